@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the program and starts it.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+./scripts/setup.sh
+
+build=build
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORRELIS_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build"
+
+if [ -x "$build/bin/orrelis" ]; then
+  exec "$build/bin/orrelis" "$@"
+fi
+echo "Orrelis is not built yet: so far the scene libraries exist, but not the program itself."

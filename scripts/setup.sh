@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs, only where missing, every Debian package that the build, the tests
+# and the program need. Safe to run again: with everything present it only
+# queries dpkg.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake ninja-build g++ ccache pkg-config
+  # Qt 5
+  qtbase5-dev qtbase5-dev-tools qtdeclarative5-dev qtdeclarative5-dev-tools
+  qml-module-qtquick2 qml-module-qtqml-models2 qml-module-qttest
+  # maths, GL, meshes, JSON
+  libeigen3-dev libglew-dev libglu1-mesa-dev libgl-dev libegl-dev libegl-mesa0
+  libgl1-mesa-dri lib3ds-dev nlohmann-json3-dev
+  # tests
+  libgtest-dev libgmock-dev xvfb xauth
+  # independent reference values for tests
+  python3-erfa python3-numpy python3-jplephem python3-sgp4
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
+  [ "$status" = installed ] || missing+=("$p")
+done
+
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "setup: need root (or sudo) to install packages" >&2; exit 1; }
+  as_root=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt_install() {
+  "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+}
+# A machine that never ran apt-get update has no package lists; stale lists
+# fail with 404s. In both cases one update and a second attempt suffice.
+if ! apt_install; then
+  "${as_root[@]}" apt-get update
+  apt_install
+fi

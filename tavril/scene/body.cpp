@@ -1,0 +1,26 @@
+#include "tavril/scene/body.h"
+
+#include "tavril/scene/geometry.h"
+
+namespace tavril {
+
+Body::Body() = default;
+
+Body::~Body() = default;
+
+std::string Body::className() const
+{
+    return "Body";
+}
+
+Geometry* Body::geometry() const
+{
+    return m_geometry.get();
+}
+
+void Body::setGeometry(const CountedPtr<Geometry>& geometry)
+{
+    m_geometry = geometry;
+}
+
+} // namespace tavril

@@ -1,0 +1,176 @@
+#include "tavril/scene/entity.h"
+
+#include "tavril/scene/arc.h"
+#include "tavril/scene/chronology.h"
+#include "tavril/scene/debug_log.h"
+#include "tavril/scene/frame.h"
+#include "tavril/scene/geometry.h"
+#include "tavril/scene/light_source.h"
+#include "tavril/scene/rotation_model.h"
+#include "tavril/scene/trajectory.h"
+#include "tavril/scene/visualizer.h"
+
+namespace tavril {
+
+namespace {
+
+// Real chains of centres and body-following frames are a few levels deep; a
+// chain this deep can only be a loop (A centred on B centred on A, or a frame
+// that evaluates its own entity).
+constexpr int kMaxEvaluationDepth = 64;
+
+// Shared by every entity evaluation, so a loop through frames and centres is
+// counted as one chain. The library is single-threaded.
+int evaluationDepth = 0;
+
+class EvaluationScope {
+public:
+    EvaluationScope() { ++evaluationDepth; }
+    ~EvaluationScope() { --evaluationDepth; }
+    EvaluationScope(const EvaluationScope&) = delete;
+    EvaluationScope& operator=(const EvaluationScope&) = delete;
+};
+
+} // namespace
+
+Entity::Entity()
+    : m_chronology(makeCounted<Chronology>())
+{
+}
+
+Entity::~Entity() = default;
+
+std::string Entity::className() const
+{
+    return "Entity";
+}
+
+Geometry* Entity::geometry() const
+{
+    return nullptr;
+}
+
+void Entity::setVisible(bool visible)
+{
+    if (visible) {
+        m_flags |= VisibleFlag;
+    } else {
+        m_flags &= static_cast<unsigned char>(~VisibleFlag);
+    }
+}
+
+void Entity::setLightSource(const CountedPtr<LightSource>& lightSource)
+{
+    m_lightSource = lightSource;
+}
+
+void Entity::setVisualizer(const std::string& tag, const CountedPtr<Visualizer>& visualizer)
+{
+    if (!visualizer) {
+        debugLog("Entity '%s': null visualizer for tag '%s' ignored.", m_name.c_str(), tag.c_str());
+        return;
+    }
+    if (!m_visualizers) {
+        m_visualizers = std::make_unique<VisualizerMap>();
+    }
+    (*m_visualizers)[tag] = visualizer;
+}
+
+void Entity::removeVisualizer(const std::string& tag)
+{
+    if (m_visualizers) {
+        m_visualizers->erase(tag);
+    }
+}
+
+Visualizer* Entity::visualizer(const std::string& tag) const
+{
+    if (!m_visualizers) {
+        return nullptr;
+    }
+    auto found = m_visualizers->find(tag);
+    return found == m_visualizers->end() ? nullptr : found->second.get();
+}
+
+bool Entity::hasVisualizers() const
+{
+    return m_visualizers && !m_visualizers->empty();
+}
+
+bool Entity::evaluationTooDeep() const
+{
+    if (evaluationDepth <= kMaxEvaluationDepth) {
+        return false;
+    }
+    if (!m_loopReported) {
+        m_loopReported = true;
+        debugLog("Entity '%s': its centres or frames refer back to it (more than %d levels deep); "
+                 "using the origin and the identity there.",
+            m_name.c_str(), kMaxEvaluationDepth);
+    }
+    return true;
+}
+
+Eigen::Vector3d Entity::position(double t) const
+{
+    EvaluationScope scope;
+    const Arc* arc = m_chronology->activeArc(t);
+    if (!arc || evaluationTooDeep()) {
+        return Eigen::Vector3d::Zero();
+    }
+
+    Eigen::Vector3d centerPosition = Eigen::Vector3d::Zero();
+    if (arc->center() == this) {
+        debugLog("Erroneous center definition: %s is its own center.\n", m_name.c_str());
+    } else if (arc->center()) {
+        centerPosition = arc->center()->position(t);
+    }
+
+    const Eigen::Vector3d relative = arc->trajectory()->position(t);
+    return centerPosition + arc->trajectoryFrame()->orientation(t) * relative;
+}
+
+StateVector Entity::state(double t) const
+{
+    EvaluationScope scope;
+    const Arc* arc = m_chronology->activeArc(t);
+    if (!arc || evaluationTooDeep()) {
+        return StateVector();
+    }
+
+    StateVector centerState;
+    if (arc->center() && arc->center() != this) {
+        centerState = arc->center()->state(t);
+    }
+
+    const StateVector relative = arc->trajectory()->state(t);
+    const Frame* frame = arc->trajectoryFrame();
+    const Eigen::Matrix3d toInertial = frame->orientation(t).toRotationMatrix();
+    const Eigen::Vector3d frameSpin = frame->angularVelocity(t);
+    const Eigen::Vector3d rotatedPosition = toInertial * relative.position;
+
+    return StateVector(centerState.position + rotatedPosition,
+        centerState.velocity + toInertial * relative.velocity + frameSpin.cross(rotatedPosition));
+}
+
+Eigen::Quaterniond Entity::orientation(double t) const
+{
+    EvaluationScope scope;
+    const Arc* arc = m_chronology->activeArc(t);
+    if (!arc || evaluationTooDeep()) {
+        return Eigen::Quaterniond::Identity();
+    }
+    return arc->bodyFrame()->orientation(t) * arc->rotationModel()->orientation(t);
+}
+
+Eigen::Vector3d Entity::angularVelocity(double t) const
+{
+    EvaluationScope scope;
+    const Arc* arc = m_chronology->activeArc(t);
+    if (!arc || evaluationTooDeep()) {
+        return Eigen::Vector3d::Zero();
+    }
+    return arc->bodyFrame()->orientation(t) * arc->rotationModel()->angularVelocity(t);
+}
+
+} // namespace tavril

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "tavril/scene/object.h"
+
+#include <Eigen/Core>
+#include <Eigen/Geometry>
+
+#include <string>
+
+namespace tavril {
+
+// Axes in which an arc's trajectory or rotation model is expressed.
+class Frame : public Object {
+public:
+    using StateTransform = Eigen::Matrix<double, 6, 6>;
+
+    virtual std::string className() const;
+
+    // Turns coordinates in the frame's axes into inertial (ICRF) coordinates.
+    virtual Eigen::Quaterniond orientation(double t) const = 0;
+
+    // Angular velocity of the frame's axes, radians per second, inertial axes.
+    virtual Eigen::Vector3d angularVelocity(double t) const = 0;
+
+    // Turns an inertial (position, velocity) 6-vector into the frame's
+    // coordinates at t: position A·p, velocity A·(v − ω × p).
+    StateTransform stateTransform(double t) const;
+};
+
+} // namespace tavril

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs every test; GL and window tests run
+# under a virtual X server.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+./scripts/setup.sh
+
+build=build-test
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORRELIS_SANITIZE=ON -DORRELIS_BUILD_TESTS=ON >/dev/null
+cmake --build "$build"
+
+# Tests never see the machine's locale, time zone, home or settings.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/home" "$scratch/config" "$scratch/cache"
+export LC_ALL=C TZ=UTC HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_CACHE_HOME="$scratch/cache"
+export QSG_RENDER_LOOP=basic LIBGL_ALWAYS_SOFTWARE=1
+
+jobs=$(nproc)
+display_labels='^(gl|ui|qml)$'
+status=0
+ctest --test-dir "$build" --output-on-failure --no-tests=ignore -j "$jobs" -LE "$display_labels" || status=1
+if ctest --test-dir "$build" -N -L "$display_labels" | grep -q '^Total Tests: [1-9]'; then
+  xvfb-run -a ctest --test-dir "$build" --output-on-failure --no-tests=ignore -j "$jobs" -L "$display_labels" || status=1
+fi
+exit $status

@@ -1,0 +1,98 @@
+#include "tavril/scene/chronology.h"
+
+#include "tests/support/debug_log_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using tavril::Arc;
+using tavril::Chronology;
+using tavril::CountedPtr;
+using tavril::makeCounted;
+
+namespace {
+
+CountedPtr<Arc> arcOf(double duration)
+{
+    auto arc = makeCounted<Arc>();
+    arc->setDuration(duration);
+    return arc;
+}
+
+} // namespace
+
+TEST(Chronology, BoundaryTablePicksTheArcInEffect)
+{
+    auto chronology = makeCounted<Chronology>();
+    chronology->setBeginning(100.0);
+    chronology->addArc(arcOf(10.0));
+    chronology->addArc(arcOf(20.0));
+    const Arc* first = chronology->arc(0);
+    const Arc* second = chronology->arc(1);
+
+    struct Case {
+        double t;
+        const Arc* expected;
+    };
+    const Case cases[] = {
+        { 99.9, nullptr },
+        { 100.0, first }, // the beginning is inside
+        { 105.0, first },
+        { 110.0, second }, // a boundary instant belongs to the later arc
+        { 130.0, second }, // the end belongs to the last arc
+        { 130.0001, nullptr },
+        { std::numeric_limits<double>::quiet_NaN(), nullptr },
+        { -std::numeric_limits<double>::infinity(), nullptr },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(chronology->activeArc(c.t), c.expected) << "t = " << c.t;
+    }
+}
+
+TEST(Chronology, ZeroDurationArcIsOnlySelectedAtTheEnd)
+{
+    auto chronology = makeCounted<Chronology>();
+    chronology->addArc(arcOf(0.0));
+    chronology->addArc(arcOf(5.0));
+    chronology->addArc(arcOf(0.0));
+    EXPECT_EQ(chronology->activeArc(0.0), chronology->arc(1));
+    EXPECT_EQ(chronology->activeArc(4.999), chronology->arc(1));
+    EXPECT_EQ(chronology->activeArc(5.0), chronology->arc(2));
+}
+
+TEST(Chronology, EmptyChronologyHasNoArcEvenAtItsBeginning)
+{
+    auto chronology = makeCounted<Chronology>();
+    chronology->setBeginning(50.0);
+    EXPECT_EQ(chronology->activeArc(50.0), nullptr);
+    EXPECT_EQ(chronology->firstArc(), nullptr);
+    EXPECT_EQ(chronology->arc(0), nullptr);
+    EXPECT_EQ(chronology->arc(-1), nullptr);
+}
+
+TEST(Chronology, TotalDurationIsTakenWhenArcsAreAdded)
+{
+    auto chronology = makeCounted<Chronology>();
+    auto arc = arcOf(10.0);
+    chronology->addArc(arc);
+    arc->setDuration(1000.0);
+    EXPECT_DOUBLE_EQ(chronology->duration(), 10.0);
+    EXPECT_EQ(chronology->activeArc(11.0), nullptr);
+
+    chronology->setBeginning(7.0);
+    chronology->clearArcs();
+    EXPECT_EQ(chronology->arcCount(), 0);
+    EXPECT_DOUBLE_EQ(chronology->beginning(), 0.0);
+    EXPECT_DOUBLE_EQ(chronology->duration(), 0.0);
+    EXPECT_EQ(arc->refCount(), 1);
+}
+
+TEST(Chronology, NullArcIsRefused)
+{
+    testsupport::DebugLogCapture log;
+    auto chronology = makeCounted<Chronology>();
+    chronology->addArc(nullptr);
+    EXPECT_EQ(chronology->arcCount(), 0);
+    EXPECT_EQ(log.messages().size(), 1u);
+}

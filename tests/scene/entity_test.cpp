@@ -1,0 +1,341 @@
+#include "tavril/scene/body.h"
+#include "tavril/scene/chronology.h"
+#include "tavril/scene/entity.h"
+#include "tavril/scene/fixed_point_trajectory.h"
+#include "tavril/scene/fixed_rotation_model.h"
+#include "tavril/scene/geometry.h"
+#include "tavril/scene/inertial_frame.h"
+#include "tavril/scene/light_source.h"
+#include "tavril/scene/visualizer.h"
+#include "tavril/render/texture_map.h"
+
+#include "tests/support/debug_log_capture.h"
+#include "tests/support/spinning_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace tavril;
+using testsupport::DebugLogCapture;
+using testsupport::SpinningFrame;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+Eigen::Quaterniond rotationX(double angle)
+{
+    return Eigen::Quaterniond(Eigen::AngleAxisd(angle, Eigen::Vector3d::UnitX()));
+}
+
+Eigen::Quaterniond rotationZ(double angle)
+{
+    return Eigen::Quaterniond(Eigen::AngleAxisd(angle, Eigen::Vector3d::UnitZ()));
+}
+
+// Gives the entity one arc from `beginning` lasting `duration`.
+CountedPtr<Arc> addArc(Entity& entity, const Eigen::Vector3d& position, const CountedPtr<Entity>& center = nullptr,
+    const CountedPtr<Frame>& frame = nullptr, double beginning = -1e9, double duration = 2e9)
+{
+    auto arc = makeCounted<Arc>();
+    arc->setCenter(center);
+    arc->setTrajectory(makeCounted<FixedPointTrajectory>(position));
+    if (frame) {
+        arc->setTrajectoryFrame(frame);
+    }
+    arc->setDuration(duration);
+    entity.chronology()->setBeginning(beginning);
+    entity.chronology()->addArc(arc);
+    return arc;
+}
+
+void expectNear(const Eigen::Vector3d& actual, const Eigen::Vector3d& expected, double tolerance)
+{
+    EXPECT_LE((actual - expected).norm(), tolerance)
+        << "actual " << actual.transpose() << "\nexpected " << expected.transpose();
+}
+
+class ConstantSpinModel : public RotationModel {
+public:
+    ConstantSpinModel(const Eigen::Quaterniond& orientation, const Eigen::Vector3d& spin)
+        : m_orientation(orientation)
+        , m_spin(spin)
+    {
+    }
+    Eigen::Quaterniond orientation(double) const override { return m_orientation; }
+    Eigen::Vector3d angularVelocity(double) const override { return m_spin; }
+
+private:
+    Eigen::Quaterniond m_orientation;
+    Eigen::Vector3d m_spin;
+};
+
+// A frame that follows the orientation of an entity, as body-fixed frames do.
+class AttitudeOfFrame : public Frame {
+public:
+    explicit AttitudeOfFrame(const Entity* entity)
+        : m_entity(entity)
+    {
+    }
+    Eigen::Quaterniond orientation(double t) const override { return m_entity->orientation(t); }
+    Eigen::Vector3d angularVelocity(double t) const override { return m_entity->angularVelocity(t); }
+
+private:
+    const Entity* m_entity; // not counted: the entity holds this frame
+};
+
+class CountingGeometry : public Geometry {
+public:
+    explicit CountingGeometry(int& destroyed)
+        : m_destroyed(destroyed)
+    {
+    }
+    ~CountingGeometry() override { ++m_destroyed; }
+
+private:
+    int& m_destroyed;
+};
+
+class CountingVisualizer : public Visualizer {
+public:
+    explicit CountingVisualizer(int& destroyed)
+        : Visualizer(nullptr)
+        , m_destroyed(destroyed)
+    {
+    }
+    ~CountingVisualizer() override { ++m_destroyed; }
+
+private:
+    int& m_destroyed;
+};
+
+} // namespace
+
+TEST(Entity, FixedPointInsideChronologyAndOriginOutside)
+{
+    auto entity = makeCounted<Entity>();
+    addArc(*entity, Eigen::Vector3d(1.0, 2.0, 3.0), nullptr, nullptr, 0.0, 100.0);
+    EXPECT_EQ(entity->position(0.0), Eigen::Vector3d(1.0, 2.0, 3.0));
+    EXPECT_EQ(entity->position(100.0), Eigen::Vector3d(1.0, 2.0, 3.0));
+    EXPECT_EQ(entity->state(50.0).position, Eigen::Vector3d(1.0, 2.0, 3.0));
+
+    EXPECT_EQ(entity->position(-0.5), Eigen::Vector3d::Zero());
+    EXPECT_EQ(entity->state(100.5).position, Eigen::Vector3d::Zero());
+    EXPECT_EQ(entity->state(100.5).velocity, Eigen::Vector3d::Zero());
+    EXPECT_TRUE(entity->orientation(-1.0).isApprox(Eigen::Quaterniond::Identity()));
+    EXPECT_EQ(entity->angularVelocity(-1.0), Eigen::Vector3d::Zero());
+}
+
+TEST(Entity, StateInRotatingFrameAddsFrameSpin)
+{
+    const double r = 7000.0;
+    const double omega = 1e-3;
+    auto entity = makeCounted<Entity>();
+    addArc(*entity, Eigen::Vector3d(r, 0.0, 0.0), nullptr,
+        makeCounted<SpinningFrame>(rotationZ(kPi / 2), Eigen::Vector3d::UnitZ(), omega));
+    const StateVector state = entity->state(0.0);
+    expectNear(state.position, Eigen::Vector3d(0.0, r, 0.0), 1e-9);
+    expectNear(state.velocity, Eigen::Vector3d(-omega * r, 0.0, 0.0), 1e-12);
+}
+
+TEST(Entity, MoonPlanetSunChainSumsPositionsAndVelocities)
+{
+    const Eigen::Vector3d sunPosition(1e8, 2e7, -3e6);
+    const double planetDistance = 1.5e8;
+    const double planetRate = 2e-7;
+    const double moonDistance = 4e5;
+    const double moonRate = 3e-6;
+
+    auto sun = makeCounted<Entity>();
+    auto planet = makeCounted<Body>();
+    auto moon = makeCounted<Body>();
+    addArc(*sun, sunPosition);
+    addArc(*planet, Eigen::Vector3d(planetDistance, 0.0, 0.0), sun,
+        makeCounted<SpinningFrame>(Eigen::Quaterniond::Identity(), Eigen::Vector3d::UnitZ(), planetRate));
+    addArc(*moon, Eigen::Vector3d(0.0, moonDistance, 0.0), planet,
+        makeCounted<SpinningFrame>(Eigen::Quaterniond::Identity(), Eigen::Vector3d::UnitX(), moonRate));
+
+    for (double t : { 0.0, 1.0e5, 3.3e6 }) {
+        const double a = planetRate * t;
+        const double b = moonRate * t;
+        const Eigen::Vector3d expectedPosition = sunPosition
+            + planetDistance * Eigen::Vector3d(std::cos(a), std::sin(a), 0.0)
+            + moonDistance * Eigen::Vector3d(0.0, std::cos(b), std::sin(b));
+        const Eigen::Vector3d expectedVelocity
+            = planetDistance * planetRate * Eigen::Vector3d(-std::sin(a), std::cos(a), 0.0)
+            + moonDistance * moonRate * Eigen::Vector3d(0.0, -std::sin(b), std::cos(b));
+
+        const StateVector state = moon->state(t);
+        expectNear(moon->position(t), expectedPosition, 1e-6);
+        expectNear(state.position, expectedPosition, 1e-6);
+        expectNear(state.velocity, expectedVelocity, 1e-10);
+
+        // The velocity is the rate of change of the position.
+        const double h = 1.0;
+        const Eigen::Vector3d difference = (moon->position(t + h) - moon->position(t - h)) / (2.0 * h);
+        expectNear(state.velocity, difference, 1e-6);
+    }
+}
+
+TEST(Entity, OrientationIsBodyFrameTimesRotationModel)
+{
+    auto entity = makeCounted<Entity>();
+    auto arc = addArc(*entity, Eigen::Vector3d::Zero());
+    arc->setRotationModel(makeCounted<ConstantSpinModel>(rotationZ(kPi / 2), Eigen::Vector3d(0.0, 0.0, 0.25)));
+    arc->setBodyFrame(makeCounted<InertialFrame>(rotationX(kPi / 2)));
+
+    // The model turns body x to y first, then the frame turns y to z.
+    expectNear(entity->orientation(0.0) * Eigen::Vector3d::UnitX(), Eigen::Vector3d::UnitZ(), 1e-15);
+    expectNear(entity->angularVelocity(0.0), Eigen::Vector3d(0.0, -0.25, 0.0), 1e-15);
+
+    // The body frame's own spin is not part of the body's angular velocity.
+    arc->setBodyFrame(makeCounted<SpinningFrame>(rotationX(kPi / 2), Eigen::Vector3d::UnitY(), 5.0));
+    expectNear(entity->angularVelocity(0.0), Eigen::Vector3d(0.0, -0.25, 0.0), 1e-15);
+}
+
+TEST(Entity, OwnCenterIsReportedAndTreatedAsAbsent)
+{
+    DebugLogCapture log;
+    auto entity = makeCounted<Entity>();
+    entity->setName("Ouroboros");
+    auto arc
+        = addArc(*entity, Eigen::Vector3d(0.0, 5.0, 0.0), nullptr, makeCounted<InertialFrame>(rotationZ(-kPi / 2)));
+    arc->setCenter(entity);
+
+    expectNear(entity->position(0.0), Eigen::Vector3d(5.0, 0.0, 0.0), 1e-12);
+    EXPECT_EQ(log.text(), "Erroneous center definition: Ouroboros is its own center.\n\n");
+    log.clear();
+    expectNear(entity->state(0.0).position, Eigen::Vector3d(5.0, 0.0, 0.0), 1e-12);
+    EXPECT_EQ(log.text(), "");
+
+    arc->setCenter(nullptr); // break the reference cycle
+}
+
+TEST(Entity, LoopOfCentersGivesFiniteValuesAndOneMessage)
+{
+    DebugLogCapture log;
+    auto a = makeCounted<Entity>();
+    auto b = makeCounted<Entity>();
+    a->setName("A");
+    b->setName("B");
+    auto arcA = addArc(*a, Eigen::Vector3d(1.0, 0.0, 0.0), b);
+    auto arcB = addArc(*b, Eigen::Vector3d(0.0, 1.0, 0.0), a);
+
+    for (int call = 0; call < 3; ++call) {
+        EXPECT_TRUE(a->position(0.0).allFinite());
+        const StateVector state = a->state(0.0);
+        EXPECT_TRUE(state.position.allFinite() && state.velocity.allFinite());
+    }
+    EXPECT_EQ(log.messages().size(), 1u) << log.text();
+
+    arcA->setCenter(nullptr);
+    arcB->setCenter(nullptr);
+}
+
+TEST(Entity, FrameThatEvaluatesItsOwnEntityIsBounded)
+{
+    DebugLogCapture log;
+    auto entity = makeCounted<Entity>();
+    auto arc = addArc(*entity, Eigen::Vector3d(1.0, 0.0, 0.0));
+    arc->setBodyFrame(makeCounted<AttitudeOfFrame>(entity.get()));
+    arc->setTrajectoryFrame(makeCounted<AttitudeOfFrame>(entity.get()));
+
+    EXPECT_TRUE(entity->orientation(0.0).coeffs().allFinite());
+    EXPECT_TRUE(entity->angularVelocity(0.0).allFinite());
+    EXPECT_TRUE(entity->position(0.0).allFinite());
+    EXPECT_EQ(log.messages().size(), 1u) << log.text();
+}
+
+TEST(Arc, DefaultsAndNullSettersKeepPreviousValues)
+{
+    auto arc = makeCounted<Arc>();
+    EXPECT_EQ(arc->center(), nullptr);
+    EXPECT_EQ(arc->trajectoryFrame(), InertialFrame::icrf());
+    EXPECT_EQ(arc->bodyFrame(), InertialFrame::icrf());
+    EXPECT_EQ(arc->trajectory()->position(0.0), Eigen::Vector3d::Zero());
+    EXPECT_TRUE(arc->rotationModel()->orientation(0.0).isApprox(Eigen::Quaterniond::Identity()));
+    EXPECT_EQ(arc->duration(), 0.0);
+    EXPECT_EQ(arc->className(), "Arc");
+
+    DebugLogCapture log;
+    const Frame* trajectoryFrame = arc->trajectoryFrame();
+    const Frame* bodyFrame = arc->bodyFrame();
+    const Trajectory* trajectory = arc->trajectory();
+    const RotationModel* rotationModel = arc->rotationModel();
+    arc->setTrajectoryFrame(nullptr);
+    arc->setBodyFrame(nullptr);
+    arc->setTrajectory(nullptr);
+    arc->setRotationModel(nullptr);
+    EXPECT_EQ(arc->trajectoryFrame(), trajectoryFrame);
+    EXPECT_EQ(arc->bodyFrame(), bodyFrame);
+    EXPECT_EQ(arc->trajectory(), trajectory);
+    EXPECT_EQ(arc->rotationModel(), rotationModel);
+    EXPECT_EQ(log.messages().size(), 4u);
+}
+
+TEST(Entity, SetVisualizerReplacesAndReleases)
+{
+    int destroyed = 0;
+    auto entity = makeCounted<Entity>();
+    EXPECT_FALSE(entity->hasVisualizers());
+    EXPECT_EQ(entity->visualizer("axes"), nullptr);
+
+    entity->setVisualizer("axes", makeCounted<CountingVisualizer>(destroyed));
+    entity->setVisualizer("label", makeCounted<CountingVisualizer>(destroyed));
+    auto replacement = makeCounted<CountingVisualizer>(destroyed);
+    entity->setVisualizer("axes", replacement);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(entity->visualizer("axes"), replacement.get());
+
+    {
+        DebugLogCapture log;
+        entity->setVisualizer("axes", nullptr);
+        EXPECT_EQ(entity->visualizer("axes"), replacement.get());
+        EXPECT_EQ(log.messages().size(), 1u);
+    }
+
+    ASSERT_NE(entity->visualizers(), nullptr);
+    EXPECT_EQ(entity->visualizers()->begin()->first, "axes"); // tag order
+
+    entity->removeVisualizer("axes");
+    EXPECT_TRUE(entity->hasVisualizers());
+    entity->removeVisualizer("label");
+    entity->removeVisualizer("missing");
+    EXPECT_FALSE(entity->hasVisualizers());
+    EXPECT_NE(entity->visualizers(), nullptr);
+    EXPECT_EQ(destroyed, 2);
+    replacement.reset();
+    EXPECT_EQ(destroyed, 3);
+}
+
+TEST(Entity, CountedPartsLiveAsLongAsTheirHolders)
+{
+    int geometryDestroyed = 0;
+    auto body = makeCounted<Body>();
+    EXPECT_EQ(body->className(), "Body");
+    EXPECT_TRUE(body->isVisible());
+    body->setVisible(false);
+    EXPECT_FALSE(body->isVisible());
+    EXPECT_EQ(body->geometry(), nullptr);
+
+    body->setGeometry(makeCounted<CountingGeometry>(geometryDestroyed));
+    ASSERT_NE(body->geometry(), nullptr);
+    EXPECT_EQ(body->geometry()->className(), "Geometry");
+    body->setGeometry(nullptr); // a body may have no geometry
+    EXPECT_EQ(geometryDestroyed, 1);
+
+    auto light = makeCounted<LightSource>();
+    EXPECT_EQ(light->type(), LightSource::LocalLight);
+    EXPECT_EQ(light->color(), Eigen::Vector4f(1.0f, 1.0f, 1.0f, 0.0f));
+    EXPECT_EQ(light->range(), 1.0f);
+    EXPECT_FALSE(light->glare());
+    auto texture = makeCounted<TextureMap>();
+    light->setGlareTexture(texture);
+    EXPECT_EQ(texture->refCount(), 2);
+    body->setLightSource(light);
+    light.reset();
+    EXPECT_NE(body->lightSource(), nullptr);
+    body->setLightSource(nullptr);
+    EXPECT_EQ(texture->refCount(), 1);
+}
