@@ -78,8 +78,8 @@ double LeapSecondTable::taiMinusUtc(int year, int month, int day) const
     if (m_rows.empty()) {
         return 0.0;
     }
-    auto found = std::lower_bound(
-        m_rows.begin(), m_rows.end(), 0, [&](const Row& row, int) { return dateBefore(row, year, month, day); });
+    auto found = std::partition_point(
+        m_rows.begin(), m_rows.end(), [&](const Row& row) { return dateBefore(row, year, month, day); });
     if (found == m_rows.end()) {
         return m_rows.back().seconds;
     }
@@ -95,9 +95,8 @@ LeapSecondTable::UtcDay LeapSecondTable::splitTaiJulianDate(double jdTai) const
     // The first transition strictly after the instant, so that the instant a
     // new offset starts reads 00:00:00 of its day rather than the end of the
     // leap second before it.
-    auto next = std::upper_bound(m_transitions.begin(), m_transitions.end(), jdTai,
-        [](double x, const Transition& transition) { return x < transition.start; });
-
+    auto next = std::partition_point(m_transitions.begin(), m_transitions.end(),
+        [&](const Transition& transition) { return transition.start <= jdTai; });
     if (next == m_transitions.begin()) {
         const double seconds = m_transitions.empty() ? 0.0 : m_transitions.front().seconds;
         const double utc = jdTai - seconds / kSecondsPerDay;
