@@ -1,0 +1,26 @@
+#pragma once
+
+#include "tavril/scene/counted_ptr.h"
+#include "tavril/scene/frame.h"
+
+namespace tavril {
+
+class Entity;
+
+// The axes of a body: its orientation and spin at each instant.
+class BodyFixedFrame : public Frame {
+public:
+    explicit BodyFixedFrame(const CountedPtr<Entity>& body);
+    ~BodyFixedFrame() override;
+
+    std::string className() const override;
+    Eigen::Quaterniond orientation(double t) const override;
+    Eigen::Vector3d angularVelocity(double t) const override;
+
+    Entity* body() const { return m_body.get(); }
+
+private:
+    CountedPtr<Entity> m_body;
+};
+
+} // namespace tavril

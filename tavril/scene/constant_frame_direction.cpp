@@ -1,0 +1,20 @@
+#include "tavril/scene/constant_frame_direction.h"
+
+#include "tavril/scene/frame.h"
+
+namespace tavril {
+
+ConstantFrameDirection::ConstantFrameDirection(const CountedPtr<Frame>& frame, const Eigen::Vector3d& vector)
+    : m_frame(frame)
+    , m_vector(vector)
+{
+}
+
+ConstantFrameDirection::~ConstantFrameDirection() = default;
+
+Eigen::Vector3d ConstantFrameDirection::direction(double t) const
+{
+    return m_frame ? Eigen::Vector3d(m_frame->orientation(t) * m_vector) : Eigen::Vector3d::Zero();
+}
+
+} // namespace tavril

@@ -1,0 +1,34 @@
+#include "tavril/scene/intermediate_frame.h"
+
+#include "tavril/scene/arc.h"
+#include "tavril/scene/chronology.h"
+#include "tavril/scene/entity.h"
+
+namespace tavril {
+
+IntermediateFrame::IntermediateFrame(const CountedPtr<Entity>& body)
+    : m_body(body)
+{
+}
+
+IntermediateFrame::~IntermediateFrame() = default;
+
+const Frame* IntermediateFrame::activeBodyFrame(double t) const
+{
+    const Arc* arc = m_body ? m_body->chronology()->activeArc(t) : nullptr;
+    return arc ? arc->bodyFrame() : nullptr;
+}
+
+Eigen::Quaterniond IntermediateFrame::orientation(double t) const
+{
+    const Frame* frame = activeBodyFrame(t);
+    return frame ? frame->orientation(t) : Eigen::Quaterniond::Identity();
+}
+
+Eigen::Vector3d IntermediateFrame::angularVelocity(double t) const
+{
+    const Frame* frame = activeBodyFrame(t);
+    return frame ? frame->angularVelocity(t) : Eigen::Vector3d::Zero();
+}
+
+} // namespace tavril

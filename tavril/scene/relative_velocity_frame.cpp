@@ -1,0 +1,40 @@
+#include "tavril/scene/relative_velocity_frame.h"
+
+#include "tavril/scene/arc.h"
+#include "tavril/scene/chronology.h"
+#include "tavril/scene/entity.h"
+#include "tavril/scene/frame_axes.h"
+#include "tavril/scene/trajectory.h"
+
+namespace tavril {
+
+RelativeVelocityFrame::RelativeVelocityFrame(const CountedPtr<Entity>& body)
+    : m_body(body)
+{
+}
+
+RelativeVelocityFrame::~RelativeVelocityFrame() = default;
+
+StateVector RelativeVelocityFrame::trajectoryState(double t) const
+{
+    const Arc* arc = m_body ? m_body->chronology()->activeArc(t) : nullptr;
+    return arc ? arc->trajectory()->state(t) : StateVector();
+}
+
+Eigen::Quaterniond RelativeVelocityFrame::orientation(double t) const
+{
+    const StateVector state = trajectoryState(t);
+    if (isNegligible(state.position) || isNegligible(state.velocity)) {
+        return Eigen::Quaterniond::Identity();
+    }
+    const Eigen::Vector3d x = state.velocity.normalized();
+    return orientationFromXAndNormal(x, state.position.normalized().cross(x));
+}
+
+Eigen::Vector3d RelativeVelocityFrame::angularVelocity(double t) const
+{
+    const StateVector state = trajectoryState(t);
+    return orbitalAngularVelocity(state.position, state.velocity);
+}
+
+} // namespace tavril

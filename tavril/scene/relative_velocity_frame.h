@@ -1,0 +1,31 @@
+#pragma once
+
+#include "tavril/scene/counted_ptr.h"
+#include "tavril/scene/frame.h"
+#include "tavril/scene/state_vector.h"
+
+namespace tavril {
+
+class Entity;
+
+// Axes along a body's motion about its centre: x along the velocity, z along
+// the orbit normal. Built from the state as the active arc's trajectory gives
+// it, relative to the centre and in the trajectory frame's axes.
+class RelativeVelocityFrame : public Frame {
+public:
+    explicit RelativeVelocityFrame(const CountedPtr<Entity>& body);
+    ~RelativeVelocityFrame() override;
+
+    Eigen::Quaterniond orientation(double t) const override;
+    Eigen::Vector3d angularVelocity(double t) const override;
+
+    Entity* body() const { return m_body.get(); }
+
+private:
+    // Zero when no arc is active.
+    StateVector trajectoryState(double t) const;
+
+    CountedPtr<Entity> m_body;
+};
+
+} // namespace tavril

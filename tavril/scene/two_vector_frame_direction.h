@@ -1,0 +1,21 @@
+#pragma once
+
+#include "tavril/scene/object.h"
+
+#include <Eigen/Core>
+
+namespace tavril {
+
+// A direction that a two-vector frame aligns one of its axes with.
+class TwoVectorFrameDirection : public Object {
+public:
+    ~TwoVectorFrameDirection() override;
+
+    // The direction at t in inertial axes, of any length; zero when undefined.
+    virtual Eigen::Vector3d direction(double t) const = 0;
+
+protected:
+    TwoVectorFrameDirection() = default;
+};
+
+} // namespace tavril

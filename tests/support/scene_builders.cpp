@@ -1,0 +1,37 @@
+#include "tests/support/scene_builders.h"
+
+#include "tavril/scene/arc.h"
+#include "tavril/scene/chronology.h"
+#include "tavril/scene/fixed_point_trajectory.h"
+#include "tavril/scene/trajectory.h"
+
+namespace testsupport {
+
+using tavril::CountedPtr;
+
+CountedPtr<tavril::Entity> makeEntity(
+    const std::string& name, const CountedPtr<tavril::Trajectory>& trajectory, const CountedPtr<tavril::Entity>& center)
+{
+    auto entity = tavril::makeCounted<tavril::Entity>();
+    entity->setName(name);
+    auto arc = tavril::makeCounted<tavril::Arc>();
+    arc->setCenter(center);
+    arc->setTrajectory(trajectory);
+    arc->setDuration(kArcDuration);
+    entity->chronology()->setBeginning(kArcBeginning);
+    entity->chronology()->addArc(arc);
+    return entity;
+}
+
+CountedPtr<tavril::Entity> makeFixedEntity(
+    const std::string& name, const Eigen::Vector3d& position, const CountedPtr<tavril::Entity>& center)
+{
+    return makeEntity(name, tavril::makeCounted<tavril::FixedPointTrajectory>(position), center);
+}
+
+tavril::Arc* arcOf(const tavril::Entity& entity)
+{
+    return entity.chronology()->firstArc();
+}
+
+} // namespace testsupport

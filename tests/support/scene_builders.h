@@ -1,0 +1,33 @@
+#pragma once
+
+#include "tavril/scene/counted_ptr.h"
+#include "tavril/scene/entity.h"
+
+#include <string>
+
+namespace tavril {
+class Arc;
+class Trajectory;
+} // namespace tavril
+
+namespace testsupport {
+
+// Time span of the single arc that makeEntity gives: about ±30 years around J2000.0.
+constexpr double kArcBeginning = -1e9;
+constexpr double kArcDuration = 2e9;
+
+// An entity with one arc over kArcBeginning .. kArcBeginning + kArcDuration,
+// moving along `trajectory` about `center` (null: the origin) in the ICRF axes.
+// The arc's other parts are reached through arcOf.
+tavril::CountedPtr<tavril::Entity> makeEntity(const std::string& name,
+    const tavril::CountedPtr<tavril::Trajectory>& trajectory,
+    const tavril::CountedPtr<tavril::Entity>& center = nullptr);
+
+// An entity at rest at `position` (see makeEntity).
+tavril::CountedPtr<tavril::Entity> makeFixedEntity(const std::string& name, const Eigen::Vector3d& position,
+    const tavril::CountedPtr<tavril::Entity>& center = nullptr);
+
+// The first arc of an entity.
+tavril::Arc* arcOf(const tavril::Entity& entity);
+
+} // namespace testsupport
