@@ -8,8 +8,6 @@ namespace {
 // these moons; the cap only stops non-finite or absurd elements.
 constexpr int kMaxEccentricLongitudeIterations = 50;
 
-constexpr double kTwoPi = 6.283185307179586;
-
 } // namespace
 
 tavril::StateVector equinoctialElementsToState(

@@ -15,6 +15,7 @@ struct EquinoctialElements {
 };
 
 constexpr double kAstronomicalUnitKm = 149597870.691;
+constexpr double kTwoPi = 6.283185307179586;
 constexpr double kSecondsPerDay = 86400.0;
 
 // Convergence of the eccentric longitude, rad.

@@ -12,7 +12,6 @@ namespace {
 
 constexpr int kSatelliteCount = 5;
 constexpr double kBoundingRadii[kSatelliteCount] = { 140000.0, 200000.0, 270000.0, 440000.0, 590000.0 };
-constexpr double kTwoPi = 6.283185307179586;
 
 // Days from J2000.0 to the theory's epoch, JD 2444239.5 (1980 January 1.0).
 constexpr double kEpochOffsetDays = 7305.5;

@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kSatelliteCount = 4;
 constexpr double kBoundingRadii[kSatelliteCount] = { 430000.0, 680000.0, 1100000.0, 1900000.0 };
-constexpr double kTwoPi = 6.283185307179586;
 
 // Days from the theory's epoch, JD 2433282.5 (1950 January 1.0), to J2000.0.
 constexpr double kDaysFromEpochToJ2000 = 2451545.0 - 2433282.5;

@@ -2,26 +2,6 @@
 
 #include <cmath>
 
-double sumCosines(const PeriodicSeries& series, double x, double shift)
-{
-    double sum = 0.0;
-    for (int i = series.count - 1; i >= 0; --i) {
-        const PeriodicTerm& term = series.terms[i];
-        sum += term.amplitude * std::cos(term.frequency * x + term.phase + shift);
-    }
-    return sum;
-}
-
-double sumSines(const PeriodicSeries& series, double x, double shift)
-{
-    double sum = 0.0;
-    for (int i = series.count - 1; i >= 0; --i) {
-        const PeriodicTerm& term = series.terms[i];
-        sum += term.amplitude * std::sin(term.frequency * x + term.phase + shift);
-    }
-    return sum;
-}
-
 std::complex<double> sumExponentials(const PeriodicSeries& series, double x, double shift)
 {
     double real = 0.0;
@@ -33,4 +13,14 @@ std::complex<double> sumExponentials(const PeriodicSeries& series, double x, dou
         imaginary += term.amplitude * std::sin(angle);
     }
     return { real, imaginary };
+}
+
+double sumCosines(const PeriodicSeries& series, double x, double shift)
+{
+    return sumExponentials(series, x, shift).real();
+}
+
+double sumSines(const PeriodicSeries& series, double x, double shift)
+{
+    return sumExponentials(series, x, shift).imag();
 }

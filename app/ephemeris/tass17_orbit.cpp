@@ -14,7 +14,6 @@ namespace {
 constexpr int kSatelliteCount = 8;
 constexpr double kBoundingRadii[kSatelliteCount]
     = { 200000.0, 250000.0, 300000.0, 400000.0, 550000.0, 1300000.0, 3800000.0, 1600000.0 };
-constexpr double kTwoPi = 6.283185307179586;
 
 // Satellites whose long-period longitude series shift the arguments: all but Hyperion.
 constexpr int kLongPeriodCount = 7;

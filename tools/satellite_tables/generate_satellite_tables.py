@@ -93,6 +93,22 @@ def term_array(name, terms):
     return "\n".join(lines) + "\n"
 
 
+def series_arrays(out, prefix, labels, series_list):
+    """Appends one term array per series to out; returns their { array, count } references."""
+    references = []
+    for label, terms in zip(labels, series_list):
+        array = "k%s%sTerms" % (prefix, label)
+        out.append(term_array(array, terms))
+        out.append("\n")
+        references.append("{ %s, %d }" % (array, len(terms)))
+    return ", ".join(references)
+
+
+def write_source(output, file_name, parts):
+    with open(os.path.join(output, file_name), "w", encoding="ascii") as f:
+        f.write("".join(parts))
+
+
 # --- L1.2 -------------------------------------------------------------------
 
 def read_l1(path):
@@ -177,20 +193,14 @@ def write_l1(theory, output):
     out.append("const double kL1ChebyshevHalfSpanYears = %s;\n\n" % cpp_double((last - first) / 2.0))
     records = []
     for record in theory["satellites"]:
-        name = record["name"].capitalize()
-        arrays = {}
-        for variable, label in (("a", "A"), ("L", "Lambda"), ("z", "Z"), ("zeta", "Zeta")):
-            arrays[variable] = "k%s%sTerms" % (name, label)
-            out.append(term_array(arrays[variable], record["series"][variable]))
-            out.append("\n")
+        series = series_arrays(out, record["name"].capitalize(), ("A", "Lambda", "Z", "Zeta"),
+                               [record["series"][v] for v in ("a", "L", "z", "zeta")])
         chebyshev = ",\n".join("        { %s }" % ", ".join(cpp_double(v) for v in row) for row in record["chebyshev"])
-        series = ", ".join("{ %s, %d }" % (arrays[v], len(record["series"][v])) for v in ("a", "L", "z", "zeta"))
         records.append("    { \"%s\", %s, %s, %s,\n      {\n%s\n      },\n      %s }" % (
             record["name"], cpp_double(record["mu"]), cpp_double(record["lambda0"]),
             cpp_double(record["meanMotion"]), chebyshev, series))
     out.append("const L1Satellite kL1Satellites[4] = {\n%s,\n};\n" % ",\n".join(records))
-    with open(os.path.join(output, "l1_tables.cpp"), "w", encoding="ascii") as f:
-        f.write("".join(out))
+    write_source(output, "l1_tables.cpp", out)
 
 
 # --- GUST86 -----------------------------------------------------------------
@@ -271,8 +281,7 @@ def write_gust86(theory, output):
             record["name"], cpp_double(record["mu"]), cpp_double(record["secular"][0]),
             cpp_double(record["secular"][1]), series))
     out.append("const Gust86Satellite kGust86Satellites[5] = {\n%s,\n};\n" % ",\n".join(records))
-    with open(os.path.join(output, "gust86_tables.cpp"), "w", encoding="ascii") as f:
-        f.write("".join(out))
+    write_source(output, "gust86_tables.cpp", out)
 
 
 # --- Martian satellites -----------------------------------------------------
@@ -320,19 +329,12 @@ def write_marssat(satellites, output):
     out = [header_comment("the series of the Martian satellites (marssat_series.txt)")]
     records = []
     for record in satellites:
-        name = record["name"].capitalize()
-        arrays = []
-        for variable, label in enumerate(("A", "Lambda", "Z", "Zeta")):
-            arrays.append("k%s%sTerms" % (name, label))
-            out.append(term_array(arrays[-1], record["series"][variable]))
-            out.append("\n")
-        series = ", ".join("{ %s, %d }" % (arrays[k], len(record["series"][k])) for k in range(4))
+        series = series_arrays(out, record["name"].capitalize(), ("A", "Lambda", "Z", "Zeta"), record["series"])
         records.append("    { \"%s\", %s, %s, %s,\n      { %s },\n      %s }" % (
             record["name"], cpp_double(record["mu"]), cpp_double(record["meanMotion"]),
             cpp_double(record["acceleration"]), ", ".join(cpp_double(v) for v in record["initial"]), series))
     out.append("const MarsSatSatellite kMarsSatSatellites[2] = {\n%s,\n};\n" % ",\n".join(records))
-    with open(os.path.join(output, "mars_sat_tables.cpp"), "w", encoding="ascii") as f:
-        f.write("".join(out))
+    write_source(output, "mars_sat_tables.cpp", out)
 
 
 # --- TASS 1.7 ---------------------------------------------------------------
@@ -477,8 +479,7 @@ def write_tass17(satellites, output):
             "true" if record["longPeriod"] else "false",
             ", ".join(cpp_double(v) for v in record["initial"]), ", ".join(group_arrays)))
     out.append("const Tass17Satellite kTass17Satellites[8] = {\n%s,\n};\n" % ",\n".join(records))
-    with open(os.path.join(output, "tass17_tables.cpp"), "w", encoding="ascii") as f:
-        f.write("".join(out))
+    write_source(output, "tass17_tables.cpp", out)
 
 
 OUTPUT_FILES = ["gust86_tables.cpp", "l1_tables.cpp", "mars_sat_tables.cpp", "tass17_tables.cpp"]
