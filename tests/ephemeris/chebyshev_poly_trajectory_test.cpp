@@ -2,6 +2,8 @@
 
 #include "tavril/scene/counted_ptr.h"
 
+#include "tests/support/state_expectations.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,16 +12,6 @@
 
 using tavril::makeCounted;
 using tavril::StateVector;
-
-namespace {
-
-void expectState(const StateVector& state, const Eigen::Vector3d& position, const Eigen::Vector3d& velocity)
-{
-    EXPECT_LT((state.position - position).norm(), 1e-12) << state.position.transpose();
-    EXPECT_LT((state.velocity - velocity).norm(), 1e-12) << state.velocity.transpose();
-}
-
-} // namespace
 
 TEST(ChebyshevPolyTrajectory, AgreesWithIndependentEvaluatorOfTheSameCoefficients)
 {
@@ -83,20 +75,20 @@ TEST(ChebyshevPolyTrajectory, LaterSegmentOwnsBoundaryAndEndsHoldOutsideTheRange
     };
     const Case cases[] = { { -5.0, first }, { 5.0, first }, { 10.0, second }, { 20.0, second }, { 1e9, second } };
     for (const Case& c : cases) {
-        expectState(steps->state(c.t), c.position, Eigen::Vector3d::Zero());
+        testsupport::expectStateNear(steps->state(c.t), c.position, Eigen::Vector3d::Zero());
     }
 
     // x = 10·T1 over [0, 20]: clamped outside, keeping the end's velocity.
     const double linear[] = { 0.0, 10.0, 0.0, 0.0, 0.0, 0.0 };
     auto ramp = makeCounted<ChebyshevPolyTrajectory>(linear, 1u, 1, 0.0, 20.0);
-    expectState(ramp->state(0.0), Eigen::Vector3d(-10.0, 0.0, 0.0), Eigen::Vector3d(1.0, 0.0, 0.0));
-    expectState(ramp->state(20.0), Eigen::Vector3d(10.0, 0.0, 0.0), Eigen::Vector3d(1.0, 0.0, 0.0));
-    expectState(ramp->state(30.0), Eigen::Vector3d(10.0, 0.0, 0.0), Eigen::Vector3d(1.0, 0.0, 0.0));
+    testsupport::expectStateNear(ramp->state(0.0), Eigen::Vector3d(-10.0, 0.0, 0.0), Eigen::Vector3d(1.0, 0.0, 0.0));
+    testsupport::expectStateNear(ramp->state(20.0), Eigen::Vector3d(10.0, 0.0, 0.0), Eigen::Vector3d(1.0, 0.0, 0.0));
+    testsupport::expectStateNear(ramp->state(30.0), Eigen::Vector3d(10.0, 0.0, 0.0), Eigen::Vector3d(1.0, 0.0, 0.0));
     EXPECT_EQ(ramp->position(5.0), ramp->state(5.0).position);
 
     // A NaN time never reaches the segment index: it gets the start state.
-    expectState(ramp->state(std::numeric_limits<double>::quiet_NaN()), Eigen::Vector3d(-10.0, 0.0, 0.0),
-        Eigen::Vector3d(1.0, 0.0, 0.0));
+    testsupport::expectStateNear(ramp->state(std::numeric_limits<double>::quiet_NaN()),
+        Eigen::Vector3d(-10.0, 0.0, 0.0), Eigen::Vector3d(1.0, 0.0, 0.0));
 }
 
 TEST(ChebyshevPolyTrajectory, BoundingRadiusAndPeriod)

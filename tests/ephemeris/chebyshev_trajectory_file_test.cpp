@@ -1,10 +1,9 @@
 #include "app/ephemeris/chebyshev_trajectory_file.h"
 
 #include "tests/support/qt_message_capture.h"
+#include "tests/support/scratch_directory.h"
 
 #include <QDataStream>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -36,16 +35,9 @@ QByteArray chebpoly(const Header& header, const std::vector<double>& coefficient
 
 class ChebyshevTrajectoryFile : public ::testing::Test {
 protected:
-    QString write(const QByteArray& bytes)
-    {
-        const QString path = m_directory.filePath("trajectory.cheb");
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-        return path;
-    }
+    QString write(const QByteArray& bytes) { return m_scratch.write("trajectory.cheb", bytes); }
 
-    QTemporaryDir m_directory;
+    testsupport::ScratchDirectory m_scratch;
 };
 
 } // namespace
@@ -120,7 +112,7 @@ TEST_F(ChebyshevTrajectoryFile, RefusesBrokenFilesWithAMessage)
 
 TEST_F(ChebyshevTrajectoryFile, MissingFileIsReported)
 {
-    const QString path = m_directory.filePath("absent.cheb");
+    const QString path = m_scratch.path("absent.cheb");
     testsupport::QtMessageCapture messages;
     EXPECT_FALSE(loadChebyshevTrajectoryFile(path));
     EXPECT_EQ(messages.messages(QtDebugMsg),

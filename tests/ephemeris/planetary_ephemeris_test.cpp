@@ -1,10 +1,9 @@
 #include "app/ephemeris/planetary_ephemeris.h"
 
 #include "tests/support/qt_message_capture.h"
+#include "tests/support/scratch_directory.h"
 
 #include <QDataStream>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -79,16 +78,9 @@ DeFile de406()
 
 class PlanetaryEphemerisFile : public ::testing::Test {
 protected:
-    QString write(const QByteArray& bytes)
-    {
-        const QString path = m_directory.filePath("de406.dat");
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-        return path;
-    }
+    QString write(const QByteArray& bytes) { return m_scratch.write("de406.dat", bytes); }
 
-    QTemporaryDir m_directory;
+    testsupport::ScratchDirectory m_scratch;
 };
 
 } // namespace
@@ -170,6 +162,6 @@ TEST_F(PlanetaryEphemerisFile, RefusesOtherNumbersTruncationsAndBadCounts)
 TEST_F(PlanetaryEphemerisFile, MissingFileIsReported)
 {
     testsupport::QtMessageCapture messages;
-    EXPECT_FALSE(PlanetaryEphemeris::loadDe406(m_directory.filePath("absent.dat")));
+    EXPECT_FALSE(PlanetaryEphemeris::loadDe406(m_scratch.path("absent.dat")));
     EXPECT_EQ(messages.messages(QtDebugMsg), QStringList { "Ephemeris file is missing!" });
 }

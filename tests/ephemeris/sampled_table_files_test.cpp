@@ -1,9 +1,7 @@
 #include "app/ephemeris/sampled_table_files.h"
 
 #include "tests/support/qt_message_capture.h"
-
-#include <QFile>
-#include <QTemporaryDir>
+#include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +14,9 @@ constexpr double kDay = 86400.0;
 
 class SampledTableFiles : public ::testing::Test {
 protected:
-    QString write(const QByteArray& text, const QString& name = "table")
-    {
-        const QString path = m_directory.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text);
-        return path;
-    }
+    QString write(const QByteArray& text) { return m_scratch.write("table", text); }
 
-    QTemporaryDir m_directory;
+    testsupport::ScratchDirectory m_scratch;
 };
 
 } // namespace
@@ -108,7 +99,7 @@ TEST_F(SampledTableFiles, RefusesBadRecordsByNumber)
     }
 
     for (const Loader& load : { xyz, xyzv, q }) {
-        const QString path = m_directory.filePath("absent");
+        const QString path = m_scratch.path("absent");
         testsupport::QtMessageCapture messages;
         EXPECT_FALSE(load(path));
         EXPECT_EQ(messages.messages(QtDebugMsg), QStringList { "Unable to open trajectory file \"" + path + '"' });
