@@ -36,30 +36,30 @@ struct DeFile {
     double earthMoonMassRatio = 81.30056;
 };
 
-QByteArray deFile(const DeFile& spec)
+QByteArray deFile(const DeFile& contents)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setByteOrder(QDataStream::BigEndian);
     out.setFloatingPointPrecision(QDataStream::DoublePrecision);
     out.writeRawData(QByteArray(252 + 2400, ' ').constData(), 252 + 2400);
-    out << spec.startDate << spec.startDate + spec.datedRecordCount * spec.recordSpan << spec.recordSpan << qint32(400)
-        << 149597870.691 << spec.earthMoonMassRatio;
+    out << contents.startDate << contents.startDate + contents.datedRecordCount * contents.recordSpan
+        << contents.recordSpan << qint32(400) << 149597870.691 << contents.earthMoonMassRatio;
     qint32 offset = 3;
     for (int b = 0; b < 12; ++b) {
-        out << offset << qint32(spec.layoutCoefficients[b]) << qint32(kSubintervals[b]);
-        offset += 3 * spec.layoutCoefficients[b] * kSubintervals[b];
+        out << offset << qint32(contents.layoutCoefficients[b]) << qint32(kSubintervals[b]);
+        offset += 3 * contents.layoutCoefficients[b] * kSubintervals[b];
     }
-    out << spec.deNumber;
+    out << contents.deNumber;
     const QByteArray padding(2 * kRecordSize - bytes.size(), '\0');
     out.writeRawData(padding.constData(), padding.size());
-    for (int r = 0; r < spec.recordCount; ++r) {
-        const double recordStart = spec.startDate + r * spec.recordSpan;
-        out << recordStart << recordStart + spec.recordSpan;
+    for (int r = 0; r < contents.recordCount; ++r) {
+        const double recordStart = contents.startDate + r * contents.recordSpan;
+        out << recordStart << recordStart + contents.recordSpan;
         for (int b = 0; b < 12; ++b) {
             for (int s = 0; s < kSubintervals[b]; ++s) {
                 for (int axis = 0; axis < 3; ++axis) {
-                    for (int k = 0; k < spec.layoutCoefficients[b]; ++k) {
+                    for (int k = 0; k < contents.layoutCoefficients[b]; ++k) {
                         out << (k == 0 ? constantTerm(r, b, s, axis) : k == 1 ? 1000.0 * (axis + 1) : 0.0);
                     }
                 }
@@ -71,9 +71,9 @@ QByteArray deFile(const DeFile& spec)
 
 DeFile de406()
 {
-    DeFile spec;
-    std::copy(std::begin(kCoefficients), std::end(kCoefficients), spec.layoutCoefficients);
-    return spec;
+    DeFile contents;
+    std::copy(std::begin(kCoefficients), std::end(kCoefficients), contents.layoutCoefficients);
+    return contents;
 }
 
 class PlanetaryEphemerisFile : public ::testing::Test {
@@ -87,15 +87,15 @@ protected:
 
 TEST_F(PlanetaryEphemerisFile, ReadsTwoRecordsIntoEveryBody)
 {
-    const DeFile spec = de406();
-    const QByteArray bytes = deFile(spec);
+    const DeFile contents = de406();
+    const QByteArray bytes = deFile(contents);
     ASSERT_EQ(bytes.size(), 4 * kRecordSize);
     const auto ephemeris = PlanetaryEphemeris::loadDe406(write(bytes));
     ASSERT_TRUE(ephemeris);
     EXPECT_EQ(ephemeris->earthMoonMassRatio, 81.30056);
 
-    const double start = (spec.startDate - 2451545.0) * kSecondsPerDay;
-    const double span = spec.recordSpan * kSecondsPerDay;
+    const double start = (contents.startDate - 2451545.0) * kSecondsPerDay;
+    const double span = contents.recordSpan * kSecondsPerDay;
     for (int b = 0; b < 11; ++b) {
         SCOPED_TRACE(b);
         const ChebyshevPolyTrajectory* body = ephemeris->trajectory(b);
