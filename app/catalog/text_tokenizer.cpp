@@ -1,0 +1,266 @@
+#include "app/catalog/text_tokenizer.h"
+
+#include <QIODevice>
+
+#include <cmath>
+
+namespace {
+
+enum class State {
+    Start,
+    IntegerPart,
+    Fraction,
+    ExponentSign,
+    ExponentDigits,
+    Name,
+    Comment,
+    String,
+    Escape,
+};
+
+constexpr int kEndOfStream = -1;
+
+// Fraction digits beyond this magnitude cannot change a double; keeping the
+// accumulated value finite keeps the quotient by its power of ten finite too.
+constexpr double kFractionLimit = 1e300;
+
+bool isLetter(int c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool isDigit(int c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isSpace(int c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// (integer part + fraction / 10^digits) × 10^exponent. Dividing by exact powers
+// of ten rounds better than multiplying by inexact negative ones.
+double numberFrom(double integerPart, double fraction, int fractionDigits, double exponent)
+{
+    const double mantissa = integerPart + (fractionDigits > 0 ? fraction / std::pow(10.0, fractionDigits) : 0.0);
+    if (mantissa == 0.0) {
+        return 0.0;
+    }
+    const double scale = std::pow(10.0, std::abs(exponent));
+    return exponent < 0.0 ? mantissa / scale : mantissa * scale;
+}
+
+} // namespace
+
+TextTokenizer::TextTokenizer(QIODevice* source)
+    : m_source(source)
+{
+}
+
+bool TextTokenizer::isDelimiter(int c)
+{
+    return !isLetter(c) && !isDigit(c) && c != '_' && c != '.';
+}
+
+TextTokenizer::TokenKind TextTokenizer::fail(const QString& message)
+{
+    m_errorMessage = message;
+    m_tokenKind = Error;
+    return Error;
+}
+
+bool TextTokenizer::readCharacter()
+{
+    // Bytes are read unsigned: 0xFF is data, only a failed read ends the stream.
+    char byte = 0;
+    if (m_source->getChar(&byte)) {
+        m_character = static_cast<unsigned char>(byte);
+        return true;
+    }
+    m_character = kEndOfStream;
+    return m_source->atEnd();
+}
+
+TextTokenizer::TokenKind TextTokenizer::nextToken()
+{
+    m_tokenText.clear();
+    m_numberValue = 0.0;
+    if (m_tokenKind == Error) {
+        return Error;
+    }
+    if (m_character == kEndOfStream) {
+        m_tokenKind = EndOfStream;
+        return EndOfStream;
+    }
+
+    State state = State::Start;
+    double sign = 1.0;
+    double integerPart = 0.0;
+    double fraction = 0.0;
+    int fractionDigits = 0;
+    double exponentSign = 1.0;
+    double exponent = 0.0;
+
+    auto finish = [this](TokenKind kind) {
+        m_tokenKind = kind;
+        return kind;
+    };
+    auto finishKeeping = [this](TokenKind kind) {
+        m_reuseCharacter = true;
+        m_tokenKind = kind;
+        return kind;
+    };
+    auto finishInteger = [&]() {
+        m_numberValue = sign * integerPart;
+        return finishKeeping(Integer);
+    };
+    auto finishReal = [&]() {
+        m_numberValue = sign * numberFrom(integerPart, fraction, fractionDigits, exponentSign * exponent);
+        return finishKeeping(Real);
+    };
+
+    for (;;) {
+        if (m_reuseCharacter) {
+            m_reuseCharacter = false;
+        } else if (!readCharacter()) {
+            return fail(QStringLiteral("Error reading stream."));
+        }
+        const int c = m_character;
+
+        switch (state) {
+        case State::Start:
+            if (c == kEndOfStream) {
+                return finish(EndOfStream);
+            } else if (isSpace(c)) {
+                // White space separates tokens.
+            } else if (isDigit(c)) {
+                integerPart = c - '0';
+                state = State::IntegerPart;
+            } else if (c == '-') {
+                sign = -1.0;
+                state = State::IntegerPart;
+            } else if (c == '+') {
+                state = State::IntegerPart;
+            } else if (c == '.') {
+                state = State::Fraction;
+            } else if (isLetter(c) || c == '_') {
+                m_tokenText = QLatin1Char(char(c));
+                state = State::Name;
+            } else if (c == '#') {
+                state = State::Comment;
+            } else if (c == '"') {
+                state = State::String;
+            } else if (c == '{') {
+                return finish(OpenBrace);
+            } else if (c == '}') {
+                return finish(CloseBrace);
+            } else if (c == '[') {
+                return finish(OpenBracket);
+            } else if (c == ']') {
+                return finish(CloseBracket);
+            } else {
+                return fail(QStringLiteral("Invalid character '%1' in stream").arg(c));
+            }
+            break;
+
+        case State::IntegerPart:
+            if (isDigit(c)) {
+                integerPart = integerPart * 10.0 + (c - '0');
+            } else if (c == '.') {
+                state = State::Fraction;
+            } else if (c == 'E' || c == 'e') {
+                state = State::ExponentSign;
+            } else if (isDelimiter(c)) {
+                return finishInteger();
+            } else {
+                return fail(QStringLiteral("Invalid character in number"));
+            }
+            break;
+
+        case State::Fraction:
+            if (isDigit(c)) {
+                if (fraction < kFractionLimit) {
+                    fraction = fraction * 10.0 + (c - '0');
+                    ++fractionDigits;
+                }
+            } else if (c == 'E' || c == 'e') {
+                state = State::ExponentSign;
+            } else if (isDelimiter(c)) {
+                return finishReal();
+            } else {
+                return fail(QStringLiteral("Invalid character in number"));
+            }
+            break;
+
+        case State::ExponentSign:
+            if (c == '-') {
+                exponentSign = -1.0;
+                state = State::ExponentDigits;
+            } else if (c == '+') {
+                state = State::ExponentDigits;
+            } else if (isDigit(c)) {
+                exponent = c - '0';
+                state = State::ExponentDigits;
+            } else if (isDelimiter(c)) {
+                return finishReal();
+            } else {
+                return fail(QStringLiteral("Invalid character in exponent"));
+            }
+            break;
+
+        case State::ExponentDigits:
+            if (isDigit(c)) {
+                exponent = exponent * 10.0 + (c - '0');
+            } else if (isDelimiter(c)) {
+                return finishReal();
+            } else {
+                return fail(QStringLiteral("Invalid character in exponent"));
+            }
+            break;
+
+        case State::Name:
+            if (isLetter(c) || isDigit(c) || c == '_') {
+                m_tokenText += QLatin1Char(char(c));
+            } else {
+                return finishKeeping(Name);
+            }
+            break;
+
+        case State::Comment:
+            if (c == '\n' || c == '\r' || c == kEndOfStream) {
+                state = State::Start;
+            }
+            break;
+
+        case State::String:
+            if (c == '"') {
+                return finish(String);
+            } else if (c == '\\') {
+                state = State::Escape;
+            } else if (c == kEndOfStream) {
+                return fail(QStringLiteral("Unterminated string"));
+            } else {
+                m_tokenText += QLatin1Char(char(c));
+            }
+            break;
+
+        case State::Escape:
+            if (c == '"' || c == '\\') {
+                m_tokenText += QLatin1Char(char(c));
+                state = State::String;
+            } else if (c == 'n') {
+                m_tokenText += QLatin1Char('\n');
+                state = State::String;
+            } else if (c == 't') {
+                m_tokenText += QLatin1Char('\t');
+                state = State::String;
+            } else if (c == kEndOfStream) {
+                return fail(QStringLiteral("Unterminated string"));
+            } else {
+                return fail(QStringLiteral("Invalid string escape \\%1").arg(QLatin1Char(char(c))));
+            }
+            break;
+        }
+    }
+}

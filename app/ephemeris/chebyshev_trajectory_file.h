@@ -1,0 +1,17 @@
+#pragma once
+
+#include "app/ephemeris/chebyshev_poly_trajectory.h"
+#include "tavril/scene/counted_ptr.h"
+
+#include <QString>
+
+// Reads a "CHEBPOLY" file (little-endian):
+//   0   8      "CHEBPOLY"
+//   8   uint32 segment count N
+//   12  uint32 degree D
+//   16  double start of the first segment, TDB seconds since J2000.0
+//   24  double segment length, seconds
+//   32  N segments of 3 × (D + 1) doubles: x, y and z coefficients, km
+// Returns null after one line in the debug message log when the file cannot
+// be read or describes no usable trajectory.
+tavril::CountedPtr<ChebyshevPolyTrajectory> loadChebyshevTrajectoryFile(const QString& path);

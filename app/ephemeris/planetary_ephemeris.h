@@ -1,0 +1,30 @@
+#pragma once
+
+#include "app/ephemeris/chebyshev_poly_trajectory.h"
+#include "tavril/scene/counted_ptr.h"
+
+#include <QString>
+
+#include <memory>
+
+// The bodies of a JPL DE406 binary ephemeris as Chebyshev trajectories: the
+// planets, the Earth–Moon barycentre and the Sun relative to the solar-system
+// barycentre, the Moon relative to the Earth, in the ephemeris's ICRF-aligned
+// J2000.0 equatorial axes.
+struct PlanetaryEphemeris {
+    // DE body order: Mercury, Venus, Earth–Moon barycentre, Mars, Jupiter,
+    // Saturn, Uranus, Neptune, Pluto, Moon, Sun; the twelfth is never filled.
+    static constexpr int kBodyCount = 12;
+
+    tavril::CountedPtr<ChebyshevPolyTrajectory> bodies[kBodyCount];
+    double earthMoonMassRatio = 0.0;
+
+    // The body's trajectory; null for the twelfth slot and any other index.
+    ChebyshevPolyTrajectory* trajectory(int index) const;
+
+    // Reads a big-endian DE406 file: a 5824-byte header record, a 5824-byte
+    // record of constants, then the data records. Null when the file is
+    // missing, unreadable, of another DE number, or has counts its size
+    // cannot hold.
+    static std::unique_ptr<PlanetaryEphemeris> loadDe406(const QString& path);
+};

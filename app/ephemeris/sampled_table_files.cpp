@@ -1,0 +1,163 @@
+#include "app/ephemeris/sampled_table_files.h"
+
+#include "app/catalog/text_tokenizer.h"
+
+#include <QDebug>
+#include <QFile>
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr double kJ2000JulianDate = 2451545.0;
+constexpr double kSecondsPerDay = 86400.0;
+constexpr int kMostValuesPerRecord = 6;
+
+struct Record {
+    double time; // TDB seconds since J2000.0
+    std::array<double, kMostValuesPerRecord> values;
+};
+
+struct TableFormat {
+    const char* name; // as in "Error in <name>, record N"
+    int valueCount;
+    // Returns why the values are refused, or an empty string.
+    std::function<QString(const Record&)> check;
+};
+
+bool isNumber(TextTokenizer::TokenKind kind)
+{
+    return kind == TextTokenizer::Integer || kind == TextTokenizer::Real;
+}
+
+// Why a token that should be a number is not: the tokenizer's message after a
+// lexical error, nothing for a record cut short or a word.
+QString notANumber(const TextTokenizer& tokenizer)
+{
+    return tokenizer.currentToken() == TextTokenizer::Error ? tokenizer.errorMessage() : QString();
+}
+
+// The records of a table in file order, or nothing after a message.
+std::optional<std::vector<Record>> readTable(const QString& path, const TableFormat& format)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug().noquote() << "Unable to open trajectory file \"" + path + '"';
+        return std::nullopt;
+    }
+
+    TextTokenizer tokenizer(&file);
+    std::vector<Record> records;
+    // Records read so far, those dropped included: the number of the next one.
+    int recordNumber = 0;
+    auto refuse = [&](const QString& reason) {
+        QString message = QString("Error in %1, record %2").arg(QLatin1String(format.name)).arg(recordNumber);
+        if (!reason.isEmpty()) {
+            message += ": " + reason;
+        }
+        qDebug().noquote() << message;
+        return std::nullopt;
+    };
+
+    while (tokenizer.nextToken() != TextTokenizer::EndOfStream) {
+        if (!isNumber(tokenizer.currentToken())) {
+            return refuse(notANumber(tokenizer));
+        }
+        const double julianDate = tokenizer.numberValue();
+        Record record { (julianDate - kJ2000JulianDate) * kSecondsPerDay, {} };
+        for (int i = 0; i < format.valueCount; ++i) {
+            if (!isNumber(tokenizer.nextToken())) {
+                return refuse(notANumber(tokenizer));
+            }
+            record.values[i] = tokenizer.numberValue();
+        }
+
+        bool finite = std::isfinite(record.time);
+        for (int i = 0; i < format.valueCount; ++i) {
+            finite = finite && std::isfinite(record.values[i]);
+        }
+        if (!finite) {
+            return refuse("a value is not finite");
+        }
+        if (format.check) {
+            const QString problem = format.check(record);
+            if (!problem.isEmpty()) {
+                return refuse(problem);
+            }
+        }
+        if (!records.empty() && record.time < records.back().time) {
+            return refuse("time earlier than the previous record's");
+        }
+        // A zero time step would divide the velocity estimates and the angular
+        // velocity of the end pair by zero.
+        if (!records.empty() && record.time == records.back().time) {
+            qWarning().noquote() << QString("Warning in %1, record %2: same time as the previous record; dropped")
+                                        .arg(QLatin1String(format.name))
+                                        .arg(recordNumber);
+        } else {
+            records.push_back(record);
+        }
+        ++recordNumber;
+    }
+    return records;
+}
+
+} // namespace
+
+tavril::CountedPtr<InterpolatedStateTrajectory> loadXyzFile(const QString& path)
+{
+    const auto records = readTable(path, { "xyz trajectory file", 3, nullptr });
+    if (!records) {
+        return nullptr;
+    }
+    std::vector<InterpolatedStateTrajectory::PositionSample> samples;
+    samples.reserve(records->size());
+    for (const Record& record : *records) {
+        samples.push_back({ record.time, Eigen::Vector3d(record.values[0], record.values[1], record.values[2]) });
+    }
+    return tavril::makeCounted<InterpolatedStateTrajectory>(samples);
+}
+
+tavril::CountedPtr<InterpolatedStateTrajectory> loadXyzvFile(const QString& path)
+{
+    const auto records = readTable(path, { "xyzv trajectory file", 6, nullptr });
+    if (!records) {
+        return nullptr;
+    }
+    std::vector<InterpolatedStateTrajectory::StateSample> samples;
+    samples.reserve(records->size());
+    for (const Record& record : *records) {
+        const auto& v = record.values;
+        samples.push_back(
+            { record.time, tavril::StateVector(Eigen::Vector3d(v[0], v[1], v[2]), Eigen::Vector3d(v[3], v[4], v[5])) });
+    }
+    return tavril::makeCounted<InterpolatedStateTrajectory>(samples);
+}
+
+tavril::CountedPtr<InterpolatedRotation> loadQuaternionFile(const QString& path, int compatibility)
+{
+    auto length = [](const Record& record) {
+        return Eigen::Vector4d(record.values[0], record.values[1], record.values[2], record.values[3]).stableNorm();
+    };
+    auto nonZero
+        = [&length](const Record& record) { return length(record) > 0.0 ? QString() : QString("zero quaternion"); };
+    const auto records = readTable(path, { ".q orientation file", 4, nonZero });
+    if (!records) {
+        return nullptr;
+    }
+
+    const Eigen::Quaterniond rx90(std::sqrt(0.5), std::sqrt(0.5), 0.0, 0.0);
+    std::vector<InterpolatedRotation::Sample> samples;
+    samples.reserve(records->size());
+    for (const Record& record : *records) {
+        const auto& v = record.values;
+        Eigen::Quaterniond q(v[0], v[1], v[2], v[3]);
+        q.coeffs() /= length(record);
+        samples.push_back({ record.time, compatibility == 1 ? (rx90 * q).conjugate() : q });
+    }
+    return tavril::makeCounted<InterpolatedRotation>(samples);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "tavril/scene/state_vector.h"
+
+#include <Eigen/Geometry>
+
+namespace tavril {
+
+// Classical elements of a two-body orbit. The semi-major axis is not stored:
+// it is periapsisDistance / (1 − eccentricity).
+struct OrbitalElements {
+    double periapsisDistance = 0.0; // km
+    double eccentricity = 0.0;
+    double inclination = 0.0; // rad
+    double ascendingNode = 0.0; // rad
+    double argumentOfPeriapsis = 0.0; // rad
+    double meanAnomaly = 0.0; // rad, at the epoch
+    double meanMotion = 0.0; // rad/s
+    double epoch = 0.0; // TDB seconds since J2000.0
+};
+
+// Eccentric anomaly E of E − e·sin E = M, with a fixed number of steps. M is
+// used as given, not reduced to [0, 2π).
+double solveKeplerEquation(double eccentricity, double meanAnomaly);
+
+// Rz(node) · Rx(inclination) · Rz(argument of periapsis): turns orbital-plane
+// coordinates (x towards periapsis, z along the orbit normal) into the frame
+// of the elements.
+Eigen::Quaterniond orbitOrientation(double inclination, double ascendingNode, double argumentOfPeriapsis);
+
+// State at t on the closed orbit given by the elements.
+StateVector stateFromOrbitalElements(const OrbitalElements& elements, double t);
+
+// As above, with the orbit orientation already computed from the elements.
+StateVector stateFromOrbitalElements(const OrbitalElements& elements, const Eigen::Quaterniond& orientation, double t);
+
+// Osculating elements of a state (km, km/s) about a body of gravitational
+// parameter gm (km³/s²); epoch is stored as given. A circular orbit gets its
+// periapsis at the ascending node, an equatorial orbit its node on the x axis
+// side given by the angular momentum, so both give finite elements.
+OrbitalElements orbitalElementsFromState(const StateVector& state, double gm, double epoch);
+
+} // namespace tavril

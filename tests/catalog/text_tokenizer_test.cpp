@@ -1,0 +1,172 @@
+#include "app/catalog/text_tokenizer.h"
+
+#include <QBuffer>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Each token as text: its kind, then its value, text or error message.
+std::vector<std::string> tokens(const QByteArray& input)
+{
+    QBuffer buffer;
+    buffer.setData(input);
+    buffer.open(QIODevice::ReadOnly);
+    TextTokenizer tokenizer(&buffer);
+    std::vector<std::string> result;
+    for (;;) {
+        const TextTokenizer::TokenKind kind = tokenizer.nextToken();
+        EXPECT_EQ(tokenizer.currentToken(), kind);
+        switch (kind) {
+        case TextTokenizer::EndOfStream:
+            result.push_back("end");
+            return result;
+        case TextTokenizer::Error:
+            result.push_back("error " + tokenizer.errorMessage().toStdString());
+            return result;
+        case TextTokenizer::Name:
+            result.push_back("name " + tokenizer.stringValue().toStdString());
+            break;
+        case TextTokenizer::String:
+            result.push_back("string " + tokenizer.stringValue().toStdString());
+            break;
+        case TextTokenizer::Real:
+            result.push_back("real " + QString::number(tokenizer.numberValue(), 'g', 17).toStdString());
+            break;
+        case TextTokenizer::Integer:
+            result.push_back("integer " + QString::number(tokenizer.numberValue(), 'g', 17).toStdString());
+            break;
+        case TextTokenizer::OpenBrace:
+            result.push_back("{");
+            break;
+        case TextTokenizer::CloseBrace:
+            result.push_back("}");
+            break;
+        case TextTokenizer::OpenBracket:
+            result.push_back("[");
+            break;
+        case TextTokenizer::CloseBracket:
+            result.push_back("]");
+            break;
+        case TextTokenizer::None:
+            result.push_back("none");
+            return result;
+        }
+        if (kind != TextTokenizer::Real && kind != TextTokenizer::Integer) {
+            EXPECT_EQ(tokenizer.numberValue(), 0.0);
+        }
+    }
+}
+
+// Serves its bytes, then fails a read without being at its end.
+class FailingDevice : public QIODevice {
+public:
+    explicit FailingDevice(const QByteArray& bytes)
+        : m_bytes(bytes)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    bool isSequential() const override { return true; }
+    bool atEnd() const override { return false; }
+
+protected:
+    qint64 readData(char* data, qint64 size) override
+    {
+        if (m_bytes.isEmpty()) {
+            return -1;
+        }
+        const qint64 count = qMin<qint64>(size, m_bytes.size());
+        memcpy(data, m_bytes.constData(), size_t(count));
+        m_bytes.remove(0, int(count));
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+};
+
+} // namespace
+
+TEST(TextTokenizer, CutsInputIntoTokens)
+{
+    struct Case {
+        QByteArray input;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        { "", { "end" } },
+        { "  \t\r\n\v\f # only a comment\n# and another", { "end" } },
+        { "Body \"Earth\" \"Sol\" {\n  Radius 6378.14 # km\n  Mass [1 2]\n}",
+            { "name Body", "string Earth", "string Sol", "{", "name Radius", "real 6378.1400000000003", "name Mass",
+                "[", "integer 1", "integer 2", "]", "}", "end" } },
+        { "- + . 5. .5 -.5e1 2e-3 1e 1e+ +7 -12",
+            { "integer 0", "integer 0", "real 0", "real 5", "real 0.5", "real -5", "real 0.002", "real 1", "real 1",
+                "integer 7", "integer -12", "end" } },
+        { "3} true} name\"s\" 4[x]",
+            { "integer 3", "}", "name true", "}", "name name", "string s", "integer 4", "[", "name x", "]", "end" } },
+        { "_a1_b 2451545.5", { "name _a1_b", "real 2451545.5", "end" } },
+        { "0e999 1e400 1e-400", { "real 0", "real inf", "real 0", "end" } },
+        // Digits accumulate as value × 10 + digit in doubles: long numbers round.
+        { "123456789012345678901234567890", { "integer 1.2345678901234566e+29", "end" } },
+        { "12ab", { "error Invalid character in number" } },
+        { "1.2.3", { "error Invalid character in number" } },
+        { "2abc", { "error Invalid character in number" } },
+        { "1e5x", { "error Invalid character in exponent" } },
+        { "1e.", { "error Invalid character in exponent" } },
+        { "$", { "error Invalid character '36' in stream" } },
+        { "\"tab\\t line\\n quote\\\" backslash\\\\\"", { "string tab\t line\n quote\" backslash\\", "end" } },
+        { "\"bad \\x\"", { "error Invalid string escape \\x" } },
+        { "\"open", { "error Unterminated string" } },
+        { "\"open\\", { "error Unterminated string" } },
+        { "1 \xff 2", { "integer 1", "error Invalid character '255' in stream" } },
+        { "\"caf\xe9\xff\"", { "string caf\xc3\xa9\xc3\xbf", "end" } },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tokens(c.input), c.expected) << c.input.toStdString();
+    }
+}
+
+TEST(TextTokenizer, EndAndErrorAreFinal)
+{
+    QBuffer buffer;
+    buffer.setData("7 \"unterminated");
+    buffer.open(QIODevice::ReadOnly);
+    TextTokenizer tokenizer(&buffer);
+    EXPECT_EQ(tokenizer.currentToken(), TextTokenizer::None);
+    EXPECT_EQ(tokenizer.nextToken(), TextTokenizer::Integer);
+    EXPECT_EQ(tokenizer.nextToken(), TextTokenizer::Error);
+    EXPECT_EQ(tokenizer.nextToken(), TextTokenizer::Error);
+    EXPECT_EQ(tokenizer.errorMessage(), "Unterminated string");
+
+    QBuffer empty;
+    empty.open(QIODevice::ReadOnly);
+    TextTokenizer atEnd(&empty);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(atEnd.nextToken(), TextTokenizer::EndOfStream);
+    }
+}
+
+TEST(TextTokenizer, FailedReadIsAStreamError)
+{
+    FailingDevice device("12 ");
+    TextTokenizer tokenizer(&device);
+    EXPECT_EQ(tokenizer.nextToken(), TextTokenizer::Integer);
+    EXPECT_EQ(tokenizer.numberValue(), 12.0);
+    EXPECT_EQ(tokenizer.nextToken(), TextTokenizer::Error);
+    EXPECT_EQ(tokenizer.errorMessage(), "Error reading stream.");
+}
+
+TEST(TextTokenizer, DelimitersAreAllButNameAndNumberCharacters)
+{
+    for (int c : { -1, int(' '), int('{'), int('"'), int('#'), int('-'), int('+'), 0xff }) {
+        EXPECT_TRUE(TextTokenizer::isDelimiter(c)) << c;
+    }
+    for (char c : { 'a', 'Z', '0', '9', '_', '.' }) {
+        EXPECT_FALSE(TextTokenizer::isDelimiter(c)) << c;
+    }
+}

@@ -1,0 +1,85 @@
+#include "app/ephemeris/composite_trajectory.h"
+
+#include "tavril/scene/fixed_point_trajectory.h"
+#include "tavril/scene/keplerian_trajectory.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using tavril::CountedPtr;
+using tavril::makeCounted;
+using tavril::Trajectory;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+CountedPtr<Trajectory> fixedAt(double x, double y, double z)
+{
+    return makeCounted<tavril::FixedPointTrajectory>(Eigen::Vector3d(x, y, z));
+}
+
+CountedPtr<Trajectory> circularOrbit(double radius, double period)
+{
+    tavril::OrbitalElements elements;
+    elements.periapsisDistance = radius;
+    elements.meanMotion = 2.0 * kPi / period;
+    return makeCounted<tavril::KeplerianTrajectory>(elements);
+}
+
+} // namespace
+
+TEST(CompositeTrajectory, EachSegmentOwnsItsEndAndTheEndsHoldOutside)
+{
+    const Eigen::Vector3d a(1.0, 0.0, 0.0);
+    const Eigen::Vector3d b(0.0, 2.0, 0.0);
+    const auto composite = CompositeTrajectory::create({ fixedAt(1, 0, 0), fixedAt(0, 2, 0) }, { 10.0, 10.0 }, 0.0);
+    ASSERT_TRUE(composite);
+    struct Case {
+        double t;
+        Eigen::Vector3d position;
+    };
+    const Case cases[] = { { -5.0, a }, { 0.0, a }, { 10.0, a }, { 10.001, b }, { 20.0, b }, { 1000.0, b } };
+    for (const Case& c : cases) {
+        EXPECT_EQ(composite->position(c.t), c.position) << c.t;
+    }
+    EXPECT_EQ(composite->boundingSphereRadius(), 2.0);
+    EXPECT_FALSE(composite->isPeriodic());
+    EXPECT_TRUE(std::isinf(composite->startTime()));
+    EXPECT_EQ(composite->className(), "Trajectory");
+}
+
+TEST(CompositeTrajectory, MovingSegmentsAreEvaluatedAtTheCompositeEndsOutsideIt)
+{
+    const auto orbit = circularOrbit(7000.0, 6000.0);
+    const auto composite = CompositeTrajectory::create({ orbit, orbit }, { 500.0, 700.0 }, 100.0);
+    ASSERT_TRUE(composite);
+    EXPECT_EQ(composite->position(-5.0), orbit->position(100.0));
+    EXPECT_EQ(composite->velocity(-5.0), orbit->velocity(100.0));
+    EXPECT_EQ(composite->position(450.0), orbit->position(450.0));
+    EXPECT_EQ(composite->position(5000.0), orbit->position(1300.0));
+}
+
+TEST(CompositeTrajectory, PeriodIsTheMeanWhenEverySegmentIsPeriodic)
+{
+    const auto periodic = CompositeTrajectory::create(
+        { circularOrbit(7000.0, 100.0), circularOrbit(8000.0, 300.0) }, { 10.0, 10.0 }, 0.0);
+    ASSERT_TRUE(periodic);
+    EXPECT_TRUE(periodic->isPeriodic());
+    EXPECT_NEAR(periodic->period(), 200.0, 1e-9);
+    EXPECT_EQ(periodic->boundingSphereRadius(), 8000.0);
+
+    const auto mixed = CompositeTrajectory::create(
+        { circularOrbit(7000.0, 100.0), circularOrbit(8000.0, 300.0), fixedAt(1, 1, 1) }, { 10.0, 10.0, 10.0 }, 0.0);
+    ASSERT_TRUE(mixed);
+    EXPECT_FALSE(mixed->isPeriodic());
+    EXPECT_EQ(mixed->period(), 0.0);
+}
+
+TEST(CompositeTrajectory, RefusesMismatchedEmptyOrNullSegments)
+{
+    EXPECT_FALSE(CompositeTrajectory::create({ fixedAt(1, 0, 0), fixedAt(2, 0, 0) }, { 10.0 }, 0.0));
+    EXPECT_FALSE(CompositeTrajectory::create({}, {}, 0.0));
+    EXPECT_FALSE(CompositeTrajectory::create({ fixedAt(1, 0, 0), nullptr }, { 10.0, 10.0 }, 0.0));
+}

@@ -1,0 +1,167 @@
+#include "app/ephemeris/planetary_ephemeris.h"
+
+#include "tests/support/qt_message_capture.h"
+#include "tests/support/scratch_directory.h"
+
+#include <QDataStream>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+constexpr int kRecordSize = 5824;
+constexpr double kSecondsPerDay = 86400.0;
+
+// The published DE406 layout: coefficients per coordinate and subintervals.
+constexpr int kCoefficients[12] = { 14, 12, 9, 10, 6, 6, 6, 6, 6, 13, 12, 0 };
+constexpr int kSubintervals[12] = { 4, 1, 2, 1, 1, 1, 1, 1, 1, 8, 1, 0 };
+
+// A linear polynomial per coordinate whose constant term names the record,
+// body, subinterval and axis, so that any mix-up shows.
+double constantTerm(int record, int body, int subinterval, int axis)
+{
+    return 1e6 * (body + 1) + 1e4 * record + 100.0 * subinterval + axis;
+}
+
+struct DeFile {
+    qint32 deNumber = 406;
+    double startDate = 2451536.5;
+    double recordSpan = 64.0;
+    int recordCount = 2;
+    int datedRecordCount = 2; // records that the header's dates span
+    int layoutCoefficients[12];
+    double earthMoonMassRatio = 81.30056;
+};
+
+QByteArray deFile(const DeFile& contents)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::BigEndian);
+    out.setFloatingPointPrecision(QDataStream::DoublePrecision);
+    out.writeRawData(QByteArray(252 + 2400, ' ').constData(), 252 + 2400);
+    out << contents.startDate << contents.startDate + contents.datedRecordCount * contents.recordSpan
+        << contents.recordSpan << qint32(400) << 149597870.691 << contents.earthMoonMassRatio;
+    qint32 offset = 3;
+    for (int b = 0; b < 12; ++b) {
+        out << offset << qint32(contents.layoutCoefficients[b]) << qint32(kSubintervals[b]);
+        offset += 3 * contents.layoutCoefficients[b] * kSubintervals[b];
+    }
+    out << contents.deNumber;
+    const QByteArray padding(2 * kRecordSize - bytes.size(), '\0');
+    out.writeRawData(padding.constData(), padding.size());
+    for (int r = 0; r < contents.recordCount; ++r) {
+        const double recordStart = contents.startDate + r * contents.recordSpan;
+        out << recordStart << recordStart + contents.recordSpan;
+        for (int b = 0; b < 12; ++b) {
+            for (int s = 0; s < kSubintervals[b]; ++s) {
+                for (int axis = 0; axis < 3; ++axis) {
+                    for (int k = 0; k < contents.layoutCoefficients[b]; ++k) {
+                        out << (k == 0 ? constantTerm(r, b, s, axis) : k == 1 ? 1000.0 * (axis + 1) : 0.0);
+                    }
+                }
+            }
+        }
+    }
+    return bytes;
+}
+
+DeFile de406()
+{
+    DeFile contents;
+    std::copy(std::begin(kCoefficients), std::end(kCoefficients), contents.layoutCoefficients);
+    return contents;
+}
+
+class PlanetaryEphemerisFile : public ::testing::Test {
+protected:
+    QString write(const QByteArray& bytes) { return m_scratch.write("de406.dat", bytes); }
+
+    testsupport::ScratchDirectory m_scratch;
+};
+
+} // namespace
+
+TEST_F(PlanetaryEphemerisFile, ReadsTwoRecordsIntoEveryBody)
+{
+    const DeFile contents = de406();
+    const QByteArray bytes = deFile(contents);
+    ASSERT_EQ(bytes.size(), 4 * kRecordSize);
+    const auto ephemeris = PlanetaryEphemeris::loadDe406(write(bytes));
+    ASSERT_TRUE(ephemeris);
+    EXPECT_EQ(ephemeris->earthMoonMassRatio, 81.30056);
+
+    const double start = (contents.startDate - 2451545.0) * kSecondsPerDay;
+    const double span = contents.recordSpan * kSecondsPerDay;
+    for (int b = 0; b < 11; ++b) {
+        SCOPED_TRACE(b);
+        const ChebyshevPolyTrajectory* body = ephemeris->trajectory(b);
+        ASSERT_TRUE(body);
+        EXPECT_EQ(body->degree(), unsigned(kCoefficients[b] - 1));
+        EXPECT_EQ(body->segmentCount(), 2 * kSubintervals[b]);
+        EXPECT_EQ(body->startTime(), start);
+        EXPECT_EQ(body->endTime(), start + 2 * span);
+
+        // A quarter into the last subinterval of each record: τ = −0.5.
+        const double length = span / kSubintervals[b];
+        for (int r = 0; r < 2; ++r) {
+            const int s = kSubintervals[b] - 1;
+            const double t = start + r * span + s * length + 0.25 * length;
+            const tavril::StateVector state = body->state(t);
+            for (int axis = 0; axis < 3; ++axis) {
+                EXPECT_NEAR(state.position[axis], constantTerm(r, b, s, axis) - 500.0 * (axis + 1), 1e-6);
+                EXPECT_NEAR(state.velocity[axis], 2000.0 * (axis + 1) / length, 1e-12);
+            }
+        }
+    }
+    EXPECT_NEAR(ephemeris->trajectory(0)->period(), 0.24085 * 365.25 * kSecondsPerDay, 1e-6);
+    EXPECT_FALSE(ephemeris->trajectory(10)->isPeriodic());
+    for (int index : { 11, 12, -1 }) {
+        EXPECT_EQ(ephemeris->trajectory(index), nullptr);
+    }
+}
+
+TEST_F(PlanetaryEphemerisFile, RefusesOtherNumbersTruncationsAndBadCounts)
+{
+    DeFile de405 = de406();
+    de405.deNumber = 405;
+    DeFile degreeTooHigh = de406();
+    degreeTooHigh.layoutCoefficients[3] = 35;
+    DeFile noCoefficients = de406();
+    noCoefficients.layoutCoefficients[10] = 0;
+    DeFile zeroSpan = de406();
+    zeroSpan.recordSpan = 0.0;
+    DeFile moreRecordsThanBytes = de406();
+    moreRecordsThanBytes.datedRecordCount = 1000000;
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool reported; // other DE numbers and short reads are refused silently
+    };
+    const Case cases[] = {
+        { "DE 405", deFile(de405), false },
+        { "cut inside the header", deFile(de406()).left(2700), false },
+        { "cut inside the last record", deFile(de406()).left(4 * kRecordSize - 8), true },
+        { "degree above 33", deFile(degreeTooHigh), true },
+        { "body without coefficients", deFile(noCoefficients), true },
+        { "zero record span", deFile(zeroSpan), true },
+        { "dates beyond the records", deFile(moreRecordsThanBytes), true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::QtMessageCapture messages;
+        EXPECT_FALSE(PlanetaryEphemeris::loadDe406(write(c.bytes)));
+        EXPECT_EQ(messages.messages().size(), c.reported ? 1 : 0) << messages.messages().join('\n').toStdString();
+    }
+}
+
+TEST_F(PlanetaryEphemerisFile, MissingFileIsReported)
+{
+    testsupport::QtMessageCapture messages;
+    EXPECT_FALSE(PlanetaryEphemeris::loadDe406(m_scratch.path("absent.dat")));
+    EXPECT_EQ(messages.messages(QtDebugMsg), QStringList { "Ephemeris file is missing!" });
+}

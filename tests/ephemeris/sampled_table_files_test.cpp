@@ -1,0 +1,123 @@
+#include "app/ephemeris/sampled_table_files.h"
+
+#include "tests/support/qt_message_capture.h"
+#include "tests/support/scratch_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+constexpr double kDay = 86400.0;
+
+class SampledTableFiles : public ::testing::Test {
+protected:
+    QString write(const QByteArray& text) { return m_scratch.write("table", text); }
+
+    testsupport::ScratchDirectory m_scratch;
+};
+
+} // namespace
+
+TEST_F(SampledTableFiles, ReadsRecordsAcrossLinesAndComments)
+{
+    const QString xyz = write("# spacecraft\n2451545 1 2 3 2451545.5\n 4 5\n6e0 # end\n2451546.0 7 8 9");
+    testsupport::QtMessageCapture messages;
+    const auto positions = loadXyzFile(xyz);
+    ASSERT_TRUE(positions);
+    EXPECT_EQ(positions->sampleCount(), 3u);
+    EXPECT_EQ(positions->sampleTime(1), 0.5 * kDay);
+    EXPECT_EQ(positions->startTime(), 0.0);
+    EXPECT_EQ(positions->endTime(), kDay);
+    EXPECT_EQ(positions->position(0.5 * kDay), Eigen::Vector3d(4.0, 5.0, 6.0));
+
+    const auto states = loadXyzvFile(write("2451544 1 0 0 0 1 0\n2451546 2 0 0 0 3 0\n"));
+    ASSERT_TRUE(states);
+    EXPECT_EQ(states->sampleTime(0), -kDay);
+    const tavril::StateVector last = states->state(kDay);
+    EXPECT_EQ(last.position, Eigen::Vector3d(2.0, 0.0, 0.0));
+    EXPECT_EQ(last.velocity, Eigen::Vector3d(0.0, 3.0, 0.0));
+
+    const auto onlyComments = loadXyzFile(write("# nothing here\n   # at all"));
+    ASSERT_TRUE(onlyComments);
+    EXPECT_EQ(onlyComments->sampleCount(), 0u);
+    EXPECT_TRUE(std::isinf(onlyComments->startTime()));
+    EXPECT_EQ(onlyComments->state(0.0).position, Eigen::Vector3d::Zero());
+    EXPECT_TRUE(messages.messages().isEmpty());
+}
+
+TEST_F(SampledTableFiles, NormalisesQuaternionsAndAppliesTheCompatibilityConversion)
+{
+    const QString path = write("2451545 2 0 0 0\n2451546 0 0 0 -3");
+    const auto plain = loadQuaternionFile(path, 0);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->orientation(0.0).coeffs(), Eigen::Quaterniond::Identity().coeffs());
+    EXPECT_EQ(plain->orientation(kDay).coeffs(), Eigen::Quaterniond(0.0, 0.0, 0.0, -1.0).coeffs());
+
+    const auto older = loadQuaternionFile(path, 1);
+    ASSERT_TRUE(older);
+    const double half = std::sqrt(0.5);
+    EXPECT_LT((older->orientation(0.0).coeffs() - Eigen::Quaterniond(half, -half, 0.0, 0.0).coeffs()).norm(), 1e-15);
+}
+
+TEST_F(SampledTableFiles, RefusesBadRecordsByNumber)
+{
+    using Loader = std::function<bool(const QString&)>;
+    const Loader xyz = [](const QString& path) { return bool(loadXyzFile(path)); };
+    const Loader xyzv = [](const QString& path) { return bool(loadXyzvFile(path)); };
+    const Loader q = [](const QString& path) { return bool(loadQuaternionFile(path, 0)); };
+    struct Case {
+        const char* name;
+        Loader load;
+        QByteArray text;
+        QString message;
+    };
+    const Case cases[] = {
+        { "second record cut short", xyz, "2451545 1 2 3\n2451546 1 2", "Error in xyz trajectory file, record 1" },
+        { "word instead of a time", xyz, "epoch 1 2 3", "Error in xyz trajectory file, record 0" },
+        { "bracket inside a record", xyzv, "2451545 1 2 3 4 5 6\n2451546 1 2 { 4 5 6",
+            "Error in xyzv trajectory file, record 1" },
+        { "lexical error", xyzv, "2451545 1 2 3 4 5 6x",
+            "Error in xyzv trajectory file, record 0: Invalid character in number" },
+        { "0xFF byte is data, not the end", xyz, "2451545 1 2 3\n\xff 2451546 1 2 3",
+            "Error in xyz trajectory file, record 1: Invalid character '255' in stream" },
+        { "time going backwards", xyz, "2451545 1 2 3\n2451546 1 2 3\n2451545.5 1 2 3",
+            "Error in xyz trajectory file, record 2: time earlier than the previous record's" },
+        { "overflowing value", xyzv, "2451545 1 2 3 4 5 1e400",
+            "Error in xyzv trajectory file, record 0: a value is not finite" },
+        { "zero quaternion", q, "2451545 1 0 0 0\n2451546 0 0 0 0",
+            "Error in .q orientation file, record 1: zero quaternion" },
+        { "quaternion cut short", q, "2451545 1 0 0", "Error in .q orientation file, record 0" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::QtMessageCapture messages;
+        EXPECT_FALSE(c.load(write(c.text)));
+        EXPECT_EQ(messages.messages(QtDebugMsg), QStringList { c.message });
+    }
+
+    for (const Loader& load : { xyz, xyzv, q }) {
+        const QString path = m_scratch.path("absent");
+        testsupport::QtMessageCapture messages;
+        EXPECT_FALSE(load(path));
+        EXPECT_EQ(messages.messages(QtDebugMsg), QStringList { "Unable to open trajectory file \"" + path + '"' });
+    }
+}
+
+TEST_F(SampledTableFiles, DropsARecordRepeatingThePreviousTimeWithAWarning)
+{
+    testsupport::QtMessageCapture messages;
+    const auto trajectory = loadXyzFile(write("2451545 0 0 0\n2451545 5 5 5\n2451546 86400 0 0\n"));
+    ASSERT_TRUE(trajectory);
+    EXPECT_EQ(trajectory->sampleCount(), 2u);
+    EXPECT_EQ(trajectory->position(0.0), Eigen::Vector3d::Zero());
+    EXPECT_EQ(trajectory->velocity(0.0), Eigen::Vector3d(1.0, 0.0, 0.0));
+    EXPECT_EQ(messages.messages(QtWarningMsg),
+        QStringList { "Warning in xyz trajectory file, record 1: same time as the previous record; dropped" });
+
+    const auto rotation = loadQuaternionFile(write("2451545 1 0 0 0\n2451545 0 1 0 0\n"), 0);
+    ASSERT_TRUE(rotation);
+    EXPECT_EQ(rotation->angularVelocity(0.0), Eigen::Vector3d::Zero());
+}

@@ -1,0 +1,83 @@
+#include "tavril/scene/keplerian_trajectory.h"
+
+#include "tavril/scene/counted_ptr.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using tavril::KeplerianTrajectory;
+using tavril::makeCounted;
+using tavril::OrbitalElements;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+} // namespace
+
+TEST(KeplerianTrajectory, CircularOrbitMovesAQuarterTurnInAQuarterPeriod)
+{
+    OrbitalElements elements;
+    elements.periapsisDistance = 7000.0;
+    elements.meanMotion = 2.0 * kPi / 5828.5;
+    auto orbit = makeCounted<KeplerianTrajectory>(elements);
+    const double n = elements.meanMotion;
+
+    const tavril::StateVector start = orbit->state(0.0);
+    EXPECT_LT((start.position - Eigen::Vector3d(7000.0, 0.0, 0.0)).norm(), 1e-9);
+    EXPECT_LT((start.velocity - Eigen::Vector3d(0.0, 7000.0 * n, 0.0)).norm(), 1e-12);
+    EXPECT_LT((orbit->position(5828.5 / 4.0) - Eigen::Vector3d(0.0, 7000.0, 0.0)).norm(), 1e-8);
+    EXPECT_EQ(orbit->velocity(100.0), orbit->state(100.0).velocity);
+    EXPECT_EQ(orbit->className(), "KeplerianTrajectory");
+}
+
+TEST(KeplerianTrajectory, AgreesWithElementStateAndDerivesItsVelocity)
+{
+    OrbitalElements elements;
+    elements.periapsisDistance = 8000.0;
+    elements.eccentricity = 0.6;
+    elements.inclination = 0.5;
+    elements.ascendingNode = 2.0;
+    elements.argumentOfPeriapsis = 1.0;
+    elements.meanAnomaly = 0.3;
+    elements.meanMotion = 2.0 * kPi / 40000.0;
+    elements.epoch = -500.0;
+    KeplerianTrajectory orbit(elements);
+
+    for (double t : { -500.0, 1234.5, 3.0e6 }) {
+        const tavril::StateVector state = orbit.state(t);
+        const tavril::StateVector direct = tavril::stateFromOrbitalElements(elements, t);
+        EXPECT_LT((state.position - direct.position).norm(), 1e-9);
+        const double h = 0.5;
+        const Eigen::Vector3d slope = (orbit.position(t + h) - orbit.position(t - h)) / (2.0 * h);
+        EXPECT_LT((slope - state.velocity).norm(), 1e-6 * state.velocity.norm()) << t;
+    }
+}
+
+TEST(KeplerianTrajectory, DescriptiveAnswers)
+{
+    struct Case {
+        double eccentricity;
+        bool periodic;
+        double period;
+    };
+    const Case cases[] = {
+        { 0.0, true, 86400.0 },
+        { 0.5, true, 86400.0 },
+        { 1.0, false, 0.0 },
+    };
+    for (const Case& c : cases) {
+        OrbitalElements elements;
+        elements.periapsisDistance = 1000.0;
+        elements.eccentricity = c.eccentricity;
+        elements.meanMotion = 2.0 * kPi / 86400.0;
+        KeplerianTrajectory orbit(elements);
+        EXPECT_EQ(orbit.isPeriodic(), c.periodic);
+        EXPECT_NEAR(orbit.period(), c.period, 1e-9);
+        if (c.periodic) {
+            // The semi-major axis, not the apoapsis distance.
+            EXPECT_DOUBLE_EQ(orbit.boundingSphereRadius(), 1000.0 / (1.0 - c.eccentricity));
+        }
+    }
+}
