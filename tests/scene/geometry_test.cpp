@@ -2,6 +2,7 @@
 
 #include "tavril/scene/counted_ptr.h"
 
+#include "tests/support/nan_distance_geometry.h"
 #include "tests/support/sphere_geometry.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <limits>
 
 using namespace tavril;
+using testsupport::NanDistanceGeometry;
 using testsupport::SphereGeometry;
 
 namespace {
@@ -26,20 +28,6 @@ public:
 
 private:
     float m_radius;
-};
-
-// Claims a hit at a distance it cannot give.
-class NanDistanceGeometry : public PlainGeometry {
-public:
-    NanDistanceGeometry()
-        : PlainGeometry(10.0f)
-    {
-    }
-    bool handleRayPick(const Eigen::Vector3d&, const Eigen::Vector3d&, double, double& distance) const override
-    {
-        distance = std::numeric_limits<double>::quiet_NaN();
-        return true;
-    }
 };
 
 } // namespace
@@ -139,6 +127,6 @@ TEST(Geometry, RayPickNeedsTheBoundingSphereAndAnExactTest)
 
     // A NaN distance is a miss and leaves the caller's value alone.
     distance = 7.0;
-    EXPECT_FALSE(makeCounted<NanDistanceGeometry>()->rayPick(origin, direction, 0.0, distance));
+    EXPECT_FALSE(makeCounted<NanDistanceGeometry>(10.0)->rayPick(origin, direction, 0.0, distance));
     EXPECT_EQ(distance, 7.0);
 }

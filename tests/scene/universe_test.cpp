@@ -13,12 +13,12 @@
 #include "tests/support/debug_log_capture.h"
 #include "tests/support/linear_trajectory.h"
 #include "tests/support/marker_visualizer.h"
+#include "tests/support/nan_distance_geometry.h"
 #include "tests/support/sphere_geometry.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 
 using namespace tavril;
 using testsupport::CircularTrajectory;
@@ -26,6 +26,7 @@ using testsupport::ConstantFrame;
 using testsupport::DebugLogCapture;
 using testsupport::LinearTrajectory;
 using testsupport::MarkerVisualizer;
+using testsupport::NanDistanceGeometry;
 using testsupport::SphereGeometry;
 
 namespace {
@@ -73,20 +74,6 @@ public:
     {
     }
     bool hitTest(const Eigen::Vector3d&, const Eigen::Vector3d&, double) const override { return true; }
-};
-
-// Claims a hit at a distance it cannot give.
-class NanDistanceGeometry : public SphereGeometry {
-public:
-    NanDistanceGeometry()
-        : SphereGeometry(10.0)
-    {
-    }
-    bool handleRayPick(const Eigen::Vector3d&, const Eigen::Vector3d&, double, double& distance) const override
-    {
-        distance = std::numeric_limits<double>::quiet_NaN();
-        return true;
-    }
 };
 
 class CountingLayer : public SkyLayer {
@@ -343,8 +330,8 @@ TEST(Universe, MissesLeaveTheResultAlone)
     EXPECT_FALSE(universe.pickObject(nullptr, 0.0, &result));
 
     // A NaN distance is a miss; the body behind it is hit instead.
-    universe.addEntity(makeBody(
-        "broken", makeCounted<FixedPointTrajectory>(Eigen::Vector3d(0, 0, 100)), makeCounted<NanDistanceGeometry>()));
+    universe.addEntity(makeBody("broken", makeCounted<FixedPointTrajectory>(Eigen::Vector3d(0, 0, 100)),
+        makeCounted<NanDistanceGeometry>(10.0)));
     EXPECT_FALSE(universe.pickObject(&context, 0.0, &result));
     universe.addEntity(makeSphere("behind", Eigen::Vector3d(0, 0, 300), 10));
     universe.addEntity(makeCounted<Entity>()); // neither geometry nor visualizers
