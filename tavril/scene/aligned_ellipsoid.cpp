@@ -131,6 +131,28 @@ Eigen::Vector3d AlignedEllipsoid::closestPoint(const Eigen::Vector3d& p) const
             q[i] = p[i] / k[i];
         }
     }
+
+    // Deep inside, on a plane of symmetry across the shortest axis j with
+    // p_j = 0, the root found above lies past the pole −s_j² that f does not
+    // show: the in-plane point is then no minimum, and the two nearest points
+    // leave the plane at λ = −s_j².
+    int offPlaneAxis = -1;
+    for (int i = 0; i < 3; ++i) {
+        if (s[i] != 0.0 && p[i] == 0.0 && k[i] < 0.0 && (offPlaneAxis < 0 || s[i] < s[offPlaneAxis])) {
+            offPlaneAxis = i;
+        }
+    }
+    if (offPlaneAxis >= 0) {
+        const double pole = s[offPlaneAxis] * s[offPlaneAxis];
+        double inPlane = 0.0;
+        for (int i = 0; i < 3; ++i) {
+            if (i != offPlaneAxis && q[i] != 0.0) {
+                q[i] = p[i] / (1.0 - pole / (s[i] * s[i]));
+                inPlane += (q[i] / s[i]) * (q[i] / s[i]);
+            }
+        }
+        q[offPlaneAxis] = s[offPlaneAxis] * std::sqrt(std::max(0.0, 1.0 - inPlane));
+    }
     return q;
 }
 

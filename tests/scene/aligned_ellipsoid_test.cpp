@@ -76,7 +76,8 @@ TEST(AlignedEllipsoid, PlanetographicCoordinatesMatchErfa)
 
 // Checked against brute force over surface samples. Several interior points
 // here send a plain Newton iteration past the pole of its function, to a
-// wrong root.
+// wrong root; those on a plane of symmetry deep inside have their nearest
+// points off that plane.
 TEST(AlignedEllipsoid, ClosestPointIsTheNearestFootOfThePerpendicular)
 {
     struct Case {
@@ -90,7 +91,8 @@ TEST(AlignedEllipsoid, ClosestPointIsTheNearestFootOfThePerpendicular)
                 { 0.90188269, 0.92938961, 0.05166029 } } },
         { { 60268.0, 60268.0, 54364.0 },
             { { 8518.39086327, 541.411544, -3172.68540773 }, { -645.2299714, -6097.65597527, -21.23333118 },
-                { 1e5, 2e5, -3e5 } } },
+                { 1e5, 2e5, -3e5 }, { 5000.0, 0.0, 0.0 }, { 3000.0, -4000.0, 0.0 }, { 20000.0, 0.0, 0.0 } } },
+        { { 6378.0, 6378.0, 6357.0 }, { { 30.0, 0.0, 0.0 }, { 0.0, 0.0, 30.0 } } },
     };
 
     for (const Case& c : cases) {
