@@ -1,21 +1,88 @@
 #pragma once
 
+#include "tavril/scene/aligned_ellipsoid.h"
 #include "tavril/scene/object.h"
 
+#include <Eigen/Core>
+
+#include <cstdint>
 #include <string>
 
 namespace tavril {
 
-// The drawable shape a body holds and a visualizer draws. Only the counted
-// base is here so far; drawing and picking come with the geometry kinds.
+class RenderContext;
+
+// Whether a ray from origin along the unit direction meets the sphere, and at
+// which distance: the near intersection, or the far one from inside. A tangent
+// ray and a sphere behind the origin miss.
+bool testRaySphereIntersection(const Eigen::Vector3d& origin, const Eigen::Vector3d& direction,
+    const Eigen::Vector3d& center, double radius, double* distance = nullptr);
+
+// The drawable shape a body holds and a visualizer draws, in model coordinates
+// (kilometres, body axes, centred on the entity).
 class Geometry : public Object {
 public:
+    // How the renderer derives the item's near and far distances when it
+    // splits the scene into depth spans.
+    enum DepthSpanPolicy : std::int32_t {
+        NearFromRadius = 0,
+        MinimalNear = 1,
+        SplitAcrossSpans = 2,
+        PaddedNearFar = 3,
+    };
+
     ~Geometry() override;
 
     virtual std::string className() const;
+    virtual void render(RenderContext& rc, double t) = 0;
+    // Draws into a shadow map; the same as render unless a kind says otherwise.
+    virtual void renderShadow(RenderContext& rc, double t);
+    // Kilometres about the entity's position.
+    virtual float boundingSphereRadius() const = 0;
+    virtual bool isOpaque() const;
+    // Kinds described by an ellipsoid (globes, rings) take part in eclipse shadows.
+    virtual bool isEllipsoidal() const;
+    // All zero when the kind has none.
+    virtual AlignedEllipsoid ellipsoid() const;
+    // cameraPosition is in the geometry's frame.
+    virtual float nearPlaneDistance(const Eigen::Vector3f& cameraPosition) const;
+    // Pixels on screen, for fixed-size geometry.
+    virtual float apparentSize() const;
+    // The kind's exact pick test in its own coordinates; on a hit it may set
+    // distance along the ray.
+    virtual bool handleRayPick(
+        const Eigen::Vector3d& origin, const Eigen::Vector3d& direction, double t, double& distance) const;
+
+    // The pick test with the ray in the geometry's coordinates: the bounding
+    // sphere first, then the kind's exact test, which starts from the distance
+    // the caller passes in. A NaN distance is a miss and leaves distance as it was.
+    bool rayPick(const Eigen::Vector3d& origin, const Eigen::Vector3d& direction, double t, double& distance) const;
+
+    // Drawn at a fixed size on screen, and picked by angle rather than by ray.
+    bool isFixedApparentSize() const { return (m_flags & FixedApparentSizeFlag) != 0; }
+    void setFixedApparentSize(bool on) { setFlag(FixedApparentSizeFlag, on); }
+    bool isShadowCaster() const { return (m_flags & ShadowCasterFlag) != 0; }
+    void setShadowCaster(bool on) { setFlag(ShadowCasterFlag, on); }
+    bool isShadowReceiver() const { return (m_flags & ShadowReceiverFlag) != 0; }
+    void setShadowReceiver(bool on) { setFlag(ShadowReceiverFlag, on); }
+
+    DepthSpanPolicy depthSpanPolicy() const { return m_depthSpanPolicy; }
+    void setDepthSpanPolicy(DepthSpanPolicy policy) { m_depthSpanPolicy = policy; }
 
 protected:
-    Geometry() = default;
+    Geometry();
+
+private:
+    enum Flags : unsigned char {
+        FixedApparentSizeFlag = 0x01,
+        ShadowCasterFlag = 0x02,
+        ShadowReceiverFlag = 0x04,
+    };
+
+    void setFlag(Flags flag, bool on);
+
+    unsigned char m_flags = 0;
+    DepthSpanPolicy m_depthSpanPolicy = NearFromRadius;
 };
 
 } // namespace tavril

@@ -92,6 +92,8 @@ public:
     {
     }
     ~CountingGeometry() override { ++m_destroyed; }
+    void render(RenderContext&, double) override { }
+    float boundingSphereRadius() const override { return 1.0f; }
 
 private:
     int& m_destroyed;
