@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace testsupport {
 
@@ -50,6 +51,10 @@ std::string eglFailure(const char* step)
 
 std::string createContext()
 {
+    // A disk cache hit skips the compiler and with it the warnings that tests
+    // of shader logs look for.
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+
     EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     if (display == EGL_NO_DISPLAY) {
         return eglFailure("eglGetPlatformDisplay(surfaceless)");
