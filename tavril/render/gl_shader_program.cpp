@@ -67,25 +67,14 @@ bool GLShaderProgram::link()
     return m_linked;
 }
 
-GLint GLShaderProgram::uniformLocation(const std::string& name) const
-{
-    return glGetUniformLocationARB(m_handle, name.c_str());
-}
-
 void GLShaderProgram::setUniformFloat(const std::string& name, float value)
 {
-    GLint location = uniformLocation(name);
-    if (location >= 0) {
-        glUniform1fARB(location, value);
-    }
+    withUniform(name, [&](GLint location) { glUniform1fARB(location, value); });
 }
 
 void GLShaderProgram::setUniformInt(const std::string& name, int value)
 {
-    GLint location = uniformLocation(name);
-    if (location >= 0) {
-        glUniform1iARB(location, value);
-    }
+    withUniform(name, [&](GLint location) { glUniform1iARB(location, value); });
 }
 
 void GLShaderProgram::setUniformVec2(const std::string& name, const Eigen::Vector2f& value)
@@ -100,18 +89,12 @@ void GLShaderProgram::setUniformVec3(const std::string& name, const Eigen::Vecto
 
 void GLShaderProgram::setUniformVec4(const std::string& name, const Eigen::Vector4f& value)
 {
-    GLint location = uniformLocation(name);
-    if (location >= 0) {
-        glUniform4fvARB(location, 1, value.data());
-    }
+    withUniform(name, [&](GLint location) { glUniform4fvARB(location, 1, value.data()); });
 }
 
 void GLShaderProgram::setUniformMat3(const std::string& name, const Eigen::Matrix3f& value)
 {
-    GLint location = uniformLocation(name);
-    if (location >= 0) {
-        glUniformMatrix3fvARB(location, 1, GL_FALSE, value.data());
-    }
+    withUniform(name, [&](GLint location) { glUniformMatrix3fvARB(location, 1, GL_FALSE, value.data()); });
 }
 
 void GLShaderProgram::setUniformMat4(const std::string& name, const Eigen::Matrix4f& value)
@@ -121,34 +104,22 @@ void GLShaderProgram::setUniformMat4(const std::string& name, const Eigen::Matri
 
 void GLShaderProgram::setUniformFloatArray(const std::string& name, int count, const float* values)
 {
-    GLint location = uniformLocation(name);
-    if (location >= 0) {
-        glUniform1fvARB(location, count, values);
-    }
+    withUniform(name, [&](GLint location) { glUniform1fvARB(location, count, values); });
 }
 
 void GLShaderProgram::setUniformVec2Array(const std::string& name, int count, const float* values)
 {
-    GLint location = uniformLocation(name);
-    if (location >= 0) {
-        glUniform2fvARB(location, count, values);
-    }
+    withUniform(name, [&](GLint location) { glUniform2fvARB(location, count, values); });
 }
 
 void GLShaderProgram::setUniformVec3Array(const std::string& name, int count, const float* values)
 {
-    GLint location = uniformLocation(name);
-    if (location >= 0) {
-        glUniform3fvARB(location, count, values);
-    }
+    withUniform(name, [&](GLint location) { glUniform3fvARB(location, count, values); });
 }
 
 void GLShaderProgram::setUniformMat4Array(const std::string& name, int count, const float* values)
 {
-    GLint location = uniformLocation(name);
-    if (location >= 0) {
-        glUniformMatrix4fvARB(location, count, GL_FALSE, values);
-    }
+    withUniform(name, [&](GLint location) { glUniformMatrix4fvARB(location, count, GL_FALSE, values); });
 }
 
 CountedPtr<GLShaderProgram> GLShaderProgram::createShaderProgram(

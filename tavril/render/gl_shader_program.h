@@ -54,7 +54,15 @@ public:
         const std::string& vertexSource, const std::string& fragmentSource);
 
 private:
-    GLint uniformLocation(const std::string& name) const;
+    // Calls set with the uniform's location, looked up at every call; not
+    // at all when the program lacks the uniform.
+    template <typename Setter> void withUniform(const std::string& name, Setter set) const
+    {
+        const GLint location = glGetUniformLocationARB(m_handle, name.c_str());
+        if (location >= 0) {
+            set(location);
+        }
+    }
 
     GLhandleARB m_handle;
     CountedPtr<GLShader> m_vertexShader;

@@ -266,34 +266,43 @@ void TextureMap::evict()
     m_status = Uninitialized;
 }
 
-CountedPtr<TextureMap> TextureMap::createCubeMap(int size, ImageFormat format)
+CountedPtr<TextureMap> TextureMap::createRenderTarget(GLenum target, const TextureProperties& properties,
+    const char* noHandleMessage, const char* errorHeading, const std::function<void()>& specifyImages)
 {
     GLuint handle = 0;
     glGenTextures(1, &handle);
     if (handle == 0) {
-        debugLog("Failed to create cube map handle.");
+        debugLog("%s", noHandleMessage);
         return nullptr;
     }
 
-    const FormatInfo& info = formatInfo(format);
     clearGLErrors();
-    glBindTexture(GL_TEXTURE_CUBE_MAP, handle);
-    for (GLenum face = 0; face < 6; ++face) {
-        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, info.glInternalFormat, size, size, 0, info.glFormat,
-            GL_UNSIGNED_BYTE, nullptr);
-    }
+    glBindTexture(target, handle);
+    specifyImages();
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR) {
-        debugLog("OpenGL error occurred when creating cube map texture: %s", glErrorText(error).c_str());
+        debugLog("%s: %s", errorHeading, glErrorText(error).c_str());
         glDeleteTextures(1, &handle);
         return nullptr;
     }
 
+    auto texture = makeCounted<TextureMap>(handle, properties);
+    texture->applyProperties(target);
+    return texture;
+}
+
+CountedPtr<TextureMap> TextureMap::createCubeMap(int size, ImageFormat format)
+{
     TextureProperties properties(TextureProperties::Clamp);
     properties.useMipmaps = false;
-    auto texture = makeCounted<TextureMap>(handle, properties);
-    texture->applyProperties(GL_TEXTURE_CUBE_MAP);
-    return texture;
+    const FormatInfo& info = formatInfo(format);
+    return createRenderTarget(GL_TEXTURE_CUBE_MAP, properties, "Failed to create cube map handle.",
+        "OpenGL error occurred when creating cube map texture", [&] {
+            for (GLenum face = 0; face < 6; ++face) {
+                glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, info.glInternalFormat, size, size, 0,
+                    info.glFormat, GL_UNSIGNED_BYTE, nullptr);
+            }
+        });
 }
 
 CountedPtr<TextureMap> TextureMap::createDepthTexture(int width, int height, ImageFormat format)
@@ -302,30 +311,15 @@ CountedPtr<TextureMap> TextureMap::createDepthTexture(int width, int height, Ima
         debugLog("Invalid depth texture format requested.");
         return nullptr;
     }
-    GLuint handle = 0;
-    glGenTextures(1, &handle);
-    if (handle == 0) {
-        debugLog("Failed to create depth texture handle.");
-        return nullptr;
-    }
-
-    const FormatInfo& info = formatInfo(format);
-    clearGLErrors();
-    glBindTexture(GL_TEXTURE_2D, handle);
-    glTexImage2D(GL_TEXTURE_2D, 0, info.glInternalFormat, width, height, 0, info.glFormat, GL_UNSIGNED_INT, nullptr);
-    const GLenum error = glGetError();
-    if (error != GL_NO_ERROR) {
-        debugLog("OpenGL error occurred when creating depth texture: %s", glErrorText(error).c_str());
-        glDeleteTextures(1, &handle);
-        return nullptr;
-    }
-
     TextureProperties properties(TextureProperties::Clamp);
     properties.usage = TextureProperties::DepthTexture;
     properties.useMipmaps = false;
-    auto texture = makeCounted<TextureMap>(handle, properties);
-    texture->applyProperties(GL_TEXTURE_2D);
-    return texture;
+    const FormatInfo& info = formatInfo(format);
+    return createRenderTarget(GL_TEXTURE_2D, properties, "Failed to create depth texture handle.",
+        "OpenGL error occurred when creating depth texture", [&] {
+            glTexImage2D(
+                GL_TEXTURE_2D, 0, info.glInternalFormat, width, height, 0, info.glFormat, GL_UNSIGNED_INT, nullptr);
+        });
 }
 
 std::string TextureMap::formatName(ImageFormat format)

@@ -7,6 +7,7 @@
 #include <GL/glew.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace tavril {
@@ -110,6 +111,10 @@ public:
 private:
     friend class TextureMapLoader;
 
+    // A new texture name bound to target with the images specifyImages
+    // defines; null, with the matching message, when GL fails.
+    static CountedPtr<TextureMap> createRenderTarget(GLenum target, const TextureProperties& properties,
+        const char* noHandleMessage, const char* errorHeading, const std::function<void()>& specifyImages);
     void createHandle(GLenum target);
     void applyProperties(GLenum target) const;
 

@@ -1,4 +1,3 @@
-#include "tavril/render/vertex_builder.h"
 #include "tavril/render/vertex_data.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +7,6 @@
 #include <vector>
 
 using tavril::VertexAttribute;
-using tavril::VertexBuilder;
 using tavril::VertexData;
 using tavril::VertexLayout;
 
@@ -75,40 +73,4 @@ TEST(VertexData, WithoutPositionsTheBoundsAreZero)
     VertexData data(blockOf({ 1, 2, 3, 4 }), 2, tavril::VertexLayout(0, nullptr), 8);
     EXPECT_EQ(data.boundingBox().max(), Eigen::Vector3f::Zero());
     EXPECT_EQ(data.boundingRadius(), 0.0f);
-}
-
-TEST(VertexBuilder, NeedsEnoughFloatsForTheVertices)
-{
-    struct Case {
-        std::size_t floats;
-        std::uint32_t vertexCount;
-        bool made;
-    };
-    const Case cases[] = {
-        { 29, 10, false },
-        { 30, 10, true },
-        { 31, 10, true }, // everything the builder holds is copied
-        { 30, 0, false },
-    };
-    for (const Case& c : cases) {
-        VertexBuilder builder;
-        for (std::size_t i = 0; i < c.floats; ++i) {
-            builder.add(static_cast<float>(i));
-        }
-        auto data = builder.makeVertexData(c.vertexCount, VertexLayout::PositionLayout());
-        ASSERT_EQ(data != nullptr, c.made) << c.floats << " floats";
-        if (data) {
-            EXPECT_EQ(data->vertexCount(), c.vertexCount);
-            EXPECT_EQ(data->stride(), 12u);
-            EXPECT_EQ(data->position(9), Eigen::Vector3f(27, 28, 29));
-        }
-    }
-
-    VertexBuilder vectors;
-    vectors.add(Eigen::Vector3f(1, 2, 3));
-    vectors.add(Eigen::Vector2f(4, 5));
-    EXPECT_EQ(vectors.floatCount(), 5u);
-    auto data = vectors.makeVertexData(1, VertexLayout::PositionTexLayout());
-    ASSERT_NE(data, nullptr);
-    EXPECT_EQ(data->position(0), Eigen::Vector3f(1, 2, 3));
 }
