@@ -332,7 +332,7 @@ TEST(Entity, CountedPartsLiveAsLongAsTheirHolders)
     EXPECT_EQ(light->color(), Eigen::Vector4f(1.0f, 1.0f, 1.0f, 0.0f));
     EXPECT_EQ(light->range(), 1.0f);
     EXPECT_FALSE(light->glare());
-    auto texture = makeCounted<TextureMap>();
+    auto texture = makeCounted<TextureMap>("glare.png", nullptr, TextureProperties());
     light->setGlareTexture(texture);
     EXPECT_EQ(texture->refCount(), 2);
     body->setLightSource(light);

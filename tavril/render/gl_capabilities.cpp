@@ -1,0 +1,69 @@
+#include "tavril/render/gl_capabilities.h"
+
+#include <GL/glew.h>
+
+namespace tavril {
+
+namespace {
+
+// Process-wide record, never destroyed; null until read or set.
+GLCapabilities*& currentRecord()
+{
+    static GLCapabilities* record = nullptr;
+    return record;
+}
+
+} // namespace
+
+GLCapabilities GLCapabilities::fromDriver()
+{
+    GLCapabilities capabilities;
+    GLint maxTextureSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    capabilities.maxTextureSize = maxTextureSize;
+    capabilities.bufferObjects = GLEW_VERSION_1_5;
+    capabilities.framebufferObjects = GLEW_EXT_framebuffer_object;
+    capabilities.glsl = GLEW_ARB_shading_language_100 && GLEW_ARB_shader_objects;
+    capabilities.s3tcCompression = GLEW_EXT_texture_compression_s3tc;
+    capabilities.floatTextures = GLEW_ARB_texture_float;
+    capabilities.rgTextures = GLEW_ARB_texture_rg;
+    capabilities.bgraPixels = GLEW_EXT_bgra || GLEW_VERSION_1_2;
+    capabilities.depthTextures = GLEW_VERSION_1_4;
+    capabilities.srgbTextures = GLEW_EXT_texture_sRGB;
+    capabilities.floatDepthBuffers = GLEW_ARB_depth_buffer_float;
+    capabilities.anisotropicFiltering = GLEW_EXT_texture_filter_anisotropic;
+    if (capabilities.anisotropicFiltering) {
+        GLfloat maxAnisotropy = 1.0f;
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy);
+        capabilities.maxAnisotropy = maxAnisotropy;
+    }
+    return capabilities;
+}
+
+const GLCapabilities& GLCapabilities::current()
+{
+    GLCapabilities*& record = currentRecord();
+    if (!record) {
+        record = new GLCapabilities(fromDriver());
+    }
+    return *record;
+}
+
+void GLCapabilities::setCurrent(const GLCapabilities& capabilities)
+{
+    GLCapabilities*& record = currentRecord();
+    if (record) {
+        *record = capabilities;
+    } else {
+        record = new GLCapabilities(capabilities);
+    }
+}
+
+void GLCapabilities::reset()
+{
+    GLCapabilities*& record = currentRecord();
+    delete record;
+    record = nullptr;
+}
+
+} // namespace tavril

@@ -1,0 +1,45 @@
+#pragma once
+
+namespace tavril {
+
+// What the driver offers beyond OpenGL 2.1, read once from the current
+// context. Tests replace the record to reach the fallback paths of drivers
+// that lack a feature.
+struct GLCapabilities {
+    int maxTextureSize = 0;
+    // Buffer objects: OpenGL 1.5.
+    bool bufferObjects = false;
+    // GL_EXT_framebuffer_object.
+    bool framebufferObjects = false;
+    // GL_ARB_shading_language_100 and GL_ARB_shader_objects.
+    bool glsl = false;
+    // GL_EXT_texture_compression_s3tc.
+    bool s3tcCompression = false;
+    // GL_ARB_texture_float.
+    bool floatTextures = false;
+    // GL_ARB_texture_rg.
+    bool rgTextures = false;
+    // GL_EXT_bgra.
+    bool bgraPixels = false;
+    // Depth textures: OpenGL 1.4.
+    bool depthTextures = false;
+    // GL_EXT_texture_sRGB.
+    bool srgbTextures = false;
+    // GL_ARB_depth_buffer_float.
+    bool floatDepthBuffers = false;
+    // GL_EXT_texture_filter_anisotropic and the driver's largest anisotropy.
+    bool anisotropicFiltering = false;
+    float maxAnisotropy = 1.0f;
+
+    // Reads the record from the context that is current now (GLEW initialised).
+    static GLCapabilities fromDriver();
+
+    // The record in use: read from the driver at the first call, or the one
+    // set with setCurrent.
+    static const GLCapabilities& current();
+    static void setCurrent(const GLCapabilities& capabilities);
+    // Forgets the record; the next current() reads the driver again.
+    static void reset();
+};
+
+} // namespace tavril

@@ -1,0 +1,50 @@
+#include "tests/support/gl_readback.h"
+
+namespace testsupport {
+
+std::vector<std::uint8_t> readPixels(int x, int y, int width, int height)
+{
+    GLint readFramebuffer = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+    glReadBuffer(readFramebuffer == 0 ? GL_BACK : GL_COLOR_ATTACHMENT0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    std::vector<std::uint8_t> pixels(std::size_t(width) * std::size_t(height) * 4);
+    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+Rgba readPixel(int x, int y)
+{
+    const std::vector<std::uint8_t> pixel = readPixels(x, y, 1, 1);
+    return { pixel[0], pixel[1], pixel[2], pixel[3] };
+}
+
+GLint textureLevelParameter(GLuint texture, int level, GLenum parameter)
+{
+    GLint value = 0;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, parameter, &value);
+    return value;
+}
+
+std::vector<std::uint8_t> readTextureImage(GLuint texture, int level, GLenum format, int bytesPerPixel)
+{
+    const GLint width = textureLevelParameter(texture, level, GL_TEXTURE_WIDTH);
+    const GLint height = textureLevelParameter(texture, level, GL_TEXTURE_HEIGHT);
+    std::vector<std::uint8_t> pixels(std::size_t(width) * std::size_t(height) * std::size_t(bytesPerPixel));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, level, format, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+std::vector<std::uint8_t> readCompressedTextureImage(GLuint texture, int level)
+{
+    const GLint size = textureLevelParameter(texture, level, GL_TEXTURE_COMPRESSED_IMAGE_SIZE);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size > 0 ? size : 0));
+    if (!bytes.empty()) {
+        glGetCompressedTexImage(GL_TEXTURE_2D, level, bytes.data());
+    }
+    return bytes;
+}
+
+} // namespace testsupport
