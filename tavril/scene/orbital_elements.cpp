@@ -12,8 +12,11 @@ constexpr double kPi = 3.14159265358979323846;
 // Below this eccentricity the direction of periapsis is rounding noise.
 constexpr double kCircularEccentricity = 1e-12;
 
-// Fixed-point iteration contracts by e per step: five steps leave at most e⁶.
-constexpr int kFixedPointSteps = 5;
+// Fixed-point iteration contracts by e per step. Five steps leave up to e⁶
+// (1e5 km for a main-belt orbit at e = 0.29), so it goes on until a step no
+// longer changes E; below e = 0.3 that takes at most about 35 steps.
+constexpr int kMinimumFixedPointSteps = 5;
+constexpr int kMaximumFixedPointSteps = 64;
 // Laguerre–Conway converges for e near 1 where fixed-point iteration stalls.
 constexpr int kLaguerreConwaySteps = 8;
 
@@ -28,8 +31,13 @@ double solveKeplerEquation(double e, double M)
 {
     if (e < 0.3) {
         double E = M;
-        for (int i = 0; i < kFixedPointSteps; ++i) {
-            E = M + e * std::sin(E);
+        for (int i = 0; i < kMaximumFixedPointSteps; ++i) {
+            const double next = M + e * std::sin(E);
+            const bool settled = std::abs(next - E) <= 1e-15 * (1.0 + std::abs(next));
+            E = next;
+            if (settled && i + 1 >= kMinimumFixedPointSteps) {
+                break;
+            }
         }
         return E;
     }

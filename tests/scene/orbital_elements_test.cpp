@@ -40,32 +40,18 @@ double angleDifference(double a, double b)
 
 } // namespace
 
-TEST(KeplerEquation, ErrorStaysWithinTheBoundOfItsFixedStepCount)
+TEST(KeplerEquation, SolvesToRoundingOnBothSidesOfTheMethodSwitch)
 {
-    // Five fixed-point steps from E = M contract the error e|sin E| ≤ e by e each:
-    // at most e⁶. Laguerre–Conway's eight steps reach rounding, which the
-    // equation's slope 1 − e cos E magnifies near periapsis.
-    struct Case {
-        double e;
-        double bound;
-    };
-    const Case cases[] = {
-        { 0.0, 0.0 },
-        { 0.01, 1e-12 },
-        { 0.1, 1e-6 },
-        { 0.2, 6.4e-5 },
-        { 0.29, 5.95e-4 },
-        { 0.3, 0.0 },
-        { 0.6, 0.0 },
-        { 0.9, 0.0 },
-        { 0.99, 0.0 },
-        { 0.9999, 0.0 },
-    };
-    for (const Case& c : cases) {
+    // Fixed-point iteration below e = 0.3 runs until it settles (five fixed
+    // steps would leave up to e⁶, 6e-4 rad at e = 0.29); Laguerre–Conway's eight
+    // steps reach rounding, which the equation's slope 1 − e cos E magnifies
+    // near periapsis.
+    const double eccentricities[] = { 0.0, 0.01, 0.1, 0.2, 0.29, 0.2999, 0.3, 0.6, 0.9, 0.99, 0.9999 };
+    for (double e : eccentricities) {
         for (double M = -20.0; M <= 20.0; M += 0.0137) {
-            const double rounding = 1e-14 * (1.0 + std::abs(M)) / (1.0 - c.e);
-            const double E = tavril::solveKeplerEquation(c.e, M);
-            ASSERT_LE(std::abs(E - keplerByBisection(c.e, M)), c.bound + rounding) << "e " << c.e << " M " << M;
+            const double rounding = 1e-14 * (1.0 + std::abs(M)) / (1.0 - e);
+            const double E = tavril::solveKeplerEquation(e, M);
+            ASSERT_LE(std::abs(E - keplerByBisection(e, M)), rounding) << "e " << e << " M " << M;
         }
     }
 }
@@ -127,10 +113,9 @@ TEST(OrbitalElementsFromState, RoundTripsElementsAndStates)
         elements.epoch = 1000.0;
         return elements;
     };
-    // Eccentricities where the solver is exact to rounding: below 0.3 its five
-    // fixed-point steps leave up to e⁶, which no round trip could hide.
     const Case cases[] = {
         { "inclined", make(7000.0, 0.01, 0.9, 1.2, 2.5, 0.7) },
+        { "main belt", make(3.0e8, 0.29, 0.2, 1.2, 2.5, 2.1) },
         { "eccentric retrograde", make(6600.0, 0.7, 2.6, 4.0, 5.5, 3.0) },
         { "descending half", make(42000.0, 0.45, 0.4, 0.3, 4.2, 5.9) },
         { "circular inclined", make(7000.0, 0.0, 0.9, 1.2, 0.0, 0.7) },
