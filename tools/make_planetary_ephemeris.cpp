@@ -4,6 +4,7 @@
 #include "tools/chebyshev_fit.h"
 #include "tools/de406_writer.h"
 #include "tools/swetest_sampler.h"
+#include "tools/tool_support.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -45,8 +46,7 @@ const BodySource sources[De406Writer::bodyCount] = {
 
 void fail(const QString& message)
 {
-    std::fprintf(stderr, "make_planetary_ephemeris: %s\n", qPrintable(message));
-    std::exit(1);
+    std::exit(reportFailure(message));
 }
 
 QString epochText(double jd)

@@ -2,6 +2,7 @@
 // program's star file: 20-byte big-endian records of identifier, right
 // ascension and declination (degrees, J2000), V magnitude and B−V.
 
+#include "tools/tool_support.h"
 #include "tools/tycho2_catalog.h"
 
 #include <QCommandLineParser>
@@ -18,8 +19,7 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Writes the star file from the Tycho-2 catalogue."));
     parser.addHelpOption();
-    const QCommandLineOption tychoOption(QStringLiteral("tycho2"),
-        QStringLiteral("Directory with tyc2.dat (or its parts) and suppl_1.dat."), QStringLiteral("directory"));
+    const QCommandLineOption tychoOption = tycho2DirectoryOption();
     parser.addOption(tychoOption);
     parser.addPositionalArgument(QStringLiteral("output"), QStringLiteral("The star file to write."));
     parser.process(application);
@@ -29,15 +29,12 @@ int main(int argc, char** argv)
 
     Tycho2Catalog catalog;
     if (!catalog.readDirectory(parser.value(tychoOption))) {
-        std::fprintf(stderr, "make_star_catalog: %s\n", qPrintable(catalog.error()));
-        return 1;
+        return reportFailure(catalog.error());
     }
 
     QSaveFile file(outputPath);
     if (!file.open(QIODevice::WriteOnly)) {
-        std::fprintf(
-            stderr, "make_star_catalog: cannot write %s: %s\n", qPrintable(outputPath), qPrintable(file.errorString()));
-        return 1;
+        return reportFailure(QStringLiteral("cannot write %1: %2").arg(outputPath, file.errorString()));
     }
     QDataStream out(&file);
     out.setByteOrder(QDataStream::BigEndian);
@@ -47,9 +44,7 @@ int main(int argc, char** argv)
             << star.colorIndex;
     }
     if (out.status() != QDataStream::Ok || !file.commit()) {
-        std::fprintf(
-            stderr, "make_star_catalog: cannot write %s: %s\n", qPrintable(outputPath), qPrintable(file.errorString()));
-        return 1;
+        return reportFailure(QStringLiteral("cannot write %1: %2").arg(outputPath, file.errorString()));
     }
 
     std::vector<uint32_t> identifiers;

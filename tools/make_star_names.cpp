@@ -4,11 +4,10 @@
 // list: [{"tychoId": n, "name": "…"}, …].
 
 #include "tools/star_matcher.h"
-#include "tools/tycho2_catalog.h"
+#include "tools/tool_support.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,28 +16,16 @@
 #include <cstdio>
 #include <map>
 
-namespace {
-
-int fail(const QString& message)
-{
-    std::fprintf(stderr, "make_star_names: %s\n", qPrintable(message));
-    return 1;
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Writes the star-name list from d3-celestial and Tycho-2."));
     parser.addHelpOption();
-    const QCommandLineOption tychoOption(QStringLiteral("tycho2"),
-        QStringLiteral("Directory with tyc2.dat (or its parts) and suppl_1.dat."), QStringLiteral("directory"));
+    const QCommandLineOption tychoOption = tycho2DirectoryOption();
     const QCommandLineOption namesOption(
         QStringLiteral("names"), QStringLiteral("d3-celestial's data/starnames.json."), QStringLiteral("file"));
-    const QCommandLineOption starsOption(QStringLiteral("stars"),
-        QStringLiteral("d3-celestial's data/stars.8.json (Hipparcos positions)."), QStringLiteral("file"));
+    const QCommandLineOption starsOption = hipparcosPositionsOption();
     parser.addOptions({ tychoOption, namesOption, starsOption });
     parser.addPositionalArgument(QStringLiteral("output"), QStringLiteral("The star-name list to write."));
     parser.process(application);
@@ -47,25 +34,17 @@ int main(int argc, char** argv)
         parser.showHelp(1);
     const QString outputPath = parser.positionalArguments().first();
 
-    Tycho2Catalog catalog;
-    if (!catalog.readDirectory(parser.value(tychoOption)))
-        return fail(catalog.error());
-    StarMatcher matcher(catalog);
-    if (!matcher.readHipparcosPositions(parser.value(starsOption)))
-        return fail(matcher.error());
+    StarMatcher matcher;
+    if (!matcher.read(parser.value(tychoOption), parser.value(starsOption)))
+        return reportFailure(matcher.error());
 
-    QFile namesFile(parser.value(namesOption));
-    if (!namesFile.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("cannot open %1: %2").arg(namesFile.fileName(), namesFile.errorString()));
-    QJsonParseError parseError;
-    const QJsonDocument names = QJsonDocument::fromJson(namesFile.readAll(), &parseError);
-    if (parseError.error != QJsonParseError::NoError || !names.isObject())
-        return fail(
-            QStringLiteral("%1 is not a JSON object of stars: %2").arg(namesFile.fileName(), parseError.errorString()));
+    QString error;
+    QJsonObject stars;
+    if (!readJsonObject(parser.value(namesOption), stars, error))
+        return reportFailure(error);
 
     // Ordered by Hipparcos number so that the output does not depend on hashing.
     std::map<int, QString> named;
-    const QJsonObject stars = names.object();
     for (auto it = stars.begin(); it != stars.end(); ++it) {
         bool ok = false;
         const int hipparcos = it.key().toInt(&ok);
@@ -89,7 +68,7 @@ int main(int argc, char** argv)
     QSaveFile file(outputPath);
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(list).toJson(QJsonDocument::Indented)) < 0
         || !file.commit())
-        return fail(QStringLiteral("cannot write %1: %2").arg(outputPath, file.errorString()));
+        return reportFailure(QStringLiteral("cannot write %1: %2").arg(outputPath, file.errorString()));
 
     std::printf("%d of %zu named stars written to %s\n", int(list.size()), named.size(), qPrintable(outputPath));
     if (!missing.isEmpty())

@@ -2,6 +2,7 @@
 // "sans-label", each at normal and at double resolution) from a scalable font.
 
 #include "tools/texture_font_builder.h"
+#include "tools/tool_support.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -35,10 +36,8 @@ int main(int argc, char** argv)
     if (parser.positionalArguments().size() != 1 || !parser.isSet(fontOption))
         parser.showHelp(1);
     const QDir directory(parser.positionalArguments().first());
-    if (!directory.mkpath(QStringLiteral("."))) {
-        std::fprintf(stderr, "make_texture_fonts: cannot create %s\n", qPrintable(directory.path()));
-        return 1;
-    }
+    if (!directory.mkpath(QStringLiteral(".")))
+        return reportFailure(QStringLiteral("cannot create %1").arg(directory.path()));
 
     const std::vector<uint32_t> codes = TextureFontBuilder::defaultCodes();
     for (const FontSize& size : sizes) {
@@ -48,14 +47,11 @@ int main(int argc, char** argv)
             QString error;
             const QByteArray font
                 = TextureFontBuilder::build(parser.value(fontOption), size.pixels * scale, codes, error);
+            if (font.isEmpty())
+                return reportFailure(error);
             QSaveFile file(path);
-            if (font.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(font) != font.size()
-                || !file.commit()) {
-                std::fprintf(stderr, "make_texture_fonts: %s\n",
-                    qPrintable(
-                        font.isEmpty() ? error : QStringLiteral("cannot write %1: %2").arg(path, file.errorString())));
-                return 1;
-            }
+            if (!file.open(QIODevice::WriteOnly) || file.write(font) != font.size() || !file.commit())
+                return reportFailure(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
             std::printf("%s: %d bytes\n", qPrintable(path), int(font.size()));
         }
     }

@@ -1,8 +1,7 @@
 #include "tools/star_matcher.h"
+#include "tools/tool_support.h"
 
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
@@ -23,31 +22,22 @@ double separationDegrees(double ra1, double dec1, double ra2, double dec2)
 
 } // namespace
 
-StarMatcher::StarMatcher(const Tycho2Catalog& catalog)
-    : m_catalog(catalog)
-{
-}
-
 qint64 StarMatcher::positionKey(double longitude, double latitude)
 {
     // The list writes coordinates with four decimals.
     return qint64(std::llround(longitude * 1e4)) * 10000000 + qint64(std::llround(latitude * 1e4));
 }
 
-bool StarMatcher::readHipparcosPositions(const QString& path)
+bool StarMatcher::read(const QString& tycho2Directory, const QString& hipparcosPositionsPath)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_error = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
+    if (!m_catalog.readDirectory(tycho2Directory)) {
+        m_error = m_catalog.error();
         return false;
     }
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-        m_error = QStringLiteral("%1 is not a GeoJSON list of stars: %2").arg(path, parseError.errorString());
+    QJsonObject list;
+    if (!readJsonObject(hipparcosPositionsPath, list, m_error))
         return false;
-    }
-    for (const QJsonValue& feature : document.object().value(QStringLiteral("features")).toArray()) {
+    for (const QJsonValue& feature : list.value(QStringLiteral("features")).toArray()) {
         const QJsonObject object = feature.toObject();
         const QJsonArray point
             = object.value(QStringLiteral("geometry")).toObject().value(QStringLiteral("coordinates")).toArray();

@@ -14,9 +14,10 @@
 // (GeoJSON points: longitude = right ascension in −180…180°, latitude = declination).
 class StarMatcher {
 public:
-    explicit StarMatcher(const Tycho2Catalog& catalog);
+    // Reads the Tycho-2 files of a directory and the Hipparcos positions.
+    bool read(const QString& tycho2Directory, const QString& hipparcosPositionsPath);
 
-    bool readHipparcosPositions(const QString& path);
+    const Tycho2Catalog& catalog() const { return m_catalog; }
 
     // The Tycho-2 star, or null when there is none.
     const Tycho2Star* match(int hipparcos) const;
@@ -29,7 +30,7 @@ public:
 private:
     static qint64 positionKey(double longitude, double latitude);
 
-    const Tycho2Catalog& m_catalog;
+    Tycho2Catalog m_catalog;
     QHash<int, std::pair<double, double>> m_positions;
     QHash<qint64, int> m_hipparcosAt;
     QString m_error;

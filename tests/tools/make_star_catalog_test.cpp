@@ -9,22 +9,16 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 
 using datatest::packTycho;
 
 namespace {
 
-// The records of the given stars (the first record of each identifier).
-std::map<uint32_t, datatest::StarFileRecord> findStars(
-    const std::vector<datatest::StarFileRecord>& records, const std::vector<uint32_t>& identifiers)
+const datatest::StarFileRecord* findStar(const std::vector<datatest::StarFileRecord>& records, uint32_t identifier)
 {
-    std::map<uint32_t, datatest::StarFileRecord> found;
-    for (const auto& record : records) {
-        if (std::find(identifiers.begin(), identifiers.end(), record.identifier) != identifiers.end())
-            found.emplace(record.identifier, record);
-    }
-    return found;
+    const auto found = std::find_if(records.begin(), records.end(),
+        [identifier](const datatest::StarFileRecord& record) { return record.identifier == identifier; });
+    return found == records.end() ? nullptr : &*found;
 }
 
 // Published ICRS positions at epoch J2000 (SIMBAD), to 0.001°: close enough
@@ -42,28 +36,28 @@ void expectBrightStarPositions(const std::vector<datatest::StarFileRecord>& reco
         { "Vega", packTycho(3105, 2070, 1), 279.234735, 38.783689 },
         { "Polaris", packTycho(4628, 237, 1), 37.954561, 89.264109 },
     };
-    std::vector<uint32_t> identifiers;
-    for (const Case& c : cases)
-        identifiers.push_back(c.identifier);
-    const auto stars = findStars(records, identifiers);
     for (const Case& c : cases) {
-        const auto found = stars.find(c.identifier);
-        ASSERT_NE(found, stars.end()) << c.name;
-        EXPECT_LT(datatest::separationDegrees(
-                      found->second.rightAscension, found->second.declination, c.rightAscension, c.declination),
+        const datatest::StarFileRecord* star = findStar(records, c.identifier);
+        ASSERT_TRUE(star) << c.name;
+        EXPECT_LT(datatest::separationDegrees(star->rightAscension, star->declination, c.rightAscension, c.declination),
             0.001)
             << c.name;
     }
 }
 
+// Converts the catalogue files of the directory into its file "tycho2.stars".
+datatest::ToolRun runStarCatalogTool(const QTemporaryDir& directory)
+{
+    return datatest::runTool(QStringLiteral("make_star_catalog"),
+        { QStringLiteral("--tycho2"), directory.path(), directory.filePath(QStringLiteral("tycho2.stars")) });
+}
+
 std::vector<datatest::StarFileRecord> sampleStars(QTemporaryDir& directory)
 {
     datatest::writeTycho2Sample(directory.path());
-    const QString output = directory.filePath(QStringLiteral("tycho2.stars"));
-    const datatest::ToolRun run = datatest::runTool(
-        QStringLiteral("make_star_catalog"), { QStringLiteral("--tycho2"), directory.path(), output });
+    const datatest::ToolRun run = runStarCatalogTool(directory);
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-    return datatest::readStarFile(output);
+    return datatest::readStarFile(directory.filePath(QStringLiteral("tycho2.stars")));
 }
 
 } // namespace
@@ -99,23 +93,19 @@ TEST(StarCatalogTool, GivesJohnsonMagnitudesOfModeratelyBrightStars)
     };
     QTemporaryDir directory;
     const auto records = sampleStars(directory);
-    std::vector<uint32_t> identifiers;
-    for (const auto& record : records)
-        identifiers.push_back(record.identifier);
-    const auto stars = findStars(records, identifiers);
     for (const Case& c : cases) {
-        const auto found = stars.find(c.identifier);
-        ASSERT_NE(found, stars.end()) << c.name;
-        EXPECT_NEAR(found->second.magnitude, c.magnitude, 0.05) << c.name;
+        const datatest::StarFileRecord* star = findStar(records, c.identifier);
+        ASSERT_TRUE(star) << c.name;
+        EXPECT_NEAR(star->magnitude, c.magnitude, 0.05) << c.name;
         if (!std::isnan(c.colorIndex)) {
-            EXPECT_NEAR(found->second.colorIndex, c.colorIndex, 0.05) << c.name;
+            EXPECT_NEAR(star->colorIndex, c.colorIndex, 0.05) << c.name;
         }
     }
     // Sirius has only its Hipparcos magnitude: no colour, a magnitude near the published −1.46.
-    const auto sirius = stars.find(packTycho(5949, 2777, 1));
-    ASSERT_NE(sirius, stars.end());
-    EXPECT_EQ(sirius->second.colorIndex, 0.0f);
-    EXPECT_NEAR(sirius->second.magnitude, -1.46, 0.5);
+    const datatest::StarFileRecord* sirius = findStar(records, packTycho(5949, 2777, 1));
+    ASSERT_TRUE(sirius);
+    EXPECT_EQ(sirius->colorIndex, 0.0f);
+    EXPECT_NEAR(sirius->magnitude, -1.46, 0.5);
 }
 
 TEST(StarCatalogTool, RefusesABrokenRecordAndWritesNothing)
@@ -127,12 +117,9 @@ TEST(StarCatalogTool, RefusesABrokenRecordAndWritesNothing)
     supplement.write("3105 02070 1|H|279.2341x832|+38.78299311|  201.0|  287.5|\n");
     supplement.close();
 
-    const QString output = directory.filePath(QStringLiteral("tycho2.stars"));
-    const datatest::ToolRun run = datatest::runTool(
-        QStringLiteral("make_star_catalog"), { QStringLiteral("--tycho2"), directory.path(), output });
+    const datatest::ToolRun run = runStarCatalogTool(directory);
     EXPECT_NE(run.exitCode, 0);
     EXPECT_TRUE(run.output.contains(QStringLiteral("suppl_1.dat, line 4"))) << run.output.toStdString();
-    EXPECT_FALSE(QFile::exists(output));
     EXPECT_EQ(
         QDir(directory.path()).entryList({ QStringLiteral("tycho2.stars*") }, QDir::Files | QDir::Hidden).size(), 0);
 }
