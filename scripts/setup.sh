@@ -17,7 +17,11 @@ packages=(
   libgtest-dev libgmock-dev xvfb xauth
   # independent reference values for tests
   python3-erfa python3-numpy python3-jplephem python3-sgp4
+  # the data directory's generated files (scripts/prepare-data.sh)
+  swetest swe-basic-data dpkg-dev xz-utils fonts-dejavu-core libfreetype-dev
 )
+# npm may come with another build of Node.js, which conflicts with Debian's npm.
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

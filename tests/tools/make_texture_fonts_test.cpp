@@ -1,0 +1,128 @@
+#include "tests/tools/data_tool.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+const char* const fontNames[] = { "sans-large", "sans-medium", "sans-label" };
+
+struct TxfGlyph {
+    int width, height, xOffset, yOffset, advance, x, y;
+};
+
+// A TXF font read by its byte layout: header, 12-byte glyph records, alpha bitmap.
+struct TxfFont {
+    int width = 0, height = 0, maxAscent = 0, maxDescent = 0;
+    std::map<int, TxfGlyph> glyphs;
+    QByteArray bitmap;
+
+    int alpha(int x, int y) const { return uint8_t(bitmap[y * width + x]); }
+    // Texels with ink in one row of a glyph (row 0 its bottom).
+    int inkInRow(const TxfGlyph& g, int row) const
+    {
+        int ink = 0;
+        for (int i = 0; i < g.width; ++i)
+            ink += alpha(g.x + i, g.y + row) > 128;
+        return ink;
+    }
+};
+
+TxfFont readTxf(const QString& path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QByteArray bytes = file.readAll();
+    TxfFont font;
+    if (bytes.size() < 32) {
+        ADD_FAILURE() << path.toStdString() << ": no TXF header";
+        return font;
+    }
+    EXPECT_EQ(bytes.left(4), QByteArray("\xfftxf", 4)) << path.toStdString();
+    EXPECT_EQ(datatest::bigEndianUint32(bytes, 4), 0x12345678u) << "big-endian";
+    EXPECT_EQ(datatest::bigEndianUint32(bytes, 8), 0u) << "8-bit alpha bitmap";
+    font.width = int(datatest::bigEndianUint32(bytes, 12));
+    font.height = int(datatest::bigEndianUint32(bytes, 16));
+    font.maxAscent = int(datatest::bigEndianUint32(bytes, 20));
+    font.maxDescent = int(datatest::bigEndianUint32(bytes, 24));
+    const qint64 count = datatest::bigEndianUint32(bytes, 28);
+    EXPECT_TRUE(font.width >= 1 && font.width <= 4096 && font.height >= 1 && font.height <= 4096);
+    if (bytes.size() != 32 + 12 * count + qint64(font.width) * font.height) {
+        ADD_FAILURE() << path.toStdString() << ": " << bytes.size() << " bytes for " << count << " glyphs";
+        return font;
+    }
+    for (qint64 i = 0; i < count; ++i) {
+        const char* r = bytes.constData() + 32 + 12 * i;
+        const int code = uint8_t(r[0]) << 8 | uint8_t(r[1]);
+        const TxfGlyph glyph { uint8_t(r[2]), uint8_t(r[3]), int8_t(r[4]), int8_t(r[5]), int8_t(r[6]),
+            uint8_t(r[8]) << 8 | uint8_t(r[9]), uint8_t(r[10]) << 8 | uint8_t(r[11]) };
+        EXPECT_LE(glyph.x + glyph.width, font.width) << "glyph " << code;
+        EXPECT_LE(glyph.y + glyph.height, font.height) << "glyph " << code;
+        font.glyphs[code] = glyph;
+    }
+    font.bitmap = bytes.mid(32 + 12 * count);
+    return font;
+}
+
+void expectViewFonts(const QDir& directory)
+{
+    for (const char* name : fontNames) {
+        const TxfFont normal = readTxf(directory.filePath(QStringLiteral("%1-1x.txf").arg(QLatin1String(name))));
+        const TxfFont doubled = readTxf(directory.filePath(QStringLiteral("%1-2x.txf").arg(QLatin1String(name))));
+        for (int code = 32; code <= 255; ++code) {
+            if (code < 127 || code >= 160) {
+                EXPECT_TRUE(normal.glyphs.count(code)) << name << " lacks character " << code;
+                EXPECT_TRUE(doubled.glyphs.count(code)) << name << "-2x lacks character " << code;
+            }
+        }
+        ASSERT_TRUE(normal.glyphs.count('V') && normal.glyphs.count(' ') && doubled.glyphs.count('V'));
+        // Rows count upward: a V is wide at its top row and narrow at its bottom one.
+        const TxfGlyph& v = normal.glyphs.at('V');
+        EXPECT_GT(normal.inkInRow(v, v.height - 1), normal.inkInRow(v, 0)) << name;
+        EXPECT_EQ(v.yOffset, 0) << name << ": V stands on the baseline";
+        EXPECT_EQ(normal.glyphs.at(' ').width, 0);
+        EXPECT_GT(normal.glyphs.at(' ').advance, 0);
+        EXPECT_GT(normal.maxDescent, 0);
+        EXPECT_NEAR(doubled.maxAscent, 2.0 * normal.maxAscent, 2.0) << name;
+        EXPECT_NEAR(doubled.glyphs.at('V').advance, 2.0 * v.advance, 1.0) << name;
+    }
+    const TxfFont label = readTxf(directory.filePath(QStringLiteral("sans-label-1x.txf")));
+    const TxfFont large = readTxf(directory.filePath(QStringLiteral("sans-large-1x.txf")));
+    EXPECT_LT(label.maxAscent, large.maxAscent);
+}
+
+} // namespace
+
+TEST(TextureFontsTool, RendersTheViewFontsAtBothResolutions)
+{
+    QTemporaryDir directory;
+    const datatest::ToolRun run = datatest::runTool(QStringLiteral("make_texture_fonts"),
+        { QStringLiteral("--font"), QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"),
+            directory.path() });
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    expectViewFonts(QDir(directory.path()));
+}
+
+TEST(TextureFontsTool, RefusesAFileThatIsNoFont)
+{
+    QTemporaryDir directory;
+    const QString notAFont = directory.filePath(QStringLiteral("font.ttf"));
+    datatest::writeFile(notAFont, "not a font");
+    const datatest::ToolRun run = datatest::runTool(
+        QStringLiteral("make_texture_fonts"), { QStringLiteral("--font"), notAFont, directory.path() });
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.output.contains(QStringLiteral("cannot read the font"))) << run.output.toStdString();
+    EXPECT_TRUE(QDir(directory.path()).entryList({ QStringLiteral("*.txf*") }, QDir::Files).isEmpty());
+}
+
+TEST(TextureFontsTool, DataDirectoryHoldsTheViewFonts)
+{
+    if (datatest::dataDirectoryFile(QStringLiteral("sans-label-1x.txf")).isEmpty())
+        GTEST_SKIP() << "data/*.txf not made yet (scripts/prepare-data.sh)";
+    expectViewFonts(QDir(QFileInfo(datatest::dataDirectoryFile(QStringLiteral("sans-label-1x.txf"))).path()));
+}
