@@ -27,100 +27,81 @@ Operation parseOperation(const char* op, const char* routine)
     return Operation::Invalid;
 }
 
+// The GET or SET of erract_c, errprt_c and errdev_c: GET copies the setting
+// out, SET hands the new value to `set`, which signals its own errors.
+template <typename Getter, typename Setter>
+void getOrSet(const char* routine, const char* argument, const char* op, SpiceInt lenout, SpiceChar* value, Getter get,
+    Setter set)
+{
+    spice::ModuleTrace trace(routine);
+    if (!spice::checkInputString(op, "op", routine)) {
+        return;
+    }
+    switch (parseOperation(op, routine)) {
+    case Operation::Get:
+        if (spice::checkOutputString(value, lenout, argument, routine)) {
+            spice::copyToOutput(get(), lenout, value);
+        }
+        break;
+    case Operation::Set:
+        if (spice::checkInputString(value, argument, routine)) {
+            set(std::string(value));
+        }
+        break;
+    case Operation::Invalid:
+        break;
+    }
+}
+
 } // namespace
 
 extern "C" {
 
 void erract_c(ConstSpiceChar* op, SpiceInt lenout, SpiceChar* action)
 {
-    spice::ModuleTrace trace("erract_c");
-    if (!spice::checkInputString(op, "op", "erract_c")) {
-        return;
-    }
     ErrorSubsystem& errors = ErrorSubsystem::instance();
-    switch (parseOperation(op, "erract_c")) {
-    case Operation::Get:
-        if (spice::checkOutputString(action, lenout, "action", "erract_c")) {
-            spice::copyToOutput(ErrorSubsystem::actionName(errors.action()), lenout, action);
-        }
-        break;
-    case Operation::Set: {
-        if (!spice::checkInputString(action, "action", "erract_c")) {
-            return;
-        }
-        spice::ErrorAction value;
-        if (!ErrorSubsystem::parseAction(action, value)) {
-            spice::signalError("SPICE(INVALIDACTION)",
-                std::string("The error action '") + action
-                    + "' is not one of ABORT, REPORT, RETURN, IGNORE and DEFAULT.");
-            return;
-        }
-        errors.setAction(value);
-        break;
-    }
-    case Operation::Invalid:
-        break;
-    }
+    getOrSet(
+        "erract_c", "action", op, lenout, action, [&errors] { return ErrorSubsystem::actionName(errors.action()); },
+        [&errors](const std::string& value) {
+            spice::ErrorAction parsed;
+            if (!ErrorSubsystem::parseAction(value, parsed)) {
+                spice::signalError("SPICE(INVALIDACTION)",
+                    "The error action '" + value + "' is not one of ABORT, REPORT, RETURN, IGNORE and DEFAULT.");
+                return;
+            }
+            errors.setAction(parsed);
+        });
 }
 
 void errprt_c(ConstSpiceChar* op, SpiceInt lenout, SpiceChar* list)
 {
-    spice::ModuleTrace trace("errprt_c");
-    if (!spice::checkInputString(op, "op", "errprt_c")) {
-        return;
-    }
     ErrorSubsystem& errors = ErrorSubsystem::instance();
-    switch (parseOperation(op, "errprt_c")) {
-    case Operation::Get:
-        if (spice::checkOutputString(list, lenout, "list", "errprt_c")) {
-            spice::copyToOutput(errors.printList(), lenout, list);
-        }
-        break;
-    case Operation::Set:
-        if (!spice::checkInputString(list, "list", "errprt_c")) {
-            return;
-        }
-        if (!errors.applyPrintList(list)) {
-            spice::signalError("SPICE(INVALIDLISTITEM)",
-                std::string("The message list '") + list
-                    + "' holds a word other than SHORT, LONG, EXPLAIN, TRACEBACK, DEFAULT, ALL and NONE.");
-        }
-        break;
-    case Operation::Invalid:
-        break;
-    }
+    getOrSet(
+        "errprt_c", "list", op, lenout, list, [&errors] { return errors.printList(); },
+        [&errors](const std::string& value) {
+            if (!errors.applyPrintList(value)) {
+                spice::signalError("SPICE(INVALIDLISTITEM)",
+                    "The message list '" + value
+                        + "' holds a word other than SHORT, LONG, EXPLAIN, TRACEBACK, DEFAULT, ALL and NONE.");
+            }
+        });
 }
 
 void errdev_c(ConstSpiceChar* op, SpiceInt lenout, SpiceChar* device)
 {
-    spice::ModuleTrace trace("errdev_c");
-    if (!spice::checkInputString(op, "op", "errdev_c")) {
-        return;
-    }
     ErrorSubsystem& errors = ErrorSubsystem::instance();
-    switch (parseOperation(op, "errdev_c")) {
-    case Operation::Get:
-        if (spice::checkOutputString(device, lenout, "device", "errdev_c")) {
-            spice::copyToOutput(errors.device(), lenout, device);
-        }
-        break;
-    case Operation::Set: {
-        if (!spice::checkInputString(device, "device", "errdev_c")) {
-            return;
-        }
-        const std::string name = spice::trim(device);
-        if (name.size() > kDeviceNameLength) {
-            spice::signalError("SPICE(DEVICENAMETOOLONG)",
-                "The error device name has " + std::to_string(name.size()) + " characters; at most "
-                    + std::to_string(kDeviceNameLength) + " are allowed.");
-            return;
-        }
-        errors.setDevice(name);
-        break;
-    }
-    case Operation::Invalid:
-        break;
-    }
+    getOrSet(
+        "errdev_c", "device", op, lenout, device, [&errors] { return errors.device(); },
+        [&errors](const std::string& value) {
+            const std::string name = spice::trim(value);
+            if (name.size() > kDeviceNameLength) {
+                spice::signalError("SPICE(DEVICENAMETOOLONG)",
+                    "The error device name has " + std::to_string(name.size()) + " characters; at most "
+                        + std::to_string(kDeviceNameLength) + " are allowed.");
+                return;
+            }
+            errors.setDevice(name);
+        });
 }
 
 SpiceBoolean failed_c(void)

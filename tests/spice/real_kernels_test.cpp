@@ -230,7 +230,10 @@ TEST_F(RealKernels, AMetaKernelLoadsFromItsFolderUntilAFileIsMissing)
     ORRELIS_REQUIRE_SPICE_DATA();
     // Its PATH_VALUES is '.', the working folder; its last file, de440.bsp, is not in the collection.
     const std::string folder = testsupport::spiceDataFile("imap_processing");
-    const std::filesystem::path previous = std::filesystem::current_path();
+    struct WorkingFolder {
+        std::filesystem::path previous = std::filesystem::current_path();
+        ~WorkingFolder() { std::filesystem::current_path(previous); }
+    } restore;
     std::filesystem::current_path(folder);
     const std::string meta = folder + "/imap_static_kernels_euler.tm";
     EXPECT_FALSE(load(meta));
@@ -242,7 +245,6 @@ TEST_F(RealKernels, AMetaKernelLoadsFromItsFolderUntilAFileIsMissing)
     unload_c(meta.c_str());
     EXPECT_TRUE(poolNumbers("DELTET/DELTA_T_A").empty());
     EXPECT_TRUE(poolNumbers("FRAME_IMAP_BODY").empty());
-    std::filesystem::current_path(previous);
 }
 
 TEST_F(RealKernels, PoolValuesMatchTheDumpsBesideTheKernels)
