@@ -269,14 +269,15 @@ bool readFieldOfView(int instrument, int room, FieldOfView& fov)
     }
     fov.boresight = boresight;
 
-    std::string specification = "CORNERS";
-    if (const PoolValues* spec = reader.find("FOV_CLASS_SPEC")) {
-        specification = spec->numeric || spec->strings.empty() ? std::string("?") : toUpper(trim(spec->strings[0]));
+    std::string fovClass = "CORNERS";
+    if (const PoolValues* classValues = reader.find("FOV_CLASS_SPEC")) {
+        fovClass = classValues->numeric || classValues->strings.empty() ? std::string("?")
+                                                                        : toUpper(trim(classValues->strings[0]));
     }
-    if (specification == "CORNERS") {
+    if (fovClass == "CORNERS") {
         return readCorners(reader, room, fov);
     }
-    if (specification != "ANGLES") {
+    if (fovClass != "ANGLES") {
         return reader.fail("SPICE(UNSUPPORTEDSPEC)",
             "The field-of-view class " + reader.name("FOV_CLASS_SPEC") + " is neither CORNERS nor ANGLES.");
     }
