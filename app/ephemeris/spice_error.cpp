@@ -1,0 +1,140 @@
+#include "app/ephemeris/spice_error.h"
+
+#include "SpiceUsr.h"
+
+#include <QBuffer>
+
+namespace {
+
+// Room the toolkit is given for a setting, and for each part of a report.
+constexpr int kSettingLength = 50;
+constexpr int kShortMessageLength = 64;
+constexpr int kLongMessageLength = 1024;
+constexpr int kTracebackLength = 512;
+
+const char kReportRule[] = "================================================================================\n\n";
+
+// The toolkit's SET calls take a writable string; a literal is not one.
+void setToolkitSetting(void (*call)(ConstSpiceChar*, SpiceInt, SpiceChar*), const QByteArray& value)
+{
+    QByteArray writable = value;
+    call("SET", kSettingLength, writable.data());
+    if (failed_c()) {
+        reset_c();
+    }
+}
+
+} // namespace
+
+SpiceError* SpiceError::instance()
+{
+    static SpiceError* const error = new SpiceError;
+    return error;
+}
+
+SpiceError::SpiceError()
+    : m_log(new QBuffer(this))
+{
+}
+
+void SpiceError::setErrorAction(int code)
+{
+    const char* value = "DEFAULT";
+    switch (code) {
+    case 1:
+        value = "ABORT";
+        break;
+    case 2:
+        value = "REPORT";
+        break;
+    case 3:
+    case 4:
+        value = "RETURN";
+        break;
+    default:
+        break;
+    }
+    setToolkitSetting(erract_c, value);
+}
+
+void SpiceError::setErrorPrint(int code)
+{
+    static const char* const values[] = { "SHORT", "EXPLAIN", "LONG", "TRACEBACK", "ALL", "NONE" };
+    setToolkitSetting(errprt_c, code >= 0 && code <= 5 ? values[code] : "DEFAULT");
+}
+
+void SpiceError::setErrorDevice(const QString& name)
+{
+    m_deviceName = name;
+    setToolkitSetting(errdev_c, name.toLatin1());
+}
+
+QIODevice* SpiceError::log() const
+{
+    return m_log;
+}
+
+void SpiceError::checkError()
+{
+    if (!m_enabled) {
+        return;
+    }
+    m_failed = true;
+    if (m_reportCount < m_maxReports) {
+        appendReport();
+        emit errorLogChanged();
+    }
+    ++m_reportCount;
+}
+
+void SpiceError::addFailedBody(const QString& name)
+{
+    if (m_enabled) {
+        m_failedBodies.append(name);
+    }
+}
+
+void SpiceError::addFailedFrame(const QString& name)
+{
+    if (m_enabled) {
+        m_failedFrames.append(name);
+    }
+}
+
+void SpiceError::clearLog()
+{
+    m_log->open(QIODevice::WriteOnly | QIODevice::Truncate);
+    m_log->close();
+    m_reportCount = 0;
+    emit errorLogChanged();
+}
+
+void SpiceError::clearFailures()
+{
+    m_failed = false;
+    m_failedBodies.clear();
+    m_failedFrames.clear();
+}
+
+void SpiceError::appendReport()
+{
+    char shortMessage[kShortMessageLength] = "";
+    char longMessage[kLongMessageLength] = "";
+    char traceback[kTracebackLength] = "";
+    getmsg_c("short", kShortMessageLength, shortMessage);
+    getmsg_c("long", kLongMessageLength, longMessage);
+    qcktrc_c(kTracebackLength, traceback);
+
+    QByteArray report = kReportRule;
+    report += shortMessage;
+    report += "\n\n";
+    report += longMessage;
+    report += "\n\n";
+    report += traceback;
+    report += "\n\n";
+    report += kReportRule;
+
+    m_log->open(QIODevice::WriteOnly | QIODevice::Append);
+    m_log->write(report);
+    m_log->close();
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+/* The subset of the SPICE toolkit's C interface that Orrelis calls, with the
+   toolkit's names, types and behaviour. Strings handed in are NUL-terminated;
+   strings handed back are cut to the given length, terminator included. */
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef int SpiceInt;
+typedef const int ConstSpiceInt;
+typedef double SpiceDouble;
+typedef const double ConstSpiceDouble;
+typedef int SpiceBoolean;
+typedef const int ConstSpiceBoolean;
+typedef char SpiceChar;
+typedef const char ConstSpiceChar;
+
+#define SPICETRUE 1
+#define SPICEFALSE 0
+
+/* Cells: an array descriptor in front of a data array whose first
+   SPICE_CELL_CTRLSZ slots are the control area kept for compatibility with the
+   toolkit's Fortran cells. */
+typedef enum _SpiceCellDataType { SPICE_CHR = 0, SPICE_DP = 1, SPICE_INT = 2 } SpiceCellDataType;
+
+typedef struct _SpiceCell {
+    SpiceCellDataType dtype;
+    SpiceInt length;
+    SpiceInt size;
+    SpiceInt card;
+    SpiceBoolean isSet;
+    SpiceBoolean adjust;
+    SpiceBoolean init;
+    void* base;
+    void* data;
+} SpiceCell;
+
+#define SPICE_CELL_CTRLSZ 6
+
+/* Declares an integer cell `name` able to hold `size` elements, with static storage. */
+#define SPICEINT_CELL(name, size)                                                                                      \
+    static SpiceInt SPICE_CELL_##name[SPICE_CELL_CTRLSZ + (size)];                                                     \
+    static SpiceCell name = { SPICE_INT, 0, (size), 0, SPICETRUE, SPICEFALSE, SPICEFALSE, (void*)SPICE_CELL_##name,    \
+        (void*)(SPICE_CELL_##name + SPICE_CELL_CTRLSZ) }
+
+#define SPICE_CELL_ELEM_I(cell, i) (((SpiceInt*)(cell)->data)[(i)])
+
+SpiceInt card_c(SpiceCell* cell);
+
+/* Error subsystem. */
+void erract_c(ConstSpiceChar* op, SpiceInt lenout, SpiceChar* action);
+void errprt_c(ConstSpiceChar* op, SpiceInt lenout, SpiceChar* list);
+void errdev_c(ConstSpiceChar* op, SpiceInt lenout, SpiceChar* device);
+SpiceBoolean failed_c(void);
+void reset_c(void);
+void getmsg_c(ConstSpiceChar* option, SpiceInt lenout, SpiceChar* msg);
+void qcktrc_c(SpiceInt tracelen, SpiceChar* trace);
+
+/* Kernels and the kernel pool. */
+void furnsh_c(ConstSpiceChar* file);
+void unload_c(ConstSpiceChar* file);
+void gdpool_c(
+    ConstSpiceChar* name, SpiceInt start, SpiceInt room, SpiceInt* n, SpiceDouble* values, SpiceBoolean* found);
+
+/* Body names and codes. */
+void bodn2c_c(ConstSpiceChar* name, SpiceInt* code, SpiceBoolean* found);
+void bodc2s_c(SpiceInt code, SpiceInt lenout, SpiceChar* name);
+
+/* Instrument fields of view. */
+void getfov_c(SpiceInt instid, SpiceInt room, SpiceInt shapelen, SpiceInt framelen, SpiceChar* shape, SpiceChar* frame,
+    SpiceDouble bsight[3], SpiceInt* n, SpiceDouble bounds[][3]);
+
+/* Time output. */
+void timout_c(SpiceDouble et, ConstSpiceChar* pictur, SpiceInt lenout, SpiceChar* output);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,56 @@
+#include "spice/api_arguments.h"
+
+#include "spice/error_subsystem.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace spice {
+
+bool checkInputString(const char* value, const char* argument, const char* routine)
+{
+    if (value == nullptr) {
+        signalError("SPICE(NULLPOINTER)",
+            std::string("The string argument `") + argument + "` of " + routine + " is a null pointer.");
+        return false;
+    }
+    if (value[0] == '\0') {
+        signalError(
+            "SPICE(EMPTYSTRING)", std::string("The string argument `") + argument + "` of " + routine + " is empty.");
+        return false;
+    }
+    return true;
+}
+
+bool checkOutputString(const char* buffer, int length, const char* argument, const char* routine)
+{
+    if (buffer == nullptr) {
+        signalError("SPICE(NULLPOINTER)",
+            std::string("The output string `") + argument + "` of " + routine + " is a null pointer.");
+        return false;
+    }
+    if (length < 2) {
+        signalError("SPICE(STRINGTOOSHORT)",
+            std::string("The output string `") + argument + "` of " + routine + " has room for "
+                + std::to_string(length) + " characters; it needs at least 2.");
+        return false;
+    }
+    return true;
+}
+
+void copyToOutput(const std::string& text, int length, char* buffer)
+{
+    if (buffer == nullptr || length < 1) {
+        return;
+    }
+    // Like the toolkit's strings, outputs carry no trailing blanks.
+    std::size_t size = text.size();
+    while (size > 0 && text[size - 1] == ' ') {
+        --size;
+    }
+    const std::size_t count = std::min(size, static_cast<std::size_t>(length - 1));
+    std::memcpy(buffer, text.data(), count);
+    buffer[count] = '\0';
+}
+
+} // namespace spice

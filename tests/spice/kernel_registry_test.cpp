@@ -1,0 +1,275 @@
+#include "spice/kernel_registry.h"
+
+#include "SpiceUsr.h"
+#include "spice/kernel_pool.h"
+
+#include "tests/support/spice_toolkit_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+using spice::KernelKind;
+using spice::KernelRegistry;
+
+namespace {
+
+class KernelRegistryTest : public testsupport::SpiceToolkitFixture {
+protected:
+    // The numeric values of a pool variable; empty when the pool does not hold it.
+    static std::vector<double> numbers(const char* name)
+    {
+        SpiceDouble values[16];
+        SpiceInt count = 0;
+        SpiceBoolean found = SPICEFALSE;
+        gdpool_c(name, 0, 16, &count, values, &found);
+        return std::vector<double>(values, values + (found ? count : 0));
+    }
+
+    static bool inPool(const char* name) { return spice::KernelPool::instance().find(name) != nullptr; }
+
+    static std::vector<std::string> loadedNames()
+    {
+        std::vector<std::string> names;
+        for (const spice::LoadedKernel& kernel : KernelRegistry::instance().kernels()) {
+            names.push_back(std::filesystem::path(kernel.name).filename().string());
+        }
+        return names;
+    }
+
+    std::string textKernel(const std::string& name, const std::string& data)
+    {
+        return writeFile(name, "KPL/FK\n\\begindata\n" + data + "\n\\begintext\n");
+    }
+
+    // A file starting with a binary file record: type word, ND and NI little-endian, byte order word.
+    std::string binaryFile(const std::string& name, const char* idWord, int nd, int ni, const char* format)
+    {
+        std::string record(1024, '\0');
+        std::memcpy(&record[0], idWord, std::strlen(idWord));
+        for (int i = 0; i < 4; ++i) {
+            record[8 + i] = static_cast<char>((nd >> (8 * i)) & 0xff);
+            record[12 + i] = static_cast<char>((ni >> (8 * i)) & 0xff);
+        }
+        std::memcpy(&record[88], format, std::strlen(format));
+        return writeFile(name, record + std::string(2048, '\0'));
+    }
+};
+
+using Values = std::vector<double>;
+
+// A meta-kernel value: the name as quoted pieces of at most 60 characters
+// continued with "+", since a string element holds 80 at most.
+std::string continued(const std::string& name)
+{
+    std::string text;
+    for (std::size_t pos = 0; pos < name.size(); pos += 60) {
+        const bool last = pos + 60 >= name.size();
+        text += "'" + name.substr(pos, 60) + (last ? "' " : "+' ");
+    }
+    return text;
+}
+
+} // namespace
+
+TEST_F(KernelRegistryTest, LoadingAgainMovesAFileToTopPriority)
+{
+    const std::string a = textKernel("a.tf", "X = 1");
+    const std::string b = textKernel("b.tf", "X = 2");
+    ASSERT_TRUE(load(a));
+    ASSERT_TRUE(load(b));
+    EXPECT_EQ(numbers("X"), Values { 2 });
+    ASSERT_TRUE(load(a));
+    EXPECT_EQ(numbers("X"), Values { 1 });
+    EXPECT_EQ(loadedNames(), (std::vector<std::string> { "b.tf", "a.tf" }));
+    unload_c(a.c_str());
+    EXPECT_EQ(numbers("X"), Values { 2 });
+    unload_c(a.c_str()); // no longer loaded: nothing happens
+    EXPECT_FALSE(failed_c());
+}
+
+TEST_F(KernelRegistryTest, UnloadingRemovesExactlyWhatAFileBrought)
+{
+    const std::string a = textKernel("a.tf", "X = ( 1 2 )\nKEEP = 9");
+    const std::string b = textKernel("b.tf", "X += 3\nONLY_B = 4");
+    const std::string c = textKernel("c.tf", "X += 5");
+    ASSERT_TRUE(load(a) && load(b) && load(c));
+    EXPECT_EQ(numbers("X"), (Values { 1, 2, 3, 5 }));
+
+    unload_c(b.c_str());
+    EXPECT_EQ(numbers("X"), (Values { 1, 2, 5 }));
+    EXPECT_FALSE(inPool("ONLY_B"));
+    EXPECT_EQ(numbers("KEEP"), Values { 9 });
+
+    // An append with nothing before it is an assignment.
+    unload_c(a.c_str());
+    EXPECT_EQ(numbers("X"), Values { 5 });
+    EXPECT_FALSE(inPool("KEEP"));
+    unload_c(c.c_str());
+    EXPECT_FALSE(inPool("X"));
+}
+
+TEST_F(KernelRegistryTest, AFailedTextKernelKeepsWhatItReadUntilUnloaded)
+{
+    const std::string numeric = textKernel("numeric.tf", "NAMES = 1");
+    const std::string broken = textKernel("broken.tf", "GOOD = 1\nNAMES += 'two'\nLATER = 3");
+    const std::string syntax = textKernel("syntax.tf", "FIRST = 1\nSECOND = ( 2");
+    ASSERT_TRUE(load(numeric));
+    EXPECT_FALSE(load(broken));
+    EXPECT_NE(expectError("SPICE(TYPEMISMATCH)").find("broken.tf"), std::string::npos);
+    EXPECT_EQ(numbers("GOOD"), Values { 1 });
+    EXPECT_FALSE(inPool("LATER"));
+    EXPECT_FALSE(load(syntax));
+    expectError("SPICE(BADASSIGNMENT)");
+    EXPECT_EQ(numbers("FIRST"), Values { 1 });
+    unload_c(broken.c_str());
+    unload_c(syntax.c_str());
+    EXPECT_FALSE(inPool("GOOD"));
+    EXPECT_FALSE(inPool("FIRST"));
+    EXPECT_EQ(numbers("NAMES"), Values { 1 });
+}
+
+TEST_F(KernelRegistryTest, MetaKernelsLoadTheirListWithPathSymbols)
+{
+    const std::string one = textKernel("one.tf", "ONE = 1");
+    const std::string two = textKernel("two.tf", "TWO = 2");
+    const std::string alone = textKernel("alone.tf", "ALONE = 3");
+    const std::string directory = std::filesystem::path(one).parent_path().string();
+    const std::string meta = writeFile("set.tm",
+        "KPL/MK\n\\begindata\n"
+        "PATH_VALUES = ( "
+            + continued(directory)
+            + " )\n"
+              "PATH_SYMBOLS = ( 'HERE' )\n"
+              "KERNELS_TO_LOAD = ( '$HERE/o+', 'ne.tf' )\n"
+              "KERNELS_TO_LOAD += '$HERE/two.tf'\n"
+              "META_NOTE = 7\n");
+    ASSERT_TRUE(load(alone));
+    ASSERT_TRUE(load(meta));
+    EXPECT_EQ(numbers("ONE"), Values { 1 });
+    EXPECT_EQ(numbers("TWO"), Values { 2 });
+    EXPECT_EQ(numbers("META_NOTE"), Values { 7 });
+    EXPECT_FALSE(inPool("KERNELS_TO_LOAD"));
+    EXPECT_FALSE(inPool("PATH_VALUES"));
+    EXPECT_EQ(loadedNames(), (std::vector<std::string> { "alone.tf", "set.tm", "one.tf", "two.tf" }));
+    EXPECT_EQ(KernelRegistry::instance().kernels()[1].kind, KernelKind::Meta);
+    EXPECT_EQ(KernelRegistry::instance().kernels()[2].source, meta);
+
+    unload_c(meta.c_str());
+    EXPECT_FALSE(inPool("ONE") || inPool("TWO") || inPool("META_NOTE"));
+    EXPECT_EQ(loadedNames(), std::vector<std::string> { "alone.tf" });
+}
+
+TEST_F(KernelRegistryTest, MetaKernelFailuresStopTheListAndKeepWhatLoaded)
+{
+    const std::string one = textKernel("one.tf", "ONE = 1");
+    const std::string three = textKernel("three.tf", "THREE = 3");
+    const std::string inner
+        = writeFile("inner.tm", "KPL/MK\n\\begindata\nKERNELS_TO_LOAD = ( " + continued(one) + ")\n");
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* shortMessage;
+    };
+    const Case cases[] = {
+        { "missing.tm",
+            "\\begindata\nKERNELS_TO_LOAD = ( " + continued(one) + "'/nonexistent/two.tf' " + continued(three) + ")\n",
+            "SPICE(NOSUCHFILE)" },
+        { "nested.tm",
+            "\\begindata\nKERNELS_TO_LOAD = ( " + continued(one) + continued(inner) + continued(three) + ")\n",
+            "SPICE(RECURSIVELOADING)" },
+        { "symbols.tm", "\\begindata\nPATH_SYMBOLS = 'A'\nKERNELS_TO_LOAD = ( " + continued(one) + " )\n",
+            "SPICE(NOPATHVALUE)" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string meta = writeFile(c.name, c.text);
+        EXPECT_FALSE(load(meta));
+        expectError(c.shortMessage);
+        EXPECT_FALSE(inPool("THREE"));
+        unload_c(meta.c_str());
+        EXPECT_FALSE(inPool("ONE"));
+    }
+    EXPECT_FALSE(load(writeFile("missing2.tm", cases[0].text)));
+    EXPECT_NE(expectError("SPICE(NOSUCHFILE)").find("listed in the meta-kernel"), std::string::npos);
+    EXPECT_EQ(numbers("ONE"), Values { 1 });
+}
+
+TEST_F(KernelRegistryTest, KindComesFromContentsNotFromTheName)
+{
+    struct Case {
+        std::string path;
+        const char* shortMessage; // empty: loads
+        const char* inLongMessage;
+    };
+    const Case cases[] = {
+        { textKernel("text.bsp", "TEXT_AS_BSP = 1"), "", "" },
+        { writeFile("noidword", "\n\\begindata\nNO_ID_WORD = 1\n"), "", "" },
+        { binaryFile("spk.tk", "DAF/SPK ", 2, 6, "LTL-IEEE"), "SPICE(NOTSUPPORTED)", "binary SPK kernel" },
+        { binaryFile("attitude", "DAF/CK  ", 2, 6, "BIG-IEEE"), "SPICE(NOTSUPPORTED)", "binary CK kernel" },
+        { binaryFile("old.bsp", "NAIF/DAF", 2, 5, ""), "SPICE(NOTSUPPORTED)", "binary PCK kernel" },
+        { binaryFile("comment.bsp", "DAF/QQQ ", 2, 6, "LTL-IEEE"), "SPICE(UNKNOWNKERNELTYPE)", "DAF/QQQ" },
+        { binaryFile("shape.bds", "DAS/DSK ", 0, 0, ""), "SPICE(NOTSUPPORTED)", "DAS" },
+        { writeFile("transfer.xsp", "DAFETF NAIF DAF ENCODED TRANSFER FILE\n"), "SPICE(NOTSUPPORTED)", "transfer" },
+        { writeFile("notes.txt", "KERNELS = 'none'\nJust some text.\n"), "SPICE(UNKNOWNKERNELTYPE)",
+            "not a SPICE kernel" },
+        { writeFile("empty.tf", ""), "SPICE(UNKNOWNKERNELTYPE)", "not a SPICE kernel" },
+        { "/nonexistent/orrelis.tf", "SPICE(NOSUCHFILE)", "could not be located" },
+        { std::filesystem::temp_directory_path().string(), "SPICE(FILEOPENFAILED)", "not a regular file" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const bool loaded = load(c.path);
+        if (c.shortMessage[0] == '\0') {
+            EXPECT_TRUE(loaded) << takeError().longMessage;
+            continue;
+        }
+        EXPECT_FALSE(loaded);
+        const std::string longMessage = expectError(c.shortMessage);
+        EXPECT_NE(longMessage.find(c.inLongMessage), std::string::npos) << longMessage;
+        EXPECT_NE(longMessage.find(c.path), std::string::npos) << longMessage;
+    }
+    EXPECT_EQ(numbers("TEXT_AS_BSP"), Values { 1 });
+    EXPECT_EQ(numbers("NO_ID_WORD"), Values { 1 });
+}
+
+TEST_F(KernelRegistryTest, BinaryKindsLoadThroughTheirReader)
+{
+    struct FakeKernel : spice::BinaryKernel { };
+    static int opened = 0;
+    KernelRegistry::instance().setBinaryOpener(
+        KernelKind::Spk, [](const std::string&, const spice::KernelFileIdentity& identity) {
+            ++opened;
+            EXPECT_TRUE(identity.bigEndian);
+            return std::shared_ptr<spice::BinaryKernel>(std::make_shared<FakeKernel>());
+        });
+    const std::string spk = binaryFile("ephemeris", "DAF/SPK ", 2, 6, "BIG-IEEE");
+    EXPECT_TRUE(load(spk));
+    EXPECT_EQ(opened, 1);
+    ASSERT_EQ(KernelRegistry::instance().kernels().size(), 1u);
+    EXPECT_EQ(KernelRegistry::instance().kernels()[0].kind, KernelKind::Spk);
+    EXPECT_NE(KernelRegistry::instance().kernels()[0].binary, nullptr);
+    unload_c(spk.c_str());
+    EXPECT_TRUE(KernelRegistry::instance().kernels().empty());
+    KernelRegistry::instance().setBinaryOpener(KernelKind::Spk, nullptr);
+}
+
+TEST_F(KernelRegistryTest, ThePoolStopsAtItsCapacity)
+{
+    // 400000 numbers fit; one more does not.
+    std::string zeros;
+    for (int line = 0; line < 10000; ++line) {
+        zeros += "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n";
+    }
+    const std::string big
+        = textKernel("big.tf", "HALF = (\n" + zeros + ")\nHALF += (\n" + zeros + ")\nOTHER = 1\nFULL = 2\n");
+    EXPECT_FALSE(load(big));
+    expectError("SPICE(KERNELPOOLFULL)");
+    SpiceInt count = 0;
+    SpiceDouble value = 0;
+    SpiceBoolean found = SPICEFALSE;
+    gdpool_c("HALF", 399999, 1, &count, &value, &found);
+    EXPECT_TRUE(found && count == 1);
+    EXPECT_FALSE(inPool("OTHER"));
+}

@@ -1,0 +1,86 @@
+#include "tests/support/spice_toolkit_fixture.h"
+
+#include "SpiceUsr.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+namespace testsupport {
+
+std::string spiceDataDirectory()
+{
+    const std::string directory = std::string(ORRELIS_SHARED_DATA_DIR) + "/spice";
+    return std::filesystem::is_directory(directory) ? directory : std::string();
+}
+
+std::string spiceDataFile(const std::string& relativePath)
+{
+    return spiceDataDirectory() + "/" + relativePath;
+}
+
+void SpiceToolkitFixture::SetUp()
+{
+    char returnAction[] = "RETURN";
+    char noMessages[] = "NONE";
+    char noDevice[] = "NULL";
+    erract_c("SET", 0, returnAction);
+    errprt_c("SET", 0, noMessages);
+    errdev_c("SET", 0, noDevice);
+    reset_c();
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    m_scratch = (std::filesystem::temp_directory_path()
+        / ("orrelis-spice-" + std::string(test->test_suite_name()) + "-" + test->name() + "-"
+            + std::to_string(::getpid())))
+                    .string();
+    std::filesystem::create_directories(m_scratch);
+}
+
+void SpiceToolkitFixture::TearDown()
+{
+    if (failed_c()) {
+        const ToolkitError error = takeError();
+        ADD_FAILURE() << "A toolkit error was left set: " << error.shortMessage << " " << error.longMessage;
+    }
+    for (auto it = m_loaded.rbegin(); it != m_loaded.rend(); ++it) {
+        unload_c(it->c_str());
+    }
+    reset_c();
+    std::error_code ignored;
+    std::filesystem::remove_all(m_scratch, ignored);
+}
+
+bool SpiceToolkitFixture::load(const std::string& path)
+{
+    m_loaded.push_back(path);
+    furnsh_c(path.c_str());
+    return !failed_c();
+}
+
+std::string SpiceToolkitFixture::writeFile(const std::string& name, const std::string& text)
+{
+    const std::string path = m_scratch + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+SpiceToolkitFixture::ToolkitError SpiceToolkitFixture::takeError()
+{
+    char shortMessage[64] = "";
+    char longMessage[1841] = "";
+    getmsg_c("SHORT", sizeof shortMessage, shortMessage);
+    getmsg_c("LONG", sizeof longMessage, longMessage);
+    reset_c();
+    return { shortMessage, longMessage };
+}
+
+std::string SpiceToolkitFixture::expectError(const std::string& shortMessage)
+{
+    EXPECT_TRUE(failed_c()) << "expected " << shortMessage;
+    const ToolkitError error = takeError();
+    EXPECT_EQ(error.shortMessage, shortMessage) << error.longMessage;
+    return error.longMessage;
+}
+
+} // namespace testsupport
