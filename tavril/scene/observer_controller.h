@@ -1,0 +1,58 @@
+#pragma once
+
+#include "tavril/scene/counted_ptr.h"
+#include "tavril/scene/object.h"
+
+#include <Eigen/Core>
+
+#include <string>
+
+namespace tavril {
+
+class Observer;
+
+// Turns user input into damped motion of an observer: an orbit about its
+// centre, a rotation in place and a dolly toward or away from the centre, all
+// slowing down exponentially and applied once per tick.
+class ObserverController : public Object {
+public:
+    ObserverController();
+    ~ObserverController() override;
+
+    virtual std::string className() const;
+
+    Observer* observer() const { return m_observer.get(); }
+    void setObserver(const CountedPtr<Observer>& observer);
+
+    // Radians per second, camera axes.
+    const Eigen::Vector3d& orbitVelocity() const { return m_orbitVelocity; }
+    // Radians per second, camera axes: x pitch, y yaw, z roll.
+    const Eigen::Vector3d& rotationVelocity() const { return m_rotationVelocity; }
+    // Per millisecond: below 1 toward the centre, above 1 away from it.
+    double dollyFactor() const { return m_dollyFactor; }
+    // Per second.
+    double damping() const { return m_damping; }
+
+    void applyOrbitTorque(const Eigen::Vector3d& velocity);
+    void applyPitch(double rate);
+    void applyYaw(double rate);
+    void applyRoll(double rate);
+    // Only positive, finite factors change the dolly.
+    void dolly(double factor);
+    void stop();
+
+    // Damps the motion and applies it over dt seconds of real time (a negative
+    // dt counts as none).
+    void tick(double dt);
+
+private:
+    void changeDistance(double factor);
+
+    CountedPtr<Observer> m_observer;
+    Eigen::Vector3d m_orbitVelocity = Eigen::Vector3d::Zero();
+    Eigen::Vector3d m_rotationVelocity = Eigen::Vector3d::Zero();
+    double m_dollyFactor = 1.0;
+    double m_damping = 5.0;
+};
+
+} // namespace tavril

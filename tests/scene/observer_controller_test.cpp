@@ -1,0 +1,271 @@
+#include "tavril/scene/observer_controller.h"
+
+#include "tavril/scene/body.h"
+#include "tavril/scene/geometry.h"
+#include "tavril/scene/observer.h"
+
+#include "tests/support/eigen_expect.h"
+#include "tests/support/sphere_geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace tavril;
+using testsupport::rotationsNear;
+using testsupport::vectorsNear;
+
+namespace {
+
+// An ellipsoidal geometry that reports the class name it is given, so that a
+// globe ("WorldGeometry") can be told from other kinds. Draws nothing.
+class EllipsoidStandIn : public Geometry {
+public:
+    EllipsoidStandIn(const std::string& className, const Eigen::Vector3d& semiAxes)
+        : m_className(className)
+        , m_semiAxes(semiAxes)
+    {
+    }
+
+    std::string className() const override { return m_className; }
+    void render(RenderContext& /*rc*/, double /*t*/) override { }
+    float boundingSphereRadius() const override { return float(m_semiAxes.maxCoeff()); }
+    bool isEllipsoidal() const override { return true; }
+    AlignedEllipsoid ellipsoid() const override { return AlignedEllipsoid(m_semiAxes); }
+
+private:
+    std::string m_className;
+    Eigen::Vector3d m_semiAxes;
+};
+
+CountedPtr<Entity> makeBody(const CountedPtr<Geometry>& geometry)
+{
+    auto body = makeCounted<Body>();
+    body->setGeometry(geometry);
+    return body;
+}
+
+CountedPtr<Entity> makeGlobe(const Eigen::Vector3d& semiAxes)
+{
+    return makeBody(makeCounted<EllipsoidStandIn>("WorldGeometry", semiAxes));
+}
+
+struct ControlledObserver {
+    CountedPtr<Observer> observer;
+    CountedPtr<ObserverController> controller;
+};
+
+ControlledObserver controlledObserver(const CountedPtr<Entity>& center, const Eigen::Vector3d& position)
+{
+    ControlledObserver result { makeCounted<Observer>(center), makeCounted<ObserverController>() };
+    result.observer->setPosition(position);
+    result.controller->setObserver(result.observer);
+    return result;
+}
+
+// The distance factor of one tick after dolly(input) from rest, damped first
+// by exp(−5 dt) and then raised to dt in milliseconds.
+double dollyOverTick(double input, double dt)
+{
+    return std::pow(input, std::exp(-5.0 * dt) * dt * 1000.0);
+}
+
+} // namespace
+
+TEST(ObserverController, StartsAtRestAndStopsEverything)
+{
+    auto [observer, controller] = controlledObserver(nullptr, Eigen::Vector3d(0.0, 0.0, 100.0));
+    EXPECT_EQ(controller->className(), "ObserverController");
+    EXPECT_EQ(controller->observer(), observer.get());
+    EXPECT_EQ(controller->damping(), 5.0);
+    EXPECT_EQ(controller->dollyFactor(), 1.0);
+
+    controller->applyOrbitTorque(Eigen::Vector3d(0.1, 0.2, 0.3));
+    controller->applyPitch(0.4);
+    controller->applyYaw(0.5);
+    controller->applyRoll(0.6);
+    controller->applyYaw(0.5);
+    controller->dolly(0.9);
+    controller->dolly(0.5);
+    EXPECT_EQ(controller->orbitVelocity(), Eigen::Vector3d(0.1, 0.2, 0.3));
+    EXPECT_EQ(controller->rotationVelocity(), Eigen::Vector3d(0.4, 1.0, 0.6));
+    EXPECT_DOUBLE_EQ(controller->dollyFactor(), 0.45);
+
+    controller->stop();
+    controller->tick(0.1);
+    EXPECT_EQ(controller->orbitVelocity(), Eigen::Vector3d::Zero());
+    EXPECT_EQ(controller->rotationVelocity(), Eigen::Vector3d::Zero());
+    EXPECT_EQ(controller->dollyFactor(), 1.0);
+    EXPECT_EQ(observer->position(), Eigen::Vector3d(0.0, 0.0, 100.0));
+    EXPECT_EQ(observer->orientation().coeffs(), Eigen::Quaterniond::Identity().coeffs());
+}
+
+TEST(ObserverController, MotionDecaysByEToTheMinusFivePerSecondWhateverTheTickLength)
+{
+    const std::vector<double> tickLengths[] = {
+        { 1.0 },
+        std::vector<double>(10, 0.1),
+        std::vector<double>(60, 1.0 / 60.0),
+        std::vector<double>(1000, 0.001),
+        { 0.3, 0.05, 0.4, 0.25 },
+    };
+    const double decay = std::exp(-5.0);
+    for (const auto& ticks : tickLengths) {
+        SCOPED_TRACE(::testing::Message() << ticks.size() << " ticks");
+        auto [observer, controller] = controlledObserver(nullptr, Eigen::Vector3d(0.0, 0.0, 100.0));
+        controller->applyYaw(1.0);
+        controller->applyOrbitTorque(Eigen::Vector3d(0.0, 0.0, 2.0));
+        controller->dolly(0.99);
+        for (double dt : ticks) {
+            controller->tick(dt);
+        }
+        EXPECT_NEAR(controller->rotationVelocity().y(), decay, 1e-14);
+        EXPECT_NEAR(decay, 0.0067, 5e-5);
+        EXPECT_NEAR(controller->orbitVelocity().z(), 2.0 * decay, 2e-14);
+        EXPECT_NEAR(controller->dollyFactor(), std::pow(0.99, decay), 1e-15);
+    }
+}
+
+TEST(ObserverController, TickOrbitsAndTurnsByTheDampedRatesOverTheTick)
+{
+    const double dt = 0.1;
+    const double damped = std::exp(-5.0 * dt);
+
+    auto [orbiting, orbitControl] = controlledObserver(nullptr, Eigen::Vector3d(0.0, 0.0, 100.0));
+    orbitControl->applyOrbitTorque(Eigen::Vector3d(0.0, 2.0, 0.0));
+    orbitControl->tick(dt);
+    const double orbitAngle = 2.0 * damped * dt;
+    EXPECT_TRUE(vectorsNear(
+        orbiting->position(), 100.0 * Eigen::Vector3d(std::sin(orbitAngle), 0.0, std::cos(orbitAngle)), 1e-12));
+    EXPECT_TRUE(rotationsNear(
+        orbiting->orientation(), Eigen::Quaterniond(Eigen::AngleAxisd(orbitAngle, Eigen::Vector3d::UnitY())), 1e-15));
+
+    auto [turning, turnControl] = controlledObserver(nullptr, Eigen::Vector3d(0.0, 0.0, 100.0));
+    turnControl->applyPitch(0.3);
+    turnControl->applyRoll(-0.4);
+    turnControl->tick(dt);
+    EXPECT_EQ(turning->position(), Eigen::Vector3d(0.0, 0.0, 100.0));
+    EXPECT_TRUE(rotationsNear(turning->orientation(),
+        Eigen::Quaterniond(Eigen::AngleAxisd(0.5 * damped * dt, Eigen::Vector3d(0.6, 0.0, -0.8))), 1e-15));
+}
+
+// Each case dollies from rest by `input` over one tick of 10 ms.
+TEST(ObserverController, DollyScalesTheDistanceOrTheHeightAboveAGlobe)
+{
+    const double dt = 0.01;
+    const Eigen::Vector3d semiAxes(3000.0, 3500.0, 2000.0);
+    const double radius = 3500.0;
+    const Eigen::Vector3d direction = Eigen::Vector3d(2.0, -1.0, 2.0) / 3.0;
+
+    struct Case {
+        const char* what;
+        CountedPtr<Entity> center;
+        double startDistance;
+        double input;
+        // The distance after the tick, from the tick's distance factor f.
+        double (*expected)(double start, double f);
+    };
+    auto scaled = [](double start, double f) { return start * f; };
+    auto heightScaled = [](double start, double f) { return 3500.0 + (start - 3500.0) * f; };
+    auto unchanged = [](double start, double /*f*/) { return start; };
+    const Case cases[] = {
+        { "no geometry", makeCounted<Entity>(), 1e4, 0.98, scaled },
+        { "a geometry that is no globe", makeBody(makeCounted<testsupport::SphereGeometry>(radius)), 1e4, 0.98,
+            scaled },
+        { "ellipsoidal rings", makeBody(makeCounted<EllipsoidStandIn>("PlanetaryRings", semiAxes)), 1e4, 0.98, scaled },
+        { "globe, inward", makeGlobe(semiAxes), 1e4, 0.98, heightScaled },
+        { "globe, outward", makeGlobe(semiAxes), 1e4, 1.03, heightScaled },
+        // Inside the largest semi-axis the height is negative: the height rule
+        // would carry an outward dolly through the centre.
+        { "inside a globe, inward", makeGlobe(semiAxes), 1000.0, 0.98, scaled },
+        { "inside a globe, outward", makeGlobe(semiAxes), 1000.0, 1.2, scaled },
+        { "globe without axes", makeGlobe(Eigen::Vector3d::Zero()), 1e4, 0.98, scaled },
+        { "no centre", nullptr, 1e4, 0.98, unchanged },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto [observer, controller] = controlledObserver(c.center, c.startDistance * direction);
+        controller->dolly(c.input);
+        controller->tick(dt);
+        const double f = dollyOverTick(c.input, dt);
+        EXPECT_TRUE(vectorsNear(observer->position(), c.expected(c.startDistance, f) * direction, 1e-9));
+    }
+
+    // "inside a globe, outward" under the height rule would end up on the far side.
+    EXPECT_LT(3500.0 + (1000.0 - 3500.0) * dollyOverTick(1.2, dt), 0.0);
+}
+
+TEST(ObserverController, GlobeHeightShrinksGeometricallyAndNeverBelowTheSurface)
+{
+    const double radius = 6378.137;
+    auto globe = makeGlobe(Eigen::Vector3d(radius, radius, 6356.752));
+    const Eigen::Vector3d direction = Eigen::Vector3d(1.0, 2.0, -2.0) / 3.0;
+    auto [observer, controller] = controlledObserver(globe, (radius + 5e4) * direction);
+
+    // A hard dolly held down for ten seconds of 10 ms ticks: the plain distance
+    // change would cross the surface within the first few ticks.
+    double height = 5e4;
+    for (int i = 0; i < 1000; ++i) {
+        controller->dolly(0.9);
+        const double damped = std::pow(controller->dollyFactor(), std::exp(-5.0 * 0.01));
+        controller->tick(0.01);
+        const double expected = height * std::pow(damped, 10.0);
+        height = observer->position().norm() - radius;
+        ASSERT_NEAR(height, expected, 1e-9 * radius) << "tick " << i;
+        ASSERT_GE(height, 0.0) << "tick " << i;
+    }
+    EXPECT_LT(height, 1e-6);
+    EXPECT_TRUE(vectorsNear(observer->position().normalized(), direction, 1e-12));
+}
+
+TEST(ObserverController, DegenerateInputLeavesTheObserverAlone)
+{
+    const Eigen::Vector3d start(0.0, 3000.0, 4000.0);
+    auto globe = makeGlobe(Eigen::Vector3d(3000.0, 3000.0, 3000.0));
+
+    // Dolly factors that are not positive and finite change nothing.
+    for (double factor :
+        { 0.0, -0.5, -2.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() }) {
+        SCOPED_TRACE(factor);
+        auto [observer, controller] = controlledObserver(globe, start);
+        controller->dolly(factor);
+        EXPECT_EQ(controller->dollyFactor(), 1.0);
+        controller->tick(0.01);
+        EXPECT_EQ(observer->position(), start);
+    }
+
+    // A clock that steps back (or reads NaN) counts as no time at all.
+    for (double dt : { -0.5, std::numeric_limits<double>::quiet_NaN() }) {
+        SCOPED_TRACE(dt);
+        auto [observer, controller] = controlledObserver(globe, start);
+        controller->applyOrbitTorque(Eigen::Vector3d(1.0, 0.0, 0.0));
+        controller->applyYaw(1.0);
+        controller->dolly(0.5);
+        controller->tick(dt);
+        EXPECT_EQ(controller->orbitVelocity(), Eigen::Vector3d(1.0, 0.0, 0.0));
+        EXPECT_EQ(controller->rotationVelocity(), Eigen::Vector3d(0.0, 1.0, 0.0));
+        EXPECT_EQ(controller->dollyFactor(), 0.5);
+        EXPECT_TRUE(vectorsNear(observer->position(), start, 1e-12));
+        EXPECT_TRUE(rotationsNear(observer->orientation(), Eigen::Quaterniond::Identity(), 1e-15));
+    }
+
+    // At the very centre of a globe, with or without axes, the pose stays finite.
+    for (const Eigen::Vector3d& semiAxes :
+        { Eigen::Vector3d(3000.0, 3000.0, 3000.0), Eigen::Vector3d(0.0, 0.0, 0.0) }) {
+        auto [observer, controller] = controlledObserver(makeGlobe(semiAxes), Eigen::Vector3d::Zero());
+        controller->dolly(1.5);
+        controller->applyOrbitTorque(Eigen::Vector3d(0.0, 1.0, 0.0));
+        controller->tick(0.01);
+        EXPECT_EQ(observer->position(), Eigen::Vector3d::Zero());
+        EXPECT_TRUE(observer->orientation().coeffs().allFinite());
+    }
+
+    // Without an observer a tick does nothing.
+    auto idle = makeCounted<ObserverController>();
+    idle->applyYaw(1.0);
+    idle->tick(0.1);
+    EXPECT_EQ(idle->rotationVelocity(), Eigen::Vector3d(0.0, 1.0, 0.0));
+}
