@@ -4,6 +4,7 @@
 #include "tests/support/scratch_directory.h"
 
 #include <QDataStream>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -164,4 +165,46 @@ TEST_F(PlanetaryEphemerisFile, MissingFileIsReported)
     testsupport::QtMessageCapture messages;
     EXPECT_FALSE(PlanetaryEphemeris::loadDe406(m_scratch.path("absent.dat")));
     EXPECT_EQ(messages.messages(QtDebugMsg), QStringList { "Ephemeris file is missing!" });
+}
+
+TEST(PlanetaryEphemeris, DataDirectoryEphemerisAgreesWithDe430)
+{
+    const QString path = QStringLiteral(ORRELIS_DATA_DIR "/de406_1800-2100.dat");
+    if (!QFile::exists(path)) {
+        GTEST_SKIP() << "data/de406_1800-2100.dat not made yet (scripts/prepare-data.sh)";
+    }
+    const auto ephemeris = PlanetaryEphemeris::loadDe406(path);
+    ASSERT_TRUE(ephemeris);
+
+    // JPL's DE430 at 2020-01-01 06:00 TDB, from the kernel
+    // de430_earth_sun_moon_20150101_20300101.bsp evaluated with python3-jplephem
+    // (SPK segments 0→3, 0→10, and 3→301 minus 3→399 for the geocentric Moon).
+    // The data file is fitted to a different integration (DE431 as swetest
+    // samples it), which differs from DE430 by about 1.4 km for the
+    // barycentre and the Sun and a few metres for the Moon.
+    struct Case {
+        int body;
+        Eigen::Vector3d position;
+        Eigen::Vector3d velocity;
+        double positionTolerance;
+    };
+    const Case cases[] = {
+        { 2, { -26093235.762472406, 133932893.95496699, 58063604.869131476 },
+            { -29.83766036836105, -4.849159512067464, -2.1015878913249204 }, 3.0 },
+        { 10, { -568577.7413719245, 1019712.6978034672, 445864.07238665613 },
+            { -0.014460432190682932, -0.0033257508978463113, -0.001007189356218998 }, 3.0 },
+        { 9,
+            { 390196.1226931831 + 4799.426709265844, -56880.988618245436 - 699.6382591902749,
+                -62513.98500872718 - 768.9243226782362 },
+            { 0.19415756973139806 + 0.002388145273057314, 0.8703046286361277 + 0.010704779050709146,
+                0.34458196420039044 + 0.004238370876419611 },
+            0.01 },
+    };
+    const double t = (2458849.75 - 2451545.0) * kSecondsPerDay;
+    for (const Case& c : cases) {
+        const tavril::StateVector state = ephemeris->trajectory(c.body)->state(t);
+        EXPECT_LT((state.position - c.position).norm(), c.positionTolerance) << "body " << c.body;
+        EXPECT_LT((state.velocity - c.velocity).norm(), 5e-5) << "body " << c.body;
+    }
+    EXPECT_NEAR(ephemeris->earthMoonMassRatio, 81.3005690741906, 1e-9);
 }
