@@ -94,7 +94,7 @@ std::string ErrorSubsystem::explanation(const std::string& shortMessage)
         { "SPICE(SHAPENOTSUPPORTED)", "The shape of an instrument field of view is not supported" },
         { "SPICE(STRINGTOOSHORT)", "An output string is too short" },
         { "SPICE(UNKNOWNKERNELTYPE)", "The file is not a known kind of SPICE kernel" },
-        { "SPICE(UNSUPPORTEDSPEC)", "The class of an instrument field of view specification is not supported" },
+        { "SPICE(UNSUPPORTEDSPEC)", "The class of an instrument field of view definition is not supported" },
     };
     auto it = explanations.find(shortMessage);
     return it == explanations.end() ? std::string() : it->second;
