@@ -65,13 +65,9 @@ constexpr double kMaximumStep = 720.0;
 // asks for more than a year.
 constexpr double kMaximumStepCount = 8192.0;
 
-double reduceToTwoPi(double angle)
-{
-    return angle - kTwoPi * std::floor(angle / kTwoPi);
-}
-
-// The third body's orbit as seen in the plane of the equator, with its
-// constants: cosines and sines of its perigee argument, inclination and node.
+// The third body's orbit about the Earth, with its constants: cosines and
+// sines of its argument of perigee, of its inclination to the equator and of
+// the satellite's node counted from its own.
 struct ThirdBody {
     double cosPerigee, sinPerigee;
     double cosInclination, sinInclination;
@@ -91,7 +87,7 @@ struct SatelliteOrbit {
 
 struct ThirdBodyTerms {
     double se, si, sl, sgh, sh; // secular rates
-    double e2, e3, i2, i3, l2, l3, l4, gh2, gh3, gh4, h2, h3; // long-period coefficients
+    DeepSpacePerturbations::PeriodicTerms periodic;
 };
 
 ThirdBodyTerms thirdBodyTerms(const ThirdBody& body, const SatelliteOrbit& orbit, bool dropNodeRate)
@@ -152,18 +148,18 @@ ThirdBodyTerms thirdBodyTerms(const ThirdBody& body, const SatelliteOrbit& orbit
     terms.sl = -zn * s3 * (z1 + z3 - 14.0 - 6.0 * eqsq);
     terms.sgh = s4 * zn * (z31 + z33 - 6.0);
     terms.sh = dropNodeRate ? 0.0 : -zn * s2 * (z21 + z23);
-    terms.e2 = 2.0 * s1 * s6;
-    terms.e3 = 2.0 * s1 * s7;
-    terms.i2 = 2.0 * s2 * z12;
-    terms.i3 = 2.0 * s2 * (z13 - z11);
-    terms.l2 = -2.0 * s3 * z2;
-    terms.l3 = -2.0 * s3 * (z3 - z1);
-    terms.l4 = -2.0 * s3 * (-21.0 - 9.0 * eqsq) * body.eccentricity;
-    terms.gh2 = 2.0 * s4 * z32;
-    terms.gh3 = 2.0 * s4 * (z33 - z31);
-    terms.gh4 = -18.0 * s4 * body.eccentricity;
-    terms.h2 = -2.0 * s2 * z22;
-    terms.h3 = -2.0 * s2 * (z23 - z21);
+    terms.periodic.e2 = 2.0 * s1 * s6;
+    terms.periodic.e3 = 2.0 * s1 * s7;
+    terms.periodic.i2 = 2.0 * s2 * z12;
+    terms.periodic.i3 = 2.0 * s2 * (z13 - z11);
+    terms.periodic.l2 = -2.0 * s3 * z2;
+    terms.periodic.l3 = -2.0 * s3 * (z3 - z1);
+    terms.periodic.l4 = -2.0 * s3 * (-21.0 - 9.0 * eqsq) * body.eccentricity;
+    terms.periodic.gh2 = 2.0 * s4 * z32;
+    terms.periodic.gh3 = 2.0 * s4 * (z33 - z31);
+    terms.periodic.gh4 = -18.0 * s4 * body.eccentricity;
+    terms.periodic.h2 = -2.0 * s2 * z22;
+    terms.periodic.h3 = -2.0 * s2 * (z23 - z21);
     return terms;
 }
 
@@ -210,11 +206,11 @@ DeepSpacePerturbations::DeepSpacePerturbations(const TleElements& elements, doub
     const double cosLunarEquatorNode = std::sqrt(1.0 - sinLunarEquatorNode * sinLunarEquatorNode);
     const double lunarLongitude = 4.7199672 + 0.22997150 * day;
     const double lunarPerigeeLongitude = 5.8351514 + 0.0019443680 * day;
-    m_lunarMeanAnomaly = reduceToTwoPi(lunarLongitude - lunarPerigeeLongitude);
-    const double nodeOffset = reduceToTwoPi(std::atan2(0.39785416 * sinLunarNode / sinLunarInclination,
-        cosLunarEquatorNode * cosLunarNode + 0.91744867 * sinLunarEquatorNode * sinLunarNode));
+    m_lunarMeanAnomaly = lunarLongitude - lunarPerigeeLongitude;
+    const double nodeOffset = std::atan2(0.39785416 * sinLunarNode / sinLunarInclination,
+        cosLunarEquatorNode * cosLunarNode + 0.91744867 * sinLunarEquatorNode * sinLunarNode);
     const double lunarPerigee = lunarPerigeeLongitude + nodeOffset - lunarNode;
-    m_solarMeanAnomaly = reduceToTwoPi(6.2565837 + 0.017201977 * day);
+    m_solarMeanAnomaly = 6.2565837 + 0.017201977 * day;
 
     const double eccentricity = elements.eccentricity;
     SatelliteOrbit orbit;
@@ -251,24 +247,8 @@ DeepSpacePerturbations::DeepSpacePerturbations(const TleElements& elements, doub
         = solar.sgh - m_cosInclination * solarNodeRate + lunar.sgh - m_cosInclination * lunarNodeRate;
     m_lunarSolarNodeRate = solarNodeRate + lunarNodeRate;
 
-    const auto keepPeriodic = [](const ThirdBodyTerms& t) {
-        PeriodicTerms p;
-        p.e2 = t.e2;
-        p.e3 = t.e3;
-        p.i2 = t.i2;
-        p.i3 = t.i3;
-        p.l2 = t.l2;
-        p.l3 = t.l3;
-        p.l4 = t.l4;
-        p.gh2 = t.gh2;
-        p.gh3 = t.gh3;
-        p.gh4 = t.gh4;
-        p.h2 = t.h2;
-        p.h3 = t.h3;
-        return p;
-    };
-    m_solar = keepPeriodic(solar);
-    m_lunar = keepPeriodic(lunar);
+    m_solar = solar.periodic;
+    m_lunar = lunar.periodic;
 
     initializeResonance(elements, meanAnomalyRate, nodeRate);
 }

@@ -25,6 +25,16 @@ class DeepSpacePerturbations {
 public:
     enum class Resonance { None, Synchronous, HalfDay };
 
+    // Coefficients of one third body's long-period terms in e, i, L, g + h
+    // and h.
+    struct PeriodicTerms {
+        double e2 = 0.0, e3 = 0.0;
+        double i2 = 0.0, i3 = 0.0;
+        double l2 = 0.0, l3 = 0.0, l4 = 0.0;
+        double gh2 = 0.0, gh3 = 0.0, gh4 = 0.0;
+        double h2 = 0.0, h3 = 0.0;
+    };
+
     // meanMotion and semiMajorAxis are the recovered (Brouwer) values in
     // rad/min and earth radii; the rates are the secular rates in rad/min of
     // the mean anomaly, the argument of perigee and the node from the zonal
@@ -44,15 +54,6 @@ public:
     void applyPeriodic(double t, DeepSpaceMeanElements& elements) const;
 
 private:
-    // Coefficients of one third body's long-period terms.
-    struct PeriodicTerms {
-        double e2 = 0.0, e3 = 0.0;
-        double i2 = 0.0, i3 = 0.0;
-        double l2 = 0.0, l3 = 0.0, l4 = 0.0;
-        double gh2 = 0.0, gh3 = 0.0, gh4 = 0.0;
-        double h2 = 0.0, h3 = 0.0;
-    };
-
     void initializeResonance(const TleElements& elements, double meanAnomalyRate, double nodeRate);
     void integrateResonance(double t);
     // Rates of the resonant mean motion (first and second derivative) and of
