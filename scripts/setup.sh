@@ -19,6 +19,8 @@ packages=(
   python3-erfa python3-numpy python3-jplephem python3-sgp4
   # the data directory's generated files (scripts/prepare-data.sh)
   swetest swe-basic-data dpkg-dev xz-utils fonts-dejavu-core libfreetype-dev
+  # benchmarks
+  libbenchmark-dev
 )
 # npm may come with another build of Node.js, which conflicts with Debian's npm.
 command -v npm >/dev/null || packages+=(npm)

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "app/ephemeris/deep_space_perturbations.h"
+#include "app/ephemeris/tle_elements.h"
+#include "tavril/scene/state_vector.h"
+
+#include <optional>
+
+enum class TleModel { Sgp4, Sdp4 };
+
+// SDP4 for orbits whose period from the recovered (Brouwer) mean motion is
+// 225 minutes or more, SGP4 below.
+TleModel tleModelFor(const TleElements& elements);
+
+// The NORAD analytic models of Spacetrack Report No. 3 with the WGS-72
+// constants: SGP4 for near-Earth orbits, SDP4 (SGP4 with lunar-solar and
+// resonance terms) for deep-space ones. A copy carries the resonance
+// integrator's running values with it. The formulas keep the report's symbols.
+class NoradPropagator {
+public:
+    explicit NoradPropagator(const TleElements& elements);
+
+    TleModel model() const { return m_deepSpace ? TleModel::Sdp4 : TleModel::Sgp4; }
+
+    // Position (km) and velocity (km/s) at t minutes after the epoch, in the
+    // axes the models work in (true equator, mean equinox of the epoch). A
+    // decayed or unbound orbit prints one "ERROR" line to standard output and
+    // gives a zero state. Moves the resonance integrator of SDP4 to t.
+    tavril::StateVector propagate(double t);
+
+private:
+    struct ElementsAtTime {
+        double semiMajorAxis; // earth radii
+        double eccentricity;
+        double meanLongitude; // M + ω + Ω
+        double argumentOfPerigee;
+        double ascendingNode;
+        double inclination;
+    };
+
+    // Long-period periodics, Kepler's equation and short-period periodics,
+    // shared by both models.
+    tavril::StateVector positionAndVelocity(const ElementsAtTime& orbit) const;
+
+    TleElements m_elements;
+    double m_meanMotion; // recovered, rad/min
+    double m_semiMajorAxis; // recovered, earth radii
+    double m_cosInclination;
+    double m_sinInclination;
+    double m_x3thm1; // 3cos²i − 1
+    double m_x1mth2; // 1 − cos²i
+    double m_x7thm1; // 7cos²i − 1
+    double m_eta;
+    double m_c1;
+    double m_c4;
+    double m_meanAnomalyRate;
+    double m_perigeeRate;
+    double m_nodeRate;
+    double m_nodeDragCoefficient;
+    double m_t2cof;
+    double m_xlcof;
+    double m_aycof;
+
+    // SGP4 only; the higher drag terms are left out when the perigee is low.
+    bool m_simplifiedDrag = true;
+    double m_c5 = 0.0;
+    double m_omgcof = 0.0;
+    double m_xmcof = 0.0;
+    double m_delmo = 0.0;
+    double m_sinmo = 0.0;
+    double m_d2 = 0.0, m_d3 = 0.0, m_d4 = 0.0;
+    double m_t3cof = 0.0, m_t4cof = 0.0, m_t5cof = 0.0;
+
+    std::optional<DeepSpacePerturbations> m_deepSpace;
+};
