@@ -30,6 +30,9 @@ constexpr double kDeepSpacePeriod = 0.15625;
 // Kepler's equation in the long-period variables.
 constexpr double kKeplerTolerance = 1e-6; // rad
 constexpr int kKeplerEvaluations = 11;
+// Near e = 1 a plain Newton step from E = M can leap past the root and never
+// come back; no step longer than this stays on the right branch.
+constexpr double kKeplerMaximumStep = 0.95; // rad
 
 // (1 + cos i) divides the long-period longitude term; a retrograde equatorial
 // orbit would make it infinite.
@@ -262,7 +265,8 @@ tavril::StateVector NoradPropagator::positionAndVelocity(const ElementsAtTime& o
         temp4 = ayn * cosepw;
         temp5 = axn * cosepw;
         temp6 = ayn * sinepw;
-        epw = (capu - temp4 + temp3 - previous) / (1.0 - temp5 - temp6) + previous;
+        const double step = (capu - temp4 + temp3 - previous) / (1.0 - temp5 - temp6);
+        epw = previous + std::clamp(step, -kKeplerMaximumStep, kKeplerMaximumStep);
         if (std::abs(epw - previous) <= kKeplerTolerance) {
             break;
         }

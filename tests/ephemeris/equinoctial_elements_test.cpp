@@ -1,5 +1,7 @@
 #include "app/ephemeris/equinoctial_elements.h"
 
+#include <Eigen/Geometry>
+
 #include <gtest/gtest.h>
 
 #include <cmath>

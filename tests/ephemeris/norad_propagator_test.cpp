@@ -171,6 +171,7 @@ TEST(NoradPropagator, AgreesWithTheRevisedModelOnItsVerificationSets)
     const Tolerance oneKilometre { 1.0, 1.0, 1.0 };
     const Tolerance lowInclination { 1.0, 16.0, 1.0 };
     const Tolerance nearEquator { 1.0, 1.0, 30.0 };
+    const Tolerance highlyEccentric { 50.0, 200.0, 200.0 };
     struct Case {
         int number;
         TleModel model;
@@ -204,11 +205,16 @@ TEST(NoradPropagator, AgreesWithTheRevisedModelOnItsVerificationSets)
         // Geostationary, inclination near zero.
         { 25954, TleModel::Sdp4, nearEquator, kAll }, { 26900, TleModel::Sdp4, nearEquator, kAll },
         { 28626, TleModel::Sdp4, nearEquator, kAll }, { 33335, TleModel::Sdp4, nearEquator, kAll },
+        // e = 0.97, out to 600,000 km: the two models part by 40 km already at
+        // epoch (their periodic terms at this eccentricity) and the gap grows
+        // steadily to 160 km. What the set checks is that the Kepler solution
+        // converges at all: with unlimited Newton steps it leaps past the root
+        // and lands 164,000 km off at 240 min.
+        { 23333, TleModel::Sdp4, highlyEccentric, kAll },
         // Not compared: 20413, whose node term the revised model divides by
         // the perturbed sin i (40 km apart) and which it moves to Lyddane's
-        // form at 1860 min (1,700 km); 23333 (e = 0.97), where the report's
-        // Kepler solution stops converging past 200 min, as the set's own
-        // comment says; 33333 and 33334, the revised model's error cases.
+        // form at 1860 min (1,700 km); 33333 and 33334, the revised model's
+        // error cases.
     };
 
     for (const Case& c : cases) {

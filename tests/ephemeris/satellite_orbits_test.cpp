@@ -6,6 +6,8 @@
 
 #include "tests/support/shared_data.h"
 
+#include <Eigen/Geometry>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
