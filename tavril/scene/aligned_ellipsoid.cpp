@@ -1,5 +1,7 @@
 #include "tavril/scene/aligned_ellipsoid.h"
 
+#include <Eigen/Geometry>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
