@@ -53,7 +53,8 @@ InertialFrames::InertialFrames()
     const Eigen::Matrix3d b1950ToJ2000 = axisRotation(2, -z) * axisRotation(1, theta) * axisRotation(2, -zeta);
     const Eigen::Matrix3d b1950 = b1950ToJ2000.transpose();
     // Equinox offsets from B1950, in arcseconds.
-    auto offsetFromB1950 = [&](double arcseconds) { return axisRotation(2, arcseconds * kArcsecond) * b1950; };
+    auto offsetFromB1950
+        = [&](double arcseconds) -> Eigen::Matrix3d { return axisRotation(2, arcseconds * kArcsecond) * b1950; };
     const Eigen::Matrix3d fk4 = offsetFromB1950(0.525);
     // The DE-400 series, to which these matrices apply, is taken as the J2000 axes.
     const double de140[9] = { 0.9999256765384668, 0.0111817701197967, 0.0048589521583895, -0.0111817701797229,
