@@ -81,11 +81,13 @@ bool propagateTwoBody(double gm, const double initial[6], double dt, double stat
     double low = std::min(inner, outer);
     double high = std::max(inner, outer);
 
-    // Newton steps, falling back to bisection when a step leaves the bracket.
+    // Newton steps, replaced by bisection when a step leaves the bracket or does not at least halve the
+    // previous one (where t grows exponentially, far out on a hyperbola, Newton alone creeps).
     double x = dt == 0.0 ? 0.0 : rootGm * dt / radius0;
     if (dt != 0.0 && !(x > low && x < high)) {
         x = 0.5 * (low + high);
     }
+    double previousStep = high - low;
     for (int i = 0; i < kMaxIterations && dt != 0.0; ++i) {
         timeAndRadius(x, t, r);
         if (t == dt) {
@@ -97,10 +99,11 @@ bool propagateTwoBody(double gm, const double initial[6], double dt, double stat
             high = x;
         }
         double next = x + (dt - t) * rootGm / r;
-        if (!(next > low && next < high)) {
+        if (!(next > low && next < high) || std::fabs(next - x) > 0.5 * previousStep) {
             next = 0.5 * (low + high);
         }
-        const bool converged = std::fabs(next - x) <= 4.0 * std::numeric_limits<double>::epsilon() * std::fabs(x);
+        previousStep = std::fabs(next - x);
+        const bool converged = previousStep <= 4.0 * std::numeric_limits<double>::epsilon() * std::fabs(x);
         x = next;
         if (converged || !(low < high)) {
             break;
