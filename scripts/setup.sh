@@ -17,6 +17,8 @@ packages=(
   libgtest-dev libgmock-dev xvfb xauth
   # independent reference values for tests
   python3-erfa python3-numpy python3-jplephem python3-sgp4
+  # benchmarks
+  libbenchmark-dev
   # the data directory's generated files (scripts/prepare-data.sh)
   swetest swe-basic-data dpkg-dev xz-utils fonts-dejavu-core libfreetype-dev
 )
