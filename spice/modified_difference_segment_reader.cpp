@@ -114,27 +114,26 @@ bool evaluateDifferenceLine(const double record[71], double et, double state[6])
         ks = ks1;
         --ks1;
     }
-    for (int i = 0; i < 3; ++i) {
+    // The differences of coordinate i weighted by w from index ks on.
+    auto weightedSum = [&](int i) {
         const double* differences = record + kDifferences + kMaxDifferences * i;
         double sum = 0.0;
         for (int j = orders[i]; j >= 1; --j) {
             sum += differences[j - 1] * w[j + ks];
         }
+        return sum;
+    };
+    for (int i = 0; i < 3; ++i) {
         const double position = record[kReferenceState + 2 * i];
         const double velocity = record[kReferenceState + 2 * i + 1];
-        state[i] = position + delta * (velocity + delta * sum);
+        state[i] = position + delta * (velocity + delta * weightedSum(i));
     }
     for (int j = 1; j <= jx; ++j) {
         w[j + ks] = fc[j + 1] * w[j + ks1] - wc[j] * w[j + ks];
     }
     --ks;
     for (int i = 0; i < 3; ++i) {
-        const double* differences = record + kDifferences + kMaxDifferences * i;
-        double sum = 0.0;
-        for (int j = orders[i]; j >= 1; --j) {
-            sum += differences[j - 1] * w[j + ks];
-        }
-        state[i + 3] = record[kReferenceState + 2 * i + 1] + delta * sum;
+        state[i + 3] = record[kReferenceState + 2 * i + 1] + delta * weightedSum(i);
     }
     return true;
 }
