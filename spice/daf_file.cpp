@@ -3,6 +3,7 @@
 #include "spice/error_subsystem.h"
 #include "spice/text_utilities.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 

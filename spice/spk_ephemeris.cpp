@@ -3,12 +3,12 @@
 #include "spice/body_name_table.h"
 #include "spice/error_subsystem.h"
 #include "spice/frame_transforms.h"
-#include "spice/inertial_frames.h"
 #include "spice/kernel_registry.h"
 #include "spice/spk_file.h"
 #include "spice/text_utilities.h"
 #include "spice/time_picture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace spice {
