@@ -72,6 +72,10 @@ void bodc2s_c(SpiceInt code, SpiceInt lenout, SpiceChar* name);
 void getfov_c(SpiceInt instid, SpiceInt room, SpiceInt shapelen, SpiceInt framelen, SpiceChar* shape, SpiceChar* frame,
     SpiceDouble bsight[3], SpiceInt* n, SpiceDouble bounds[][3]);
 
+/* Ephemerides: the geometric state (km, km/s) of a target relative to an
+   observer in a reference frame, and the one-way light time (s). */
+void spkgeo_c(SpiceInt targ, SpiceDouble et, ConstSpiceChar* ref, SpiceInt obs, SpiceDouble state[6], SpiceDouble* lt);
+
 /* Time output. */
 void timout_c(SpiceDouble et, ConstSpiceChar* pictur, SpiceInt lenout, SpiceChar* output);
 

@@ -1,6 +1,7 @@
 #include "SpiceUsr.h"
 
 #include "spice/api_arguments.h"
+#include "spice/binary_kernel_readers.h"
 #include "spice/error_subsystem.h"
 #include "spice/kernel_pool.h"
 #include "spice/kernel_registry.h"
@@ -17,6 +18,7 @@ void furnsh_c(ConstSpiceChar* file)
     }
     spice::ModuleTrace trace("furnsh_c");
     if (spice::checkInputString(file, "file", "furnsh_c")) {
+        spice::installBinaryKernelReaders();
         spice::KernelRegistry::instance().furnish(file);
     }
 }

@@ -1,7 +1,9 @@
 #include "spice/kernel_registry.h"
 
 #include "SpiceUsr.h"
+#include "spice/binary_kernel_readers.h"
 #include "spice/kernel_pool.h"
+#include "spice/spk_file.h"
 
 #include "tests/support/spice_toolkit_fixture.h"
 
@@ -206,7 +208,7 @@ TEST_F(KernelRegistryTest, KindComesFromContentsNotFromTheName)
     const Case cases[] = {
         { textKernel("text.bsp", "TEXT_AS_BSP = 1"), "", "" },
         { writeFile("noidword", "\n\\begindata\nNO_ID_WORD = 1\n"), "", "" },
-        { binaryFile("spk.tk", "DAF/SPK ", 2, 6, "LTL-IEEE"), "SPICE(NOTSUPPORTED)", "binary SPK kernel" },
+        { binaryFile("spk.tk", "DAF/SPK ", 2, 6, "LTL-IEEE"), "SPICE(FILECORRUPTED)", "first summary record" },
         { binaryFile("attitude", "DAF/CK  ", 2, 6, "BIG-IEEE"), "SPICE(NOTSUPPORTED)", "binary CK kernel" },
         { binaryFile("old.bsp", "NAIF/DAF", 2, 5, ""), "SPICE(NOTSUPPORTED)", "binary PCK kernel" },
         { binaryFile("comment.bsp", "DAF/QQQ ", 2, 6, "LTL-IEEE"), "SPICE(UNKNOWNKERNELTYPE)", "DAF/QQQ" },
@@ -238,6 +240,7 @@ TEST_F(KernelRegistryTest, BinaryKindsLoadThroughTheirReader)
 {
     struct FakeKernel : spice::BinaryKernel { };
     static int opened = 0;
+    spice::installBinaryKernelReaders();
     KernelRegistry::instance().setBinaryOpener(
         KernelKind::Spk, [](const std::string&, const spice::KernelFileIdentity& identity) {
             ++opened;
@@ -252,7 +255,7 @@ TEST_F(KernelRegistryTest, BinaryKindsLoadThroughTheirReader)
     EXPECT_NE(KernelRegistry::instance().kernels()[0].binary, nullptr);
     unload_c(spk.c_str());
     EXPECT_TRUE(KernelRegistry::instance().kernels().empty());
-    KernelRegistry::instance().setBinaryOpener(KernelKind::Spk, nullptr);
+    KernelRegistry::instance().setBinaryOpener(KernelKind::Spk, &spice::SpkFile::open);
 }
 
 TEST_F(KernelRegistryTest, ThePoolStopsAtItsCapacity)

@@ -211,8 +211,13 @@ TEST_F(RealKernels, TextKernelsLoadAndOthersFailClearly)
             EXPECT_TRUE(loaded) << error.shortMessage << " " << error.longMessage;
             ++textKernels;
         } else if (daf && row.kind != "DAF/QQQ") {
-            // Binary kernels are recognised by their contents and refused for now.
+            // SPK files load, also the old ones whose type the summary format tells; the other binary kinds
+            // are recognised by their contents and refused for now.
             const std::string kind = row.kind == "NAIF/DAF" ? "SPK" : row.kind.substr(4);
+            if (kind == "SPK") {
+                EXPECT_TRUE(loaded) << error.shortMessage << " " << error.longMessage;
+                continue;
+            }
             EXPECT_EQ(error.shortMessage, "SPICE(NOTSUPPORTED)");
             EXPECT_NE(error.longMessage.find("binary " + kind + " kernel"), std::string::npos) << error.longMessage;
         } else {

@@ -1,0 +1,58 @@
+#include "app/ephemeris/spice_trajectory.h"
+
+#include "app/ephemeris/spice_error.h"
+
+#include "SpiceUsr.h"
+
+SpiceTrajectory::SpiceTrajectory(int targetId, int centerId, const std::string& frameName)
+    : m_targetId(targetId)
+    , m_centerId(centerId)
+    , m_frameName(frameName)
+{
+}
+
+tavril::StateVector SpiceTrajectory::state(double t) const
+{
+    double et = t;
+    if (et > endTime()) {
+        et = endTime();
+    }
+    if (et < startTime()) {
+        et = startTime();
+    }
+    double state[6];
+    double lightTime = 0.0;
+    spkgeo_c(m_targetId, et, m_frameName.c_str(), m_centerId, state, &lightTime);
+    if (!failed_c()) {
+        return tavril::StateVector(
+            Eigen::Vector3d(state[0], state[1], state[2]), Eigen::Vector3d(state[3], state[4], state[5]));
+    }
+    SpiceError* error = SpiceError::instance();
+    error->checkError();
+    reset_c();
+    char name[SpiceError::BodyNameLength];
+    bodc2s_c(m_targetId, sizeof name, name);
+    if (failed_c()) {
+        // The name table itself failed (unsound pool pairs): name the body by its code.
+        reset_c();
+        error->addFailedBody(QString::number(m_targetId));
+    } else {
+        error->addFailedBody(QString::fromUtf8(name));
+    }
+    return tavril::StateVector();
+}
+
+double SpiceTrajectory::boundingSphereRadius() const
+{
+    return 1e12;
+}
+
+bool SpiceTrajectory::isPeriodic() const
+{
+    return m_period > 0.0;
+}
+
+double SpiceTrajectory::period() const
+{
+    return m_period;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "tavril/scene/trajectory.h"
+
+#include <string>
+
+// A trajectory read from the loaded SPICE kernels at each time: the
+// geometric state of a target relative to a centre in a SPICE frame. Times
+// outside the valid range are clamped to it. A failing query is logged
+// through SpiceError, the target's name is recorded, the toolkit is reset and
+// the state is zero.
+class SpiceTrajectory : public tavril::Trajectory {
+public:
+    SpiceTrajectory(int targetId, int centerId, const std::string& frameName);
+
+    tavril::StateVector state(double t) const override;
+    // No useful bound is known.
+    double boundingSphereRadius() const override;
+    bool isPeriodic() const override;
+    double period() const override;
+
+    void setPeriod(double seconds) { m_period = seconds; }
+    int targetId() const { return m_targetId; }
+    int centerId() const { return m_centerId; }
+    const std::string& frameName() const { return m_frameName; }
+
+private:
+    int m_targetId;
+    int m_centerId;
+    std::string m_frameName;
+    double m_period = 0.0;
+};

@@ -1,0 +1,243 @@
+#include "spice/daf_file.h"
+
+#include "spice/error_subsystem.h"
+#include "spice/text_utilities.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace spice {
+
+namespace {
+
+// File record layout: ND at byte 8, NI at 12, the internal name at 16 (60
+// characters), FWARD at 76, BWARD at 80, FREE at 84, the byte order at 88 and
+// the FTP validation string at 699.
+constexpr std::size_t kNdOffset = 8;
+constexpr std::size_t kNiOffset = 12;
+constexpr std::size_t kNameOffset = 16;
+constexpr std::size_t kNameLength = 60;
+constexpr std::size_t kForwardOffset = 76;
+constexpr std::size_t kFtpOffset = 699;
+
+// Characters that text-mode transfers turn into others; a file whose copy of
+// them differs was damaged in transit.
+constexpr char kFtpString[] = "FTPSTR:\r:\n:\r\n:\r\0:\x81:\x10\xce:ENDFTP";
+constexpr std::size_t kFtpLength = sizeof kFtpString - 1;
+
+// A summary record holds three control words and then summaries in its other 125 words.
+constexpr int kControlWords = 3;
+constexpr int kSummaryWords = 125;
+
+std::uint64_t assemble(const unsigned char* bytes, int count, bool bigEndian)
+{
+    std::uint64_t value = 0;
+    for (int i = 0; i < count; ++i) {
+        const unsigned char byte = bigEndian ? bytes[i] : bytes[count - 1 - i];
+        value = (value << 8) | byte;
+    }
+    return value;
+}
+
+// The whole number a control word holds, if it holds one in [low, high].
+bool controlValue(double word, std::int64_t low, std::int64_t high, std::int64_t& value)
+{
+    if (!(word >= static_cast<double>(low) && word <= static_cast<double>(high)) || std::floor(word) != word) {
+        return false;
+    }
+    value = static_cast<std::int64_t>(word);
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<DafFile> DafFile::open(const std::string& path, const KernelFileIdentity& identity)
+{
+    std::unique_ptr<DafFile> file(new DafFile);
+    file->m_path = path;
+    file->m_idWord = identity.idWord;
+    file->m_stream.open(path, std::ios::binary);
+    if (!file->m_stream) {
+        file->fail("SPICE(FILEOPENFAILED)", "it could not be opened for reading");
+        return nullptr;
+    }
+    file->m_stream.seekg(0, std::ios::end);
+    file->m_fileBytes = static_cast<std::int64_t>(file->m_stream.tellg());
+    file->m_stream.seekg(0);
+    if (file->m_fileBytes < static_cast<std::int64_t>(kRecordBytes)) {
+        file->fail("SPICE(FILECORRUPTED)",
+            "it has " + std::to_string(file->m_fileBytes) + " bytes, fewer than the 1024 of a DAF file record");
+        return nullptr;
+    }
+    file->m_wordCount = file->m_fileBytes / 8;
+    file->m_recordCount = (file->m_fileBytes + static_cast<std::int64_t>(kRecordBytes) - 1) / kRecordBytes;
+
+    const unsigned char* fileRecord = file->record(1);
+    if (fileRecord == nullptr || !file->readFileRecord(fileRecord, identity) || !file->readSummaryRecords()) {
+        return nullptr;
+    }
+    return file;
+}
+
+bool DafFile::readFileRecord(const unsigned char* bytes, const KernelFileIdentity& identity)
+{
+    m_bigEndian = identity.bigEndian;
+    m_nd = integerAt(bytes + kNdOffset);
+    m_ni = integerAt(bytes + kNiOffset);
+    if (m_nd < 0 || m_nd > 124 || m_ni < 2 || m_ni > 250 || m_nd + (m_ni + 1) / 2 > kSummaryWords) {
+        return fail("SPICE(FILECORRUPTED)",
+            "its file record gives " + std::to_string(m_nd) + " double and " + std::to_string(m_ni)
+                + " integer summary components, which no DAF can have");
+    }
+    m_internalName = trimRight(std::string(reinterpret_cast<const char*>(bytes + kNameOffset), kNameLength));
+    m_forward = integerAt(bytes + kForwardOffset);
+
+    // Files written before the validation string existed have none.
+    const char* ftp = reinterpret_cast<const char*>(bytes + kFtpOffset);
+    if (std::memcmp(ftp, kFtpString, 7) == 0 && std::memcmp(ftp, kFtpString, kFtpLength) != 0) {
+        return fail("SPICE(FILECORRUPTED)",
+            "its FTP validation string is damaged: the file was probably copied as text, which changes line end "
+            "and high bytes");
+    }
+    return true;
+}
+
+bool DafFile::readSummaryRecords()
+{
+    const int summaryWords = m_nd + (m_ni + 1) / 2;
+    const int maxPerRecord = kSummaryWords / summaryWords;
+    const std::size_t nameLength = static_cast<std::size_t>(8 * summaryWords);
+
+    std::int64_t next = m_forward;
+    if (next < 2 || next > m_recordCount) {
+        return fail("SPICE(FILECORRUPTED)",
+            "its first summary record is record " + std::to_string(next) + ", outside its "
+                + std::to_string(m_recordCount) + " records");
+    }
+    std::int64_t visited = 0;
+    while (next != 0) {
+        const std::int64_t number = next;
+        if (++visited > m_recordCount) {
+            return fail("SPICE(FILECORRUPTED)", "its chain of summary records loops");
+        }
+        if (number + 1 > m_recordCount) {
+            return fail("SPICE(FILECORRUPTED)",
+                "the name record after summary record " + std::to_string(number) + " is past the end of the file");
+        }
+        const unsigned char* summaryBytes = record(number);
+        if (summaryBytes == nullptr) {
+            return false;
+        }
+        std::int64_t count = 0;
+        if (!controlValue(wordAt(summaryBytes), 0, m_recordCount, next) || (next != 0 && next < 2)
+            || !controlValue(wordAt(summaryBytes + 16), 0, maxPerRecord, count)) {
+            return fail("SPICE(FILECORRUPTED)",
+                "summary record " + std::to_string(number) + " has control words that are not sound (next record "
+                    + formatDouble(wordAt(summaryBytes)) + ", summary count " + formatDouble(wordAt(summaryBytes + 16))
+                    + ")");
+        }
+        // Copy the summaries before the name record replaces this record in the cache.
+        std::vector<DafSummary> summaries(static_cast<std::size_t>(count));
+        for (std::int64_t i = 0; i < count; ++i) {
+            const unsigned char* summary = summaryBytes + 8 * (kControlWords + i * summaryWords);
+            DafSummary& entry = summaries[static_cast<std::size_t>(i)];
+            for (int d = 0; d < m_nd; ++d) {
+                entry.doubles.push_back(wordAt(summary + 8 * d));
+            }
+            for (int n = 0; n < m_ni; ++n) {
+                entry.integers.push_back(integerAt(summary + 8 * m_nd + 4 * n));
+            }
+            if (entry.firstAddress() < 1 || entry.lastAddress() < entry.firstAddress()
+                || entry.lastAddress() > m_wordCount) {
+                return fail("SPICE(FILECORRUPTED)",
+                    "array " + std::to_string(m_summaries.size() + static_cast<std::size_t>(i) + 1) + " spans words "
+                        + std::to_string(entry.firstAddress()) + " to " + std::to_string(entry.lastAddress())
+                        + ", but the file has " + std::to_string(m_wordCount)
+                        + " words; it may be truncated or damaged");
+            }
+        }
+        const unsigned char* nameBytes = record(number + 1);
+        if (nameBytes == nullptr) {
+            return false;
+        }
+        for (std::int64_t i = 0; i < count; ++i) {
+            const char* name = reinterpret_cast<const char*>(nameBytes) + static_cast<std::size_t>(i) * nameLength;
+            summaries[static_cast<std::size_t>(i)].name = trimRight(std::string(name, nameLength));
+        }
+        m_summaries.insert(m_summaries.end(), summaries.begin(), summaries.end());
+    }
+    return true;
+}
+
+bool DafFile::readDoubles(std::int64_t firstAddress, std::int64_t count, double* values)
+{
+    if (count < 0 || firstAddress < 1 || firstAddress > m_wordCount - count + 1) {
+        return fail("SPICE(DAFBADADDRESS)",
+            "words " + std::to_string(firstAddress) + " to " + std::to_string(firstAddress + count - 1)
+                + " were asked for, outside its " + std::to_string(m_wordCount) + " words");
+    }
+    std::int64_t address = firstAddress;
+    std::int64_t remaining = count;
+    while (remaining > 0) {
+        const std::int64_t number = (address - 1) / kWordsPerRecord + 1;
+        const std::int64_t offset = (address - 1) % kWordsPerRecord;
+        const std::int64_t inRecord = std::min(remaining, kWordsPerRecord - offset);
+        const unsigned char* bytes = record(number);
+        if (bytes == nullptr) {
+            return false;
+        }
+        for (std::int64_t i = 0; i < inRecord; ++i) {
+            *values++ = wordAt(bytes + 8 * (offset + i));
+        }
+        address += inRecord;
+        remaining -= inRecord;
+    }
+    return true;
+}
+
+const unsigned char* DafFile::record(std::int64_t number)
+{
+    if (m_cache.empty()) {
+        m_cache.resize(kCacheSlots);
+    }
+    CacheSlot& slot = m_cache[static_cast<std::size_t>(number) % kCacheSlots];
+    if (slot.record == number) {
+        return slot.bytes.data();
+    }
+    slot.record = 0;
+    const std::int64_t start = (number - 1) * static_cast<std::int64_t>(kRecordBytes);
+    const std::int64_t expected = std::min<std::int64_t>(kRecordBytes, m_fileBytes - start);
+    slot.bytes.fill(0);
+    m_stream.clear();
+    m_stream.seekg(start);
+    m_stream.read(reinterpret_cast<char*>(slot.bytes.data()), expected);
+    if (m_stream.gcount() != expected) {
+        fail("SPICE(FILEREADFAILED)",
+            "record " + std::to_string(number) + " could not be read; the file may have changed since it was loaded");
+        return nullptr;
+    }
+    slot.record = number;
+    return slot.bytes.data();
+}
+
+double DafFile::wordAt(const unsigned char* bytes) const
+{
+    const std::uint64_t bits = assemble(bytes, 8, m_bigEndian);
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+std::int32_t DafFile::integerAt(const unsigned char* bytes) const
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(assemble(bytes, 4, m_bigEndian)));
+}
+
+bool DafFile::fail(const std::string& shortMessage, const std::string& reason) const
+{
+    signalError(shortMessage, "The DAF file '" + m_path + "' cannot be read: " + reason + ".");
+    return false;
+}
+
+} // namespace spice

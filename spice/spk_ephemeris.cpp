@@ -1,0 +1,171 @@
+#include "spice/spk_ephemeris.h"
+
+#include "spice/body_name_table.h"
+#include "spice/error_subsystem.h"
+#include "spice/frame_transforms.h"
+#include "spice/kernel_registry.h"
+#include "spice/spk_file.h"
+#include "spice/text_utilities.h"
+#include "spice/time_picture.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace spice {
+
+namespace {
+
+constexpr int kJ2000 = 1;
+
+std::string describeBody(int code)
+{
+    std::string name;
+    bool found = false;
+    if (BodyNameTable::instance().nameForCode(code, name, found) && found) {
+        return name + " (" + std::to_string(code) + ")";
+    }
+    return "body " + std::to_string(code);
+}
+
+} // namespace
+
+SpkEphemeris& SpkEphemeris::instance()
+{
+    static SpkEphemeris* const ephemeris = new SpkEphemeris;
+    return *ephemeris;
+}
+
+void SpkEphemeris::refresh()
+{
+    KernelRegistry& registry = KernelRegistry::instance();
+    if (registry.generation() == m_generation) {
+        return;
+    }
+    m_segmentsByBody.clear();
+    const std::vector<LoadedKernel>& kernels = registry.kernels();
+    for (auto kernel = kernels.rbegin(); kernel != kernels.rend(); ++kernel) {
+        auto* file = dynamic_cast<SpkFile*>(kernel->binary.get());
+        if (file == nullptr) {
+            continue;
+        }
+        std::vector<SpkSegment>& segments = file->segments();
+        for (auto segment = segments.rbegin(); segment != segments.rend(); ++segment) {
+            m_segmentsByBody[segment->descriptor().target].push_back(&*segment);
+        }
+    }
+    m_generation = registry.generation();
+}
+
+SpkSegment* SpkEphemeris::findSegment(int body, double et)
+{
+    refresh();
+    const auto found = m_segmentsByBody.find(body);
+    if (found == m_segmentsByBody.end()) {
+        return nullptr;
+    }
+    for (SpkSegment* segment : found->second) {
+        if (segment->covers(et)) {
+            return segment;
+        }
+    }
+    return nullptr;
+}
+
+bool SpkEphemeris::segmentState(SpkSegment& segment, double et, double state[6])
+{
+    if (!segment.state(et, state)) {
+        return false;
+    }
+    const int frame = segment.descriptor().frame;
+    if (frame == kJ2000) {
+        return true;
+    }
+    StateTransform transform;
+    if (!FrameTransforms::instance().stateTransform(frame, kJ2000, et, transform)) {
+        return false;
+    }
+    Eigen::Map<Eigen::Matrix<double, 6, 1>> vector(state);
+    vector = transform * vector.eval();
+    return true;
+}
+
+bool SpkEphemeris::geometricState(int target, double et, int frame, int observer, double state[6])
+{
+    // The target's chain: each body with the target's state relative to it, in J2000.
+    using State = Eigen::Matrix<double, 6, 1>;
+    std::vector<int> targetBodies { target };
+    std::vector<State> targetStates { State::Zero() };
+    double segmentStateValues[6];
+    while (SpkSegment* segment = findSegment(targetBodies.back(), et)) {
+        if (static_cast<int>(targetBodies.size()) > kMaxChainLength) {
+            return tooManyLevels(target, et);
+        }
+        if (!segmentState(*segment, et, segmentStateValues)) {
+            return false;
+        }
+        targetStates.push_back(targetStates.back() + State(segmentStateValues));
+        targetBodies.push_back(segment->descriptor().center);
+    }
+
+    // Walk the observer's chain up to the first centre the target's chain passes through.
+    int body = observer;
+    State observerState = State::Zero();
+    for (int links = 0;; ++links) {
+        for (std::size_t i = 0; i < targetBodies.size(); ++i) {
+            if (targetBodies[i] != body) {
+                continue;
+            }
+            State result = targetStates[i] - observerState;
+            if (frame != kJ2000) {
+                StateTransform transform;
+                if (!FrameTransforms::instance().stateTransform(kJ2000, frame, et, transform)) {
+                    return false;
+                }
+                result = transform * result;
+            }
+            std::copy(result.data(), result.data() + 6, state);
+            return true;
+        }
+        SpkSegment* segment = findSegment(body, et);
+        if (segment == nullptr) {
+            return insufficientData(target, observer, et);
+        }
+        if (links >= kMaxChainLength) {
+            return tooManyLevels(observer, et);
+        }
+        if (!segmentState(*segment, et, segmentStateValues)) {
+            return false;
+        }
+        observerState += State(segmentStateValues);
+        body = segment->descriptor().center;
+    }
+}
+
+bool SpkEphemeris::insufficientData(int target, int observer, double et) const
+{
+    signalError("SPICE(SPKINSUFFDATA)",
+        "Insufficient ephemeris data has been loaded to compute the state of " + describeBody(target) + " relative to "
+            + describeBody(observer) + " at the ephemeris epoch " + describeEpoch(et) + ".");
+    return false;
+}
+
+bool SpkEphemeris::tooManyLevels(int body, double et) const
+{
+    signalError("SPICE(TOOMANYLEVELS)",
+        "The chain of centres from " + describeBody(body) + " has more than " + std::to_string(kMaxChainLength)
+            + " links at the ephemeris epoch " + describeEpoch(et)
+            + "; the loaded SPK data must refer back to themselves.");
+    return false;
+}
+
+std::string describeEpoch(double et)
+{
+    std::string text;
+    // Beyond the calendar's reach the number says it all.
+    if (std::isfinite(et) && std::fabs(et) < 1e15 && TimePicture("YYYY MON DD HR:MN:SC.###::TDB").format(et, text)) {
+        return text + " TDB";
+    }
+    return "ET " + formatDouble(et);
+}
+
+} // namespace spice

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace spice {
+
+class SpkSegment;
+
+// The segments of every loaded SPK file, by body, in priority order: later
+// files before earlier ones, and within a file later segments before earlier
+// ones. It follows the kernel registry's loads and unloads, and chains
+// segments from centre to centre to relate any two bodies.
+class SpkEphemeris {
+public:
+    // Chains longer than this stop with an error: the data must loop.
+    static constexpr int kMaxChainLength = 100;
+
+    static SpkEphemeris& instance();
+
+    // The segment with the highest priority that has data for `body` at `et`; null when none has.
+    SpkSegment* findSegment(int body, double et);
+
+    // The geometric state of `target` relative to `observer` at `et` in the
+    // frame with code `frame`; false after signalling an error
+    // (SPICE(SPKINSUFFDATA) when the loaded data do not connect them).
+    bool geometricState(int target, double et, int frame, int observer, double state[6]);
+
+private:
+    SpkEphemeris() = default;
+    void refresh();
+    // A segment's state turned into J2000; false after signalling an error.
+    bool segmentState(SpkSegment& segment, double et, double state[6]);
+    bool insufficientData(int target, int observer, double et) const;
+    bool tooManyLevels(int body, double et) const;
+
+    std::uint64_t m_generation = ~std::uint64_t(0);
+    std::unordered_map<int, std::vector<SpkSegment*>> m_segmentsByBody;
+};
+
+// An ephemeris time as a TDB calendar date for messages, e.g. "2003 JUL 04 19:01:04.184 TDB".
+std::string describeEpoch(double et);
+
+} // namespace spice

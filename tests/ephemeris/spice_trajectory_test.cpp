@@ -1,0 +1,133 @@
+#include "app/ephemeris/spice_trajectory.h"
+
+#include "app/ephemeris/spice_error.h"
+#include "tavril/scene/counted_ptr.h"
+
+#include "SpiceUsr.h"
+
+#include "tests/support/daf_writer.h"
+#include "tests/support/spice_toolkit_fixture.h"
+
+#include <QIODevice>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SpiceTrajectoryTest : public testsupport::SpiceToolkitFixture {
+protected:
+    void SetUp() override
+    {
+        SpiceToolkitFixture::SetUp();
+        error()->setEnabled(true);
+        error()->clearLog();
+        error()->clearFailures();
+    }
+    void TearDown() override
+    {
+        error()->setEnabled(true);
+        error()->clearLog();
+        error()->clearFailures();
+        SpiceToolkitFixture::TearDown();
+    }
+
+    static SpiceError* error() { return SpiceError::instance(); }
+
+    // The Earth relative to the Earth-Moon barycentre over [-1000, 1000] s: a type 2
+    // segment of one degree-1 record, so the position is (100 + t, 200 - 2 t, 300).
+    std::string earthKernel()
+    {
+        testsupport::DafWriter writer("DAF/SPK", 2, 6);
+        writer.addArray({ -1000.0, 1000.0 }, { 399, 3, 1, 2 }, "EARTH",
+            { 0.0, 1000.0, 100.0, 1000.0, 200.0, -2000.0, 300.0, 0.0, -1000.0, 2000.0, 8.0, 1.0 });
+        return writeFile("earth.bsp", writer.bytes());
+    }
+
+    static qint64 logSize()
+    {
+        QIODevice* log = error()->log();
+        log->open(QIODevice::ReadOnly);
+        const qint64 size = log->size();
+        log->close();
+        return size;
+    }
+};
+
+} // namespace
+
+TEST_F(SpiceTrajectoryTest, StatesComeFromTheToolkitWithinTheValidRange)
+{
+    ASSERT_TRUE(load(earthKernel()));
+    const auto trajectory = tavril::makeCounted<SpiceTrajectory>(399, 3, "J2000");
+    const tavril::StateVector state = trajectory->state(250.0);
+    EXPECT_EQ(state.position, Eigen::Vector3d(350.0, -300.0, 300.0));
+    EXPECT_EQ(state.velocity, Eigen::Vector3d(1.0, -2.0, 0.0));
+    // The reverse direction and another inertial frame.
+    EXPECT_EQ(tavril::makeCounted<SpiceTrajectory>(3, 399, "J2000")->state(250.0).position,
+        Eigen::Vector3d(-350.0, 300.0, -300.0));
+    EXPECT_NE(tavril::makeCounted<SpiceTrajectory>(399, 3, "ECLIPJ2000")->state(250.0).position.y(), -300.0);
+
+    // Clamped to the valid range: first to its end, then to its start.
+    trajectory->setValidRange(-100.0, 100.0);
+    EXPECT_EQ(trajectory->state(5000.0).position, trajectory->state(100.0).position);
+    EXPECT_EQ(trajectory->state(-5000.0).position, trajectory->state(-100.0).position);
+    EXPECT_EQ(trajectory->state(-5000.0).position, Eigen::Vector3d(0.0, 400.0, 300.0));
+    EXPECT_FALSE(error()->hasFailed());
+    EXPECT_EQ(error()->reportCount(), 0);
+}
+
+TEST_F(SpiceTrajectoryTest, FailuresAreLoggedNamedAndReset)
+{
+    ASSERT_TRUE(load(earthKernel()));
+    const auto mars = tavril::makeCounted<SpiceTrajectory>(499, 3, "J2000");
+    qint64 firstReport = 0;
+    for (int call = 1; call <= 101; ++call) {
+        const tavril::StateVector state = mars->state(0.0);
+        EXPECT_EQ(state.position, Eigen::Vector3d::Zero());
+        EXPECT_EQ(state.velocity, Eigen::Vector3d::Zero());
+        EXPECT_FALSE(failed_c());
+        if (call == 1) {
+            firstReport = logSize();
+            EXPECT_GT(firstReport, 0);
+        }
+    }
+    EXPECT_TRUE(error()->hasFailed());
+    EXPECT_EQ(error()->reportCount(), 101);
+    EXPECT_EQ(logSize(), 100 * firstReport);
+    EXPECT_EQ(error()->failedBodies(), QStringList(QVector<QString>(101, "MARS").toList()));
+
+    // Outside the data's coverage, in a frame that is not known, and with capture off.
+    error()->clearFailures();
+    tavril::makeCounted<SpiceTrajectory>(399, 3, "J2000")->state(5000.0);
+    tavril::makeCounted<SpiceTrajectory>(399, 3, "NO_SUCH_FRAME")->state(0.0);
+    // A time that is not a number passes the clamping and finds no data.
+    EXPECT_EQ(
+        tavril::makeCounted<SpiceTrajectory>(399, 3, "J2000")->state(std::nan("")).position, Eigen::Vector3d::Zero());
+    EXPECT_EQ(error()->failedBodies(), (QStringList { "EARTH", "EARTH", "EARTH" }));
+    error()->setEnabled(false);
+    tavril::makeCounted<SpiceTrajectory>(399, 3, "NO_SUCH_FRAME")->state(0.0);
+    EXPECT_FALSE(failed_c());
+    EXPECT_EQ(error()->failedBodies().size(), 3);
+    EXPECT_EQ(error()->reportCount(), 104);
+}
+
+TEST_F(SpiceTrajectoryTest, LongBodyNamesAreRecordedWhole)
+{
+    const std::string name = "ORRELIS TEST PROBE WITH A LONG NAME1";
+    ASSERT_EQ(name.size(), 36u);
+    ASSERT_TRUE(load(
+        writeFile("names.tk", "KPL/PCK\n\\begindata\nNAIF_BODY_NAME = '" + name + "'\nNAIF_BODY_CODE = -424242\n")));
+    tavril::makeCounted<SpiceTrajectory>(-424242, 399, "J2000")->state(0.0);
+    EXPECT_EQ(error()->failedBodies(), QStringList { QString::fromStdString(name) });
+}
+
+TEST_F(SpiceTrajectoryTest, DescribesItself)
+{
+    const auto trajectory = tavril::makeCounted<SpiceTrajectory>(-82, 6, "J2000");
+    EXPECT_EQ(trajectory->className(), "Trajectory");
+    EXPECT_EQ(trajectory->boundingSphereRadius(), 1e12);
+    EXPECT_FALSE(trajectory->isPeriodic());
+    trajectory->setPeriod(86400.0);
+    EXPECT_TRUE(trajectory->isPeriodic());
+    EXPECT_EQ(trajectory->period(), 86400.0);
+}
