@@ -112,71 +112,63 @@ void writeDe406Seeds(const QString& scratch)
     writeSeed(target, "cut_inside_header", one.left(2700));
 }
 
-void writeSampledTableSeeds()
-{
-    const char* target = "sampled_tables";
-    writeSeed(target, "positions.xyz",
-        "# JD x y z\n2451545.0 7000.0 0.0 0.0\n2451545.5 0.0 7000.0 0.0\n2451546 -7000 0 1.5e-3\n");
-    writeSeed(target, "states.xyzv",
-        "2451545.0 7000 0 0 0 7.5 0\n2451545.01 6990.5 648.0 0 -0.7 7.46 0 # comment\n"
-        "2451545.01 6990.5 648.0 0 -0.7 7.46 0\n");
-    writeSeed(target, "orientations.q", "2451545.0 1 0 0 0\n2451546.0 0.7071 0.7071 0 0\n2451547.0 0 0 1 0\n");
-    writeSeed(target, "decreasing_time.xyz", "2451546.0 1 2 3\n2451545.0 1 2 3\n");
-    writeSeed(target, "zero_quaternion.q", "2451545.0 0 0 0 0\n");
-    writeSeed(target, "word_in_record.xyzv", "2451545.0 1 2 three 4 5 6\n");
-}
+// The text inputs: tables, catalogs, element sets and kernels.
+struct TextSeed {
+    const char* target;
+    const char* name;
+    const char* text;
+};
 
-void writeTextTokenizerSeeds()
-{
-    const char* target = "text_tokenizer";
-    writeSeed(target, "catalog",
+const TextSeed kTextSeeds[] = {
+    { "sampled_tables", "positions.xyz",
+        "# JD x y z\n2451545.0 7000.0 0.0 0.0\n2451545.5 0.0 7000.0 0.0\n2451546 -7000 0 1.5e-3\n" },
+    { "sampled_tables", "states.xyzv",
+        "2451545.0 7000 0 0 0 7.5 0\n2451545.01 6990.5 648.0 0 -0.7 7.46 0 # comment\n"
+        "2451545.01 6990.5 648.0 0 -0.7 7.46 0\n" },
+    { "sampled_tables", "orientations.q", "2451545.0 1 0 0 0\n2451546.0 0.7071 0.7071 0 0\n2451547.0 0 0 1 0\n" },
+    { "sampled_tables", "decreasing_time.xyz", "2451546.0 1 2 3\n2451545.0 1 2 3\n" },
+    { "sampled_tables", "zero_quaternion.q", "2451545.0 0 0 0 0\n" },
+    { "sampled_tables", "word_in_record.xyzv", "2451545.0 1 2 three 4 5 6\n" },
+    { "text_tokenizer", "catalog",
         "# a catalog\n\"Probe\" \"Sol/Earth\"\n{\n  Class \"spacecraft\"\n  Radius 0.005\n"
         "  Trajectory { Type \"Keplerian\" Epoch 2451545.0 SemiMajorAxis 7.0e3 Eccentricity 1E-3 }\n"
-        "  Colors [ 1 0.5 -.25 +2 ]\n  Label \"tab\\there \\\"quoted\\\" \\\\ end\\n\"\n}\n");
-    writeSeed(target, "bad_escape", "Name \"bad \\q escape\"");
-    writeSeed(target, "unterminated_string", "Name \"no end");
-    writeSeed(target, "bad_number", "Value 12x4");
-}
-
-void writeTleSeeds()
-{
-    const char* target = "tle_elements";
-    writeSeed(target, "near_earth",
+        "  Colors [ 1 0.5 -.25 +2 ]\n  Label \"tab\\there \\\"quoted\\\" \\\\ end\\n\"\n}\n" },
+    { "text_tokenizer", "bad_escape", "Name \"bad \\q escape\"" },
+    { "text_tokenizer", "unterminated_string", "Name \"no end" },
+    { "text_tokenizer", "bad_number", "Value 12x4" },
+    { "tle_elements", "near_earth",
         "1 88888U          80275.98708465  .00073094  13844-3  66816-4 0    87\n"
-        "2 88888  72.8435 115.9689 0086731  52.6988 110.5714 16.05824518   103\n");
-    writeSeed(target, "geosynchronous",
+        "2 88888  72.8435 115.9689 0086731  52.6988 110.5714 16.05824518   103\n" },
+    { "tle_elements", "geosynchronous",
         "1 24208U 96044A   06177.04061740 -.00000094  00000-0  10000-3 0  1600\n"
-        "2 24208   3.8536  80.0121 0026640 311.0977  48.3000  1.00778054 36119\n");
-    writeSeed(target, "molniya",
+        "2 24208   3.8536  80.0121 0026640 311.0977  48.3000  1.00778054 36119\n" },
+    { "tle_elements", "molniya",
         "1 08195U 75081A   06176.33215444  .00000099  00000-0  11873-3 0   813\n"
-        "2 08195  64.1586 279.0717 6877146 264.7651  20.2257  2.00491383225656\n");
-    writeSeed(target, "decaying",
+        "2 08195  64.1586 279.0717 6877146 264.7651  20.2257  2.00491383225656\n" },
+    { "tle_elements", "decaying",
         "1 29141U 85108AA  06170.26783845  .99999999  00000-0  13519-0 0   718\n"
-        "2 29141  82.4288 273.4882 0015848 277.2124  83.9133 15.93343074  6828\n");
-    writeSeed(target, "bad_checksum",
+        "2 29141  82.4288 273.4882 0015848 277.2124  83.9133 15.93343074  6828\n" },
+    { "tle_elements", "bad_checksum",
         "1 28057U 03049A   06177.78615833  .00000060  00000-0  35940-4 0  1835\n"
-        "2 28057  98.4283 247.6961 0000884  88.1964 271.9322 14.35478080140550\n");
-    writeSeed(target, "short_line", "1 28057U 03049A   06177.78615833\n2 28057  98.4283\n");
-}
-
-void writeTextKernelSeeds()
-{
-    const char* target = "text_kernel";
-    writeSeed(target, "frames.tf",
+        "2 28057  98.4283 247.6961 0000884  88.1964 271.9322 14.35478080140550\n" },
+    { "tle_elements", "short_line", "1 28057U 03049A   06177.78615833\n2 28057  98.4283\n" },
+    { "text_kernel", "frames.tf",
         "KPL/FK\n\nA frame kernel.\n\n\\begindata\n\n   FRAME_PROBE_TOPO     = 1399001\n"
         "   FRAME_1399001_NAME   = 'PROBE_TOPO'\n   FRAME_1399001_CLASS  = 4\n"
         "   TKFRAME_1399001_ANGLES = ( -90.0D0, -45.5, 1.2E+1 )\n"
-        "   TKFRAME_1399001_AXES   = ( 3, 2, 3 )\n   TKFRAME_1399001_UNITS  = 'DEGREES'\n\n\\begintext\n");
-    writeSeed(target, "constants.tpc",
+        "   TKFRAME_1399001_AXES   = ( 3, 2, 3 )\n   TKFRAME_1399001_UNITS  = 'DEGREES'\n\n\\begintext\n" },
+    { "text_kernel", "constants.tpc",
         "KPL/PCK\r\n\\begindata\r\nBODY399_RADII = ( 6378.1366 6378.1366 6356.7519 )\r\n"
         "BODY399_POLE_RA = ( 0. -0.641 0. )\r\nBODY399_PM += ( 190.147 360.9856235 PI )\r\n"
-        "EPOCHS = @2000-JAN-01/12:00\r\nNAMES = 'it''s' 'two'\r\n   'three'\r\n\\begintext\r\n");
-    writeSeed(target, "meta.tm",
+        "EPOCHS = @2000-JAN-01/12:00\r\nNAMES = 'it''s' 'two'\r\n   'three'\r\n\\begintext\r\n" },
+    { "text_kernel", "meta.tm",
         "KPL/MK\n\\begindata\nPATH_VALUES = ( 'kernels' )\nPATH_SYMBOLS = ( 'K' )\n"
-        "KERNELS_TO_LOAD = ( '$K/one.bsp', '$K/two+'\n'.tpc' )\n\\begintext\n");
-    writeSeed(target, "unterminated_string.tk", "\\begindata\nNAME = 'no end\n");
-    writeSeed(target, "mixed_types.tk", "\\begindata\nA = 1\nA += 'text'\n");
-}
+        "KERNELS_TO_LOAD = ( '$K/one.bsp', '$K/two+'\n'.tpc' )\n\\begintext\n" },
+    { "text_kernel", "unterminated_string.tk", "\\begindata\nNAME = 'no end\n" },
+    { "text_kernel", "mixed_types.tk", "\\begindata\nA = 1\nA += 'text'\n" },
+    { "daf_kernel", "frames.tf", "KPL/FK\n\\begindata\nFRAME_X = 1\n\\begintext\n" },
+    { "daf_kernel", "transfer.xsp", "DAFETF NAIF DAF ENCODED TRANSFER FILE\n" },
+};
 
 // A DAF file of one array: the file record, one summary record, its name
 // record, then the array's doubles.
@@ -290,9 +282,6 @@ void writeDafSeeds()
     ckData.insert(ckData.end(), { 1000.0, 1.0, 4.0 });
     writeSeed(
         target, "type3.bc", dafFile("DAF/CK  ", 2, 6, { 1000.0, 4000.0 }, { -82000, 1, 3, 1 }, ckData, false, true));
-
-    writeSeed(target, "frames.tf", "KPL/FK\n\\begindata\nFRAME_X = 1\n\\begintext\n");
-    writeSeed(target, "transfer.xsp", "DAFETF NAIF DAF ENCODED TRANSFER FILE\n");
 }
 
 QByteArray ddsFile(std::uint32_t width, std::uint32_t height, std::uint32_t levels, const char* fourCc, int dataBytes)
@@ -361,10 +350,9 @@ int main(int argc, char** argv)
     QDir().mkpath(scratch);
     writeChebyshevSeeds();
     writeDe406Seeds(scratch);
-    writeSampledTableSeeds();
-    writeTextTokenizerSeeds();
-    writeTleSeeds();
-    writeTextKernelSeeds();
+    for (const TextSeed& seed : kTextSeeds) {
+        writeSeed(seed.target, seed.name, seed.text);
+    }
     writeDafSeeds();
     writeDdsSeeds();
     writeBinaryReaderSeeds();
