@@ -21,6 +21,8 @@ packages=(
   swetest swe-basic-data dpkg-dev xz-utils fonts-dejavu-core libfreetype-dev
   # benchmarks
   libbenchmark-dev
+  # fuzzing (scripts/fuzz.sh)
+  clang libfuzzer-14-dev
 )
 # npm may come with another build of Node.js, which conflicts with Debian's npm.
 command -v npm >/dev/null || packages+=(npm)

@@ -1,0 +1,4 @@
+KPL/FK
+\begindata
+FRAME_X = 1
+\begintext

@@ -1,0 +1,14 @@
+KPL/FK
+
+A frame kernel.
+
+\begindata
+
+   FRAME_PROBE_TOPO     = 1399001
+   FRAME_1399001_NAME   = 'PROBE_TOPO'
+   FRAME_1399001_CLASS  = 4
+   TKFRAME_1399001_ANGLES = ( -90.0D0, -45.5, 1.2E+1 )
+   TKFRAME_1399001_AXES   = ( 3, 2, 3 )
+   TKFRAME_1399001_UNITS  = 'DEGREES'
+
+\begintext

@@ -1,0 +1,361 @@
+// Writes the fuzz targets' seed corpora: small valid inputs of every format,
+// made with the project's own writers or from the formats' layouts, and a few
+// broken ones. Usage: make_fuzz_seeds <corpus directory>
+
+#include "tools/de406_writer.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QtEndian>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+namespace {
+
+QString g_root;
+
+void writeSeed(const char* target, const char* name, const QByteArray& bytes)
+{
+    const QString directory = g_root + '/' + target;
+    QDir().mkpath(directory);
+    QFile file(directory + '/' + name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "Cannot write %s\n", qPrintable(file.fileName()));
+        std::exit(1);
+    }
+}
+
+void appendLittle32(QByteArray& bytes, std::uint32_t value)
+{
+    char raw[4];
+    qToLittleEndian(value, raw);
+    bytes.append(raw, 4);
+}
+
+void appendDouble(QByteArray& bytes, double value, bool bigEndian = false)
+{
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    char raw[8];
+    if (bigEndian) {
+        qToBigEndian(bits, raw);
+    } else {
+        qToLittleEndian(bits, raw);
+    }
+    bytes.append(raw, 8);
+}
+
+void writeChebyshevSeeds()
+{
+    auto file = [](const char* magic, std::uint32_t segments, std::uint32_t degree, double start, double length) {
+        QByteArray bytes(magic);
+        appendLittle32(bytes, segments);
+        appendLittle32(bytes, degree);
+        appendDouble(bytes, start);
+        appendDouble(bytes, length);
+        for (std::uint32_t i = 0; i < segments * 3 * (degree + 1); ++i) {
+            appendDouble(bytes, i % (degree + 1) == 0 ? 7000.0 + i : 1.0 / (i + 1));
+        }
+        return bytes;
+    };
+    const char* target = "chebyshev_trajectory_file";
+    writeSeed(target, "two_segments_degree_3", file("CHEBPOLY", 2, 3, 0.0, 86400.0));
+    writeSeed(target, "one_segment_degree_0", file("CHEBPOLY", 1, 0, -1e9, 3600.0));
+    writeSeed(target, "bad_magic", file("CHEBPOLZ", 1, 1, 0.0, 60.0));
+    writeSeed(target, "cut_coefficients", file("CHEBPOLY", 3, 5, 0.0, 600.0).left(200));
+    writeSeed(target, "degree_too_high", file("CHEBPOLY", 1, 40, 0.0, 60.0));
+}
+
+void writeDe406Seeds(const QString& scratch)
+{
+    auto file = [&scratch](int records, double span) {
+        De406Writer writer(2451545.0, span, records, 149597870.7, 81.30056);
+        writer.setTitle({ "Fuzz seed ephemeris" });
+        for (int r = 0; r < records; ++r) {
+            for (int b = 0; b < De406Writer::bodyCount; ++b) {
+                const int n = De406Writer::layout[b].coefficients;
+                std::vector<double> xyz(3 * n, 0.0);
+                for (int c = 0; c < 3; ++c) {
+                    xyz[c * n] = 1e7 * (b + 1) * (c + 1);
+                    xyz[c * n + 1] = 1e5;
+                }
+                for (int s = 0; s < De406Writer::layout[b].subintervals; ++s) {
+                    writer.setCoefficients(r, b, s, xyz.data());
+                }
+            }
+        }
+        QString error;
+        const QString path = scratch + "/de406.dat";
+        if (!writer.write(path, error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            std::exit(1);
+        }
+        QFile written(path);
+        written.open(QIODevice::ReadOnly);
+        return written.readAll();
+    };
+    const char* target = "de406_ephemeris";
+    const QByteArray one = file(1, 64.0);
+    writeSeed(target, "one_record", one);
+    writeSeed(target, "two_records", file(2, 32.0));
+    writeSeed(target, "cut_inside_record", one.left(one.size() - 100));
+    writeSeed(target, "cut_inside_header", one.left(2700));
+}
+
+// The text inputs: tables, catalogs, element sets and kernels.
+struct TextSeed {
+    const char* target;
+    const char* name;
+    const char* text;
+};
+
+const TextSeed kTextSeeds[] = {
+    { "sampled_tables", "positions.xyz",
+        "# JD x y z\n2451545.0 7000.0 0.0 0.0\n2451545.5 0.0 7000.0 0.0\n2451546 -7000 0 1.5e-3\n" },
+    { "sampled_tables", "states.xyzv",
+        "2451545.0 7000 0 0 0 7.5 0\n2451545.01 6990.5 648.0 0 -0.7 7.46 0 # comment\n"
+        "2451545.01 6990.5 648.0 0 -0.7 7.46 0\n" },
+    { "sampled_tables", "orientations.q", "2451545.0 1 0 0 0\n2451546.0 0.7071 0.7071 0 0\n2451547.0 0 0 1 0\n" },
+    { "sampled_tables", "decreasing_time.xyz", "2451546.0 1 2 3\n2451545.0 1 2 3\n" },
+    { "sampled_tables", "zero_quaternion.q", "2451545.0 0 0 0 0\n" },
+    { "sampled_tables", "word_in_record.xyzv", "2451545.0 1 2 three 4 5 6\n" },
+    { "text_tokenizer", "catalog",
+        "# a catalog\n\"Probe\" \"Sol/Earth\"\n{\n  Class \"spacecraft\"\n  Radius 0.005\n"
+        "  Trajectory { Type \"Keplerian\" Epoch 2451545.0 SemiMajorAxis 7.0e3 Eccentricity 1E-3 }\n"
+        "  Colors [ 1 0.5 -.25 +2 ]\n  Label \"tab\\there \\\"quoted\\\" \\\\ end\\n\"\n}\n" },
+    { "text_tokenizer", "bad_escape", "Name \"bad \\q escape\"" },
+    { "text_tokenizer", "unterminated_string", "Name \"no end" },
+    { "text_tokenizer", "bad_number", "Value 12x4" },
+    { "tle_elements", "near_earth",
+        "1 88888U          80275.98708465  .00073094  13844-3  66816-4 0    87\n"
+        "2 88888  72.8435 115.9689 0086731  52.6988 110.5714 16.05824518   103\n" },
+    { "tle_elements", "geosynchronous",
+        "1 24208U 96044A   06177.04061740 -.00000094  00000-0  10000-3 0  1600\n"
+        "2 24208   3.8536  80.0121 0026640 311.0977  48.3000  1.00778054 36119\n" },
+    { "tle_elements", "molniya",
+        "1 08195U 75081A   06176.33215444  .00000099  00000-0  11873-3 0   813\n"
+        "2 08195  64.1586 279.0717 6877146 264.7651  20.2257  2.00491383225656\n" },
+    { "tle_elements", "decaying",
+        "1 29141U 85108AA  06170.26783845  .99999999  00000-0  13519-0 0   718\n"
+        "2 29141  82.4288 273.4882 0015848 277.2124  83.9133 15.93343074  6828\n" },
+    { "tle_elements", "bad_checksum",
+        "1 28057U 03049A   06177.78615833  .00000060  00000-0  35940-4 0  1835\n"
+        "2 28057  98.4283 247.6961 0000884  88.1964 271.9322 14.35478080140550\n" },
+    { "tle_elements", "short_line", "1 28057U 03049A   06177.78615833\n2 28057  98.4283\n" },
+    { "text_kernel", "frames.tf",
+        "KPL/FK\n\nA frame kernel.\n\n\\begindata\n\n   FRAME_PROBE_TOPO     = 1399001\n"
+        "   FRAME_1399001_NAME   = 'PROBE_TOPO'\n   FRAME_1399001_CLASS  = 4\n"
+        "   TKFRAME_1399001_ANGLES = ( -90.0D0, -45.5, 1.2E+1 )\n"
+        "   TKFRAME_1399001_AXES   = ( 3, 2, 3 )\n   TKFRAME_1399001_UNITS  = 'DEGREES'\n\n\\begintext\n" },
+    { "text_kernel", "constants.tpc",
+        "KPL/PCK\r\n\\begindata\r\nBODY399_RADII = ( 6378.1366 6378.1366 6356.7519 )\r\n"
+        "BODY399_POLE_RA = ( 0. -0.641 0. )\r\nBODY399_PM += ( 190.147 360.9856235 PI )\r\n"
+        "EPOCHS = @2000-JAN-01/12:00\r\nNAMES = 'it''s' 'two'\r\n   'three'\r\n\\begintext\r\n" },
+    { "text_kernel", "meta.tm",
+        "KPL/MK\n\\begindata\nPATH_VALUES = ( 'kernels' )\nPATH_SYMBOLS = ( 'K' )\n"
+        "KERNELS_TO_LOAD = ( '$K/one.bsp', '$K/two+'\n'.tpc' )\n\\begintext\n" },
+    { "text_kernel", "unterminated_string.tk", "\\begindata\nNAME = 'no end\n" },
+    { "text_kernel", "mixed_types.tk", "\\begindata\nA = 1\nA += 'text'\n" },
+    { "daf_kernel", "frames.tf", "KPL/FK\n\\begindata\nFRAME_X = 1\n\\begintext\n" },
+    { "daf_kernel", "transfer.xsp", "DAFETF NAIF DAF ENCODED TRANSFER FILE\n" },
+};
+
+// A DAF file of one array: the file record, one summary record, its name
+// record, then the array's doubles.
+QByteArray dafFile(const char* idWord, int nd, int ni, const std::vector<double>& doubleSummary,
+    const std::vector<std::int32_t>& integerSummary, const std::vector<double>& data, bool bigEndian, bool withFormat)
+{
+    constexpr int kRecordBytes = 1024;
+    constexpr int kDoublesPerRecord = 128;
+    const int firstAddress = 3 * kDoublesPerRecord + 1; // after file, summary and name records
+    const int lastAddress = firstAddress + int(data.size()) - 1;
+
+    auto put32 = [bigEndian](QByteArray& bytes, int offset, std::int32_t value) {
+        if (bigEndian) {
+            qToBigEndian(value, bytes.data() + offset);
+        } else {
+            qToLittleEndian(value, bytes.data() + offset);
+        }
+    };
+
+    QByteArray fileRecord(kRecordBytes, '\0');
+    std::memcpy(fileRecord.data(), idWord, 8);
+    put32(fileRecord, 8, nd);
+    put32(fileRecord, 12, ni);
+    const QByteArray internalName = QByteArray("Fuzz seed").leftJustified(60, ' ');
+    std::memcpy(fileRecord.data() + 16, internalName.data(), 60);
+    put32(fileRecord, 76, 2);
+    put32(fileRecord, 80, 2);
+    put32(fileRecord, 84, lastAddress + 1);
+    if (withFormat) {
+        std::memcpy(fileRecord.data() + 88, bigEndian ? "BIG-IEEE" : "LTL-IEEE", 8);
+        static const char kFtpString[] = "FTPSTR:\r:\n:\r\n:\r\0:\x81:\x10\xce:ENDFTP";
+        std::memcpy(fileRecord.data() + 699, kFtpString, 28);
+    }
+
+    QByteArray summaryRecord;
+    appendDouble(summaryRecord, 0.0, bigEndian); // next summary record
+    appendDouble(summaryRecord, 0.0, bigEndian); // previous
+    appendDouble(summaryRecord, 1.0, bigEndian); // summaries in this record
+    for (double value : doubleSummary) {
+        appendDouble(summaryRecord, value, bigEndian);
+    }
+    std::vector<std::int32_t> integers = integerSummary;
+    integers.push_back(firstAddress);
+    integers.push_back(lastAddress);
+    if (integers.size() % 2 != 0) {
+        integers.push_back(0);
+    }
+    for (std::int32_t value : integers) {
+        char raw[4];
+        if (bigEndian) {
+            qToBigEndian(value, raw);
+        } else {
+            qToLittleEndian(value, raw);
+        }
+        summaryRecord.append(raw, 4);
+    }
+    summaryRecord = summaryRecord.leftJustified(kRecordBytes, '\0');
+
+    const int summaryDoubles = nd + (ni + 1) / 2;
+    QByteArray nameRecord = QByteArray("FUZZ SEED SEGMENT").leftJustified(8 * summaryDoubles, ' ');
+    nameRecord = nameRecord.leftJustified(kRecordBytes, ' ');
+
+    QByteArray bytes = fileRecord + summaryRecord + nameRecord;
+    for (double value : data) {
+        appendDouble(bytes, value, bigEndian);
+    }
+    return bytes;
+}
+
+// Chebyshev records of type 2 (SPK and binary PCK): midpoint, radius, then
+// degree + 1 coefficients of each of three components; then the directory.
+std::vector<double> chebyshevType2Data(double start, double length, int records, int degree)
+{
+    std::vector<double> data;
+    for (int r = 0; r < records; ++r) {
+        data.push_back(start + (r + 0.5) * length);
+        data.push_back(0.5 * length);
+        for (int i = 0; i < 3 * (degree + 1); ++i) {
+            data.push_back(i % (degree + 1) == 0 ? 1e5 * (i + 1) : 10.0 / (i + 1));
+        }
+    }
+    data.insert(data.end(), { start, length, double(2 + 3 * (degree + 1)), double(records) });
+    return data;
+}
+
+void writeDafSeeds()
+{
+    const char* target = "daf_kernel";
+    const std::vector<double> spkData = chebyshevType2Data(0.0, 43200.0, 2, 4);
+    const QByteArray spk = dafFile("DAF/SPK ", 2, 6, { 0.0, 86400.0 }, { 301, 399, 1, 2 }, spkData, false, true);
+    writeSeed(target, "type2.bsp", spk);
+    writeSeed(target, "type2_big_endian.bsp",
+        dafFile("DAF/SPK ", 2, 6, { 0.0, 86400.0 }, { 301, 399, 1, 2 }, spkData, true, true));
+    writeSeed(target, "type2_old_id_word.bsp",
+        dafFile("NAIF/DAF", 2, 6, { 0.0, 86400.0 }, { 301, 399, 1, 2 }, spkData, false, false));
+    writeSeed(target, "type2_cut.bsp", spk.left(spk.size() - 40));
+
+    writeSeed(target, "type2.bpc",
+        dafFile("DAF/PCK ", 2, 5, { -43200.0, 43200.0 }, { 3000, 1, 2 }, chebyshevType2Data(-43200.0, 86400.0, 1, 3),
+            false, true));
+
+    // Type 3 pointing: four quaternions with angular velocity, their clock
+    // times, no directories (under 100 entries), one interval.
+    std::vector<double> ckData;
+    const double ticks[] = { 1000.0, 2000.0, 3000.0, 4000.0 };
+    for (int i = 0; i < 4; ++i) {
+        const double half = 0.05 * i;
+        ckData.insert(ckData.end(), { std::cos(half), 0.0, 0.0, std::sin(half), 0.0, 0.0, 1e-4 });
+    }
+    ckData.insert(ckData.end(), std::begin(ticks), std::end(ticks));
+    ckData.insert(ckData.end(), { 1000.0, 1.0, 4.0 });
+    writeSeed(
+        target, "type3.bc", dafFile("DAF/CK  ", 2, 6, { 1000.0, 4000.0 }, { -82000, 1, 3, 1 }, ckData, false, true));
+}
+
+QByteArray ddsFile(std::uint32_t width, std::uint32_t height, std::uint32_t levels, const char* fourCc, int dataBytes)
+{
+    QByteArray bytes("DDS ");
+    std::uint32_t header[31] = {};
+    header[0] = 124; // header size
+    header[1] = 0x000A1007; // caps, height, width, pixel format, mipmap count, linear size
+    header[2] = height;
+    header[3] = width;
+    header[6] = levels;
+    header[18] = 32; // pixel format size
+    header[19] = 0x4; // four-character code present, written at word 20
+    for (int i = 0; i < 31; ++i) {
+        if (i == 20) {
+            bytes.append(fourCc, 4);
+        } else {
+            appendLittle32(bytes, header[i]);
+        }
+    }
+    for (int i = 0; i < dataBytes; ++i) {
+        bytes.append(char(i * 37));
+    }
+    return bytes;
+}
+
+void writeDdsSeeds()
+{
+    const char* target = "dds_loader";
+    writeSeed(target, "dxt1_4x4", ddsFile(4, 4, 1, "DXT1", 8));
+    writeSeed(target, "dxt5_8x8_chain", ddsFile(8, 8, 4, "DXT5", 16 * 4 + 16 + 16 + 16));
+    writeSeed(target, "dxt3_16x4_partial_chain", ddsFile(16, 4, 2, "DXT3", 16 * 4 + 16 * 2));
+    writeSeed(target, "dxt1_32x32_chain", ddsFile(32, 32, 6, "DXT1", 8 * (64 + 16 + 4 + 1 + 1 + 1)));
+    writeSeed(target, "dxt1_cut", ddsFile(64, 64, 1, "DXT1", 100));
+    QByteArray swapped = ddsFile(4, 4, 1, "DXT1", 8);
+    char* header = swapped.data();
+    for (int i = 0; i < 128; i += 4) {
+        std::swap(header[i], header[i + 3]);
+        std::swap(header[i + 1], header[i + 2]);
+    }
+    writeSeed(target, "dxt1_4x4_swapped", swapped);
+    writeSeed(target, "uncompressed", ddsFile(4, 4, 1, "\0\0\0\0", 64));
+}
+
+void writeBinaryReaderSeeds()
+{
+    const char* target = "binary_reader";
+    writeSeed(target, "each_read",
+        QByteArray("\x00\x01\x02\x03\x04\x05\x06\x00\x01\x02\x03\x08"
+                   "abcdefgh",
+            20));
+    writeSeed(target, "big_endian_words", QByteArray("\x04\x01\x01\x00\x00\x00\x2a\x02\x3f\x80\x00\x00\x06", 13));
+    writeSeed(target, "read_past_end", QByteArray("\x03\xff\x01\x02", 4));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "Usage: make_fuzz_seeds <corpus directory>\n");
+        return 2;
+    }
+    g_root = QString::fromLocal8Bit(argv[1]);
+    const QString scratch = g_root + "/.scratch";
+    QDir().mkpath(scratch);
+    writeChebyshevSeeds();
+    writeDe406Seeds(scratch);
+    for (const TextSeed& seed : kTextSeeds) {
+        writeSeed(seed.target, seed.name, seed.text);
+    }
+    writeDafSeeds();
+    writeDdsSeeds();
+    writeBinaryReaderSeeds();
+    QDir(scratch).removeRecursively();
+    return 0;
+}
