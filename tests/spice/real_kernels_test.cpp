@@ -176,7 +176,7 @@ double angleBetween(const Eigen::Vector3d& a, const Eigen::Vector3d& b)
 
 } // namespace
 
-TEST_F(RealKernels, TextKernelsLoadAndOthersFailClearly)
+TEST_F(RealKernels, KernelsLoadAndOtherFilesFailClearly)
 {
     ORRELIS_REQUIRE_SPICE_DATA();
     // Files that are not loadable kernels, each with the error it must give.
@@ -211,15 +211,8 @@ TEST_F(RealKernels, TextKernelsLoadAndOthersFailClearly)
             EXPECT_TRUE(loaded) << error.shortMessage << " " << error.longMessage;
             ++textKernels;
         } else if (daf && row.kind != "DAF/QQQ") {
-            // SPK files load, also the old ones whose type the summary format tells; the other binary kinds
-            // are recognised by their contents and refused for now.
-            const std::string kind = row.kind == "NAIF/DAF" ? "SPK" : row.kind.substr(4);
-            if (kind == "SPK") {
-                EXPECT_TRUE(loaded) << error.shortMessage << " " << error.longMessage;
-                continue;
-            }
-            EXPECT_EQ(error.shortMessage, "SPICE(NOTSUPPORTED)");
-            EXPECT_NE(error.longMessage.find("binary " + kind + " kernel"), std::string::npos) << error.longMessage;
+            // SPK, CK and binary PCK files load, also the old ones whose kind the summary format tells.
+            EXPECT_TRUE(loaded) << error.shortMessage << " " << error.longMessage;
         } else {
             // DAF files of no kernel type, DAS files, tables and binary data.
             EXPECT_FALSE(loaded);
