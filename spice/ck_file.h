@@ -20,6 +20,8 @@ public:
 
     CkSegment(DafFile& file, const DafSummary& summary, int index);
 
+    double startTicks() const { return m_startTicks; }
+    double stopTicks() const { return m_stopTicks; }
     int structure() const { return m_structure; }
     int frame() const { return m_frame; }
     bool covers(double ticks) const { return m_startTicks <= ticks && ticks <= m_stopTicks; }

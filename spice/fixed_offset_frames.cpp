@@ -33,14 +33,12 @@ const AngleUnit kAngleUnits[] = {
     { "SECONDANGLE", kPi / (12.0 * 3600.0) },
 };
 
-// The variable TKFRAME_<code>_<item>, or TKFRAME_<name>_<item> when the pool has no such variable by code.
+// The variable TKFRAME_<code>_<item>, or TKFRAME_<name>_<item> when the pool holds only that one.
 std::string variableName(const FrameInfo& frame, const char* item)
 {
     const std::string byCode = "TKFRAME_" + std::to_string(frame.code) + "_" + item;
-    if (poolHas(byCode) || frame.name.empty()) {
-        return byCode;
-    }
-    return "TKFRAME_" + toUpper(frame.name) + "_" + item;
+    const std::string byName = "TKFRAME_" + toUpper(frame.name) + "_" + item;
+    return !poolHas(byCode) && !frame.name.empty() && poolHas(byName) ? byName : byCode;
 }
 
 bool isRotation(const Eigen::Matrix3d& m)
@@ -90,13 +88,13 @@ FixedOffsetFrames::Definition FixedOffsetFrames::read(const FrameInfo& frame)
         return definition;
     };
     auto missing = [&](const std::string& variable, const char* what) {
-        return fail("SPICE(INCOMPLETEFRAME)", "lacks " + variable + ", " + what + ".");
+        return fail("SPICE(INCOMPLETEFRAME)", "needs " + variable + " to hold " + what + ".");
     };
 
     const std::string relativeVariable = variableName(frame, "RELATIVE");
     std::string relativeName;
     if (!poolString(relativeVariable, relativeName)) {
-        return missing(relativeVariable, "the name of the frame it is fixed in");
+        return missing(relativeVariable, "one string, the name of the frame it is fixed in");
     }
     if (!FrameTable::instance().codeForName(relativeName, definition.relative)) {
         return fail("SPICE(UNKNOWNFRAME)",
@@ -106,7 +104,7 @@ FixedOffsetFrames::Definition FixedOffsetFrames::read(const FrameInfo& frame)
     const std::string specVariable = variableName(frame, "SPEC");
     std::string spec;
     if (!poolString(specVariable, spec)) {
-        return missing(specVariable, "which says how its rotation is given ('MATRIX', 'ANGLES' or 'QUATERNION')");
+        return missing(specVariable, "one string saying how its rotation is given: 'MATRIX', 'ANGLES' or 'QUATERNION'");
     }
     spec = toUpper(spec);
     Eigen::Matrix3d rotation;
@@ -114,7 +112,7 @@ FixedOffsetFrames::Definition FixedOffsetFrames::read(const FrameInfo& frame)
         const std::string matrixVariable = variableName(frame, "MATRIX");
         std::vector<double> values;
         if (!poolNumbers(matrixVariable, values) || values.size() != 9) {
-            return missing(matrixVariable, "nine numbers giving its rotation matrix column by column");
+            return missing(matrixVariable, "nine numbers, its rotation matrix column by column");
         }
         for (int column = 0; column < 3; ++column) {
             for (int row = 0; row < 3; ++row) {
@@ -132,13 +130,13 @@ FixedOffsetFrames::Definition FixedOffsetFrames::read(const FrameInfo& frame)
         std::vector<double> axes;
         std::string units;
         if (!poolNumbers(anglesVariable, angles) || angles.size() != 3) {
-            return missing(anglesVariable, "three rotation angles");
+            return missing(anglesVariable, "its three rotation angles");
         }
         if (!poolNumbers(axesVariable, axes) || axes.size() != 3) {
             return missing(axesVariable, "the three axes (1, 2 or 3) of its rotations");
         }
         if (!poolString(unitsVariable, units)) {
-            return missing(unitsVariable, "the unit of its angles");
+            return missing(unitsVariable, "one string, the unit of its angles");
         }
         const AngleUnit* unit = nullptr;
         for (const AngleUnit& candidate : kAngleUnits) {

@@ -19,6 +19,8 @@ public:
 
     PckSegment(DafFile& file, const DafSummary& summary, int index);
 
+    double startTime() const { return m_startTime; }
+    double stopTime() const { return m_stopTime; }
     int classId() const { return m_classId; }
     int frame() const { return m_frame; }
     bool covers(double et) const { return m_startTime <= et && et <= m_stopTime; }

@@ -25,27 +25,6 @@ using RealKernels = testsupport::SpiceToolkitFixture;
 
 constexpr double kPi = 3.14159265358979323846;
 
-struct ProvenanceRow {
-    std::string file;
-    std::string kind; // the file's type word, "text" or "binary"
-};
-
-std::vector<ProvenanceRow> provenance()
-{
-    std::vector<ProvenanceRow> rows;
-    std::ifstream input(testsupport::spiceDataFile("PROVENANCE.tsv"));
-    std::string line;
-    std::getline(input, line);
-    while (std::getline(input, line)) {
-        std::istringstream fields(line);
-        ProvenanceRow row;
-        std::getline(fields, row.file, '\t');
-        std::getline(fields, row.kind, '\t');
-        rows.push_back(row);
-    }
-    return rows;
-}
-
 std::string readText(const std::string& path)
 {
     std::ifstream input(path, std::ios::binary);
@@ -194,7 +173,7 @@ TEST_F(RealKernels, KernelsLoadAndOtherFilesFailClearly)
         { "imap_processing/imap_static_kernels_euler.tm", "SPICE(NOSUCHFILE)" },
     };
     int textKernels = 0;
-    for (const ProvenanceRow& row : provenance()) {
+    for (const testsupport::SpiceDataFile& row : testsupport::spiceDataFiles()) {
         SCOPED_TRACE(row.file + " (" + row.kind + ")");
         const std::string path = testsupport::spiceDataFile(row.file);
         const bool loaded = load(path);
@@ -318,7 +297,7 @@ TEST_F(RealKernels, FieldsOfViewMatchTheirKernels)
     };
     const std::regex frameLine("^\\s*INS(-?[0-9]+)_FOV_FRAME\\s*=");
     int instruments = 0;
-    for (const ProvenanceRow& row : provenance()) {
+    for (const testsupport::SpiceDataFile& row : testsupport::spiceDataFiles()) {
         if (row.kind != "KPL/IK") {
             continue;
         }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include <unistd.h>
 
@@ -18,6 +19,22 @@ std::string spiceDataDirectory()
 std::string spiceDataFile(const std::string& relativePath)
 {
     return spiceDataDirectory() + "/" + relativePath;
+}
+
+std::vector<SpiceDataFile> spiceDataFiles()
+{
+    std::vector<SpiceDataFile> files;
+    std::ifstream input(spiceDataFile("PROVENANCE.tsv"));
+    std::string line;
+    std::getline(input, line);
+    while (std::getline(input, line)) {
+        std::istringstream fields(line);
+        SpiceDataFile row;
+        std::getline(fields, row.file, '\t');
+        std::getline(fields, row.kind, '\t');
+        files.push_back(row);
+    }
+    return files;
 }
 
 void SpiceToolkitFixture::SetUp()

@@ -12,6 +12,13 @@ namespace testsupport {
 std::string spiceDataDirectory();
 std::string spiceDataFile(const std::string& relativePath);
 
+// A file of that folder as its PROVENANCE.tsv lists it.
+struct SpiceDataFile {
+    std::string file; // the path within the folder
+    std::string kind; // the file's type word ("KPL/FK", "DAF/SPK", ...), "text" or "binary"
+};
+std::vector<SpiceDataFile> spiceDataFiles();
+
 // Tests that call the SPICE toolkit: RETURN mode with no printed messages, a
 // scratch folder for small kernels, and everything loaded unloaded again at
 // the end. A toolkit error left set fails the test.
