@@ -1,6 +1,7 @@
 #include "SpiceUsr.h"
 #include "spice/calendar.h"
 #include "spice/ck_file.h"
+#include "spice/daf_file.h"
 #include "spice/kernel_pool.h"
 #include "spice/kernel_registry.h"
 #include "spice/pck_file.h"
@@ -14,7 +15,12 @@
 #include <Eigen/Geometry>
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
 #include <map>
+#include <random>
 
 // Orientations, clocks and attitudes from the real kernels in the shared data,
 // against the values that the toolkit computed for them (REFERENCE_VALUES.md there).
@@ -490,4 +496,74 @@ TEST_F(RealOrientation, EveryFrameClockAndOrientationKernelEvaluates)
     EXPECT_GT(fixedOffsetFrames, 300);
     EXPECT_GT(clocks, 15);
     EXPECT_GT(segments, 15);
+}
+
+TEST_F(RealOrientation, DamagedCopiesFailWithoutHarm)
+{
+    ORRELIS_REQUIRE_SPICE_DATA();
+    ASSERT_TRUE(loadData("cspyce/naif0012.tls"));
+    ASSERT_TRUE(loadData("curryer/data/generic/moon_080317.tf"));
+    ASSERT_TRUE(loadData("curryer/tests/data/ctim/ctim_v01.frames.fk.tf"));
+    ASSERT_TRUE(loadData("curryer/tests/data/ctim/ctim_v01.fakeclock.sclk.tsc"));
+    ASSERT_TRUE(loadData("imap_processing/imap_sclk_0000.tsc"));
+    ASSERT_TRUE(loadData("imap_processing/imap_wkcp.tf"));
+    struct Sample {
+        const char* file;
+        const char* frame;
+    };
+    const Sample samples[] = {
+        { "curryer/data/generic/moon_pa_de421_1900-2050.bpc", "MOON_PA" },
+        { "curryer/tests/data/ctim/ctim_v01.attitude_apid1.ck.20230420.bc", "CTIM_COORD" },
+        { "imap_processing/imap_sim_ck_2hr_2secsampling_with_nutation.bc", "IMAP_SPACECRAFT" },
+    };
+    std::mt19937 random(20240612);
+    for (const Sample& sample : samples) {
+        SCOPED_TRACE(sample.file);
+        std::ifstream input(testsupport::spiceDataFile(sample.file), std::ios::binary);
+        const std::string original((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+        // The times the file covers, from a sound load.
+        ASSERT_TRUE(loadData(sample.file));
+        const spice::BinaryKernel* kernel = spice::KernelRegistry::instance().kernels().back().binary.get();
+        const auto* pck = dynamic_cast<const spice::PckFile*>(kernel);
+        const spice::DafFile& daf = pck != nullptr ? pck->daf() : dynamic_cast<const spice::CkFile*>(kernel)->daf();
+        const spice::DafSummary& first = daf.summaries().front();
+        const std::size_t dataStart = static_cast<std::size_t>(first.firstAddress() - 1) * 8;
+        const std::size_t dataEnd = static_cast<std::size_t>(daf.summaries().back().lastAddress()) * 8;
+        std::vector<double> times;
+        for (int i = 0; i <= 10; ++i) {
+            const double at = first.doubles[0] + (daf.summaries().back().doubles[1] - first.doubles[0]) * i / 10.0;
+            times.push_back(pck != nullptr ? at : clock(first.integers[0] / 1000).etFromTicks(at));
+        }
+        stateTransform(sample.frame, "J2000", times[5]);
+        unload_c(testsupport::spiceDataFile(sample.file).c_str());
+
+        for (double fraction : { 0.1, 0.5, 0.999 }) {
+            const std::size_t size = dataStart + static_cast<std::size_t>(fraction * (dataEnd - dataStart));
+            const std::string path = writeFile("truncated", original.substr(0, size));
+            EXPECT_FALSE(load(path)) << size;
+            EXPECT_EQ(takeError().shortMessage, "SPICE(FILECORRUPTED)");
+            unload_c(path.c_str());
+        }
+        for (int trial = 0; trial < 8; ++trial) {
+            std::string damaged = original;
+            for (int word = 0; word < 6; ++word) {
+                const std::size_t offset = dataStart
+                    + 8 * std::uniform_int_distribution<std::size_t>(0, (dataEnd - dataStart) / 8 - 1)(random);
+                const std::uint64_t bits = (static_cast<std::uint64_t>(random()) << 32) | random();
+                std::memcpy(&damaged[offset], &bits, 8);
+            }
+            const double hugeCounts[] = { 1e300, -3.0, 2147483648.0, std::numeric_limits<double>::quiet_NaN() };
+            std::memcpy(&damaged[dataEnd - 8 * (1 + trial % 2)], &hugeCounts[trial % 4], 8);
+            const std::string path = writeFile("damaged", damaged);
+            if (load(path)) {
+                for (double et : times) {
+                    double m[6][6];
+                    sxform_c(sample.frame, "J2000", et, m);
+                    reset_c();
+                }
+            }
+            reset_c();
+            unload_c(path.c_str());
+        }
+    }
 }
