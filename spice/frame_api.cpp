@@ -9,17 +9,36 @@
 
 namespace {
 
-// The state transform between two named frames; false after signalling an error.
-bool transformBetween(const char* from, const char* to, double et, const char* routine, spice::StateTransform& result)
+// The routine `routine`: the state transform between two named frames, or
+// its upper-left block (the rotation) when the output has 3 columns, row by row.
+template <int Size>
+void writeTransform(const char* routine, const char* from, const char* to, double et, double (*matrix)[Size])
 {
+    if (spice::returnOnEntry()) {
+        return;
+    }
+    spice::ModuleTrace trace(routine);
+    if (matrix == nullptr) {
+        spice::signalError(
+            "SPICE(NULLPOINTER)", std::string("The output matrix of ") + routine + " is a null pointer.");
+        return;
+    }
     if (!spice::checkInputString(from, "from", routine) || !spice::checkInputString(to, "to", routine)) {
-        return false;
+        return;
     }
     const spice::FrameTransforms& transforms = spice::FrameTransforms::instance();
     int fromCode = 0;
     int toCode = 0;
-    return transforms.requireCode(from, fromCode) && transforms.requireCode(to, toCode)
-        && transforms.stateTransform(fromCode, toCode, et, result);
+    spice::StateTransform transform;
+    if (!transforms.requireCode(from, fromCode) || !transforms.requireCode(to, toCode)
+        || !transforms.stateTransform(fromCode, toCode, et, transform)) {
+        return;
+    }
+    for (int row = 0; row < Size; ++row) {
+        for (int column = 0; column < Size; ++column) {
+            matrix[row][column] = transform(row, column);
+        }
+    }
 }
 
 // Fills an integer cell with a set of frame codes, after checking the cell and the class.
@@ -63,44 +82,12 @@ extern "C" {
 
 void pxform_c(ConstSpiceChar* from, ConstSpiceChar* to, SpiceDouble et, SpiceDouble rotate[3][3])
 {
-    if (spice::returnOnEntry()) {
-        return;
-    }
-    spice::ModuleTrace trace("pxform_c");
-    if (rotate == nullptr) {
-        spice::signalError("SPICE(NULLPOINTER)", "The output matrix of pxform_c is a null pointer.");
-        return;
-    }
-    spice::StateTransform transform;
-    if (!transformBetween(from, to, et, "pxform_c", transform)) {
-        return;
-    }
-    for (int row = 0; row < 3; ++row) {
-        for (int column = 0; column < 3; ++column) {
-            rotate[row][column] = transform(row, column);
-        }
-    }
+    writeTransform("pxform_c", from, to, et, rotate);
 }
 
 void sxform_c(ConstSpiceChar* from, ConstSpiceChar* to, SpiceDouble et, SpiceDouble xform[6][6])
 {
-    if (spice::returnOnEntry()) {
-        return;
-    }
-    spice::ModuleTrace trace("sxform_c");
-    if (xform == nullptr) {
-        spice::signalError("SPICE(NULLPOINTER)", "The output matrix of sxform_c is a null pointer.");
-        return;
-    }
-    spice::StateTransform transform;
-    if (!transformBetween(from, to, et, "sxform_c", transform)) {
-        return;
-    }
-    for (int row = 0; row < 6; ++row) {
-        for (int column = 0; column < 6; ++column) {
-            xform[row][column] = transform(row, column);
-        }
-    }
+    writeTransform("sxform_c", from, to, et, xform);
 }
 
 void namfrm_c(ConstSpiceChar* frname, SpiceInt* frcode)

@@ -63,82 +63,65 @@ LinkStatus InterpolatedPointingReader::pointing(double ticks, const SpacecraftCl
     if (index < 0 || interval < 0) {
         return LinkStatus::Missing;
     }
-    bool ok = true;
+    const bool lastInterval = interval + 1 >= m_intervals;
     double intervalStart = 0.0;
     double nextIntervalStart = 0.0;
-    const bool lastInterval = interval + 1 >= m_intervals;
-    ok = m_array.read(m_startsOffset + interval, 1, &intervalStart)
+    bool ok = m_array.read(m_startsOffset + interval, 1, &intervalStart)
         && (lastInterval || m_array.read(m_startsOffset + interval + 1, 1, &nextIntervalStart));
-    const double before = time(index, ok);
-    // Whether instance i belongs to the interval that holds the request time.
+    // Whether the instance i, at time t, belongs to the interval that holds the request time.
     auto inInterval = [&](std::int64_t i, double t) {
         return i >= 0 && i < m_instances && t >= intervalStart && (lastInterval || t < nextIntervalStart);
     };
-    const bool exact = before == ticks;
-    const std::int64_t first = index;
-    const double nextTime = index + 1 < m_instances ? time(index + 1, ok) : 0.0;
+    const double before = time(index, ok);
+    const double after = index + 1 < m_instances ? time(index + 1, ok) : 0.0;
+    const double previous = index > 0 ? time(index - 1, ok) : 0.0;
     if (!ok) {
         return LinkStatus::Failed;
     }
-    std::int64_t second = -1;
-    double secondTime = 0.0;
-    if (inInterval(index + 1, nextTime)) {
-        second = index + 1;
-        secondTime = nextTime;
-    }
-    if (!inInterval(first, before) || (!exact && second < 0)) {
+    const bool hasNext = inInterval(index + 1, after);
+    if (!inInterval(index, before) || (before != ticks && !hasNext)) {
         // Between two intervals, or past the last instance: no extrapolation.
         return LinkStatus::Missing;
     }
 
-    Eigen::Matrix3d firstMatrix;
+    Eigen::Matrix3d first;
+    Eigen::Matrix3d second;
     Eigen::Vector3d firstRate;
-    if (!instance(first, firstMatrix, firstRate)) {
-        return LinkStatus::Failed;
-    }
-    if (exact && second < 0) {
-        // The last instance of its interval: the rate comes from the step that ends here, if any.
-        pointing.cMatrix = firstMatrix;
-        pointing.angularVelocity = firstRate;
-        if (m_recordSize == 7) {
-            return LinkStatus::Linked;
-        }
-        pointing.angularVelocity.setZero();
-        const double previousTime = first > 0 ? time(first - 1, ok) : 0.0;
-        if (!ok) {
+    Eigen::Vector3d secondRate;
+    if (!hasNext) {
+        // At the last instance of its interval; without stored rates, the rate of the step that ends here.
+        if (!instance(index, first, firstRate)) {
             return LinkStatus::Failed;
         }
-        if (!inInterval(first - 1, previousTime) || !(previousTime < before)) {
+        pointing.cMatrix = first;
+        pointing.angularVelocity = m_recordSize == 7 ? firstRate : Eigen::Vector3d::Zero();
+        if (m_recordSize == 7 || !inInterval(index - 1, previous) || !(previous < before)) {
             return LinkStatus::Linked;
         }
-        Eigen::Matrix3d previousMatrix;
-        Eigen::Vector3d unused;
-        if (!instance(first - 1, previousMatrix, unused)) {
+        if (!instance(index - 1, second, secondRate)) {
             return LinkStatus::Failed;
         }
-        const Eigen::AngleAxisd step(firstMatrix.transpose() * previousMatrix);
-        pointing.angularVelocity
-            = step.axis() * step.angle() / (clock.etFromTicks(before) - clock.etFromTicks(previousTime));
+        pointing.angularVelocity = stepRate(second, previous, first, before, clock);
         return LinkStatus::Linked;
     }
 
-    Eigen::Matrix3d secondMatrix;
-    Eigen::Vector3d secondRate;
-    if (!instance(second, secondMatrix, secondRate)) {
+    if (!instance(index, first, firstRate) || !instance(index + 1, second, secondRate)) {
         return LinkStatus::Failed;
     }
     // C2ᵀ = R12 C1ᵀ: R12 turns the structure's axes, in base coordinates, from the first instance to the second.
-    const Eigen::AngleAxisd step(secondMatrix.transpose() * firstMatrix);
-    const double fraction = (ticks - before) / (secondTime - before);
-    pointing.cMatrix
-        = firstMatrix * Eigen::AngleAxisd(step.angle() * fraction, step.axis()).toRotationMatrix().transpose();
-    if (m_recordSize == 7) {
-        pointing.angularVelocity = (1.0 - fraction) * firstRate + fraction * secondRate;
-    } else {
-        pointing.angularVelocity
-            = step.axis() * step.angle() / (clock.etFromTicks(secondTime) - clock.etFromTicks(before));
-    }
+    const Eigen::AngleAxisd step(second.transpose() * first);
+    const double fraction = (ticks - before) / (after - before);
+    pointing.cMatrix = first * Eigen::AngleAxisd(step.angle() * fraction, step.axis()).toRotationMatrix().transpose();
+    pointing.angularVelocity = m_recordSize == 7 ? Eigen::Vector3d((1.0 - fraction) * firstRate + fraction * secondRate)
+                                                 : stepRate(first, before, second, after, clock);
     return LinkStatus::Linked;
+}
+
+Eigen::Vector3d InterpolatedPointingReader::stepRate(const Eigen::Matrix3d& from, double fromTicks,
+    const Eigen::Matrix3d& to, double toTicks, const SpacecraftClock& clock)
+{
+    const Eigen::AngleAxisd step(to.transpose() * from);
+    return step.axis() * step.angle() / (clock.etFromTicks(toTicks) - clock.etFromTicks(fromTicks));
 }
 
 } // namespace spice

@@ -30,6 +30,10 @@ private:
     // The C-matrix and stored angular velocity of an instance; false after signalling an error.
     bool instance(std::int64_t index, Eigen::Matrix3d& cMatrix, Eigen::Vector3d& angularVelocity) const;
 
+    // The angular velocity of the constant-rate turn from one instance to a later one.
+    static Eigen::Vector3d stepRate(const Eigen::Matrix3d& from, double fromTicks, const Eigen::Matrix3d& to,
+        double toTicks, const SpacecraftClock& clock);
+
     DafArray m_array;
     std::int64_t m_recordSize;
     std::int64_t m_instances = 0;

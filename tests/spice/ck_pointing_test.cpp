@@ -12,8 +12,6 @@
 
 namespace {
 
-using RowMajor3 = Eigen::Matrix<double, 3, 3, Eigen::RowMajor>;
-using RowMajor6 = Eigen::Matrix<double, 6, 6, Eigen::RowMajor>;
 using testsupport::ConstantRateInterval;
 using testsupport::PointingInstance;
 
@@ -68,22 +66,9 @@ protected:
         return writeFile(name, writer.bytes());
     }
 
-    static Eigen::Matrix3d busAttitude(double et)
-    {
-        RowMajor3 m;
-        pxform_c("J2000", "PROBE_BUS", et, reinterpret_cast<double(*)[3]>(m.data()));
-        EXPECT_FALSE(failed_c()) << takeError().longMessage;
-        return m;
-    }
-    // The bus's angular velocity in J2000 from sxform_c.
-    static Eigen::Vector3d busRate(double et)
-    {
-        RowMajor6 x;
-        sxform_c("PROBE_BUS", "J2000", et, reinterpret_cast<double(*)[6]>(x.data()));
-        EXPECT_FALSE(failed_c()) << takeError().longMessage;
-        const Eigen::Matrix3d w = x.bottomLeftCorner<3, 3>() * x.topLeftCorner<3, 3>().transpose();
-        return { w(2, 1), w(0, 2), w(1, 0) };
-    }
+    static Eigen::Matrix3d busAttitude(double et) { return rotation("J2000", "PROBE_BUS", et); }
+    // The bus's angular velocity in J2000.
+    static Eigen::Vector3d busRate(double et) { return angularVelocity(stateTransform("PROBE_BUS", "J2000", et)); }
     static std::string noPointing(double et)
     {
         double m[3][3];

@@ -16,8 +16,6 @@
 
 namespace {
 
-using RowMajor3 = Eigen::Matrix<double, 3, 3, Eigen::RowMajor>;
-using RowMajor6 = Eigen::Matrix<double, 6, 6, Eigen::RowMajor>;
 using Transform = Eigen::Matrix<double, 6, 6>;
 
 constexpr double kPi = 3.14159265358979323846;
@@ -53,20 +51,6 @@ protected:
         return load(writeFile(name, "KPL/FK\n\\begindata\n" + data + "\\begintext\n"));
     }
 
-    static Eigen::Matrix3d rotation(const char* from, const char* to, double et)
-    {
-        RowMajor3 m = RowMajor3::Zero();
-        pxform_c(from, to, et, reinterpret_cast<double(*)[3]>(m.data()));
-        EXPECT_FALSE(failed_c()) << takeError().longMessage;
-        return m;
-    }
-    static Transform stateTransform(const char* from, const char* to, double et)
-    {
-        RowMajor6 m = RowMajor6::Zero();
-        sxform_c(from, to, et, reinterpret_cast<double(*)[6]>(m.data()));
-        EXPECT_FALSE(failed_c()) << takeError().longMessage;
-        return m;
-    }
     // pxform_c expected to fail: the long message.
     static std::string failure(const char* from, const char* to, const char* shortMessage)
     {

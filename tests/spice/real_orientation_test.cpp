@@ -28,7 +28,6 @@
 namespace {
 
 using RowMajor3 = Eigen::Matrix<double, 3, 3, Eigen::RowMajor>;
-using RowMajor6 = Eigen::Matrix<double, 6, 6, Eigen::RowMajor>;
 using Vector6 = Eigen::Matrix<double, 6, 1>;
 
 constexpr double kPi = 3.14159265358979323846;
@@ -42,21 +41,6 @@ double angleBetween(const Eigen::Matrix3d& a, const Eigen::Matrix3d& b)
 class RealOrientation : public testsupport::SpiceToolkitFixture {
 protected:
     bool loadData(const char* file) { return load(testsupport::spiceDataFile(file)); }
-
-    static Eigen::Matrix3d rotation(const char* from, const char* to, double et)
-    {
-        RowMajor3 m = RowMajor3::Zero();
-        pxform_c(from, to, et, reinterpret_cast<double(*)[3]>(m.data()));
-        EXPECT_FALSE(failed_c()) << takeError().longMessage;
-        return m;
-    }
-    static Eigen::Matrix<double, 6, 6> stateTransform(const char* from, const char* to, double et)
-    {
-        RowMajor6 m = RowMajor6::Zero();
-        sxform_c(from, to, et, reinterpret_cast<double(*)[6]>(m.data()));
-        EXPECT_FALSE(failed_c()) << takeError().longMessage;
-        return m;
-    }
 
     // Ephemeris time of a UTC calendar instant as the toolkit's str2et makes it
     // (TDT = UTC + TAI-UTC + 32.184 s, then TDB by the leapseconds kernel's formula).
@@ -253,9 +237,9 @@ TEST_F(RealOrientation, CassiniAttitudeComesFromItsCKernel)
         // the interpolated rate has moved by less than 1e-8 rad/s towards the next record's.
         const double et = clock(-82).etFromTicks(c.ticks + 0.01);
         EXPECT_LT((rotation("J2000", "CASSINI_SC_COORD", et) - expected).cwiseAbs().maxCoeff(), c.tolerance);
-        const Eigen::Matrix<double, 6, 6> x = stateTransform("CASSINI_SC_COORD", "J2000", et);
-        const Eigen::Matrix3d w = x.bottomLeftCorner<3, 3>() * x.topLeftCorner<3, 3>().transpose();
-        EXPECT_LT((Eigen::Vector3d(w(2, 1), w(0, 2), w(1, 0)) - expectedRate).cwiseAbs().maxCoeff(), 1e-8);
+        EXPECT_LT(
+            (angularVelocity(stateTransform("CASSINI_SC_COORD", "J2000", et)) - expectedRate).cwiseAbs().maxCoeff(),
+            1e-8);
 
         // Before the segment's first record there is no attitude.
         double m[3][3];
@@ -300,9 +284,7 @@ TEST_F(RealOrientation, BinaryEarthOrientationAgreesWithTheTextModel)
             largest = std::max(largest, angleBetween(itrf, iau));
             poleLargest = std::max(poleLargest, std::acos(std::min(1.0, itrf.col(2).dot(iau.col(2)))));
             // The Earth turns once a sidereal day about a pole within a degree of J2000's.
-            const Eigen::Matrix<double, 6, 6> x = stateTransform("ITRF93", "J2000", et);
-            const Eigen::Matrix3d w = x.bottomLeftCorner<3, 3>() * x.topLeftCorner<3, 3>().transpose();
-            const Eigen::Vector3d spin(w(2, 1), w(0, 2), w(1, 0));
+            const Eigen::Vector3d spin = angularVelocity(stateTransform("ITRF93", "J2000", et));
             EXPECT_NEAR(spin.norm(), 7.2921151e-5, 3e-12);
             EXPECT_GT(spin.z() / spin.norm(), std::cos(kDegree));
         }
@@ -355,8 +337,7 @@ TEST_F(RealOrientation, StationsAndInstrumentsMoveWithTheirFrames)
         EXPECT_LT(fixed.tail<3>().norm(), 1e-9);
         const Eigen::Matrix<double, 6, 6> x = stateTransform("ITRF93", "J2000", et);
         EXPECT_TRUE(inertial.isApprox(x * fixed, 1e-14));
-        const Eigen::Matrix3d w = x.bottomLeftCorner<3, 3>() * x.topLeftCorner<3, 3>().transpose();
-        const Eigen::Vector3d spin(w(2, 1), w(0, 2), w(1, 0));
+        const Eigen::Vector3d spin = angularVelocity(x);
         EXPECT_LT((inertial.tail<3>() - spin.cross(inertial.head<3>())).norm(), 1e-12);
     }
 

@@ -18,7 +18,6 @@
 
 namespace {
 
-using RowMajor3 = Eigen::Matrix<double, 3, 3, Eigen::RowMajor>;
 using Vector6 = Eigen::Matrix<double, 6, 1>;
 
 constexpr double kPi = 3.14159265358979323846;
@@ -110,9 +109,7 @@ TEST_F(SyntheticMission, TheCameraBoresightFallsOnTheSubSpacecraftPoint)
         Vector6 spacecraft;
         double lightTime = 0.0;
         spkgeo_c(-77, et, "IAU_EARTH", 399, spacecraft.data(), &lightTime);
-        RowMajor3 cameraToEarth;
-        pxform_c(frame, "IAU_EARTH", et, reinterpret_cast<double(*)[3]>(cameraToEarth.data()));
-        ASSERT_FALSE(failed_c()) << takeError().longMessage;
+        const Eigen::Matrix3d cameraToEarth = rotation(frame, "IAU_EARTH", et);
 
         // The ray from the spacecraft along the boresight meets the surface below it.
         const Eigen::Vector3d position = spacecraft.head<3>();
@@ -127,8 +124,7 @@ TEST_F(SyntheticMission, TheCameraBoresightFallsOnTheSubSpacecraftPoint)
         EXPECT_NEAR(ground.norm(), kEarthRadius, 1e-6);
 
         // The camera is rolled 30 degrees: its +X axis lies between the bus's -Y and -Z axes.
-        RowMajor3 cameraToJ2000;
-        pxform_c(frame, "J2000", et, reinterpret_cast<double(*)[3]>(cameraToJ2000.data()));
+        const Eigen::Matrix3d cameraToJ2000 = rotation(frame, "J2000", et);
         const Eigen::Matrix3d bus = busAttitude(et);
         const Eigen::Vector3d cameraX = -0.5 * bus.row(1).transpose() - std::sqrt(0.75) * bus.row(2).transpose();
         EXPECT_LT((cameraToJ2000.col(0) - cameraX).norm(), 1e-12);

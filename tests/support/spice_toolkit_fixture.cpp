@@ -75,6 +75,28 @@ bool SpiceToolkitFixture::load(const std::string& path)
     return !failed_c();
 }
 
+Eigen::Matrix3d SpiceToolkitFixture::rotation(const char* from, const char* to, double et)
+{
+    Eigen::Matrix<double, 3, 3, Eigen::RowMajor> m = Eigen::Matrix3d::Zero();
+    pxform_c(from, to, et, reinterpret_cast<double(*)[3]>(m.data()));
+    EXPECT_FALSE(failed_c()) << takeError().longMessage;
+    return m;
+}
+
+Eigen::Matrix<double, 6, 6> SpiceToolkitFixture::stateTransform(const char* from, const char* to, double et)
+{
+    Eigen::Matrix<double, 6, 6, Eigen::RowMajor> m = Eigen::Matrix<double, 6, 6>::Zero();
+    sxform_c(from, to, et, reinterpret_cast<double(*)[6]>(m.data()));
+    EXPECT_FALSE(failed_c()) << takeError().longMessage;
+    return m;
+}
+
+Eigen::Vector3d SpiceToolkitFixture::angularVelocity(const Eigen::Matrix<double, 6, 6>& transform)
+{
+    const Eigen::Matrix3d w = transform.bottomLeftCorner<3, 3>() * transform.topLeftCorner<3, 3>().transpose();
+    return { w(2, 1), w(0, 2), w(1, 0) };
+}
+
 std::string SpiceToolkitFixture::writeFile(const std::string& name, const std::string& text)
 {
     const std::string path = m_scratch + "/" + name;
