@@ -101,14 +101,14 @@ FixedOffsetFrames::Definition FixedOffsetFrames::read(const FrameInfo& frame)
             "names '" + relativeName + "' in " + relativeVariable + ", which is not a known frame.");
     }
 
-    const std::string specVariable = variableName(frame, "SPEC");
-    std::string spec;
-    if (!poolString(specVariable, spec)) {
-        return missing(specVariable, "one string saying how its rotation is given: 'MATRIX', 'ANGLES' or 'QUATERNION'");
+    const std::string formVariable = variableName(frame, "SPEC");
+    std::string form;
+    if (!poolString(formVariable, form)) {
+        return missing(formVariable, "one string saying how its rotation is given: 'MATRIX', 'ANGLES' or 'QUATERNION'");
     }
-    spec = toUpper(spec);
+    form = toUpper(form);
     Eigen::Matrix3d rotation;
-    if (spec == "MATRIX") {
+    if (form == "MATRIX") {
         const std::string matrixVariable = variableName(frame, "MATRIX");
         std::vector<double> values;
         if (!poolNumbers(matrixVariable, values) || values.size() != 9) {
@@ -122,7 +122,7 @@ FixedOffsetFrames::Definition FixedOffsetFrames::read(const FrameInfo& frame)
         if (!isRotation(rotation)) {
             return fail("SPICE(NOTAROTATION)", "gives in " + matrixVariable + " a matrix that is not a rotation.");
         }
-    } else if (spec == "ANGLES") {
+    } else if (form == "ANGLES") {
         const std::string anglesVariable = variableName(frame, "ANGLES");
         const std::string axesVariable = variableName(frame, "AXES");
         const std::string unitsVariable = variableName(frame, "UNITS");
@@ -164,7 +164,7 @@ FixedOffsetFrames::Definition FixedOffsetFrames::read(const FrameInfo& frame)
         if (!rotation.allFinite()) {
             return fail("SPICE(BADFRAMESPEC)", "gives angles in " + anglesVariable + " that are not finite.");
         }
-    } else if (spec == "QUATERNION") {
+    } else if (form == "QUATERNION") {
         const std::string quaternionVariable = variableName(frame, "Q");
         std::vector<double> q;
         if (!poolNumbers(quaternionVariable, q) || q.size() != 4) {
@@ -179,7 +179,7 @@ FixedOffsetFrames::Definition FixedOffsetFrames::read(const FrameInfo& frame)
         rotation = quaternion.normalized().toRotationMatrix();
     } else {
         return fail("SPICE(BADFRAMESPEC)",
-            "gives its rotation as '" + spec + "' in " + specVariable
+            "gives its rotation as '" + form + "' in " + formVariable
                 + "; the forms are 'MATRIX', 'ANGLES' and 'QUATERNION'.");
     }
     definition.sound = true;

@@ -38,7 +38,8 @@ std::string nameOf(int code, int length = 33)
 }
 
 // A CK frame, a TK frame whose class is given by name, a dynamic frame, an alias of
-// an inertial frame, one that tries to take a built-in name and one without a class.
+// an inertial frame, one that tries to take a built-in name, one without a class and
+// a further Earth frame of the kind of ITRF93, which needs only its name.
 const char* const kFrames = "KPL/FK\n\\begindata\n"
                             "FRAME_PROBE_BUS = -900000\nFRAME_-900000_NAME = 'PROBE_BUS'\n"
                             "FRAME_-900000_CLASS = 3\nFRAME_-900000_CLASS_ID = -900000\n"
@@ -51,6 +52,7 @@ const char* const kFrames = "KPL/FK\n\\begindata\n"
                             "FRAME_IAU_EARTH = 1400003\nFRAME_1400003_NAME = 'IAU_EARTH'\n"
                             "FRAME_1400003_CLASS = 2\nFRAME_1400003_CLASS_ID = 399\n"
                             "FRAME_HALF_DONE = 1400004\nFRAME_1400004_NAME = 'HALF_DONE'\n"
+                            "FRAME_EARTH_2 = 13001\nFRAME_13001_NAME = 'EARTH_2'\n"
                             "\\begintext\n";
 
 } // namespace
@@ -144,6 +146,12 @@ TEST_F(FrameTableTest, BuiltInAndPoolFramesFillTheirCells)
     EXPECT_EQ(nameOf(-900000), "PROBE_BUS");
     EXPECT_EQ(codeOf("IAU_EARTH"), 10013);
     EXPECT_EQ(nameOf(1400003), "IAU_EARTH");
+    spice::FrameInfo earth;
+    spice::MissingLink missing;
+    ASSERT_TRUE(spice::FrameTable::instance().info(13001, earth, missing));
+    EXPECT_EQ(earth.name, "EARTH_2");
+    EXPECT_EQ(earth.frameClass, spice::FrameTable::kPck);
+    EXPECT_EQ(earth.classId, 3001);
 }
 
 TEST_F(FrameTableTest, BadArgumentsSignal)

@@ -34,14 +34,14 @@ std::string number(double value)
     return text;
 }
 
-// A fixed-offset frame's definition with the given SPEC and data lines.
+// A fixed-offset frame's definition: the form of its rotation (its SPEC) and the lines that give it.
 std::string tkFrame(
-    const std::string& name, int code, const std::string& relative, const std::string& spec, const std::string& data)
+    const std::string& name, int code, const std::string& relative, const std::string& form, const std::string& data)
 {
     const std::string id = std::to_string(code);
     return "FRAME_" + name + " = " + id + "\nFRAME_" + id + "_NAME = '" + name + "'\nFRAME_" + id + "_CLASS = 4\nFRAME_"
         + id + "_CLASS_ID = " + id + "\nTKFRAME_" + id + "_RELATIVE = '" + relative + "'\nTKFRAME_" + id + "_SPEC = '"
-        + spec + "'\n" + data + "\n";
+        + form + "'\n" + data + "\n";
 }
 
 class FrameTransformsTest : public testsupport::SpiceToolkitFixture {
@@ -289,12 +289,12 @@ TEST_F(FrameTransformsTest, MissingAndUnsoundDefinitionsAreNamed)
         "KPL/PCK\n\\begindata\nBODY502_POLE_RA = ( 268.08 -0.009 0. )\nBODY502_POLE_DEC = ( 64.51 0.003 0. )\n"
         "BODY502_PM = ( 36.022 101.3747235 0. )\nBODY502_NUT_PREC_RA = ( 0 0 0 1.086 )\n\\begintext\n")));
     const std::string rotationData = "TKFRAME_%_ANGLES = ( 1 2 3 )\nTKFRAME_%_AXES = ( 1 2 3 )\n";
-    auto frame = [](const std::string& name, int code, const std::string& relative, const std::string& spec,
+    auto frame = [](const std::string& name, int code, const std::string& relative, const std::string& form,
                      std::string data) {
         for (std::size_t at; (at = data.find('%')) != std::string::npos;) {
             data.replace(at, 1, std::to_string(code));
         }
-        return tkFrame(name, code, relative, spec, data);
+        return tkFrame(name, code, relative, form, data);
     };
     ASSERT_TRUE(loadFrames("frames.tf",
         frame("LOOP_A", 1400001, "LOOP_B", "MATRIX", "TKFRAME_%_MATRIX = ( 1 0 0 0 1 0 0 0 1 )")
