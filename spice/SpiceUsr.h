@@ -76,6 +76,23 @@ void getfov_c(SpiceInt instid, SpiceInt room, SpiceInt shapelen, SpiceInt framel
    observer in a reference frame, and the one-way light time (s). */
 void spkgeo_c(SpiceInt targ, SpiceDouble et, ConstSpiceChar* ref, SpiceInt obs, SpiceDouble state[6], SpiceDouble* lt);
 
+/* Reference frames: classes for bltfrm_c and kplfrm_c, names and codes, and
+   the rotation (pxform_c) or state transformation (sxform_c) from one frame
+   into another at an ephemeris time. */
+#define SPICE_FRMTYP_INERTL 1
+#define SPICE_FRMTYP_PCK 2
+#define SPICE_FRMTYP_CK 3
+#define SPICE_FRMTYP_TK 4
+#define SPICE_FRMTYP_DYN 5
+#define SPICE_FRMTYP_ALL (-1)
+
+void namfrm_c(ConstSpiceChar* frname, SpiceInt* frcode);
+void frmnam_c(SpiceInt frcode, SpiceInt lenout, SpiceChar* frname);
+void bltfrm_c(SpiceInt frmcls, SpiceCell* idset);
+void kplfrm_c(SpiceInt frmcls, SpiceCell* idset);
+void pxform_c(ConstSpiceChar* from, ConstSpiceChar* to, SpiceDouble et, SpiceDouble rotate[3][3]);
+void sxform_c(ConstSpiceChar* from, ConstSpiceChar* to, SpiceDouble et, SpiceDouble xform[6][6]);
+
 /* Time output. */
 void timout_c(SpiceDouble et, ConstSpiceChar* pictur, SpiceInt lenout, SpiceChar* output);
 

@@ -1,6 +1,8 @@
 #include "spice/binary_kernel_readers.h"
 
+#include "spice/ck_file.h"
 #include "spice/kernel_registry.h"
+#include "spice/pck_file.h"
 #include "spice/spk_file.h"
 
 namespace spice {
@@ -12,6 +14,8 @@ void installBinaryKernelReaders()
         return;
     }
     KernelRegistry::instance().setBinaryOpener(KernelKind::Spk, &SpkFile::open);
+    KernelRegistry::instance().setBinaryOpener(KernelKind::Ck, &CkFile::open);
+    KernelRegistry::instance().setBinaryOpener(KernelKind::Pck, &PckFile::open);
     installed = true;
 }
 

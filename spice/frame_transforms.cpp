@@ -1,18 +1,44 @@
 #include "spice/frame_transforms.h"
 
+#include "spice/ck_pointing.h"
 #include "spice/error_subsystem.h"
+#include "spice/fixed_offset_frames.h"
+#include "spice/frame_table.h"
 #include "spice/inertial_frames.h"
-#include "spice/kernel_pool.h"
-#include "spice/text_utilities.h"
+#include "spice/pck_orientation.h"
+#include "spice/spk_ephemeris.h"
 
-#include <cmath>
+#include <algorithm>
+#include <vector>
 
 namespace spice {
 
 namespace {
 
-// The documented code of the built-in high-precision Earth-fixed frame.
-constexpr int kItrf93 = 13000;
+constexpr int kJ2000 = 1;
+
+// The frames met going from a start frame towards J2000, each with the
+// transformation from the start frame into it.
+struct Chain {
+    explicit Chain(int start)
+        : frames { start }
+        , fromStart { StateTransform::Identity() }
+    {
+    }
+
+    int last() const { return frames.back(); }
+    int indexOf(int frame) const
+    {
+        const auto found = std::find(frames.begin(), frames.end(), frame);
+        return found == frames.end() ? -1 : static_cast<int>(found - frames.begin());
+    }
+
+    std::vector<int> frames;
+    std::vector<StateTransform> fromStart;
+    bool ended = false;
+    bool broken = false;
+    MissingLink missing;
+};
 
 } // namespace
 
@@ -24,63 +50,120 @@ FrameTransforms& FrameTransforms::instance()
 
 bool FrameTransforms::codeForName(const std::string& name, int& code) const
 {
-    const std::string wanted = toUpper(trim(name));
-    code = InertialFrames::instance().codeForName(wanted);
-    if (code != 0) {
-        return true;
-    }
-    if (wanted == "ITRF93") {
-        code = kItrf93;
-        return true;
-    }
-    // Frames that frame kernels define: FRAME_<name> = code.
-    const PoolValues* values = KernelPool::instance().find("FRAME_" + wanted);
-    if (values != nullptr && values->numeric && values->numbers.size() == 1
-        && std::fabs(values->numbers[0]) < 2147483647.0 && std::floor(values->numbers[0]) == values->numbers[0]) {
-        code = static_cast<int>(values->numbers[0]);
-        return true;
-    }
-    return false;
+    return FrameTable::instance().codeForName(name, code);
 }
 
-std::string FrameTransforms::nameForCode(int code) const
+bool FrameTransforms::requireCode(const std::string& name, int& code) const
 {
-    const std::string inertial = InertialFrames::instance().nameForCode(code);
-    if (!inertial.empty()) {
-        return inertial;
+    if (codeForName(name, code)) {
+        return true;
     }
-    const PoolValues* values = KernelPool::instance().find("FRAME_" + std::to_string(code) + "_NAME");
-    if (values != nullptr && !values->numeric && values->strings.size() == 1) {
-        return trim(values->strings[0]);
-    }
-    return code == kItrf93 ? "ITRF93" : std::string();
+    signalError("SPICE(UNKNOWNFRAME)",
+        "The reference frame '" + name
+            + "' is not known: it is neither a built-in frame nor one defined in a loaded frame kernel.");
+    return false;
 }
 
 std::string FrameTransforms::describe(int code) const
 {
-    const std::string name = nameForCode(code);
+    const std::string name = FrameTable::instance().nameForCode(code);
     return name.empty() ? "the frame with code " + std::to_string(code)
                         : name + " (frame code " + std::to_string(code) + ")";
 }
 
-bool FrameTransforms::stateTransform(int from, int to, double /*et*/, StateTransform& transform) const
+LinkStatus FrameTransforms::link(int frame, double et, FrameLink& link, MissingLink& missing) const
 {
+    FrameInfo info;
+    if (!FrameTable::instance().info(frame, info, missing)) {
+        return LinkStatus::Missing;
+    }
     const InertialFrames& inertial = InertialFrames::instance();
-    for (int code : { from, to }) {
-        if (!inertial.isInertial(code)) {
-            signalError("SPICE(NOTSUPPORTED)",
-                "States cannot be transformed between " + describe(from) + " and " + describe(to) + ": "
-                    + describe(code)
-                    + " is not one of the built-in inertial frames, and frames that move (body-fixed, spacecraft "
-                      "and instrument frames) are not supported yet.");
+    switch (info.frameClass) {
+    case FrameTable::kInertial:
+        if (inertial.isInertial(frame)) {
+            const Eigen::Matrix3d toJ2000 = inertial.rotationFromJ2000(frame).transpose();
+            link.parent = kJ2000;
+            link.toParent = makeStateTransform(toJ2000, Eigen::Matrix3d::Zero());
+            return LinkStatus::Linked;
+        }
+        // Another name for a built-in inertial frame.
+        if (!inertial.isInertial(info.classId)) {
+            missing = { "SPICE(BADFRAMESPEC)",
+                describe(frame) + " is of the inertial class, but its class ID " + std::to_string(info.classId)
+                    + " is not one of the built-in inertial frames." };
+            return LinkStatus::Missing;
+        }
+        link.parent = info.classId;
+        link.toParent.setIdentity();
+        return LinkStatus::Linked;
+    case FrameTable::kPck:
+        return PckOrientation::instance().link(info.classId, et, link, missing);
+    case FrameTable::kCk:
+        return CkPointing::instance().link(info.classId, et, link, missing);
+    case FrameTable::kFixedOffset: {
+        Eigen::Matrix3d rotation;
+        if (!FixedOffsetFrames::instance().offset(info, link.parent, rotation, missing.shortMessage, missing.reason)) {
+            return LinkStatus::Missing;
+        }
+        link.toParent = makeStateTransform(rotation, Eigen::Matrix3d::Zero());
+        return LinkStatus::Linked;
+    }
+    default:
+        missing = { "SPICE(NOTSUPPORTED)",
+            describe(frame) + " is a dynamic frame (class 5), a kind of frame this program does not compute." };
+        return LinkStatus::Missing;
+    }
+}
+
+bool FrameTransforms::stateTransform(int from, int to, double et, StateTransform& transform) const
+{
+    // Both chains grow a link at a time until one reaches a frame the other has passed.
+    Chain chains[2] { Chain(from), Chain(to) };
+    int turn = 0;
+    for (;;) {
+        const int meetsTo = chains[1].indexOf(chains[0].last());
+        const int meetsFrom = chains[0].indexOf(chains[1].last());
+        if (meetsTo >= 0 || meetsFrom >= 0) {
+            const StateTransform& fromToCommon
+                = meetsTo >= 0 ? chains[0].fromStart.back() : chains[0].fromStart[static_cast<std::size_t>(meetsFrom)];
+            const StateTransform& toToCommon
+                = meetsTo >= 0 ? chains[1].fromStart[static_cast<std::size_t>(meetsTo)] : chains[1].fromStart.back();
+            transform = invertStateTransform(toToCommon) * fromToCommon;
+            return true;
+        }
+        Chain* chain = !chains[turn].ended ? &chains[turn] : !chains[1 - turn].ended ? &chains[1 - turn] : nullptr;
+        turn = 1 - turn;
+        if (chain == nullptr) {
+            const Chain& broken = chains[0].broken ? chains[0] : chains[1];
+            signalError(broken.missing.shortMessage,
+                "The transformation from " + describe(from) + " to " + describe(to) + " at the ephemeris epoch "
+                    + describeEpoch(et) + " cannot be computed. " + broken.missing.reason);
             return false;
         }
+        if (chain->last() == kJ2000) {
+            chain->ended = true;
+            continue;
+        }
+        if (static_cast<int>(chain->frames.size()) > kMaxChainLength) {
+            signalError("SPICE(TOOMANYLEVELS)",
+                "The chain of frames from " + describe(chain->frames.front()) + " has more than "
+                    + std::to_string(kMaxChainLength) + " links at the ephemeris epoch " + describeEpoch(et)
+                    + "; the loaded frame definitions must refer back to themselves.");
+            return false;
+        }
+        FrameLink next;
+        const LinkStatus status = link(chain->last(), et, next, chain->missing);
+        if (status == LinkStatus::Failed) {
+            return false;
+        }
+        if (status == LinkStatus::Missing) {
+            chain->ended = true;
+            chain->broken = true;
+            continue;
+        }
+        chain->frames.push_back(next.parent);
+        chain->fromStart.push_back(next.toParent * chain->fromStart.back());
     }
-    const Eigen::Matrix3d rotation = inertial.rotation(from, to);
-    transform.setZero();
-    transform.topLeftCorner<3, 3>() = rotation;
-    transform.bottomRightCorner<3, 3>() = rotation;
-    return true;
 }
 
 } // namespace spice

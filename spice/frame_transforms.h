@@ -1,22 +1,28 @@
 #pragma once
 
-#include <Eigen/Core>
+#include "spice/frame_link.h"
+#include "spice/rotations.h"
 
 #include <string>
 
 namespace spice {
 
-using StateTransform = Eigen::Matrix<double, 6, 6>;
-
-// Where the ephemeris readers ask how states turn from one frame into
-// another. The built-in inertial frames answer; a frame that moves (body-fixed,
-// spacecraft and instrument frames) is refused with an error that names it.
+// The frame subsystem's transformations: every frame is linked to the frame
+// its orientation is given in (an inertial frame to J2000, a PCK frame to the
+// reference frame of its constants or segment, a CK frame to its segment's
+// base frame, a TK frame to its relative frame), and a transformation between
+// two frames follows both chains of links to the first frame they share.
 class FrameTransforms {
 public:
+    // Chains longer than this stop with an error: the definitions must loop.
+    static constexpr int kMaxChainLength = 100;
+
     static FrameTransforms& instance();
 
     // The code of a frame name; false, with no error signalled, when the name is not known.
     bool codeForName(const std::string& name, int& code) const;
+    // The code of a frame name; false after signalling SPICE(UNKNOWNFRAME) when the name is not known.
+    bool requireCode(const std::string& name, int& code) const;
     // A frame's name and code for messages, e.g. "ITRF93 (frame code 13000)".
     std::string describe(int code) const;
 
@@ -26,7 +32,8 @@ public:
 
 private:
     FrameTransforms() = default;
-    std::string nameForCode(int code) const;
+    // The link from a frame other than J2000 to its parent at `et`.
+    LinkStatus link(int frame, double et, FrameLink& link, MissingLink& missing) const;
 };
 
 } // namespace spice

@@ -1,5 +1,6 @@
 #include "spice/inertial_frames.h"
 
+#include "spice/rotations.h"
 #include "spice/text_utilities.h"
 
 #include <cmath>
@@ -11,22 +12,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kArcsecond = kPi / (180.0 * 3600.0);
 constexpr double kDegree = kPi / 180.0;
-
-// Rotations of the coordinate axes by an angle about one axis: [angle]_axis,
-// which turns coordinates in the old axes into coordinates in the new ones.
-Eigen::Matrix3d axisRotation(int axis, double angle)
-{
-    const double c = std::cos(angle);
-    const double s = std::sin(angle);
-    Eigen::Matrix3d m = Eigen::Matrix3d::Identity();
-    const int i = (axis + 1) % 3;
-    const int j = (axis + 2) % 3;
-    m(i, i) = c;
-    m(j, j) = c;
-    m(i, j) = s;
-    m(j, i) = -s;
-    return m;
-}
 
 Eigen::Matrix3d rowMajor(const double (&values)[9])
 {

@@ -115,6 +115,17 @@ const PoolValues* KernelPool::find(const std::string& name) const
     return found == m_variables.end() ? nullptr : &found->second.value;
 }
 
+std::vector<std::string> KernelPool::namesStartingWith(const std::string& prefix) const
+{
+    std::vector<std::string> names;
+    for (const auto& entry : m_variables) {
+        if (entry.first.compare(0, prefix.size(), prefix) == 0) {
+            names.push_back(entry.first);
+        }
+    }
+    return names;
+}
+
 PoolValues KernelPool::fold(const std::vector<Contribution>& contributions)
 {
     PoolValues value;

@@ -42,6 +42,8 @@ public:
 
     // The variable's values, or null when the pool does not hold it.
     const PoolValues* find(const std::string& name) const;
+    // The names of the variables the pool holds that start with `prefix`, in no particular order.
+    std::vector<std::string> namesStartingWith(const std::string& prefix) const;
     // Counts every change, so that callers can keep derived data until the pool changes.
     std::uint64_t generation() const { return m_generation; }
 

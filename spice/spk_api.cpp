@@ -30,10 +30,7 @@ void spkgeo_c(SpiceInt targ, SpiceDouble et, ConstSpiceChar* ref, SpiceInt obs, 
         return;
     }
     int frame = 0;
-    if (!spice::FrameTransforms::instance().codeForName(ref, frame)) {
-        spice::signalError("SPICE(UNKNOWNFRAME)",
-            std::string("The reference frame '") + ref
-                + "' is not known: it is neither a built-in frame nor one defined in a loaded frame kernel.");
+    if (!spice::FrameTransforms::instance().requireCode(ref, frame)) {
         return;
     }
     if (!spice::SpkEphemeris::instance().geometricState(targ, et, frame, obs, state)) {

@@ -3,7 +3,6 @@
 #include "spice/body_name_table.h"
 #include "spice/error_subsystem.h"
 #include "spice/frame_transforms.h"
-#include "spice/kernel_registry.h"
 #include "spice/spk_file.h"
 #include "spice/text_utilities.h"
 #include "spice/time_picture.h"
@@ -35,35 +34,14 @@ SpkEphemeris& SpkEphemeris::instance()
     return *ephemeris;
 }
 
-void SpkEphemeris::refresh()
+SpkEphemeris::SpkEphemeris()
+    : m_segments([](const SpkSegment& segment) { return segment.descriptor().target; })
 {
-    KernelRegistry& registry = KernelRegistry::instance();
-    if (registry.generation() == m_generation) {
-        return;
-    }
-    m_segmentsByBody.clear();
-    const std::vector<LoadedKernel>& kernels = registry.kernels();
-    for (auto kernel = kernels.rbegin(); kernel != kernels.rend(); ++kernel) {
-        auto* file = dynamic_cast<SpkFile*>(kernel->binary.get());
-        if (file == nullptr) {
-            continue;
-        }
-        std::vector<SpkSegment>& segments = file->segments();
-        for (auto segment = segments.rbegin(); segment != segments.rend(); ++segment) {
-            m_segmentsByBody[segment->descriptor().target].push_back(&*segment);
-        }
-    }
-    m_generation = registry.generation();
 }
 
 SpkSegment* SpkEphemeris::findSegment(int body, double et)
 {
-    refresh();
-    const auto found = m_segmentsByBody.find(body);
-    if (found == m_segmentsByBody.end()) {
-        return nullptr;
-    }
-    for (SpkSegment* segment : found->second) {
+    for (SpkSegment* segment : m_segments.segmentsFor(body)) {
         if (segment->covers(et)) {
             return segment;
         }

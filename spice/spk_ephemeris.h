@@ -1,13 +1,11 @@
 #pragma once
 
-#include <cstdint>
+#include "spice/segment_index.h"
+#include "spice/spk_segment.h"
+
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 namespace spice {
-
-class SpkSegment;
 
 // The segments of every loaded SPK file, by body, in priority order: later
 // files before earlier ones, and within a file later segments before earlier
@@ -29,15 +27,13 @@ public:
     bool geometricState(int target, double et, int frame, int observer, double state[6]);
 
 private:
-    SpkEphemeris() = default;
-    void refresh();
+    SpkEphemeris();
     // A segment's state turned into J2000; false after signalling an error.
     bool segmentState(SpkSegment& segment, double et, double state[6]);
     bool insufficientData(int target, int observer, double et) const;
     bool tooManyLevels(int body, double et) const;
 
-    std::uint64_t m_generation = ~std::uint64_t(0);
-    std::unordered_map<int, std::vector<SpkSegment*>> m_segmentsByBody;
+    SegmentIndex<SpkSegment> m_segments;
 };
 
 // An ephemeris time as a TDB calendar date for messages, e.g. "2003 JUL 04 19:01:04.184 TDB".

@@ -29,6 +29,11 @@ struct SpkDescriptor {
 // since chains of centres ask barycentres for the same time again and again.
 class SpkSegment {
 public:
+    // Every SPK summary has two doubles (the coverage) and six integers.
+    static constexpr int kSummaryDoubles = 2;
+    static constexpr int kSummaryIntegers = 6;
+    static constexpr const char* kKindName = "SPK";
+
     // `summary` must come from `file` (which checked its addresses); `index` counts from 1.
     SpkSegment(DafFile& file, const DafSummary& summary, int index);
 

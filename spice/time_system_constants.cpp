@@ -67,6 +67,16 @@ double TimeSystemConstants::tdtFromTdb(double tdb) const
     return tdb - m_k * std::sin(eccentricAnomaly);
 }
 
+double TimeSystemConstants::tdbFromTdt(double tdt) const
+{
+    // TDB - TDT changes by less than 1e-9 s per second of TDB, so each step gains nine digits.
+    double tdb = tdt;
+    for (int step = 0; step < 3; ++step) {
+        tdb = tdt + (tdb - tdtFromTdb(tdb));
+    }
+    return tdb;
+}
+
 void TimeSystemConstants::utcFromTai(double tai, std::int64_t& day, double& secondOfDay) const
 {
     // The last step whose TAI start lies at or before the instant; before the

@@ -15,6 +15,7 @@ public:
     bool load();
 
     double tdtFromTdb(double tdb) const;
+    double tdbFromTdt(double tdt) const;
     double taiFromTdb(double tdb) const { return tdtFromTdb(tdb) - m_deltaTA; }
 
     // The UTC name of a TAI instant: day number from 2000 January 1 and

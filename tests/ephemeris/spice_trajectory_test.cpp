@@ -6,33 +6,14 @@
 #include "SpiceUsr.h"
 
 #include "tests/support/daf_writer.h"
-#include "tests/support/spice_toolkit_fixture.h"
-
-#include <QIODevice>
+#include "tests/support/spice_error_fixture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class SpiceTrajectoryTest : public testsupport::SpiceToolkitFixture {
+class SpiceTrajectoryTest : public testsupport::SpiceErrorFixture {
 protected:
-    void SetUp() override
-    {
-        SpiceToolkitFixture::SetUp();
-        error()->setEnabled(true);
-        error()->clearLog();
-        error()->clearFailures();
-    }
-    void TearDown() override
-    {
-        error()->setEnabled(true);
-        error()->clearLog();
-        error()->clearFailures();
-        SpiceToolkitFixture::TearDown();
-    }
-
-    static SpiceError* error() { return SpiceError::instance(); }
-
     // The Earth relative to the Earth-Moon barycentre over [-1000, 1000] s: a type 2
     // segment of one degree-1 record, so the position is (100 + t, 200 - 2 t, 300).
     std::string earthKernel()
@@ -41,15 +22,6 @@ protected:
         writer.addArray({ -1000.0, 1000.0 }, { 399, 3, 1, 2 }, "EARTH",
             { 0.0, 1000.0, 100.0, 1000.0, 200.0, -2000.0, 300.0, 0.0, -1000.0, 2000.0, 8.0, 1.0 });
         return writeFile("earth.bsp", writer.bytes());
-    }
-
-    static qint64 logSize()
-    {
-        QIODevice* log = error()->log();
-        log->open(QIODevice::ReadOnly);
-        const qint64 size = log->size();
-        log->close();
-        return size;
     }
 };
 

@@ -5,6 +5,7 @@
 #include "spice/kernel_pool.h"
 #include "spice/spk_file.h"
 
+#include "tests/support/daf_writer.h"
 #include "tests/support/spice_toolkit_fixture.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,14 @@ protected:
         }
         std::memcpy(&record[88], format, std::strlen(format));
         return writeFile(name, record + std::string(2048, '\0'));
+    }
+
+    // A sound DAF with no arrays.
+    std::string emptyDaf(const std::string& name, const char* idWord, int nd, int ni, bool bigEndian, bool oldStyle)
+    {
+        testsupport::DafWriter writer(idWord, nd, ni, bigEndian);
+        writer.setOldStyle(oldStyle);
+        return writeFile(name, writer.bytes());
     }
 };
 
@@ -203,14 +212,15 @@ TEST_F(KernelRegistryTest, KindComesFromContentsNotFromTheName)
     struct Case {
         std::string path;
         const char* shortMessage; // empty: loads
-        const char* inLongMessage;
+        const char* inLongMessage; // for files that load, the kind they load as, if binary
     };
     const Case cases[] = {
         { textKernel("text.bsp", "TEXT_AS_BSP = 1"), "", "" },
         { writeFile("noidword", "\n\\begindata\nNO_ID_WORD = 1\n"), "", "" },
         { binaryFile("spk.tk", "DAF/SPK ", 2, 6, "LTL-IEEE"), "SPICE(FILECORRUPTED)", "first summary record" },
-        { binaryFile("attitude", "DAF/CK  ", 2, 6, "BIG-IEEE"), "SPICE(NOTSUPPORTED)", "binary CK kernel" },
-        { binaryFile("old.bsp", "NAIF/DAF", 2, 5, ""), "SPICE(NOTSUPPORTED)", "binary PCK kernel" },
+        { emptyDaf("attitude", "DAF/CK", 2, 5, true, false), "SPICE(INVALIDFORMAT)", "holds CK data" },
+        // Old files tell SPK from PCK by their summaries: five integers make a PCK.
+        { emptyDaf("old.bsp", "NAIF/DAF", 2, 5, false, true), "", "PCK" },
         { binaryFile("comment.bsp", "DAF/QQQ ", 2, 6, "LTL-IEEE"), "SPICE(UNKNOWNKERNELTYPE)", "DAF/QQQ" },
         { binaryFile("shape.bds", "DAS/DSK ", 0, 0, ""), "SPICE(NOTSUPPORTED)", "DAS" },
         { writeFile("transfer.xsp", "DAFETF NAIF DAF ENCODED TRANSFER FILE\n"), "SPICE(NOTSUPPORTED)", "transfer" },
@@ -225,6 +235,9 @@ TEST_F(KernelRegistryTest, KindComesFromContentsNotFromTheName)
         const bool loaded = load(c.path);
         if (c.shortMessage[0] == '\0') {
             EXPECT_TRUE(loaded) << takeError().longMessage;
+            if (c.inLongMessage[0] != '\0') {
+                EXPECT_STREQ(spice::kernelKindName(KernelRegistry::instance().kernels().back().kind), c.inLongMessage);
+            }
             continue;
         }
         EXPECT_FALSE(loaded);

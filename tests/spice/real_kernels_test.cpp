@@ -25,27 +25,6 @@ using RealKernels = testsupport::SpiceToolkitFixture;
 
 constexpr double kPi = 3.14159265358979323846;
 
-struct ProvenanceRow {
-    std::string file;
-    std::string kind; // the file's type word, "text" or "binary"
-};
-
-std::vector<ProvenanceRow> provenance()
-{
-    std::vector<ProvenanceRow> rows;
-    std::ifstream input(testsupport::spiceDataFile("PROVENANCE.tsv"));
-    std::string line;
-    std::getline(input, line);
-    while (std::getline(input, line)) {
-        std::istringstream fields(line);
-        ProvenanceRow row;
-        std::getline(fields, row.file, '\t');
-        std::getline(fields, row.kind, '\t');
-        rows.push_back(row);
-    }
-    return rows;
-}
-
 std::string readText(const std::string& path)
 {
     std::ifstream input(path, std::ios::binary);
@@ -176,7 +155,7 @@ double angleBetween(const Eigen::Vector3d& a, const Eigen::Vector3d& b)
 
 } // namespace
 
-TEST_F(RealKernels, TextKernelsLoadAndOthersFailClearly)
+TEST_F(RealKernels, KernelsLoadAndOtherFilesFailClearly)
 {
     ORRELIS_REQUIRE_SPICE_DATA();
     // Files that are not loadable kernels, each with the error it must give.
@@ -194,7 +173,7 @@ TEST_F(RealKernels, TextKernelsLoadAndOthersFailClearly)
         { "imap_processing/imap_static_kernels_euler.tm", "SPICE(NOSUCHFILE)" },
     };
     int textKernels = 0;
-    for (const ProvenanceRow& row : provenance()) {
+    for (const testsupport::SpiceDataFile& row : testsupport::spiceDataFiles()) {
         SCOPED_TRACE(row.file + " (" + row.kind + ")");
         const std::string path = testsupport::spiceDataFile(row.file);
         const bool loaded = load(path);
@@ -211,15 +190,8 @@ TEST_F(RealKernels, TextKernelsLoadAndOthersFailClearly)
             EXPECT_TRUE(loaded) << error.shortMessage << " " << error.longMessage;
             ++textKernels;
         } else if (daf && row.kind != "DAF/QQQ") {
-            // SPK files load, also the old ones whose type the summary format tells; the other binary kinds
-            // are recognised by their contents and refused for now.
-            const std::string kind = row.kind == "NAIF/DAF" ? "SPK" : row.kind.substr(4);
-            if (kind == "SPK") {
-                EXPECT_TRUE(loaded) << error.shortMessage << " " << error.longMessage;
-                continue;
-            }
-            EXPECT_EQ(error.shortMessage, "SPICE(NOTSUPPORTED)");
-            EXPECT_NE(error.longMessage.find("binary " + kind + " kernel"), std::string::npos) << error.longMessage;
+            // SPK, CK and binary PCK files load, also the old ones whose kind the summary format tells.
+            EXPECT_TRUE(loaded) << error.shortMessage << " " << error.longMessage;
         } else {
             // DAF files of no kernel type, DAS files, tables and binary data.
             EXPECT_FALSE(loaded);
@@ -325,7 +297,7 @@ TEST_F(RealKernels, FieldsOfViewMatchTheirKernels)
     };
     const std::regex frameLine("^\\s*INS(-?[0-9]+)_FOV_FRAME\\s*=");
     int instruments = 0;
-    for (const ProvenanceRow& row : provenance()) {
+    for (const testsupport::SpiceDataFile& row : testsupport::spiceDataFiles()) {
         if (row.kind != "KPL/IK") {
             continue;
         }

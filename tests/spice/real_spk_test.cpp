@@ -370,11 +370,6 @@ TEST_F(RealSpk, InvalidFilesAndDataOutsideThisToolkitFailClearly)
             "EARTH (399) relative to EARTH BARYCENTER (3)" },
         { "curryer/tests/data/ctim/ctim_v01.tle.spk.20230420.bsp", -152950, 735200000.0, 399, "SPICE(SPKTYPENOTSUPP)",
             "SPK type 10 (Space Command two-line elements)" },
-        // Stations fixed to the Earth's crust, and an instrument fixed to a spacecraft: frames that move.
-        { "spiceypytestkernels/earthstns_itrf93_050714.bsp", 399066, 0.0, 399, "SPICE(NOTSUPPORTED)",
-            "ITRF93 (frame code 13000) is not one of the built-in inertial frames" },
-        { "curryer/tests/data/ctim/ctim_tim_v01.fixed_offset.spk.bsp", -152950100, 0.0, -152950, "SPICE(NOTSUPPORTED)",
-            "the frame with code -152950000" },
         // Outside a file's coverage.
         { "picante/picante/spice/kernel/spk/type2.bsp", 399, 0.0, 3, "SPICE(SPKINSUFFDATA)",
             "at the ephemeris epoch 2000 JAN 01 12:00:00.000 TDB" },
@@ -390,14 +385,6 @@ TEST_F(RealSpk, InvalidFilesAndDataOutsideThisToolkitFailClearly)
         EXPECT_NE(message.find(c.inLongMessage), std::string::npos) << message;
         unload_c(path.c_str());
     }
-    // With its frame kernel loaded, the spacecraft frame is named.
-    ASSERT_TRUE(load(testsupport::spiceDataFile("curryer/tests/data/ctim/ctim_v01.frames.fk.tf")));
-    ASSERT_TRUE(load(testsupport::spiceDataFile("curryer/tests/data/ctim/ctim_tim_v01.fixed_offset.spk.bsp")));
-    State state {};
-    double lightTime = 0.0;
-    spkgeo_c(-152950100, 0.0, "J2000", -152950, state.data(), &lightTime);
-    const std::string message = expectError("SPICE(NOTSUPPORTED)");
-    EXPECT_NE(message.find("CTIM_COORD (frame code -152950000)"), std::string::npos) << message;
 }
 
 TEST_F(RealSpk, TruncatedAndDamagedCopiesFailWithoutHarm)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Core>
+#include <Eigen/Geometry>
 
 #include <cmath>
 
@@ -202,21 +203,42 @@ TEST_F(SpkEphemerisTest, StatesTurnIntoTheRequestedInertialFrame)
     EXPECT_TRUE(geometricState(399, et, "GALACTIC", 0).isApprox(rotated(frames.rotation(1, 13), fromSsb), 1e-15));
 
     EXPECT_NE(failure(399, et, "NOT_A_FRAME", 3, "SPICE(UNKNOWNFRAME)").find("'NOT_A_FRAME'"), std::string::npos);
-    // Frames that move are named, whether the request or the data is in them.
-    EXPECT_NE(
-        failure(399, et, "ITRF93", 3, "SPICE(NOTSUPPORTED)").find("ITRF93 (frame code 13000)"), std::string::npos);
-    ASSERT_TRUE(load(writeFile("frame.tf",
-        "KPL/FK\n\\begindata\nFRAME_PROBE_BUS = -999000\nFRAME_-999000_NAME = 'PROBE_BUS'\n"
-        "FRAME_-999000_CLASS = 3\n\\begintext\n")));
-    EXPECT_NE(failure(399, et, "PROBE_BUS", 3, "SPICE(NOTSUPPORTED)").find("PROBE_BUS (frame code -999000)"),
+}
+
+TEST_F(SpkEphemerisTest, StatesTurnIntoAndOutOfFramesThatMove)
+{
+    // The Earth turning about the J2000 pole: RA 0, DEC 90 and W = 30 + 3600 d degrees, so
+    // its axes are those of J2000 turned by W + 90 degrees about z.
+    ASSERT_TRUE(load(writeFile("spin.tpc",
+        "KPL/PCK\n\\begindata\nBODY399_POLE_RA = 0\nBODY399_POLE_DEC = 90\nBODY399_PM = ( 30 3600 )\n\\begintext\n")));
+    Motion station = kEarth;
+    station.target = 399001;
+    station.center = 399;
+    station.frame = 10013;
+    station.velocity.setZero();
+    ASSERT_TRUE(load(spkFile("planets.bsp", { kBarycentre, kEarth, station })));
+    const double et = 1234.5;
+    const double kDegree = 3.14159265358979323846 / 180.0;
+    const double angle = (30.0 + 3600.0 * et / 86400.0 + 90.0) * kDegree;
+    const Eigen::Vector3d spin(0.0, 0.0, 3600.0 * kDegree / 86400.0);
+    Eigen::Matrix3d toBody;
+    toBody << std::cos(angle), std::sin(angle), 0.0, -std::sin(angle), std::cos(angle), 0.0, 0.0, 0.0, 1.0;
+
+    const Vector6 earth = kEarth.state(et);
+    Vector6 inBody;
+    inBody << toBody * earth.head<3>(), toBody * (earth.tail<3>() - spin.cross(earth.head<3>()));
+    EXPECT_TRUE(geometricState(399, et, "IAU_EARTH", 3).isApprox(inBody, 1e-14));
+
+    // A point fixed in the turning frame moves with it.
+    const Eigen::Vector3d fixed = toBody.transpose() * station.position;
+    Vector6 inJ2000;
+    inJ2000 << fixed, spin.cross(fixed);
+    EXPECT_TRUE(geometricState(399001, et, "J2000", 399).isApprox(inJ2000, 1e-14));
+    EXPECT_TRUE(geometricState(399001, et, "IAU_EARTH", 399).isApprox(station.state(et), 1e-14));
+
+    // Without orientation data the frame is named.
+    EXPECT_NE(failure(399, et, "IAU_MARS", 3, "SPICE(FRAMEDATANOTFOUND)").find("IAU_MARS (frame code 10014)"),
         std::string::npos);
-    Motion probe = kEarth;
-    probe.target = -999;
-    probe.center = 399;
-    probe.frame = -999000;
-    ASSERT_TRUE(load(spkFile("probe.bsp", { probe })));
-    EXPECT_NE(
-        failure(-999, et, "J2000", 3, "SPICE(NOTSUPPORTED)").find("PROBE_BUS (frame code -999000)"), std::string::npos);
 }
 
 TEST_F(SpkEphemerisTest, BadArgumentsAndLoopingDataSignal)

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include <unistd.h>
 
@@ -18,6 +19,22 @@ std::string spiceDataDirectory()
 std::string spiceDataFile(const std::string& relativePath)
 {
     return spiceDataDirectory() + "/" + relativePath;
+}
+
+std::vector<SpiceDataFile> spiceDataFiles()
+{
+    std::vector<SpiceDataFile> files;
+    std::ifstream input(spiceDataFile("PROVENANCE.tsv"));
+    std::string line;
+    std::getline(input, line);
+    while (std::getline(input, line)) {
+        std::istringstream fields(line);
+        SpiceDataFile row;
+        std::getline(fields, row.file, '\t');
+        std::getline(fields, row.kind, '\t');
+        files.push_back(row);
+    }
+    return files;
 }
 
 void SpiceToolkitFixture::SetUp()
@@ -56,6 +73,28 @@ bool SpiceToolkitFixture::load(const std::string& path)
     m_loaded.push_back(path);
     furnsh_c(path.c_str());
     return !failed_c();
+}
+
+Eigen::Matrix3d SpiceToolkitFixture::rotation(const char* from, const char* to, double et)
+{
+    Eigen::Matrix<double, 3, 3, Eigen::RowMajor> m = Eigen::Matrix3d::Zero();
+    pxform_c(from, to, et, reinterpret_cast<double(*)[3]>(m.data()));
+    EXPECT_FALSE(failed_c()) << takeError().longMessage;
+    return m;
+}
+
+Eigen::Matrix<double, 6, 6> SpiceToolkitFixture::stateTransform(const char* from, const char* to, double et)
+{
+    Eigen::Matrix<double, 6, 6, Eigen::RowMajor> m = Eigen::Matrix<double, 6, 6>::Zero();
+    sxform_c(from, to, et, reinterpret_cast<double(*)[6]>(m.data()));
+    EXPECT_FALSE(failed_c()) << takeError().longMessage;
+    return m;
+}
+
+Eigen::Vector3d SpiceToolkitFixture::angularVelocity(const Eigen::Matrix<double, 6, 6>& transform)
+{
+    const Eigen::Matrix3d w = transform.bottomLeftCorner<3, 3>() * transform.topLeftCorner<3, 3>().transpose();
+    return { w(2, 1), w(0, 2), w(1, 0) };
 }
 
 std::string SpiceToolkitFixture::writeFile(const std::string& name, const std::string& text)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <Eigen/Core>
+
 #include <string>
 #include <vector>
 
@@ -11,6 +13,13 @@ namespace testsupport {
 // when it is absent (tests that need it then skip).
 std::string spiceDataDirectory();
 std::string spiceDataFile(const std::string& relativePath);
+
+// A file of that folder as its PROVENANCE.tsv lists it.
+struct SpiceDataFile {
+    std::string file; // the path within the folder
+    std::string kind; // the file's type word ("KPL/FK", "DAF/SPK", ...), "text" or "binary"
+};
+std::vector<SpiceDataFile> spiceDataFiles();
 
 // Tests that call the SPICE toolkit: RETURN mode with no printed messages, a
 // scratch folder for small kernels, and everything loaded unloaded again at
@@ -22,6 +31,12 @@ protected:
 
     // furnsh_c, remembering the name for unloading; true when no error was signalled.
     bool load(const std::string& path);
+    // pxform_c and sxform_c as matrices (the toolkit fills them row by row); an error fails the test.
+    static Eigen::Matrix3d rotation(const char* from, const char* to, double et);
+    static Eigen::Matrix<double, 6, 6> stateTransform(const char* from, const char* to, double et);
+    // The angular velocity of the rotating frame of a state transform: dR/dt Rᵀ is its cross-product matrix.
+    static Eigen::Vector3d angularVelocity(const Eigen::Matrix<double, 6, 6>& transform);
+
     // Writes a kernel into the scratch folder and returns its path.
     std::string writeFile(const std::string& name, const std::string& text);
 

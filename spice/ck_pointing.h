@@ -1,0 +1,26 @@
+#pragma once
+
+#include "spice/ck_file.h"
+#include "spice/frame_link.h"
+#include "spice/segment_index.h"
+
+namespace spice {
+
+// The orientation of CK frames: the pointing of the frame's structure (its
+// class ID) from the loaded C-kernels, the latest loaded first, at the
+// encoded SCLK of the structure's clock (CK_<structure>_SCLK, or the
+// structure's ID divided by 1000).
+class CkPointing {
+public:
+    static CkPointing& instance();
+
+    // The link from the CK frame of `structure` into its segment's base frame at `et`.
+    LinkStatus link(int structure, double et, FrameLink& link, MissingLink& missing);
+
+private:
+    CkPointing();
+
+    SegmentIndex<CkSegment> m_segments;
+};
+
+} // namespace spice

@@ -1,0 +1,61 @@
+#include "spice/ck_segment_reader.h"
+
+#include "spice/constant_rate_pointing_reader.h"
+#include "spice/error_subsystem.h"
+#include "spice/interpolated_pointing_reader.h"
+
+#include <Eigen/Geometry>
+
+#include <cmath>
+
+namespace spice {
+
+std::unique_ptr<CkSegmentReader> openCkSegmentReader(int type, bool hasAngularVelocity, const DafArray& array)
+{
+    switch (type) {
+    case 2:
+        return ConstantRatePointingReader::open(array);
+    case 3:
+        return InterpolatedPointingReader::open(hasAngularVelocity, array);
+    default:
+        signalError("SPICE(CKUNKNOWNDATATYPE)",
+            "The " + array.description() + " holds data of CK type " + std::to_string(type)
+                + ", which this program does not read; it reads types 2 (constant angular velocity over intervals) "
+                  "and 3 (linear interpolation of pointing instances).");
+        return nullptr;
+    }
+}
+
+bool cMatrixFromQuaternion(const DafArray& array, const double q[4], Eigen::Matrix3d& cMatrix)
+{
+    const Eigen::Quaterniond quaternion(q[0], q[1], q[2], q[3]);
+    const double norm = quaternion.norm();
+    if (!std::isfinite(norm) || norm == 0.0) {
+        return array.invalid("it holds a quaternion that is not finite or is zero");
+    }
+    cMatrix = quaternion.normalized().toRotationMatrix();
+    return true;
+}
+
+bool findLastAtOrBefore(const DafArray& array, std::int64_t offset, std::int64_t count, double x, std::int64_t& index)
+{
+    // Invariant: value(low) <= x < value(high), with value(-1) = -inf and value(count) = +inf.
+    std::int64_t low = -1;
+    std::int64_t high = count;
+    while (high - low > 1) {
+        const std::int64_t middle = low + (high - low) / 2;
+        double value = 0.0;
+        if (!array.read(offset + middle, 1, &value)) {
+            return false;
+        }
+        if (value <= x) {
+            low = middle;
+        } else {
+            high = middle;
+        }
+    }
+    index = low;
+    return true;
+}
+
+} // namespace spice

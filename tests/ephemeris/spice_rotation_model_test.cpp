@@ -1,0 +1,131 @@
+#include "app/ephemeris/spice_rotation_model.h"
+
+#include "app/ephemeris/iau_lunar_rotation_model.h"
+#include "app/ephemeris/spice_frame.h"
+#include "tavril/scene/counted_ptr.h"
+
+#include "SpiceUsr.h"
+
+#include "tests/support/spice_error_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using tavril::makeCounted;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDegree = kPi / 180.0;
+// The Earth's turn in the test kernel, radians per second.
+const double kSpin = 360.0 * kDegree / 86400.0;
+
+class SpiceRotationModelTest : public testsupport::SpiceErrorFixture {
+protected:
+    void SetUp() override
+    {
+        SpiceErrorFixture::SetUp();
+        // A frame tilted from J2000 by [20]_3 [30]_1 [40]_3, and the Earth turning once a day about the J2000 pole.
+        ASSERT_TRUE(load(writeFile("tilted.tf",
+            "KPL/FK\n\\begindata\nFRAME_TILTED = 1400001\nFRAME_1400001_NAME = 'TILTED'\nFRAME_1400001_CLASS = 4\n"
+            "FRAME_1400001_CLASS_ID = 1400001\nTKFRAME_1400001_RELATIVE = 'J2000'\nTKFRAME_1400001_SPEC = 'ANGLES'\n"
+            "TKFRAME_1400001_ANGLES = ( 20 30 40 )\nTKFRAME_1400001_AXES = ( 3 1 3 )\n"
+            "TKFRAME_1400001_UNITS = 'DEGREES'\n"
+            "BODY399_POLE_RA = 0\nBODY399_POLE_DEC = 90\nBODY399_PM = ( 0 360 )\n\\begintext\n")));
+    }
+
+    // M, which turns TILTED coordinates into J2000 ones.
+    static Eigen::Matrix3d tilt()
+    {
+        return (Eigen::AngleAxisd(-20 * kDegree, Eigen::Vector3d::UnitZ())
+            * Eigen::AngleAxisd(-30 * kDegree, Eigen::Vector3d::UnitX())
+            * Eigen::AngleAxisd(-40 * kDegree, Eigen::Vector3d::UnitZ()))
+            .toRotationMatrix();
+    }
+};
+
+} // namespace
+
+TEST_F(SpiceRotationModelTest, OrientationIsTheToolkitsRotationReadRowByRow)
+{
+    const auto model = makeCounted<SpiceRotationModel>("TILTED", "J2000");
+    const Eigen::Quaterniond q = model->orientation(1e8);
+    EXPECT_NEAR(q.norm(), 1.0, 1e-15);
+    EXPECT_TRUE(q.toRotationMatrix().isApprox(tilt(), 1e-15)) << q.toRotationMatrix();
+    EXPECT_TRUE(model->angularVelocity(1e8).isZero(1e-20));
+    EXPECT_EQ(model->className(), "RotationModel");
+
+    const auto frame = makeCounted<SpiceFrame>("TILTED");
+    EXPECT_TRUE(frame->orientation(-3e8).toRotationMatrix().isApprox(tilt(), 1e-15));
+    EXPECT_EQ(frame->className(), "Frame");
+    EXPECT_FALSE(error()->hasFailed());
+}
+
+TEST_F(SpiceRotationModelTest, AngularVelocityComesFromTheStateTransform)
+{
+    const double t = 12345.0;
+    // The Earth turns about the J2000 pole: in J2000 axes, and in the tilted frame's.
+    const auto earth = makeCounted<SpiceFrame>("IAU_EARTH");
+    EXPECT_TRUE(earth->angularVelocity(t).isApprox(Eigen::Vector3d(0.0, 0.0, kSpin), 1e-14));
+    const auto model = makeCounted<SpiceRotationModel>("IAU_EARTH", "TILTED");
+    EXPECT_TRUE(model->angularVelocity(t).isApprox(tilt().transpose() * Eigen::Vector3d(0.0, 0.0, kSpin), 1e-14));
+    // The prime meridian at W = 360 d degrees lies 90 degrees past the node, so x turns from +y.
+    const double angle = kSpin * t + 0.5 * kPi;
+    EXPECT_TRUE(earth->orientation(t).toRotationMatrix().col(0).isApprox(
+        Eigen::Vector3d(std::cos(angle), std::sin(angle), 0.0), 1e-14));
+
+    // A point fixed on the Earth is at rest in its frame's state transform.
+    const Eigen::Vector3d fixed(4000.0, -2500.0, 3000.0);
+    const Eigen::Vector3d position = earth->orientation(t) * fixed;
+    Eigen::Matrix<double, 6, 1> inertial;
+    inertial << position, earth->angularVelocity(t).cross(position);
+    const Eigen::Matrix<double, 6, 1> inFrame = earth->stateTransform(t) * inertial;
+    EXPECT_TRUE(inFrame.head<3>().isApprox(fixed, 1e-14));
+    EXPECT_LT(inFrame.tail<3>().norm(), 1e-15);
+}
+
+TEST_F(SpiceRotationModelTest, FailuresAreLoggedNamedAndReset)
+{
+    const auto model = makeCounted<SpiceRotationModel>("IAU_MARS", "J2000");
+    EXPECT_TRUE(model->orientation(0.0).coeffs().isApprox(Eigen::Quaterniond::Identity().coeffs()));
+    EXPECT_FALSE(failed_c());
+    const qint64 oneReport = logSize();
+    EXPECT_GT(oneReport, 0);
+    EXPECT_TRUE(model->angularVelocity(0.0).isZero(0.0));
+    EXPECT_FALSE(failed_c());
+    const auto frame = makeCounted<SpiceFrame>("NO_SUCH_FRAME");
+    EXPECT_TRUE(frame->orientation(0.0).coeffs().isApprox(Eigen::Quaterniond::Identity().coeffs()));
+    EXPECT_TRUE(frame->angularVelocity(0.0).isZero(0.0));
+    EXPECT_TRUE(error()->hasFailed());
+    EXPECT_EQ(error()->reportCount(), 4);
+    EXPECT_EQ(error()->failedFrames(), (QStringList { "IAU_MARS", "IAU_MARS", "NO_SUCH_FRAME", "NO_SUCH_FRAME" }));
+    EXPECT_TRUE(error()->failedBodies().isEmpty());
+
+    // The failing name is the body's frame even when the other frame is the unknown one.
+    makeCounted<SpiceRotationModel>("TILTED", "NO_SUCH_FRAME")->orientation(0.0);
+    EXPECT_EQ(error()->failedFrames().last(), "TILTED");
+
+    error()->setEnabled(false);
+    frame->orientation(0.0);
+    EXPECT_FALSE(failed_c());
+    EXPECT_EQ(error()->reportCount(), 5);
+    EXPECT_EQ(error()->failedFrames().size(), 5);
+}
+
+TEST_F(SpiceRotationModelTest, TheMoonsFrameAgreesWithTheLunarRotationSeries)
+{
+    if (testsupport::spiceDataDirectory().empty()) {
+        GTEST_SKIP() << "The shared SPICE kernels (../shared/data/spice beside the repository) are absent.";
+    }
+    ASSERT_TRUE(load(testsupport::spiceDataFile("cspyce/pck00010.tpc")));
+    const auto frame = makeCounted<SpiceFrame>("IAU_MOON");
+    const auto series = makeCounted<IAULunarRotationModel>();
+    double largest = 0.0;
+    for (double t = -3.2e9; t < 3.2e9; t += 86400.0 * 365.25 * 1.7) {
+        largest = std::max(largest, frame->orientation(t).angularDistance(series->orientation(t)));
+    }
+    // The same IAU series with the same constants, 1899 to 2101: they agree to the rounding of prime
+    // meridian angles of up to 1e4 radians (1.8e-12 rad found).
+    EXPECT_LT(largest, 1e-11);
+}

@@ -1,0 +1,206 @@
+#include "spice/ck_pointing.h"
+
+#include "SpiceUsr.h"
+
+#include "tests/support/ck_segment_words.h"
+#include "tests/support/daf_writer.h"
+#include "tests/support/spice_toolkit_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <Eigen/Geometry>
+
+namespace {
+
+using testsupport::ConstantRateInterval;
+using testsupport::PointingInstance;
+
+// 256 ticks a second from ET 0; the bus frame reads the CK of structure -900000.
+const char* const kClockAndFrame = "KPL/SCLK\n\\begindata\n"
+                                   "SCLK_DATA_TYPE_900 = 1\nSCLK01_N_FIELDS_900 = 2\n"
+                                   "SCLK01_MODULI_900 = ( 4294967296 256 )\nSCLK01_OFFSETS_900 = ( 0 0 )\n"
+                                   "SCLK01_COEFFICIENTS_900 = ( 0 @2000-JAN-01/12:00 1 )\n"
+                                   "FRAME_PROBE_BUS = -900000\nFRAME_-900000_NAME = 'PROBE_BUS'\n"
+                                   "FRAME_-900000_CLASS = 3\nFRAME_-900000_CLASS_ID = -900000\n"
+                                   "CK_-900000_SCLK = -900\n\\begintext\n";
+constexpr double kTicksPerSecond = 256.0;
+
+// A bus turning uniformly about a fixed axis: C(t) = C0 Rot(axis, rate t)ᵀ.
+struct Spin {
+    Eigen::Quaterniond initial = Eigen::Quaterniond(0.9, 0.1, -0.3, 0.2).normalized();
+    Eigen::Vector3d axis = Eigen::Vector3d(0.3, -0.5, 0.8).normalized();
+    double rate = 0.02;
+
+    Eigen::Matrix3d cMatrix(double et) const
+    {
+        return initial.toRotationMatrix() * Eigen::AngleAxisd(rate * et, axis).toRotationMatrix().transpose();
+    }
+    PointingInstance instance(double et) const
+    {
+        return { et * kTicksPerSecond, Eigen::Quaterniond(cMatrix(et)), axis * rate };
+    }
+};
+
+class CkPointingTest : public testsupport::SpiceToolkitFixture {
+protected:
+    void SetUp() override
+    {
+        SpiceToolkitFixture::SetUp();
+        ASSERT_TRUE(load(writeFile("clock.tsc", kClockAndFrame)));
+    }
+
+    struct Segment {
+        double start;
+        double stop;
+        int type;
+        bool rates;
+        std::vector<double> words;
+    };
+    std::string ckFile(const std::string& name, const std::vector<Segment>& segments)
+    {
+        testsupport::DafWriter writer("DAF/CK", 2, 6);
+        for (const Segment& s : segments) {
+            writer.addArray({ s.start * kTicksPerSecond, s.stop * kTicksPerSecond },
+                { -900000, 1, s.type, s.rates ? 1 : 0 }, "BUS", s.words);
+        }
+        return writeFile(name, writer.bytes());
+    }
+
+    static Eigen::Matrix3d busAttitude(double et) { return rotation("J2000", "PROBE_BUS", et); }
+    // The bus's angular velocity in J2000.
+    static Eigen::Vector3d busRate(double et) { return angularVelocity(stateTransform("PROBE_BUS", "J2000", et)); }
+    static std::string noPointing(double et)
+    {
+        double m[3][3];
+        pxform_c("J2000", "PROBE_BUS", et, m);
+        return expectError("SPICE(NOFRAMECONNECT)");
+    }
+};
+
+} // namespace
+
+TEST_F(CkPointingTest, InstancesInterpolateWithinIntervalsAndNowhereElse)
+{
+    const Spin spin;
+    // Two intervals: instances at 0, 10, 20 s and at 30, 45 s.
+    std::vector<PointingInstance> instances;
+    for (double et : { 0.0, 10.0, 20.0, 30.0, 45.0 }) {
+        instances.push_back(spin.instance(et));
+    }
+    for (bool rates : { true, false }) {
+        SCOPED_TRACE(rates ? "with rates" : "without rates");
+        const std::vector<double> words
+            = testsupport::interpolatedPointingWords(instances, { 0.0, 30.0 * kTicksPerSecond }, rates);
+        const std::string path = ckFile("bus.bc", { { 0.0, 45.0, 3, rates, words } });
+        ASSERT_TRUE(load(path));
+        // A uniform turn about a fixed axis is what the interpolation makes of it, so it is exact.
+        for (double et : { 0.0, 3.7, 10.0, 19.99, 20.0, 30.0, 38.25, 45.0 }) {
+            SCOPED_TRACE(et);
+            EXPECT_TRUE(busAttitude(et).isApprox(spin.cMatrix(et), 1e-14));
+            EXPECT_TRUE(busRate(et).isApprox(spin.axis * spin.rate, 1e-12)) << busRate(et).transpose();
+        }
+        // Between the intervals, before the first instance and after the last: no pointing.
+        for (double et : { 20.001, 25.0, 29.999, -0.01, 45.01 }) {
+            SCOPED_TRACE(et);
+            const std::string message = noPointing(et);
+            EXPECT_NE(message.find("PROBE_BUS (frame code -900000)"), std::string::npos) << message;
+            EXPECT_NE(message.find("structure -900000"), std::string::npos) << message;
+        }
+        unload_c(path.c_str());
+    }
+}
+
+TEST_F(CkPointingTest, ConstantRateIntervalsTurnAboutTheirAngularVelocity)
+{
+    const Spin spin;
+    const Spin other { Eigen::Quaterniond(0.2, 0.9, 0.1, -0.3).normalized(), Eigen::Vector3d::UnitZ(), -0.1 };
+    const std::vector<ConstantRateInterval> intervals {
+        { 0.0, 100.0 * kTicksPerSecond, Eigen::Quaterniond(spin.cMatrix(0.0)), spin.axis * spin.rate,
+            1.0 / kTicksPerSecond },
+        // The next interval shares its start with the last one's stop; that instant belongs to it.
+        { 100.0 * kTicksPerSecond, 150.0 * kTicksPerSecond, Eigen::Quaterniond(other.cMatrix(100.0)),
+            other.axis * other.rate, 1.0 / kTicksPerSecond },
+        { 200.0 * kTicksPerSecond, 210.0 * kTicksPerSecond, Eigen::Quaterniond(spin.cMatrix(200.0)),
+            Eigen::Vector3d::Zero(), 1.0 / kTicksPerSecond },
+    };
+    ASSERT_TRUE(load(ckFile("bus.bc", { { 0.0, 210.0, 2, true, testsupport::constantRateWords(intervals) } })));
+    for (double et : { 0.0, 42.5, 99.99 }) {
+        EXPECT_TRUE(busAttitude(et).isApprox(spin.cMatrix(et), 1e-14)) << et;
+        EXPECT_TRUE(busRate(et).isApprox(spin.axis * spin.rate, 1e-14)) << et;
+    }
+    for (double et : { 100.0, 149.0 }) {
+        EXPECT_TRUE(busAttitude(et).isApprox(other.cMatrix(et), 1e-14)) << et;
+    }
+    EXPECT_TRUE(busAttitude(205.0).isApprox(spin.cMatrix(200.0), 1e-14));
+    EXPECT_TRUE(busRate(205.0).isZero(0.0));
+    noPointing(175.0);
+    noPointing(210.5);
+}
+
+TEST_F(CkPointingTest, LaterSegmentsWinAndTheirGapsFallThrough)
+{
+    const Spin spin;
+    const Spin fixed { Eigen::Quaterniond(0.5, 0.5, 0.5, 0.5), Eigen::Vector3d::UnitX(), 0.0 };
+    const std::vector<double> early
+        = testsupport::interpolatedPointingWords({ spin.instance(0.0), spin.instance(100.0) }, { 0.0 }, true);
+    // The later segment covers 0 to 100 s too, but has pointing only from 40 to 60 s.
+    const std::vector<double> late = testsupport::interpolatedPointingWords(
+        { fixed.instance(0.0), fixed.instance(40.0), fixed.instance(60.0) }, { 0.0, 40.0 * kTicksPerSecond }, true);
+    const std::string path = ckFile("bus.bc", { { 0.0, 100.0, 3, true, early }, { 0.0, 100.0, 3, true, late } });
+    ASSERT_TRUE(load(path));
+    EXPECT_TRUE(busAttitude(50.0).isApprox(fixed.cMatrix(0.0), 1e-15));
+    EXPECT_TRUE(busAttitude(0.0).isApprox(fixed.cMatrix(0.0), 1e-15));
+    EXPECT_TRUE(busAttitude(20.0).isApprox(spin.cMatrix(20.0), 1e-14));
+    EXPECT_TRUE(busAttitude(80.0).isApprox(spin.cMatrix(80.0), 1e-14));
+    unload_c(path.c_str());
+    noPointing(50.0);
+}
+
+TEST_F(CkPointingTest, DamagedSegmentsAndMissingClocksFailClearly)
+{
+    const Spin spin;
+    std::vector<double> words
+        = testsupport::interpolatedPointingWords({ spin.instance(0.0), spin.instance(10.0) }, { 0.0 }, true);
+    struct Case {
+        const char* name;
+        int type;
+        std::vector<double> words;
+        const char* shortMessage;
+        const char* inLongMessage;
+    };
+    std::vector<double> wrongCount = words;
+    wrongCount.back() = 3.0;
+    std::vector<double> zeroQuaternion = words;
+    std::fill(zeroQuaternion.begin(), zeroQuaternion.begin() + 4, 0.0);
+    std::vector<double> badSize = testsupport::constantRateWords(
+        { { 0.0, 2560.0, Eigen::Quaterniond::Identity(), Eigen::Vector3d::Zero(), 1.0 / 256.0 } });
+    badSize.push_back(1.0);
+    const Case cases[] = {
+        { "count.bc", 3, wrongCount, "SPICE(INVALIDSEGMENT)", "number of pointing instances" },
+        { "zero.bc", 3, zeroQuaternion, "SPICE(INVALIDSEGMENT)", "quaternion" },
+        { "size.bc", 2, badSize, "SPICE(INVALIDSEGMENT)", "N records of 8 words" },
+        { "type1.bc", 1, words, "SPICE(CKUNKNOWNDATATYPE)", "CK type 1" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = ckFile(c.name, { { 0.0, 10.0, c.type, true, c.words } });
+        ASSERT_TRUE(load(path));
+        double m[3][3];
+        pxform_c("PROBE_BUS", "J2000", 5.0, m);
+        const std::string message = expectError(c.shortMessage);
+        EXPECT_NE(message.find(c.inLongMessage), std::string::npos) << message;
+        EXPECT_NE(message.find(c.name), std::string::npos) << message;
+        unload_c(path.c_str());
+    }
+
+    // Pointing for a structure whose clock no kernel defines.
+    ASSERT_TRUE(load(writeFile("unclocked.tf",
+        "KPL/FK\n\\begindata\nFRAME_-800000_NAME = 'LOST_BUS'\n"
+        "FRAME_LOST_BUS = -800000\nFRAME_-800000_CLASS = 3\nFRAME_-800000_CLASS_ID = -800000\n\\begintext\n")));
+    testsupport::DafWriter writer("DAF/CK", 2, 6);
+    writer.addArray({ 0.0, 2560.0 }, { -800000, 1, 3, 1 }, "LOST", words);
+    ASSERT_TRUE(load(writeFile("lost.bc", writer.bytes())));
+    double m[3][3];
+    pxform_c("LOST_BUS", "J2000", 5.0, m);
+    EXPECT_NE(expectError("SPICE(KERNELVARNOTFOUND)").find("SCLK_DATA_TYPE_800"), std::string::npos);
+}
