@@ -5,6 +5,9 @@
 #include "app/ephemeris/tass17_orbit.h"
 
 #include "tests/support/shared_data.h"
+#include "tests/support/spice_toolkit_fixture.h"
+
+#include "spice/SpiceUsr.h"
 
 #include <Eigen/Geometry>
 
@@ -320,4 +323,38 @@ TEST(SatellitePlanetFrames, PolesPointWhereTheIAUPutsThem)
     EXPECT_TRUE(later.col(2).isApprox(Eigen::Vector3d(std::sin(inclination) * std::sin(node),
                                           -std::sin(inclination) * std::cos(node), std::cos(inclination)),
         1e-12));
+}
+
+class MartianSatellitesAgainstSpk : public testsupport::SpiceToolkitFixture { };
+
+TEST_F(MartianSatellitesAgainstSpk, FollowTheJplEphemerisOf1971To1972)
+{
+    ORRELIS_REQUIRE_SPICE_DATA();
+    // mar022-1.bsp: JPL's Phobos and Deimos relative to the Mars barycentre,
+    // given in the DE-118 frame, which the toolkit turns into J2000.
+    ASSERT_TRUE(load(testsupport::spiceDataFile("spiceypytestkernels/mar022-1.bsp")));
+
+    struct Case {
+        int satellite;
+        int naifCode;
+        double tolerance; // km
+    };
+    // The two theories part by 6.1 km (Phobos) and 7.2 km (Deimos) at most over
+    // the file's year; taking DE-118 (B1950-based) for J2000 would turn the
+    // orbits by 0.7°, about 115 km at Phobos.
+    const Case cases[] = { { 0, 401, 10.0 }, { 1, 402, 10.0 } };
+    for (const Case& c : cases) {
+        const auto orbit = MarsSatOrbit::create(c.satellite);
+        double largest = 0.0;
+        for (double jd = 2441226.0; jd < 2441591.0; jd += 3.7) {
+            const double et = secondsFromJulianDate(jd);
+            double state[6];
+            double lightTime = 0.0;
+            spkgeo_c(c.naifCode, et, "J2000", 499, state, &lightTime);
+            ASSERT_FALSE(failed_c());
+            const Eigen::Vector3d expected(state[0], state[1], state[2]);
+            largest = std::max(largest, (orbit->state(et).position - expected).norm());
+        }
+        EXPECT_LT(largest, c.tolerance) << "satellite " << c.satellite;
+    }
 }
