@@ -5,12 +5,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace tavril {
 
 namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
+constexpr std::int64_t kMicrosecondsPerDay = 86'400'000'000;
+constexpr std::int64_t kMicrosecondsPerHour = 3'600'000'000;
+constexpr std::int64_t kMicrosecondsPerMinute = 60'000'000;
+constexpr std::int64_t kMicrosecondsPerSecond = 1'000'000;
 constexpr double kJ2000JulianDate = 2451545.0;
 // TT − TAI, 32.184 s, in days.
 constexpr double kTtMinusTaiDays = 0.0003725;
@@ -25,18 +30,16 @@ double tdbMinusTt(double ttSeconds)
     return 0.001657 * std::sin(g + 0.01671 * std::sin(g));
 }
 
-// Year, month and day (with its fraction) of a Julian date; kept in doubles
-// so that no Julian date, however large, overflows an integer on the way.
+// Year, month and day of a Julian day number; kept in doubles so that no day
+// number, however large, overflows an integer on the way.
 struct CalendarDay {
     double year;
     double month;
     double day;
 };
 
-CalendarDay calendarDayOf(double jd)
+CalendarDay calendarDayOf(double z)
 {
-    const double z = std::floor(jd + 0.5);
-    const double f = jd + 0.5 - z;
     double a = z + 1524.0;
     if (z > kLastJulianCalendarDay) {
         const double alpha = std::floor((z - 1867216.25) / 36524.25);
@@ -47,7 +50,33 @@ CalendarDay calendarDayOf(double jd)
     const double e = std::floor((a - d) / 30.6001);
     const bool marchOrLater = e < 14.0;
     return { marchOrLater ? k - 4716.0 : k - 4715.0, marchOrLater ? e - 1.0 : e - 13.0,
-        a - d - std::floor(30.6001 * e) + f };
+        a - d - std::floor(30.6001 * e) };
+}
+
+// An instant as a whole day, counted from 2000-01-01, and the microseconds
+// elapsed in it.
+struct DayAndMicrosecond {
+    double day;
+    std::int64_t microsecond;
+};
+
+std::int64_t floorDivide(std::int64_t value, std::int64_t divisor)
+{
+    const std::int64_t quotient = value / divisor;
+    return quotient * divisor > value ? quotient - 1 : quotient;
+}
+
+// Splits seconds since J2000.0, plus a shift of less than a day, into the day
+// and the microsecond of the day, rounded to the nearest microsecond. fmod is
+// exact, so the whole days lose nothing; the half day to midnight and the
+// shift are added to the remainder, where they keep their precision.
+DayAndMicrosecond splitIntoDays(double secondsSinceJ2000, double shiftSeconds)
+{
+    const double remainder = std::fmod(secondsSinceJ2000, kSecondsPerDay);
+    const double day = (secondsSinceJ2000 - remainder) / kSecondsPerDay;
+    const std::int64_t microsecond = std::llround((remainder + kSecondsPerDay / 2.0 + shiftSeconds) * 1e6);
+    const std::int64_t carry = floorDivide(microsecond, kMicrosecondsPerDay);
+    return { day + static_cast<double>(carry), microsecond - carry * kMicrosecondsPerDay };
 }
 
 int toInt(double value)
@@ -62,12 +91,29 @@ CalendarDate nonFiniteDate(double value, TimeScale scale)
     return CalendarDate(toInt(value), 1, 1, 0, 0, 0, 0, scale);
 }
 
+// The calendar value of a day (counted from 2000-01-01) and a time of day in
+// microseconds. A time past 24 h (a leap second that ends the day) reads as
+// 23:59:60 and on.
+CalendarDate dateOfDay(double day, std::int64_t microsecond, TimeScale scale)
+{
+    const CalendarDay calendar = calendarDayOf(day + kJ2000JulianDate);
+    const std::int64_t hour = std::min<std::int64_t>(microsecond / kMicrosecondsPerHour, 23);
+    microsecond -= hour * kMicrosecondsPerHour;
+    const std::int64_t minute = std::min<std::int64_t>(microsecond / kMicrosecondsPerMinute, 59);
+    microsecond -= minute * kMicrosecondsPerMinute;
+    const std::int64_t second = microsecond / kMicrosecondsPerSecond;
+    microsecond -= second * kMicrosecondsPerSecond;
+    return CalendarDate(toInt(calendar.year), toInt(calendar.month), toInt(calendar.day), static_cast<int>(hour),
+        static_cast<int>(minute), static_cast<int>(second), static_cast<int>(microsecond), scale);
+}
+
 } // namespace
 
 int julianDayNumber(int year, int month, int day)
 {
-    // 64-bit so that unvalidated fields cannot overflow; the quotients
-    // truncate toward zero as the formula expects.
+    // 64-bit so that unvalidated fields cannot overflow. The century terms
+    // only apply to Gregorian (positive) years; the others are floored, so
+    // years before −4716 count down like the rest.
     std::int64_t y = year;
     std::int64_t m = month;
     if (m <= 2) {
@@ -76,8 +122,8 @@ int julianDayNumber(int year, int month, int day)
     }
     const bool gregorian = y > 1582 || (y == 1582 && (m > 10 || (m == 10 && day > 14)));
     const std::int64_t b = gregorian ? 2 - y / 100 + y / 400 : 0;
-    const double jdn = std::trunc(365.25 * static_cast<double>(y + 4716))
-        + std::trunc(30.6001 * static_cast<double>(m + 1)) + static_cast<double>(day + b - 1524);
+    const double jdn = std::floor(365.25 * static_cast<double>(y + 4716))
+        + std::floor(30.6001 * static_cast<double>(m + 1)) + static_cast<double>(day + b - 1524);
     return toInt(jdn);
 }
 
@@ -108,22 +154,23 @@ CalendarDate CalendarDate::fromTdbJulianDate(double jd)
     if (!std::isfinite(jd)) {
         return nonFiniteDate(jd, TimeScale::TDB);
     }
-    const CalendarDay calendar = calendarDayOf(jd);
-    const double wholeDay = std::trunc(calendar.day);
-    double rest = (calendar.day - wholeDay) * 24.0;
-    const double hour = std::trunc(rest);
-    rest = (rest - hour) * 60.0;
-    const double minute = std::trunc(rest);
-    rest = (rest - minute) * 60.0;
-    const double second = std::trunc(rest);
-    const double microsecond = std::trunc((rest - second) * 1e6);
-    return CalendarDate(toInt(calendar.year), toInt(calendar.month), toInt(wholeDay), toInt(hour), toInt(minute),
-        toInt(second), toInt(microsecond), TimeScale::TDB);
+    // The day and its fraction as the Julian date holds them; only the
+    // fraction is rounded, to the microsecond.
+    const double dayNumber = std::floor(jd + 0.5);
+    const double fraction = jd + 0.5 - dayNumber;
+    const std::int64_t microsecond = std::llround(fraction * static_cast<double>(kMicrosecondsPerDay));
+    const std::int64_t carry = microsecond / kMicrosecondsPerDay;
+    return dateOfDay(dayNumber - kJ2000JulianDate + static_cast<double>(carry),
+        microsecond - carry * kMicrosecondsPerDay, TimeScale::TDB);
 }
 
 CalendarDate CalendarDate::fromTdbSeconds(double tdbSeconds)
 {
-    return fromTdbJulianDate(tdbSeconds / kSecondsPerDay + kJ2000JulianDate);
+    if (!std::isfinite(tdbSeconds)) {
+        return nonFiniteDate(tdbSeconds, TimeScale::TDB);
+    }
+    const DayAndMicrosecond tdb = splitIntoDays(tdbSeconds, 0.0);
+    return dateOfDay(tdb.day, tdb.microsecond, TimeScale::TDB);
 }
 
 CalendarDate CalendarDate::utcFromTdbSeconds(double tdbSeconds)
@@ -132,47 +179,43 @@ CalendarDate CalendarDate::utcFromTdbSeconds(double tdbSeconds)
         return nonFiniteDate(tdbSeconds, TimeScale::UTC);
     }
     // TDB is read as TT here: the difference is at most about 1.7 ms.
-    const double jdTai = tdbSeconds / kSecondsPerDay + kJ2000JulianDate - kTtMinusTaiDays;
-    const LeapSecondTable::UtcDay utcDay = LeapSecondTable::defaultTable().splitTaiJulianDate(jdTai);
-    const CalendarDay calendar = calendarDayOf(utcDay.dayStart + 0.01);
+    const DayAndMicrosecond tai = splitIntoDays(tdbSeconds, -kTtMinusTaiSeconds);
+    const LeapSecondTable::UtcTime utc = LeapSecondTable::defaultTable().splitTaiDay(
+        tai.day, static_cast<double>(tai.microsecond) / kMicrosecondsPerSecond);
+    return dateOfDay(utc.day, std::llround(utc.second * kMicrosecondsPerSecond), TimeScale::UTC);
+}
 
-    // A fraction past 1 (a leap second) reads 23:59:60.
-    const int hour = std::min(toInt(std::floor(utcDay.fraction * 24.0)), 23);
-    double rest = utcDay.fraction * 24.0 - hour;
-    const int minute = std::min(toInt(std::floor(rest * 60.0)), 59);
-    rest = rest * 60.0 - minute;
-    const int second = toInt(std::floor(rest * 60.0));
-    const int microsecond = toInt(std::floor((rest * 60.0 - second) * 1e6));
-    return CalendarDate(toInt(calendar.year), toInt(calendar.month), toInt(std::trunc(calendar.day)), hour, minute,
-        second, microsecond, TimeScale::UTC);
+double CalendarDate::ownSeconds(double shiftSeconds) const
+{
+    // The time of day and the shift first, where they keep their precision,
+    // then the whole days: a whole second stays whole.
+    const double timeOfDay = ((static_cast<double>(m_hour) * 60.0 + m_minute) * 60.0 + m_second - kSecondsPerDay / 2.0)
+        + (m_microsecond * 1e-6 + shiftSeconds);
+    return (static_cast<double>(julianDayNumber(m_year, m_month, m_day)) - kJ2000JulianDate) * kSecondsPerDay
+        + timeOfDay;
+}
+
+double CalendarDate::ttSeconds() const
+{
+    switch (m_scale) {
+    case TimeScale::TDB:
+        return ttFromTdbSeconds(ownSeconds(0.0));
+    case TimeScale::TT:
+        return ownSeconds(0.0);
+    case TimeScale::TAI:
+        return ownSeconds(kTtMinusTaiSeconds);
+    case TimeScale::UTC:
+        // The offset in force on the calendar day, so 23:59:60 of a leap day
+        // lands on the first second of the next TAI day.
+        return ownSeconds(LeapSecondTable::defaultTable().taiMinusUtc(m_year, m_month, m_day) + kTtMinusTaiSeconds);
+    default:
+        return kTtMinusTaiSeconds;
+    }
 }
 
 double CalendarDate::toTaiJulianDay() const
 {
-    const double dayFraction = (((m_microsecond * 1e-6 + m_second) / 60.0 + m_minute) / 60.0 + m_hour) / 24.0;
-    double jd = julianDayNumber(m_year, m_month, m_day) + dayFraction - 0.5;
-
-    TimeScale scale = m_scale;
-    if (scale == TimeScale::UTC) {
-        // The offset in force on the calendar day, so 23:59:60 of a leap day
-        // lands on the first second of the next TAI day.
-        jd += LeapSecondTable::defaultTable().taiMinusUtc(m_year, m_month, m_day) / kSecondsPerDay;
-        scale = TimeScale::TAI;
-    }
-
-    double seconds = (jd - kJ2000JulianDate) * kSecondsPerDay;
-    switch (scale) {
-    case TimeScale::TDB:
-        seconds = ttFromTdbSeconds(seconds);
-        [[fallthrough]];
-    case TimeScale::TT:
-        seconds -= kTtMinusTaiSeconds;
-        [[fallthrough]];
-    case TimeScale::TAI:
-        return seconds / kSecondsPerDay + kJ2000JulianDate;
-    default:
-        return kJ2000JulianDate;
-    }
+    return (ttSeconds() - kTtMinusTaiSeconds) / kSecondsPerDay + kJ2000JulianDate;
 }
 
 double CalendarDate::toTtJulianDay() const
@@ -182,8 +225,12 @@ double CalendarDate::toTtJulianDay() const
 
 double CalendarDate::toTdbSeconds() const
 {
-    const double ttSeconds = (toTaiJulianDay() - kJ2000JulianDate) * kSecondsPerDay + kTtMinusTaiSeconds;
-    return ttSeconds + tdbMinusTt(ttSeconds);
+    // A TDB value is its own count: no round trip through TT.
+    if (m_scale == TimeScale::TDB) {
+        return ownSeconds(0.0);
+    }
+    const double tt = ttSeconds();
+    return tt + tdbMinusTt(tt);
 }
 
 } // namespace tavril

@@ -51,6 +51,12 @@ public:
     double toTdbSeconds() const;
 
 private:
+    // Seconds since J2000.0 counted in the value's own scale, plus a shift.
+    double ownSeconds(double shiftSeconds) const;
+    // TT seconds since J2000.0; a scale value outside the four reads as TAI
+    // 0, the instant J2000.0 TAI.
+    double ttSeconds() const;
+
     int m_year = 2000;
     int m_month = 1;
     int m_day = 1;

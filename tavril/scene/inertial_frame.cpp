@@ -1,5 +1,7 @@
 #include "tavril/scene/inertial_frame.h"
 
+#include <cmath>
+
 namespace tavril {
 
 namespace {
@@ -20,15 +22,25 @@ Eigen::Quaterniond rotationZ(double angle)
     return Eigen::Quaterniond(Eigen::AngleAxisd(angle, Eigen::Vector3d::UnitZ()));
 }
 
-// Frame bias: ICRF to mean equator and equinox of J2000.0.
-Eigen::Quaterniond frameBias()
+Eigen::Quaterniond rotationY(double angle)
 {
-    static const double rows[3][3] = {
-        { 1.0 - 5.750178993222305e-15, 7.078279744199226e-8, -8.056148938997159e-8 },
-        { -7.078279744199226e-8, 1.0 - 3.0515977117088176e-15, -3.3060414542221477e-8 },
-        { 8.056148938997159e-8, 3.3060414542221477e-8, 1.0 - 3.791572291217017e-15 },
-    };
-    return quaternionFromRows(rows);
+    return Eigen::Quaterniond(Eigen::AngleAxisd(angle, Eigen::Vector3d::UnitY()));
+}
+
+constexpr double kArcsecond = 3.14159265358979323846 / (180.0 * 3600.0);
+
+// Mean equator and equinox of J2000.0 to ICRF: the inverse of the IAU 2000
+// frame bias, built from its three offsets: the J2000 pole lies dψ·sin ε0 and
+// dε from the ICRF pole, and the J2000 equinox at ICRF right ascension dα0.
+// About 23 milliarcseconds in all, 17 km at 1 AU.
+Eigen::Quaterniond j2000ToIcrf()
+{
+    constexpr double kLongitudeOffset = -0.041775 * kArcsecond; // dψ
+    constexpr double kObliquityOffset = -0.0068192 * kArcsecond; // dε
+    constexpr double kEquinoxOffset = -0.0146 * kArcsecond; // dα0
+    constexpr double kObliquity = 84381.448 * kArcsecond; // ε0
+    return rotationZ(kEquinoxOffset) * rotationY(kLongitudeOffset * std::sin(kObliquity))
+        * rotationX(-kObliquityOffset);
 }
 
 // FK4 (B1950) equatorial coordinates to J2000 equatorial coordinates.
@@ -88,25 +100,25 @@ InertialFrame* InertialFrame::icrf()
 
 InertialFrame* InertialFrame::equatorJ2000()
 {
-    static InertialFrame* const frame = permanentFrame(frameBias().conjugate());
+    static InertialFrame* const frame = permanentFrame(j2000ToIcrf());
     return frame;
 }
 
 InertialFrame* InertialFrame::eclipticJ2000()
 {
-    static InertialFrame* const frame = permanentFrame(frameBias().conjugate() * rotationX(kJ2000Obliquity));
+    static InertialFrame* const frame = permanentFrame(j2000ToIcrf() * rotationX(kJ2000Obliquity));
     return frame;
 }
 
 InertialFrame* InertialFrame::equatorB1950()
 {
-    static InertialFrame* const frame = permanentFrame(frameBias().conjugate() * b1950ToJ2000());
+    static InertialFrame* const frame = permanentFrame(j2000ToIcrf() * b1950ToJ2000());
     return frame;
 }
 
 InertialFrame* InertialFrame::galactic()
 {
-    static InertialFrame* const frame = permanentFrame(frameBias().conjugate() * b1950ToJ2000() * galacticToB1950());
+    static InertialFrame* const frame = permanentFrame(j2000ToIcrf() * b1950ToJ2000() * galacticToB1950());
     return frame;
 }
 

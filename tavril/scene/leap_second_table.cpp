@@ -13,6 +13,13 @@ namespace tavril {
 namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
+constexpr double kJ2000JulianDate = 2451545.0;
+
+// The day of a row's date, counted from 2000-01-01.
+double dayOfRow(const LeapSecondTable::Row& row)
+{
+    return julianDayNumber(row.year, row.month, row.day) - kJ2000JulianDate;
+}
 
 bool dateBefore(const LeapSecondTable::Row& row, int year, int month, int day)
 {
@@ -116,6 +123,37 @@ LeapSecondTable::UtcDay LeapSecondTable::splitTaiJulianDate(double jdTai) const
         day.fraction += 1.0;
     }
     return day;
+}
+
+LeapSecondTable::UtcTime LeapSecondTable::splitTaiDay(double taiDay, double taiSecond) const
+{
+    // A row takes effect at its UTC midnight, its seconds into the TAI day;
+    // that instant already reads 00:00:00 of the new day.
+    auto next = std::partition_point(m_rows.begin(), m_rows.end(),
+        [&](const Row& row) { return (taiDay - dayOfRow(row)) * kSecondsPerDay + (taiSecond - row.seconds) >= 0.0; });
+    double offset = 0.0;
+    if (next != m_rows.begin()) {
+        offset = std::prev(next)->seconds;
+    } else if (!m_rows.empty()) {
+        offset = m_rows.front().seconds;
+    }
+
+    UtcTime time { taiDay, taiSecond - offset };
+    const double wholeDays = std::floor(time.second / kSecondsPerDay);
+    time.day += wholeDays;
+    time.second -= wholeDays * kSecondsPerDay;
+    if (time.second >= kSecondsPerDay) {
+        // A remainder just below 0 rounded up to a whole day.
+        time.day += 1.0;
+        time.second -= kSecondsPerDay;
+    }
+    // Still short of the next row's midnight in TAI but past it in UTC: the
+    // leap second that ends the day before.
+    if (next != m_rows.begin() && next != m_rows.end() && time.day >= dayOfRow(*next)) {
+        time.day -= 1.0;
+        time.second += kSecondsPerDay;
+    }
+    return time;
 }
 
 } // namespace tavril

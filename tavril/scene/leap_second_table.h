@@ -29,6 +29,13 @@ public:
         double fraction;
     };
 
+    // A UTC day as whole days from 2000-01-01 and the seconds elapsed in it;
+    // the seconds pass 86400 during a leap second that ends the day.
+    struct UtcTime {
+        double day;
+        double second;
+    };
+
     // Rows may come in any order; they are kept in date order.
     explicit LeapSecondTable(std::vector<Row> rows);
 
@@ -45,6 +52,11 @@ public:
 
     // The UTC day that contains a TAI Julian date.
     UtcDay splitTaiJulianDate(double jdTai) const;
+
+    // The same for a TAI instant given as whole days from 2000-01-01 (TAI)
+    // and the seconds into that day, 0 ≤ taiSecond < 86400. Kept apart from
+    // the Julian date, whose step of about 40 µs would blur whole seconds.
+    UtcTime splitTaiDay(double taiDay, double taiSecond) const;
 
 private:
     std::vector<Row> m_rows;

@@ -17,8 +17,21 @@ constexpr double kCircularEccentricity = 1e-12;
 // longer changes E; below e = 0.3 that takes at most about 35 steps.
 constexpr int kMinimumFixedPointSteps = 5;
 constexpr int kMaximumFixedPointSteps = 64;
-// Laguerre–Conway converges for e near 1 where fixed-point iteration stalls.
+// Laguerre–Conway converges for e near 1 where fixed-point iteration stalls;
+// eight steps reach rounding unless e is within about 1e-4 of 1 and E near
+// 0, where E − e·sin E is nearly E³/6 and each step gains little, so it goes
+// on until a step no longer changes E.
 constexpr int kLaguerreConwaySteps = 8;
+constexpr int kMaximumLaguerreConwaySteps = 64;
+// Newton's method on the hyperbolic equation, started above the root, goes
+// down to it monotonically; the slowest case (e just above 1, M near 0) first
+// shrinks the anomaly by a third per step through the cubic part.
+constexpr int kMaximumHyperbolicSteps = 200;
+
+// Above this eccentricity the anomaly comes from the distance and the radial
+// velocity: through the true anomaly it would divide by 1 + e·cos ν, which
+// vanishes towards apoapsis of a nearly radial or parabolic orbit.
+constexpr double kNearlyParabolicEccentricity = 0.9;
 
 double clampedAcos(double x)
 {
@@ -44,14 +57,35 @@ double solveKeplerEquation(double e, double M)
 
     // Laguerre–Conway iteration of order 5.
     double E = M + 0.85 * e * (std::sin(M) < 0.0 ? -1.0 : 1.0);
-    for (int i = 0; i < kLaguerreConwaySteps; ++i) {
+    for (int i = 0; i < kMaximumLaguerreConwaySteps; ++i) {
         const double f = E - e * std::sin(E) - M;
         const double f1 = 1.0 - e * std::cos(E);
         const double f2 = e * std::sin(E);
         const double g = std::sqrt(std::abs(16.0 * f1 * f1 - 20.0 * f * f2));
-        E -= 5.0 * f / (f1 + (f1 < 0.0 ? -g : g));
+        const double step = 5.0 * f / (f1 + (f1 < 0.0 ? -g : g));
+        E -= step;
+        if (i + 1 >= kLaguerreConwaySteps && !(std::abs(step) > 1e-15 * (1.0 + std::abs(E)))) {
+            break;
+        }
     }
     return E;
+}
+
+double solveHyperbolicKeplerEquation(double e, double M)
+{
+    // Each start is an upper bound of the root for |M|: e·sinh H − H is at
+    // least H³/6, at least (e − 1)·sinh H, and e^H ≤ 2(M + H)/e + 1.
+    const double m = std::abs(M);
+    const double cubic = std::cbrt(6.0 * m);
+    double H = std::min({ cubic, std::asinh(m / (e - 1.0)), std::log(2.0 * (m + cubic) / e + 1.0) });
+    for (int i = 0; i < kMaximumHyperbolicSteps; ++i) {
+        const double step = (e * std::sinh(H) - H - m) / (e * std::cosh(H) - 1.0);
+        H -= step;
+        if (!(std::abs(step) > 1e-15 * H)) {
+            break;
+        }
+    }
+    return std::copysign(H, M);
 }
 
 Eigen::Quaterniond orbitOrientation(double inclination, double ascendingNode, double argumentOfPeriapsis)
@@ -71,15 +105,29 @@ StateVector stateFromOrbitalElements(const OrbitalElements& elements, const Eige
 {
     const double e = elements.eccentricity;
     const double M = elements.meanAnomaly + elements.meanMotion * (t - elements.epoch);
-    const double E = solveKeplerEquation(e, M);
     const double a = elements.periapsisDistance / (1.0 - e);
-    const double b = a * std::sqrt(1.0 - e * e);
-    const double cosE = std::cos(E);
-    const double sinE = std::sin(E);
-    const double Edot = elements.meanMotion / (1.0 - e * cosE);
+    // (1 − e)(1 + e) rather than 1 − e²: 1 − e is exact near 1.
+    const double oneMinusESquared = (1.0 - e) * (1.0 + e);
 
-    const Eigen::Vector3d position(a * (cosE - e), b * sinE, 0.0);
-    const Eigen::Vector3d velocity(-a * sinE * Edot, b * cosE * Edot, 0.0);
+    Eigen::Vector3d position;
+    Eigen::Vector3d velocity;
+    if (e > 1.0) {
+        const double H = solveHyperbolicKeplerEquation(e, M);
+        const double coshH = std::cosh(H);
+        const double sinhH = std::sinh(H);
+        const double b = -a * std::sqrt(-oneMinusESquared);
+        const double Hdot = elements.meanMotion / (e * coshH - 1.0);
+        position = Eigen::Vector3d(a * (coshH - e), b * sinhH, 0.0);
+        velocity = Eigen::Vector3d(a * sinhH * Hdot, b * coshH * Hdot, 0.0);
+    } else {
+        const double E = solveKeplerEquation(e, M);
+        const double cosE = std::cos(E);
+        const double sinE = std::sin(E);
+        const double b = a * std::sqrt(oneMinusESquared);
+        const double Edot = elements.meanMotion / (1.0 - e * cosE);
+        position = Eigen::Vector3d(a * (cosE - e), b * sinE, 0.0);
+        velocity = Eigen::Vector3d(-a * sinE * Edot, b * cosE * Edot, 0.0);
+    }
     return StateVector(orientation * position, orientation * velocity);
 }
 
@@ -92,37 +140,64 @@ OrbitalElements orbitalElementsFromState(const StateVector& state, double gm, do
 
     const Eigen::Vector3d h = r.cross(v);
     const Eigen::Vector3d eVector = ((v2 - gm / rLength) * r - r.dot(v) * v) / gm;
-    const double e = eVector.norm();
+    const double eVectorLength = eVector.norm();
     const double a = gm / (-2.0 * (v2 / 2.0 - gm / rLength));
+
+    double e = eVectorLength;
+    const bool nearlyParabolic = e > kNearlyParabolicEccentricity;
+    if (nearlyParabolic) {
+        // |e_vec| carries rounding of order 1e-16, all of 1 − e on a nearly
+        // radial orbit; 1 − e² = h²/(μa) keeps it (and e − 1 likewise).
+        e = 1.0 - h.squaredNorm() / (gm * a) / (1.0 + e);
+        // A radial bound or unbound state gets the nearest eccentricity on its
+        // side of 1, so that a = q / (1 − e) survives in the elements.
+        if (e == 1.0 && std::isfinite(a)) {
+            e = std::nextafter(1.0, a > 0.0 ? 0.0 : 2.0);
+        }
+    }
+
+    // A radial state has no angular momentum: any plane through the line
+    // holds it, and the one through the z axis is taken where there is one.
+    const Eigen::Vector3d normal = h.norm() > 0.0 ? h : r.unitOrthogonal();
 
     OrbitalElements elements;
     elements.eccentricity = e;
     elements.periapsisDistance = e == 1.0 ? h.squaredNorm() / (2.0 * gm) : (1.0 - e) * a;
-    elements.inclination = clampedAcos(h.z() / h.norm());
-    elements.ascendingNode = std::atan2(h.y(), h.x()) + kPi / 2.0;
+    elements.inclination = clampedAcos(normal.z() / normal.norm());
+    elements.ascendingNode = std::atan2(normal.y(), normal.x()) + kPi / 2.0;
 
     // The unit node vector (0, 0, 1) × ĥ normalised, taken from the node angle so
     // that an equatorial orbit still has one.
     const Eigen::Vector3d nodeUnit(std::cos(elements.ascendingNode), std::sin(elements.ascendingNode), 0.0);
-    const Eigen::Vector3d hUnit = h.normalized();
+    const Eigen::Vector3d hUnit = normal.normalized();
     const Eigen::Vector3d rUnit = r / rLength;
 
     // Periapsis direction; a circular orbit takes the ascending node.
     Eigen::Vector3d periapsisUnit = nodeUnit;
-    if (e >= kCircularEccentricity) {
-        periapsisUnit = eVector / e;
+    if (eVectorLength >= kCircularEccentricity) {
+        periapsisUnit = eVector / eVectorLength;
         // Signed angle from the node to periapsis about ĥ, in [0, 2π): the same as
         // acos(n̂·ê) reflected when e_z < 0, and still right for equatorial orbits.
         const double argument = std::atan2(nodeUnit.cross(periapsisUnit).dot(hUnit), nodeUnit.dot(periapsisUnit));
         elements.argumentOfPeriapsis = argument < 0.0 ? argument + 2.0 * kPi : argument;
     }
 
-    const double cosNu = rUnit.dot(periapsisUnit);
-    const double sinNu = rUnit.dot(hUnit.cross(periapsisUnit));
-    const double denominator = 1.0 + e * cosNu;
-    const double E = std::atan2(sinNu * std::sqrt(1.0 - e * e) / denominator, (cosNu + e) / denominator);
-    elements.meanAnomaly = E - e * std::sin(E);
-    elements.meanMotion = std::sqrt(gm / (a * a * a));
+    if (!nearlyParabolic) {
+        const double cosNu = rUnit.dot(periapsisUnit);
+        const double sinNu = rUnit.dot(hUnit.cross(periapsisUnit));
+        const double denominator = 1.0 + e * cosNu;
+        const double E = std::atan2(sinNu * std::sqrt(1.0 - e * e) / denominator, (cosNu + e) / denominator);
+        elements.meanAnomaly = E - e * std::sin(E);
+    } else if (e < 1.0) {
+        // r = a(1 − e·cos E) and r·v = e·sin E·√(μa).
+        const double E = std::atan2(r.dot(v) / (e * std::sqrt(gm * a)), (1.0 - rLength / a) / e);
+        elements.meanAnomaly = E - e * std::sin(E);
+    } else {
+        // r = a(1 − e·cosh H) and r·v = e·sinh H·√(−μa), with a < 0.
+        const double H = std::asinh(r.dot(v) / (e * std::sqrt(-gm * a)));
+        elements.meanAnomaly = e * std::sinh(H) - H;
+    }
+    elements.meanMotion = std::sqrt(gm / std::abs(a * a * a));
     elements.epoch = epoch;
     return elements;
 }

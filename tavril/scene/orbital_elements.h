@@ -23,6 +23,10 @@ struct OrbitalElements {
 // used as given, not reduced to [0, 2π).
 double solveKeplerEquation(double eccentricity, double meanAnomaly);
 
+// Hyperbolic anomaly H of e·sinh H − H = M for e > 1, to rounding; M is
+// used as given.
+double solveHyperbolicKeplerEquation(double eccentricity, double meanAnomaly);
+
 // Rz(node) · Rx(inclination) · Rz(argument of periapsis): turns orbital-plane
 // coordinates (x towards periapsis, z along the orbit normal) into the frame
 // of the elements.

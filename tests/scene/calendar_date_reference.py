@@ -8,6 +8,7 @@ not ERFA's series. The UTC read back from TDB seconds is ERFA's UTC of the TT
 instant equal to those seconds, since the program leaves TDB-TT in place there.
 """
 import math
+import random
 import warnings
 
 import erfa
@@ -87,3 +88,40 @@ print("// year, month, day; Julian day number (ERFA's Julian date of 00:00 plus 
 for year, month, day in GREGORIAN_DATES:
     jd0, jd1 = erfa.cal2jd(year, month, day)
     print("{ %d, %d, %d, %d }," % (year, month, day, int(jd0 + jd1 + 0.5)))
+
+# Whole-second instants: UTC values with their TAI, TT and TDB seconds, and TDB
+# seconds with ERFA's calendar fields. A fixed seed keeps the table stable.
+rng = random.Random(30)
+
+
+def days_in_month(year, month):
+    if month == 2:
+        return 29 if year % 4 == 0 and (year % 100 != 0 or year % 400 == 0) else 28
+    return 30 if month in (4, 6, 9, 11) else 31
+
+
+WHOLE_UTC = [(1972, 6, 30, 23, 59, 60), (2016, 12, 31, 23, 59, 60), (2020, 7, 18, 9, 25, 58)]
+for _ in range(9):
+    year = rng.randint(1972, 2099)
+    month = rng.randint(1, 12)
+    WHOLE_UTC.append(
+        (year, month, rng.randint(1, days_in_month(year, month)), rng.randint(0, 23), rng.randint(0, 59),
+         rng.randint(0, 59)))
+
+print()
+print("// Whole UTC seconds: year, month, day, hour, minute, second; TAI, TT and TDB seconds since J2000.0.")
+for year, month, day, hour, minute, sec in WHOLE_UTC:
+    utc1, utc2 = erfa.dtf2d("UTC", year, month, day, hour, minute, float(sec))
+    tai1, tai2 = erfa.utctai(utc1, utc2)
+    tt1, tt2 = erfa.taitt(tai1, tai2)
+    tai = seconds_since_j2000(tai1, tai2)
+    tt = seconds_since_j2000(tt1, tt2)
+    print("{ %d, %d, %d, %d, %d, %d, %.6f, %.6f, %.6f }," % (year, month, day, hour, minute, sec, tai, tt,
+                                                           tt + tdb_minus_tt(tt)))
+
+WHOLE_TDB = [757300000, 757382400, -43200, 0] + [rng.randint(-883656000, 3155716800) for _ in range(8)]
+print()
+print("// Whole TDB seconds since J2000.0; year, month, day, hour, minute, second, microsecond.")
+for seconds in WHOLE_TDB:
+    (y, m, d, (hh, mm, ss, frac)) = erfa.d2dtf("TDB", 6, J2000, seconds / DAY)
+    print("{ %d, { %d, %d, %d, %d, %d, %d, %d } }," % (seconds, y, m, d, hh, mm, ss, frac))

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <tuple>
 
 using tavril::CalendarDate;
 using tavril::julianDayNumber;
@@ -299,4 +302,194 @@ TEST(CalendarDate, NonFiniteAndHugeValuesGiveFixedFields)
     EXPECT_TRUE(std::isfinite(extreme.toTdbSeconds()));
     EXPECT_EQ(julianDayNumber(kMax, 1, 1), kMax);
     EXPECT_EQ(julianDayNumber(kMin, 1, 1), kMin);
+}
+
+namespace {
+
+struct Fields {
+    int year, month, day, hour, minute, second, microsecond;
+};
+
+Fields fieldsOf(const CalendarDate& date)
+{
+    return { date.year(), date.month(), date.day(), date.hour(), date.minute(), date.second(), date.microsecond() };
+}
+
+CalendarDate dateOf(const Fields& f, TimeScale scale)
+{
+    return CalendarDate(f.year, f.month, f.day, f.hour, f.minute, f.second, f.microsecond, scale);
+}
+
+bool operator==(const Fields& a, const Fields& b)
+{
+    return std::tie(a.year, a.month, a.day, a.hour, a.minute, a.second, a.microsecond)
+        == std::tie(b.year, b.month, b.day, b.hour, b.minute, b.second, b.microsecond);
+}
+
+::testing::AssertionResult sameFields(const CalendarDate& actual, const Fields& expected)
+{
+    const Fields a = fieldsOf(actual);
+    if (a == expected) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "read back " << a.year << "-" << a.month << "-" << a.day << " " << a.hour
+                                         << ":" << a.minute << ":" << a.second << "." << a.microsecond << ", expected "
+                                         << expected.year << "-" << expected.month << "-" << expected.day << " "
+                                         << expected.hour << ":" << expected.minute << ":" << expected.second << "."
+                                         << expected.microsecond;
+}
+
+// The fields of a value read back in its own scale from its TDB seconds:
+// TT seconds read as a plain count give TT fields, TT − 32.184 s TAI fields,
+// and utcFromTdbSeconds, which reads its argument as TT, UTC fields.
+CalendarDate readBack(const CalendarDate& date)
+{
+    const double tdb = date.toTdbSeconds();
+    switch (date.timeScale()) {
+    case TimeScale::TDB:
+        return CalendarDate::fromTdbSeconds(tdb);
+    case TimeScale::TT:
+        return CalendarDate::fromTdbSeconds(tavril::ttFromTdbSeconds(tdb));
+    case TimeScale::TAI:
+        return CalendarDate::fromTdbSeconds(tavril::ttFromTdbSeconds(tdb) - 32.184);
+    default:
+        return CalendarDate::utcFromTdbSeconds(tavril::ttFromTdbSeconds(tdb));
+    }
+}
+
+bool isJulianLeapYear(int year)
+{
+    return ((year % 4) + 4) % 4 == 0;
+}
+
+bool isGregorianLeapYear(int year)
+{
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+int daysInMonth(int year, int month, bool gregorian)
+{
+    constexpr int kDays[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    const bool leap = gregorian ? isGregorianLeapYear(year) : isJulianLeapYear(year);
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+} // namespace
+
+TEST(CalendarDate, WholeSecondsStayWhole)
+{
+    // Once read back as 13:06:39.999989, 757382399.999987 and 09:25:57.999998.
+    EXPECT_TRUE(sameFields(CalendarDate::fromTdbSeconds(757300000.0), { 2023, 12, 31, 13, 6, 40, 0 }));
+    EXPECT_EQ(CalendarDate(2024, 1, 1, 12, 0, 0, 0, TimeScale::TDB).toTdbSeconds(), 757382400.0);
+    EXPECT_TRUE(sameFields(readBack(utc(2020, 7, 18, 9, 25, 58)), { 2020, 7, 18, 9, 25, 58, 0 }));
+}
+
+// TDB seconds from ERFA's d2dtf and whole UTC seconds from its dtf2d, utctai
+// and taitt, printed by tests/scene/calendar_date_reference.py; TDB there is
+// ERFA's TT plus the program's two-term TDB−TT.
+TEST(CalendarDate, WholeSecondsAgreeWithErfa)
+{
+    struct TdbCase {
+        double seconds;
+        Fields fields;
+    };
+    const TdbCase tdbCases[] = {
+        { 757300000, { 2023, 12, 31, 13, 6, 40, 0 } },
+        { 757382400, { 2024, 1, 1, 12, 0, 0, 0 } },
+        { -43200, { 2000, 1, 1, 0, 0, 0, 0 } },
+        { 0, { 2000, 1, 1, 12, 0, 0, 0 } },
+        { 160981519, { 2005, 2, 6, 17, 5, 19, 0 } },
+        { 2120172842, { 2067, 3, 9, 12, 54, 2, 0 } },
+        { 467605179, { 2014, 10, 26, 14, 19, 39, 0 } },
+        { -374600187, { 1988, 2, 17, 20, 23, 33, 0 } },
+        { 2421901305, { 2076, 9, 29, 18, 21, 45, 0 } },
+        { -760200044, { 1975, 11, 29, 21, 19, 16, 0 } },
+        { 876104639, { 2027, 10, 6, 14, 23, 59, 0 } },
+        { 3052260065, { 2096, 9, 20, 14, 1, 5, 0 } },
+    };
+    for (const TdbCase& c : tdbCases) {
+        EXPECT_TRUE(sameFields(CalendarDate::fromTdbSeconds(c.seconds), c.fields)) << c.seconds;
+        EXPECT_EQ(dateOf(c.fields, TimeScale::TDB).toTdbSeconds(), c.seconds);
+    }
+
+    struct UtcCase {
+        int year, month, day, hour, minute, second;
+        double tai, tt, tdb;
+    };
+    const UtcCase utcCases[] = {
+        { 1972, 6, 30, 23, 59, 60, -867931190.000000, -867931157.816000, -867931157.815906 },
+        { 2016, 12, 31, 23, 59, 60, 536500836.000000, 536500868.184000, 536500868.183930 },
+        { 2020, 7, 18, 9, 25, 58, 648336395.000000, 648336427.184000, 648336427.183623 },
+        { 2046, 10, 1, 19, 41, 52, 1475307749.000000, 1475307781.184000, 1475307781.182347 },
+        { 2025, 5, 2, 12, 24, 41, 799460718.000000, 799460750.184000, 799460750.185461 },
+        { 2006, 2, 15, 0, 33, 59, 193235672.000000, 193235704.184000, 193235704.185119 },
+        { 2034, 1, 3, 5, 58, 53, 1073152770.000000, 1073152802.184000, 1073152802.183983 },
+        { 2074, 11, 12, 17, 56, 4, 2362543001.000000, 2362543033.184000, 2362543033.182682 },
+        { 2074, 1, 8, 18, 43, 17, 2335934634.000000, 2335934666.184000, 2335934666.184132 },
+        { 2081, 10, 4, 21, 17, 40, 2580110297.000000, 2580110329.184000, 2580110329.182343 },
+        { 2000, 10, 16, 9, 8, 53, 24959365.000000, 24959397.184000, 24959397.182375 },
+        { 2051, 5, 9, 16, 5, 8, 1620533145.000000, 1620533177.184000, 1620533177.185367 },
+    };
+    // The table has six decimals; the double of a few 1e9 s steps by 0.5 µs.
+    constexpr double kPrinted = 1e-6;
+    for (const UtcCase& c : utcCases) {
+        const Fields fields { c.year, c.month, c.day, c.hour, c.minute, c.second, 0 };
+        SCOPED_TRACE(testing::Message() << c.year << "-" << c.month << "-" << c.day << " " << c.hour << ":" << c.minute
+                                        << ":" << c.second);
+        const double tdb = dateOf(fields, TimeScale::UTC).toTdbSeconds();
+        EXPECT_NEAR(tdb, c.tdb, kPrinted);
+        EXPECT_NEAR(tavril::ttFromTdbSeconds(tdb), c.tt, kPrinted);
+        EXPECT_NEAR(tavril::ttFromTdbSeconds(tdb) - 32.184, c.tai, kPrinted);
+        EXPECT_TRUE(sameFields(CalendarDate::utcFromTdbSeconds(c.tt), fields));
+    }
+}
+
+TEST(CalendarDate, EverySecondAroundALeapSecondReadsBack)
+{
+    // 2016-12-31 has 86401 seconds; the day after has the usual count.
+    for (const Ymd& day : { Ymd { 2016, 12, 31 }, Ymd { 2017, 1, 1 } }) {
+        const int lastSecond = day.year == 2016 ? 86400 : 86399;
+        for (int s = 0; s <= lastSecond; ++s) {
+            const int hour = std::min(s / 3600, 23);
+            const int minute = std::min((s - hour * 3600) / 60, 59);
+            const Fields fields { day.year, day.month, day.day, hour, minute, s - hour * 3600 - minute * 60, 0 };
+            ASSERT_TRUE(sameFields(readBack(dateOf(fields, TimeScale::UTC)), fields));
+        }
+    }
+}
+
+TEST(CalendarDate, RandomWholeSecondsReadBackInEveryScale)
+{
+    std::mt19937 random(30);
+    auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    for (int i = 0; i < 4000; ++i) {
+        const int year = uniform(1972, 2099);
+        const int month = uniform(1, 12);
+        const Fields fields { year, month, uniform(1, daysInMonth(year, month, true)), uniform(0, 23), uniform(0, 59),
+            uniform(0, 59), 0 };
+        for (TimeScale scale : { TimeScale::UTC, TimeScale::TT, TimeScale::TAI, TimeScale::TDB }) {
+            ASSERT_TRUE(sameFields(readBack(dateOf(fields, scale)), fields)) << "scale " << static_cast<int>(scale);
+        }
+    }
+}
+
+TEST(CalendarDate, JulianDayNumbersCountBackToYearMinus4799)
+{
+    // From the last day of the Julian calendar, one day at a time.
+    int expected = 2299160;
+    for (int year = 1582; year >= -4799; --year) {
+        const int lastMonth = year == 1582 ? 10 : 12;
+        for (int month = lastMonth; month >= 1; --month) {
+            const int lastDay = year == 1582 && month == 10 ? 4 : daysInMonth(year, month, false);
+            for (int day = lastDay; day >= 1; --day, --expected) {
+                const Fields noon { year, month, day, 12, 0, 0, 0 };
+                const CalendarDate back = CalendarDate::fromTdbSeconds((expected - kJ2000) * kDay);
+                if (julianDayNumber(year, month, day) != expected || !(fieldsOf(back) == noon)) {
+                    ASSERT_EQ(julianDayNumber(year, month, day), expected) << year << "-" << month << "-" << day;
+                    ASSERT_TRUE(sameFields(back, noon));
+                }
+            }
+        }
+    }
+    EXPECT_EQ(julianDayNumber(-4717, 2, 28), -1768);
 }

@@ -2,6 +2,7 @@
 
 #include "tavril/scene/counted_ptr.h"
 
+#include "tests/support/eigen_expect.h"
 #include "tests/support/spinning_frame.h"
 
 #include <gtest/gtest.h>
@@ -127,4 +128,59 @@ TEST(Frame, StateTransformOfInertialFrameIsBlockRotation)
     EXPECT_TRUE((transform.bottomRightCorner<3, 3>().isApprox(toFrame)));
     EXPECT_TRUE((transform.topRightCorner<3, 3>().isZero()));
     EXPECT_TRUE((transform.bottomLeftCorner<3, 3>().isZero()));
+}
+
+namespace {
+
+// eraBp00's rb, the IAU 2000 frame bias (ICRF to mean J2000 coordinates),
+// printed by tests/scene/inertial_frame_reference.py.
+Eigen::Matrix3d erfaFrameBias()
+{
+    Eigen::Matrix3d rb;
+    rb << 0.99999999999999423, -7.078279744199198e-08, 8.0562171469761338e-08, //
+        7.0782794778573375e-08, 0.99999999999999689, 3.3060414542221364e-08, //
+        -8.0562173809869717e-08, -3.3060408839805517e-08, 0.99999999999999623;
+    return rb;
+}
+
+} // namespace
+
+TEST(InertialFrame, J2000FramesReachIcrfThroughTheTransposedFrameBias)
+{
+    const Eigen::Matrix3d toIcrf = erfaFrameBias().transpose();
+    // FK4 B1950 to J2000 coordinates, as the B1950 frame builds on it.
+    Eigen::Matrix3d b1950ToJ2000;
+    b1950ToJ2000 << 0.9999256794956877, -0.0111814832204662, -0.0048590038153592, //
+        0.0111814832391717, 0.9999374848933135, -0.0000271625947142, //
+        0.0048590037723143, -0.0000271702937440, 0.9999881946023742;
+
+    const Eigen::Vector3d vectors[] = { Eigen::Vector3d::UnitX(), Eigen::Vector3d::UnitY(), Eigen::Vector3d::UnitZ(),
+        Eigen::Vector3d(0.3, -0.8, 0.52).normalized() };
+    for (const Eigen::Vector3d& v : vectors) {
+        EXPECT_TRUE(testsupport::vectorsNear(InertialFrame::equatorJ2000()->orientation() * v, toIcrf * v, 1e-15));
+        EXPECT_TRUE(testsupport::vectorsNear(
+            InertialFrame::equatorB1950()->orientation() * v, toIcrf * (b1950ToJ2000 * v), 1e-15));
+    }
+
+    // rbᵀ·Rx(−ε)·z with ERFA's rx, which turns the axes; the program's ε.
+    const Eigen::Vector3d erfaEclipticPole(-1.0207012814140894e-07, -0.3977771860863214, 0.9174820489956399);
+    EXPECT_TRUE(testsupport::vectorsNear(
+        InertialFrame::eclipticJ2000()->orientation() * Eigen::Vector3d::UnitZ(), erfaEclipticPole, 1e-15));
+
+    // The galactic pole is defined in ICRS coordinates as α 192.85948°,
+    // δ 27.12825° (Hipparcos catalogue, vol. 1, section 1.5.3); reached from
+    // B1950 it agrees to half the last digit.
+    const RaDec pole = raDecOf(InertialFrame::galactic()->orientation() * Eigen::Vector3d::UnitZ());
+    EXPECT_NEAR(pole.rightAscension, 192.85948, 0.5e-5);
+    EXPECT_NEAR(pole.declination, 27.12825, 0.5e-5);
+}
+
+TEST(InertialFrame, PointOneAuAlongJ2000XIsOffsetByTheBias)
+{
+    // ICRF minus J2000 coordinates from ERFA: about 10.6 km in y and 12.1 km
+    // in z, with these signs; the opposite turn gives the opposite signs.
+    constexpr double kAu = 149597870.7;
+    const Eigen::Vector3d inJ2000(kAu, 0.0, 0.0);
+    const Eigen::Vector3d offset = InertialFrame::equatorJ2000()->orientation() * inJ2000 - inJ2000;
+    EXPECT_TRUE(testsupport::vectorsNear(offset, Eigen::Vector3d(-0.000001, -10.588956, 12.051929), 2e-6));
 }

@@ -104,3 +104,34 @@ TEST(LeapSecondTable, LeapSecondBelongsToTheDayBefore)
     EXPECT_EQ(earlier.dayStart, utcMidnight(1960, 5, 1));
     EXPECT_NEAR(earlier.fraction, 0.75, 1e-9);
 }
+
+TEST(LeapSecondTable, SplitTaiDayKeepsWholeSecondsAndTheLeapSecond)
+{
+    struct Case {
+        const char* what;
+        double taiDay; // days from 2000-01-01
+        double taiSecond;
+        double utcDay;
+        double utcSecond;
+    };
+    // 2017-01-01 is day 6210; TAI−UTC goes from 36 s to 37 s at its midnight.
+    const Case cases[] = {
+        { "2017 starts", 6210.0, 37.0, 6210.0, 0.0 },
+        { "in the leap second", 6210.0, 36.5, 6209.0, 86400.5 },
+        { "the leap second begins", 6210.0, 36.0, 6209.0, 86400.0 },
+        { "the second before it", 6210.0, 35.25, 6209.0, 86399.25 },
+        { "across TAI midnight", 6210.0, 10.0, 6209.0, 86374.0 },
+        { "after the last row", 11000.0, 40000.0, 11000.0, 39963.0 },
+        { "before the first row", -11000.0, 5.0, -11001.0, 86395.0 },
+    };
+    const LeapSecondTable& table = LeapSecondTable::defaultTable();
+    ASSERT_EQ(julianDayNumber(2017, 1, 1) - 2451545, 6210);
+    for (const Case& c : cases) {
+        const LeapSecondTable::UtcTime utc = table.splitTaiDay(c.taiDay, c.taiSecond);
+        EXPECT_EQ(utc.day, c.utcDay) << c.what;
+        EXPECT_EQ(utc.second, c.utcSecond) << c.what;
+    }
+    const LeapSecondTable::UtcTime empty = LeapSecondTable({}).splitTaiDay(3.0, 7.5);
+    EXPECT_EQ(empty.day, 3.0);
+    EXPECT_EQ(empty.second, 7.5);
+}

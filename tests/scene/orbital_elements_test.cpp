@@ -155,3 +155,108 @@ TEST(OrbitalElementsFromState, RoundTripsElementsAndStates)
         }
     }
 }
+
+TEST(KeplerEquation, SolvesToRoundingNearTheParabola)
+{
+    // Roots by bisection of E − e·sin E = M below e = 1 and e·sinh H − H = M
+    // above it: both sides rise monotonically, and the root lies below the
+    // cube root of 6|M| and, above 1, below asinh(|M| / (e − 1)).
+    auto byBisection = [](double e, double M) {
+        const double m = std::abs(M);
+        const double bound
+            = 1.0 + (e < 1.0 ? std::cbrt(6.0 * m) + m : std::min(std::cbrt(6.0 * m), std::asinh(m / (e - 1.0))));
+        double low = -bound;
+        double high = bound;
+        for (int i = 0; i < 300; ++i) {
+            const double middle = 0.5 * (low + high);
+            const double value = e < 1.0 ? middle - e * std::sin(middle) : e * std::sinh(middle) - middle;
+            (value - M < 0.0 ? low : high) = middle;
+        }
+        return 0.5 * (low + high);
+    };
+    const double eccentricities[] = { 1.0 - 1e-16, 1.0 - 1e-12, 1.0 - 1e-9, 1.0 - 1e-6, 1.0 - 1e-4, 1.0 + 1e-12,
+        1.0 + 1e-8, 1.0001, 1.1, 1.5, 3.0, 30.0 };
+    const double meanAnomalies[] = { 0.0, 1e-20, 1e-12, -3e-7, 1e-3, -0.5, 2.0, -17.0, 300.0, 1e5, -1e9 };
+    for (double e : eccentricities) {
+        for (double M : meanAnomalies) {
+            const bool hyperbolic = e > 1.0;
+            if (!hyperbolic && std::abs(M) > 20.0) {
+                continue;
+            }
+            const double found
+                = hyperbolic ? tavril::solveHyperbolicKeplerEquation(e, M) : tavril::solveKeplerEquation(e, M);
+            const double expected = byBisection(e, M);
+            // Rounding of the equation's terms, through its slope, which is
+            // small near 0 when e is close to 1; a root at 0 itself, where the
+            // slope nearly vanishes, is approached to within 1e-20.
+            const double x = std::max(std::abs(found), std::abs(expected));
+            const double terms
+                = hyperbolic ? e * std::sinh(x) + x + std::abs(M) : x + e * std::abs(std::sin(x)) + std::abs(M);
+            const double slope = hyperbolic ? e * std::cosh(expected) - 1.0 : 1.0 - e * std::cos(expected);
+            const double rounding = 4e-16 * terms / slope + 1e-15 * x;
+            EXPECT_LE(std::abs(found - expected), rounding + 1e-20) << "e − 1 " << e - 1.0 << " M " << M;
+        }
+    }
+}
+
+TEST(OrbitalElementsFromState, RoundTripsRadialNearlyParabolicAndHyperbolicStates)
+{
+    const double escape = std::sqrt(2.0 * kEarthGm / 7000.0);
+    struct Case {
+        const char* name;
+        StateVector state;
+        // Relative to the distance and the speed: 1e-9 where the elements can
+        // hold the state that closely.
+        double tolerance;
+    };
+    const Case cases[] = {
+        // Once read back 3441.7 km away, its anomaly taken through the true
+        // anomaly. Its 1 − e of 5.0e-16 is held as 4.4e-16, four steps of e,
+        // which shrinks the semi-minor axis by 6% and leaves 1.3e-9.
+        { "nearly radial, falling", StateVector(Eigen::Vector3d(0.0, 30000.0, 0.0), Eigen::Vector3d(0.0, -3.0, 1e-7)),
+            2e-9 },
+        { "nearly radial, rising",
+            StateVector(Eigen::Vector3d(3000.0, -4000.0, 12000.0), Eigen::Vector3d(1.2, -1.6, 4.8 + 1e-6)), 1e-9 },
+        // No angular momentum at all: e is then the double next to 1 on the
+        // orbit's side (1.1e-16 below, 2.2e-16 above), which gives the line a
+        // semi-minor axis of 1.5e-8 to 2.1e-8 of |a| and moves the point off it
+        // by that times sin E or sinh H.
+        { "radial, bound", StateVector(Eigen::Vector3d(0.0, 30000.0, 0.0), Eigen::Vector3d(0.0, -3.0, 0.0)), 5e-8 },
+        { "radial, unbound", StateVector(Eigen::Vector3d(0.0, 0.0, -8000.0), Eigen::Vector3d(0.0, 0.0, -15.0)), 5e-8 },
+        // Within about 1e-8 of e = 1, E − e·sin E cancels near periapsis and
+        // the round trip loses some 1e-16 of a/r: 3e-8 at e − 1 = ±4e-10.
+        { "nearly parabolic, at periapsis",
+            StateVector(Eigen::Vector3d(7000.0, 0.0, 0.0), Eigen::Vector3d(0.0, escape * (1.0 - 1e-7), 0.0)), 1e-9 },
+        { "nearly parabolic, inclined and outbound",
+            StateVector(Eigen::Vector3d(7000.0, 2000.0, -500.0),
+                Eigen::Vector3d(2.0, 6.0, 7.0).normalized()
+                    * std::sqrt(2.0 * kEarthGm / Eigen::Vector3d(7000.0, 2000.0, -500.0).norm()) * (1.0 - 1e-7)),
+            1e-9 },
+        { "barely hyperbolic, inbound",
+            StateVector(Eigen::Vector3d(-20000.0, 9000.0, 1000.0),
+                Eigen::Vector3d(2.0, -3.0, 0.5).normalized()
+                    * std::sqrt(2.0 * kEarthGm / Eigen::Vector3d(-20000.0, 9000.0, 1000.0).norm()) * (1.0 + 1e-7)),
+            1e-9 },
+        { "hyperbolic flyby", StateVector(Eigen::Vector3d(7000.0, 0.0, 0.0), Eigen::Vector3d(0.0, 12.0, 3.0)), 1e-9 },
+        { "hyperbolic, far inbound", StateVector(Eigen::Vector3d(-9e5, 2e5, 4e4), Eigen::Vector3d(5.0, -0.3, 0.1)),
+            1e-9 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double epoch = 1234.5;
+        const OrbitalElements elements = tavril::orbitalElementsFromState(c.state, kEarthGm, epoch);
+        const StateVector again = tavril::stateFromOrbitalElements(elements, epoch);
+        const double distance = c.state.position.norm();
+        EXPECT_LT((again.position - c.state.position).norm(), c.tolerance * distance)
+            << "e − 1 = " << elements.eccentricity - 1.0 << ", at " << again.position.transpose();
+        EXPECT_LT((again.velocity - c.state.velocity).norm(), c.tolerance * c.state.velocity.norm());
+
+        // A period later (or a day on for open orbits) the motion is still the orbit's own.
+        const bool bound = elements.eccentricity < 1.0;
+        const double later = epoch + (bound ? 2.0 * kPi / elements.meanMotion : 86400.0);
+        const StateVector laterState = tavril::stateFromOrbitalElements(elements, later);
+        const double energy = c.state.velocity.squaredNorm() / 2.0 - kEarthGm / distance;
+        const double laterEnergy = laterState.velocity.squaredNorm() / 2.0 - kEarthGm / laterState.position.norm();
+        EXPECT_NEAR(laterEnergy, energy, 1e-9 * kEarthGm / distance);
+    }
+}
