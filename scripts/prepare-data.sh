@@ -210,7 +210,8 @@ unpack_package() {
   local name=$1 root=$work/unpacked/$1
   if [ ! -d "$root" ]; then
     local deb
-    deb=$(find "$package_cache" -maxdepth 1 -name "${name}_*.deb" 2>/dev/null | sort | tail -n 1)
+    mkdir -p "$package_cache"
+    deb=$(find "$package_cache" -maxdepth 1 -name "${name}_*.deb" | sort | tail -n 1)
     if [ -z "$deb" ]; then
       if ! $binary_apt_ready; then
         setup_private_apt deb
@@ -218,7 +219,7 @@ unpack_package() {
       fi
       say "downloading the Debian package $name"
       local download=$work/download-$name
-      mkdir -p "$download" "$package_cache"
+      mkdir -p "$download"
       if [ "$(id -u)" -eq 0 ] && id _apt >/dev/null 2>&1; then chown _apt "$download"; fi
       (cd "$download" && apt-get "${apt_options[@]}" -qq download "$name") \
         || die "cannot download the Debian package $name (apt-get download failed)"
