@@ -164,8 +164,9 @@ derive_source_entries() {
 
 # A private apt configuration over the machine's Debian sources, with its own
 # package lists, for entries of the given type ("deb" or "deb-src"); sets
-# apt_options. Nothing of the machine's own apt state is touched.
+# apt_options and apt_type. Nothing of the machine's own apt state is touched.
 apt_options=()
+apt_type=
 setup_private_apt() {
   local entry_type=$1
   local apt=$work/apt-$entry_type
@@ -182,6 +183,7 @@ setup_private_apt() {
     chown -R _apt "$apt"
   fi
   apt-get "${apt_options[@]}" -qq update || die "cannot read the Debian package lists (apt-get update failed)"
+  apt_type=$entry_type
 }
 
 tycho2_dir=
@@ -204,7 +206,6 @@ fetch_tycho2() {
 # Unpacks a Debian binary package into $work/unpacked/NAME and sets
 # package_root to it, fetching the package into the package cache first when
 # no copy is there.
-binary_apt_ready=false
 package_root=
 unpack_package() {
   local name=$1 root=$work/unpacked/$1
@@ -213,10 +214,7 @@ unpack_package() {
     mkdir -p "$package_cache"
     deb=$(find "$package_cache" -maxdepth 1 -name "${name}_*.deb" | sort | tail -n 1)
     if [ -z "$deb" ]; then
-      if ! $binary_apt_ready; then
-        setup_private_apt deb
-        binary_apt_ready=true
-      fi
+      [ "$apt_type" = deb ] || setup_private_apt deb
       say "downloading the Debian package $name"
       local download=$work/download-$name
       mkdir -p "$download"
