@@ -4,6 +4,7 @@
 
 #include "tests/tools/data_tool.h"
 
+#include "app/ephemeris/simple_rotation_model.h"
 #include "spice/SpiceUsr.h"
 #include "tests/support/spice_toolkit_fixture.h"
 
@@ -68,11 +69,6 @@ QStringList namedFiles(const QString& catalog)
     return files;
 }
 
-Eigen::Quaterniond rotationZ(double degrees)
-{
-    return Eigen::Quaterniond(Eigen::AngleAxisd(degrees * kDegree, Eigen::Vector3d::UnitZ()));
-}
-
 class SolarSystemDataInSpice : public testsupport::SpiceToolkitFixture {
 };
 
@@ -133,9 +129,9 @@ TEST(SolarSystemData, PreparedFilesIncludeEverythingTheCatalogsName)
         EXPECT_TRUE(QFile::exists(dataPath(file))) << file.toStdString();
 }
 
-// The orientation kernel loads, and at J2000.0 every body-fixed frame the
-// SPICE catalog names agrees with the uniform rotation of the built-in
-// catalog (both from the same IAU elements, typed apart).
+// The orientation kernel loads, and every body-fixed frame the SPICE catalog
+// names agrees with the program's uniform rotation model built from the
+// built-in catalog's item (both from the same IAU elements, typed apart).
 TEST_F(SolarSystemDataInSpice, OrientationKernelAgreesWithTheBuiltInRotations)
 {
     ASSERT_TRUE(load(dataPath(QStringLiteral("kernels/iau_rotation_2009.tpc")).toStdString()));
@@ -149,22 +145,18 @@ TEST_F(SolarSystemDataInSpice, OrientationKernelAgreesWithTheBuiltInRotations)
             continue;
         const QString name = spice[i].toObject().value(QStringLiteral("name")).toString();
         ASSERT_EQ(uniform.value(QStringLiteral("type")).toString(), QStringLiteral("Uniform")) << name.toStdString();
-        const Eigen::Matrix3d fromSpice = rotation(
-            spiceModel.value(QStringLiteral("fromFrame")).toString().toLatin1().constData(), "J2000", 0.0);
-        const Eigen::Quaterniond expected = rotationZ(uniform.value(QStringLiteral("ascendingNode")).toDouble())
-            * Eigen::Quaterniond(Eigen::AngleAxisd(
-                uniform.value(QStringLiteral("inclination")).toDouble() * kDegree, Eigen::Vector3d::UnitX()))
-            * rotationZ(uniform.value(QStringLiteral("meridianAngle")).toDouble());
-        EXPECT_LT(Eigen::AngleAxisd(Eigen::Quaterniond(fromSpice) * expected.conjugate()).angle(), 0.02 * kDegree)
-            << name.toStdString();
-        // A day later the uniform period must have turned the meridian alike.
-        const double day = 86400.0;
-        const double period = uniform.value(QStringLiteral("period")).toDouble();
-        const Eigen::Matrix3d later = rotation(
-            spiceModel.value(QStringLiteral("fromFrame")).toString().toLatin1().constData(), "J2000", day);
-        const Eigen::Quaterniond expectedLater = expected * rotationZ(360.0 / period);
-        EXPECT_LT(Eigen::AngleAxisd(Eigen::Quaterniond(later) * expectedLater.conjugate()).angle(), 0.02 * kDegree)
-            << name.toStdString();
+        // The program's model of a "Uniform" item: angles in degrees, period in days.
+        const double period = uniform.value(QStringLiteral("period")).toDouble() * 86400.0;
+        const SimpleRotationModel model(uniform.value(QStringLiteral("inclination")).toDouble() * kDegree,
+            uniform.value(QStringLiteral("ascendingNode")).toDouble() * kDegree, 360.0 * kDegree / period,
+            uniform.value(QStringLiteral("meridianAngle")).toDouble() * kDegree, 0.0);
+        const QByteArray frame = spiceModel.value(QStringLiteral("fromFrame")).toString().toLatin1();
+        // At J2000.0 and a day later, when the meridian has turned.
+        for (double t : { 0.0, 86400.0 }) {
+            const Eigen::Quaterniond fromSpice(rotation(frame.constData(), "J2000", t));
+            EXPECT_LT(Eigen::AngleAxisd(fromSpice * model.orientation(t).conjugate()).angle(), 0.02 * kDegree)
+                << name.toStdString() << " at " << t << " s";
+        }
         ++compared;
     }
     EXPECT_EQ(compared, 10);
