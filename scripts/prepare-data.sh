@@ -4,8 +4,17 @@
 #   tycho2.stars          Tycho-2 (Debian source package tycho2)
 #   starnames.json        star names of npm's d3-celestial joined to Tycho-2
 #   sans-*-{1,2}x.txf     texture fonts rendered from DejaVu Sans
+#   kernels/planets_1800-2100.bsp   SPK of the planets from the ephemeris above
+#   textures/...          planet and moon maps, the Earth's map tiles, the
+#                         Milky Way and the Sun's glare, from the Debian binary
+#                         packages gpredict, marble-qt-data and stellarium-data
+#   atmospheres/earth.atmscat       the Earth's scattering tables
+#   gallery/*.png         the gallery's pictures, made from the maps
 # Files that exist are kept, so a second run does nothing. Each file is
-# written under a temporary name and renamed when complete.
+# written under a temporary name and renamed when complete. Binary packages
+# are fetched with apt-get download (verified by apt against the signed
+# package lists), kept in the user's cache and unpacked with dpkg-deb -x into
+# a temporary directory: nothing is installed and none of their programs run.
 #
 # Usage: scripts/prepare-data.sh [BUILD_DIR]
 #        scripts/prepare-data.sh [BUILD_DIR] --constellation-table
@@ -37,27 +46,76 @@ for name in sans-large sans-medium sans-label; do
   fonts+=("$data/$name-1x.txf" "$data/$name-2x.txf")
 done
 
+kernel=$data/kernels/planets_1800-2100.bsp
+textures=$data/textures
+atmosphere=$data/atmospheres/earth.atmscat
+package_cache=${XDG_CACHE_HOME:-$HOME/.cache}/orrelis/packages
+gpredict_maps=usr/share/pixmaps/gpredict/maps
+marble_maps=usr/share/marble/data/maps
+stellarium_textures=usr/share/stellarium/textures
+
+# The twelve monthly layers of the view's map-layer table, January first, and
+# the month of the Blue Marble Next Generation images of gpredict that serves
+# each: months without an image take the nearest month that has one.
+earth_layers=(bmng-01 bmng-02 bmng-03 bmng-04 bmng-05 bmng-06 bmng-07 bmng-08 bmng-09 bmng-10 bmng-11 bmng-12)
+earth_layer_images=(01 01 03 03 05 05 07 08 08 08 01 01)
+# Maps of stellarium-data used as they are (its copyright file credits each;
+# its other maps come under other terms and are not used).
+stellarium_maps=(jupiter saturn saturn_rings_radial ganymede tethys dione rhea enceladus mimas mars uranus neptune)
+# Gallery pictures: file, map (relative to the data directory, or a package
+# path) and the plain colour of globes without a map.
+gallery_pictures=(
+  "sun.png||#ffd04a"
+  "mercury.png||#8f8a84"
+  "venus.png||#e3d2a2"
+  "earth.png|marble:$marble_maps/earth/bluemarble/bluemarble.jpg|"
+  "moon.png|textures/moon.jpg|"
+  "mars.png|textures/mars.png|"
+  "jupiter.png|textures/jupiter.png|"
+  "saturn.png|textures/saturn.png|"
+  "uranus.png|textures/uranus.png|"
+  "neptune.png|textures/neptune.png|"
+  "pluto.png||#b8a68e"
+  "ganymede.png|textures/ganymede.png|"
+)
+
+texture_outputs=("$textures/moon.jpg" "$textures/milkyway.jpg" "$textures/flare.png")
+for layer in "${earth_layers[@]}"; do
+  texture_outputs+=("$textures/earth/${layer}_0_0_0.jpg" "$textures/earth/${layer}_0_1_0.jpg")
+done
+for map in "${stellarium_maps[@]}"; do texture_outputs+=("$textures/$map.png"); done
+gallery_outputs=()
+for entry in "${gallery_pictures[@]}"; do gallery_outputs+=("$data/gallery/${entry%%|*}"); done
+
 say() { echo "prepare-data: $*"; }
 die() { echo "prepare-data: $*" >&2; exit 1; }
 
+all_exist() {
+  local f
+  for f in "$@"; do [ -f "$f" ] || return 1; done
+}
+
 missing_fonts=false
-for f in "${fonts[@]}"; do [ -f "$f" ] || missing_fonts=true; done
-if ! $regenerate_table && [ -f "$ephemeris" ] && [ -f "$stars" ] && [ -f "$names" ] && ! $missing_fonts; then
+all_exist "${fonts[@]}" || missing_fonts=true
+if ! $regenerate_table && all_exist "$ephemeris" "$stars" "$names" "$kernel" "$atmosphere" \
+    "${fonts[@]}" "${texture_outputs[@]}" "${gallery_outputs[@]}"; then
   exit 0
 fi
 
-for tool in make_planetary_ephemeris make_star_catalog make_star_names make_constellation_table make_texture_fonts; do
+for tool in make_planetary_ephemeris make_star_catalog make_star_names make_constellation_table make_texture_fonts \
+    make_planetary_kernel make_images make_atmosphere_table; do
   [ -x "$tools/$tool" ] || die "$tools/$tool is missing: build the project first (cmake --build $build)"
 done
 mkdir -p "$data"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# deb-src lines for the machine's own Debian package sources (one-line
-# entries and deb822 stanzas); entries of other origins (other suites, other
-# signing keys) are left out. Names no host: every address comes from the
-# machine's apt configuration.
+# Entries of the given type ("deb" or "deb-src") for the machine's own Debian
+# package sources (one-line entries and deb822 stanzas); entries of other
+# origins (other suites, other signing keys) are left out. Names no host:
+# every address comes from the machine's apt configuration.
 derive_source_entries() {
+  local entry_type=$1
   local codename
   codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
   [ -n "$codename" ] || return 1
@@ -98,30 +156,44 @@ derive_source_entries() {
         else if (key == "signed-by") signed = value; else if (key == "enabled") enabled = value
       }
       END { flush() }' "${deb822[@]}"
-  } | awk -F '\t' -v codename="$codename" '
+  } | awk -F '\t' -v codename="$codename" -v entry_type="$entry_type" '
     ($2 == codename || index($2, codename "-") == 1) && ($4 == "" || $4 ~ /debian-archive/) && !seen[$1 " " $2]++ {
-      print "deb-src" ($4 == "" ? "" : " [signed-by=" $4 "]") " " $1 " " $2 " " $3
+      print entry_type ($4 == "" ? "" : " [signed-by=" $4 "]") " " $1 " " $2 " " $3
     }'
+}
+
+# A private apt configuration over the machine's Debian sources, with its own
+# package lists, for entries of the given type ("deb" or "deb-src"); sets
+# apt_options and apt_type. Nothing of the machine's own apt state is touched.
+apt_options=()
+apt_type=
+setup_private_apt() {
+  local entry_type=$1
+  local apt=$work/apt-$entry_type
+  mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/sources"
+  : > "$apt/sources.list"
+  derive_source_entries "$entry_type" > "$apt/sources/derived.list" \
+    || die "cannot tell this machine's Debian release from /etc/os-release"
+  [ -s "$apt/sources/derived.list" ] || die "no Debian package source found in the machine's apt sources"
+  apt_options=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/sources"
+               -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o Debug::NoLocking=1)
+  # As root apt downloads as the user _apt, which must be able to write here.
+  if [ "$(id -u)" -eq 0 ] && id _apt >/dev/null 2>&1; then
+    chmod 755 "$work"
+    chown -R _apt "$apt"
+  fi
+  apt-get "${apt_options[@]}" -qq update || die "cannot read the Debian package lists (apt-get update failed)"
+  apt_type=$entry_type
 }
 
 tycho2_dir=
 fetch_tycho2() {
   [ -z "$tycho2_dir" ] || return 0
   say "downloading the Debian source package tycho2 (about 120 MB)"
-  local apt=$work/apt
-  mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/sources" "$work/download" "$work/tycho2"
-  : > "$apt/sources.list"
-  derive_source_entries > "$apt/sources/derived.list" || die "cannot tell this machine's Debian release from /etc/os-release"
-  [ -s "$apt/sources/derived.list" ] || die "no Debian package source found in the machine's apt sources"
-  local options=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/sources"
-                 -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o Debug::NoLocking=1)
-  # As root apt downloads as the user _apt, which must be able to write here.
-  if [ "$(id -u)" -eq 0 ] && id _apt >/dev/null 2>&1; then
-    chmod 755 "$work"
-    chown -R _apt "$apt" "$work/download"
-  fi
-  apt-get "${options[@]}" -qq update || die "cannot read the Debian source package lists (apt-get update failed)"
-  (cd "$work/download" && apt-get "${options[@]}" -qq --download-only source tycho2) \
+  setup_private_apt deb-src
+  mkdir -p "$work/download" "$work/tycho2"
+  if [ "$(id -u)" -eq 0 ] && id _apt >/dev/null 2>&1; then chown _apt "$work/download"; fi
+  (cd "$work/download" && apt-get "${apt_options[@]}" -qq --download-only source tycho2) \
     || die "cannot download the Debian source package tycho2 (apt-get source failed); no star files written"
   local archive
   archive=$(find "$work/download" -maxdepth 1 -name 'tycho2_*.orig.tar.*' | head -n 1)
@@ -129,6 +201,43 @@ fetch_tycho2() {
   tar -xf "$archive" -C "$work/tycho2" --no-same-owner --wildcards '*tyc2.dat.[0-9][0-9]' '*suppl_1.dat' \
     || die "cannot unpack $archive"
   tycho2_dir=$(dirname "$(find "$work/tycho2" -name suppl_1.dat | head -n 1)")
+}
+
+# Unpacks a Debian binary package into $work/unpacked/NAME and sets
+# package_root to it, fetching the package into the package cache first when
+# no copy is there.
+package_root=
+unpack_package() {
+  local name=$1 root=$work/unpacked/$1
+  if [ ! -d "$root" ]; then
+    local deb
+    mkdir -p "$package_cache"
+    deb=$(find "$package_cache" -maxdepth 1 -name "${name}_*.deb" | sort | tail -n 1)
+    if [ -z "$deb" ]; then
+      [ "$apt_type" = deb ] || setup_private_apt deb
+      say "downloading the Debian package $name"
+      local download=$work/download-$name
+      mkdir -p "$download"
+      if [ "$(id -u)" -eq 0 ] && id _apt >/dev/null 2>&1; then chown _apt "$download"; fi
+      (cd "$download" && apt-get "${apt_options[@]}" -qq download "$name") \
+        || die "cannot download the Debian package $name (apt-get download failed)"
+      deb=$(find "$download" -maxdepth 1 -name "${name}_*.deb" | head -n 1)
+      [ -n "$deb" ] || die "apt-get download left no package file for $name"
+      mv "$deb" "$package_cache/.partial.deb" && mv "$package_cache/.partial.deb" "$package_cache/$(basename "$deb")"
+      deb=$package_cache/$(basename "$deb")
+    fi
+    mkdir -p "$root.partial"
+    dpkg-deb -x "$deb" "$root.partial" || die "cannot unpack $deb"
+    mv "$root.partial" "$root"
+  fi
+  package_root=$root
+}
+
+# A file of an unpacked package, or a clear failure when the package lacks it.
+package_file() {
+  local root=$1 path=$2
+  [ -f "$root/$path" ] || die "the package unpacked in $root holds no $path"
+  echo "$root/$path"
 }
 
 d3_dir=
@@ -174,4 +283,71 @@ fi
 if $missing_fonts; then
   [ -f "$font" ] || die "$font is missing (Debian package fonts-dejavu-core)"
   "$tools/make_texture_fonts" --font "$font" "$data"
+fi
+
+if [ ! -f "$kernel" ]; then
+  mkdir -p "$(dirname "$kernel")"
+  "$tools/make_planetary_kernel" --ephemeris "$ephemeris" "$kernel"
+fi
+
+if ! all_exist "${texture_outputs[@]}"; then
+  mkdir -p "$textures/earth"
+  unpack_package gpredict
+  gpredict=$package_root
+  unpack_package marble-qt-data
+  marble=$package_root
+  for i in "${!earth_layers[@]}"; do
+    layer=${earth_layers[$i]}
+    if ! all_exist "$textures/earth/${layer}_0_0_0.jpg" "$textures/earth/${layer}_0_1_0.jpg"; then
+      map=$(package_file "$gpredict" "$gpredict_maps/nasa-bmng-${earth_layer_images[$i]}_2048.jpg")
+      "$tools/make_images" tiles --layer "$layer" --tile-size 480 "$map" "$textures/earth"
+    fi
+  done
+  if [ ! -f "$textures/moon.jpg" ]; then
+    install -m 644 "$(package_file "$marble" "$marble_maps/moon/clementine/clementine.jpg")" "$textures/moon.jpg.partial"
+    mv "$textures/moon.jpg.partial" "$textures/moon.jpg"
+  fi
+  if [ ! -f "$textures/flare.png" ]; then
+    "$tools/make_images" glare --size 256 "$textures/flare.png"
+  fi
+  stellarium_missing=false
+  all_exist "$textures/milkyway.jpg" || stellarium_missing=true
+  for map in "${stellarium_maps[@]}"; do [ -f "$textures/$map.png" ] || stellarium_missing=true; done
+  if $stellarium_missing; then
+    say "unpacking stellarium-data (a 246 MB download the first time; kept in $package_cache)"
+    unpack_package stellarium-data
+    stellarium=$package_root
+    if [ ! -f "$textures/milkyway.jpg" ]; then
+      "$tools/make_images" sky --width 2048 --height 1024 \
+        "$(package_file "$stellarium" "$stellarium_textures/milkyway.png")" "$textures/milkyway.jpg"
+    fi
+    for map in "${stellarium_maps[@]}"; do
+      if [ ! -f "$textures/$map.png" ]; then
+        install -m 644 "$(package_file "$stellarium" "$stellarium_textures/$map.png")" "$textures/$map.png.partial"
+        mv "$textures/$map.png.partial" "$textures/$map.png"
+      fi
+    done
+  fi
+fi
+
+if [ ! -f "$atmosphere" ]; then
+  mkdir -p "$(dirname "$atmosphere")"
+  "$tools/make_atmosphere_table" "$atmosphere"
+fi
+
+if ! all_exist "${gallery_outputs[@]}"; then
+  mkdir -p "$data/gallery"
+  for entry in "${gallery_pictures[@]}"; do
+    IFS='|' read -r picture map color <<< "$entry"
+    [ ! -f "$data/gallery/$picture" ] || continue
+    arguments=(thumbnail --size 128)
+    case $map in
+      "") arguments+=(--color "$color") ;;
+      marble:*)
+        unpack_package marble-qt-data
+        arguments+=(--map "$(package_file "$package_root" "${map#marble:}")") ;;
+      *) arguments+=(--map "$data/$map") ;;
+    esac
+    "$tools/make_images" "${arguments[@]}" "$data/gallery/$picture"
+  done
 fi

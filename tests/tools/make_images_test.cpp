@@ -1,0 +1,312 @@
+#include "tests/tools/data_tool.h"
+
+#include "tavril/scene/inertial_frame.h"
+
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <Eigen/Geometry>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDegree = kPi / 180.0;
+
+// The sky layer's orientation as the view sets it: the galactic frame, turned
+// by 2 x 0.03383081208551172 rad about (-0.5411, -0.6441, 0.5406).
+Eigen::Quaterniond skyLayerOrientation()
+{
+    const double half = 0.03383081208551172, s = std::sin(half);
+    const Eigen::Quaterniond tilt(std::cos(half), -0.5411 * s, -0.6441 * s, 0.5406 * s);
+    return tilt.normalized() * tavril::InertialFrame::galactic()->orientation();
+}
+
+// ICRF right ascension and declination (degrees) shown at a pixel of a sky
+// image laid out like a globe map: s = 0.5 + longitude / 2π, t = 0.5 - latitude / π.
+void skyDirectionAt(const QImage& image, double x, double y, double& rightAscension, double& declination)
+{
+    const double longitude = (x / image.width() - 0.5) * 2.0 * kPi;
+    const double latitude = (0.5 - y / image.height()) * kPi;
+    const Eigen::Vector3d layer(
+        std::cos(latitude) * std::cos(longitude), std::cos(latitude) * std::sin(longitude), std::sin(latitude));
+    const Eigen::Vector3d icrf = skyLayerOrientation() * layer;
+    rightAscension = std::atan2(icrf.y(), icrf.x()) / kDegree;
+    if (rightAscension < 0.0)
+        rightAscension += 360.0;
+    declination = std::asin(icrf.z()) / kDegree;
+}
+
+// Centroid of the pixels whose channel exceeds half of that channel's maximum.
+QPointF brightCentroid(const QImage& image, int channel)
+{
+    auto value = [&](int x, int y) {
+        const QRgb p = image.pixel(x, y);
+        return channel == 0 ? qRed(p) : channel == 1 ? qGreen(p) : qBlue(p);
+    };
+    int peak = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            peak = std::max(peak, value(x, y));
+    double sx = 0, sy = 0, sw = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (value(x, y) > peak / 2) {
+                sx += (x + 0.5) * value(x, y);
+                sy += (y + 0.5) * value(x, y);
+                sw += value(x, y);
+            }
+    return sw > 0 ? QPointF(sx / sw, sy / sw) : QPointF(-1, -1);
+}
+
+bool near(QRgb pixel, QColor expected, int tolerance)
+{
+    return std::abs(qRed(pixel) - expected.red()) <= tolerance && std::abs(qGreen(pixel) - expected.green()) <= tolerance
+        && std::abs(qBlue(pixel) - expected.blue()) <= tolerance;
+}
+
+QImage load(const QString& path)
+{
+    QImage image(path);
+    EXPECT_FALSE(image.isNull()) << path.toStdString();
+    return image;
+}
+
+} // namespace
+
+// A map in four quadrants: north-west red, south-west green, north-east blue,
+// south-east white. Level-0 tiles are the west and east halves with north at
+// the top; at level 1 rows count northward, so row 1 is the northern band.
+TEST(MakeImages, TilesCutTheMapByColumnEastwardAndRowNorthward)
+{
+    QTemporaryDir dir;
+    QImage map(64, 32, QImage::Format_RGB32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            map.setPixel(x, y,
+                x < 32 ? (y < 16 ? qRgb(255, 0, 0) : qRgb(0, 255, 0)) : (y < 16 ? qRgb(0, 0, 255) : qRgb(255, 255, 255)));
+    const QString mapPath = dir.filePath(QStringLiteral("map.png"));
+    ASSERT_TRUE(map.save(mapPath));
+
+    const QString tiles = dir.filePath(QStringLiteral("tiles"));
+    for (const char* level : { "0", "1" }) {
+        const datatest::ToolRun run = datatest::runTool(QStringLiteral("make_images"),
+            { QStringLiteral("tiles"), QStringLiteral("--layer"), QStringLiteral("bmng-03"), QStringLiteral("--level"),
+                QLatin1String(level), QStringLiteral("--tile-size"), QStringLiteral("24"), mapPath, tiles });
+        ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    }
+
+    struct Case {
+        const char* file;
+        QColor top, bottom;
+    };
+    const Case cases[] = {
+        { "bmng-03_0_0_0.jpg", Qt::red, Qt::green },
+        { "bmng-03_0_1_0.jpg", Qt::blue, Qt::white },
+        { "bmng-03_1_0_1.jpg", Qt::red, Qt::red },
+        { "bmng-03_1_3_0.jpg", Qt::white, Qt::white },
+        { "bmng-03_1_2_1.jpg", Qt::blue, Qt::blue },
+    };
+    for (const Case& c : cases) {
+        const QImage tile = load(QDir(tiles).filePath(QLatin1String(c.file)));
+        ASSERT_EQ(tile.size(), QSize(24, 24)) << c.file;
+        EXPECT_TRUE(near(tile.pixel(12, 3), c.top, 40)) << c.file << " top " << std::hex << tile.pixel(12, 3);
+        EXPECT_TRUE(near(tile.pixel(12, 20), c.bottom, 40)) << c.file << " bottom " << std::hex << tile.pixel(12, 20);
+    }
+    EXPECT_FALSE(QFile::exists(QDir(tiles).filePath(QStringLiteral("bmng-03_1_4_0.jpg"))));
+}
+
+TEST(MakeImages, CloudLayerJoinsTheHalvesWithOpacityFromBrightness)
+{
+    QTemporaryDir dir;
+    QImage west(8, 8, QImage::Format_RGB32), east(8, 8, QImage::Format_RGB32);
+    west.fill(qRgb(200, 200, 200));
+    east.fill(qRgb(255, 0, 0)); // luminance 0.2126 x 255
+    ASSERT_TRUE(west.save(dir.filePath(QStringLiteral("w.png"))));
+    ASSERT_TRUE(east.save(dir.filePath(QStringLiteral("e.png"))));
+    const QString output = dir.filePath(QStringLiteral("clouds.png"));
+    const datatest::ToolRun run = datatest::runTool(QStringLiteral("make_images"),
+        { QStringLiteral("clouds"), dir.filePath(QStringLiteral("w.png")), dir.filePath(QStringLiteral("e.png")), output });
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    const QImage clouds = load(output);
+    ASSERT_EQ(clouds.size(), QSize(16, 8));
+    ASSERT_TRUE(clouds.hasAlphaChannel());
+    EXPECT_EQ(clouds.pixel(2, 4), qRgba(255, 255, 255, 200));
+    EXPECT_EQ(clouds.pixel(12, 4), qRgba(255, 255, 255, 54));
+
+    QImage tall(8, 9, QImage::Format_RGB32);
+    tall.fill(Qt::black);
+    ASSERT_TRUE(tall.save(dir.filePath(QStringLiteral("tall.png"))));
+    const datatest::ToolRun mismatch = datatest::runTool(QStringLiteral("make_images"),
+        { QStringLiteral("clouds"), dir.filePath(QStringLiteral("w.png")), dir.filePath(QStringLiteral("tall.png")),
+            dir.filePath(QStringLiteral("bad.png")) });
+    EXPECT_EQ(mismatch.exitCode, 1);
+    EXPECT_TRUE(mismatch.output.contains(QStringLiteral("differ in height"))) << mismatch.output.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("bad.png"))));
+}
+
+// A panorama in the source's layout (right ascension 90° at the left edge,
+// decreasing eastward; declination +90° at the top) with a red spot on the
+// galactic centre and a green one on the Orion nebula: after the sky layer's
+// own rotation both must show where they are in the sky.
+TEST(MakeImages, SkyImageShowsTheGalacticCentreWhereItBelongsAfterTheLayerRotation)
+{
+    QTemporaryDir dir;
+    QImage panorama(720, 360, QImage::Format_RGB32);
+    panorama.fill(Qt::black);
+    auto spot = [&panorama](double ra, double dec, QRgb color) {
+        double u = (90.0 - ra) / 360.0;
+        u -= std::floor(u);
+        const int cx = int(u * panorama.width()), cy = int((90.0 - dec) / 180.0 * panorama.height());
+        for (int y = cy - 1; y <= cy + 1; ++y)
+            for (int x = cx - 1; x <= cx + 1; ++x)
+                panorama.setPixel((x + panorama.width()) % panorama.width(), y, color);
+    };
+    spot(266.40, -28.94, qRgb(255, 0, 0));
+    spot(83.82, -5.39, qRgb(0, 255, 0));
+    const QString input = dir.filePath(QStringLiteral("panorama.png"));
+    ASSERT_TRUE(panorama.save(input));
+    const QString output = dir.filePath(QStringLiteral("milkyway.png"));
+    const datatest::ToolRun run = datatest::runTool(QStringLiteral("make_images"),
+        { QStringLiteral("sky"), QStringLiteral("--width"), QStringLiteral("720"), QStringLiteral("--height"),
+            QStringLiteral("360"), input, output });
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    const QImage sky = load(output);
+    ASSERT_EQ(sky.size(), QSize(720, 360));
+
+    struct Case {
+        int channel;
+        double rightAscension, declination;
+    };
+    for (const Case& c : { Case { 0, 266.40, -28.94 }, Case { 1, 83.82, -5.39 } }) {
+        const QPointF at = brightCentroid(sky, c.channel);
+        double ra, dec;
+        skyDirectionAt(sky, at.x(), at.y(), ra, dec);
+        EXPECT_NEAR(ra, c.rightAscension, 1.0) << "channel " << c.channel;
+        EXPECT_NEAR(dec, c.declination, 1.0) << "channel " << c.channel;
+    }
+    // Without the tilt the galactic centre would sit on the layer's own
+    // longitude 0; the turn moves it by about 3.9 degrees.
+    const QPointF centre = brightCentroid(sky, 0);
+    EXPECT_GT(std::hypot(centre.x() - 360.0, centre.y() - 180.0), 4.0);
+}
+
+// The real Milky Way: compact bright objects of the panorama must lie where
+// the sky layer's rotation puts their catalogue positions.
+TEST(MakeImages, PreparedMilkyWayShowsBrightObjectsAtTheirCataloguePositions)
+{
+    const QString path = datatest::dataDirectoryFile(QStringLiteral("textures/milkyway.jpg"));
+    if (path.isEmpty())
+        GTEST_SKIP() << "scripts/prepare-data.sh has not made textures/milkyway.jpg";
+    const QImage sky = load(path).convertToFormat(QImage::Format_RGB32);
+    struct Case {
+        const char* name;
+        double rightAscension, declination;
+    };
+    const Case objects[] = {
+        { "Orion nebula", 83.82, -5.39 },
+        { "omega Centauri", 201.70, -47.48 },
+        { "47 Tucanae", 6.02, -72.08 },
+        { "30 Doradus", 84.68, -69.10 },
+    };
+    for (const Case& c : objects) {
+        const Eigen::Vector3d icrf(std::cos(c.declination * kDegree) * std::cos(c.rightAscension * kDegree),
+            std::cos(c.declination * kDegree) * std::sin(c.rightAscension * kDegree), std::sin(c.declination * kDegree));
+        const Eigen::Vector3d layer = skyLayerOrientation().conjugate() * icrf;
+        const int ex = int((0.5 + std::atan2(layer.y(), layer.x()) / (2.0 * kPi)) * sky.width());
+        const int ey = int((0.5 - std::asin(layer.z()) / kPi) * sky.height());
+        int bx = ex, by = ey, best = -1;
+        for (int y = ey - 4; y <= ey + 4; ++y)
+            for (int x = ex - 4; x <= ex + 4; ++x) {
+                const QRgb p = sky.pixel((x + sky.width()) % sky.width(), std::clamp(y, 0, sky.height() - 1));
+                const int v = qRed(p) + qGreen(p) + qBlue(p);
+                if (v > best) {
+                    best = v;
+                    bx = x;
+                    by = y;
+                }
+            }
+        EXPECT_LE(std::hypot(bx - ex, by - ey), 2.5) << c.name << ": peak at " << bx << "," << by << ", expected "
+                                                     << ex << "," << ey;
+    }
+}
+
+TEST(MakeImages, GlareSpriteFallsOffFromAWhiteCentreToNothingAtTheEdge)
+{
+    QTemporaryDir dir;
+    const QString output = dir.filePath(QStringLiteral("flare.png"));
+    const datatest::ToolRun run
+        = datatest::runTool(QStringLiteral("make_images"), { QStringLiteral("glare"), QStringLiteral("--size"), QStringLiteral("64"), output });
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    const QImage flare = load(output);
+    ASSERT_EQ(flare.size(), QSize(64, 64));
+    ASSERT_TRUE(flare.hasAlphaChannel());
+    EXPECT_GE(qAlpha(flare.pixel(32, 32)), 220);
+    int previous = 256;
+    for (int x = 32; x < 64; ++x) {
+        const QRgb p = flare.pixel(x, 32);
+        EXPECT_LE(qAlpha(p), previous) << "x " << x;
+        EXPECT_EQ(qRed(p), qAlpha(p));
+        EXPECT_EQ(qBlue(p), qAlpha(p));
+        previous = qAlpha(p);
+    }
+    EXPECT_EQ(qAlpha(flare.pixel(63, 32)), 0);
+    EXPECT_EQ(qAlpha(flare.pixel(0, 0)), 0);
+    // A halo, not a hard disc: light well away from the core.
+    EXPECT_GT(qAlpha(flare.pixel(32 + 12, 32)), 8);
+}
+
+TEST(MakeImages, ThumbnailShowsTheHemisphereFacingLongitudeZero)
+{
+    QTemporaryDir dir;
+    // West half dark, east half bright: seen from above longitude 0 with
+    // north up, east is on the right.
+    QImage map(64, 32, QImage::Format_RGB32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            map.setPixel(x, y, x < 32 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    ASSERT_TRUE(map.save(dir.filePath(QStringLiteral("map.png"))));
+    const QString output = dir.filePath(QStringLiteral("thumb.png"));
+    datatest::ToolRun run = datatest::runTool(QStringLiteral("make_images"),
+        { QStringLiteral("thumbnail"), QStringLiteral("--size"), QStringLiteral("32"), QStringLiteral("--map"),
+            dir.filePath(QStringLiteral("map.png")), output });
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    QImage thumbnail = load(output);
+    EXPECT_EQ(qAlpha(thumbnail.pixel(0, 0)), 0);
+    EXPECT_LT(qRed(thumbnail.pixel(8, 16)), 20);
+    EXPECT_GT(qRed(thumbnail.pixel(23, 16)), 150);
+
+    run = datatest::runTool(QStringLiteral("make_images"),
+        { QStringLiteral("thumbnail"), QStringLiteral("--size"), QStringLiteral("32"), QStringLiteral("--color"),
+            QStringLiteral("#ff8000"), output });
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    thumbnail = load(output);
+    EXPECT_EQ(thumbnail.pixel(16, 16), qRgba(255, 128, 0, 255));
+    EXPECT_EQ(qAlpha(thumbnail.pixel(31, 31)), 0);
+}
+
+TEST(MakeImages, RefusesMissingOrUnreadableInputs)
+{
+    QTemporaryDir dir;
+    datatest::writeFile(dir.filePath(QStringLiteral("broken.jpg")), "not a picture");
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        { { QStringLiteral("tiles"), QStringLiteral("--layer"), QStringLiteral("x"), dir.filePath(QStringLiteral("broken.jpg")), dir.path() }, 1, "cannot read the image" },
+        { { QStringLiteral("sky"), dir.filePath(QStringLiteral("missing.png")), dir.filePath(QStringLiteral("o.jpg")) }, 1, "cannot read the image" },
+        { { QStringLiteral("tiles"), QStringLiteral("--layer"), QStringLiteral("x"), QStringLiteral("--level"), QStringLiteral("9"), dir.filePath(QStringLiteral("broken.jpg")), dir.path() }, 2, "tiles --layer" },
+        { { QStringLiteral("unknown") }, 2, "thumbnail" },
+    };
+    for (const Case& c : cases) {
+        const datatest::ToolRun run = datatest::runTool(QStringLiteral("make_images"), c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments.join(' ').toStdString();
+        EXPECT_TRUE(run.output.contains(QLatin1String(c.message))) << run.output.toStdString();
+    }
+}
