@@ -40,8 +40,7 @@ std::optional<std::uint64_t> textureEvictionLimit(std::uint64_t memoryUsed, std:
     return budget * 2 / 3;
 }
 
-NetworkTextureLoader::NetworkTextureLoader(QObject* parent, bool useThread)
-    : QObject(parent)
+NetworkTextureLoader::NetworkTextureLoader(bool useThread)
 {
     registerTextureMetaTypes();
 

@@ -38,7 +38,8 @@ public:
 
     // With useThread the workers run on their own thread and every request
     // and result crosses as a queued call; without, all calls are direct.
-    explicit NetworkTextureLoader(QObject* parent = nullptr, bool useThread = true);
+    // No QObject parent: CountedPtr holders alone decide its life.
+    explicit NetworkTextureLoader(bool useThread = true);
     // Stops the worker thread and frees every result not yet uploaded,
     // before the cache releases its textures.
     ~NetworkTextureLoader() override;

@@ -8,7 +8,7 @@ using tavril::makeCounted;
 
 TEST(NetworkTextureLoader, ResolvesRelativeNamesUnderTheSearchPath)
 {
-    auto loader = makeCounted<NetworkTextureLoader>(nullptr, false);
+    auto loader = makeCounted<NetworkTextureLoader>(false);
     EXPECT_EQ(loader->searchPath(), ".");
     struct Case {
         const char* name;

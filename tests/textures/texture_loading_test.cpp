@@ -223,7 +223,7 @@ TEST_F(TextureLoadingTest, FilesLoadOnTheWorkerAndUploadOnTheGuiThread)
     directory.write("normal.dxt5nm", QByteArray());
     directory.write("garbage.png", QByteArray("not an image at all, only text"));
 
-    auto loader = makeCounted<NetworkTextureLoader>(nullptr, true);
+    auto loader = makeCounted<NetworkTextureLoader>(true);
     loader->setLocalSearchPath(directory.path(""));
     std::vector<TextureMap*> images;
     for (const Case& c : cases) {
@@ -275,7 +275,7 @@ TEST_F(TextureLoadingTest, FilesLoadOnTheWorkerAndUploadOnTheGuiThread)
 
 TEST_F(TextureLoadingTest, UploadsByPixelLayoutNotDepth)
 {
-    auto loader = makeCounted<NetworkTextureLoader>(nullptr, false);
+    auto loader = makeCounted<NetworkTextureLoader>(false);
     struct Case {
         const char* name;
         QImage image;
@@ -308,7 +308,7 @@ TEST_F(TextureLoadingTest, UploadsByPixelLayoutNotDepth)
 
 TEST_F(TextureLoadingTest, WebMapTilesGoToTheRequesterOnTheWorker)
 {
-    auto loader = makeCounted<NetworkTextureLoader>(nullptr, true);
+    auto loader = makeCounted<NetworkTextureLoader>(true);
     auto* standIn = new TileStandIn;
     standIn->guiThread = QThread::currentThread();
     loader->setTileRequester(standIn);
@@ -363,7 +363,7 @@ TEST_F(TextureLoadingTest, WebMapTilesGoToTheRequesterOnTheWorker)
 TEST_F(TextureLoadingTest, WithoutARequesterWebMapTilesFail)
 {
     testsupport::DebugLogCapture log;
-    auto loader = makeCounted<NetworkTextureLoader>(nullptr, true);
+    auto loader = makeCounted<NetworkTextureLoader>(true);
     std::vector<TextureMap*> failed;
     for (const char* name : { "wms:layer,3,6,2", "wms:layer,5,1,1", "wms:other,0,1,0" }) {
         failed.push_back(loader->loadTexture(name, TextureProperties()));
@@ -395,7 +395,7 @@ TEST_F(TextureLoadingTest, DestroyingTheLoaderWithRequestsInFlightFreesEverythin
         directory.write(QString("tile%1.%2").arg(i).arg(i % 2 ? "dds" : "png"), i % 2 ? dds : png);
     }
 
-    auto loader = makeCounted<NetworkTextureLoader>(nullptr, true);
+    auto loader = makeCounted<NetworkTextureLoader>(true);
     loader->setLocalSearchPath(directory.path(""));
     for (int i = 0; i < 100; ++i) {
         const std::string name = "tile" + std::to_string(i) + (i % 2 ? ".dds" : ".png");
