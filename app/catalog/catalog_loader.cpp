@@ -5,6 +5,8 @@
 #include "app/catalog/catalog_values.h"
 #include "app/catalog/json_reader.h"
 #include "app/catalog/universe_catalog.h"
+#include "app/ephemeris/chebyshev_poly_trajectory.h"
+#include "app/ephemeris/tle_trajectory.h"
 #include "app/textures/path_relative_texture_loader.h"
 #include "spice/SpiceUsr.h"
 #include "tavril/scene/entity.h"

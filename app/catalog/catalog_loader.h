@@ -1,9 +1,13 @@
 #pragma once
 
 #include "app/catalog/catalog_contents.h"
+#include "app/catalog/tle_record.h"
 #include "tavril/scene/counted_ptr.h"
 
+#include <QHash>
+#include <QList>
 #include <QMap>
+#include <QMultiHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -13,15 +17,22 @@
 
 #include <memory>
 
+class QTextStream;
+
 namespace tavril {
+class Entity;
+class Frame;
 class RotationModel;
 class Trajectory;
+class TwoVectorFrameDirection;
 class Universe;
 class Visualizer;
 } // namespace tavril
 
 class BodyInfo;
+class ChebyshevPolyTrajectory;
 class PathRelativeTextureLoader;
+class TleTrajectory;
 class UniverseCatalog;
 
 // The key of an element set among the received and registered ones: source, "!" and name.
@@ -39,6 +50,10 @@ public:
     // Files one load reads at most: a few self-requires would otherwise
     // read exponentially many (three read 88,573 files at ten levels).
     static constexpr int MaxCatalogFilesPerLoad = 1000;
+    // Element-set text comes from the network: lines are 69 characters and
+    // names 24, and a list of every catalogued object holds some tens of thousands.
+    static constexpr int MaxTleLineLength = 256;
+    static constexpr int MaxTleRecordsPerSet = 100000;
 
     explicit CatalogLoader(const tavril::CountedPtr<tavril::Universe>& universe);
     ~CatalogLoader();
@@ -102,6 +117,60 @@ public:
     void loadLabelStyle(BodyInfo* info, const QVariantMap& style);
     void loadTrajectoryPlot(BodyInfo* info, const QVariantMap& style);
 
+    // The `trajectory` object of an arc by its `type`; null after a message.
+    // Nested kinds are bounded by the JSON reader's nesting cap.
+    tavril::CountedPtr<tavril::Trajectory> loadTrajectory(const QVariantMap& item);
+    tavril::CountedPtr<tavril::Trajectory> loadFixedPointTrajectory(const QVariantMap& item);
+    tavril::CountedPtr<tavril::Trajectory> loadFixedSphericalTrajectory(const QVariantMap& item);
+    // Writes its messages to Qt's debug log, not the message log.
+    tavril::CountedPtr<tavril::Trajectory> loadKeplerianTrajectory(const QVariantMap& item);
+    tavril::CountedPtr<tavril::Trajectory> loadBuiltinTrajectory(const QVariantMap& item);
+    tavril::CountedPtr<tavril::Trajectory> loadInterpolatedStatesTrajectory(const QVariantMap& item);
+    // One trajectory per resolved file, with the period of the first item that named it.
+    tavril::CountedPtr<tavril::Trajectory> loadChebyshevPolyTrajectory(const QVariantMap& item);
+    // Uses the element set received for the item's source and name, else its
+    // own lines and requests the source (http and https only).
+    tavril::CountedPtr<tavril::Trajectory> loadTleTrajectory(const QVariantMap& item);
+    tavril::CountedPtr<tavril::Trajectory> loadLinearCombinationTrajectory(const QVariantMap& item);
+    tavril::CountedPtr<tavril::Trajectory> loadCompositeTrajectory(const QVariantMap& item);
+    tavril::CountedPtr<tavril::Trajectory> loadSpiceTrajectory(const QVariantMap& item);
+
+    // The `rotationModel` object of an arc by its `type`; null after a message.
+    tavril::CountedPtr<tavril::RotationModel> loadRotationModel(const QVariantMap& item);
+    tavril::CountedPtr<tavril::RotationModel> loadFixedRotationModel(const QVariantMap& item);
+    tavril::CountedPtr<tavril::RotationModel> loadFixedEulerRotationModel(const QVariantMap& item);
+    tavril::CountedPtr<tavril::RotationModel> loadUniformRotationModel(const QVariantMap& item);
+    tavril::CountedPtr<tavril::RotationModel> loadBuiltinRotationModel(const QVariantMap& item);
+    tavril::CountedPtr<tavril::RotationModel> loadInterpolatedRotationModel(const QVariantMap& item);
+    tavril::CountedPtr<tavril::RotationModel> loadSpiceRotationModel(const QVariantMap& item);
+
+    // A frame object: "BodyFixed", "TwoVector", "Spice" or an inertial frame
+    // name as its `type`. Bodies are looked up exactly in the catalog.
+    tavril::CountedPtr<tavril::Frame> loadFrame(const QVariantMap& item, UniverseCatalog* catalog);
+    // The shared standard frame of that name ("EclipticJ2000", "EquatorJ2000",
+    // "EquatorB1950", "ICRF"), or null after a message.
+    tavril::CountedPtr<tavril::Frame> loadInertialFrame(const QString& name);
+    tavril::CountedPtr<tavril::Frame> loadBodyFixedFrame(const QVariantMap& item, UniverseCatalog* catalog);
+    tavril::CountedPtr<tavril::Frame> loadTwoVectorFrame(const QVariantMap& item, UniverseCatalog* catalog);
+    tavril::CountedPtr<tavril::Frame> loadSpiceFrame(const QVariantMap& item);
+    tavril::CountedPtr<tavril::TwoVectorFrameDirection> loadFrameDirection(
+        const QVariantMap& item, UniverseCatalog* catalog);
+    // The two relative directions write their messages to Qt's debug log.
+    tavril::CountedPtr<tavril::TwoVectorFrameDirection> loadRelativePositionDirection(
+        const QVariantMap& item, UniverseCatalog* catalog);
+    tavril::CountedPtr<tavril::TwoVectorFrameDirection> loadRelativeVelocityDirection(
+        const QVariantMap& item, UniverseCatalog* catalog);
+    tavril::CountedPtr<tavril::TwoVectorFrameDirection> loadConstantVectorDirection(
+        const QVariantMap& item, UniverseCatalog* catalog);
+
+    // Queues the element sets of a source's reply: records of a name line
+    // and two element lines, up to the first blank name. An over-long line or
+    // too many records stop the reading with a debug line.
+    void processTleSet(const QString& source, QTextStream* stream);
+    // Keeps each queued set as the latest received for its source and name
+    // and updates the trajectories registered under them in place.
+    void applyTleUpdates();
+
 private:
     enum class MessageKind { Error, Warning };
     void report(MessageKind kind, const QString& message);
@@ -114,6 +183,9 @@ private:
     tavril::CountedPtr<tavril::Visualizer> loadFeatureLabels(const QVariantMap& item);
     void loadViewpointItem();
     void loadAnnotationScriptItem();
+    // The observer and target of a relative direction; false after a debug message.
+    bool findDirectionBodies(const QVariantMap& item, UniverseCatalog* catalog, const QString& kind,
+        tavril::CountedPtr<tavril::Entity>* observer, tavril::CountedPtr<tavril::Entity>* target);
 
     tavril::CountedPtr<tavril::Universe> m_universe;
     QMap<QString, tavril::CountedPtr<tavril::Trajectory>> m_builtinTrajectories;
@@ -123,7 +195,11 @@ private:
     QString m_textureSearchPath;
     QString m_modelSearchPath;
     QString m_currentItemName;
+    QHash<QString, TleRecord> m_receivedTleSets;
+    QMultiHash<QString, tavril::CountedPtr<TleTrajectory>> m_tleRegistry;
+    QList<TleRecord> m_queuedTleSets;
     QSet<QString> m_resourceRequests;
+    QHash<QString, tavril::CountedPtr<ChebyshevPolyTrajectory>> m_chebyshevCache;
     QString m_messageLog;
 
     // Files read by the current load, and whether the cap has been reported.
