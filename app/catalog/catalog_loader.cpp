@@ -433,8 +433,8 @@ tavril::CountedPtr<BodyInfo> CatalogLoader::loadBodyInfo(const QVariantMap& item
     }
     if (isPresent(item, QStringLiteral("density"))) {
         bool ok = false;
-        const float density = static_cast<float>(catalogNumber(item.value(QStringLiteral("density")), &ok));
-        if (ok && std::isfinite(density)) {
+        const float density = catalogFloat(item.value(QStringLiteral("density")), &ok);
+        if (ok) {
             info->density = density;
         } else {
             reportError(QStringLiteral("Bad value given for density"));
@@ -479,7 +479,9 @@ void CatalogLoader::loadTrajectoryPlot(BodyInfo* info, const QVariantMap& style)
     }
     const QVariant lineWidth = style.value(QStringLiteral("lineWidth"));
     if (isConvertible(lineWidth)) {
-        info->plotLineWidth = static_cast<float>(doubleOrDefault(lineWidth, 1.0));
+        bool ok = false;
+        const float width = catalogFloat(lineWidth, &ok);
+        info->plotLineWidth = ok ? width : 1.0f;
     }
     const double duration = parseDuration(style.value(QStringLiteral("duration")), DurationUnit::Day);
     if (duration != 0.0) {
@@ -497,6 +499,8 @@ void CatalogLoader::loadTrajectoryPlot(BodyInfo* info, const QVariantMap& style)
     }
     const QVariant opacity = style.value(QStringLiteral("opacity"));
     if (isConvertible(opacity)) {
-        info->plotOpacity = static_cast<float>(doubleOrDefault(opacity, 1.0));
+        bool ok = false;
+        const float value = catalogFloat(opacity, &ok);
+        info->plotOpacity = ok ? value : 1.0f;
     }
 }

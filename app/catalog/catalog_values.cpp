@@ -8,6 +8,7 @@
 #include <QTime>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -198,6 +199,19 @@ int catalogInteger(const QVariant& value, bool* ok)
     return tavril::saturatingCast<int>(catalogNumber(value, ok));
 }
 
+float catalogFloat(const QVariant& value, bool* ok)
+{
+    bool converted = false;
+    const double number = catalogNumber(value, &converted);
+    // Converting a double beyond the float range is undefined.
+    if (!converted || std::fabs(number) > std::numeric_limits<float>::max()) {
+        setOk(ok, false);
+        return 0.0f;
+    }
+    setOk(ok, true);
+    return static_cast<float>(number);
+}
+
 double parseDistance(const QVariant& value, LengthUnit defaultUnit, bool* ok)
 {
     double number = 0.0;
@@ -269,7 +283,8 @@ Eigen::Vector4f parseColor(const QVariant& value, const Eigen::Vector4f& default
     if (value.type() == QVariant::List) {
         bool ok = false;
         const Eigen::Vector3d components = variantToVector3(value, &ok);
-        if (ok) {
+        const double largest = components.cwiseAbs().maxCoeff();
+        if (ok && largest <= std::numeric_limits<float>::max()) {
             return Eigen::Vector4f(float(components.x()), float(components.y()), float(components.z()), 0.0f);
         }
         return defaultColor;

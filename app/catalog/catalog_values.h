@@ -29,6 +29,8 @@
 double catalogNumber(const QVariant& value, bool* ok = nullptr);
 // A catalog number truncated to an int, saturating at the int limits.
 int catalogInteger(const QVariant& value, bool* ok = nullptr);
+// A catalog number in single precision; beyond the float range it is no number.
+float catalogFloat(const QVariant& value, bool* ok = nullptr);
 
 // A number with an optional unit symbol ("10 km", " 1e1km ", "1 au") or a
 // plain number in the default unit. Symbols are case-sensitive: distances
@@ -46,7 +48,7 @@ double doubleOrDefault(const QVariant& value, double defaultValue);
 bool parseNumberPair(const QVariant& value, double* first, double* second);
 
 // A colour as red, green, blue and a fourth component 0: a list of three
-// numbers taken as they are (not divided by 255), "#rrggbb" with exactly six
+// numbers taken as they are (not divided by 255; beyond the float range none), "#rrggbb" with exactly six
 // hex digits, or one of 18 colour names (any letter case). Anything else
 // gives the default.
 Eigen::Vector4f parseColor(const QVariant& value, const Eigen::Vector4f& defaultColor);

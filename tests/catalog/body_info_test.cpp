@@ -146,7 +146,8 @@ TEST_F(BodyInfoTest, LabelAndPlotStyles)
         { R"({"sampleCount": "x", "duration": "3 h", "lead": "soon", "fade": "0.25"})", 100, 1.0f, 10800.0, 0.0,
             0.25, 1.0f },
         { R"({"sampleCount": 1e30, "lineWidth": [2], "opacity": {}})", 200000, 1.0f, 10800.0, 0.0, 0.25, 1.0f },
-        { R"({"sampleCount": 150.9})", 150, 1.0f, 10800.0, 0.0, 0.25, 1.0f },
+        { R"({"sampleCount": 150.9, "lineWidth": 2, "opacity": 0.5})", 150, 2.0f, 10800.0, 0.0, 0.25, 0.5f },
+        { R"({"lineWidth": 1e300, "opacity": "-1e39"})", 150, 1.0f, 10800.0, 0.0, 0.25, 1.0f },
     };
     BodyInfo plot;
     for (const PlotCase& c : plotCases) {

@@ -152,6 +152,11 @@ TEST(CatalogValues, NumbersAreFiniteAndIntegersSaturate)
         EXPECT_EQ(catalogInteger(c.value, &ok), c.integer) << c.value.toString().toStdString();
         EXPECT_EQ(ok, c.ok) << c.value.toString().toStdString();
     }
+    EXPECT_EQ(catalogFloat("0.25"), 0.25f);
+    EXPECT_EQ(catalogFloat(-3.4e38), -3.4e38f);
+    bool floatOk = true;
+    EXPECT_EQ(catalogFloat(1e39, &floatOk), 0.0f);
+    EXPECT_FALSE(floatOk);
     EXPECT_EQ(doubleOrDefault("x", 4.0), 4.0);
     EXPECT_EQ(doubleOrDefault("nan", 4.0), 4.0);
     EXPECT_EQ(doubleOrDefault("2", 4.0), 2.0);
@@ -192,6 +197,8 @@ TEST(CatalogValues, Colors)
         { json("[255, 0, 0]"), { 255.0f, 0.0f, 0.0f, 0.0f } },
         { json("[0.5, \"x\", 2]"), { 0.5f, 0.0f, 2.0f, 0.0f } },
         { json("[1, 0]"), fallback },
+        // Beyond the float range a component is no number.
+        { json("[1e300, 0, 0]"), fallback },
         { json("[1, 0, [0]]"), fallback },
         { 7, fallback },
         { QVariant(), fallback },
