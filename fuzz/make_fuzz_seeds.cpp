@@ -166,6 +166,16 @@ const TextSeed kTextSeeds[] = {
         "KERNELS_TO_LOAD = ( '$K/one.bsp', '$K/two+'\n'.tpc' )\n\\begintext\n" },
     { "text_kernel", "unterminated_string.tk", "\\begindata\nNAME = 'no end\n" },
     { "text_kernel", "mixed_types.tk", "\\begindata\nA = 1\nA += 'text'\n" },
+    { "json_reader", "catalog.json",
+        "\xEF\xBB\xBF{\"version\": \"1.0\", \"name\": \"Probe catalog\", \"require\": [\"planets.json\"],\n"
+        " \"spiceKernels\": [\"probe.bsp\"],\n \"items\": [{\"name\": \"Probe\", \"class\": \"spacecraft\",\n"
+        "   \"mass\": \"1200 kg\", \"startTime\": \"2021-03-28 02:30 UTC\", \"endTime\": 2459307.5,\n"
+        "   \"label\": {\"color\": [1, 0.5, -2.5e-3], \"showText\": false}, \"visible\": null,\n"
+        "   \"description\": \"caf\\u00e9 \\\"quoted\\\" \\ud83d\\ude80\", \"n\": -9223372036854775809}]}\n" },
+    { "json_reader", "nested.json", "[[[[{\"a\": [[[{}]]]}]]]]" },
+    { "json_reader", "broken_escape.json", "{\"a\": \"\\x\"}" },
+    { "json_reader", "unclosed.json", "{\"items\": [1, 2,\n" },
+    { "json_reader", "bad_utf8.json", "[\"\xC3\x28\"]" },
     { "daf_kernel", "frames.tf", "KPL/FK\n\\begindata\nFRAME_X = 1\n\\begintext\n" },
     { "daf_kernel", "transfer.xsp", "DAFETF NAIF DAF ENCODED TRANSFER FILE\n" },
 };

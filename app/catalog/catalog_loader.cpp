@@ -1,0 +1,506 @@
+#include "app/catalog/catalog_loader.h"
+
+#include "app/catalog/body_info.h"
+#include "app/catalog/catalog_keys.h"
+#include "app/catalog/catalog_values.h"
+#include "app/catalog/json_reader.h"
+#include "app/catalog/universe_catalog.h"
+#include "app/ephemeris/chebyshev_poly_trajectory.h"
+#include "app/ephemeris/tle_trajectory.h"
+#include "app/textures/path_relative_texture_loader.h"
+#include "spice/SpiceUsr.h"
+#include "tavril/scene/entity.h"
+#include "tavril/scene/rotation_model.h"
+#include "tavril/scene/trajectory.h"
+#include "tavril/scene/universe.h"
+#include "tavril/scene/visualizer.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QtDebug>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+bool isSscFileName(const QString& fileName)
+{
+    return fileName.toLower().endsWith(QLatin1String(".ssc"));
+}
+
+const Eigen::Vector4f kWhite(1.0f, 1.0f, 1.0f, 0.0f);
+
+// A comment runs from "//" to the first line break and takes the break with
+// it, unless a double quote comes first (so "//" in a quoted URL stays); it
+// becomes one blank. Equivalent to replacing the shortest matches of
+// //[^"]*[\n\r], but linear in the text's length.
+QString removeCatalogComments(const QString& text)
+{
+    const int length = text.size();
+    // For each position, the index of the next '"', '\n' or '\r' at or after it.
+    std::vector<int> nextStop(static_cast<std::size_t>(length) + 1, length);
+    for (int i = length - 1; i >= 0; --i) {
+        const QChar c = text[i];
+        nextStop[i] = (c == QLatin1Char('"') || c == QLatin1Char('\n') || c == QLatin1Char('\r')) ? i : nextStop[i + 1];
+    }
+    QString result;
+    result.reserve(length);
+    int i = 0;
+    while (i < length) {
+        if (i + 1 < length && text[i] == QLatin1Char('/') && text[i + 1] == QLatin1Char('/')) {
+            const int stop = nextStop[i + 2];
+            if (stop < length && text[stop] != QLatin1Char('"')) {
+                result += QLatin1Char(' ');
+                i = stop + 1;
+                continue;
+            }
+        }
+        result += text[i];
+        ++i;
+    }
+    return result;
+}
+
+} // namespace
+
+QString qualifiedTleKey(const QString& source, const QString& name)
+{
+    return source + QLatin1Char('!') + name;
+}
+
+CatalogLoader::CatalogLoader(const tavril::CountedPtr<tavril::Universe>& universe)
+    : m_universe(universe)
+{
+}
+
+CatalogLoader::~CatalogLoader() = default;
+
+std::unique_ptr<CatalogContents> CatalogLoader::loadCatalogFile(const QString& fileName, UniverseCatalog* catalog)
+{
+    if (isSscFileName(fileName)) {
+        auto contents = std::make_unique<CatalogContents>();
+        contents->bodyNames = loadSscCatalogFile(fileName, catalog, 0);
+        return contents;
+    }
+    return loadJsonCatalogFile(fileName, catalog, 0);
+}
+
+std::unique_ptr<CatalogContents> CatalogLoader::loadJsonCatalogFile(
+    const QString& fileName, UniverseCatalog* catalog, unsigned depth)
+{
+    if (depth == 0) {
+        m_filesRead = 0;
+        m_fileCapReported = false;
+    }
+    const QString resolvedName = resolveDataFileName(fileName);
+    const QFileInfo fileInfo(resolvedName);
+    const QString canonicalPath = fileInfo.canonicalFilePath();
+    auto result = std::make_unique<CatalogContents>();
+
+    if (depth > MaxRequireDepth) {
+        reportError(QStringLiteral("'require' is nested too deeply (recursive requires?)"));
+        return result;
+    }
+    if (m_filesRead >= MaxCatalogFilesPerLoad) {
+        if (!m_fileCapReported) {
+            reportError(QStringLiteral("Too many catalog files required (limit %1).").arg(MaxCatalogFilesPerLoad));
+            m_fileCapReported = true;
+        }
+        return result;
+    }
+    ++m_filesRead;
+
+    const QString shownName = canonicalPath.isEmpty() ? resolvedName : canonicalPath;
+    // Only regular files: reading a device or a pipe may never end.
+    QFile file(shownName);
+    if (!fileInfo.isFile() || !file.open(QIODevice::ReadOnly)) {
+        reportError(QStringLiteral("Cannot open required file %1").arg(shownName));
+        return result;
+    }
+    const QString text = removeCatalogComments(QString::fromUtf8(file.readAll()));
+    file.close();
+
+    QVariant parsed;
+    JsonError error;
+    if (!parseJson(text.toUtf8(), &parsed, &error)) {
+        reportError(QStringLiteral("Error in %1, line %2: %3").arg(shownName).arg(error.line).arg(error.message));
+        return result;
+    }
+    const QVariantMap map = parsed.toMap();
+    if (map.isEmpty()) {
+        reportError(QStringLiteral("Solar system catalog is empty."));
+        return result;
+    }
+
+    // The texture loader's own path is the one in force: the main window may have set it directly.
+    const QString savedDataPath = m_dataSearchPath;
+    const QString savedModelPath = m_modelSearchPath;
+    const QString savedTexturePath
+        = m_textureLoader ? QString::fromStdString(m_textureLoader->searchPath()) : m_textureSearchPath;
+    const QString directory = fileInfo.absolutePath();
+    m_dataSearchPath = directory;
+    m_modelSearchPath = directory;
+    setTextureSearchPath(directory);
+
+    result = loadCatalog(map, catalog, depth + 1);
+
+    m_dataSearchPath = savedDataPath;
+    m_modelSearchPath = savedModelPath;
+    setTextureSearchPath(savedTexturePath);
+    return result;
+}
+
+std::unique_ptr<CatalogContents> CatalogLoader::loadCatalog(
+    const QVariantMap& contents, UniverseCatalog* catalog, unsigned depth)
+{
+    qDebug().noquote() << QStringLiteral("Loading catalog ") + contents.value(QStringLiteral("name")).toString();
+    m_currentItemName.clear();
+    auto result = std::make_unique<CatalogContents>();
+
+    if (!contents.contains(QStringLiteral("version"))) {
+        reportError(QStringLiteral("Version missing from catalog file"));
+        return result;
+    }
+    const QString version = contents.value(QStringLiteral("version")).toString();
+    if (version != QLatin1String("1.0")) {
+        qDebug().noquote() << version;
+        reportError(QStringLiteral("Unsupported catalog file version %1 (only version 1.0 allowed)").arg(version));
+        return result;
+    }
+
+    if (contents.contains(QStringLiteral("require"))) {
+        const QVariant require = contents.value(QStringLiteral("require"));
+        if (!isList(require)) {
+            reportError(QStringLiteral("Require property must be a list of filenames"));
+        } else {
+            for (const QVariant& element : require.toList()) {
+                if (!isText(element)) {
+                    continue;
+                }
+                const QString name = element.toString();
+                if (isSscFileName(name)) {
+                    result->bodyNames += loadSscCatalogFile(name, catalog, depth);
+                } else {
+                    result->append(*loadJsonCatalogFile(name, catalog, depth));
+                }
+                // The required file's last body name must not prefix this file's catalog-level messages.
+                m_currentItemName.clear();
+            }
+        }
+    }
+
+    if (contents.contains(QStringLiteral("spiceKernels"))) {
+        const QVariant kernels = contents.value(QStringLiteral("spiceKernels"));
+        if (!isList(kernels)) {
+            reportError(QStringLiteral("spiceKernels is not a list."));
+            return result;
+        }
+        const QStringList names = spiceKernelFileNames(kernels.toList());
+        result->spiceKernels += names;
+        loadSpiceKernels(names);
+    }
+
+    if (contents.contains(QStringLiteral("items"))) {
+        const QVariant items = contents.value(QStringLiteral("items"));
+        if (!isList(items)) {
+            reportError(QStringLiteral("items is not a list."));
+            return result;
+        }
+        for (const QVariant& item : items.toList()) {
+            m_currentItemName.clear();
+            if (!isMap(item)) {
+                reportError(QStringLiteral("Invalid item in bodies list."));
+                continue;
+            }
+            loadItem(item.toMap(), catalog, result.get());
+        }
+        m_currentItemName.clear();
+    }
+    return result;
+}
+
+QStringList CatalogLoader::loadSscCatalogFile(const QString& /*fileName*/, UniverseCatalog* /*catalog*/,
+    unsigned /*depth*/)
+{
+    reportError(QStringLiteral("ssc catalog files are not supported yet."));
+    return {};
+}
+
+void CatalogLoader::loadItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents)
+{
+    const QString type = item.value(QStringLiteral("type")).toString();
+    if (type.isEmpty() || type == QLatin1String("body")) {
+        loadBodyItem(item);
+    } else if (type == QLatin1String("Visualizer")) {
+        loadVisualizerItem(item, catalog, contents);
+    } else if (type == QLatin1String("FeatureLabels")) {
+        loadFeatureLabelItem(item, catalog, contents);
+    } else if (type == QLatin1String("Viewpoint")) {
+        loadViewpointItem();
+    } else if (type == QLatin1String("AnnotationScript")) {
+        loadAnnotationScriptItem();
+    }
+}
+
+void CatalogLoader::loadBodyItem(const QVariantMap& item)
+{
+    m_currentItemName = item.value(QStringLiteral("name")).toString();
+    reportError(QStringLiteral("Body items are not supported yet."));
+}
+
+void CatalogLoader::loadVisualizerItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents)
+{
+    const QVariant tag = item.value(QStringLiteral("tag"));
+    const QVariant bodyName = item.value(QStringLiteral("body"));
+    if (!isText(tag)) {
+        reportError(QStringLiteral("Bad or missing tag for visualizer"));
+        return;
+    }
+    if (!isText(bodyName)) {
+        reportError(QStringLiteral("Bad or missing body name for visualizer"));
+        return;
+    }
+    tavril::Entity* body = catalog->find(bodyName.toString(), UniverseCatalog::ExactMatch);
+    if (!body) {
+        reportError(QStringLiteral("Can't find body '%1' for visualizer.").arg(bodyName.toString()));
+        return;
+    }
+    const tavril::CountedPtr<tavril::Visualizer> visualizer = loadVisualizerStyle(item);
+    if (!visualizer) {
+        return;
+    }
+    body->setVisualizer(tag.toString().toStdString(), visualizer);
+    contents->visualizers.append(qMakePair(tag.toString(), bodyName.toString()));
+}
+
+void CatalogLoader::loadFeatureLabelItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents)
+{
+    const QVariant bodyName = item.value(QStringLiteral("body"));
+    if (!isText(bodyName)) {
+        reportError(QStringLiteral("Bad or missing body name for visualizer"));
+        return;
+    }
+    tavril::Entity* body = catalog->find(bodyName.toString(), UniverseCatalog::ExactMatch);
+    if (!body) {
+        reportError(QStringLiteral("Can't find body '%1' for feature labels.").arg(bodyName.toString()));
+        return;
+    }
+    const tavril::CountedPtr<tavril::Visualizer> labels = loadFeatureLabels(item);
+    if (!labels) {
+        return;
+    }
+    const QString tag = QStringLiteral("surface features");
+    body->setVisualizer(tag.toStdString(), labels);
+    contents->visualizers.append(qMakePair(tag, bodyName.toString()));
+}
+
+tavril::CountedPtr<tavril::Visualizer> CatalogLoader::loadVisualizerStyle(const QVariantMap& /*item*/)
+{
+    reportError(QStringLiteral("Visualizer styles are not supported yet."));
+    return nullptr;
+}
+
+tavril::CountedPtr<tavril::Visualizer> CatalogLoader::loadFeatureLabels(const QVariantMap& /*item*/)
+{
+    reportError(QStringLiteral("Feature labels are not supported yet."));
+    return nullptr;
+}
+
+void CatalogLoader::loadViewpointItem()
+{
+    reportError(QStringLiteral("Viewpoint items are not supported yet."));
+}
+
+void CatalogLoader::loadAnnotationScriptItem()
+{
+    reportError(QStringLiteral("Annotation scripts are not supported yet."));
+}
+
+void CatalogLoader::report(MessageKind kind, const QString& message)
+{
+    if (!m_currentItemName.isEmpty()) {
+        m_messageLog += (kind == MessageKind::Error ? QStringLiteral("Error Item '%1': ")
+                                                    : QStringLiteral("Warning Item '%1': "))
+                            .arg(m_currentItemName);
+    }
+    m_messageLog += message;
+    m_messageLog += QLatin1Char('\n');
+}
+
+void CatalogLoader::reportError(const QString& message)
+{
+    report(MessageKind::Error, message);
+}
+
+void CatalogLoader::reportWarning(const QString& message)
+{
+    report(MessageKind::Warning, message);
+}
+
+void CatalogLoader::setTextureSearchPath(const QString& path)
+{
+    if (!m_textureLoader) {
+        return;
+    }
+    m_textureLoader->setSearchPath(path.toStdString());
+    m_textureSearchPath = path;
+}
+
+void CatalogLoader::setTextureLoader(const tavril::CountedPtr<PathRelativeTextureLoader>& loader)
+{
+    m_textureLoader = loader;
+}
+
+QString CatalogLoader::resolveDataFileName(const QString& fileName) const
+{
+    return QFileInfo(fileName).isRelative() ? m_dataSearchPath + QLatin1Char('/') + fileName : fileName;
+}
+
+QString CatalogLoader::resolveModelFileName(const QString& fileName) const
+{
+    return QFileInfo(fileName).isRelative() ? m_modelSearchPath + QLatin1Char('/') + fileName : fileName;
+}
+
+QStringList CatalogLoader::spiceKernelFileNames(const QVariantList& list)
+{
+    QStringList names;
+    for (const QVariant& element : list) {
+        if (!isText(element)) {
+            reportError(QStringLiteral("Spice kernel list contains non-string value."));
+            continue;
+        }
+        names << resolveDataFileName(element.toString());
+    }
+    return names;
+}
+
+void CatalogLoader::loadSpiceKernels(const QStringList& fileNames)
+{
+    for (const QString& name : fileNames) {
+        // The file system's encoding: Latin-1 bytes of a non-ASCII name would name no file.
+        furnsh_c(QFile::encodeName(name).constData());
+        if (failed_c()) {
+            reportError(QStringLiteral("Error loading kernel: '%1'").arg(name));
+            reset_c();
+        }
+    }
+}
+
+void CatalogLoader::unloadSpiceKernels(const QStringList& fileNames)
+{
+    for (auto it = fileNames.crbegin(); it != fileNames.crend(); ++it) {
+        unload_c(QFile::encodeName(*it).constData());
+        if (failed_c()) {
+            reset_c();
+        }
+    }
+}
+
+void CatalogLoader::addBuiltinTrajectory(const QString& name, tavril::Trajectory* trajectory)
+{
+    m_builtinTrajectories.insert(name, tavril::CountedPtr<tavril::Trajectory>(trajectory));
+}
+
+void CatalogLoader::addBuiltinRotationModel(const QString& name, tavril::RotationModel* rotationModel)
+{
+    m_builtinRotationModels.insert(name, tavril::CountedPtr<tavril::RotationModel>(rotationModel));
+}
+
+tavril::CountedPtr<BodyInfo> CatalogLoader::loadBodyInfo(const QVariantMap& item)
+{
+    tavril::CountedPtr<BodyInfo> info(new BodyInfo);
+
+    const QVariant bodyClass = item.value(QStringLiteral("class"));
+    if (isText(bodyClass)) {
+        info->bodyClass = parseBodyClass(bodyClass.toString());
+    }
+    const QVariant description = item.value(QStringLiteral("description"));
+    if (isText(description)) {
+        info->description = description.toString();
+    }
+    const QVariant infoSource = item.value(QStringLiteral("infoSource"));
+    if (isText(infoSource)) {
+        const QString source = infoSource.toString();
+        info->infoSource = source.startsWith(QLatin1String("help:")) ? source : resolveDataFileName(source);
+    }
+    if (isPresent(item, QStringLiteral("mass"))) {
+        bool ok = false;
+        info->mass = parseMass(item.value(QStringLiteral("mass")), MassUnit::Kilogram, &ok);
+        if (!ok) {
+            reportError(QStringLiteral("Bad value given for mass"));
+        }
+    }
+    if (isPresent(item, QStringLiteral("density"))) {
+        bool ok = false;
+        const float density = catalogFloat(item.value(QStringLiteral("density")), &ok);
+        if (ok) {
+            info->density = density;
+        } else {
+            reportError(QStringLiteral("Bad value given for density"));
+        }
+    }
+    const QVariant label = item.value(QStringLiteral("label"));
+    if (isMap(label)) {
+        loadLabelStyle(info.get(), label.toMap());
+    }
+    info->plotColor = info->labelColor;
+    const QVariant plot = item.value(QStringLiteral("trajectoryPlot"));
+    if (isMap(plot)) {
+        loadTrajectoryPlot(info.get(), plot.toMap());
+    }
+    if (isMap(item.value(QStringLiteral("radiation")))) {
+        reportWarning(QStringLiteral("Radiation exposure tables are not supported yet."));
+    }
+    return info;
+}
+
+void CatalogLoader::loadLabelStyle(BodyInfo* info, const QVariantMap& style)
+{
+    if (isPresent(style, QStringLiteral("color"))) {
+        info->labelColor = parseColor(style.value(QStringLiteral("color")), kWhite);
+    }
+    if (isPresent(style, QStringLiteral("fadeSize"))) {
+        info->labelFadeSize = catalogNumber(style.value(QStringLiteral("fadeSize")));
+    }
+    if (isPresent(style, QStringLiteral("showText"))) {
+        info->labelTextShown = style.value(QStringLiteral("showText")).toBool();
+    }
+}
+
+void CatalogLoader::loadTrajectoryPlot(BodyInfo* info, const QVariantMap& style)
+{
+    constexpr int kMinimumSamples = 100;
+    constexpr int kMaximumSamples = 200000;
+
+    const QVariant sampleCount = style.value(QStringLiteral("sampleCount"));
+    if (isConvertible(sampleCount)) {
+        info->plotSampleCount = std::clamp(catalogInteger(sampleCount), kMinimumSamples, kMaximumSamples);
+    }
+    const QVariant lineWidth = style.value(QStringLiteral("lineWidth"));
+    if (isConvertible(lineWidth)) {
+        bool ok = false;
+        const float width = catalogFloat(lineWidth, &ok);
+        info->plotLineWidth = ok ? width : 1.0f;
+    }
+    const double duration = parseDuration(style.value(QStringLiteral("duration")), DurationUnit::Day);
+    if (duration != 0.0) {
+        info->plotDuration = duration;
+    }
+    if (isPresent(style, QStringLiteral("lead"))) {
+        info->plotLead = parseDuration(style.value(QStringLiteral("lead")), DurationUnit::Day);
+    }
+    const QVariant fade = style.value(QStringLiteral("fade"));
+    if (isConvertible(fade)) {
+        info->plotFade = std::clamp(catalogNumber(fade), 0.0, 1.0);
+    }
+    if (isPresent(style, QStringLiteral("color"))) {
+        info->plotColor = parseColor(style.value(QStringLiteral("color")), kWhite);
+    }
+    const QVariant opacity = style.value(QStringLiteral("opacity"));
+    if (isConvertible(opacity)) {
+        bool ok = false;
+        const float value = catalogFloat(opacity, &ok);
+        info->plotOpacity = ok ? value : 1.0f;
+    }
+}

@@ -1,0 +1,208 @@
+#pragma once
+
+#include "app/catalog/catalog_contents.h"
+#include "app/catalog/tle_record.h"
+#include "tavril/scene/counted_ptr.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QMultiHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <memory>
+
+class QTextStream;
+
+namespace tavril {
+class Entity;
+class Frame;
+class RotationModel;
+class Trajectory;
+class TwoVectorFrameDirection;
+class Universe;
+class Visualizer;
+} // namespace tavril
+
+class BodyInfo;
+class ChebyshevPolyTrajectory;
+class PathRelativeTextureLoader;
+class TleTrajectory;
+class UniverseCatalog;
+
+// The key of an element set among the received and registered ones: source, "!" and name.
+QString qualifiedTleKey(const QString& source, const QString& name);
+
+// Reads catalog files into scene objects and registers their names in a
+// UniverseCatalog. It resolves file names against its search paths, follows
+// "require" lists, loads the SPICE kernels a catalog names, hands each item
+// to the reader of its kind and collects every problem in its message log;
+// no problem ends a load as a whole. GUI thread only.
+class CatalogLoader {
+public:
+    // Required catalogs nest at most this deep below the file loaded.
+    static constexpr unsigned MaxRequireDepth = 10;
+    // Files one load reads at most: a few self-requires would otherwise
+    // read exponentially many (three read 88,573 files at ten levels).
+    static constexpr int MaxCatalogFilesPerLoad = 1000;
+    // Element-set text comes from the network: lines are 69 characters and
+    // names 24, and a list of every catalogued object holds some tens of thousands.
+    static constexpr int MaxTleLineLength = 256;
+    static constexpr int MaxTleRecordsPerSet = 100000;
+
+    explicit CatalogLoader(const tavril::CountedPtr<tavril::Universe>& universe);
+    ~CatalogLoader();
+    CatalogLoader(const CatalogLoader&) = delete;
+    CatalogLoader& operator=(const CatalogLoader&) = delete;
+
+    // Reads a JSON catalog, or an ssc catalog when the name ends in ".ssc"
+    // (any letter case). Never returns null.
+    std::unique_ptr<CatalogContents> loadCatalogFile(const QString& fileName, UniverseCatalog* catalog);
+    // Reads a JSON catalog file at a nesting depth (0 for the file a load
+    // starts with); its requires resolve beside it.
+    std::unique_ptr<CatalogContents> loadJsonCatalogFile(const QString& fileName, UniverseCatalog* catalog,
+        unsigned depth);
+    // Processes a parsed catalog: version, requires, kernels, items.
+    std::unique_ptr<CatalogContents> loadCatalog(const QVariantMap& contents, UniverseCatalog* catalog,
+        unsigned depth);
+    QStringList loadSscCatalogFile(const QString& fileName, UniverseCatalog* catalog, unsigned depth);
+
+    // Append one line to the message log, prefixed with the current item
+    // name ("Error Item '%1': ", "Warning Item '%1': ") while there is one.
+    void reportError(const QString& message);
+    void reportWarning(const QString& message);
+    QString messageLog() const { return m_messageLog; }
+    void clearMessageLog() { m_messageLog.clear(); }
+
+    // Sources of element sets still to be fetched.
+    QSet<QString> resourceRequests() const { return m_resourceRequests; }
+    void clearResourceRequests() { m_resourceRequests.clear(); }
+
+    QString dataSearchPath() const { return m_dataSearchPath; }
+    void setDataSearchPath(const QString& path) { m_dataSearchPath = path; }
+    QString modelSearchPath() const { return m_modelSearchPath; }
+    void setModelSearchPath(const QString& path) { m_modelSearchPath = path; }
+    QString textureSearchPath() const { return m_textureSearchPath; }
+    // Passes the path on to the texture loader and remembers it; without a
+    // texture loader nothing changes.
+    void setTextureSearchPath(const QString& path);
+
+    PathRelativeTextureLoader* textureLoader() const { return m_textureLoader.get(); }
+    void setTextureLoader(const tavril::CountedPtr<PathRelativeTextureLoader>& loader);
+
+    // A relative name becomes search path + "/" + name; an absolute one stays.
+    QString resolveDataFileName(const QString& fileName) const;
+    QString resolveModelFileName(const QString& fileName) const;
+
+    // The resolved names of the list's strings; other elements are reported and skipped.
+    QStringList spiceKernelFileNames(const QVariantList& list);
+    // Loads each kernel in order; a failure is reported and the next one loaded.
+    void loadSpiceKernels(const QStringList& fileNames);
+    // Unloads the kernels from the last to the first; no toolkit error stays set.
+    void unloadSpiceKernels(const QStringList& fileNames);
+
+    void addBuiltinTrajectory(const QString& name, tavril::Trajectory* trajectory);
+    void addBuiltinRotationModel(const QString& name, tavril::RotationModel* rotationModel);
+
+    // A body's information from its item; never null. Problems are reported
+    // under the body's item prefix and leave the defaults.
+    tavril::CountedPtr<BodyInfo> loadBodyInfo(const QVariantMap& item);
+    // The `label` and `trajectoryPlot` styles of a body item; values that do
+    // not read leave the defaults, without a message.
+    void loadLabelStyle(BodyInfo* info, const QVariantMap& style);
+    void loadTrajectoryPlot(BodyInfo* info, const QVariantMap& style);
+
+    // The `trajectory` object of an arc by its `type`; null after a message.
+    // Nested kinds are bounded by the JSON reader's nesting cap.
+    tavril::CountedPtr<tavril::Trajectory> loadTrajectory(const QVariantMap& item);
+    tavril::CountedPtr<tavril::Trajectory> loadFixedPointTrajectory(const QVariantMap& item);
+    tavril::CountedPtr<tavril::Trajectory> loadFixedSphericalTrajectory(const QVariantMap& item);
+    // Writes its messages to Qt's debug log, not the message log.
+    tavril::CountedPtr<tavril::Trajectory> loadKeplerianTrajectory(const QVariantMap& item);
+    tavril::CountedPtr<tavril::Trajectory> loadBuiltinTrajectory(const QVariantMap& item);
+    tavril::CountedPtr<tavril::Trajectory> loadInterpolatedStatesTrajectory(const QVariantMap& item);
+    // One trajectory per resolved file, with the period of the first item that named it.
+    tavril::CountedPtr<tavril::Trajectory> loadChebyshevPolyTrajectory(const QVariantMap& item);
+    // Uses the element set received for the item's source and name, else its
+    // own lines and requests the source (http and https only).
+    tavril::CountedPtr<tavril::Trajectory> loadTleTrajectory(const QVariantMap& item);
+    tavril::CountedPtr<tavril::Trajectory> loadLinearCombinationTrajectory(const QVariantMap& item);
+    tavril::CountedPtr<tavril::Trajectory> loadCompositeTrajectory(const QVariantMap& item);
+    tavril::CountedPtr<tavril::Trajectory> loadSpiceTrajectory(const QVariantMap& item);
+
+    // The `rotationModel` object of an arc by its `type`; null after a message.
+    tavril::CountedPtr<tavril::RotationModel> loadRotationModel(const QVariantMap& item);
+    tavril::CountedPtr<tavril::RotationModel> loadFixedRotationModel(const QVariantMap& item);
+    tavril::CountedPtr<tavril::RotationModel> loadFixedEulerRotationModel(const QVariantMap& item);
+    tavril::CountedPtr<tavril::RotationModel> loadUniformRotationModel(const QVariantMap& item);
+    tavril::CountedPtr<tavril::RotationModel> loadBuiltinRotationModel(const QVariantMap& item);
+    tavril::CountedPtr<tavril::RotationModel> loadInterpolatedRotationModel(const QVariantMap& item);
+    tavril::CountedPtr<tavril::RotationModel> loadSpiceRotationModel(const QVariantMap& item);
+
+    // A frame object: "BodyFixed", "TwoVector", "Spice" or an inertial frame
+    // name as its `type`. Bodies are looked up exactly in the catalog.
+    tavril::CountedPtr<tavril::Frame> loadFrame(const QVariantMap& item, UniverseCatalog* catalog);
+    // The shared standard frame of that name ("EclipticJ2000", "EquatorJ2000",
+    // "EquatorB1950", "ICRF"), or null after a message.
+    tavril::CountedPtr<tavril::Frame> loadInertialFrame(const QString& name);
+    tavril::CountedPtr<tavril::Frame> loadBodyFixedFrame(const QVariantMap& item, UniverseCatalog* catalog);
+    tavril::CountedPtr<tavril::Frame> loadTwoVectorFrame(const QVariantMap& item, UniverseCatalog* catalog);
+    tavril::CountedPtr<tavril::Frame> loadSpiceFrame(const QVariantMap& item);
+    tavril::CountedPtr<tavril::TwoVectorFrameDirection> loadFrameDirection(
+        const QVariantMap& item, UniverseCatalog* catalog);
+    // The two relative directions write their messages to Qt's debug log.
+    tavril::CountedPtr<tavril::TwoVectorFrameDirection> loadRelativePositionDirection(
+        const QVariantMap& item, UniverseCatalog* catalog);
+    tavril::CountedPtr<tavril::TwoVectorFrameDirection> loadRelativeVelocityDirection(
+        const QVariantMap& item, UniverseCatalog* catalog);
+    tavril::CountedPtr<tavril::TwoVectorFrameDirection> loadConstantVectorDirection(
+        const QVariantMap& item, UniverseCatalog* catalog);
+
+    // Queues the element sets of a source's reply: records of a name line
+    // and two element lines, up to the first blank name. An over-long line or
+    // too many records stop the reading with a debug line.
+    void processTleSet(const QString& source, QTextStream* stream);
+    // Keeps each queued set as the latest received for its source and name
+    // and updates the trajectories registered under them in place.
+    void applyTleUpdates();
+
+private:
+    enum class MessageKind { Error, Warning };
+    void report(MessageKind kind, const QString& message);
+
+    void loadItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents);
+    void loadBodyItem(const QVariantMap& item);
+    void loadVisualizerItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents);
+    void loadFeatureLabelItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents);
+    tavril::CountedPtr<tavril::Visualizer> loadVisualizerStyle(const QVariantMap& item);
+    tavril::CountedPtr<tavril::Visualizer> loadFeatureLabels(const QVariantMap& item);
+    void loadViewpointItem();
+    void loadAnnotationScriptItem();
+    // The observer and target of a relative direction; false after a debug message.
+    bool findDirectionBodies(const QVariantMap& item, UniverseCatalog* catalog, const QString& kind,
+        tavril::CountedPtr<tavril::Entity>* observer, tavril::CountedPtr<tavril::Entity>* target);
+
+    tavril::CountedPtr<tavril::Universe> m_universe;
+    QMap<QString, tavril::CountedPtr<tavril::Trajectory>> m_builtinTrajectories;
+    QMap<QString, tavril::CountedPtr<tavril::RotationModel>> m_builtinRotationModels;
+    tavril::CountedPtr<PathRelativeTextureLoader> m_textureLoader;
+    QString m_dataSearchPath = QStringLiteral(".");
+    QString m_textureSearchPath;
+    QString m_modelSearchPath;
+    QString m_currentItemName;
+    QHash<QString, TleRecord> m_receivedTleSets;
+    QMultiHash<QString, tavril::CountedPtr<TleTrajectory>> m_tleRegistry;
+    QList<TleRecord> m_queuedTleSets;
+    QSet<QString> m_resourceRequests;
+    QHash<QString, tavril::CountedPtr<ChebyshevPolyTrajectory>> m_chebyshevCache;
+    QString m_messageLog;
+
+    // Files read by the current load, and whether the cap has been reported.
+    int m_filesRead = 0;
+    bool m_fileCapReported = false;
+};

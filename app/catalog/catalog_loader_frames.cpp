@@ -1,0 +1,275 @@
+// The frame and direction readers of CatalogLoader.
+
+#include "app/catalog/catalog_loader.h"
+
+#include "app/catalog/catalog_keys.h"
+#include "app/catalog/catalog_values.h"
+#include "app/catalog/universe_catalog.h"
+#include "app/ephemeris/spice_frame.h"
+#include "spice/SpiceUsr.h"
+#include "tavril/scene/body_fixed_frame.h"
+#include "tavril/scene/constant_frame_direction.h"
+#include "tavril/scene/dun_body_fixed_frame.h"
+#include "tavril/scene/entity.h"
+#include "tavril/scene/inertial_frame.h"
+#include "tavril/scene/relative_position_vector.h"
+#include "tavril/scene/relative_velocity_vector.h"
+#include "tavril/scene/two_vector_frame.h"
+#include "tavril/scene/two_vector_frame_direction.h"
+
+#include <QtDebug>
+
+#include <cmath>
+
+using tavril::CountedPtr;
+using tavril::Frame;
+using tavril::TwoVectorFrameDirection;
+
+namespace {
+
+// Components at most this large make no direction.
+constexpr double kZeroVectorLimit = 1e-12;
+
+} // namespace
+
+CountedPtr<Frame> CatalogLoader::loadFrame(const QVariantMap& item, UniverseCatalog* catalog)
+{
+    const QVariant typeValue = item.value(QStringLiteral("type"));
+    if (!isText(typeValue)) {
+        reportError(QStringLiteral("Frame definition is missing type."));
+    }
+    const QString type = typeValue.toString();
+    if (type == QLatin1String("BodyFixed")) {
+        return loadBodyFixedFrame(item, catalog);
+    }
+    if (type == QLatin1String("TwoVector")) {
+        return loadTwoVectorFrame(item, catalog);
+    }
+    if (type == QLatin1String("Spice")) {
+        return loadSpiceFrame(item);
+    }
+    CountedPtr<Frame> frame = loadInertialFrame(type);
+    if (!frame) {
+        reportError(QStringLiteral("Unknown frame type '%1'").arg(type));
+    }
+    return frame;
+}
+
+CountedPtr<Frame> CatalogLoader::loadInertialFrame(const QString& name)
+{
+    if (name == QLatin1String("EclipticJ2000")) {
+        return tavril::InertialFrame::eclipticJ2000();
+    }
+    if (name == QLatin1String("EquatorJ2000")) {
+        return tavril::InertialFrame::equatorJ2000();
+    }
+    if (name == QLatin1String("EquatorB1950")) {
+        return tavril::InertialFrame::equatorB1950();
+    }
+    if (name == QLatin1String("ICRF")) {
+        return tavril::InertialFrame::icrf();
+    }
+    reportError(QStringLiteral("Unknown inertial frame: '%1'").arg(name));
+    return nullptr;
+}
+
+CountedPtr<Frame> CatalogLoader::loadBodyFixedFrame(const QVariantMap& item, UniverseCatalog* catalog)
+{
+    const QVariant bodyName = item.value(QStringLiteral("body"));
+    if (!isText(bodyName)) {
+        reportError(QStringLiteral("BodyFixed frame is missing body name."));
+        return nullptr;
+    }
+    const CountedPtr<tavril::Entity> body = catalog->find(bodyName.toString(), UniverseCatalog::ExactMatch);
+    if (!body) {
+        reportError(QStringLiteral("BodyFixed frame refers to unknown body '%1'").arg(bodyName.toString()));
+        return nullptr;
+    }
+    const QVariant compatibility = item.value(QStringLiteral("compatibility"));
+    if (isText(compatibility) && compatibility.toString() == QLatin1String("dunmerra")) {
+        return CountedPtr<Frame>(new tavril::DunBodyFixedFrame(body));
+    }
+    return CountedPtr<Frame>(new tavril::BodyFixedFrame(body));
+}
+
+CountedPtr<Frame> CatalogLoader::loadTwoVectorFrame(const QVariantMap& item, UniverseCatalog* catalog)
+{
+    const QVariant primary = item.value(QStringLiteral("primary"));
+    const QVariant secondary = item.value(QStringLiteral("secondary"));
+    const QVariant primaryAxis = item.value(QStringLiteral("primaryAxis"));
+    const QVariant secondaryAxis = item.value(QStringLiteral("secondaryAxis"));
+    if (!isMap(primary)) {
+        reportError(QStringLiteral("Invalid or missing primary direction in TwoVector frame"));
+        return nullptr;
+    }
+    if (!isMap(secondary)) {
+        reportError(QStringLiteral("Invalid or missing secondary direction in TwoVector frame"));
+        return nullptr;
+    }
+    if (!isText(primaryAxis)) {
+        reportError(QStringLiteral("Invalid or missing primary axis in TwoVector frame"));
+        return nullptr;
+    }
+    if (!isText(secondaryAxis)) {
+        reportError(QStringLiteral("Invalid or missing secondary axis in TwoVector frame"));
+        return nullptr;
+    }
+    int primaryCode = 0;
+    if (!parseAxisLabel(primaryAxis.toString(), &primaryCode)) {
+        reportError(QStringLiteral("Invalid label '%1' for primary axis in TwoVector frame").arg(primaryAxis.toString()));
+        return nullptr;
+    }
+    int secondaryCode = 0;
+    if (!parseAxisLabel(secondaryAxis.toString(), &secondaryCode)) {
+        reportError(
+            QStringLiteral("Invalid label '%1' for secondary axis in TwoVector frame").arg(secondaryAxis.toString()));
+        return nullptr;
+    }
+    if (!axesAreIndependent(primaryCode, secondaryCode)) {
+        reportError(QStringLiteral("Bad two vector frame. Primary and secondary axes must be orthogonal"));
+        return nullptr;
+    }
+    const CountedPtr<TwoVectorFrameDirection> primaryDirection = loadFrameDirection(primary.toMap(), catalog);
+    if (!primaryDirection) {
+        return nullptr;
+    }
+    const CountedPtr<TwoVectorFrameDirection> secondaryDirection = loadFrameDirection(secondary.toMap(), catalog);
+    if (!secondaryDirection) {
+        return nullptr;
+    }
+    return CountedPtr<Frame>(new tavril::TwoVectorFrame(primaryDirection, primaryCode, secondaryDirection, secondaryCode));
+}
+
+CountedPtr<Frame> CatalogLoader::loadSpiceFrame(const QVariantMap& item)
+{
+    const QVariant nameValue = item.value(QStringLiteral("name"));
+    if (!isText(nameValue)) {
+        reportError(QStringLiteral("Bad or missing SPICE frame name"));
+        return nullptr;
+    }
+    const QString name = nameValue.toString();
+    bool isNumber = false;
+    const double number = catalogNumber(name, &isNumber);
+    if (!isNumber || number != std::floor(number)) {
+        SpiceInt code = 0;
+        namfrm_c(name.toLatin1().constData(), &code);
+        if (failed_c()) {
+            reset_c();
+            code = 0;
+        }
+        if (code == 0) {
+            reportError(QStringLiteral("Unknown SPICE frame '%1'.").arg(name));
+            return nullptr;
+        }
+    }
+    return CountedPtr<Frame>(new SpiceFrame(name.toLatin1().toStdString()));
+}
+
+CountedPtr<TwoVectorFrameDirection> CatalogLoader::loadFrameDirection(const QVariantMap& item, UniverseCatalog* catalog)
+{
+    const QVariant typeValue = item.value(QStringLiteral("type"));
+    if (!isText(typeValue)) {
+        reportError(QStringLiteral("Bad or missing type for TwoVector frame direction."));
+        return nullptr;
+    }
+    const QString type = typeValue.toString();
+    if (type == QLatin1String("RelativePosition")) {
+        return loadRelativePositionDirection(item, catalog);
+    }
+    if (type == QLatin1String("RelativeVelocity")) {
+        return loadRelativeVelocityDirection(item, catalog);
+    }
+    if (type == QLatin1String("ConstantVector")) {
+        return loadConstantVectorDirection(item, catalog);
+    }
+    reportError(QStringLiteral("Unknoown TwoVector frame direction type '%1'").arg(type));
+    return nullptr;
+}
+
+bool CatalogLoader::findDirectionBodies(const QVariantMap& item, UniverseCatalog* catalog, const QString& kind,
+    CountedPtr<tavril::Entity>* observer, CountedPtr<tavril::Entity>* target)
+{
+    const QVariant observerName = item.value(QStringLiteral("observer"));
+    const QVariant targetName = item.value(QStringLiteral("target"));
+    if (!isText(observerName)) {
+        qDebug().noquote() << QStringLiteral("Bad or missing observer for %1 direction").arg(kind);
+        return false;
+    }
+    if (!isText(targetName)) {
+        qDebug().noquote() << QStringLiteral("Bad or missing target for %1 direction").arg(kind);
+        return false;
+    }
+    *observer = catalog->find(observerName.toString(), UniverseCatalog::ExactMatch);
+    if (!*observer) {
+        qDebug().noquote() << QStringLiteral("Observer body %1 for %2 direction not found").arg(observerName.toString(), kind);
+        return false;
+    }
+    *target = catalog->find(targetName.toString(), UniverseCatalog::ExactMatch);
+    if (!*target) {
+        qDebug().noquote() << QStringLiteral("Target body %1 for %2 direction not found").arg(targetName.toString(), kind);
+        return false;
+    }
+    // The vector from a body to itself is zero at every time: no direction to align an axis with.
+    if (observer->get() == target->get()) {
+        qDebug().noquote() << QStringLiteral("Observer and target are the same body for %1 direction").arg(kind);
+        return false;
+    }
+    return true;
+}
+
+CountedPtr<TwoVectorFrameDirection> CatalogLoader::loadRelativePositionDirection(
+    const QVariantMap& item, UniverseCatalog* catalog)
+{
+    CountedPtr<tavril::Entity> observer;
+    CountedPtr<tavril::Entity> target;
+    if (!findDirectionBodies(item, catalog, QStringLiteral("RelativePosition"), &observer, &target)) {
+        return nullptr;
+    }
+    return CountedPtr<TwoVectorFrameDirection>(new tavril::RelativePositionVector(observer, target));
+}
+
+CountedPtr<TwoVectorFrameDirection> CatalogLoader::loadRelativeVelocityDirection(
+    const QVariantMap& item, UniverseCatalog* catalog)
+{
+    CountedPtr<tavril::Entity> observer;
+    CountedPtr<tavril::Entity> target;
+    if (!findDirectionBodies(item, catalog, QStringLiteral("RelativeVelocity"), &observer, &target)) {
+        return nullptr;
+    }
+    return CountedPtr<TwoVectorFrameDirection>(new tavril::RelativeVelocityVector(observer, target));
+}
+
+CountedPtr<TwoVectorFrameDirection> CatalogLoader::loadConstantVectorDirection(
+    const QVariantMap& item, UniverseCatalog* catalog)
+{
+    if (!isPresent(item, QStringLiteral("direction"))) {
+        reportError(QStringLiteral("Direction missing for ConstantVector"));
+        return nullptr;
+    }
+    bool ok = false;
+    const Eigen::Vector3d vector = variantToVector3(item.value(QStringLiteral("direction")), &ok);
+    if (!ok) {
+        reportError(QStringLiteral("Invalid vector given for ConstantVector direction"));
+        return nullptr;
+    }
+    if (vector.cwiseAbs().maxCoeff() <= kZeroVectorLimit) {
+        reportError(QStringLiteral("Zero vector is not permitted for ConstantVector direction"));
+        return nullptr;
+    }
+    CountedPtr<Frame> frame = tavril::InertialFrame::equatorJ2000();
+    if (isPresent(item, QStringLiteral("frame"))) {
+        const QVariant frameValue = item.value(QStringLiteral("frame"));
+        if (isText(frameValue)) {
+            frame = loadInertialFrame(frameValue.toString());
+        } else if (isMap(frameValue)) {
+            frame = loadFrame(frameValue.toMap(), catalog);
+        } else {
+            reportError(QStringLiteral("Invalid frame given for ConstantVector"));
+            return nullptr;
+        }
+        if (!frame) {
+            return nullptr;
+        }
+    }
+    return CountedPtr<TwoVectorFrameDirection>(new tavril::ConstantFrameDirection(frame, vector.normalized()));
+}

@@ -1,0 +1,200 @@
+// The rotation model readers of CatalogLoader.
+
+#include "app/catalog/catalog_loader.h"
+
+#include "app/catalog/catalog_keys.h"
+#include "app/catalog/catalog_values.h"
+#include "app/ephemeris/interpolated_rotation.h"
+#include "app/ephemeris/sampled_table_files.h"
+#include "app/ephemeris/simple_rotation_model.h"
+#include "app/ephemeris/spice_rotation_model.h"
+#include "tavril/scene/fixed_rotation_model.h"
+
+#include <cmath>
+
+using tavril::CountedPtr;
+using tavril::RotationModel;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kRadiansPerDegree = kPi / 180.0;
+
+// Degrees to radians; 0 when the value is missing or not a number.
+double angleOrZero(const QVariantMap& map, const QString& key)
+{
+    return doubleOrDefault(map.value(key), 0.0) * kRadiansPerDegree;
+}
+
+Eigen::Quaterniond axisRotation(int axis, double angle)
+{
+    return Eigen::Quaterniond(Eigen::AngleAxisd(angle, Eigen::Vector3d::Unit(axis)));
+}
+
+// Rz(node) · Rx(inclination) · Rz(meridian): a body's pole and prime meridian.
+Eigen::Quaterniond poleOrientation(double inclination, double ascendingNode, double meridianAngle)
+{
+    return axisRotation(2, ascendingNode) * axisRotation(0, inclination) * axisRotation(2, meridianAngle);
+}
+
+// "1", "x", "X" name the x axis, and likewise for y and z; -1 for anything else.
+int eulerAxis(QChar c)
+{
+    switch (c.toLatin1()) {
+    case '1':
+    case 'x':
+    case 'X':
+        return 0;
+    case '2':
+    case 'y':
+    case 'Y':
+        return 1;
+    case '3':
+    case 'z':
+    case 'Z':
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
+CountedPtr<RotationModel> CatalogLoader::loadRotationModel(const QVariantMap& item)
+{
+    const QVariant typeValue = item.value(QStringLiteral("type"));
+    if (!isText(typeValue)) {
+        reportError(QStringLiteral("RotationModel definition is missing type."));
+    }
+    const QString type = typeValue.toString();
+    using Reader = CountedPtr<RotationModel> (CatalogLoader::*)(const QVariantMap&);
+    static const struct {
+        const char* type;
+        Reader reader;
+    } kReaders[] = {
+        { "Fixed", &CatalogLoader::loadFixedRotationModel },
+        { "FixedEuler", &CatalogLoader::loadFixedEulerRotationModel },
+        { "Uniform", &CatalogLoader::loadUniformRotationModel },
+        { "Builtin", &CatalogLoader::loadBuiltinRotationModel },
+        { "Interpolated", &CatalogLoader::loadInterpolatedRotationModel },
+        { "Spice", &CatalogLoader::loadSpiceRotationModel },
+    };
+    for (const auto& entry : kReaders) {
+        if (type == QLatin1String(entry.type)) {
+            return (this->*entry.reader)(item);
+        }
+    }
+    reportError(QStringLiteral("Unknown rotation model type '%1'").arg(type));
+    return nullptr;
+}
+
+CountedPtr<RotationModel> CatalogLoader::loadFixedRotationModel(const QVariantMap& item)
+{
+    if (isPresent(item, QStringLiteral("quaternion"))) {
+        bool ok = false;
+        const Eigen::Quaterniond q = variantToQuaternion(item.value(QStringLiteral("quaternion")), &ok);
+        if (!ok) {
+            reportError(QStringLiteral("Invalid quaternion given for FixedRotation"));
+            return nullptr;
+        }
+        return CountedPtr<RotationModel>(new tavril::FixedRotationModel(q));
+    }
+    const Eigen::Quaterniond q = poleOrientation(angleOrZero(item, QStringLiteral("inclination")),
+        angleOrZero(item, QStringLiteral("ascendingNode")), angleOrZero(item, QStringLiteral("meridianAngle")));
+    return CountedPtr<RotationModel>(new tavril::FixedRotationModel(q));
+}
+
+CountedPtr<RotationModel> CatalogLoader::loadFixedEulerRotationModel(const QVariantMap& item)
+{
+    const QVariant sequenceValue = item.value(QStringLiteral("sequence"));
+    const QVariant anglesValue = item.value(QStringLiteral("angles"));
+    if (!isText(sequenceValue)) {
+        reportError(QStringLiteral("Bad or missing sequence for FixedEuler rotation model"));
+        return nullptr;
+    }
+    if (anglesValue.userType() != QMetaType::QVariantList) {
+        reportError(QStringLiteral("Bad or missing angles list for FixedEuler rotation model"));
+        return nullptr;
+    }
+    const QString sequence = sequenceValue.toString();
+    const QVariantList angles = anglesValue.toList();
+    if (sequence.size() != angles.size()) {
+        reportError(QStringLiteral("Count of angles doesn't match sequence length for FixedEuler rotation model"));
+        return nullptr;
+    }
+    Eigen::Quaterniond q = Eigen::Quaterniond::Identity();
+    for (int i = 0; i < sequence.size(); ++i) {
+        bool ok = false;
+        const double angle = catalogNumber(angles[i], &ok) * kRadiansPerDegree;
+        if (!ok) {
+            reportError(QStringLiteral("Bad angle in FixedEuler rotation model"));
+            return nullptr;
+        }
+        const int axis = eulerAxis(sequence[i]);
+        if (axis < 0) {
+            reportError(QStringLiteral("Bad axis identifier '%1' in FixedEuler sequence").arg(sequence[i]));
+            return nullptr;
+        }
+        q = q * axisRotation(axis, angle);
+    }
+    return CountedPtr<RotationModel>(new tavril::FixedRotationModel(q));
+}
+
+CountedPtr<RotationModel> CatalogLoader::loadUniformRotationModel(const QVariantMap& item)
+{
+    bool ok = false;
+    // Without a finite, non-zero period there is no rotation rate; a negative one turns retrograde.
+    const double period = parseDuration(item.value(QStringLiteral("period")), DurationUnit::Day, &ok);
+    if (!ok || period == 0.0) {
+        reportError(QStringLiteral("Bad or missing period for uniform rotation."));
+        return nullptr;
+    }
+    double epoch = 0.0;
+    if (isPresent(item, QStringLiteral("epoch"))) {
+        epoch = parseDateValue(item.value(QStringLiteral("epoch")), &ok);
+        if (!ok) {
+            reportError(QStringLiteral("Invalid epoch for uniform rotation."));
+            return nullptr;
+        }
+    }
+    return CountedPtr<RotationModel>(new SimpleRotationModel(angleOrZero(item, QStringLiteral("inclination")),
+        angleOrZero(item, QStringLiteral("ascendingNode")), 2.0 * kPi / period,
+        angleOrZero(item, QStringLiteral("meridianAngle")), epoch));
+}
+
+CountedPtr<RotationModel> CatalogLoader::loadBuiltinRotationModel(const QVariantMap& item)
+{
+    if (!item.contains(QStringLiteral("name"))) {
+        reportError(QStringLiteral("Builtin rotation model is missing name."));
+        return nullptr;
+    }
+    return m_builtinRotationModels.value(item.value(QStringLiteral("name")).toString());
+}
+
+CountedPtr<RotationModel> CatalogLoader::loadInterpolatedRotationModel(const QVariantMap& item)
+{
+    if (!item.contains(QStringLiteral("source"))) {
+        reportError(QStringLiteral("No source file specified for interpolated rotation."));
+        return nullptr;
+    }
+    const int compatibility = item.value(QStringLiteral("compatibility")).toString() == QLatin1String("dunmerra") ? 1 : 0;
+    const QString source = item.value(QStringLiteral("source")).toString();
+    if (!source.toLower().endsWith(QLatin1String(".q"))) {
+        reportError(QStringLiteral("Unknown interpolated rotation format."));
+        return nullptr;
+    }
+    return loadQuaternionFile(resolveDataFileName(source), compatibility);
+}
+
+CountedPtr<RotationModel> CatalogLoader::loadSpiceRotationModel(const QVariantMap& item)
+{
+    if (!isPresent(item, QStringLiteral("fromFrame"))) {
+        reportError(QStringLiteral("fromFrame missing in SPICE rotation model."));
+        return nullptr;
+    }
+    const QString fromFrame = item.value(QStringLiteral("fromFrame")).toString();
+    const QString toFrame = isPresent(item, QStringLiteral("toFrame")) ? item.value(QStringLiteral("toFrame")).toString()
+                                                                       : QStringLiteral("J2000");
+    return CountedPtr<RotationModel>(
+        new SpiceRotationModel(fromFrame.toLatin1().toStdString(), toFrame.toLatin1().toStdString()));
+}

@@ -1,0 +1,451 @@
+// The trajectory readers of CatalogLoader and the refresh of element sets.
+
+#include "app/catalog/catalog_loader.h"
+
+#include "app/catalog/catalog_keys.h"
+#include "app/catalog/catalog_values.h"
+#include "app/ephemeris/chebyshev_poly_trajectory.h"
+#include "app/ephemeris/chebyshev_trajectory_file.h"
+#include "app/ephemeris/composite_trajectory.h"
+#include "app/ephemeris/interpolated_state_trajectory.h"
+#include "app/ephemeris/linear_combination_trajectory.h"
+#include "app/ephemeris/sampled_table_files.h"
+#include "app/ephemeris/spice_trajectory.h"
+#include "app/ephemeris/tle_trajectory.h"
+#include "tavril/scene/fixed_point_trajectory.h"
+#include "tavril/scene/keplerian_trajectory.h"
+#include "tavril/scene/orbital_elements.h"
+
+#include <QTextStream>
+#include <QUrl>
+#include <QtDebug>
+
+#include <cmath>
+
+using tavril::CountedPtr;
+using tavril::Trajectory;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kRadiansPerDegree = kPi / 180.0;
+
+// Degrees to radians, or the default when the value is not a number.
+double angleOrDefault(const QVariantMap& map, const QString& key, double defaultRadians = 0.0)
+{
+    bool ok = false;
+    const double degrees = catalogNumber(map.value(key), &ok);
+    return ok ? degrees * kRadiansPerDegree : defaultRadians;
+}
+
+// Element sets are fetched only over HTTP: a network manager also opens
+// local files, and a device such as /dev/zero never ends.
+bool isWebUrl(const QString& source)
+{
+    const QUrl url(source, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        && !url.host().isEmpty();
+}
+
+} // namespace
+
+CountedPtr<Trajectory> CatalogLoader::loadTrajectory(const QVariantMap& item)
+{
+    const QVariant typeValue = item.value(QStringLiteral("type"));
+    if (!isText(typeValue)) {
+        reportError(QStringLiteral("Trajectory definition is missing type."));
+    }
+    const QString type = typeValue.toString();
+    using Reader = CountedPtr<Trajectory> (CatalogLoader::*)(const QVariantMap&);
+    static const struct {
+        const char* type;
+        Reader reader;
+    } kReaders[] = {
+        { "FixedPoint", &CatalogLoader::loadFixedPointTrajectory },
+        { "FixedSpherical", &CatalogLoader::loadFixedSphericalTrajectory },
+        { "Keplerian", &CatalogLoader::loadKeplerianTrajectory },
+        { "Builtin", &CatalogLoader::loadBuiltinTrajectory },
+        { "InterpolatedStates", &CatalogLoader::loadInterpolatedStatesTrajectory },
+        { "ChebyshevPoly", &CatalogLoader::loadChebyshevPolyTrajectory },
+        { "TLE", &CatalogLoader::loadTleTrajectory },
+        { "LinearCombination", &CatalogLoader::loadLinearCombinationTrajectory },
+        { "Composite", &CatalogLoader::loadCompositeTrajectory },
+        { "Spice", &CatalogLoader::loadSpiceTrajectory },
+    };
+    for (const auto& entry : kReaders) {
+        if (type == QLatin1String(entry.type)) {
+            return (this->*entry.reader)(item);
+        }
+    }
+    reportError(QStringLiteral("Unknown trajectory type '%1'").arg(type));
+    return nullptr;
+}
+
+CountedPtr<Trajectory> CatalogLoader::loadFixedPointTrajectory(const QVariantMap& item)
+{
+    bool ok = false;
+    const Eigen::Vector3d position = variantToVector3(item.value(QStringLiteral("position")), &ok);
+    if (!ok) {
+        reportError(QStringLiteral("Invalid or missing position given for FixedPoint trajectory."));
+        return nullptr;
+    }
+    return CountedPtr<Trajectory>(new tavril::FixedPointTrajectory(position));
+}
+
+CountedPtr<Trajectory> CatalogLoader::loadFixedSphericalTrajectory(const QVariantMap& item)
+{
+    bool ok = false;
+    const double latitude = catalogNumber(item.value(QStringLiteral("latitude")), &ok) * kRadiansPerDegree;
+    if (!ok) {
+        reportError(QStringLiteral("Bad or missing latitude for FixedSpherical trajectory"));
+        return nullptr;
+    }
+    const double longitude = catalogNumber(item.value(QStringLiteral("longitude")), &ok) * kRadiansPerDegree;
+    if (!ok) {
+        reportError(QStringLiteral("Bad or missing longitude for FixedSpherical trajectory"));
+        return nullptr;
+    }
+    const double radius = parseDistance(item.value(QStringLiteral("radius")), LengthUnit::Kilometer, &ok);
+    if (!ok) {
+        reportError(QStringLiteral("Bad or missing radius for FixedSpherical trajectory"));
+        return nullptr;
+    }
+    const Eigen::Vector3d position = radius
+        * Eigen::Vector3d(std::cos(latitude) * std::cos(longitude), std::cos(latitude) * std::sin(longitude),
+            std::sin(latitude));
+    return CountedPtr<Trajectory>(new tavril::FixedPointTrajectory(position));
+}
+
+CountedPtr<Trajectory> CatalogLoader::loadKeplerianTrajectory(const QVariantMap& item)
+{
+    bool ok = false;
+    const double semiMajorAxis = parseDistance(item.value(QStringLiteral("semiMajorAxis")), LengthUnit::Kilometer, &ok);
+    if (!ok) {
+        qDebug("Missing or invalid semi-major axis for Keplerian orbit.");
+        return nullptr;
+    }
+    // A period of 0 gives no mean motion; a negative one runs the orbit backwards.
+    const double period = parseDuration(item.value(QStringLiteral("period")), DurationUnit::Day, &ok);
+    if (!ok || period == 0.0) {
+        qDebug("Missing or invalid period for Keplerian orbit.");
+        return nullptr;
+    }
+    tavril::OrbitalElements elements;
+    elements.eccentricity = doubleOrDefault(item.value(QStringLiteral("eccentricity")), 0.0);
+    elements.periapsisDistance = (1.0 - elements.eccentricity) * semiMajorAxis;
+    elements.inclination = angleOrDefault(item, QStringLiteral("inclination"));
+    elements.ascendingNode = angleOrDefault(item, QStringLiteral("ascendingNode"));
+    elements.argumentOfPeriapsis = angleOrDefault(item, QStringLiteral("argumentOfPeriapsis"));
+    elements.meanAnomaly = angleOrDefault(item, QStringLiteral("meanAnomaly"));
+    elements.meanMotion = 2.0 * kPi / period;
+    if (isPresent(item, QStringLiteral("epoch"))) {
+        elements.epoch = parseDateValue(item.value(QStringLiteral("epoch")), &ok);
+        if (!ok) {
+            qDebug("Invalid epoch for Keplerian orbit.");
+        }
+    }
+    return CountedPtr<Trajectory>(new tavril::KeplerianTrajectory(elements));
+}
+
+CountedPtr<Trajectory> CatalogLoader::loadBuiltinTrajectory(const QVariantMap& item)
+{
+    if (!item.contains(QStringLiteral("name"))) {
+        reportError(QStringLiteral("Builtin trajectory is missing name."));
+        return nullptr;
+    }
+    return m_builtinTrajectories.value(item.value(QStringLiteral("name")).toString());
+}
+
+CountedPtr<Trajectory> CatalogLoader::loadInterpolatedStatesTrajectory(const QVariantMap& item)
+{
+    if (!item.contains(QStringLiteral("source"))) {
+        reportError(QStringLiteral("No source file specified for sampled trajectory."));
+        return nullptr;
+    }
+    const QString source = item.value(QStringLiteral("source")).toString();
+    const QString path = resolveDataFileName(source);
+    const QString lowerName = source.toLower();
+    if (lowerName.endsWith(QLatin1String(".xyzv"))) {
+        return loadXyzvFile(path);
+    }
+    if (lowerName.endsWith(QLatin1String(".xyz"))) {
+        return loadXyzFile(path);
+    }
+    reportError(QStringLiteral("Unknown sampled trajectory format."));
+    return nullptr;
+}
+
+CountedPtr<Trajectory> CatalogLoader::loadChebyshevPolyTrajectory(const QVariantMap& item)
+{
+    double period = 0.0;
+    const bool hasPeriod = item.contains(QStringLiteral("period"));
+    if (hasPeriod) {
+        bool ok = false;
+        period = parseDuration(item.value(QStringLiteral("period")), DurationUnit::Day, &ok);
+        if (!ok) {
+            reportError(QStringLiteral("Invalid period given for Chebyshev polynomial trajectory."));
+            return nullptr;
+        }
+    }
+    if (!item.contains(QStringLiteral("source"))) {
+        reportError(QStringLiteral("No source file specified for Chebyshev polynomials trajectory."));
+        return nullptr;
+    }
+    const QString path = resolveDataFileName(item.value(QStringLiteral("source")).toString());
+    const auto cached = m_chebyshevCache.constFind(path);
+    if (cached != m_chebyshevCache.constEnd()) {
+        return *cached;
+    }
+    CountedPtr<ChebyshevPolyTrajectory> trajectory = loadChebyshevTrajectoryFile(path);
+    if (!trajectory) {
+        reportError(QStringLiteral("Chebyshev polynomial trajectory file %1 not found or invalid").arg(path));
+        return nullptr;
+    }
+    if (hasPeriod) {
+        trajectory->setPeriod(period);
+    }
+    m_chebyshevCache.insert(path, trajectory);
+    return trajectory;
+}
+
+CountedPtr<Trajectory> CatalogLoader::loadTleTrajectory(const QVariantMap& item)
+{
+    const QVariant name = item.value(QStringLiteral("name"));
+    const QVariant line1Value = item.value(QStringLiteral("line1"));
+    const QVariant line2Value = item.value(QStringLiteral("line2"));
+    if (!isText(name)) {
+        reportError(QStringLiteral("Bad or missing name for TLE trajectory"));
+        return nullptr;
+    }
+    if (!isText(line1Value)) {
+        reportError(QStringLiteral("Bad or missing first line (line1) for TLE trajectory"));
+        return nullptr;
+    }
+    if (!isText(line2Value)) {
+        reportError(QStringLiteral("Bad or missing second line (line2) for TLE trajectory"));
+        return nullptr;
+    }
+    QString line1 = line1Value.toString();
+    QString line2 = line2Value.toString();
+    const QString source = item.value(QStringLiteral("source")).toString();
+    QString key;
+    if (!source.isEmpty()) {
+        if (!isWebUrl(source)) {
+            reportWarning(QStringLiteral("TLE source '%1' is not an http or https URL.").arg(source));
+        } else {
+            key = qualifiedTleKey(source, name.toString());
+            const auto received = m_receivedTleSets.constFind(key);
+            if (received != m_receivedTleSets.constEnd()) {
+                line1 = received->line1;
+                line2 = received->line2;
+            } else {
+                m_resourceRequests.insert(source);
+            }
+        }
+    }
+    // Element lines are ASCII; anything else reads as no valid set.
+    const CountedPtr<TleTrajectory> trajectory
+        = TleTrajectory::create(QString::fromLatin1(line1.toLatin1()), QString::fromLatin1(line2.toLatin1()));
+    if (!trajectory) {
+        reportError(QStringLiteral("Invalid TLE data for '%1'").arg(name.toString()));
+        return nullptr;
+    }
+    if (!key.isEmpty()) {
+        m_tleRegistry.insert(key, trajectory);
+    }
+    return trajectory;
+}
+
+CountedPtr<Trajectory> CatalogLoader::loadLinearCombinationTrajectory(const QVariantMap& item)
+{
+    if (!isPresent(item, QStringLiteral("trajectories"))) {
+        reportError(QStringLiteral("Trajectories list missing from LinearCombination trajectory"));
+        return nullptr;
+    }
+    if (!isPresent(item, QStringLiteral("weights"))) {
+        reportError(QStringLiteral("Weights list missing from LinearCombination trajectory"));
+        return nullptr;
+    }
+    const QVariant trajectoriesValue = item.value(QStringLiteral("trajectories"));
+    const QVariant weightsValue = item.value(QStringLiteral("weights"));
+    if (!isList(trajectoriesValue)) {
+        reportError(QStringLiteral("In LinearCombination trajectory, 'trajectories' must be a list"));
+        return nullptr;
+    }
+    if (!isList(weightsValue)) {
+        reportError(QStringLiteral("In LinearCombination trajectory, 'weights' must be a list"));
+        return nullptr;
+    }
+    const QVariantList trajectories = trajectoriesValue.toList();
+    const QVariantList weights = weightsValue.toList();
+    if (trajectories.size() != weights.size()) {
+        reportError(QStringLiteral("Must have one weight for each trajectory in LinearCombination trajectory"));
+        return nullptr;
+    }
+    if (trajectories.size() != 2) {
+        reportError(QStringLiteral("LinearCombination trajectory must contain exactly two child trajectories"));
+        return nullptr;
+    }
+    CountedPtr<Trajectory> children[2];
+    double childWeights[2] = { 0.0, 0.0 };
+    for (int i = 0; i < 2; ++i) {
+        if (!isMap(trajectories[i])) {
+            reportError(QStringLiteral("Invalid child trajectory in LinearCombination trajectory"));
+            return nullptr;
+        }
+        children[i] = loadTrajectory(trajectories[i].toMap());
+        if (!children[i]) {
+            return nullptr;
+        }
+        bool ok = false;
+        childWeights[i] = catalogNumber(weights[i], &ok);
+        if (!ok) {
+            reportError(QStringLiteral("Invalid weight in LinearCombinationTrajectory"));
+            return nullptr;
+        }
+    }
+    CountedPtr<LinearCombinationTrajectory> combination(
+        new LinearCombinationTrajectory(children[0], childWeights[0], children[1], childWeights[1]));
+    if (isPresent(item, QStringLiteral("period"))) {
+        bool ok = false;
+        const double period = parseDuration(item.value(QStringLiteral("period")), DurationUnit::Day, &ok);
+        if (!ok) {
+            return nullptr;
+        }
+        if (period > 0.0) {
+            combination->setPeriod(period);
+        }
+    }
+    return combination;
+}
+
+CountedPtr<Trajectory> CatalogLoader::loadCompositeTrajectory(const QVariantMap& item)
+{
+    bool ok = false;
+    const double startTime = parseDateValue(item.value(QStringLiteral("startTime")), &ok);
+    if (!ok) {
+        reportError(QStringLiteral("Invalid startTime specified for composite trajectory"));
+        return nullptr;
+    }
+    const QVariant segmentsValue = item.value(QStringLiteral("segments"));
+    if (!isList(segmentsValue)) {
+        reportError(QStringLiteral("Segments in composite trajectory must be an array"));
+        return nullptr;
+    }
+    const QVariantList segments = segmentsValue.toList();
+    if (segments.isEmpty()) {
+        reportError(QStringLiteral("Composite trajectory must contain at least one segment"));
+        return nullptr;
+    }
+    std::vector<CountedPtr<Trajectory>> children;
+    std::vector<double> durations;
+    double previousEnd = startTime;
+    for (const QVariant& segmentValue : segments) {
+        if (!isMap(segmentValue)) {
+            reportError(QStringLiteral("Invalid segment in segments list."));
+            return nullptr;
+        }
+        const QVariantMap segment = segmentValue.toMap();
+        const QVariant trajectory = segment.value(QStringLiteral("trajectory"));
+        if (!isMap(trajectory)) {
+            reportError(QStringLiteral("Bad or missing trajectory for composite trajectory segment"));
+            return nullptr;
+        }
+        const double endTime = parseDateValue(segment.value(QStringLiteral("endTime")), &ok);
+        if (!ok) {
+            reportError(QStringLiteral("Bad or missing endTime for composite trajectory segment"));
+            return nullptr;
+        }
+        if (endTime <= startTime) {
+            reportError(QStringLiteral("End time of composite trajectory segment must be after start time"));
+            return nullptr;
+        }
+        if (endTime <= previousEnd) {
+            reportError(QStringLiteral("End time of composite trajectory segment must be after previous segment's"));
+            return nullptr;
+        }
+        durations.push_back(endTime - previousEnd);
+        previousEnd = endTime;
+        CountedPtr<Trajectory> child = loadTrajectory(trajectory.toMap());
+        if (!child) {
+            return nullptr;
+        }
+        children.push_back(child);
+    }
+    return CompositeTrajectory::create(children, durations, startTime);
+}
+
+CountedPtr<Trajectory> CatalogLoader::loadSpiceTrajectory(const QVariantMap& item)
+{
+    if (!isPresent(item, QStringLiteral("target"))) {
+        reportError(QStringLiteral("Target missing in SPICE trajectory."));
+        return nullptr;
+    }
+    if (!isPresent(item, QStringLiteral("center"))) {
+        reportError(QStringLiteral("Center missing in SPICE trajectory."));
+        return nullptr;
+    }
+    const QString frame
+        = isPresent(item, QStringLiteral("frame")) ? item.value(QStringLiteral("frame")).toString() : QStringLiteral("J2000");
+    const QVariant target = item.value(QStringLiteral("target"));
+    int targetId = 0;
+    if (!parseSpiceId(target, &targetId)) {
+        reportError(QStringLiteral("Unknown target '%1' for SPICE trajectory.").arg(target.toString()));
+        return nullptr;
+    }
+    const QVariant center = item.value(QStringLiteral("center"));
+    int centerId = 0;
+    if (!parseSpiceId(center, &centerId)) {
+        reportError(QStringLiteral("Unknown center '%1' for SPICE trajectory.").arg(center.toString()));
+        return nullptr;
+    }
+    return CountedPtr<Trajectory>(new SpiceTrajectory(targetId, centerId, frame.toLatin1().toStdString()));
+}
+
+void CatalogLoader::processTleSet(const QString& source, QTextStream* stream)
+{
+    for (int records = 0;; ++records) {
+        QString lines[3];
+        for (QString& line : lines) {
+            line = stream->readLine(MaxTleLineLength + 1);
+            if (line.size() > MaxTleLineLength) {
+                qDebug().noquote() << QStringLiteral("Element sets from %1: a line is longer than %2 characters; "
+                                                     "reading stopped.")
+                                          .arg(source)
+                                          .arg(MaxTleLineLength);
+                return;
+            }
+        }
+        const QString name = lines[0].trimmed();
+        if (stream->status() != QTextStream::Ok || name.isEmpty()) {
+            return;
+        }
+        if (records >= MaxTleRecordsPerSet) {
+            qDebug().noquote() << QStringLiteral("Element sets from %1: more than %2 records; reading stopped.")
+                                      .arg(source)
+                                      .arg(MaxTleRecordsPerSet);
+            return;
+        }
+        m_queuedTleSets.append(TleRecord { source, name, lines[1], lines[2] });
+    }
+}
+
+void CatalogLoader::applyTleUpdates()
+{
+    for (const TleRecord& record : qAsConst(m_queuedTleSets)) {
+        const QString key = qualifiedTleKey(record.source, record.name);
+        m_receivedTleSets.insert(key, record);
+        for (auto it = m_tleRegistry.constFind(key); it != m_tleRegistry.constEnd() && it.key() == key; ++it) {
+            const CountedPtr<TleTrajectory> update = TleTrajectory::create(
+                QString::fromLatin1(record.line1.toLatin1()), QString::fromLatin1(record.line2.toLatin1()));
+            if (update) {
+                it.value()->copyState(update.get());
+            } else {
+                qDebug().noquote() << QStringLiteral("Bad TLE received: ") + record.name + QStringLiteral(" from ")
+                        + record.source;
+            }
+        }
+    }
+    m_queuedTleSets.clear();
+}

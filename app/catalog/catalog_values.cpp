@@ -1,0 +1,494 @@
+#include "app/catalog/catalog_values.h"
+
+#include "app/catalog/catalog_keys.h"
+#include "spice/SpiceUsr.h"
+#include "tavril/scene/saturating_cast.h"
+
+#include <QDate>
+#include <QTime>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+template <typename Unit> struct UnitSymbol {
+    const char* symbol;
+    Unit unit;
+};
+
+constexpr UnitSymbol<LengthUnit> kLengthSymbols[] = {
+    { "mm", LengthUnit::Millimeter },
+    { "cm", LengthUnit::Centimeter },
+    { "m", LengthUnit::Meter },
+    { "km", LengthUnit::Kilometer },
+    { "au", LengthUnit::AstronomicalUnit },
+};
+
+constexpr UnitSymbol<DurationUnit> kDurationSymbols[] = {
+    { "ms", DurationUnit::Millisecond },
+    { "s", DurationUnit::Second },
+    { "m", DurationUnit::Minute },
+    { "h", DurationUnit::Hour },
+    { "d", DurationUnit::Day },
+    { "y", DurationUnit::JulianYear },
+    { "a", DurationUnit::JulianYear },
+};
+
+constexpr UnitSymbol<MassUnit> kMassSymbols[] = {
+    { "g", MassUnit::Gram },
+    { "kg", MassUnit::Kilogram },
+    { "Mearth", MassUnit::EarthMass },
+};
+
+template <typename Unit, std::size_t N>
+std::optional<Unit> unitFromSymbol(const UnitSymbol<Unit> (&table)[N], const QString& symbol)
+{
+    for (const auto& entry : table) {
+        if (symbol == QLatin1String(entry.symbol)) {
+            return entry.unit;
+        }
+    }
+    return std::nullopt;
+}
+
+void setOk(bool* ok, bool value)
+{
+    if (ok) {
+        *ok = value;
+    }
+}
+
+// The number and unit of a value, before conversion: text must match the
+// number-with-unit pattern; other values are plain numbers.
+template <typename Unit, std::size_t N>
+bool readNumberWithUnit(
+    const QVariant& value, const UnitSymbol<Unit> (&table)[N], std::optional<Unit> defaultUnit, double* number, Unit* unit)
+{
+    std::optional<Unit> chosen = defaultUnit;
+    if (isText(value)) {
+        QRegExp pattern = numberWithUnitPattern();
+        if (!pattern.exactMatch(value.toString())) {
+            return false;
+        }
+        bool ok = false;
+        *number = catalogNumber(pattern.cap(1), &ok);
+        if (!ok) {
+            return false;
+        }
+        const QString symbol = pattern.cap(2);
+        if (!symbol.isEmpty()) {
+            chosen = unitFromSymbol(table, symbol);
+        }
+    } else {
+        bool ok = false;
+        *number = catalogNumber(value, &ok);
+        if (!ok) {
+            return false;
+        }
+    }
+    if (!chosen) {
+        return false;
+    }
+    *unit = *chosen;
+    return true;
+}
+
+// The product of a finite number and a unit factor may still overflow.
+double finishConversion(double result, bool* ok)
+{
+    if (!std::isfinite(result)) {
+        setOk(ok, false);
+        return 0.0;
+    }
+    setOk(ok, true);
+    return result;
+}
+
+struct NamedColor {
+    const char* name;
+    unsigned char red, green, blue;
+};
+
+constexpr NamedColor kNamedColors[] = {
+    { "black", 0, 0, 0 },
+    { "navy", 0, 0, 128 },
+    { "blue", 0, 0, 255 },
+    { "green", 0, 128, 0 },
+    { "teal", 0, 128, 128 },
+    { "lime", 0, 255, 0 },
+    { "aqua", 0, 255, 255 },
+    { "maroon", 128, 0, 0 },
+    { "purple", 128, 0, 128 },
+    { "olive", 128, 128, 0 },
+    { "gray", 128, 128, 128 },
+    { "silver", 192, 192, 192 },
+    { "red", 255, 0, 0 },
+    { "fuchsia", 255, 0, 255 },
+    { "yellow", 255, 255, 0 },
+    { "white", 255, 255, 255 },
+    { "cyan", 0, 255, 255 },
+    { "magenta", 255, 0, 255 },
+};
+
+Eigen::Vector4f colorFromBytes(int red, int green, int blue)
+{
+    return Eigen::Vector4f(red / 255.0f, green / 255.0f, blue / 255.0f, 0.0f);
+}
+
+bool isHexDigit(QChar c)
+{
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+}
+
+// Date texts carry wall-clock fields. QDateTime reads texts without a zone
+// as local time, where a time in a daylight-saving gap is invalid, so the
+// fields are read apart from any zone.
+QDateTime readDateFields(const QString& text)
+{
+    const int space = text.indexOf(QLatin1Char(' '));
+    if (space > 0) {
+        const QDate date = QDate::fromString(text.left(space), QStringLiteral("yyyy-M-d"));
+        const QTime time = QTime::fromString(text.mid(space + 1), QStringLiteral("hh:mm"));
+        if (date.isValid() && time.isValid()) {
+            return QDateTime(date, time, Qt::UTC);
+        }
+    }
+    // Read as UTC ("Z" appended) the ISO fields come out as written; a text
+    // that carries its own offset keeps its fields either way.
+    QDateTime dateTime = QDateTime::fromString(text + QLatin1Char('Z'), Qt::ISODate);
+    if (dateTime.isValid()) {
+        return dateTime;
+    }
+    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (date.isValid()) {
+        return QDateTime(date, QTime(0, 0), Qt::UTC);
+    }
+    return QDateTime::fromString(text, Qt::ISODate);
+}
+
+bool removeSuffix(QString& text, const QString& suffix)
+{
+    if (!text.endsWith(suffix, Qt::CaseInsensitive)) {
+        return false;
+    }
+    text.chop(suffix.size());
+    text = text.trimmed();
+    return true;
+}
+
+constexpr double kJ2000JulianDate = 2451545.0;
+constexpr double kSecondsPerDay = 86400.0;
+
+} // namespace
+
+double catalogNumber(const QVariant& value, bool* ok)
+{
+    bool converted = false;
+    const double number = value.toDouble(&converted);
+    if (!converted || !std::isfinite(number)) {
+        setOk(ok, false);
+        return 0.0;
+    }
+    setOk(ok, true);
+    return number;
+}
+
+int catalogInteger(const QVariant& value, bool* ok)
+{
+    return tavril::saturatingCast<int>(catalogNumber(value, ok));
+}
+
+float catalogFloat(const QVariant& value, bool* ok)
+{
+    bool converted = false;
+    const double number = catalogNumber(value, &converted);
+    // Converting a double beyond the float range is undefined.
+    if (!converted || std::fabs(number) > std::numeric_limits<float>::max()) {
+        setOk(ok, false);
+        return 0.0f;
+    }
+    setOk(ok, true);
+    return static_cast<float>(number);
+}
+
+double parseDistance(const QVariant& value, LengthUnit defaultUnit, bool* ok)
+{
+    double number = 0.0;
+    LengthUnit unit = defaultUnit;
+    if (!readNumberWithUnit(value, kLengthSymbols, std::optional<LengthUnit>(defaultUnit), &number, &unit)) {
+        setOk(ok, false);
+        return 0.0;
+    }
+    return finishConversion(convertLength(number, unit, LengthUnit::Kilometer), ok);
+}
+
+double parseDuration(const QVariant& value, std::optional<DurationUnit> defaultUnit, bool* ok)
+{
+    double number = 0.0;
+    DurationUnit unit = DurationUnit::Second;
+    if (!readNumberWithUnit(value, kDurationSymbols, defaultUnit, &number, &unit)) {
+        setOk(ok, false);
+        return 0.0;
+    }
+    return finishConversion(convertDuration(number, unit, DurationUnit::Second), ok);
+}
+
+double parseMass(const QVariant& value, MassUnit defaultUnit, bool* ok)
+{
+    double number = 0.0;
+    MassUnit unit = defaultUnit;
+    if (!readNumberWithUnit(value, kMassSymbols, std::optional<MassUnit>(defaultUnit), &number, &unit)) {
+        setOk(ok, false);
+        return 0.0;
+    }
+    return finishConversion(convertMass(number, unit, MassUnit::Kilogram), ok);
+}
+
+std::optional<DurationUnit> durationUnitFromName(const QString& symbol)
+{
+    return unitFromSymbol(kDurationSymbols, symbol);
+}
+
+double doubleOrDefault(const QVariant& value, double defaultValue)
+{
+    bool ok = false;
+    const double number = catalogNumber(value, &ok);
+    return ok ? number : defaultValue;
+}
+
+bool parseNumberPair(const QVariant& value, double* first, double* second)
+{
+    if (value.type() != QVariant::List) {
+        return false;
+    }
+    const QVariantList list = value.toList();
+    if (list.size() != 2) {
+        return false;
+    }
+    bool firstOk = false;
+    bool secondOk = false;
+    const double a = catalogNumber(list[0], &firstOk);
+    const double b = catalogNumber(list[1], &secondOk);
+    if (!firstOk || !secondOk) {
+        return false;
+    }
+    *first = a;
+    *second = b;
+    return true;
+}
+
+Eigen::Vector4f parseColor(const QVariant& value, const Eigen::Vector4f& defaultColor)
+{
+    if (value.type() == QVariant::List) {
+        bool ok = false;
+        const Eigen::Vector3d components = variantToVector3(value, &ok);
+        const double largest = components.cwiseAbs().maxCoeff();
+        if (ok && largest <= std::numeric_limits<float>::max()) {
+            return Eigen::Vector4f(float(components.x()), float(components.y()), float(components.z()), 0.0f);
+        }
+        return defaultColor;
+    }
+    if (!isText(value)) {
+        return defaultColor;
+    }
+    const QString text = value.toString().toLower();
+    if (text.startsWith(QLatin1Char('#'))) {
+        // Exactly six hex digits: a base-16 reading would also take a sign, blanks or "0x".
+        if (text.size() != 7) {
+            return defaultColor;
+        }
+        for (int i = 1; i < 7; ++i) {
+            if (!isHexDigit(text[i])) {
+                return defaultColor;
+            }
+        }
+        const uint rgb = text.mid(1).toUInt(nullptr, 16);
+        return colorFromBytes((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255);
+    }
+    for (const NamedColor& color : kNamedColors) {
+        if (text == QLatin1String(color.name)) {
+            return colorFromBytes(color.red, color.green, color.blue);
+        }
+    }
+    return defaultColor;
+}
+
+Eigen::Vector3d variantToVector3(const QVariant& value, bool* ok)
+{
+    if (value.type() == QVariant::List) {
+        const QVariantList list = value.toList();
+        if (list.size() == 3 && list[0].canConvert<double>() && list[1].canConvert<double>()
+            && list[2].canConvert<double>()) {
+            setOk(ok, true);
+            return Eigen::Vector3d(catalogNumber(list[0]), catalogNumber(list[1]), catalogNumber(list[2]));
+        }
+    }
+    setOk(ok, false);
+    return Eigen::Vector3d::Zero();
+}
+
+Eigen::Quaterniond variantToQuaternion(const QVariant& value, bool* ok)
+{
+    if (value.type() == QVariant::List) {
+        const QVariantList list = value.toList();
+        if (list.size() == 4) {
+            bool convertible = true;
+            for (const QVariant& element : list) {
+                convertible = convertible && element.canConvert<double>();
+            }
+            const Eigen::Quaterniond q(
+                catalogNumber(list[0]), catalogNumber(list[1]), catalogNumber(list[2]), catalogNumber(list[3]));
+            if (convertible && q.norm() > 0.0) {
+                setOk(ok, true);
+                return q.normalized();
+            }
+        }
+    }
+    setOk(ok, false);
+    return Eigen::Quaterniond::Identity();
+}
+
+double parseDateValue(const QVariant& value, bool* ok)
+{
+    const int type = value.userType();
+    if (type == QMetaType::QString) {
+        QString text = value.toString().trimmed();
+        tavril::TimeScale scale = tavril::TimeScale::TDB;
+        if (removeSuffix(text, QStringLiteral("UTC"))) {
+            scale = tavril::TimeScale::UTC;
+        } else {
+            removeSuffix(text, QStringLiteral("TDB"));
+        }
+        const QDateTime dateTime = readDateFields(text);
+        if (!dateTime.isValid()) {
+            setOk(ok, false);
+            return 0.0;
+        }
+        const QDate date = dateTime.date();
+        const QTime time = dateTime.time();
+        const tavril::CalendarDate calendarDate(date.year(), date.month(), date.day(), time.hour(), time.minute(),
+            time.second(), time.msec() * 1000, scale);
+        setOk(ok, true);
+        return calendarDate.toTdbSeconds();
+    }
+    if (type == QMetaType::Double || type == QMetaType::Int) {
+        bool converted = false;
+        const double julianDate = catalogNumber(value, &converted);
+        if (converted) {
+            return finishConversion((julianDate - kJ2000JulianDate) * kSecondsPerDay, ok);
+        }
+    }
+    setOk(ok, false);
+    return 0.0;
+}
+
+tavril::CalendarDate toGregorianDate(const QDateTime& dateTime)
+{
+    const QDate date = dateTime.date();
+    const QTime time = dateTime.time();
+    return tavril::CalendarDate(date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second(),
+        time.msec() * 1000, tavril::TimeScale::UTC);
+}
+
+QDateTime toQDateTime(const tavril::CalendarDate& date)
+{
+    const int second = std::min(date.second(), 59);
+    return QDateTime(QDate(date.year(), date.month(), date.day()),
+        QTime(date.hour(), date.minute(), second, date.microsecond() / 1000), Qt::UTC);
+}
+
+bool parseSpiceId(const QVariant& value, int* id)
+{
+    bool isNumber = false;
+    const double number = catalogNumber(value, &isNumber);
+    if (isNumber && number == std::floor(number)) {
+        *id = tavril::saturatingCast<int>(number);
+        return true;
+    }
+    if (!value.canConvert<QString>()) {
+        return false;
+    }
+    const QByteArray name = value.toString().toLatin1();
+    SpiceInt code = 0;
+    SpiceBoolean found = SPICEFALSE;
+    bodn2c_c(name.constData(), &code, &found);
+    if (failed_c()) {
+        reset_c();
+        return false;
+    }
+    if (!found) {
+        return false;
+    }
+    *id = code;
+    return true;
+}
+
+bool parseAxisLabel(const QString& text, int* axis)
+{
+    static const char* const kLabels[][2] = {
+        { "x", "+x" }, { "y", "+y" }, { "z", "+z" }, { "-x", nullptr }, { "-y", nullptr }, { "-z", nullptr }
+    };
+    const QString lower = text.toLower();
+    for (int i = 0; i < 6; ++i) {
+        for (const char* label : kLabels[i]) {
+            if (label && lower == QLatin1String(label)) {
+                *axis = i;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+Eigen::Vector3d planetographicToCartesian(const Eigen::Vector3d& semiAxes, double latitude, double longitude,
+    double height)
+{
+    const Eigen::Vector3d n(
+        std::cos(latitude) * std::cos(longitude), std::cos(latitude) * std::sin(longitude), std::sin(latitude));
+    const Eigen::Vector3d squares = semiAxes.cwiseProduct(semiAxes);
+    const double d = std::sqrt(squares.dot(n.cwiseProduct(n)));
+    return squares.cwiseProduct(n) / d + height * n;
+}
+
+Eigen::Quaterniond xRotation(double angle)
+{
+    return Eigen::Quaterniond(std::cos(angle / 2.0), std::sin(angle / 2.0), 0.0, 0.0);
+}
+
+QRegExp numberWithUnitPattern()
+{
+    static const QRegExp pattern(
+        QStringLiteral("^\\s*([-+]?[0-9]*\\.?[0-9]+(?:[eE][-+]?[0-9]+)?)\\s*([A-Za-z]+)?\\s*$"), Qt::CaseSensitive);
+    return pattern;
+}
+
+QMap<QString, QString>& bodyNameByPath()
+{
+    static auto* const map = new QMap<QString, QString>;
+    return *map;
+}
+
+double minimumSimulationTime()
+{
+    static const double t = tavril::CalendarDate(1, 1, 1, 1, 0, 0, 0, tavril::TimeScale::TDB).toTdbSeconds();
+    return t;
+}
+
+double maximumSimulationTime()
+{
+    static const double t = tavril::CalendarDate(9999, 1, 1, 0, 0, 0, 0, tavril::TimeScale::TDB).toTdbSeconds();
+    return t;
+}
+
+const QLocale& englishLocale()
+{
+    static const QLocale* const locale = new QLocale(QStringLiteral("en-US"));
+    return *locale;
+}
+
+QList<QPair<QString, int>>& spiceKernelUseList()
+{
+    static auto* const list = new QList<QPair<QString, int>>;
+    return *list;
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "app/units/measurement_units.h"
+#include "tavril/scene/calendar_date.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QLocale>
+#include <QMap>
+#include <QPair>
+#include <QRegExp>
+#include <QString>
+#include <QVariant>
+
+#include <Eigen/Core>
+#include <Eigen/Geometry>
+
+#include <optional>
+
+// Conversions of catalog values (numbers with units, colours, dates, vectors,
+// quaternions, SPICE ids and axis labels) to the program's units: kilometres,
+// seconds, kilograms, radians and TDB seconds since J2000.0. None of them
+// writes a message: each reports success through `ok` (which may be null) and
+// returns the stated fallback on failure, and the caller says what went wrong.
+
+// The one reading of a catalog number: numbers, booleans and numeric text.
+// Text that reads as NaN or infinity ("nan", "1e999") is no number, nor is
+// anything else that does not convert. Failure gives 0.
+double catalogNumber(const QVariant& value, bool* ok = nullptr);
+// A catalog number truncated to an int, saturating at the int limits.
+int catalogInteger(const QVariant& value, bool* ok = nullptr);
+// A catalog number in single precision; beyond the float range it is no number.
+float catalogFloat(const QVariant& value, bool* ok = nullptr);
+
+// A number with an optional unit symbol ("10 km", " 1e1km ", "1 au") or a
+// plain number in the default unit. Symbols are case-sensitive: distances
+// "mm", "cm", "m", "km", "au"; durations "ms", "s", "m" (minutes), "h", "d",
+// "y" and "a" (Julian years); masses "g", "kg", "Mearth". Without a default
+// duration unit a plain number is refused. Failure gives 0.
+double parseDistance(const QVariant& value, LengthUnit defaultUnit, bool* ok = nullptr);
+double parseDuration(const QVariant& value, std::optional<DurationUnit> defaultUnit, bool* ok = nullptr);
+double parseMass(const QVariant& value, MassUnit defaultUnit, bool* ok = nullptr);
+std::optional<DurationUnit> durationUnitFromName(const QString& symbol);
+
+double doubleOrDefault(const QVariant& value, double defaultValue);
+
+// A list of exactly two numbers; on failure false and the outputs untouched.
+bool parseNumberPair(const QVariant& value, double* first, double* second);
+
+// A colour as red, green, blue and a fourth component 0: a list of three
+// numbers taken as they are (not divided by 255; beyond the float range none), "#rrggbb" with exactly six
+// hex digits, or one of 18 colour names (any letter case). Anything else
+// gives the default.
+Eigen::Vector4f parseColor(const QVariant& value, const Eigen::Vector4f& defaultColor);
+
+// A list of exactly three values convertible to numbers (text that does not
+// read as one counts as 0); otherwise (0, 0, 0) and ok false.
+Eigen::Vector3d variantToVector3(const QVariant& value, bool* ok = nullptr);
+// A list of four numbers w, x, y, z, normalised; otherwise (and for a list of
+// four zeros, which is no rotation) the identity and ok false.
+Eigen::Quaterniond variantToQuaternion(const QVariant& value, bool* ok = nullptr);
+
+// TDB seconds since J2000.0 of a date text ("yyyy-M-d hh:mm" or ISO 8601, in
+// TDB unless it ends in "UTC"; "TDB" may be written) or of a Julian date
+// given as a double or a 32-bit integer. The fields are read as written,
+// whatever the machine's time zone. 64-bit integers, lists, maps and
+// unreadable texts fail with 0.
+double parseDateValue(const QVariant& value, bool* ok = nullptr);
+// The date and time fields of the value in its own time specification, as UTC.
+tavril::CalendarDate toGregorianDate(const QDateTime& dateTime);
+// A UTC date-time with the same fields; a leap second 60 shows as 59.
+QDateTime toQDateTime(const tavril::CalendarDate& date);
+
+// A SPICE body id: a number, or a name the toolkit knows (bodn2c_c). A failed
+// look-up leaves no toolkit error set. False when there is no such body.
+bool parseSpiceId(const QVariant& value, int* id);
+// "x", "+x", ... "-z" (any letter case) as 0 to 5 (see axesAreIndependent).
+bool parseAxisLabel(const QString& text, int* axis);
+
+// The point of the ellipsoid with semi-axes (a, b, c) km whose surface normal
+// has the planetographic latitude and longitude (radians), moved `height` km
+// along that normal.
+Eigen::Vector3d planetographicToCartesian(const Eigen::Vector3d& semiAxes, double latitude, double longitude,
+    double height);
+// The rotation by `angle` radians about the x axis.
+Eigen::Quaterniond xRotation(double angle);
+
+// Process-wide values.
+
+// Optional blanks, a decimal number (capture 1), optional blanks, an
+// optional run of ASCII letters (capture 2), optional blanks.
+QRegExp numberWithUnitPattern();
+
+struct OldBodyPath {
+    const char* path;
+    const char* bodyName;
+};
+// The body paths of old catalogs and the names that replace them.
+inline constexpr OldBodyPath oldBodyPathNames[] = {
+    { "Sol", "Sun" },
+    { "Sol/Mercury", "Mercury" },
+    { "Sol/Venus", "Venus" },
+    { "Sol/Earth", "Earth" },
+    { "Sol/Mars", "Mars" },
+    { "Sol/Jupiter", "Jupiter" },
+    { "Sol/Saturn", "Saturn" },
+    { "Sol/Uranus", "Uranus" },
+    { "Sol/Neptune", "Neptune" },
+    { "Sol/Pluto", "Pluto" },
+    { "Sol/Earth/Moon", "Moon" },
+};
+// Old path to body name; empty until the ssc translation first fills it.
+QMap<QString, QString>& bodyNameByPath();
+
+// The range of simulated time: 0001-01-01 01:00 TDB to 9999-01-01 00:00 TDB.
+double minimumSimulationTime();
+double maximumSimulationTime();
+
+// "en-US", for the panels' numbers.
+const QLocale& englishLocale();
+
+// Kernel file name and the number of loaded catalogs that use it.
+QList<QPair<QString, int>>& spiceKernelUseList();

@@ -1,0 +1,183 @@
+#include "app/catalog/json_reader.h"
+
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Json = nlohmann::json;
+
+// Builds the QVariant tree from the parser's events, refusing nesting deeper
+// than kMaxJsonNesting.
+class VariantBuilder : public nlohmann::json_sax<Json> {
+public:
+    bool null() override { return addValue(QVariant()); }
+    bool boolean(bool value) override { return addValue(value); }
+    bool number_integer(number_integer_t value) override { return addValue(qlonglong(value)); }
+    bool number_unsigned(number_unsigned_t value) override
+    {
+        if (value <= static_cast<number_unsigned_t>(std::numeric_limits<qlonglong>::max())) {
+            return addValue(qlonglong(value));
+        }
+        return addValue(static_cast<double>(value));
+    }
+    bool number_float(number_float_t value, const string_t& /*text*/) override { return addValue(double(value)); }
+    bool string(string_t& value) override { return addValue(QString::fromStdString(value)); }
+    bool binary(binary_t& /*value*/) override { return false; }
+
+    bool start_object(std::size_t /*elements*/) override { return open(true); }
+    bool key(string_t& value) override
+    {
+        m_stack.back().key = QString::fromStdString(value);
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t /*elements*/) override { return open(false); }
+    bool end_array() override { return close(); }
+
+    bool parse_error(std::size_t position, const std::string& /*lastToken*/,
+        const nlohmann::detail::exception& exception) override
+    {
+        m_errorPosition = position;
+        m_errorMessage = QString::fromStdString(exception.what());
+        return false;
+    }
+
+    bool tooDeep() const { return m_tooDeep; }
+    std::size_t errorPosition() const { return m_errorPosition; }
+    QString errorMessage() const { return m_errorMessage; }
+    QVariant takeResult() { return std::move(m_result); }
+
+private:
+    struct Container {
+        bool isObject = false;
+        QVariantMap map;
+        QVariantList list;
+        QString key;
+    };
+
+    bool open(bool isObject)
+    {
+        if (m_stack.size() >= static_cast<std::size_t>(kMaxJsonNesting)) {
+            m_tooDeep = true;
+            return false;
+        }
+        m_stack.emplace_back();
+        m_stack.back().isObject = isObject;
+        return true;
+    }
+
+    bool close()
+    {
+        Container top = std::move(m_stack.back());
+        m_stack.pop_back();
+        return addValue(top.isObject ? QVariant(top.map) : QVariant(top.list));
+    }
+
+    bool addValue(const QVariant& value)
+    {
+        if (m_stack.empty()) {
+            m_result = value;
+        } else if (m_stack.back().isObject) {
+            m_stack.back().map.insert(m_stack.back().key, value);
+        } else {
+            m_stack.back().list.append(value);
+        }
+        return true;
+    }
+
+    std::vector<Container> m_stack;
+    QVariant m_result;
+    bool m_tooDeep = false;
+    std::size_t m_errorPosition = 0;
+    QString m_errorMessage;
+};
+
+// The parser's messages begin with their exception id ("[json.exception.…] ")
+// and, for syntax errors, a position of their own; the reason follows.
+QString reasonOf(QString message)
+{
+    if (message.startsWith(QLatin1Char('['))) {
+        const int end = message.indexOf(QLatin1String("] "));
+        if (end > 0) {
+            message = message.mid(end + 2);
+        }
+    }
+    if (message.startsWith(QLatin1String("parse error"))) {
+        const int colon = message.indexOf(QLatin1String(": "));
+        if (colon > 0) {
+            message = message.mid(colon + 2);
+        }
+    }
+    return message;
+}
+
+int lineAt(const QByteArray& text, std::size_t position)
+{
+    const int end = static_cast<int>(std::min<std::size_t>(position, static_cast<std::size_t>(text.size())));
+    return 1 + static_cast<int>(std::count(text.constBegin(), text.constBegin() + end, '\n'));
+}
+
+// The offset just past the bracket that opens nesting level kMaxJsonNesting + 1:
+// the parser accepted everything before it, so strings and escapes are well formed.
+std::size_t tooDeepPosition(const QByteArray& text)
+{
+    int depth = 0;
+    bool inString = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonNesting) {
+                return static_cast<std::size_t>(i) + 1;
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return static_cast<std::size_t>(text.size());
+}
+
+} // namespace
+
+bool parseJson(const QByteArray& text, QVariant* value, JsonError* error)
+{
+    *value = QVariant();
+    QByteArray body = text;
+    if (body.startsWith("\xEF\xBB\xBF")) {
+        body.remove(0, 3);
+    }
+    VariantBuilder builder;
+    const bool parsed = Json::sax_parse(body.constBegin(), body.constEnd(), &builder, nlohmann::json::input_format_t::json,
+        true, false);
+    if (parsed) {
+        *value = builder.takeResult();
+        return true;
+    }
+    if (error) {
+        if (builder.tooDeep()) {
+            error->line = lineAt(body, tooDeepPosition(body));
+            error->message = QStringLiteral("nesting deeper than %1 levels").arg(kMaxJsonNesting);
+        } else {
+            // The position counts the character that failed; its line is the error's.
+            const std::size_t position = builder.errorPosition();
+            error->line = lineAt(body, position > 0 ? position - 1 : 0);
+            error->message = reasonOf(builder.errorMessage());
+        }
+    }
+    return false;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/catalog/body_info.h"
+#include "tavril/scene/counted_ptr.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+namespace tavril {
+class Entity;
+}
+
+// The class a body's shape and motion suggest, for bodies whose catalog gave
+// none: without geometry a reference point; under 1 km a spacecraft; "Sun" a
+// star; centred on another body than the Sun a satellite; otherwise by
+// radius a planet (above 1500 km), a dwarf planet (above 400 km) or an asteroid.
+BodyClass guessBodyClass(const tavril::Entity* body);
+
+// The registry of the bodies the catalogs named and of their information,
+// keyed by name (case-sensitive order). Results are plain pointers that stay
+// valid while the name is registered; callers that keep one hold their own
+// reference. GUI thread only.
+class UniverseCatalog {
+public:
+    // Modes of find: 1 is an exact look-up; any other value ignores letter case.
+    static constexpr int ExactMatch = 1;
+    static constexpr int IgnoreCase = 0;
+
+    UniverseCatalog();
+    ~UniverseCatalog();
+    UniverseCatalog(const UniverseCatalog&) = delete;
+    UniverseCatalog& operator=(const UniverseCatalog&) = delete;
+
+    // Stores the body and its information (which may be null) under the name, replacing both.
+    void addBody(const QString& name, tavril::Entity* body, BodyInfo* info);
+    // Replaces the information of a registered body; does nothing for other names.
+    void setBodyInfo(const QString& name, BodyInfo* info);
+    void removeBody(const QString& name);
+
+    // With any mode but ExactMatch, the first name in map order that equals
+    // `name` when letter case is ignored.
+    tavril::Entity* find(const QString& name, int mode) const;
+    BodyInfo* findInfo(const QString& name) const;
+    BodyInfo* findInfoForBody(const tavril::Entity* body) const;
+
+    QStringList names() const;
+    // The names the pattern (a case-insensitive regular expression) matches in full.
+    QStringList matchingNames(const QString& pattern) const;
+
+    // The catalog's description of the body, else that of its class (given or guessed).
+    QString describe(const tavril::Entity* body) const;
+    QString classDescription(const tavril::Entity* body, BodyClass bodyClass) const;
+
+private:
+    QMap<QString, tavril::CountedPtr<tavril::Entity>> m_bodies;
+    QMap<QString, tavril::CountedPtr<BodyInfo>> m_info;
+};

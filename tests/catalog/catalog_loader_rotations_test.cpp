@@ -1,0 +1,170 @@
+#include "app/catalog/catalog_loader.h"
+
+#include "app/ephemeris/simple_rotation_model.h"
+#include "app/ephemeris/spice_rotation_model.h"
+#include "tests/catalog/json_items.h"
+#include "tests/support/eigen_expect.h"
+#include "tests/support/scratch_directory.h"
+
+#include "tavril/scene/fixed_rotation_model.h"
+#include "tavril/scene/universe.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+using tavril::CountedPtr;
+using tavril::RotationModel;
+using testsupport::rotationsNear;
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDegree = kPi / 180.0;
+
+using testsupport::jsonItem;
+
+Eigen::Quaterniond turn(const Eigen::Vector3d& axis, double degrees)
+{
+    return Eigen::Quaterniond(Eigen::AngleAxisd(degrees * kDegree, axis));
+}
+
+class RotationModelItems : public ::testing::Test {
+protected:
+    CountedPtr<RotationModel> read(const std::string& text)
+    {
+        loader.clearMessageLog();
+        return loader.loadRotationModel(jsonItem(text));
+    }
+
+    CountedPtr<tavril::Universe> universe { new tavril::Universe };
+    CatalogLoader loader { universe };
+};
+
+TEST_F(RotationModelItems, RefusedItemsAndTheirMessages)
+{
+    struct Case {
+        const char* item;
+        const char* log;
+    } cases[] = {
+        { R"({"quaternion": [1, 0, 0, 0]})", "RotationModel definition is missing type.\nUnknown rotation model type ''\n" },
+        { R"({"type": "fixed"})", "Unknown rotation model type 'fixed'\n" },
+        { R"({"type": "Fixed", "quaternion": [1, 0, 0]})", "Invalid quaternion given for FixedRotation\n" },
+        { R"({"type": "FixedEuler", "angles": [1]})", "Bad or missing sequence for FixedEuler rotation model\n" },
+        { R"({"type": "FixedEuler", "sequence": "X", "angles": 1})",
+            "Bad or missing angles list for FixedEuler rotation model\n" },
+        { R"({"type": "FixedEuler", "sequence": "XY", "angles": [1]})",
+            "Count of angles doesn't match sequence length for FixedEuler rotation model\n" },
+        { R"({"type": "FixedEuler", "sequence": "XW", "angles": [1, 2]})",
+            "Bad axis identifier 'W' in FixedEuler sequence\n" },
+        // The angle is checked before its axis.
+        { R"({"type": "FixedEuler", "sequence": "XW", "angles": [1, "two"]})", "Bad angle in FixedEuler rotation model\n" },
+        { R"({"type": "Uniform"})", "Bad or missing period for uniform rotation.\n" },
+        { R"({"type": "Uniform", "period": "long"})", "Bad or missing period for uniform rotation.\n" },
+        { R"({"type": "Uniform", "period": 0})", "Bad or missing period for uniform rotation.\n" },
+        { R"({"type": "Uniform", "period": "0 h"})", "Bad or missing period for uniform rotation.\n" },
+        { R"({"type": "Uniform", "period": 1, "epoch": "whenever"})", "Invalid epoch for uniform rotation.\n" },
+        { R"({"type": "Builtin"})", "Builtin rotation model is missing name.\n" },
+        { R"({"type": "Builtin", "name": "Earth"})", "" },
+        { R"({"type": "Interpolated"})", "No source file specified for interpolated rotation.\n" },
+        { R"({"type": "Interpolated", "source": "attitude.txt"})", "Unknown interpolated rotation format.\n" },
+        { R"({"type": "Interpolated", "source": "missing.q"})", "" },
+        { R"({"type": "Spice", "toFrame": "J2000"})", "fromFrame missing in SPICE rotation model.\n" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(read(c.item)) << c.item;
+        EXPECT_EQ(loader.messageLog().toStdString(), c.log) << c.item;
+    }
+}
+
+TEST_F(RotationModelItems, FixedOrientations)
+{
+    const Eigen::Quaterniond zxz = turn(Eigen::Vector3d::UnitZ(), 10) * turn(Eigen::Vector3d::UnitX(), 20)
+        * turn(Eigen::Vector3d::UnitZ(), 30);
+    struct Case {
+        const char* item;
+        Eigen::Quaterniond expected;
+    } cases[] = {
+        { R"({"type": "FixedEuler", "sequence": "ZXZ", "angles": [10, 20, 30]})", zxz },
+        // Digits name the axes: 3 is z and 1 is x, so 313 is ZXZ and 312 is ZXY.
+        { R"({"type": "FixedEuler", "sequence": "313", "angles": [10, "20", 30]})", zxz },
+        { R"({"type": "FixedEuler", "sequence": "312", "angles": [10, 20, 30]})",
+            turn(Eigen::Vector3d::UnitZ(), 10) * turn(Eigen::Vector3d::UnitX(), 20) * turn(Eigen::Vector3d::UnitY(), 30) },
+        { R"({"type": "FixedEuler", "sequence": "xyz", "angles": [90, 90, 0]})",
+            turn(Eigen::Vector3d::UnitX(), 90) * turn(Eigen::Vector3d::UnitY(), 90) },
+        { R"({"type": "FixedEuler", "sequence": "", "angles": []})", Eigen::Quaterniond::Identity() },
+        // Node, inclination and meridian: Rz(node) · Rx(inclination) · Rz(meridian).
+        { R"({"type": "Fixed", "ascendingNode": 10, "inclination": 20, "meridianAngle": 30})", zxz },
+        { R"({"type": "Fixed", "ascendingNode": 10, "inclination": "steep", "meridianAngle": 30})",
+            turn(Eigen::Vector3d::UnitZ(), 40) },
+        // A quaternion wins over angles.
+        { R"({"type": "Fixed", "quaternion": [0, 0, 0, 2], "inclination": 20})", Eigen::Quaterniond(0, 0, 0, 1) },
+    };
+    for (const Case& c : cases) {
+        const CountedPtr<RotationModel> model = read(c.item);
+        ASSERT_TRUE(model) << c.item;
+        EXPECT_TRUE(rotationsNear(model->orientation(12345.0), c.expected, 1e-14)) << c.item;
+        EXPECT_EQ(loader.messageLog(), "") << c.item;
+    }
+    CountedPtr<RotationModel> builtin(new tavril::FixedRotationModel(zxz));
+    loader.addBuiltinRotationModel("Earth", builtin.get());
+    EXPECT_EQ(read(R"({"type": "Builtin", "name": "Earth"})"), builtin);
+}
+
+TEST_F(RotationModelItems, UniformRotation)
+{
+    struct Case {
+        const char* item;
+        double rate; // rad/s
+        double epoch; // s
+    } cases[] = {
+        { R"({"type": "Uniform", "period": "10 h", "inclination": 23.5, "ascendingNode": 10, "meridianAngle": 90})",
+            2.0 * kPi / 36000.0, 0.0 },
+        { R"({"type": "Uniform", "period": -2, "meridianAngle": 90, "epoch": 2451546.0})", -2.0 * kPi / 172800.0,
+            86400.0 },
+    };
+    for (const Case& c : cases) {
+        const CountedPtr<RotationModel> model = read(c.item);
+        const auto* simple = dynamic_cast<SimpleRotationModel*>(model.get());
+        ASSERT_TRUE(simple) << c.item;
+        EXPECT_DOUBLE_EQ(simple->rotationRate(), c.rate);
+        EXPECT_EQ(simple->epoch(), c.epoch);
+        EXPECT_DOUBLE_EQ(simple->meridianAngle(), kPi / 2.0);
+    }
+    // Without an epoch the meridian angle holds at J2000.0.
+    const CountedPtr<RotationModel> model = read(R"({"type": "Uniform", "period": 1, "inclination": 20,
+        "ascendingNode": 10, "meridianAngle": 30})");
+    const CountedPtr<RotationModel> fixed = read(R"({"type": "FixedEuler", "sequence": "ZXZ", "angles": [10, 20, 30]})");
+    EXPECT_TRUE(rotationsNear(model->orientation(0.0), fixed->orientation(0.0), 1e-14));
+    EXPECT_TRUE(rotationsNear(model->orientation(86400.0), fixed->orientation(0.0), 1e-9));
+}
+
+TEST_F(RotationModelItems, QuaternionFilesAndSpice)
+{
+    testsupport::ScratchDirectory files;
+    files.write("attitude.Q", "2451545.0 1 0 0 0\n2451546.0 0.7071067811865476 0 0.7071067811865476 0\n");
+    loader.setDataSearchPath(files.path(""));
+    const Eigen::Quaterniond sample(std::sqrt(0.5), 0.0, std::sqrt(0.5), 0.0);
+    const CountedPtr<RotationModel> plain = read(R"({"type": "Interpolated", "source": "attitude.Q"})");
+    const CountedPtr<RotationModel> dunmerra
+        = read(R"({"type": "Interpolated", "source": "attitude.Q", "compatibility": "dunmerra"})");
+    const CountedPtr<RotationModel> otherCase
+        = read(R"({"type": "Interpolated", "source": "attitude.Q", "compatibility": "Dunmerra"})");
+    ASSERT_TRUE(plain && dunmerra && otherCase);
+    EXPECT_TRUE(rotationsNear(plain->orientation(86400.0), sample, 1e-12));
+    EXPECT_TRUE(rotationsNear(otherCase->orientation(86400.0), sample, 1e-12));
+    EXPECT_TRUE(rotationsNear(
+        dunmerra->orientation(86400.0), (turn(Eigen::Vector3d::UnitX(), 90) * sample).conjugate(), 1e-12));
+
+    const CountedPtr<RotationModel> spice = read(R"({"type": "Spice", "fromFrame": "IAU_EARTH"})");
+    const auto* spiceModel = dynamic_cast<SpiceRotationModel*>(spice.get());
+    ASSERT_TRUE(spiceModel);
+    EXPECT_EQ(spiceModel->fromFrame(), "IAU_EARTH");
+    EXPECT_EQ(spiceModel->toFrame(), "J2000");
+    const CountedPtr<RotationModel> toEcliptic
+        = read(R"({"type": "Spice", "fromFrame": "IAU_MARS", "toFrame": "ECLIPJ2000"})");
+    EXPECT_EQ(dynamic_cast<SpiceRotationModel*>(toEcliptic.get())->toFrame(), "ECLIPJ2000");
+}
+
+} // namespace

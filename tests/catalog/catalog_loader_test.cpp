@@ -1,0 +1,285 @@
+#include "app/catalog/catalog_loader.h"
+
+#include "app/catalog/universe_catalog.h"
+#include "app/textures/path_relative_texture_loader.h"
+#include "tests/support/qt_message_capture.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/sphere_geometry.h"
+#include "tests/support/spice_toolkit_fixture.h"
+
+#include "spice/SpiceUsr.h"
+#include "tavril/render/texture_map.h"
+#include "tavril/scene/body.h"
+#include "tavril/scene/universe.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::QtMessageCapture;
+using testsupport::ScratchDirectory;
+
+// Records every search path it is given.
+class RecordingTextureLoader : public PathRelativeTextureLoader {
+public:
+    void handleMakeResident(tavril::TextureMap* /*texture*/) override { }
+    std::string resolveName(const std::string& name) override { return m_path + "/" + name; }
+    std::string searchPath() const override { return m_path; }
+    void setSearchPath(const std::string& path) override
+    {
+        m_path = path;
+        history.push_back(path);
+    }
+
+    std::vector<std::string> history;
+
+private:
+    std::string m_path;
+};
+
+int countLines(const QStringList& lines, const QString& start)
+{
+    int count = 0;
+    for (const QString& line : lines) {
+        count += line.startsWith(start) ? 1 : 0;
+    }
+    return count;
+}
+
+class CatalogLoaderTest : public testsupport::SpiceToolkitFixture {
+protected:
+    // Loads the file of the scratch directory as the main window would.
+    std::unique_ptr<CatalogContents> load(const QString& name)
+    {
+        loader.clearMessageLog();
+        return loader.loadCatalogFile(files.path(name), &catalog);
+    }
+
+    QString canonical(const QString& name) const { return QFileInfo(files.path(name)).canonicalFilePath(); }
+
+    tavril::CountedPtr<tavril::Universe> universe { new tavril::Universe };
+    CatalogLoader loader { universe };
+    UniverseCatalog catalog;
+    ScratchDirectory files;
+};
+
+TEST_F(CatalogLoaderTest, CatalogLevelMessages)
+{
+    files.write("body.json", R"({"version": "1.0", "items": [{"name": "Probe"}]})");
+    struct Case {
+        const char* text;
+        QString log;
+    } cases[] = {
+        { R"({"version": 1.0})", "Unsupported catalog file version 1 (only version 1.0 allowed)\n" },
+        { R"({"version": "1.1", "items": 3})", "Unsupported catalog file version 1.1 (only version 1.0 allowed)\n" },
+        { R"({"name": "no version", "items": []})", "Version missing from catalog file\n" },
+        { "{}", "Solar system catalog is empty.\n" },
+        { "[1, 2]", "Solar system catalog is empty.\n" },
+        { R"({"version": "1.0"})", "" },
+        { R"({"version": "1.0", "require": "body.json", "items": 5})",
+            "Require property must be a list of filenames\nitems is not a list.\n" },
+        // Requires are read, then the kernel list stops the file: its items are not read.
+        { R"({"version": "1.0", "require": [7, "body.json"], "spiceKernels": "a.bsp", "items": [1]})",
+            "Error Item 'Probe': Body items are not supported yet.\nspiceKernels is not a list.\n" },
+        { R"({"version": "1.0", "require": ["body.json"], "items": [1, {"type": "Body", "name": "B"},
+            {"type": "", "name": "C"}, {"name": "D", "type": ["x"]}, {"type": "body"}]})",
+            "Error Item 'Probe': Body items are not supported yet.\nInvalid item in bodies list.\n"
+            "Error Item 'C': Body items are not supported yet.\nError Item 'D': Body items are not supported yet.\n"
+            "Body items are not supported yet.\n" },
+        { R"({"version": "1.0", "require": ["missing.json", "body.json"]})",
+            "Cannot open required file " + files.path("missing.json")
+                + "\nError Item 'Probe': Body items are not supported yet.\n" },
+        { R"({"version": "1.0", "require": ["/dev/zero", "body.json"]})",
+            "Cannot open required file /dev/zero\nError Item 'Probe': Body items are not supported yet.\n" },
+        { R"({"version": "1.0", "require": ["OLD.SSC"]})", "ssc catalog files are not supported yet.\n" },
+        { R"({"version": "1.0", "items": [{"type": "Visualizer"}, {"type": "Visualizer", "tag": "t"},
+            {"type": "Visualizer", "tag": "t", "body": "Nowhere"}, {"type": "FeatureLabels", "body": 3},
+            {"type": "FeatureLabels", "body": "Nowhere"}, {"type": "Viewpoint"}, {"type": "AnnotationScript"},
+            {"type": "Something"}]})",
+            "Bad or missing tag for visualizer\nBad or missing body name for visualizer\n"
+            "Can't find body 'Nowhere' for visualizer.\nBad or missing body name for visualizer\n"
+            "Can't find body 'Nowhere' for feature labels.\nViewpoint items are not supported yet.\n"
+            "Annotation scripts are not supported yet.\n" },
+    };
+    for (const Case& c : cases) {
+        files.write("catalog.json", c.text);
+        const auto contents = load("catalog.json");
+        ASSERT_TRUE(contents);
+        EXPECT_EQ(loader.messageLog().toStdString(), c.log.toStdString()) << c.text;
+        EXPECT_TRUE(contents->bodyNames.isEmpty());
+    }
+    EXPECT_EQ(loader.loadCatalogFile(files.path("absent.json"), &catalog)->bodyNames.size(), 0);
+}
+
+TEST_F(CatalogLoaderTest, VisualizerItemsFindTheirBodyExactly)
+{
+    tavril::CountedPtr<tavril::Body> earth(new tavril::Body);
+    earth->setGeometry(tavril::CountedPtr<tavril::Geometry>(new testsupport::SphereGeometry(6378.0)));
+    catalog.addBody("Earth", earth.get(), nullptr);
+    files.write("catalog.json",
+        R"({"version": "1.0", "items": [{"type": "Visualizer", "tag": "t", "body": "earth"},
+        {"type": "Visualizer", "tag": "t", "body": "Earth"}, {"type": "FeatureLabels", "body": "Earth"}]})");
+    const auto contents = load("catalog.json");
+    EXPECT_EQ(loader.messageLog(),
+        "Can't find body 'earth' for visualizer.\nVisualizer styles are not supported yet.\n"
+        "Feature labels are not supported yet.\n");
+    EXPECT_TRUE(contents->visualizers.isEmpty());
+    EXPECT_FALSE(earth->hasVisualizers());
+}
+
+TEST_F(CatalogLoaderTest, CommentsAndErrorLines)
+{
+    // A comment takes its line break with it, so error lines count the text after removal.
+    files.write("comments.json",
+        "{\n// one\n// two\n\"version\": \"1.0\", // three\n\"name\": \"http://example.org/a//b\",\n"
+        "\"items\": [] //\n}\n");
+    QtMessageCapture messages;
+    load("comments.json");
+    EXPECT_EQ(loader.messageLog(), "");
+    EXPECT_TRUE(messages.messages().contains("Loading catalog http://example.org/a//b"));
+
+    struct Case {
+        std::string text;
+        int line;
+    } cases[] = {
+        { "{\n// one\n// two\n\"version\": \"1.0\",\n bad}", 3 },
+        // A comment holding a double quote stays, and the parse fails on it.
+        { "{\"version\": \"1.0\"\n// say \"hi\"\n}", 2 },
+        { "{\"version\": \"1.0\", \"items\": [\n" + std::string(100000, '[').append("\n") + "]}", 2 },
+    };
+    for (const Case& c : cases) {
+        files.write("broken.json", QByteArray::fromStdString(c.text));
+        load("broken.json");
+        const QString prefix = QStringLiteral("Error in %1, line %2: ").arg(canonical("broken.json")).arg(c.line);
+        EXPECT_TRUE(loader.messageLog().startsWith(prefix)) << loader.messageLog().toStdString();
+        EXPECT_EQ(loader.messageLog().count('\n'), 1);
+    }
+    EXPECT_TRUE(loader.messageLog().contains("nesting deeper than 256 levels"));
+}
+
+TEST_F(CatalogLoaderTest, SelfRequiresStopAtTheDepthAndTheFileCap)
+{
+    files.write("self.json", R"({"version": "1.0", "name": "self", "require": ["self.json"]})");
+    {
+        QtMessageCapture messages;
+        load("self.json");
+        EXPECT_EQ(countLines(messages.messages(QtDebugMsg), "Loading catalog self"), 11);
+        EXPECT_EQ(loader.messageLog(), "'require' is nested too deeply (recursive requires?)\n");
+    }
+    files.write("three.json",
+        R"({"version": "1.0", "name": "three", "require": ["three.json", "three.json", "three.json"]})");
+    QtMessageCapture messages;
+    load("three.json");
+    EXPECT_EQ(countLines(messages.messages(QtDebugMsg), "Loading catalog three"), CatalogLoader::MaxCatalogFilesPerLoad);
+    const QStringList log = loader.messageLog().split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(log.count("Too many catalog files required (limit 1000)."), 1);
+
+    // The next load starts counting afresh.
+    messages.clear();
+    load("self.json");
+    EXPECT_EQ(countLines(messages.messages(QtDebugMsg), "Loading catalog self"), 11);
+}
+
+TEST_F(CatalogLoaderTest, RequiresResolveBesideTheRequiringFileAndPathsAreRestored)
+{
+    QDir(files.path("")).mkpath("sub/deeper");
+    files.write("top.json", R"({"version": "1.0", "name": "top", "require": ["sub/a.json"]})");
+    files.write("sub/a.json", R"({"version": "1.0", "name": "a", "require": ["deeper/b.json", "c.json"]})");
+    files.write("sub/deeper/b.json", R"({"version": "1.0", "name": "b"})");
+    files.write("sub/c.json", R"({"version": "1.0", "name": "c"})");
+
+    tavril::CountedPtr<RecordingTextureLoader> textures(new RecordingTextureLoader);
+    loader.setTextureLoader(textures);
+    loader.setTextureSearchPath("/catalog/path");
+    // The main window sets the texture loader's path directly as well; that one is in force.
+    textures->setSearchPath("/window/path");
+    textures->history.clear();
+    loader.setDataSearchPath("/data");
+    loader.setModelSearchPath("/models");
+
+    QtMessageCapture messages;
+    load("top.json");
+    EXPECT_EQ(loader.messageLog(), "");
+    EXPECT_EQ(messages.messages(QtDebugMsg),
+        QStringList({ "Loading catalog top", "Loading catalog a", "Loading catalog b", "Loading catalog c" }));
+
+    const std::string top = QFileInfo(files.path("top.json")).absolutePath().toStdString();
+    const std::string sub = top + "/sub";
+    EXPECT_EQ(textures->history,
+        std::vector<std::string>({ top, sub, sub + "/deeper", sub, sub, sub, top, "/window/path" }));
+    EXPECT_EQ(textures->searchPath(), "/window/path");
+    EXPECT_EQ(loader.textureSearchPath(), "/window/path");
+    EXPECT_EQ(loader.dataSearchPath(), "/data");
+    EXPECT_EQ(loader.modelSearchPath(), "/models");
+}
+
+TEST_F(CatalogLoaderTest, PathsResolveAgainstTheSearchPaths)
+{
+    loader.setDataSearchPath("/data");
+    loader.setModelSearchPath("models");
+    EXPECT_EQ(loader.resolveDataFileName("a/b.json"), "/data/a/b.json");
+    EXPECT_EQ(loader.resolveDataFileName("/abs/b.json"), "/abs/b.json");
+    EXPECT_EQ(loader.resolveModelFileName("m.3ds"), "models/m.3ds");
+    EXPECT_EQ(loader.resolveModelFileName(":/m.3ds"), ":/m.3ds");
+    // Without a texture loader the texture path does not change.
+    loader.setTextureSearchPath("/t");
+    EXPECT_EQ(loader.textureSearchPath(), "");
+    EXPECT_EQ(qualifiedTleKey("http://example.org/tle.txt", "ISS"), "http://example.org/tle.txt!ISS");
+}
+
+TEST_F(CatalogLoaderTest, KernelsLoadInOrderAndFailuresAreReported)
+{
+    ORRELIS_REQUIRE_SPICE_DATA();
+    const QString pck = QString::fromStdString(testsupport::spiceDataFile("cspyce/pck00010.tpc"));
+    // A non-ASCII folder: the kernel's name reaches the toolkit in the file system's encoding.
+    QDir(files.path("")).mkpath(QString::fromUtf8("K\xC3\xA9rnels"));
+    const QString copy = files.path(QString::fromUtf8("K\xC3\xA9rnels/frame.tf"));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(writeFile("frame.tf",
+                                "KPL/FK\n\\begindata\nNAIF_BODY_NAME += 'CATALOG PROBE'\n"
+                                "NAIF_BODY_CODE += -77\n\\begintext\n")),
+        copy));
+
+    files.write("body.json", R"({"version": "1.0", "items": [{"name": "Probe"}]})");
+    files.write("kernels.json",
+        QStringLiteral(R"({"version": "1.0", "require": ["body.json"],
+            "spiceKernels": ["missing.tpc", "%1", 12, "%2"]})")
+            .arg(pck, QString::fromUtf8("K\xC3\xA9rnels/frame.tf"))
+            .toUtf8());
+    const auto contents = load("kernels.json");
+    const QString missing = QFileInfo(files.path("kernels.json")).absolutePath() + "/missing.tpc";
+    EXPECT_EQ(loader.messageLog(),
+        "Error Item 'Probe': Body items are not supported yet.\nSpice kernel list contains non-string value.\n"
+        "Error loading kernel: '"
+            + missing + "'\n");
+    EXPECT_FALSE(failed_c());
+    ASSERT_EQ(contents->spiceKernels.size(), 3);
+    EXPECT_EQ(contents->spiceKernels[0], missing);
+    EXPECT_EQ(contents->spiceKernels[1], pck);
+
+    SpiceInt count = 0;
+    SpiceDouble radii[3] = {};
+    SpiceBoolean found = SPICEFALSE;
+    gdpool_c("BODY399_RADII", 0, 3, &count, radii, &found);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(radii[0], 6378.1366);
+    SpiceInt code = 0;
+    bodn2c_c("CATALOG PROBE", &code, &found);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(code, -77);
+
+    // Unloading leaves no toolkit error set, also for a name the toolkit refuses.
+    loader.unloadSpiceKernels(contents->spiceKernels + QStringList { "" });
+    EXPECT_FALSE(failed_c());
+    gdpool_c("BODY399_RADII", 0, 3, &count, radii, &found);
+    EXPECT_FALSE(found);
+    bodn2c_c("CATALOG PROBE", &code, &found);
+    EXPECT_FALSE(found);
+}
+
+} // namespace

@@ -1,0 +1,427 @@
+#include "app/catalog/catalog_loader.h"
+
+#include "app/ephemeris/chebyshev_poly_trajectory.h"
+#include "app/ephemeris/interpolated_state_trajectory.h"
+#include "app/ephemeris/linear_combination_trajectory.h"
+#include "app/ephemeris/spice_trajectory.h"
+#include "app/ephemeris/tle_trajectory.h"
+#include "tests/catalog/json_items.h"
+#include "tests/support/eigen_expect.h"
+#include "tests/support/qt_message_capture.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/spice_toolkit_fixture.h"
+
+#include "spice/SpiceUsr.h"
+#include "tavril/scene/fixed_point_trajectory.h"
+#include "tavril/scene/keplerian_trajectory.h"
+#include "tavril/scene/universe.h"
+
+#include <QDataStream>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+using tavril::CountedPtr;
+using tavril::Trajectory;
+using testsupport::QtMessageCapture;
+using testsupport::vectorsNear;
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDegree = kPi / 180.0;
+
+// The published test set of the two-line element work, and a geosynchronous one.
+const char* const kLine1 = "1 88888U          80275.98708465  .00073094  13844-3  66816-4 0    87";
+const char* const kLine2 = "2 88888  72.8435 115.9689 0086731  52.6988 110.5714 16.05824518   103";
+const char* const kGeoLine1 = "1 24208U 96044A   06177.04061740 -.00000094  00000-0  10000-3 0  1600";
+const char* const kGeoLine2 = "2 24208   3.8536  80.0121 0026640 311.0977  48.3000  1.00778054 36119";
+const char* const kSource = "http://example.org/elements.txt";
+
+using testsupport::jsonItem;
+
+std::string tleItem(const char* name, const char* source, const char* line1 = kLine1, const char* line2 = kLine2)
+{
+    return std::string(R"({"type": "TLE", "name": ")") + name + R"(", "source": ")" + source + R"(", "line1": ")"
+        + line1 + R"(", "line2": ")" + line2 + R"("})";
+}
+
+class TrajectoryItems : public testsupport::SpiceToolkitFixture {
+protected:
+    CountedPtr<Trajectory> read(const std::string& text)
+    {
+        loader.clearMessageLog();
+        return loader.loadTrajectory(jsonItem(text));
+    }
+
+    CountedPtr<tavril::Universe> universe { new tavril::Universe };
+    CatalogLoader loader { universe };
+    testsupport::ScratchDirectory files;
+};
+
+TEST_F(TrajectoryItems, RefusedItemsAndTheirMessages)
+{
+    struct Case {
+        const char* item;
+        const char* log;
+    } cases[] = {
+        { R"({"position": [1, 2, 3]})", "Trajectory definition is missing type.\nUnknown trajectory type ''\n" },
+        { R"({"type": 5})", "Trajectory definition is missing type.\nUnknown trajectory type '5'\n" },
+        { R"({"type": "fixedpoint"})", "Unknown trajectory type 'fixedpoint'\n" },
+        { R"({"type": "FixedPoint", "position": [1, 2]})", "Invalid or missing position given for FixedPoint trajectory.\n" },
+        { R"({"type": "FixedSpherical", "longitude": 0, "radius": 1})",
+            "Bad or missing latitude for FixedSpherical trajectory\n" },
+        { R"({"type": "FixedSpherical", "latitude": 0, "longitude": "east", "radius": 1})",
+            "Bad or missing longitude for FixedSpherical trajectory\n" },
+        { R"({"type": "FixedSpherical", "latitude": 0, "longitude": 0, "radius": "far"})",
+            "Bad or missing radius for FixedSpherical trajectory\n" },
+        { R"({"type": "Builtin"})", "Builtin trajectory is missing name.\n" },
+        { R"({"type": "Builtin", "name": "Nothing"})", "" },
+        { R"({"type": "InterpolatedStates"})", "No source file specified for sampled trajectory.\n" },
+        { R"({"type": "InterpolatedStates", "source": "states.txt"})", "Unknown sampled trajectory format.\n" },
+        { R"({"type": "ChebyshevPoly", "period": "soon", "source": "a.cheb"})",
+            "Invalid period given for Chebyshev polynomial trajectory.\n" },
+        { R"({"type": "ChebyshevPoly", "period": 3})", "No source file specified for Chebyshev polynomials trajectory.\n" },
+        { R"({"type": "ChebyshevPoly", "source": "/nowhere/a.cheb"})",
+            "Chebyshev polynomial trajectory file /nowhere/a.cheb not found or invalid\n" },
+        { R"({"type": "TLE", "line1": "1", "line2": "2"})", "Bad or missing name for TLE trajectory\n" },
+        { R"({"type": "TLE", "name": "S", "line1": 1, "line2": "2"})",
+            "Bad or missing first line (line1) for TLE trajectory\n" },
+        { R"({"type": "TLE", "name": "S", "line1": "1"})", "Bad or missing second line (line2) for TLE trajectory\n" },
+        { R"({"type": "TLE", "name": "S", "line1": "1 x", "line2": "2 y"})", "Invalid TLE data for 'S'\n" },
+        { R"({"type": "LinearCombination", "weights": [1, 1]})",
+            "Trajectories list missing from LinearCombination trajectory\n" },
+        { R"({"type": "LinearCombination", "trajectories": []})",
+            "Weights list missing from LinearCombination trajectory\n" },
+        { R"({"type": "LinearCombination", "trajectories": {}, "weights": []})",
+            "In LinearCombination trajectory, 'trajectories' must be a list\n" },
+        { R"({"type": "LinearCombination", "trajectories": [], "weights": 1})",
+            "In LinearCombination trajectory, 'weights' must be a list\n" },
+        { R"({"type": "LinearCombination", "trajectories": [{}, {}, {}], "weights": [1, 1, 1]})",
+            "LinearCombination trajectory must contain exactly two child trajectories\n" },
+        { R"({"type": "LinearCombination", "trajectories": [{}, {}], "weights": [1]})",
+            "Must have one weight for each trajectory in LinearCombination trajectory\n" },
+        { R"({"type": "LinearCombination", "trajectories": [1, {}], "weights": [1, 1]})",
+            "Invalid child trajectory in LinearCombination trajectory\n" },
+        { R"({"type": "LinearCombination", "trajectories": [{"type": "FixedPoint", "position": [1, 0, 0]},
+            {"type": "FixedPoint", "position": [0, 1, 0]}], "weights": [1, "half"]})",
+            "Invalid weight in LinearCombinationTrajectory\n" },
+        { R"({"type": "LinearCombination", "trajectories": [{"type": "FixedPoint"}, {}], "weights": [1, 1]})",
+            "Invalid or missing position given for FixedPoint trajectory.\n" },
+        { R"({"type": "LinearCombination", "trajectories": [{"type": "FixedPoint", "position": [1, 0, 0]},
+            {"type": "FixedPoint", "position": [0, 1, 0]}], "weights": [1, 1], "period": "never"})", "" },
+        { R"({"type": "Composite", "segments": []})", "Invalid startTime specified for composite trajectory\n" },
+        { R"({"type": "Composite", "startTime": 2451545.0, "segments": {}})",
+            "Segments in composite trajectory must be an array\n" },
+        { R"({"type": "Composite", "startTime": 2451545.0, "segments": []})",
+            "Composite trajectory must contain at least one segment\n" },
+        { R"({"type": "Composite", "startTime": 2451545.0, "segments": [3]})", "Invalid segment in segments list.\n" },
+        { R"({"type": "Composite", "startTime": 2451545.0, "segments": [{"endTime": 2451546.0}]})",
+            "Bad or missing trajectory for composite trajectory segment\n" },
+        { R"({"type": "Composite", "startTime": 2451545.0, "segments": [{"trajectory": {}, "endTime": "then"}]})",
+            "Bad or missing endTime for composite trajectory segment\n" },
+        { R"({"type": "Composite", "startTime": 2451545.0, "segments": [{"trajectory": {}, "endTime": 2451545.0}]})",
+            "End time of composite trajectory segment must be after start time\n" },
+        { R"({"type": "Composite", "startTime": 2451545.0, "segments": [
+            {"trajectory": {"type": "FixedPoint", "position": [1, 0, 0]}, "endTime": 2451546.0},
+            {"trajectory": {"type": "FixedPoint", "position": [2, 0, 0]}, "endTime": 2451546.0}]})",
+            "End time of composite trajectory segment must be after previous segment's\n" },
+        { R"({"type": "Spice", "center": "SUN"})", "Target missing in SPICE trajectory.\n" },
+        { R"({"type": "Spice", "target": "EARTH", "center": null})", "Center missing in SPICE trajectory.\n" },
+        { R"({"type": "Spice", "target": "NOWHERE", "center": "SUN"})", "Unknown target 'NOWHERE' for SPICE trajectory.\n" },
+        { R"({"type": "Spice", "target": 399, "center": "NOWHERE"})", "Unknown center 'NOWHERE' for SPICE trajectory.\n" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(read(c.item)) << c.item;
+        EXPECT_EQ(loader.messageLog().toStdString(), c.log) << c.item;
+        EXPECT_FALSE(failed_c());
+    }
+}
+
+TEST_F(TrajectoryItems, FixedPointsAndBuiltins)
+{
+    CountedPtr<Trajectory> trajectory = read(R"({"type": "FixedSpherical", "latitude": 90, "longitude": 0, "radius": "1 au"})");
+    ASSERT_TRUE(trajectory);
+    EXPECT_TRUE(vectorsNear(trajectory->position(0.0), { 0.0, 0.0, 149597870.691 }, 1e-6));
+    trajectory = read(R"({"type": "FixedSpherical", "latitude": "-30", "longitude": 120, "radius": 2})");
+    EXPECT_TRUE(vectorsNear(trajectory->position(1e6),
+        2.0 * Eigen::Vector3d(std::cos(-30 * kDegree) * std::cos(120 * kDegree),
+            std::cos(-30 * kDegree) * std::sin(120 * kDegree), std::sin(-30 * kDegree)),
+        1e-12));
+    trajectory = read(R"({"type": "FixedPoint", "position": [1, "2", -3.5]})");
+    EXPECT_EQ(trajectory->position(5.0), Eigen::Vector3d(1.0, 2.0, -3.5));
+
+    CountedPtr<Trajectory> builtin(new tavril::FixedPointTrajectory(Eigen::Vector3d(7.0, 0.0, 0.0)));
+    loader.addBuiltinTrajectory("Moon", builtin.get());
+    EXPECT_EQ(read(R"({"type": "Builtin", "name": "Moon"})"), builtin);
+    EXPECT_EQ(loader.messageLog(), "");
+}
+
+// States of a circular orbit computed here: argument of latitude u = ω + M0 + n (t − epoch).
+tavril::StateVector circularState(double a, double period, double inclination, double node, double argument,
+    double meanAnomaly, double epoch, double t)
+{
+    const double n = 2.0 * kPi / period;
+    const double u = argument + meanAnomaly + n * (t - epoch);
+    const Eigen::Matrix3d turn = (Eigen::AngleAxisd(node, Eigen::Vector3d::UnitZ())
+        * Eigen::AngleAxisd(inclination, Eigen::Vector3d::UnitX()))
+                                     .toRotationMatrix();
+    return { turn * Eigen::Vector3d(a * std::cos(u), a * std::sin(u), 0.0),
+        turn * Eigen::Vector3d(-a * n * std::sin(u), a * n * std::cos(u), 0.0) };
+}
+
+TEST_F(TrajectoryItems, KeplerianOrbits)
+{
+    QtMessageCapture messages;
+    struct Case {
+        const char* item;
+        double epoch; // TDB s
+        double inclination, node, argument, meanAnomaly; // degrees
+        const char* debug;
+    } cases[] = {
+        { R"({"type": "Keplerian", "semiMajorAxis": 7000, "period": "100 m"})", 0.0, 0, 0, 0, 0, "" },
+        { R"({"type": "Keplerian", "semiMajorAxis": "7000 km", "period": "6000 s", "inclination": 30,
+            "ascendingNode": "40", "argumentOfPeriapsis": 50, "meanAnomaly": 60, "epoch": "2000-01-02 12:00"})",
+            86400.0, 30, 40, 50, 60, "" },
+        { R"({"type": "Keplerian", "semiMajorAxis": 7000, "period": "6000 s", "inclination": "steep",
+            "epoch": "someday"})", 0.0, 0, 0, 0, 0, "Invalid epoch for Keplerian orbit." },
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        const CountedPtr<Trajectory> trajectory = read(c.item);
+        const auto* kepler = dynamic_cast<tavril::KeplerianTrajectory*>(trajectory.get());
+        ASSERT_TRUE(kepler) << c.item;
+        EXPECT_EQ(messages.messages(QtDebugMsg).join(""), c.debug) << c.item;
+        // Julian dates as doubles carry some tens of microseconds.
+        const double epoch = kepler->elements().epoch;
+        EXPECT_NEAR(epoch, c.epoch, 5e-5) << c.item;
+        for (double t : { epoch, epoch + 1234.5, epoch - 86400.0 }) {
+            const tavril::StateVector expected = circularState(7000.0, 6000.0, c.inclination * kDegree,
+                c.node * kDegree, c.argument * kDegree, c.meanAnomaly * kDegree, epoch, t);
+            const tavril::StateVector actual = trajectory->state(t);
+            EXPECT_TRUE(vectorsNear(actual.position, expected.position, 1e-6)) << c.item << " at " << t;
+            EXPECT_TRUE(vectorsNear(actual.velocity, expected.velocity, 1e-9)) << c.item << " at " << t;
+        }
+    }
+
+    const CountedPtr<Trajectory> eccentric = read(
+        R"({"type": "Keplerian", "semiMajorAxis": "1 au", "period": "1 y", "eccentricity": 0.25, "inclination": 90})");
+    const auto* kepler = dynamic_cast<tavril::KeplerianTrajectory*>(eccentric.get());
+    ASSERT_TRUE(kepler);
+    EXPECT_DOUBLE_EQ(kepler->elements().periapsisDistance, 0.75 * 149597870.691);
+    EXPECT_DOUBLE_EQ(kepler->elements().meanMotion, 2.0 * kPi / 31557600.0);
+    EXPECT_DOUBLE_EQ(kepler->elements().inclination, kPi / 2.0);
+    EXPECT_EQ(kepler->elements().epoch, 0.0);
+    // A negative period runs the orbit backwards.
+    const CountedPtr<Trajectory> backwards = read(R"({"type": "Keplerian", "semiMajorAxis": 7000, "period": -1})");
+    ASSERT_TRUE(backwards);
+    EXPECT_LT(dynamic_cast<tavril::KeplerianTrajectory*>(backwards.get())->elements().meanMotion, 0.0);
+
+    struct Refused {
+        const char* item;
+        const char* debug;
+    } refused[] = {
+        { R"({"type": "Keplerian", "period": 1})", "Missing or invalid semi-major axis for Keplerian orbit." },
+        { R"({"type": "Keplerian", "semiMajorAxis": "big", "period": 1})",
+            "Missing or invalid semi-major axis for Keplerian orbit." },
+        { R"({"type": "Keplerian", "semiMajorAxis": 7000})", "Missing or invalid period for Keplerian orbit." },
+        { R"({"type": "Keplerian", "semiMajorAxis": 7000, "period": 0})", "Missing or invalid period for Keplerian orbit." },
+        { R"({"type": "Keplerian", "semiMajorAxis": 7000, "period": "1e999 d"})",
+            "Missing or invalid period for Keplerian orbit." },
+    };
+    for (const Refused& c : refused) {
+        messages.clear();
+        EXPECT_FALSE(read(c.item)) << c.item;
+        EXPECT_EQ(messages.messages(QtDebugMsg), QStringList { c.debug }) << c.item;
+        EXPECT_EQ(loader.messageLog(), "") << c.item;
+    }
+}
+
+TEST_F(TrajectoryItems, SampledAndChebyshevFiles)
+{
+    files.write("path.xyz", "2451545.0 7000 0 0\n2451545.5 0 7000 0\n2451546.0 -7000 0 0\n");
+    files.write("path.XYZV", "2451545.0 7000 0 0 0 7.5 0\n2451545.5 0 7000 0 -7.5 0 0\n2451546.0 -7000 0 0 0 -7.5 0\n");
+    loader.setDataSearchPath(files.path(""));
+    for (const char* name : { "path.xyz", "path.XYZV" }) {
+        const CountedPtr<Trajectory> trajectory
+            = read(std::string(R"({"type": "InterpolatedStates", "source": ")") + name + "\"}");
+        const auto* table = dynamic_cast<InterpolatedStateTrajectory*>(trajectory.get());
+        ASSERT_TRUE(table) << name;
+        EXPECT_EQ(table->sampleCount(), 3u);
+        EXPECT_TRUE(vectorsNear(trajectory->position(43200.0), { 0.0, 7000.0, 0.0 }, 1e-9)) << name;
+    }
+    EXPECT_FALSE(read(R"({"type": "InterpolatedStates", "source": "missing.xyz"})"));
+    EXPECT_EQ(loader.messageLog(), "");
+
+    QByteArray chebyshev("CHEBPOLY", 8);
+    QDataStream out(&chebyshev, QIODevice::Append);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.setFloatingPointPrecision(QDataStream::DoublePrecision);
+    out << quint32(1) << quint32(0) << 0.0 << 86400.0 << 1.0 << 2.0 << 3.0;
+    files.write("orbit.cheb", chebyshev);
+    const CountedPtr<Trajectory> first = read(R"({"type": "ChebyshevPoly", "source": "orbit.cheb", "period": 10})");
+    loader.setDataSearchPath(files.path("") + "/.");
+    const CountedPtr<Trajectory> other = read(R"({"type": "ChebyshevPoly", "source": "orbit.cheb", "period": 20})");
+    loader.setDataSearchPath(files.path(""));
+    const CountedPtr<Trajectory> second = read(R"({"type": "ChebyshevPoly", "source": "orbit.cheb", "period": 20})");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(first->period(), 10.0 * 86400.0);
+    EXPECT_EQ(first->position(100.0), Eigen::Vector3d(1.0, 2.0, 3.0));
+    // The cache is keyed by the resolved name.
+    EXPECT_NE(other, first);
+}
+
+TEST_F(TrajectoryItems, CombinationsAndSpice)
+{
+    const CountedPtr<Trajectory> combination = read(R"({"type": "LinearCombination", "trajectories": [
+        {"type": "FixedPoint", "position": [1, 0, 0]}, {"type": "FixedPoint", "position": [0, 1, 0]}],
+        "weights": [2, "-0.5"], "period": 3})");
+    ASSERT_TRUE(combination);
+    EXPECT_EQ(combination->position(0.0), Eigen::Vector3d(2.0, -0.5, 0.0));
+    EXPECT_EQ(combination->period(), 3.0 * 86400.0);
+    EXPECT_EQ(read(R"({"type": "LinearCombination", "trajectories": [{"type": "FixedPoint", "position": [1, 0, 0]},
+        {"type": "FixedPoint", "position": [0, 1, 0]}], "weights": [1, 1], "period": -2})")->period(), 0.0);
+
+    const CountedPtr<Trajectory> composite = read(R"({"type": "Composite", "startTime": 2451545.0, "segments": [
+        {"trajectory": {"type": "FixedPoint", "position": [1, 0, 0]}, "endTime": 2451546.0},
+        {"trajectory": {"type": "FixedPoint", "position": [2, 0, 0]}, "endTime": "2000-01-04 12:00"}]})");
+    ASSERT_TRUE(composite);
+    EXPECT_EQ(composite->position(43200.0).x(), 1.0);
+    EXPECT_EQ(composite->position(2.5 * 86400.0).x(), 2.0);
+
+    struct SpiceCase {
+        const char* item;
+        int target, center;
+        const char* frame;
+    } spiceCases[] = {
+        { R"({"type": "Spice", "target": 399, "center": "SUN"})", 399, 10, "J2000" },
+        { R"({"type": "Spice", "target": "moon", "center": "3", "frame": "ECLIPJ2000"})", 301, 3, "ECLIPJ2000" },
+    };
+    for (const SpiceCase& c : spiceCases) {
+        const CountedPtr<Trajectory> trajectory = read(c.item);
+        const auto* spice = dynamic_cast<SpiceTrajectory*>(trajectory.get());
+        ASSERT_TRUE(spice) << c.item;
+        EXPECT_EQ(spice->targetId(), c.target);
+        EXPECT_EQ(spice->centerId(), c.center);
+        EXPECT_EQ(spice->frameName(), c.frame);
+    }
+}
+
+TEST_F(TrajectoryItems, ElementSetsAndTheirSources)
+{
+    QtMessageCapture messages;
+    const CountedPtr<Trajectory> own = read(tleItem("TEST SAT", kSource));
+    ASSERT_TRUE(own);
+    const CountedPtr<TleTrajectory> expected = TleTrajectory::create(kLine1, kLine2);
+    EXPECT_TRUE(vectorsNear(own->position(1e5), expected->position(1e5), 1e-9));
+    EXPECT_EQ(loader.resourceRequests(), QSet<QString> { kSource });
+
+    // Only web sources are fetched; a file: URL could name a device that never ends.
+    loader.clearResourceRequests();
+    for (const char* source : { "file:///dev/zero", "ftp://example.org/a.txt", "/tmp/elements.txt", "http://" }) {
+        EXPECT_TRUE(read(tleItem("TEST SAT", source))) << source;
+        EXPECT_EQ(loader.messageLog().toStdString(),
+            std::string("TLE source '") + source + "' is not an http or https URL.\n");
+    }
+    EXPECT_TRUE(loader.resourceRequests().isEmpty());
+
+    // A received record replaces the item's lines, and nothing is requested.
+    QString reply = QStringLiteral("TEST SAT   \n%1\n%2\n").arg(kGeoLine1, kGeoLine2);
+    QTextStream stream(&reply);
+    loader.processTleSet(kSource, &stream);
+    loader.applyTleUpdates();
+    const CountedPtr<Trajectory> received = read(tleItem("TEST SAT", kSource));
+    const CountedPtr<TleTrajectory> geo = TleTrajectory::create(kGeoLine1, kGeoLine2);
+    EXPECT_TRUE(vectorsNear(received->position(2e8), geo->position(2e8), 1e-9));
+    EXPECT_TRUE(loader.resourceRequests().isEmpty());
+}
+
+struct Reply {
+    const char* source;
+    std::string text;
+};
+
+TEST_F(TrajectoryItems, ReceivedElementSetsUpdateRegisteredTrajectoriesInPlace)
+{
+    const std::string current = std::string(kGeoLine1) + "\n" + kGeoLine2 + "\n";
+    const std::string old = std::string(kLine1) + "\n" + kLine2 + "\n";
+    const CountedPtr<TleTrajectory> fresh = TleTrajectory::create(kGeoLine1, kGeoLine2);
+    const CountedPtr<TleTrajectory> original = TleTrajectory::create(kLine1, kLine2);
+    struct Case {
+        const char* what;
+        const char* source;
+        std::string reply;
+        bool updated; // to the geosynchronous set, else unchanged
+        const char* debug;
+    } cases[] = {
+        { "the last of two records wins", kSource, "TEST SAT\n" + old + "TEST SAT\n" + current, true, "" },
+        { "a trimmed name matches", kSource, "  TEST SAT \t\n" + current, true, "" },
+        { "another letter case does not", kSource, "Test Sat\n" + current, false, "" },
+        { "a blank line stops", kSource, "OTHER\n" + old + "\nTEST SAT\n" + current, false, "" },
+        { "a bad set leaves the trajectories", kSource,
+            "TEST SAT\n1 24208U broken\n" + std::string(kGeoLine2) + "\n", false,
+            "Bad TLE received: TEST SAT from http://example.org/elements.txt" },
+        { "another source does not match", "https://example.org/other.txt", "TEST SAT\n" + current, false, "" },
+    };
+    for (const Case& c : cases) {
+        CatalogLoader fresher(universe);
+        const CountedPtr<Trajectory> first = fresher.loadTrajectory(jsonItem(tleItem("TEST SAT", kSource)));
+        const CountedPtr<Trajectory> second = fresher.loadTrajectory(jsonItem(tleItem("TEST SAT", kSource)));
+        ASSERT_TRUE(first && second);
+        ASSERT_NE(first, second);
+        QString text = QString::fromStdString(c.reply);
+        QTextStream stream(&text);
+        QtMessageCapture messages;
+        fresher.processTleSet(c.source, &stream);
+        fresher.applyTleUpdates();
+        // One line for each registered trajectory the set could not update.
+        const QStringList expectedDebug = *c.debug ? QStringList { c.debug, c.debug } : QStringList();
+        EXPECT_EQ(messages.messages(QtDebugMsg).filter("Bad TLE"), expectedDebug) << c.what;
+        const TleTrajectory* model = c.updated ? fresh.get() : original.get();
+        for (const auto& trajectory : { first, second }) {
+            for (double t : { -1e7, 3e8 }) {
+                EXPECT_TRUE(vectorsNear(trajectory->state(t).position, model->state(t).position, 1e-9)) << c.what;
+                EXPECT_TRUE(vectorsNear(trajectory->state(t).velocity, model->state(t).velocity, 1e-12)) << c.what;
+            }
+        }
+        // A bad received set is kept: a later item under that key fails.
+        if (*c.debug) {
+            EXPECT_FALSE(fresher.loadTrajectory(jsonItem(tleItem("TEST SAT", kSource))));
+            EXPECT_EQ(fresher.messageLog(), "Invalid TLE data for 'TEST SAT'\n");
+        }
+    }
+}
+
+TEST_F(TrajectoryItems, ElementSetTextIsBounded)
+{
+    QtMessageCapture messages;
+    QString endless = "TEST SAT\n" + QString(CatalogLoader::MaxTleLineLength + 1, 'x');
+    QTextStream longLine(&endless);
+    loader.processTleSet(kSource, &longLine);
+    loader.applyTleUpdates();
+    EXPECT_EQ(messages.messages(QtDebugMsg),
+        QStringList { "Element sets from http://example.org/elements.txt: a line is longer than 256 characters; "
+                      "reading stopped." });
+
+    messages.clear();
+    QString many;
+    for (int i = 0; i <= CatalogLoader::MaxTleRecordsPerSet; ++i) {
+        many += QStringLiteral("SAT %1\n%2\n%3\n").arg(i).arg(kLine1, kLine2);
+    }
+    QTextStream records(&many);
+    loader.processTleSet(kSource, &records);
+    EXPECT_EQ(messages.messages(QtDebugMsg),
+        QStringList { QStringLiteral("Element sets from http://example.org/elements.txt: more than %1 records; "
+                                     "reading stopped.")
+                          .arg(CatalogLoader::MaxTleRecordsPerSet) });
+    loader.applyTleUpdates();
+    // The records before the cap were kept.
+    EXPECT_TRUE(read(tleItem("SAT 0", kSource, "x", "y")));
+    EXPECT_TRUE(loader.resourceRequests().isEmpty());
+}
+
+} // namespace

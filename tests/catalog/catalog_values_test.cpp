@@ -1,0 +1,403 @@
+#include "app/catalog/catalog_values.h"
+
+#include "tests/catalog/json_items.h"
+#include "tests/support/eigen_expect.h"
+#include "tests/support/spice_toolkit_fixture.h"
+
+#include "spice/SpiceUsr.h"
+
+#include <QVariantList>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+#include <optional>
+#include <string>
+
+namespace {
+
+using testsupport::rotationsNear;
+using testsupport::vectorsNear;
+
+QVariant json(const char* text)
+{
+    return testsupport::jsonValue(text);
+}
+
+constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
+
+struct UnitCase {
+    QVariant value;
+    double expected; // kNoValue: refused
+};
+
+void expectUnitCases(const char* what, const std::vector<UnitCase>& cases,
+    double (*parse)(const QVariant&, bool*))
+{
+    for (const UnitCase& c : cases) {
+        bool ok = true;
+        const double result = parse(c.value, &ok);
+        const std::string shown = what + std::string(" ") + c.value.toString().toStdString();
+        if (std::isnan(c.expected)) {
+            EXPECT_FALSE(ok) << shown;
+            EXPECT_EQ(result, 0.0) << shown;
+        } else {
+            EXPECT_TRUE(ok) << shown;
+            EXPECT_NEAR(result, c.expected, std::fabs(c.expected) * 1e-15) << shown;
+        }
+    }
+}
+
+TEST(CatalogValues, Distances)
+{
+    expectUnitCases("distance",
+        {
+            { "10 km", 10.0 },
+            { " 10km ", 10.0 },
+            { "1e1 km", 10.0 },
+            { 10, 10.0 },
+            { json("10"), 10.0 },
+            { "10", 10.0 },
+            { "-2.5e-3 km", -0.0025 },
+            { "+7 mm", 7e-6 },
+            { "3 cm", 3e-5 },
+            { "1 au", 149597870.691 },
+            { "2.5 m", 0.0025 },
+            { ".5 km", 0.5 },
+            { true, 1.0 },
+            { "10 KM", kNoValue },
+            { "10 kilometers", kNoValue },
+            { "5. km", kNoValue },
+            { "km", kNoValue },
+            { "", kNoValue },
+            { QVariantList { 1, 2 }, kNoValue },
+            { QVariant(), kNoValue },
+            // Text that reads as NaN or infinity is no number, nor is a product that overflows.
+            { "nan", kNoValue },
+            { "1e999 km", kNoValue },
+            { "1e301 au", kNoValue },
+        },
+        [](const QVariant& value, bool* ok) { return parseDistance(value, LengthUnit::Kilometer, ok); });
+}
+
+TEST(CatalogValues, DurationsAndMasses)
+{
+    expectUnitCases("duration",
+        {
+            { "2.5 m", 150.0 },
+            { "1 y", 31557600.0 },
+            { "1 a", 31557600.0 },
+            { "30", 2592000.0 },
+            { 30, 2592000.0 },
+            { "250 ms", 0.25 },
+            { "2 h", 7200.0 },
+            { "1.5 d", 129600.0 },
+            { "3 s", 3.0 },
+            { "1 w", kNoValue },
+            { "inf", kNoValue },
+        },
+        [](const QVariant& value, bool* ok) { return parseDuration(value, DurationUnit::Day, ok); });
+    expectUnitCases("duration without default",
+        {
+            { "3 s", 3.0 },
+            { "30", kNoValue },
+            { 30, kNoValue },
+        },
+        [](const QVariant& value, bool* ok) { return parseDuration(value, std::nullopt, ok); });
+    expectUnitCases("mass",
+        {
+            { "1 Mearth", 5.9721986e24 },
+            { "1 mearth", kNoValue },
+            { "500 g", 0.5 },
+            { "7 kg", 7.0 },
+            { 12.5, 12.5 },
+            { "heavy", kNoValue },
+        },
+        [](const QVariant& value, bool* ok) { return parseMass(value, MassUnit::Kilogram, ok); });
+
+    EXPECT_EQ(durationUnitFromName("m"), DurationUnit::Minute);
+    EXPECT_EQ(durationUnitFromName("a"), DurationUnit::JulianYear);
+    EXPECT_EQ(durationUnitFromName("D"), std::nullopt);
+}
+
+TEST(CatalogValues, NumbersAreFiniteAndIntegersSaturate)
+{
+    struct Case {
+        QVariant value;
+        bool ok;
+        double number;
+        int integer;
+    } cases[] = {
+        { 1.5, true, 1.5, 1 },
+        { -2.7, true, -2.7, -2 },
+        { " 12 ", true, 12.0, 12 },
+        { json("4000000000"), true, 4e9, std::numeric_limits<int>::max() },
+        { 1e30, true, 1e30, std::numeric_limits<int>::max() },
+        { -1e30, true, -1e30, std::numeric_limits<int>::min() },
+        { false, true, 0.0, 0 },
+        { "nan", false, 0.0, 0 },
+        { "-inf", false, 0.0, 0 },
+        { "1e999", false, 0.0, 0 },
+        { "twelve", false, 0.0, 0 },
+        { QVariantList { 1 }, false, 0.0, 0 },
+    };
+    for (const Case& c : cases) {
+        bool ok = !c.ok;
+        EXPECT_EQ(catalogNumber(c.value, &ok), c.number) << c.value.toString().toStdString();
+        EXPECT_EQ(ok, c.ok) << c.value.toString().toStdString();
+        ok = !c.ok;
+        EXPECT_EQ(catalogInteger(c.value, &ok), c.integer) << c.value.toString().toStdString();
+        EXPECT_EQ(ok, c.ok) << c.value.toString().toStdString();
+    }
+    EXPECT_EQ(catalogFloat("0.25"), 0.25f);
+    EXPECT_EQ(catalogFloat(-3.4e38), -3.4e38f);
+    bool floatOk = true;
+    EXPECT_EQ(catalogFloat(1e39, &floatOk), 0.0f);
+    EXPECT_FALSE(floatOk);
+    EXPECT_EQ(doubleOrDefault("x", 4.0), 4.0);
+    EXPECT_EQ(doubleOrDefault("nan", 4.0), 4.0);
+    EXPECT_EQ(doubleOrDefault("2", 4.0), 2.0);
+
+    double first = -1.0;
+    double second = -1.0;
+    EXPECT_FALSE(parseNumberPair(QVariantList { 1, "x" }, &first, &second));
+    EXPECT_FALSE(parseNumberPair(QVariantList { 1, 2, 3 }, &first, &second));
+    EXPECT_FALSE(parseNumberPair("1 2", &first, &second));
+    EXPECT_EQ(first, -1.0);
+    EXPECT_EQ(second, -1.0);
+    EXPECT_TRUE(parseNumberPair(json("[3, \"4.5\"]"), &first, &second));
+    EXPECT_EQ(first, 3.0);
+    EXPECT_EQ(second, 4.5);
+}
+
+TEST(CatalogValues, Colors)
+{
+    const Eigen::Vector4f fallback(0.25f, 0.5f, 0.75f, 0.0f);
+    struct Case {
+        QVariant value;
+        Eigen::Vector4f expected;
+    } cases[] = {
+        { "#FF8000", { 1.0f, 128.0f / 255.0f, 0.0f, 0.0f } },
+        { "#ff8000", { 1.0f, 128.0f / 255.0f, 0.0f, 0.0f } },
+        { "#ff800", fallback },
+        { "#ff80000", fallback },
+        // Six characters, but not six hex digits: a sign, blanks or "0x" are no colour.
+        { "#+ff800", fallback },
+        { "# ff800", fallback },
+        { "#0xff80", fallback },
+        { "#gg0000", fallback },
+        { "Cyan", { 0.0f, 1.0f, 1.0f, 0.0f } },
+        { "aqua", { 0.0f, 1.0f, 1.0f, 0.0f } },
+        { "silver", { 192.0f / 255.0f, 192.0f / 255.0f, 192.0f / 255.0f, 0.0f } },
+        { "MAROON", { 128.0f / 255.0f, 0.0f, 0.0f, 0.0f } },
+        { "grey", fallback },
+        { json("[255, 0, 0]"), { 255.0f, 0.0f, 0.0f, 0.0f } },
+        { json("[0.5, \"x\", 2]"), { 0.5f, 0.0f, 2.0f, 0.0f } },
+        { json("[1, 0]"), fallback },
+        // Beyond the float range a component is no number.
+        { json("[1e300, 0, 0]"), fallback },
+        { json("[1, 0, [0]]"), fallback },
+        { 7, fallback },
+        { QVariant(), fallback },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parseColor(c.value, fallback), c.expected) << c.value.toString().toStdString();
+    }
+}
+
+TEST(CatalogValues, VectorsAndQuaternions)
+{
+    bool ok = false;
+    EXPECT_EQ(variantToVector3(json("[1, \"2\", 3.5]"), &ok), Eigen::Vector3d(1.0, 2.0, 3.5));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(variantToVector3(json("[1, \"two\", 3]"), &ok), Eigen::Vector3d(1.0, 0.0, 3.0));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(variantToVector3(json("[1, 2]"), &ok), Eigen::Vector3d::Zero());
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(variantToVector3(json("[1, 2, {}]"), &ok), Eigen::Vector3d::Zero());
+    EXPECT_FALSE(ok);
+
+    struct Case {
+        const char* text;
+        Eigen::Quaterniond expected;
+        bool ok;
+    } cases[] = {
+        { "[0, 0, 0, 2]", Eigen::Quaterniond(0.0, 0.0, 0.0, 1.0), true },
+        { "[2, 0, 0, 0]", Eigen::Quaterniond::Identity(), true },
+        { "[1, 1, 0, 0]", Eigen::Quaterniond(std::sqrt(0.5), std::sqrt(0.5), 0.0, 0.0), true },
+        { "[0, 0, 1]", Eigen::Quaterniond::Identity(), false },
+        // Four zeros are no rotation.
+        { "[0, 0, 0, 0]", Eigen::Quaterniond::Identity(), false },
+    };
+    for (const Case& c : cases) {
+        const Eigen::Quaterniond q = variantToQuaternion(json(c.text), &ok);
+        EXPECT_EQ(ok, c.ok) << c.text;
+        EXPECT_TRUE(q.coeffs().isApprox(c.expected.coeffs(), 1e-15)) << c.text << ": " << q.coeffs().transpose();
+    }
+}
+
+double tdbSeconds(int year, int month, int day, int hour, int minute, int second, int microsecond,
+    tavril::TimeScale scale)
+{
+    return tavril::CalendarDate(year, month, day, hour, minute, second, microsecond, scale).toTdbSeconds();
+}
+
+TEST(CatalogValues, Dates)
+{
+    using tavril::TimeScale;
+    struct Case {
+        QVariant value;
+        double expected; // kNoValue: refused
+    } cases[] = {
+        { "2000-01-01 12:00", 0.0 },
+        { " 2000-01-01 12:00 TDB ", 0.0 },
+        { "2000-1-1 12:00 tdb", 0.0 },
+        { "2000-01-02 00:00", 43200.0 },
+        { "2000-1-1 12:00 utc", tdbSeconds(2000, 1, 1, 12, 0, 0, 0, TimeScale::UTC) },
+        { "2016-12-31T23:59:60.5 UTC", kNoValue },
+        { "2004-05-06T07:08:09.25", tdbSeconds(2004, 5, 6, 7, 8, 9, 250000, TimeScale::TDB) },
+        { "2004-05-06", tdbSeconds(2004, 5, 6, 0, 0, 0, 0, TimeScale::TDB) },
+        { "2021-03-28 02:30", tdbSeconds(2021, 3, 28, 2, 30, 0, 0, TimeScale::TDB) },
+        { "2000-13-01 12:00", kNoValue },
+        { "noon", kNoValue },
+        { json("2451545.5"), 43200.0 },
+        { json("2451545.0"), 0.0 },
+        // An integral literal arrives as a 64-bit integer: no Julian date.
+        { json("2451545"), kNoValue },
+        { QVariant(int(2451546)), 86400.0 },
+        { "1e999", kNoValue },
+        { json("[2451545.0]"), kNoValue },
+    };
+    for (const Case& c : cases) {
+        bool ok = std::isnan(c.expected);
+        const double t = parseDateValue(c.value, &ok);
+        const std::string shown = c.value.toString().toStdString();
+        if (std::isnan(c.expected)) {
+            EXPECT_FALSE(ok) << shown;
+            EXPECT_EQ(t, 0.0) << shown;
+        } else {
+            EXPECT_TRUE(ok) << shown;
+            // Julian dates as doubles carry some tens of microseconds.
+            EXPECT_NEAR(t, c.expected, 5e-5) << shown;
+        }
+    }
+
+    // ERFA (utctai, taitt, dtdb, tttdb): 2000-01-01 12:00 UTC is 64.18390 s TDB after J2000;
+    // the program's two-term TDB−TT differs by tens of microseconds.
+    EXPECT_NEAR(parseDateValue("2000-01-01 12:00 UTC"), 64.18390071429236, 1e-4);
+}
+
+// Date texts are wall-clock fields: a time that local time skips (the
+// daylight-saving gap in Berlin) is still a date.
+TEST(CatalogValues, DatesIgnoreTheMachineTimeZone)
+{
+    const char* previous = std::getenv("TZ");
+    const std::string saved = previous ? previous : "";
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    bool ok = false;
+    const double t = parseDateValue("2021-03-28 02:30", &ok);
+    const double iso = parseDateValue("2021-03-28T02:30:00", &ok);
+    const bool isoOk = ok;
+    const double winter = parseDateValue("2021-01-10 12:00 UTC", &ok);
+    if (previous) {
+        setenv("TZ", saved.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
+    EXPECT_NEAR(t, tdbSeconds(2021, 3, 28, 2, 30, 0, 0, tavril::TimeScale::TDB), 1e-6);
+    EXPECT_TRUE(isoOk);
+    EXPECT_NEAR(iso, t, 1e-6);
+    EXPECT_NEAR(winter, tdbSeconds(2021, 1, 10, 12, 0, 0, 0, tavril::TimeScale::UTC), 1e-6);
+}
+
+TEST(CatalogValues, SimulationTimeLimits)
+{
+    // 0001-01-01 is JD 1721423.5 in the Julian calendar; one hour later.
+    EXPECT_NEAR(minimumSimulationTime(), -63082494000.0, 1e-3);
+    // ERFA cal2jd(9999, 1, 1) is JD 5373119.5.
+    EXPECT_NEAR(maximumSimulationTime(), 252424036800.0, 1e-3);
+}
+
+TEST(CatalogValues, CalendarConversions)
+{
+    const tavril::CalendarDate leap(2016, 12, 31, 23, 59, 60, 500000, tavril::TimeScale::UTC);
+    EXPECT_EQ(toQDateTime(leap), QDateTime(QDate(2016, 12, 31), QTime(23, 59, 59, 500), Qt::UTC));
+
+    const tavril::CalendarDate date = toGregorianDate(QDateTime(QDate(1999, 7, 4), QTime(5, 6, 7, 890), Qt::UTC));
+    EXPECT_EQ(date.year(), 1999);
+    EXPECT_EQ(date.month(), 7);
+    EXPECT_EQ(date.day(), 4);
+    EXPECT_EQ(date.hour(), 5);
+    EXPECT_EQ(date.minute(), 6);
+    EXPECT_EQ(date.second(), 7);
+    EXPECT_EQ(date.microsecond(), 890000);
+    EXPECT_EQ(date.timeScale(), tavril::TimeScale::UTC);
+}
+
+TEST(CatalogValues, AxisLabels)
+{
+    struct Case {
+        const char* text;
+        int axis; // -1: refused
+    } cases[] = {
+        { "x", 0 },
+        { "+Y", 1 },
+        { "+Z", 2 },
+        { "-x", 3 },
+        { "-Y", 4 },
+        { "-z", 5 },
+        { "z+", -1 },
+        { "w", -1 },
+        { "", -1 },
+    };
+    for (const Case& c : cases) {
+        int axis = -7;
+        EXPECT_EQ(parseAxisLabel(c.text, &axis), c.axis >= 0) << c.text;
+        EXPECT_EQ(axis, c.axis >= 0 ? c.axis : -7) << c.text;
+    }
+}
+
+TEST(CatalogValues, SurfacePointsAndRotations)
+{
+    const Eigen::Vector3d sphere(6371.0, 6371.0, 6371.0);
+    const double degree = 3.14159265358979323846 / 180.0;
+    EXPECT_TRUE(vectorsNear(planetographicToCartesian(sphere, 0.0, 90.0 * degree, 1.0), { 0.0, 6372.0, 0.0 }, 1e-9));
+    // On an ellipsoid the normal's latitude is not the position's: at 45° the point
+    // (a²·n / d) gives z/x = c²/a².
+    const Eigen::Vector3d ellipsoid(6378.137, 6378.137, 6356.752);
+    const Eigen::Vector3d p = planetographicToCartesian(ellipsoid, 45.0 * degree, 0.0, 0.0);
+    EXPECT_NEAR(p.z() / p.x(), (6356.752 * 6356.752) / (6378.137 * 6378.137), 1e-12);
+    EXPECT_NEAR(p.x() * p.x() / (6378.137 * 6378.137) + p.z() * p.z() / (6356.752 * 6356.752), 1.0, 1e-12);
+
+    EXPECT_TRUE(rotationsNear(xRotation(0.3), Eigen::Quaterniond(Eigen::AngleAxisd(0.3, Eigen::Vector3d::UnitX())),
+        1e-15));
+}
+
+class CatalogSpiceIds : public testsupport::SpiceToolkitFixture { };
+
+TEST_F(CatalogSpiceIds, NumbersAndNames)
+{
+    int id = 0;
+    EXPECT_TRUE(parseSpiceId("399", &id));
+    EXPECT_EQ(id, 399);
+    EXPECT_TRUE(parseSpiceId(json("-82"), &id));
+    EXPECT_EQ(id, -82);
+    EXPECT_TRUE(parseSpiceId("EARTH", &id));
+    EXPECT_EQ(id, 399);
+    EXPECT_TRUE(parseSpiceId("moon", &id));
+    EXPECT_EQ(id, 301);
+    id = 5;
+    EXPECT_FALSE(parseSpiceId("NO SUCH BODY", &id));
+    EXPECT_EQ(id, 5);
+    EXPECT_FALSE(parseSpiceId(json("[399]"), &id));
+    // A name the toolkit refuses (blank) leaves no error set.
+    EXPECT_FALSE(parseSpiceId("", &id));
+    EXPECT_FALSE(failed_c());
+}
+
+} // namespace

@@ -1,0 +1,120 @@
+#include "app/catalog/json_reader.h"
+
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+TEST(JsonReader, BuildsTheVariantTree)
+{
+    QVariant value;
+    ASSERT_TRUE(parseJson("\xEF\xBB\xBF{\"a\": [1, -2, 2.0, 1e2, 9223372036854775807, 9223372036854775808,"
+                          " -9223372036854775809, true, null, \"t\\u00e9xt\"], \"b\": {}, \"a2\": 1, \"a2\": 2}",
+        &value));
+    ASSERT_EQ(value.userType(), QMetaType::QVariantMap);
+    const QVariantMap map = value.toMap();
+    EXPECT_EQ(map.keys(), QStringList({ "a", "a2", "b" }));
+    EXPECT_EQ(map.value("a2"), QVariant(qlonglong(2)));
+    EXPECT_EQ(map.value("b").userType(), QMetaType::QVariantMap);
+    const QVariantList list = map.value("a").toList();
+    ASSERT_EQ(list.size(), 10);
+    struct Expected {
+        int type;
+        QVariant value;
+    } expected[] = {
+        { QMetaType::LongLong, qlonglong(1) },
+        { QMetaType::LongLong, qlonglong(-2) },
+        { QMetaType::Double, 2.0 },
+        { QMetaType::Double, 100.0 },
+        { QMetaType::LongLong, std::numeric_limits<qlonglong>::max() },
+        // Integral literals beyond qlonglong become doubles.
+        { QMetaType::Double, 9223372036854775808.0 },
+        { QMetaType::Double, -9223372036854775809.0 },
+        { QMetaType::Bool, true },
+        { QMetaType::UnknownType, QVariant() },
+        { QMetaType::QString, QString::fromUtf8("t\xC3\xA9xt") },
+    };
+    for (int i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(list[i].userType(), expected[i].type) << i;
+        EXPECT_EQ(list[i], expected[i].value) << i;
+    }
+}
+
+TEST(JsonReader, RefusesBrokenTextWithItsLine)
+{
+    struct Case {
+        QByteArray text;
+        int line;
+    } cases[] = {
+        { "{\n  \"a\": 1,\n  \"b\": tru\n}", 3 },
+        { "{\n\"a\": [1, 2,\n", 3 },
+        { "", 1 },
+        { "{\"a\": 1} x", 1 },
+        // The reader's own comment support is off: comments are removed before it.
+        { "{\n// note\n\"a\": 1}", 2 },
+        { "{\"a\": \"line\nbreak\"}", 1 },
+        { "[\"\xFF\"]", 1 },
+        { "{'a': 1}", 1 },
+    };
+    for (const Case& c : cases) {
+        QVariant value = 5;
+        JsonError error;
+        EXPECT_FALSE(parseJson(c.text, &value, &error)) << c.text.constData();
+        EXPECT_FALSE(value.isValid()) << c.text.constData();
+        EXPECT_EQ(error.line, c.line) << c.text.constData();
+        EXPECT_FALSE(error.message.isEmpty());
+        EXPECT_FALSE(error.message.contains("json.exception")) << error.message.toStdString();
+    }
+}
+
+TEST(JsonReader, NumbersBeyondDoubleAreRefused)
+{
+    QVariant value;
+    JsonError error;
+    EXPECT_FALSE(parseJson("[1,\n -1e999]", &value, &error));
+    EXPECT_EQ(error.line, 2);
+    EXPECT_TRUE(error.message.contains("overflow")) << error.message.toStdString();
+    ASSERT_TRUE(parseJson("[1e-400, 1.7976931348623157e308]", &value));
+    EXPECT_EQ(value.toList()[0].toDouble(), 0.0);
+    EXPECT_EQ(value.toList()[1].toDouble(), 1.7976931348623157e308);
+}
+
+TEST(JsonReader, CapsNesting)
+{
+    const auto nested = [](int depth, char open, char close) {
+        return QByteArray(depth, open) + QByteArray(depth, close);
+    };
+    QVariant value;
+    ASSERT_TRUE(parseJson(nested(kMaxJsonNesting, '[', ']'), &value));
+    QVariant inner = value;
+    for (int i = 1; i < kMaxJsonNesting; ++i) {
+        ASSERT_EQ(inner.toList().size(), 1);
+        inner = inner.toList().front();
+    }
+    EXPECT_TRUE(inner.toList().isEmpty());
+
+    JsonError error;
+    EXPECT_FALSE(parseJson(nested(kMaxJsonNesting + 1, '[', ']'), &value, &error));
+    EXPECT_EQ(error.message, "nesting deeper than 256 levels");
+    EXPECT_EQ(error.line, 1);
+
+    // Far deeper text fails the same way, at the line of the bracket past the cap.
+    QByteArray deep = "{\"a\":\n\n";
+    for (int i = 0; i < 100000; ++i) {
+        deep += "[\n";
+    }
+    EXPECT_FALSE(parseJson(deep, &value, &error));
+    EXPECT_EQ(error.message, "nesting deeper than 256 levels");
+    EXPECT_EQ(error.line, 3 + kMaxJsonNesting - 1);
+    EXPECT_FALSE(value.isValid());
+
+    // Brackets inside strings do not count.
+    EXPECT_TRUE(parseJson("[\"" + QByteArray(1000, '[') + "\\\"\"]", &value));
+}
+
+} // namespace
