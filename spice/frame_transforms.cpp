@@ -124,9 +124,18 @@ bool FrameTransforms::transform(int from, int to, double et, bool withRates, Fra
         const int meetsTo = chains[1].indexOf(chains[0].last());
         const int meetsFrom = chains[0].indexOf(chains[1].last());
         if (meetsTo >= 0 || meetsFrom >= 0) {
-            const FrameRotation& fromToCommon = chains[0].fromStart[meetsTo >= 0 ? chains[0].length - 1 : meetsFrom];
-            const FrameRotation& toToCommon = chains[1].fromStart[meetsTo >= 0 ? meetsTo : chains[1].length - 1];
-            result = compose(invert(toToCommon, withRates), fromToCommon, withRates);
+            const int fromIndex = meetsTo >= 0 ? chains[0].length - 1 : meetsFrom;
+            const int toIndex = meetsTo >= 0 ? meetsTo : chains[1].length - 1;
+            const FrameRotation& fromToCommon = chains[0].fromStart[fromIndex];
+            const FrameRotation& toToCommon = chains[1].fromStart[toIndex];
+            // Either side may be the common frame itself, with nothing to turn.
+            if (toIndex == 0) {
+                result = fromToCommon;
+            } else if (fromIndex == 0) {
+                result = invert(toToCommon, withRates);
+            } else {
+                result = compose(invert(toToCommon, withRates), fromToCommon, withRates);
+            }
             return true;
         }
         Chain* chain = !chains[turn].ended ? &chains[turn] : !chains[1 - turn].ended ? &chains[1 - turn] : nullptr;
@@ -160,7 +169,9 @@ bool FrameTransforms::transform(int from, int to, double et, bool withRates, Fra
             continue;
         }
         chain->frames[chain->length] = next.parent;
-        chain->fromStart[chain->length] = compose(next.toParent, chain->fromStart[chain->length - 1], withRates);
+        chain->fromStart[chain->length] = chain->length == 1
+            ? next.toParent
+            : compose(next.toParent, chain->fromStart[chain->length - 1], withRates);
         ++chain->length;
     }
 }

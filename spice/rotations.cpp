@@ -99,12 +99,20 @@ void transformState(const FrameRotation& rotation, double state[6])
 
 FrameRotation eulerRotation313(double a1, double a2, double a3, double r1, double r2, double r3, bool withRates)
 {
-    const Eigen::Matrix3d first = axisRotation(2, a1);
-    const Eigen::Matrix3d second = axisRotation(0, a2);
-    const Eigen::Matrix3d third = axisRotation(2, a3);
+    const double c1 = std::cos(a1);
+    const double s1 = std::sin(a1);
+    const double c2 = std::cos(a2);
+    const double s2 = std::sin(a2);
+    const double c3 = std::cos(a3);
+    const double s3 = std::sin(a3);
     FrameRotation result;
-    result.rotation = third * second * first;
+    // The product written out.
+    result.rotation << c3 * c1 - s3 * c2 * s1, c3 * s1 + s3 * c2 * c1, s3 * s2, -s3 * c1 - c3 * c2 * s1,
+        -s3 * s1 + c3 * c2 * c1, c3 * s2, s2 * s1, -s2 * c1, c2;
     if (withRates) {
+        const Eigen::Matrix3d first = axisRotation(2, a1);
+        const Eigen::Matrix3d second = axisRotation(0, a2);
+        const Eigen::Matrix3d third = axisRotation(2, a3);
         result.rate = axisRotationDerivative(2, a3) * r3 * second * first
             + third * axisRotationDerivative(0, a2) * r2 * first + third * second * axisRotationDerivative(2, a1) * r1;
     } else {
