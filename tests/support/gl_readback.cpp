@@ -37,6 +37,31 @@ std::vector<std::uint8_t> readTextureImage(GLuint texture, int level, GLenum for
     return pixels;
 }
 
+std::vector<std::uint8_t> readCubeFaceImage(GLuint texture, int face, GLenum format, int bytesPerPixel)
+{
+    const GLenum target = GL_TEXTURE_CUBE_MAP_POSITIVE_X + GLenum(face);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, texture);
+    GLint width = 0;
+    GLint height = 0;
+    glGetTexLevelParameteriv(target, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(target, 0, GL_TEXTURE_HEIGHT, &height);
+    std::vector<std::uint8_t> pixels(std::size_t(width) * std::size_t(height) * std::size_t(bytesPerPixel));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(target, 0, format, GL_UNSIGNED_BYTE, pixels.data());
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    return pixels;
+}
+
+std::vector<float> readDepthTexture(GLuint texture)
+{
+    const GLint width = textureLevelParameter(texture, 0, GL_TEXTURE_WIDTH);
+    const GLint height = textureLevelParameter(texture, 0, GL_TEXTURE_HEIGHT);
+    std::vector<float> depths(std::size_t(width) * std::size_t(height));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depths.data());
+    return depths;
+}
+
 std::vector<std::uint8_t> readCompressedTextureImage(GLuint texture, int level)
 {
     const GLint size = textureLevelParameter(texture, level, GL_TEXTURE_COMPRESSED_IMAGE_SIZE);

@@ -18,6 +18,10 @@ Rgba readPixel(int x, int y);
 
 // A level of a 2-D texture in the given pixel format, rows unpadded.
 std::vector<std::uint8_t> readTextureImage(GLuint texture, int level, GLenum format, int bytesPerPixel);
+// Level 0 of face i (0..5: +X, −X, +Y, −Y, +Z, −Z) of a cube map.
+std::vector<std::uint8_t> readCubeFaceImage(GLuint texture, int face, GLenum format, int bytesPerPixel);
+// Level 0 of a 2-D depth texture as window depths 0..1, rows from the bottom.
+std::vector<float> readDepthTexture(GLuint texture);
 // The compressed bytes of a level of a 2-D texture as the driver holds them.
 std::vector<std::uint8_t> readCompressedTextureImage(GLuint texture, int level);
 // glGetTexLevelParameteriv for a 2-D texture.
