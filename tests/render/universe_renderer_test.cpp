@@ -26,6 +26,7 @@ using tavril::LightSource;
 using tavril::makeCounted;
 using tavril::Observer;
 using tavril::Spectrum;
+using tavril::TextureMap;
 using tavril::Universe;
 using tavril::UniverseRenderer;
 using tavril::ViewProjection;
@@ -76,11 +77,12 @@ protected:
     }
 
     // One view from the origin looking down −z, in its own view set.
-    int renderFromOrigin(const ViewProjection& projection = perspective90(), const Eigen::Vector4i& viewport = kViewport)
+    int renderFromOrigin(const ViewProjection& projection = perspective90(), const Eigen::Vector4i& viewport = kViewport,
+        const tavril::EnvironmentMapList* environmentMaps = nullptr)
     {
         EXPECT_EQ(m_renderer.beginViewSet(m_universe.get(), 0.0), 0);
         const int status = m_renderer.renderView(
-            nullptr, Eigen::Vector3d::Zero(), Eigen::Quaterniond::Identity(), projection, viewport, nullptr);
+            environmentMaps, Eigen::Vector3d::Zero(), Eigen::Quaterniond::Identity(), projection, viewport, nullptr);
         EXPECT_EQ(m_renderer.endViewSet(), 0);
         return status;
     }
@@ -148,7 +150,12 @@ TEST_F(UniverseRendererTest, SpansDrawFarToNearInTheirShareOfTheDepthRange)
     lamp->setLightSource(light);
     m_universe->addEntity(lamp);
 
-    ASSERT_EQ(renderFromOrigin(), 0);
+    // Every item reflects the first environment map.
+    const tavril::EnvironmentMapList environmentMaps = {
+        { { 0, 0, 0, 1 }, TextureMap::createCubeMap(8, TextureMap::R8G8B8A8) },
+        { { 0, 0, 0, 1 }, TextureMap::createCubeMap(8, TextureMap::R8G8B8A8) },
+    };
+    ASSERT_EQ(renderFromOrigin(perspective90(), kViewport, &environmentMaps), 0);
     ASSERT_EQ(m_renderer.spans().size(), 3u);
     ASSERT_EQ(m_renderer.items().size(), 2u);
     EXPECT_FLOAT_EQ(m_renderer.items()[0].nearDistance, 0.5f);
@@ -180,6 +187,7 @@ TEST_F(UniverseRendererTest, SpansDrawFarToNearInTheirShareOfTheDepthRange)
         EXPECT_FLOAT_EQ(record.pixelSize, kPixelSize) << i;
         EXPECT_TRUE(record.depthTest) << i;
         EXPECT_EQ(record.lightCount, expected[i].lights) << i;
+        EXPECT_EQ(record.environmentMap, environmentMaps[0].texture.get()) << i;
     }
     EXPECT_EQ(m_log[0].modelTranslation, Eigen::Vector3d(0, 0, -1500));
     EXPECT_EQ(m_log[2].eyePosition, Eigen::Vector3f(0, 0, -1.5f));

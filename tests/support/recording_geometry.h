@@ -29,6 +29,7 @@ struct DrawRecord {
     GLint frontFace = 0;
     bool depthTest = false;
     std::uint32_t lightCount = 0;
+    const tavril::TextureMap* environmentMap = nullptr;
 };
 
 inline DrawRecord recordDraw(const std::string& name, tavril::RenderContext& rc)
@@ -48,6 +49,7 @@ inline DrawRecord recordDraw(const std::string& name, tavril::RenderContext& rc)
     glGetIntegerv(GL_FRONT_FACE, &record.frontFace);
     record.depthTest = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
     record.lightCount = rc.lightingEnvironment().lightCount;
+    record.environmentMap = rc.lightingEnvironment().environmentMap.get();
     return record;
 }
 
