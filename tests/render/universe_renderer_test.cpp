@@ -2,6 +2,7 @@
 
 #include "tavril/render/render_context.h"
 #include "tavril/scene/body.h"
+#include "tavril/scene/chronology.h"
 #include "tavril/scene/light_source.h"
 #include "tavril/scene/observer.h"
 #include "tavril/scene/universe.h"
@@ -236,6 +237,25 @@ TEST_F(UniverseRendererTest, ItemsOutsideTheFrustumShapeSpansButAreNotDrawn)
     ASSERT_EQ(m_renderer.spans().size(), 1u);
     EXPECT_NEAR(m_renderer.spans()[0].near, (std::sqrt(725.0) - 10.0) / 2.0, 1e-4);
     EXPECT_EQ(m_renderer.spans()[0].itemCount, 2u);
+}
+
+TEST_F(UniverseRendererTest, OnlyVisibleEntitiesWithinTheirArcsTakePart)
+{
+    addBody("shown", Eigen::Vector3d(0, 0, -10), recording("shown", 1));
+    addBody("hidden", Eigen::Vector3d(0, 0, -20), recording("hidden", 1))->setVisible(false);
+    // Its arc starts after the view set's time.
+    auto later = addBody("later", Eigen::Vector3d(0, 0, -30), recording("later", 1));
+    later->chronology()->setBeginning(1e10);
+    auto laterLight = makeCounted<LightSource>();
+    later->setLightSource(laterLight);
+    m_renderer.setDefaultSunEnabled(false);
+
+    ASSERT_EQ(renderFromOrigin(), 0);
+    EXPECT_EQ(drawnNames(), (std::vector<std::string> { "shown" }));
+    EXPECT_TRUE(m_renderer.lights().empty());
+    // Without any light in the view set the render context keeps its count.
+    ASSERT_EQ(m_log.size(), 1u);
+    EXPECT_EQ(m_log[0].lightCount, 1u);
 }
 
 TEST_F(UniverseRendererTest, VisualizersDrawWhereTheirBodiesAreTooSmall)
