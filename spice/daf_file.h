@@ -57,6 +57,9 @@ private:
 
     bool readFileRecord(const unsigned char* bytes, const KernelFileIdentity& identity);
     bool readSummaryRecords();
+    // False after signalling an error when an array overlaps the file record
+    // or one of the given summary records or the name records after them.
+    bool checkArraysAvoid(const std::vector<std::int64_t>& summaryRecords) const;
     // The bytes of a 1-based record through the cache; null after signalling an error.
     const unsigned char* record(std::int64_t number);
     double wordAt(const unsigned char* bytes) const;
