@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -76,6 +77,17 @@ bool clearFailure()
 bool allFinite(const double* values, int count)
 {
     return std::all_of(values, values + count, [](double value) { return std::isfinite(value); });
+}
+
+// The whole number at the start of `text`, if it lies within int's range and is not zero.
+bool idFrom(const char* text, int& id)
+{
+    const long long value = std::strtoll(text, nullptr, 10);
+    if (value == 0 || value < -std::numeric_limits<int>::max() || value > std::numeric_limits<int>::max()) {
+        return false;
+    }
+    id = static_cast<int>(value);
+    return true;
 }
 
 void addEpochs(std::vector<double>& epochs, double start, double stop)
@@ -215,8 +227,9 @@ void queryPool(const std::vector<double>& segmentEpochs)
     const spice::KernelPool& pool = spice::KernelPool::instance();
     std::set<int> instruments;
     for (const std::string& name : pool.namesStartingWith("INS")) {
-        const int instrument = std::atoi(name.c_str() + 3);
-        if (instrument != 0 && name.find("_FOV") != std::string::npos && instruments.size() < kMostInstruments) {
+        int instrument = 0;
+        if (idFrom(name.c_str() + 3, instrument) && name.find("_FOV") != std::string::npos
+            && instruments.size() < kMostInstruments) {
             instruments.insert(instrument);
         }
     }
@@ -236,8 +249,9 @@ void queryPool(const std::vector<double>& segmentEpochs)
 
     std::set<int> clocks;
     for (const std::string& name : pool.namesStartingWith("SCLK01_COEFFICIENTS_")) {
-        if (clocks.size() < kMostClocks) {
-            clocks.insert(-std::atoi(name.c_str() + 20));
+        int clock = 0;
+        if (clocks.size() < kMostClocks && idFrom(name.c_str() + 20, clock)) {
+            clocks.insert(-clock);
         }
     }
     for (int clockId : clocks) {
