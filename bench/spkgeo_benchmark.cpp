@@ -1,15 +1,12 @@
-#include "SpiceUsr.h"
-
-#include <benchmark/benchmark.h>
-
-#include <filesystem>
-#include <string>
+#include "bench/spice_kernels.h"
 
 namespace {
 
-// One segment each: a type 2 segment (the Earth-Moon barycentre relative to
-// the solar system barycentre in DE405) and a type 13 segment (1441 states
-// of a spacecraft relative to the Earth).
+// One real segment of each kind the program meets most: a type 2 segment (the
+// Earth-Moon barycentre relative to the solar system barycentre in DE405), a
+// type 1 segment (Cassini relative to the Saturn barycentre, modified
+// difference arrays) and a type 13 segment (1441 states of a spacecraft
+// relative to the Earth), with the coverage the times are taken from.
 struct Case {
     const char* file;
     int target;
@@ -18,45 +15,36 @@ struct Case {
     double stop;
 };
 
+const Case kType1 { "spiceypytestkernels/130212AP_SK_13043_13058.bsp", -82, 6, 413899200.0, 415195200.0 };
 const Case kType2 { "spiceypytestkernels/de405s_littleendian.bsp", 3, 0, -94651137.8, 315662463.1 };
+const Case kType2BigEndian { "spiceypytestkernels/de405s_bigendian.bsp", 3, 0, -94651137.8, 315662463.1 };
 const Case kType13 { "anise/variable-seg-size-hermite.bsp", -200000, 399, 723106869.2, 723193269.1 };
 
-void spkgeo(benchmark::State& state, const Case& c)
+void spkgeo(benchmark::State& state, const Case& c, bench::TimeOrder order)
 {
-    const std::string path = std::string(ORRELIS_SHARED_DATA_DIR) + "/spice/" + c.file;
-    if (!std::filesystem::exists(path)) {
-        state.SkipWithError(("the shared kernel " + path + " is absent").c_str());
+    bench::SharedKernels kernels(state, { c.file });
+    if (!kernels.loaded()) {
         return;
     }
-    char returnAction[] = "RETURN";
-    char noMessages[] = "NONE";
-    erract_c("SET", 0, returnAction);
-    errprt_c("SET", 0, noMessages);
-    furnsh_c(path.c_str());
-    // A new time on each call, as when many frames are drawn: 37 s steps through the coverage.
-    const double step = 37.0;
-    double et = c.start;
-    double position[6];
+    bench::TimeSequence times(order, c.start, c.stop);
+    double values[6];
     double lightTime = 0.0;
     for (auto _ : state) {
-        spkgeo_c(c.target, et, "J2000", c.observer, position, &lightTime);
-        benchmark::DoNotOptimize(position);
-        et += step;
-        if (et > c.stop) {
-            et = c.start;
-        }
+        spkgeo_c(c.target, times.next(), "J2000", c.observer, values, &lightTime);
+        benchmark::DoNotOptimize(values);
     }
-    if (failed_c()) {
-        state.SkipWithError("spkgeo_c failed");
-        reset_c();
-    }
-    unload_c(path.c_str());
+    bench::reportFailure(state, "spkgeo_c");
     state.SetItemsProcessed(state.iterations());
 }
 
 } // namespace
 
-BENCHMARK_CAPTURE(spkgeo, type2_chebyshev, kType2);
-BENCHMARK_CAPTURE(spkgeo, type13_hermite, kType13);
+BENCHMARK_CAPTURE(spkgeo, type1_in_order, kType1, bench::TimeOrder::InOrder);
+BENCHMARK_CAPTURE(spkgeo, type1_random, kType1, bench::TimeOrder::Random);
+BENCHMARK_CAPTURE(spkgeo, type2_in_order, kType2, bench::TimeOrder::InOrder);
+BENCHMARK_CAPTURE(spkgeo, type2_random, kType2, bench::TimeOrder::Random);
+BENCHMARK_CAPTURE(spkgeo, type2_big_endian_random, kType2BigEndian, bench::TimeOrder::Random);
+BENCHMARK_CAPTURE(spkgeo, type13_in_order, kType13, bench::TimeOrder::InOrder);
+BENCHMARK_CAPTURE(spkgeo, type13_random, kType13, bench::TimeOrder::Random);
 
 BENCHMARK_MAIN();

@@ -1,5 +1,6 @@
 #include "spice/ck_pointing.h"
 
+#include "spice/kernel_pool.h"
 #include "spice/pool_lookup.h"
 #include "spice/rotations.h"
 #include "spice/spacecraft_clock.h"
@@ -18,7 +19,23 @@ CkPointing::CkPointing()
 {
 }
 
-LinkStatus CkPointing::link(int structure, double et, FrameLink& link, MissingLink& missing)
+int CkPointing::clockId(int structure)
+{
+    const std::uint64_t generation = KernelPool::instance().generation();
+    if (generation != m_poolGeneration) {
+        m_clockIds.clear();
+        m_poolGeneration = generation;
+    }
+    auto found = m_clockIds.find(structure);
+    if (found == m_clockIds.end()) {
+        int id = structure / 1000;
+        poolInteger("CK_" + std::to_string(structure) + "_SCLK", id);
+        found = m_clockIds.emplace(structure, id).first;
+    }
+    return found->second;
+}
+
+LinkStatus CkPointing::link(int structure, double et, bool withRates, FrameLink& link, MissingLink& missing)
 {
     const std::vector<CkSegment*>& segments = m_segments.segmentsFor(structure);
     if (segments.empty()) {
@@ -26,8 +43,7 @@ LinkStatus CkPointing::link(int structure, double et, FrameLink& link, MissingLi
             "No loaded C-kernel holds pointing for the structure " + std::to_string(structure) + "." };
         return LinkStatus::Missing;
     }
-    int clockId = structure / 1000;
-    poolInteger("CK_" + std::to_string(structure) + "_SCLK", clockId);
+    const int clockId = this->clockId(structure);
     const SpacecraftClock* clock = nullptr;
     const LinkStatus clockStatus = SpacecraftClock::find(clockId, clock, missing);
     if (clockStatus != LinkStatus::Linked) {
@@ -47,9 +63,11 @@ LinkStatus CkPointing::link(int structure, double et, FrameLink& link, MissingLi
             return status;
         }
         // The structure's axes turn at the angular velocity: d(Cᵀ)/dt = [ω]× Cᵀ.
-        const Eigen::Matrix3d toBase = pointing.cMatrix.transpose();
         link.parent = segment->frame();
-        link.toParent = makeStateTransform(toBase, crossProductMatrix(pointing.angularVelocity) * toBase);
+        link.toParent = FrameRotation::fixed(pointing.cMatrix.transpose());
+        if (withRates) {
+            link.toParent.rate = crossProductMatrix(pointing.angularVelocity) * link.toParent.rotation;
+        }
         return LinkStatus::Linked;
     }
     missing = { "SPICE(NOFRAMECONNECT)",

@@ -30,13 +30,26 @@ constexpr std::size_t kFtpLength = sizeof kFtpString - 1;
 constexpr int kControlWords = 3;
 constexpr int kSummaryWords = 125;
 
-std::uint64_t assemble(const unsigned char* bytes, int count, bool bigEndian)
+constexpr bool kHostBigEndian = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__;
+
+std::uint64_t loadWord(const unsigned char* bytes, bool bigEndian)
 {
-    std::uint64_t value = 0;
-    for (int i = 0; i < count; ++i) {
-        const unsigned char byte = bigEndian ? bytes[i] : bytes[count - 1 - i];
-        value = (value << 8) | byte;
-    }
+    std::uint64_t bits;
+    std::memcpy(&bits, bytes, sizeof bits);
+    return bigEndian == kHostBigEndian ? bits : __builtin_bswap64(bits);
+}
+
+std::uint32_t loadInteger(const unsigned char* bytes, bool bigEndian)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, bytes, sizeof bits);
+    return bigEndian == kHostBigEndian ? bits : __builtin_bswap32(bits);
+}
+
+double toDouble(std::uint64_t bits)
+{
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
     return value;
 }
 
@@ -57,14 +70,13 @@ std::unique_ptr<DafFile> DafFile::open(const std::string& path, const KernelFile
     std::unique_ptr<DafFile> file(new DafFile);
     file->m_path = path;
     file->m_idWord = identity.idWord;
-    file->m_stream.open(path, std::ios::binary);
-    if (!file->m_stream) {
-        file->fail("SPICE(FILEOPENFAILED)", "it could not be opened for reading");
+    std::string reason;
+    file->m_mapping = MappedFile::open(path, reason);
+    if (!file->m_mapping) {
+        file->fail("SPICE(FILEOPENFAILED)", reason);
         return nullptr;
     }
-    file->m_stream.seekg(0, std::ios::end);
-    file->m_fileBytes = static_cast<std::int64_t>(file->m_stream.tellg());
-    file->m_stream.seekg(0);
+    file->m_fileBytes = static_cast<std::int64_t>(file->m_mapping->size());
     if (file->m_fileBytes < static_cast<std::int64_t>(kRecordBytes)) {
         file->fail("SPICE(FILECORRUPTED)",
             "it has " + std::to_string(file->m_fileBytes) + " bytes, fewer than the 1024 of a DAF file record");
@@ -73,8 +85,9 @@ std::unique_ptr<DafFile> DafFile::open(const std::string& path, const KernelFile
     file->m_wordCount = file->m_fileBytes / 8;
     file->m_recordCount = (file->m_fileBytes + static_cast<std::int64_t>(kRecordBytes) - 1) / kRecordBytes;
 
-    const unsigned char* fileRecord = file->record(1);
-    if (fileRecord == nullptr || !file->readFileRecord(fileRecord, identity) || !file->readSummaryRecords()) {
+    unsigned char fileRecord[kRecordBytes];
+    if (!file->readRecord(1, fileRecord) || !file->readFileRecord(fileRecord, identity)
+        || !file->readSummaryRecords()) {
         return nullptr;
     }
     return file;
@@ -127,8 +140,8 @@ bool DafFile::readSummaryRecords()
             return fail("SPICE(FILECORRUPTED)",
                 "the name record after summary record " + std::to_string(number) + " is past the end of the file");
         }
-        const unsigned char* summaryBytes = record(number);
-        if (summaryBytes == nullptr) {
+        unsigned char summaryBytes[kRecordBytes];
+        if (!readRecord(number, summaryBytes)) {
             return false;
         }
         std::int64_t count = 0;
@@ -139,7 +152,6 @@ bool DafFile::readSummaryRecords()
                     + formatDouble(wordAt(summaryBytes)) + ", summary count " + formatDouble(wordAt(summaryBytes + 16))
                     + ")");
         }
-        // Copy the summaries before the name record replaces this record in the cache.
         std::vector<DafSummary> summaries(static_cast<std::size_t>(count));
         for (std::int64_t i = 0; i < count; ++i) {
             const unsigned char* summary = summaryBytes + 8 * (kControlWords + i * summaryWords);
@@ -159,8 +171,8 @@ bool DafFile::readSummaryRecords()
                         + " words; it may be truncated or damaged");
             }
         }
-        const unsigned char* nameBytes = record(number + 1);
-        if (nameBytes == nullptr) {
+        unsigned char nameBytes[kRecordBytes];
+        if (!readRecord(number + 1, nameBytes)) {
             return false;
         }
         for (std::int64_t i = 0; i < count; ++i) {
@@ -209,61 +221,44 @@ bool DafFile::readDoubles(std::int64_t firstAddress, std::int64_t count, double*
             "words " + std::to_string(firstAddress) + " to " + std::to_string(firstAddress + count - 1)
                 + " were asked for, outside its " + std::to_string(m_wordCount) + " words");
     }
-    std::int64_t address = firstAddress;
-    std::int64_t remaining = count;
-    while (remaining > 0) {
-        const std::int64_t number = (address - 1) / kWordsPerRecord + 1;
-        const std::int64_t offset = (address - 1) % kWordsPerRecord;
-        const std::int64_t inRecord = std::min(remaining, kWordsPerRecord - offset);
-        const unsigned char* bytes = record(number);
-        if (bytes == nullptr) {
-            return false;
+    const bool bigEndian = m_bigEndian;
+    const bool read = m_mapping->read([&](const unsigned char* bytes) {
+        const unsigned char* word = bytes + 8 * (firstAddress - 1);
+        for (std::int64_t i = 0; i < count; ++i, word += 8) {
+            values[i] = toDouble(loadWord(word, bigEndian));
         }
-        for (std::int64_t i = 0; i < inRecord; ++i) {
-            *values++ = wordAt(bytes + 8 * (offset + i));
-        }
-        address += inRecord;
-        remaining -= inRecord;
+    });
+    if (!read) {
+        return changedOnDisk(
+            "words " + std::to_string(firstAddress) + " to " + std::to_string(firstAddress + count - 1));
     }
     return true;
 }
 
-const unsigned char* DafFile::record(std::int64_t number)
+bool DafFile::readRecord(std::int64_t number, unsigned char (&bytes)[kRecordBytes])
 {
-    if (m_cache.empty()) {
-        m_cache.resize(kCacheSlots);
-    }
-    CacheSlot& slot = m_cache[static_cast<std::size_t>(number) % kCacheSlots];
-    if (slot.record == number) {
-        return slot.bytes.data();
-    }
-    slot.record = 0;
     const std::int64_t start = (number - 1) * static_cast<std::int64_t>(kRecordBytes);
-    const std::int64_t expected = std::min<std::int64_t>(kRecordBytes, m_fileBytes - start);
-    slot.bytes.fill(0);
-    m_stream.clear();
-    m_stream.seekg(start);
-    m_stream.read(reinterpret_cast<char*>(slot.bytes.data()), expected);
-    if (m_stream.gcount() != expected) {
-        fail("SPICE(FILEREADFAILED)",
-            "record " + std::to_string(number) + " could not be read; the file may have changed since it was loaded");
-        return nullptr;
-    }
-    slot.record = number;
-    return slot.bytes.data();
+    const std::int64_t length = std::min<std::int64_t>(kRecordBytes, m_fileBytes - start);
+    std::memset(bytes, 0, kRecordBytes);
+    const bool read = m_mapping->read(
+        [&](const unsigned char* file) { std::memcpy(bytes, file + start, static_cast<std::size_t>(length)); });
+    return read || changedOnDisk("record " + std::to_string(number));
+}
+
+bool DafFile::changedOnDisk(const std::string& what) const
+{
+    return fail("SPICE(FILEREADFAILED)",
+        what + " could not be read; the file may have changed since it was loaded (it is shorter now)");
 }
 
 double DafFile::wordAt(const unsigned char* bytes) const
 {
-    const std::uint64_t bits = assemble(bytes, 8, m_bigEndian);
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
+    return toDouble(loadWord(bytes, m_bigEndian));
 }
 
 std::int32_t DafFile::integerAt(const unsigned char* bytes) const
 {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(assemble(bytes, 4, m_bigEndian)));
+    return static_cast<std::int32_t>(loadInteger(bytes, m_bigEndian));
 }
 
 bool DafFile::fail(const std::string& shortMessage, const std::string& reason) const

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "spice/kernel_file_identity.h"
+#include "spice/mapped_file.h"
 
-#include <array>
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,8 +24,9 @@ struct DafSummary {
 // A Double precision Array File opened for reading, in either byte order.
 // Opening checks the file record, walks the chain of summary records and
 // checks every array's addresses against the file's size, so that readers of
-// SPK, CK and binary PCK data can trust the summaries. Array words are read
-// on demand through a small cache of 1024-byte records.
+// SPK, CK and binary PCK data can trust the summaries. The file is mapped
+// into memory, so that words are read on demand at the cost of a copy
+// wherever they lie; a file that shrinks on disk after loading fails to read.
 class DafFile {
 public:
     static constexpr std::size_t kRecordBytes = 1024;
@@ -60,18 +60,12 @@ private:
     // False after signalling an error when an array overlaps the file record
     // or one of the given summary records or the name records after them.
     bool checkArraysAvoid(const std::vector<std::int64_t>& summaryRecords) const;
-    // The bytes of a 1-based record through the cache; null after signalling an error.
-    const unsigned char* record(std::int64_t number);
+    // Copies a 1-based record (zeros past the end of the file); false after signalling an error.
+    bool readRecord(std::int64_t number, unsigned char (&bytes)[kRecordBytes]);
     double wordAt(const unsigned char* bytes) const;
     std::int32_t integerAt(const unsigned char* bytes) const;
     bool fail(const std::string& shortMessage, const std::string& reason) const;
-
-    // A direct-mapped cache of raw records, filled on demand.
-    static constexpr std::size_t kCacheSlots = 16;
-    struct CacheSlot {
-        std::int64_t record = 0;
-        std::array<unsigned char, kRecordBytes> bytes;
-    };
+    bool changedOnDisk(const std::string& what) const;
 
     std::string m_path;
     std::string m_idWord;
@@ -84,8 +78,7 @@ private:
     std::int64_t m_wordCount = 0;
     std::int64_t m_recordCount = 0;
     std::vector<DafSummary> m_summaries;
-    std::ifstream m_stream;
-    std::vector<CacheSlot> m_cache;
+    std::unique_ptr<MappedFile> m_mapping;
 };
 
 } // namespace spice

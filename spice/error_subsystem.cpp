@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -127,7 +128,7 @@ void ErrorSubsystem::checkIn(const char* module)
 {
     ++m_traceDepth;
     if (m_traceDepth <= kTraceCapacity) {
-        m_trace.emplace_back(std::string(module).substr(0, kModuleNameLength));
+        m_trace.emplace_back(module, strnlen(module, kModuleNameLength));
     }
 }
 

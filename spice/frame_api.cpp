@@ -10,7 +10,8 @@
 namespace {
 
 // The routine `routine`: the state transform between two named frames, or
-// its upper-left block (the rotation) when the output has 3 columns, row by row.
+// only the rotation, its rate left uncomputed, when the output has 3 columns;
+// row by row.
 template <int Size>
 void writeTransform(const char* routine, const char* from, const char* to, double et, double (*matrix)[Size])
 {
@@ -30,14 +31,20 @@ void writeTransform(const char* routine, const char* from, const char* to, doubl
     const spice::FrameTransforms& transforms = spice::FrameTransforms::instance();
     int fromCode = 0;
     int toCode = 0;
-    spice::StateTransform transform;
+    constexpr bool withRates = Size == 6;
+    spice::FrameRotation rotation;
     if (!transforms.requireCode(from, fromCode) || !transforms.requireCode(to, toCode)
-        || !transforms.stateTransform(fromCode, toCode, et, transform)) {
+        || !transforms.transform(fromCode, toCode, et, withRates, rotation)) {
         return;
     }
-    for (int row = 0; row < Size; ++row) {
-        for (int column = 0; column < Size; ++column) {
-            matrix[row][column] = transform(row, column);
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            matrix[row][column] = rotation.rotation(row, column);
+            if constexpr (withRates) {
+                matrix[row][column + 3] = 0.0;
+                matrix[row + 3][column] = rotation.rate(row, column);
+                matrix[row + 3][column + 3] = rotation.rotation(row, column);
+            }
         }
     }
     spice::checkFiniteResult(&matrix[0][0], Size * Size, "transformation", routine);

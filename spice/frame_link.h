@@ -10,8 +10,8 @@ namespace spice {
 // orientation is given in.
 struct FrameLink {
     int parent = 0;
-    // v_parent = toParent v_frame, for states.
-    StateTransform toParent = StateTransform::Identity();
+    // v_parent = toParent.rotation v_frame; the rate only where rates were asked for.
+    FrameRotation toParent = FrameRotation::identity();
 };
 
 // How a step was looked for: found; missing for want of data or of a sound

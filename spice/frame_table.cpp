@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 namespace spice {
 
@@ -193,6 +194,38 @@ bool FrameTable::codeForName(const std::string& name, int& code) const
     return !wanted.empty() && poolInteger("FRAME_" + wanted, code);
 }
 
+bool FrameTable::codeForName(const char* name, int& code) const
+{
+    // FNV-1a over the name as given, while measuring it.
+    std::uint32_t hash = 2166136261u;
+    std::size_t length = 0;
+    for (; name[length] != '\0' && length <= kRecentNameLength; ++length) {
+        hash = (hash ^ static_cast<unsigned char>(name[length])) * 16777619u;
+    }
+    if (length == 0 || length > kRecentNameLength) {
+        return codeForName(std::string(name), code);
+    }
+    const std::uint64_t generation = KernelPool::instance().generation();
+    if (generation != m_recentGeneration) {
+        for (RecentName& recent : m_recent) {
+            recent.length = 0;
+        }
+        m_recentGeneration = generation;
+    }
+    RecentName& recent = m_recent[hash % kRecentNames];
+    if (recent.length == length && std::memcmp(recent.text, name, length) == 0) {
+        code = recent.code;
+        return true;
+    }
+    if (!codeForName(std::string(name, length), code)) {
+        return false;
+    }
+    std::memcpy(recent.text, name, length);
+    recent.length = length;
+    recent.code = code;
+    return true;
+}
+
 std::string FrameTable::nameForCode(int code) const
 {
     if (const BuiltIn* frame = builtIn(code)) {
@@ -209,6 +242,36 @@ bool FrameTable::poolFrameInteger(int code, const std::string& name, const char*
 }
 
 bool FrameTable::info(int code, FrameInfo& info, MissingLink& missing) const
+{
+    const FrameInfo* known = lookUp(code, missing);
+    if (known == nullptr) {
+        return false;
+    }
+    info = *known;
+    return true;
+}
+
+const FrameInfo* FrameTable::lookUp(int code, MissingLink& missing) const
+{
+    const std::uint64_t generation = KernelPool::instance().generation();
+    if (generation != m_knownGeneration) {
+        m_known.clear();
+        m_knownGeneration = generation;
+    }
+    auto found = m_known.find(code);
+    if (found == m_known.end()) {
+        KnownFrame frame;
+        frame.defined = readInfo(code, frame.info, frame.missing);
+        found = m_known.emplace(code, std::move(frame)).first;
+    }
+    if (!found->second.defined) {
+        missing = found->second.missing;
+        return nullptr;
+    }
+    return &found->second.info;
+}
+
+bool FrameTable::readInfo(int code, FrameInfo& info, MissingLink& missing) const
 {
     info.code = code;
     if (const BuiltIn* frame = builtIn(code)) {

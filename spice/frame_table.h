@@ -2,6 +2,7 @@
 
 #include "spice/frame_link.h"
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -36,12 +37,19 @@ public:
 
     // The code of a frame name (case and surrounding blanks ignored); false when the name is not known.
     bool codeForName(const std::string& name, int& code) const;
+    // The same for a name as the C interface receives it. The names last
+    // asked for are remembered until the kernel pool changes, so that a name
+    // asked for in every frame costs a hash and a comparison, and no allocation.
+    bool codeForName(const char* name, int& code) const;
     // The name of a code; empty when the code is not known.
     std::string nameForCode(int code) const;
     // The class and class ID of a frame; false, with the toolkit's short
     // message and the reason (nothing signalled), when the frame is not
     // defined, or not completely.
     bool info(int code, FrameInfo& info, MissingLink& missing) const;
+    // The same without a copy: the frame's entry, valid until the kernel pool
+    // changes; null, with the reason, as above.
+    const FrameInfo* lookUp(int code, MissingLink& missing) const;
 
     // The codes of the built-in frames of a class (kAllClasses for every class), in increasing order.
     std::vector<int> builtInFrames(int frameClass) const;
@@ -62,12 +70,32 @@ private:
         int classId;
     };
     const BuiltIn* builtIn(int code) const;
+    bool readInfo(int code, FrameInfo& info, MissingLink& missing) const;
     // The value of FRAME_<code>_<item> or, failing that, FRAME_<name>_<item>.
     static bool poolFrameInteger(int code, const std::string& name, const char* item, int& value);
+
+    // Names longer than this are looked up every time; frame names have at most 32 characters.
+    static constexpr std::size_t kRecentNameLength = 40;
+    static constexpr std::size_t kRecentNames = 16;
+    struct RecentName {
+        std::size_t length = 0;
+        char text[kRecentNameLength];
+        int code = 0;
+    };
 
     std::vector<BuiltIn> m_builtIns;
     std::unordered_map<std::string, int> m_codesByName;
     std::unordered_map<int, std::size_t> m_indexByCode;
+    struct KnownFrame {
+        bool defined = false;
+        FrameInfo info;
+        MissingLink missing;
+    };
+    // The frames asked for since the kernel pool last changed.
+    mutable std::unordered_map<int, KnownFrame> m_known;
+    mutable std::uint64_t m_knownGeneration = ~std::uint64_t(0);
+    mutable RecentName m_recent[kRecentNames];
+    mutable std::uint64_t m_recentGeneration = ~std::uint64_t(0);
 };
 
 } // namespace spice

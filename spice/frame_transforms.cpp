@@ -9,7 +9,6 @@
 #include "spice/spk_ephemeris.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace spice {
 
@@ -18,23 +17,24 @@ namespace {
 constexpr int kJ2000 = 1;
 
 // The frames met going from a start frame towards J2000, each with the
-// transformation from the start frame into it.
+// rotation from the start frame into it. Fixed storage: the chain is capped.
 struct Chain {
     explicit Chain(int start)
-        : frames { start }
-        , fromStart { StateTransform::Identity() }
     {
+        frames[0] = start;
+        fromStart[0] = FrameRotation::identity();
     }
 
-    int last() const { return frames.back(); }
+    int last() const { return frames[length - 1]; }
     int indexOf(int frame) const
     {
-        const auto found = std::find(frames.begin(), frames.end(), frame);
-        return found == frames.end() ? -1 : static_cast<int>(found - frames.begin());
+        const int* found = std::find(frames, frames + length, frame);
+        return found == frames + length ? -1 : static_cast<int>(found - frames);
     }
 
-    std::vector<int> frames;
-    std::vector<StateTransform> fromStart;
+    int frames[FrameTransforms::kMaxChainLength + 1];
+    FrameRotation fromStart[FrameTransforms::kMaxChainLength + 1];
+    int length = 1;
     bool ended = false;
     bool broken = false;
     MissingLink missing;
@@ -53,13 +53,13 @@ bool FrameTransforms::codeForName(const std::string& name, int& code) const
     return FrameTable::instance().codeForName(name, code);
 }
 
-bool FrameTransforms::requireCode(const std::string& name, int& code) const
+bool FrameTransforms::requireCode(const char* name, int& code) const
 {
-    if (codeForName(name, code)) {
+    if (FrameTable::instance().codeForName(name, code)) {
         return true;
     }
     signalError("SPICE(UNKNOWNFRAME)",
-        "The reference frame '" + name
+        "The reference frame '" + std::string(name)
             + "' is not known: it is neither a built-in frame nor one defined in a loaded frame kernel.");
     return false;
 }
@@ -71,19 +71,19 @@ std::string FrameTransforms::describe(int code) const
                         : name + " (frame code " + std::to_string(code) + ")";
 }
 
-LinkStatus FrameTransforms::link(int frame, double et, FrameLink& link, MissingLink& missing) const
+LinkStatus FrameTransforms::link(int frame, double et, bool withRates, FrameLink& link, MissingLink& missing) const
 {
-    FrameInfo info;
-    if (!FrameTable::instance().info(frame, info, missing)) {
+    const FrameInfo* found = FrameTable::instance().lookUp(frame, missing);
+    if (found == nullptr) {
         return LinkStatus::Missing;
     }
+    const FrameInfo& info = *found;
     const InertialFrames& inertial = InertialFrames::instance();
     switch (info.frameClass) {
     case FrameTable::kInertial:
         if (inertial.isInertial(frame)) {
-            const Eigen::Matrix3d toJ2000 = inertial.rotationFromJ2000(frame).transpose();
             link.parent = kJ2000;
-            link.toParent = makeStateTransform(toJ2000, Eigen::Matrix3d::Zero());
+            link.toParent = FrameRotation::fixed(inertial.rotationFromJ2000(frame).transpose());
             return LinkStatus::Linked;
         }
         // Another name for a built-in inertial frame.
@@ -94,18 +94,18 @@ LinkStatus FrameTransforms::link(int frame, double et, FrameLink& link, MissingL
             return LinkStatus::Missing;
         }
         link.parent = info.classId;
-        link.toParent.setIdentity();
+        link.toParent = FrameRotation::identity();
         return LinkStatus::Linked;
     case FrameTable::kPck:
-        return PckOrientation::instance().link(info.classId, et, link, missing);
+        return PckOrientation::instance().link(info.classId, et, withRates, link, missing);
     case FrameTable::kCk:
-        return CkPointing::instance().link(info.classId, et, link, missing);
+        return CkPointing::instance().link(info.classId, et, withRates, link, missing);
     case FrameTable::kFixedOffset: {
         Eigen::Matrix3d rotation;
         if (!FixedOffsetFrames::instance().offset(info, link.parent, rotation, missing.shortMessage, missing.reason)) {
             return LinkStatus::Missing;
         }
-        link.toParent = makeStateTransform(rotation, Eigen::Matrix3d::Zero());
+        link.toParent = FrameRotation::fixed(rotation);
         return LinkStatus::Linked;
     }
     default:
@@ -115,7 +115,7 @@ LinkStatus FrameTransforms::link(int frame, double et, FrameLink& link, MissingL
     }
 }
 
-bool FrameTransforms::stateTransform(int from, int to, double et, StateTransform& transform) const
+bool FrameTransforms::transform(int from, int to, double et, bool withRates, FrameRotation& result) const
 {
     // Both chains grow a link at a time until one reaches a frame the other has passed.
     Chain chains[2] { Chain(from), Chain(to) };
@@ -124,11 +124,18 @@ bool FrameTransforms::stateTransform(int from, int to, double et, StateTransform
         const int meetsTo = chains[1].indexOf(chains[0].last());
         const int meetsFrom = chains[0].indexOf(chains[1].last());
         if (meetsTo >= 0 || meetsFrom >= 0) {
-            const StateTransform& fromToCommon
-                = meetsTo >= 0 ? chains[0].fromStart.back() : chains[0].fromStart[static_cast<std::size_t>(meetsFrom)];
-            const StateTransform& toToCommon
-                = meetsTo >= 0 ? chains[1].fromStart[static_cast<std::size_t>(meetsTo)] : chains[1].fromStart.back();
-            transform = invertStateTransform(toToCommon) * fromToCommon;
+            const int fromIndex = meetsTo >= 0 ? chains[0].length - 1 : meetsFrom;
+            const int toIndex = meetsTo >= 0 ? meetsTo : chains[1].length - 1;
+            const FrameRotation& fromToCommon = chains[0].fromStart[fromIndex];
+            const FrameRotation& toToCommon = chains[1].fromStart[toIndex];
+            // Either side may be the common frame itself, with nothing to turn.
+            if (toIndex == 0) {
+                result = fromToCommon;
+            } else if (fromIndex == 0) {
+                result = invert(toToCommon, withRates);
+            } else {
+                result = compose(invert(toToCommon, withRates), fromToCommon, withRates);
+            }
             return true;
         }
         Chain* chain = !chains[turn].ended ? &chains[turn] : !chains[1 - turn].ended ? &chains[1 - turn] : nullptr;
@@ -144,15 +151,15 @@ bool FrameTransforms::stateTransform(int from, int to, double et, StateTransform
             chain->ended = true;
             continue;
         }
-        if (static_cast<int>(chain->frames.size()) > kMaxChainLength) {
+        if (chain->length > kMaxChainLength) {
             signalError("SPICE(TOOMANYLEVELS)",
-                "The chain of frames from " + describe(chain->frames.front()) + " has more than "
+                "The chain of frames from " + describe(chain->frames[0]) + " has more than "
                     + std::to_string(kMaxChainLength) + " links at the ephemeris epoch " + describeEpoch(et)
                     + "; the loaded frame definitions must refer back to themselves.");
             return false;
         }
         FrameLink next;
-        const LinkStatus status = link(chain->last(), et, next, chain->missing);
+        const LinkStatus status = link(chain->last(), et, withRates, next, chain->missing);
         if (status == LinkStatus::Failed) {
             return false;
         }
@@ -161,8 +168,11 @@ bool FrameTransforms::stateTransform(int from, int to, double et, StateTransform
             chain->broken = true;
             continue;
         }
-        chain->frames.push_back(next.parent);
-        chain->fromStart.push_back(next.toParent * chain->fromStart.back());
+        chain->frames[chain->length] = next.parent;
+        chain->fromStart[chain->length] = chain->length == 1
+            ? next.toParent
+            : compose(next.toParent, chain->fromStart[chain->length - 1], withRates);
+        ++chain->length;
     }
 }
 

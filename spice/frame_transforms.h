@@ -22,18 +22,19 @@ public:
     // The code of a frame name; false, with no error signalled, when the name is not known.
     bool codeForName(const std::string& name, int& code) const;
     // The code of a frame name; false after signalling SPICE(UNKNOWNFRAME) when the name is not known.
-    bool requireCode(const std::string& name, int& code) const;
+    bool requireCode(const char* name, int& code) const;
     // A frame's name and code for messages, e.g. "ITRF93 (frame code 13000)".
     std::string describe(int code) const;
 
-    // The transformation of states (position, velocity) from frame `from` into
-    // frame `to` at `et`; false after signalling an error.
-    bool stateTransform(int from, int to, double et, StateTransform& transform) const;
+    // The rotation of frame `from` into frame `to` at `et` and, when
+    // `withRates`, its rate (for states: position and velocity); false after
+    // signalling an error.
+    bool transform(int from, int to, double et, bool withRates, FrameRotation& result) const;
 
 private:
     FrameTransforms() = default;
     // The link from a frame other than J2000 to its parent at `et`.
-    LinkStatus link(int frame, double et, FrameLink& link, MissingLink& missing) const;
+    LinkStatus link(int frame, double et, bool withRates, FrameLink& link, MissingLink& missing) const;
 };
 
 } // namespace spice

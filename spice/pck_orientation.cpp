@@ -49,7 +49,7 @@ PckOrientation::PckOrientation()
 {
 }
 
-LinkStatus PckOrientation::link(int classId, double et, FrameLink& link, MissingLink& missing)
+LinkStatus PckOrientation::link(int classId, double et, bool withRates, FrameLink& link, MissingLink& missing)
 {
     for (PckSegment* segment : m_segments.segmentsFor(classId)) {
         if (!segment->covers(et)) {
@@ -60,7 +60,7 @@ LinkStatus PckOrientation::link(int classId, double et, FrameLink& link, Missing
             return LinkStatus::Failed;
         }
         link.parent = segment->frame();
-        link.toParent = invertStateTransform(eulerStateTransform313(a[0], a[1], a[2], a[3], a[4], a[5]));
+        link.toParent = invert(eulerRotation313(a[0], a[1], a[2], a[3], a[4], a[5], withRates), withRates);
         return LinkStatus::Linked;
     }
 
@@ -105,9 +105,10 @@ LinkStatus PckOrientation::link(int classId, double et, FrameLink& link, Missing
     }
     // The body-fixed axes are [W]_3 [pi/2 - DEC]_1 [pi/2 + RA]_3 of the reference frame's.
     link.parent = c.reference;
-    link.toParent = invertStateTransform(
-        eulerStateTransform313(0.5 * kPi + rightAscension * kDegree, 0.5 * kPi - declination * kDegree,
-            meridian * kDegree, rightAscensionRate * kDegree, -declinationRate * kDegree, meridianRate * kDegree));
+    link.toParent = invert(
+        eulerRotation313(0.5 * kPi + rightAscension * kDegree, 0.5 * kPi - declination * kDegree, meridian * kDegree,
+            rightAscensionRate * kDegree, -declinationRate * kDegree, meridianRate * kDegree, withRates),
+        withRates);
     return LinkStatus::Linked;
 }
 

@@ -20,8 +20,9 @@ class PckOrientation {
 public:
     static PckOrientation& instance();
 
-    // The link from the body-fixed frame of class ID `classId` into its reference frame at `et`.
-    LinkStatus link(int classId, double et, FrameLink& link, MissingLink& missing);
+    // The link from the body-fixed frame of class ID `classId` into its
+    // reference frame at `et`, with its rate when `withRates`.
+    LinkStatus link(int classId, double et, bool withRates, FrameLink& link, MissingLink& missing);
 
 private:
     PckOrientation();

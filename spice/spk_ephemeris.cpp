@@ -58,50 +58,54 @@ bool SpkEphemeris::segmentState(SpkSegment& segment, double et, double state[6])
     if (frame == kJ2000) {
         return true;
     }
-    StateTransform transform;
-    if (!FrameTransforms::instance().stateTransform(frame, kJ2000, et, transform)) {
+    FrameRotation toJ2000;
+    if (!FrameTransforms::instance().transform(frame, kJ2000, et, true, toJ2000)) {
         return false;
     }
-    Eigen::Map<Eigen::Matrix<double, 6, 1>> vector(state);
-    vector = transform * vector.eval();
+    transformState(toJ2000, state);
     return true;
 }
 
 bool SpkEphemeris::geometricState(int target, double et, int frame, int observer, double state[6])
 {
-    // The target's chain: each body with the target's state relative to it, in J2000.
+    // The target's chain: each body with the target's state relative to it, in
+    // J2000. Fixed storage: the chain is capped.
     using State = Eigen::Matrix<double, 6, 1>;
-    std::vector<int> targetBodies { target };
-    std::vector<State> targetStates { State::Zero() };
+    int targetBodies[kMaxChainLength + 1];
+    State targetStates[kMaxChainLength + 1];
+    int chainLength = 1;
+    targetBodies[0] = target;
+    targetStates[0].setZero();
     double segmentStateValues[6];
-    while (SpkSegment* segment = findSegment(targetBodies.back(), et)) {
-        if (static_cast<int>(targetBodies.size()) > kMaxChainLength) {
+    while (SpkSegment* segment = findSegment(targetBodies[chainLength - 1], et)) {
+        if (chainLength > kMaxChainLength) {
             return tooManyLevels(target, et);
         }
         if (!segmentState(*segment, et, segmentStateValues)) {
             return false;
         }
-        targetStates.push_back(targetStates.back() + State(segmentStateValues));
-        targetBodies.push_back(segment->descriptor().center);
+        targetStates[chainLength] = targetStates[chainLength - 1] + State(segmentStateValues);
+        targetBodies[chainLength] = segment->descriptor().center;
+        ++chainLength;
     }
 
     // Walk the observer's chain up to the first centre the target's chain passes through.
     int body = observer;
     State observerState = State::Zero();
     for (int links = 0;; ++links) {
-        for (std::size_t i = 0; i < targetBodies.size(); ++i) {
+        for (int i = 0; i < chainLength; ++i) {
             if (targetBodies[i] != body) {
                 continue;
             }
-            State result = targetStates[i] - observerState;
+            const State result = targetStates[i] - observerState;
+            std::copy(result.data(), result.data() + 6, state);
             if (frame != kJ2000) {
-                StateTransform transform;
-                if (!FrameTransforms::instance().stateTransform(kJ2000, frame, et, transform)) {
+                FrameRotation fromJ2000;
+                if (!FrameTransforms::instance().transform(kJ2000, frame, et, true, fromJ2000)) {
                     return false;
                 }
-                result = transform * result;
+                transformState(fromJ2000, state);
             }
-            std::copy(result.data(), result.data() + 6, state);
             return true;
         }
         SpkSegment* segment = findSegment(body, et);

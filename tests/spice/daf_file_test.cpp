@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 
 using spice::DafFile;
@@ -194,4 +195,70 @@ TEST_F(DafFileTest, AFileThatShrinksAfterLoadingFailsToRead)
     const spice::DafSummary& last = file->summaries().back();
     EXPECT_FALSE(file->readDoubles(last.firstAddress(), kWordsPerArray, values.data()));
     EXPECT_NE(expectError("SPICE(FILEREADFAILED)").find("changed"), std::string::npos);
+}
+
+namespace {
+
+// The descriptors this process holds, and the mappings of one file.
+std::size_t openDescriptorCount()
+{
+    std::size_t count = 0;
+    for (auto entry = std::filesystem::directory_iterator("/proc/self/fd");
+         entry != std::filesystem::directory_iterator(); ++entry) {
+        ++count;
+    }
+    return count;
+}
+
+std::size_t mappingCount(const std::string& path)
+{
+    std::ifstream maps("/proc/self/maps");
+    std::size_t count = 0;
+    for (std::string line; std::getline(maps, line);) {
+        count += line.find(path) != std::string::npos ? 1 : 0;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST_F(DafFileTest, LoadingAndUnloadingManyTimesLeavesNoMappingOrDescriptor)
+{
+    const std::string path = writeFile("reloaded.bsp", sampleWriter(false).bytes());
+    ASSERT_TRUE(load(path));
+    EXPECT_EQ(mappingCount(path), 1u);
+    unload_c(path.c_str());
+    const std::size_t descriptors = openDescriptorCount();
+    for (int i = 0; i < 10000; ++i) {
+        furnsh_c(path.c_str());
+        unload_c(path.c_str());
+    }
+    EXPECT_FALSE(failed_c()) << takeError().longMessage;
+    EXPECT_EQ(mappingCount(path), 0u);
+    EXPECT_EQ(openDescriptorCount(), descriptors);
+}
+
+TEST_F(DafFileTest, AKernelTruncatedAfterLoadingFailsToReadAndStaysFailed)
+{
+    // Cut to 16 KB: array 29 lies past the new end, array 2 before it.
+    const std::string bytes = sampleWriter(true).bytes();
+    const std::string path = writeFile("truncated-later.bsp", bytes);
+    const spice::KernelFileIdentity identity
+        = spice::identifyKernelFile(reinterpret_cast<const unsigned char*>(bytes.data()), 1024);
+    const std::unique_ptr<DafFile> file = DafFile::open(path, identity);
+    ASSERT_NE(file, nullptr);
+    const spice::DafSummary& last = file->summaries().back();
+    const spice::DafSummary& early = file->summaries()[2];
+    std::vector<double> values(kWordsPerArray);
+    ASSERT_TRUE(file->readDoubles(early.firstAddress(), kWordsPerArray, values.data()));
+    EXPECT_EQ(values.back(), word(2, kWordsPerArray - 1));
+
+    std::filesystem::resize_file(path, 16 * 1024);
+    EXPECT_FALSE(file->readDoubles(last.firstAddress(), kWordsPerArray, values.data()));
+    const std::string message = expectError("SPICE(FILEREADFAILED)");
+    EXPECT_NE(message.find("changed since it was loaded"), std::string::npos) << message;
+    EXPECT_NE(message.find(path), std::string::npos) << message;
+    // Once found shorter, the file is not trusted for the words it still has either.
+    EXPECT_FALSE(file->readDoubles(early.firstAddress(), kWordsPerArray, values.data()));
+    expectError("SPICE(FILEREADFAILED)");
 }

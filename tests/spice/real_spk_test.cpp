@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -451,5 +452,31 @@ TEST_F(RealSpk, TruncatedAndDamagedCopiesFailWithoutHarm)
             reset_c();
             unload_c(path.c_str());
         }
+    }
+}
+
+TEST_F(RealSpk, AKernelTruncatedOnDiskAfterLoadingFailsCleanly)
+{
+    ORRELIS_REQUIRE_SPICE_DATA();
+    // The Earth-Moon barycentre's records fill bytes 293,376 to 390,824 in
+    // time order; cut at 300 KB, only its first 42 records are left.
+    for (const char* file :
+        { "spiceypytestkernels/de405s_littleendian.bsp", "spiceypytestkernels/de405s_bigendian.bsp" }) {
+        SCOPED_TRACE(file);
+        const std::string path = writeFile("cut-later.bsp", readBytes(testsupport::spiceDataFile(file)));
+        ASSERT_TRUE(load(path));
+        const double early = -94000000.0;
+        const double late = 300000000.0;
+        geometricState(3, early, "J2000", 0);
+        std::filesystem::resize_file(path, 300 * 1024);
+        State state {};
+        double lightTime = 0.0;
+        spkgeo_c(3, late, "J2000", 0, state.data(), &lightTime);
+        const std::string message = expectError("SPICE(FILEREADFAILED)");
+        EXPECT_NE(message.find(path), std::string::npos) << message;
+        // Once found shorter, nothing more of the file is trusted, not even the records it still has.
+        spkgeo_c(3, early + 86400.0 * 40, "J2000", 0, state.data(), &lightTime);
+        expectError("SPICE(FILEREADFAILED)");
+        unload_c(path.c_str());
     }
 }
