@@ -19,6 +19,7 @@
 #include <string>
 #include <iterator>
 #include <utility>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -178,6 +179,20 @@ const TextSeed kTextSeeds[] = {
     { "json_reader", "unclosed.json", "{\"items\": [1, 2,\n" },
     { "json_reader", "bad_utf8.json", "[\"\xC3\x28\"]" },
     { "daf_kernel", "frames.tf", "KPL/FK\n\\begindata\nFRAME_X = 1\n\\begintext\n" },
+    { "daf_kernel", "frames_instruments_clock.tk",
+        "KPL/FK\n\\begindata\n"
+        "FRAME_PROBE_TOPO = 1399001\nFRAME_1399001_NAME = 'PROBE_TOPO'\nFRAME_1399001_CLASS = 4\n"
+        "FRAME_1399001_CLASS_ID = 1399001\nTKFRAME_1399001_RELATIVE = 'IAU_EARTH'\nTKFRAME_1399001_SPEC = 'ANGLES'\n"
+        "TKFRAME_1399001_ANGLES = ( -90.0, -45.5, 12.0 )\nTKFRAME_1399001_AXES = ( 3, 2, 3 )\n"
+        "TKFRAME_1399001_UNITS = 'DEGREES'\n"
+        "BODY399_POLE_RA = ( 0. -0.641 0. )\nBODY399_POLE_DEC = ( 90. -0.557 0. )\n"
+        "BODY399_PM = ( 190.147 360.9856235 0. )\n"
+        "INS-82001_FOV_SHAPE = 'RECTANGLE'\nINS-82001_FOV_FRAME = 'FUZZ_CK'\nINS-82001_BORESIGHT = ( 0 0 1 )\n"
+        "INS-82001_FOV_CLASS_SPEC = 'ANGLES'\nINS-82001_FOV_REF_VECTOR = ( 1 0 0 )\nINS-82001_FOV_REF_ANGLE = 2.5\n"
+        "INS-82001_FOV_CROSS_ANGLE = 1.5\nINS-82001_FOV_ANGLE_UNITS = 'DEGREES'\n"
+        "SCLK_DATA_TYPE_99 = 1\nSCLK01_N_FIELDS_99 = 2\nSCLK01_MODULI_99 = ( 4294967296 50000 )\n"
+        "SCLK01_COEFFICIENTS_99 = ( 0 -1e8 1 1e12 -8e7 1.0000001 )\n"
+        "\\begintext\n" },
     { "daf_kernel", "transfer.xsp", "DAFETF NAIF DAF ENCODED TRANSFER FILE\n" },
 };
 
@@ -276,6 +291,12 @@ void writeDafSeeds()
     writeSeed(target, "type2_old_id_word.bsp",
         dafFile("NAIF/DAF", 2, 6, { 0.0, 86400.0 }, { 301, 399, 1, 2 }, spkData, false, false));
     writeSeed(target, "type2_cut.bsp", spk.left(spk.size() - 40));
+
+    // A record whose radius is the smallest subnormal: above zero, yet every scaled value overflows.
+    std::vector<double> subnormalData = spkData;
+    subnormalData[1] = std::numeric_limits<double>::denorm_min();
+    writeSeed(target, "type2_subnormal_radius.bsp",
+        dafFile("DAF/SPK ", 2, 6, { 0.0, 86400.0 }, { 301, 399, 1, 2 }, subnormalData, false, true));
 
     writeSeed(target, "type2.bpc",
         dafFile("DAF/PCK ", 2, 5, { -43200.0, 43200.0 }, { 3000, 1, 2 }, chebyshevType2Data(-43200.0, 86400.0, 1, 3),

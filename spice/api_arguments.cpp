@@ -3,6 +3,7 @@
 #include "spice/error_subsystem.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace spice {
@@ -36,6 +37,27 @@ bool checkOutputString(const char* buffer, int length, const char* argument, con
         return false;
     }
     return true;
+}
+
+bool checkEpoch(double et, const char* routine)
+{
+    if (std::isfinite(et)) {
+        return true;
+    }
+    signalError("SPICE(INVALIDEPOCH)",
+        std::string("The epoch given to ") + routine + " is " + (std::isnan(et) ? "not a number" : "infinite") + ".");
+    return false;
+}
+
+bool checkFiniteResult(const double* values, int count, const char* what, const char* routine)
+{
+    if (std::all_of(values, values + count, [](double value) { return std::isfinite(value); })) {
+        return true;
+    }
+    signalError("SPICE(NONFINITERESULT)",
+        std::string("The ") + what + " computed by " + routine
+            + " holds a value that is not finite; the loaded data it comes from must be damaged.");
+    return false;
 }
 
 void copyToOutput(const std::string& text, int length, char* buffer)

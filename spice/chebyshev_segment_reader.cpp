@@ -54,10 +54,11 @@ bool ChebyshevSegmentReader::state(double et, double state[6])
     }
     const double middle = m_record[0];
     const double radius = m_record[1];
-    if (!(radius > 0.0)) {
+    // A subnormal radius passes a test for > 0 but overflows every scaled value.
+    if (!(radius > 0.0) || !std::isnormal(radius) || !std::isfinite(middle)) {
         m_loadedRecord = -1;
-        return m_array.invalid(
-            "record " + std::to_string(index + 1) + " has the interval radius " + formatDouble(radius) + " s");
+        return m_array.invalid("record " + std::to_string(index + 1) + " has the interval radius "
+            + formatDouble(radius) + " s and midpoint " + formatDouble(middle) + " s");
     }
     const double s = (et - middle) / radius;
     const std::int64_t count = (m_recordSize - 2) / m_components;

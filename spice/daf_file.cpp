@@ -129,8 +129,10 @@ bool DafFile::readSummaryRecords()
                 + std::to_string(m_recordCount) + " records");
     }
     std::int64_t visited = 0;
+    std::vector<std::int64_t> summaryRecords;
     while (next != 0) {
         const std::int64_t number = next;
+        summaryRecords.push_back(number);
         if (++visited > m_recordCount) {
             return fail("SPICE(FILECORRUPTED)", "its chain of summary records loops");
         }
@@ -178,6 +180,36 @@ bool DafFile::readSummaryRecords()
             summaries[static_cast<std::size_t>(i)].name = trimRight(std::string(name, nameLength));
         }
         m_summaries.insert(m_summaries.end(), summaries.begin(), summaries.end());
+    }
+    return checkArraysAvoid(summaryRecords);
+}
+
+bool DafFile::checkArraysAvoid(const std::vector<std::int64_t>& summaryRecords) const
+{
+    // An array over the file record or a summary or name record would read
+    // control words and names as its data.
+    auto overlaps = [](const DafSummary& array, std::int64_t record) {
+        return array.firstAddress() <= record * kWordsPerRecord
+            && array.lastAddress() > (record - 1) * kWordsPerRecord;
+    };
+    for (std::size_t i = 0; i < m_summaries.size(); ++i) {
+        const DafSummary& array = m_summaries[i];
+        std::string where;
+        if (overlaps(array, 1)) {
+            where = "the file record";
+        }
+        for (std::size_t r = 0; where.empty() && r < summaryRecords.size(); ++r) {
+            if (overlaps(array, summaryRecords[r])) {
+                where = "summary record " + std::to_string(summaryRecords[r]);
+            } else if (overlaps(array, summaryRecords[r] + 1)) {
+                where = "name record " + std::to_string(summaryRecords[r] + 1);
+            }
+        }
+        if (!where.empty()) {
+            return fail("SPICE(FILECORRUPTED)",
+                "array " + std::to_string(i + 1) + " spans words " + std::to_string(array.firstAddress()) + " to "
+                    + std::to_string(array.lastAddress()) + ", which overlap " + where);
+        }
     }
     return true;
 }

@@ -57,6 +57,9 @@ private:
 
     bool readFileRecord(const unsigned char* bytes, const KernelFileIdentity& identity);
     bool readSummaryRecords();
+    // False after signalling an error when an array overlaps the file record
+    // or one of the given summary records or the name records after them.
+    bool checkArraysAvoid(const std::vector<std::int64_t>& summaryRecords) const;
     // Copies a 1-based record (zeros past the end of the file); false after signalling an error.
     bool readRecord(std::int64_t number, unsigned char (&bytes)[kRecordBytes]);
     double wordAt(const unsigned char* bytes) const;

@@ -24,7 +24,8 @@ void writeTransform(const char* routine, const char* from, const char* to, doubl
             "SPICE(NULLPOINTER)", std::string("The output matrix of ") + routine + " is a null pointer.");
         return;
     }
-    if (!spice::checkInputString(from, "from", routine) || !spice::checkInputString(to, "to", routine)) {
+    if (!spice::checkInputString(from, "from", routine) || !spice::checkInputString(to, "to", routine)
+        || !spice::checkEpoch(et, routine)) {
         return;
     }
     const spice::FrameTransforms& transforms = spice::FrameTransforms::instance();
@@ -46,6 +47,7 @@ void writeTransform(const char* routine, const char* from, const char* to, doubl
             }
         }
     }
+    spice::checkFiniteResult(&matrix[0][0], Size * Size, "transformation", routine);
 }
 
 // Fills an integer cell with a set of frame codes, after checking the cell and the class.

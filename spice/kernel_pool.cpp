@@ -37,47 +37,51 @@ bool KernelPool::assign(Owner owner, const std::string& name, Operator op, PoolV
         return false;
     }
 
-    PoolValues value;
     if (op == Operator::Append && !isNew) {
-        const PoolValues& current = existing->second.value;
-        if (current.numeric != values.numeric) {
+        Variable& variable = existing->second;
+        if (variable.value.numeric != values.numeric) {
             shortMessage = "SPICE(TYPEMISMATCH)";
-            longMessage = "The kernel variable " + name + " has " + typeName(current.numeric) + " values; values of "
-                + typeName(values.numeric) + " type cannot be appended to it.";
+            longMessage = "The kernel variable " + name + " has " + typeName(variable.value.numeric)
+                + " values; values of " + typeName(values.numeric) + " type cannot be appended to it.";
             return false;
         }
-        value = current;
-        appendValues(value, values);
-    } else {
-        value = values;
-    }
-
-    const PoolValues* current = isNew ? nullptr : &existing->second.value;
-    const std::size_t numbers = m_numberCount - (current ? current->numbers.size() : 0) + value.numbers.size();
-    const std::size_t strings = m_stringCount - (current ? current->strings.size() : 0) + value.strings.size();
-    if (numbers > kMaxNumbers || strings > kMaxStrings) {
-        shortMessage = "SPICE(KERNELPOOLFULL)";
-        longMessage = "The kernel pool can hold " + std::to_string(kMaxNumbers) + " numbers and "
-            + std::to_string(kMaxStrings) + " strings; the values of " + name + " do not fit.";
-        return false;
-    }
-
-    Variable& variable = m_variables[name];
-    // A direct assignment hides what the same file assigned before; those
-    // contributions can never count again, since they leave together.
-    if (op == Operator::Assign) {
+        if (!fits(m_numberCount + values.numbers.size(), m_stringCount + values.strings.size(), name, shortMessage,
+                longMessage)) {
+            return false;
+        }
+        // Appends extend the value and the owner's last contribution in place,
+        // so that a file of many "+=" lines loads in linear time.
+        m_numberCount += values.numbers.size();
+        m_stringCount += values.strings.size();
+        appendValues(variable.value, values);
         auto& list = variable.contributions;
-        list.erase(
-            std::remove_if(list.begin(), list.end(), [owner](const Contribution& c) { return c.owner == owner; }),
-            list.end());
+        if (!list.empty() && list.back().owner == owner) {
+            appendValues(list.back().values, values);
+        } else {
+            list.push_back({ owner, op, std::move(values) });
+        }
+    } else {
+        const PoolValues* current = isNew ? nullptr : &existing->second.value;
+        if (!fits(m_numberCount - (current ? current->numbers.size() : 0) + values.numbers.size(),
+                m_stringCount - (current ? current->strings.size() : 0) + values.strings.size(), name,
+                shortMessage, longMessage)) {
+            return false;
+        }
+        Variable& variable = m_variables[name];
+        // A direct assignment hides what the same file assigned before; those
+        // contributions can never count again, since they leave together.
+        if (op == Operator::Assign) {
+            auto& list = variable.contributions;
+            list.erase(
+                std::remove_if(list.begin(), list.end(), [owner](const Contribution& c) { return c.owner == owner; }),
+                list.end());
+        }
+        PoolValues value = values;
+        variable.contributions.push_back({ owner, op, std::move(values) });
+        setValue(variable, std::move(value));
     }
-    variable.contributions.push_back({ owner, op, std::move(values) });
-    setValue(variable, std::move(value));
 
-    std::vector<std::string>& names = m_namesByOwner[owner];
-    if (std::find(names.begin(), names.end(), name) == names.end()) {
-        names.push_back(name);
-    }
+    m_namesByOwner[owner].insert(name);
     ++m_generation;
     return true;
 }
@@ -124,6 +128,18 @@ std::vector<std::string> KernelPool::namesStartingWith(const std::string& prefix
         }
     }
     return names;
+}
+
+bool KernelPool::fits(std::size_t numbers, std::size_t strings, const std::string& name, std::string& shortMessage,
+    std::string& longMessage)
+{
+    if (numbers <= kMaxNumbers && strings <= kMaxStrings) {
+        return true;
+    }
+    shortMessage = "SPICE(KERNELPOOLFULL)";
+    longMessage = "The kernel pool can hold " + std::to_string(kMaxNumbers) + " numbers and "
+        + std::to_string(kMaxStrings) + " strings; the values of " + name + " do not fit.";
+    return false;
 }
 
 PoolValues KernelPool::fold(const std::vector<Contribution>& contributions)

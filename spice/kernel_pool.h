@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace spice {
@@ -60,11 +61,15 @@ private:
         PoolValues value;
     };
 
+    // Whether the pool can hold this many numbers and strings; when not, says
+    // so for the variable `name`.
+    static bool fits(std::size_t numbers, std::size_t strings, const std::string& name, std::string& shortMessage,
+        std::string& longMessage);
     static PoolValues fold(const std::vector<Contribution>& contributions);
     void setValue(Variable& variable, PoolValues value);
 
     std::unordered_map<std::string, Variable> m_variables;
-    std::unordered_map<Owner, std::vector<std::string>> m_namesByOwner;
+    std::unordered_map<Owner, std::unordered_set<std::string>> m_namesByOwner;
     std::size_t m_numberCount = 0;
     std::size_t m_stringCount = 0;
     std::uint64_t m_generation = 0;

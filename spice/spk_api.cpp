@@ -5,6 +5,7 @@
 #include "spice/frame_transforms.h"
 #include "spice/spk_ephemeris.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -33,10 +34,17 @@ void spkgeo_c(SpiceInt targ, SpiceDouble et, ConstSpiceChar* ref, SpiceInt obs, 
     if (!spice::FrameTransforms::instance().requireCode(ref, frame)) {
         return;
     }
-    if (!spice::SpkEphemeris::instance().geometricState(targ, et, frame, obs, state)) {
+    // The state, then the light time, which overflows for states near the largest doubles.
+    double result[7];
+    if (!spice::SpkEphemeris::instance().geometricState(targ, et, frame, obs, result)) {
         return;
     }
-    *lt = std::sqrt(state[0] * state[0] + state[1] * state[1] + state[2] * state[2]) / kSpeedOfLight;
+    result[6] = std::sqrt(result[0] * result[0] + result[1] * result[1] + result[2] * result[2]) / kSpeedOfLight;
+    if (!spice::checkFiniteResult(result, 7, "state", "spkgeo_c")) {
+        return;
+    }
+    std::copy(result, result + 6, state);
+    *lt = result[6];
 }
 
 } // extern "C"

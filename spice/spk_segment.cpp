@@ -1,8 +1,10 @@
 #include "spice/spk_segment.h"
 
 #include "spice/daf_file.h"
+#include "spice/text_utilities.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace spice {
 
@@ -34,6 +36,9 @@ bool SpkSegment::state(double et, double state[6])
     m_hasCachedState = false;
     if (!m_reader->state(et, state)) {
         return false;
+    }
+    if (!std::all_of(state, state + 6, [](double value) { return std::isfinite(value); })) {
+        return m_array.invalid("its state at ET " + formatDouble(et) + " is not finite");
     }
     std::copy(state, state + 6, m_cachedState);
     m_cachedTime = et;

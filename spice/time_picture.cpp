@@ -137,6 +137,10 @@ std::string cased(const std::string& name, Marker upper, Marker capital, Marker 
     return text;
 }
 
+// A fraction held in a double has about 16 significant digits: places past
+// this many say nothing of it and are written as zeros.
+constexpr int kMostComputedDecimals = 15;
+
 // A component given by its sign, its integer part (padded with zeros to
 // `width` digits) and its fraction (0 <= fraction < 1, cut, never rounded, to
 // `decimals` places).
@@ -146,12 +150,14 @@ std::string formatComponent(bool negative, double integerPart, double fraction, 
     std::snprintf(digits, sizeof digits, "%0*.0f", width, integerPart);
     std::string text = negative ? std::string("-") + digits : std::string(digits);
     if (decimals > 0) {
-        const double scale = std::pow(10.0, decimals);
+        const int computed = std::min(decimals, kMostComputedDecimals);
+        const double scale = std::pow(10.0, computed);
         // The tiny allowance keeps fractions like 0.3 from showing as 0.2 through binary representation.
         const double places = std::min(std::floor(fraction * scale + 1e-9), scale - 1.0);
-        std::snprintf(digits, sizeof digits, "%0*.0f", decimals, places);
+        std::snprintf(digits, sizeof digits, "%0*.0f", computed, places);
         text += '.';
         text += digits;
+        text.append(static_cast<std::size_t>(decimals - computed), '0');
     }
     return text;
 }

@@ -7,7 +7,8 @@ namespace spice {
 
 // A timout_c format picture: markers such as "YYYY", "Mon", "DD", "HR",
 // "MN", "SC", ".###" and the meta markers "::UTC+h:m", "::TDB", "::RND",
-// "::JCAL"; everything else is copied as it stands.
+// "::JCAL"; everything else is copied as it stands. A ".##..." modifier may
+// ask for any number of decimal places; those past the fifteenth are zeros.
 class TimePicture {
 public:
     explicit TimePicture(const std::string& picture);

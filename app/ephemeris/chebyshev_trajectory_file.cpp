@@ -1,5 +1,7 @@
 #include "app/ephemeris/chebyshev_trajectory_file.h"
 
+#include "app/catalog/data_file.h"
+
 #include <QDataStream>
 #include <QDebug>
 #include <QFile>
@@ -30,8 +32,12 @@ void report(const QString& message)
 tavril::CountedPtr<ChebyshevPolyTrajectory> loadChebyshevTrajectoryFile(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        report("Unable to open Chebyshev polynomial trajectory file " + quoted(path));
+    QString reason;
+    const DataFileOpening opening = openDataFile(file, reason);
+    if (opening != DataFileOpening::Opened) {
+        // The plain message for a file that is not there; the reason when it is no data file.
+        report("Unable to open Chebyshev polynomial trajectory file " + quoted(path)
+            + (opening == DataFileOpening::Refused ? ": " + reason : QString()));
         return nullptr;
     }
 
@@ -79,7 +85,7 @@ tavril::CountedPtr<ChebyshevPolyTrajectory> loadChebyshevTrajectoryFile(const QS
     // At most 2³¹ × 34 × 3 values: the product fits in 64 bits.
     const quint64 valueCount = quint64(segmentCount) * 3 * (degree + 1);
     const quint64 byteCount = valueCount * sizeof(double);
-    if (quint64(file.size() - kHeaderSize) < byteCount) {
+    if (file.size() < kHeaderSize || quint64(file.size() - kHeaderSize) < byteCount) {
         report("Error reading coefficients from Chebyshev polynomial file " + quoted(path));
         return nullptr;
     }

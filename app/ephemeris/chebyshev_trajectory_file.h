@@ -13,5 +13,7 @@
 //   24  double segment length, seconds
 //   32  N segments of 3 × (D + 1) doubles: x, y and z coefficients, km
 // Returns null after one line in the debug message log when the file cannot
-// be read or describes no usable trajectory.
+// be opened, is no regular file or is empty (see openDataFile), cannot be
+// read or describes no usable trajectory. Counts are checked against the
+// file's size before anything is allocated.
 tavril::CountedPtr<ChebyshevPolyTrajectory> loadChebyshevTrajectoryFile(const QString& path);

@@ -1,5 +1,7 @@
 #include "app/ephemeris/planetary_ephemeris.h"
 
+#include "app/catalog/data_file.h"
+
 #include <QDataStream>
 #include <QDebug>
 #include <QFile>
@@ -41,9 +43,9 @@ double bigEndianDouble(const char* bytes)
     return value;
 }
 
-void reportInvalid(const QString& path, const char* what)
+void reportInvalid(const QString& path, const QString& what)
 {
-    qDebug().noquote() << QString("Invalid ephemeris file \"%1\": %2").arg(path, QLatin1String(what));
+    qDebug().noquote() << QString("Invalid ephemeris file \"%1\": %2").arg(path, what);
 }
 
 } // namespace
@@ -56,8 +58,15 @@ ChebyshevPolyTrajectory* PlanetaryEphemeris::trajectory(int index) const
 std::unique_ptr<PlanetaryEphemeris> PlanetaryEphemeris::loadDe406(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QString reason;
+    switch (openDataFile(file, reason)) {
+    case DataFileOpening::Opened:
+        break;
+    case DataFileOpening::Unavailable:
         qDebug() << "Ephemeris file is missing!";
+        return nullptr;
+    case DataFileOpening::Refused:
+        reportInvalid(path, reason);
         return nullptr;
     }
 
@@ -65,6 +74,7 @@ std::unique_ptr<PlanetaryEphemeris> PlanetaryEphemeris::loadDe406(const QString&
     in.setByteOrder(QDataStream::BigEndian);
     in.setFloatingPointPrecision(QDataStream::DoublePrecision);
     if (in.skipRawData(kSkippedHeaderBytes) != kSkippedHeaderBytes) {
+        reportInvalid(path, "the header record is cut short");
         return nullptr;
     }
     double startDate = 0.0;
@@ -80,7 +90,12 @@ std::unique_ptr<PlanetaryEphemeris> PlanetaryEphemeris::loadDe406(const QString&
     }
     qint32 deNumber = 0;
     in >> deNumber;
-    if (in.status() != QDataStream::Ok || deNumber != kExpectedDeNumber) {
+    if (in.status() != QDataStream::Ok) {
+        reportInvalid(path, "the header record is cut short");
+        return nullptr;
+    }
+    if (deNumber != kExpectedDeNumber) {
+        reportInvalid(path, QString("it is DE%1, not DE%2").arg(deNumber).arg(kExpectedDeNumber));
         return nullptr;
     }
 
@@ -121,6 +136,7 @@ std::unique_ptr<PlanetaryEphemeris> PlanetaryEphemeris::loadDe406(const QString&
     }
 
     if (!file.seek(kFirstDataRecord)) {
+        reportInvalid(path, "its data records cannot be reached");
         return nullptr;
     }
     std::vector<double> coefficients[kBodyCount];
@@ -130,6 +146,7 @@ std::unique_ptr<PlanetaryEphemeris> PlanetaryEphemeris::loadDe406(const QString&
     std::vector<char> record(static_cast<std::size_t>(recordBytes));
     for (qint64 r = 0; r < recordCount; ++r) {
         if (file.read(record.data(), recordBytes) != recordBytes) {
+            reportInvalid(path, QString("data record %1 cannot be read").arg(r + 1));
             return nullptr;
         }
         // Skip the record's own start and end dates.

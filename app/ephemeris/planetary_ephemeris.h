@@ -24,7 +24,9 @@ struct PlanetaryEphemeris {
 
     // Reads a big-endian DE406 file: a 5824-byte header record, a 5824-byte
     // record of constants, then the data records. Null when the file is
-    // missing, unreadable, of another DE number, or has counts its size
-    // cannot hold.
+    // missing ("Ephemeris file is missing!"), is no regular file or is empty
+    // (see openDataFile), is cut short, of another DE number, or has counts
+    // its size cannot hold; each refusal writes one line naming the file and
+    // the reason.
     static std::unique_ptr<PlanetaryEphemeris> loadDe406(const QString& path);
 };

@@ -1,5 +1,6 @@
 #include "app/ephemeris/sampled_table_files.h"
 
+#include "app/catalog/data_file.h"
 #include "app/catalog/text_tokenizer.h"
 
 #include <QDebug>
@@ -45,8 +46,12 @@ QString notANumber(const TextTokenizer& tokenizer)
 std::optional<std::vector<Record>> readTable(const QString& path, const TableFormat& format)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << "Unable to open trajectory file \"" + path + '"';
+    QString reason;
+    const DataFileOpening opening = openDataFile(file, reason);
+    if (opening != DataFileOpening::Opened) {
+        // The plain message for a file that is not there; the reason when it is no data file.
+        qDebug().noquote() << "Unable to open trajectory file \"" + path + '"'
+                + (opening == DataFileOpening::Refused ? ": " + reason : QString());
         return std::nullopt;
     }
 

@@ -13,8 +13,9 @@
 //   .q     JD w x y z (a quaternion of any non-zero length)
 // Times must not decrease; a record repeating the previous time is dropped
 // with a warning. Each reader returns null after one line in the debug
-// message log when the file cannot be opened or a record is bad; a file
-// without records gives an object without samples.
+// message log when the file cannot be opened, is no regular file or is empty
+// (see openDataFile), or a record is bad; a file with no record, only
+// comments and white space, gives an object without samples.
 
 tavril::CountedPtr<InterpolatedStateTrajectory> loadXyzFile(const QString& path);
 tavril::CountedPtr<InterpolatedStateTrajectory> loadXyzvFile(const QString& path);

@@ -19,21 +19,13 @@ double epochTdbSeconds(double utcJulianDate)
         .toTdbSeconds();
 }
 
-bool isFiniteElements(const tavril::OrbitalElements& elements)
-{
-    return std::isfinite(elements.periapsisDistance) && std::isfinite(elements.eccentricity)
-        && std::isfinite(elements.inclination) && std::isfinite(elements.ascendingNode)
-        && std::isfinite(elements.argumentOfPeriapsis) && std::isfinite(elements.meanAnomaly)
-        && std::isfinite(elements.meanMotion);
-}
-
 // Osculating elements of a propagated state. A decayed orbit (zero state) or
 // an unbound one has no closed orbit to follow: it keeps the zero state that
 // the model gives it, with elements that are all zero.
 tavril::OrbitalElements fallbackElements(const tavril::StateVector& state, double epoch)
 {
     tavril::OrbitalElements elements = tavril::orbitalElementsFromState(state, TleTrajectory::kEarthGm, epoch);
-    if (!isFiniteElements(elements) || elements.eccentricity >= 1.0 || !(elements.periapsisDistance > 0.0)) {
+    if (!tavril::unsupportedElementsReason(elements).empty() || !(elements.periapsisDistance > 0.0)) {
         elements = tavril::OrbitalElements();
         elements.epoch = epoch;
     }

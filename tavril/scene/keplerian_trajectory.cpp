@@ -1,5 +1,7 @@
 #include "tavril/scene/keplerian_trajectory.h"
 
+#include "tavril/scene/debug_log.h"
+
 namespace tavril {
 
 namespace {
@@ -12,6 +14,13 @@ KeplerianTrajectory::KeplerianTrajectory(const OrbitalElements& elements)
     : m_elements(elements)
     , m_orbitOrientation(orbitOrientation(elements.inclination, elements.ascendingNode, elements.argumentOfPeriapsis))
 {
+    const std::string reason = unsupportedElementsReason(elements);
+    if (!reason.empty()) {
+        debugLog("KeplerianTrajectory: %s; the orbit is not followed and the body stays at its centre.",
+            reason.c_str());
+        m_supported = false;
+        m_orbitOrientation = Eigen::Quaterniond::Identity();
+    }
 }
 
 std::string KeplerianTrajectory::className() const
@@ -21,17 +30,17 @@ std::string KeplerianTrajectory::className() const
 
 StateVector KeplerianTrajectory::state(double t) const
 {
-    return stateFromOrbitalElements(m_elements, m_orbitOrientation, t);
+    return m_supported ? stateFromOrbitalElements(m_elements, m_orbitOrientation, t) : StateVector();
 }
 
 double KeplerianTrajectory::boundingSphereRadius() const
 {
-    return m_elements.periapsisDistance / (1.0 - m_elements.eccentricity);
+    return m_supported ? m_elements.periapsisDistance / (1.0 - m_elements.eccentricity) : 0.0;
 }
 
 bool KeplerianTrajectory::isPeriodic() const
 {
-    return m_elements.eccentricity < 1.0;
+    return m_supported;
 }
 
 double KeplerianTrajectory::period() const

@@ -8,6 +8,10 @@ namespace tavril {
 // Two-body motion on a closed orbit (0 ≤ e < 1) given by its elements.
 class KeplerianTrajectory : public Trajectory {
 public:
+    // Elements that unsupportedElementsReason refuses (e ≥ 1, e < 0, a field
+    // that is not finite) are logged; the trajectory then keeps the zero
+    // state, a zero bounding radius and no period, rather than states that
+    // are not finite.
     explicit KeplerianTrajectory(const OrbitalElements& elements);
 
     std::string className() const override;
@@ -18,10 +22,13 @@ public:
     double period() const override;
 
     const OrbitalElements& elements() const { return m_elements; }
+    // False when the constructor refused the elements.
+    bool followsOrbit() const { return m_supported; }
 
 private:
     OrbitalElements m_elements;
     Eigen::Quaterniond m_orbitOrientation;
+    bool m_supported = true;
 };
 
 } // namespace tavril

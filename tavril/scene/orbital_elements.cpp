@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <utility>
 
 namespace tavril {
 
@@ -39,6 +41,31 @@ double clampedAcos(double x)
 }
 
 } // namespace
+
+std::string unsupportedElementsReason(const OrbitalElements& elements)
+{
+    const std::pair<const char*, double> fields[] = {
+        { "periapsis distance", elements.periapsisDistance },
+        { "eccentricity", elements.eccentricity },
+        { "inclination", elements.inclination },
+        { "ascending node", elements.ascendingNode },
+        { "argument of periapsis", elements.argumentOfPeriapsis },
+        { "mean anomaly", elements.meanAnomaly },
+        { "mean motion", elements.meanMotion },
+        { "epoch", elements.epoch },
+    };
+    for (const auto& field : fields) {
+        if (!std::isfinite(field.second)) {
+            return std::string(field.first) + " is not finite";
+        }
+    }
+    if (!(elements.eccentricity >= 0.0 && elements.eccentricity < 1.0)) {
+        char text[80];
+        std::snprintf(text, sizeof text, "eccentricity %.15g is outside [0, 1)", elements.eccentricity);
+        return text;
+    }
+    return std::string();
+}
 
 double solveKeplerEquation(double e, double M)
 {

@@ -4,6 +4,8 @@
 
 #include <Eigen/Geometry>
 
+#include <string>
+
 namespace tavril {
 
 // Classical elements of a two-body orbit. The semi-major axis is not stored:
@@ -19,6 +21,11 @@ struct OrbitalElements {
     double epoch = 0.0; // TDB seconds since J2000.0
 };
 
+// Why two-body motion cannot follow the elements: empty when every field is
+// finite and 0 ≤ e < 1 (a closed orbit), otherwise the first problem found,
+// such as "eccentricity 1.2 is outside [0, 1)".
+std::string unsupportedElementsReason(const OrbitalElements& elements);
+
 // Eccentric anomaly E of E − e·sin E = M, with a fixed number of steps. M is
 // used as given, not reduced to [0, 2π).
 double solveKeplerEquation(double eccentricity, double meanAnomaly);
@@ -32,7 +39,8 @@ double solveHyperbolicKeplerEquation(double eccentricity, double meanAnomaly);
 // of the elements.
 Eigen::Quaterniond orbitOrientation(double inclination, double ascendingNode, double argumentOfPeriapsis);
 
-// State at t on the closed orbit given by the elements.
+// State at t on the closed orbit given by the elements; not finite for
+// elements that unsupportedElementsReason refuses.
 StateVector stateFromOrbitalElements(const OrbitalElements& elements, double t);
 
 // As above, with the orbit orientation already computed from the elements.
@@ -41,7 +49,9 @@ StateVector stateFromOrbitalElements(const OrbitalElements& elements, const Eige
 // Osculating elements of a state (km, km/s) about a body of gravitational
 // parameter gm (km³/s²); epoch is stored as given. A circular orbit gets its
 // periapsis at the ascending node, an equatorial orbit its node on the x axis
-// side given by the angular momentum, so both give finite elements.
+// side given by the angular momentum, so both give finite elements. An
+// unbound state gives e ≥ 1 and a mean motion that is not finite: elements
+// that unsupportedElementsReason refuses.
 OrbitalElements orbitalElementsFromState(const StateVector& state, double gm, double epoch);
 
 } // namespace tavril

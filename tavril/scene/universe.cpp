@@ -26,6 +26,10 @@ std::string Universe::className() const
 
 void Universe::addEntity(const CountedPtr<Entity>& entity)
 {
+    if (!entity) {
+        debugLog("Universe::addEntity: null entity ignored.");
+        return;
+    }
     m_entities.push_back(entity);
 }
 

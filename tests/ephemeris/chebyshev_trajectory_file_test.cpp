@@ -1,5 +1,6 @@
 #include "app/ephemeris/chebyshev_trajectory_file.h"
 
+#include "tests/support/hostile_files.h"
 #include "tests/support/qt_message_capture.h"
 #include "tests/support/scratch_directory.h"
 
@@ -117,4 +118,15 @@ TEST_F(ChebyshevTrajectoryFile, MissingFileIsReported)
     EXPECT_FALSE(loadChebyshevTrajectoryFile(path));
     EXPECT_EQ(messages.messages(QtDebugMsg),
         QStringList { "Unable to open Chebyshev polynomial trajectory file \"" + path + '"' });
+}
+
+TEST_F(ChebyshevTrajectoryFile, RefusesWhatIsNoDataFileWithoutWaitingOrAllocating)
+{
+    testsupport::HostileFiles hostile(m_scratch.path("."));
+    // The pipe's header declares 4,000,000 segments of degree 33: 3.3 GB of coefficients.
+    hostile.expectEachRefused([](const QString& path) { return bool(loadChebyshevTrajectoryFile(path)); },
+        [](const QString& path, const QString& reason) {
+            return "Unable to open Chebyshev polynomial trajectory file \"" + path + "\": " + reason;
+        },
+        chebpoly({ 4000000, 33, 0.0, 1.0 }, {}));
 }

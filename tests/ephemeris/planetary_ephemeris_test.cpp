@@ -1,5 +1,6 @@
 #include "app/ephemeris/planetary_ephemeris.h"
 
+#include "tests/support/hostile_files.h"
 #include "tests/support/qt_message_capture.h"
 #include "tests/support/scratch_directory.h"
 
@@ -141,30 +142,40 @@ TEST_F(PlanetaryEphemerisFile, RefusesOtherNumbersTruncationsAndBadCounts)
     struct Case {
         const char* name;
         QByteArray bytes;
-        bool reported; // other DE numbers and short reads are refused silently
+        QString reason;
     };
     const Case cases[] = {
-        { "DE 405", deFile(de405), false },
-        { "cut inside the header", deFile(de406()).left(2700), false },
-        { "cut inside the last record", deFile(de406()).left(4 * kRecordSize - 8), true },
-        { "degree above 33", deFile(degreeTooHigh), true },
-        { "body without coefficients", deFile(noCoefficients), true },
-        { "zero record span", deFile(zeroSpan), true },
-        { "dates beyond the records", deFile(moreRecordsThanBytes), true },
+        { "DE 405", deFile(de405), "it is DE405, not DE406" },
+        { "cut inside the titles", deFile(de406()).left(2000), "the header record is cut short" },
+        { "cut inside the header", deFile(de406()).left(2700), "the header record is cut short" },
+        { "cut inside the last record", deFile(de406()).left(4 * kRecordSize - 8),
+            "the file is shorter than its dates say" },
+        { "degree above 33", deFile(degreeTooHigh), "bad coefficient or subinterval count" },
+        { "body without coefficients", deFile(noCoefficients), "bad coefficient or subinterval count" },
+        { "zero record span", deFile(zeroSpan), "bad start date, end date or record span" },
+        { "dates beyond the records", deFile(moreRecordsThanBytes), "the file is shorter than its dates say" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const QString path = write(c.bytes);
         testsupport::QtMessageCapture messages;
-        EXPECT_FALSE(PlanetaryEphemeris::loadDe406(write(c.bytes)));
-        EXPECT_EQ(messages.messages().size(), c.reported ? 1 : 0) << messages.messages().join('\n').toStdString();
+        EXPECT_FALSE(PlanetaryEphemeris::loadDe406(path));
+        EXPECT_EQ(messages.messages(), QStringList { "Invalid ephemeris file \"" + path + "\": " + c.reason });
     }
 }
 
-TEST_F(PlanetaryEphemerisFile, MissingFileIsReported)
+TEST_F(PlanetaryEphemerisFile, RefusesWhatIsNoDataFileWithoutWaitingOrAllocating)
 {
-    testsupport::QtMessageCapture messages;
-    EXPECT_FALSE(PlanetaryEphemeris::loadDe406(m_scratch.path("absent.dat")));
-    EXPECT_EQ(messages.messages(QtDebugMsg), QStringList { "Ephemeris file is missing!" });
+    // The pipe's header dates span a million records of the full layout.
+    DeFile millionRecords = de406();
+    millionRecords.recordCount = 0;
+    millionRecords.datedRecordCount = 1000000;
+    testsupport::HostileFiles hostile(m_scratch.path("."));
+    hostile.expectEachRefused([](const QString& path) { return bool(PlanetaryEphemeris::loadDe406(path)); },
+        [](const QString& path, const QString& reason) {
+            return "Invalid ephemeris file \"" + path + "\": " + reason;
+        },
+        deFile(millionRecords).left(2856));
 }
 
 TEST(PlanetaryEphemeris, DataDirectoryEphemerisAgreesWithDe430)

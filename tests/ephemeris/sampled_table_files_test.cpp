@@ -1,5 +1,6 @@
 #include "app/ephemeris/sampled_table_files.h"
 
+#include "tests/support/hostile_files.h"
 #include "tests/support/qt_message_capture.h"
 #include "tests/support/scratch_directory.h"
 
@@ -120,4 +121,23 @@ TEST_F(SampledTableFiles, DropsARecordRepeatingThePreviousTimeWithAWarning)
     const auto rotation = loadQuaternionFile(write("2451545 1 0 0 0\n2451545 0 1 0 0\n"), 0);
     ASSERT_TRUE(rotation);
     EXPECT_EQ(rotation->angularVelocity(0.0), Eigen::Vector3d::Zero());
+}
+
+TEST_F(SampledTableFiles, RefusesWhatIsNoDataFileWithoutWaiting)
+{
+    using Loader = std::function<bool(const QString&)>;
+    const Loader loaders[] = {
+        [](const QString& path) { return bool(loadXyzFile(path)); },
+        [](const QString& path) { return bool(loadXyzvFile(path)); },
+        [](const QString& path) { return bool(loadQuaternionFile(path, 0)); },
+    };
+    testsupport::HostileFiles hostile(m_scratch.path("."));
+    // A file with only comments still gives an empty table; one without a byte is a failed copy.
+    for (const Loader& load : loaders) {
+        hostile.expectEachRefused(load,
+            [](const QString& path, const QString& reason) {
+                return "Unable to open trajectory file \"" + path + "\": " + reason;
+            },
+            "2451545 1 2 3 4 5 6\n");
+    }
 }

@@ -1,10 +1,14 @@
 #include "tavril/scene/keplerian_trajectory.h"
 
 #include "tavril/scene/counted_ptr.h"
+#include "tests/support/debug_log_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
 
 using tavril::KeplerianTrajectory;
 using tavril::makeCounted;
@@ -80,4 +84,53 @@ TEST(KeplerianTrajectory, DescriptiveAnswers)
             EXPECT_DOUBLE_EQ(orbit.boundingSphereRadius(), 1000.0 / (1.0 - c.eccentricity));
         }
     }
+}
+
+TEST(KeplerianTrajectory, RefusesOpenOrNonFiniteOrbitsWithAFiniteState)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        double eccentricity;
+        double meanMotion;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "parabolic", 1.0, 1e-3, "eccentricity 1 is outside [0, 1)" },
+        { "hyperbolic", 1.5, 1e-3, "eccentricity 1.5 is outside [0, 1)" },
+        { "negative eccentricity", -0.1, 1e-3, "eccentricity -0.1 is outside [0, 1)" },
+        { "NaN eccentricity", nan, 1e-3, "eccentricity is not finite" },
+        { "infinite mean motion", 0.1, infinity, "mean motion is not finite" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OrbitalElements elements;
+        elements.periapsisDistance = 7000.0;
+        elements.eccentricity = c.eccentricity;
+        elements.inclination = 0.3;
+        elements.meanMotion = c.meanMotion;
+        testsupport::DebugLogCapture log;
+        KeplerianTrajectory orbit(elements);
+        EXPECT_EQ(log.messages(),
+            std::vector<std::string> { std::string("KeplerianTrajectory: ") + c.reason
+                + "; the orbit is not followed and the body stays at its centre." });
+        EXPECT_FALSE(orbit.followsOrbit());
+        for (double t : { -1e6, 0.0, 3600.0 }) {
+            const tavril::StateVector state = orbit.state(t);
+            EXPECT_EQ(state.position, Eigen::Vector3d::Zero());
+            EXPECT_EQ(state.velocity, Eigen::Vector3d::Zero());
+        }
+        EXPECT_EQ(orbit.boundingSphereRadius(), 0.0);
+        EXPECT_FALSE(orbit.isPeriodic());
+        EXPECT_EQ(orbit.period(), 0.0);
+    }
+
+    // Elements of an unbound state are refused the same way.
+    const tavril::StateVector escaping(Eigen::Vector3d(7000.0, 0.0, 0.0), Eigen::Vector3d(0.0, 12.0, 1.0));
+    const OrbitalElements unbound = tavril::orbitalElementsFromState(escaping, 398600.4418, 0.0);
+    EXPECT_GT(unbound.eccentricity, 1.0);
+    testsupport::DebugLogCapture log;
+    EXPECT_FALSE(KeplerianTrajectory(unbound).followsOrbit());
+    EXPECT_EQ(log.messages().size(), 1u);
 }

@@ -121,8 +121,12 @@ TEST(Universe, AddFindAndRemoveEntities)
     DebugLogCapture log;
     universe->removeEntity(earth);
     universe->removeEntity(nullptr);
-    EXPECT_EQ(log.messages(), std::vector<std::string> { "Universe::removeEntity: entity 'Earth' not found!" });
+    universe->addEntity(nullptr);
+    EXPECT_EQ(log.messages(),
+        (std::vector<std::string> {
+            "Universe::removeEntity: entity 'Earth' not found!", "Universe::addEntity: null entity ignored." }));
     EXPECT_EQ(universe->entities().size(), 3u);
+    EXPECT_EQ(universe->findEntity("Nobody"), nullptr);
 
     // An entity that only the universe holds survives its own removal call.
     Entity* moonPointer = moon.get();

@@ -102,7 +102,8 @@ TEST_F(DafFileTest, DamagedFilesFailWithAClearMessage)
     const std::string good = writer.bytes();
     const std::size_t firstSummaryRecord = writer.summaryRecordOffset(0);
     const std::size_t secondSummaryRecord = writer.summaryRecordOffset(1);
-    // Integer 6 of the first summary: the array's last address.
+    // Integers 5 and 6 of the first summary: the array's first and last addresses.
+    const std::size_t firstFirstAddress = firstSummaryRecord + 24 + 16 + 16;
     const std::size_t firstLastAddress = firstSummaryRecord + 24 + 16 + 20;
     struct Case {
         const char* what;
@@ -136,6 +137,13 @@ TEST_F(DafFileTest, DamagedFilesFailWithAClearMessage)
             "SPICE(FILECORRUPTED)", "spans words" },
         { "array ending past the file", changed([&](std::string& b) { putInteger(b, firstLastAddress, 2000000000); }),
             "SPICE(FILECORRUPTED)", "spans words" },
+        // Summary records are records 2 and 4, each followed by its name record.
+        { "array over the file record", changed([&](std::string& b) { putInteger(b, firstFirstAddress, 1); }),
+            "SPICE(FILECORRUPTED)", "overlap the file record" },
+        { "array over a summary record", changed([&](std::string& b) { putInteger(b, firstFirstAddress, 400); }),
+            "SPICE(FILECORRUPTED)", "overlap summary record 4" },
+        { "array over a name record", changed([&](std::string& b) { putInteger(b, firstFirstAddress, 600); }),
+            "SPICE(FILECORRUPTED)", "overlap name record 5" },
         { "copied as text", changed([](std::string& b) { b[699 + 9] = ' '; }), "SPICE(FILECORRUPTED)",
             "FTP validation string" },
         { "impossible summary format", changed([](std::string& b) { putInteger(b, 8, 200); }), "SPICE(FILECORRUPTED)",

@@ -12,6 +12,7 @@
 #include <Eigen/Geometry>
 
 #include <cmath>
+#include <limits>
 #include <cstdio>
 
 namespace {
@@ -362,4 +363,23 @@ TEST_F(FrameTransformsTest, MissingAndUnsoundDefinitionsAreNamed)
     expectError("SPICE(NULLPOINTER)");
     sxform_c("J2000", "NOT_A_FRAME", 0.0, x);
     expectError("SPICE(UNKNOWNFRAME)");
+}
+
+TEST_F(FrameTransformsTest, EpochsThatAreNotFiniteAreRefused)
+{
+    ASSERT_TRUE(load(writeFile("planets.tpc", kPlanetaryConstants)));
+    double m[3][3];
+    double x[6][6];
+    for (double epoch : { std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity() }) {
+        // Inertial pairs too: no epoch that is not finite gets an answer.
+        for (const char* frame : { "IAU_EARTH", "IAU_IO", "ECLIPJ2000" }) {
+            SCOPED_TRACE(frame);
+            pxform_c(frame, "J2000", epoch, m);
+            EXPECT_NE(expectError("SPICE(INVALIDEPOCH)").find("pxform_c"), std::string::npos);
+            sxform_c("J2000", frame, epoch, x);
+            EXPECT_NE(expectError("SPICE(INVALIDEPOCH)").find("sxform_c"), std::string::npos);
+        }
+    }
+    // A finite epoch so far out that the prime meridian's angle loses all meaning still gives a rotation.
+    EXPECT_TRUE(rotation("IAU_EARTH", "J2000", 1e300).allFinite());
 }

@@ -289,3 +289,38 @@ TEST_F(KernelRegistryTest, ThePoolStopsAtItsCapacity)
     EXPECT_TRUE(found && count == 1);
     EXPECT_FALSE(inPool("OTHER"));
 }
+
+TEST_F(KernelRegistryTest, AppendsTakeLinearTimeAndStopWholeAtTheCapacity)
+{
+    auto count = [](const char* name) {
+        const spice::PoolValues* values = spice::KernelPool::instance().find(name);
+        return values ? values->size() : 0u;
+    };
+    std::string appends = "X = 1\n";
+    for (int line = 0; line < 100000; ++line) {
+        appends += "X += 2\n";
+    }
+    const std::string first = textKernel("appends.tf", appends);
+    ASSERT_TRUE(load(first));
+    ASSERT_EQ(count("X"), 100001u);
+    EXPECT_EQ(spice::KernelPool::instance().find("X")->numbers.back(), 2.0);
+
+    // The second file fills the pool to its last number; its next append does not fit.
+    std::string zeros;
+    for (int i = 1; i <= 400000 - 100001; ++i) {
+        zeros += i % 20 == 0 ? "0\n" : "0 ";
+    }
+    const std::string second = textKernel("full.tf", "X += ( " + zeros + ")\nX += ( 7 7 )\nLATER = 1\n");
+    EXPECT_FALSE(load(second));
+    EXPECT_NE(expectError("SPICE(KERNELPOOLFULL)").find("the values of X do not fit"), std::string::npos);
+    // What came before the failing line stays; the failing line added nothing.
+    EXPECT_EQ(count("X"), 400000u);
+    EXPECT_EQ(spice::KernelPool::instance().find("X")->numbers.back(), 0.0);
+    EXPECT_FALSE(inPool("LATER"));
+
+    // Unloading takes out the second file's appends and nothing else.
+    unload_c(second.c_str());
+    EXPECT_EQ(count("X"), 100001u);
+    unload_c(first.c_str());
+    EXPECT_FALSE(inPool("X"));
+}

@@ -12,6 +12,7 @@
 #include <Eigen/Geometry>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -263,6 +264,16 @@ TEST_F(SpkEphemerisTest, BadArgumentsAndLoopingDataSignal)
     expectError("SPICE(NULLPOINTER)");
 }
 
+TEST_F(SpkEphemerisTest, NoStateThatIsNotFiniteIsReturned)
+{
+    // Finite positions whose distance overflows: the light time is not finite.
+    Motion far = kEarth;
+    far.position = Eigen::Vector3d(1.7e308, 1.7e308, 0.0);
+    far.velocity = Eigen::Vector3d::Zero();
+    ASSERT_TRUE(load(spkFile("far.bsp", { far })));
+    EXPECT_NE(failure(399, 0.0, "J2000", 3, "SPICE(NONFINITERESULT)").find("spkgeo_c"), std::string::npos);
+}
+
 TEST_F(SpkEphemerisTest, UnsoundSegmentsAndUnreadTypesSignalWhenUsed)
 {
     auto segment = [](int type, std::vector<double> words) {
@@ -279,6 +290,15 @@ TEST_F(SpkEphemerisTest, UnsoundSegmentsAndUnreadTypesSignalWhenUsed)
     differenceLines.insert(differenceLines.end(), { 1e6, 1.0 });
     std::vector<double> badRadius = chebyshevWords(kEarth);
     badRadius[1] = 0.0;
+    // A subnormal radius is above zero but scales every value out of range.
+    std::vector<double> subnormalRadius = chebyshevWords(kEarth);
+    subnormalRadius[1] = std::numeric_limits<double>::denorm_min();
+    std::vector<double> infiniteMiddle = chebyshevWords(kEarth);
+    infiniteMiddle[0] = std::numeric_limits<double>::infinity();
+    // A rate near the largest double over a tiny radius: the velocity overflows.
+    std::vector<double> overflowing = chebyshevWords(kEarth);
+    overflowing[1] = 1e-300;
+    overflowing[3] = 1.7e308;
     struct Case {
         Motion motion;
         const char* shortMessage;
@@ -293,6 +313,9 @@ TEST_F(SpkEphemerisTest, UnsoundSegmentsAndUnreadTypesSignalWhenUsed)
         { segment(3, { 0, 1, 2, 3, 4, 5, 6, 7, 8, -1e6, 2e6, 9, 1 }), "SPICE(INVALIDSEGMENT)",
             "record size 9 is not 2 plus 6" },
         { segment(2, badRadius), "SPICE(INVALIDSEGMENT)", "interval radius 0" },
+        { segment(2, subnormalRadius), "SPICE(INVALIDSEGMENT)", "interval radius 4.94" },
+        { segment(2, infiniteMiddle), "SPICE(INVALIDSEGMENT)", "midpoint " },
+        { segment(2, overflowing), "SPICE(INVALIDSEGMENT)", "is not finite" },
         { segment(2, { 0, 1, 2, 3, 4, 5, 6, 7, -1e6, 0, 8, 1 }), "SPICE(INVALIDSEGMENT)", "last 0 s" },
         { segment(8, { 1, 2, 3, 4, 5, 6, -1e6, 1, 3, 1 }), "SPICE(INVALIDSEGMENT)", "window of 4 states" },
         { segment(9, { 1, 2, 3, 4, 5, 6, 0, 40, 1 }), "SPICE(INVALIDSEGMENT)", "degree is 40" },

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -166,4 +168,20 @@ TEST_F(TimeOutput, SignalsWhatItCannotDo)
     // Output is cut to the room given.
     timout_c(0.0, "YYYY Mon DD ::TDB", 5, text);
     EXPECT_STREQ(text, "2000");
+}
+
+TEST_F(TimeOutput, WritesEveryDecimalPlaceThePictureAsksFor)
+{
+    // 45.75 s past J2000: digits past the fifteenth say nothing of a double and come out as zeros.
+    for (int places : { 3, 15, 16, 63, 70, 400 }) {
+        SCOPED_TRACE(places);
+        const std::string picture = "SC." + std::string(static_cast<std::size_t>(places), '#') + " ::TDB";
+        std::vector<char> text(static_cast<std::size_t>(places) + 8, 'x');
+        timout_c(45.75, picture.c_str(), static_cast<SpiceInt>(text.size()), text.data());
+        ASSERT_FALSE(failed_c());
+        const std::string written(text.data());
+        ASSERT_EQ(written.size(), 3u + static_cast<std::size_t>(places)) << written;
+        EXPECT_EQ(written.substr(0, 5), "45.75");
+        EXPECT_EQ(written.find_first_not_of('0', 5), std::string::npos) << written;
+    }
 }

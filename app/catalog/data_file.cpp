@@ -1,0 +1,45 @@
+#include "app/catalog/data_file.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+DataFileOpening openDataFile(QFile& file, QString& reason)
+{
+    const QByteArray path = QFile::encodeName(file.fileName());
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+    const int descriptor = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+        return DataFileOpening::Unavailable;
+    }
+    struct stat status;
+    if (::fstat(descriptor, &status) != 0) {
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+        ::close(descriptor);
+        return DataFileOpening::Unavailable;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        reason = S_ISDIR(status.st_mode) ? QStringLiteral("it is a directory") : QStringLiteral("not a regular file");
+        ::close(descriptor);
+        return DataFileOpening::Refused;
+    }
+    if (status.st_size == 0) {
+        reason = QStringLiteral("the file is empty");
+        ::close(descriptor);
+        return DataFileOpening::Refused;
+    }
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0
+        || !file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        reason = file.errorString();
+        ::close(descriptor);
+        return DataFileOpening::Unavailable;
+    }
+    return DataFileOpening::Opened;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+class QFile;
+
+enum class DataFileOpening {
+    Opened,
+    // The file does not exist or cannot be opened for reading.
+    Unavailable,
+    // It opened, but it is no regular file (a directory, a FIFO, a device)
+    // or it is empty, so it cannot hold data.
+    Refused,
+};
+
+// Opens the named file for reading as a reader of data files needs it: a
+// regular file with at least one byte. A FIFO without a writer or a device
+// never blocks the call: the file is opened without waiting and checked
+// before anything reads it. `file` names the path; on failure it stays closed
+// and `reason` says why, for a message that names the file.
+DataFileOpening openDataFile(QFile& file, QString& reason);

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace testsupport {
+
+// Paths that a reader of named data files must refuse without blocking or
+// allocating from what they claim: FIFOs, directories and empty files, made
+// in a directory of the caller's.
+class HostileFiles {
+public:
+    explicit HostileFiles(const QString& directory);
+    ~HostileFiles();
+    HostileFiles(const HostileFiles&) = delete;
+    HostileFiles& operator=(const HostileFiles&) = delete;
+
+    // A FIFO that no process writes to: opening it for reading waits for ever.
+    QString fifoWithoutWriter(const QString& name);
+    // A FIFO that already holds `bytes` (at most a pipe buffer) and stays open
+    // for writing while this object lives, so a reader sees them and then waits.
+    QString fifoHolding(const QString& name, const QByteArray& bytes);
+    QString directory(const QString& name);
+    QString emptyFile(const QString& name);
+
+    // Ends every wait of a reader on these FIFOs, in open() or in read(): each
+    // gets a writer that leaves at once, and the held bytes lose theirs.
+    void releaseReaders();
+
+    // Runs `load` on a thread of its own and returns whether it finished
+    // within a generous deadline. When it did not, releaseReaders() lets it
+    // finish, so that the test fails rather than hangs.
+    bool finishesBeforeDeadline(const std::function<void()>& load);
+
+    // Loads a FIFO without a writer, a FIFO holding `pipeBytes`, a directory
+    // and an empty file, each through `load` (true when it returned an
+    // object), and expects each refused before the deadline with the one
+    // debug message `message`(path, reason), the reasons being "not a
+    // regular file", "it is a directory" and "the file is empty".
+    void expectEachRefused(const std::function<bool(const QString&)>& load,
+        const std::function<QString(const QString& path, const QString& reason)>& message,
+        const QByteArray& pipeBytes);
+
+private:
+    QString m_directory;
+    int m_sets = 0;
+    QStringList m_fifos;
+    int m_writer = -1;
+};
+
+} // namespace testsupport
