@@ -3,6 +3,7 @@
 #include "tavril/render/data_chunk.h"
 #include "tavril/render/texture_map.h"
 
+#include "tests/support/dds_file.h"
 #include "tests/support/gl_readback.h"
 #include "tests/support/gl_test.h"
 
@@ -15,47 +16,14 @@ using tavril::DDSLoader;
 using tavril::makeCounted;
 using tavril::TextureMap;
 using tavril::TextureProperties;
+using testsupport::ddsFile;
+using testsupport::DdsHeader;
+using testsupport::kDxt1;
+using testsupport::kDxt5;
 using testsupport::readCompressedTextureImage;
 using testsupport::textureLevelParameter;
 
 namespace {
-
-constexpr std::uint32_t kDxt1 = 0x31545844;
-constexpr std::uint32_t kDxt5 = 0x35545844;
-
-struct DdsHeader {
-    std::uint32_t magic = 0x20534444;
-    std::uint32_t width = 4;
-    std::uint32_t height = 4;
-    std::uint32_t mipMapCount = 1;
-    std::uint32_t fourCc = kDxt1;
-    bool bigEndian = false;
-};
-
-// A DDS file: the 128-byte header, its words in the chosen byte order, then the data as given.
-std::vector<std::uint8_t> ddsFile(const DdsHeader& header, const std::vector<std::uint8_t>& data)
-{
-    std::uint32_t words[32] = {};
-    words[0] = header.magic;
-    words[1] = 124; // header size
-    words[2] = 0x000A1007; // caps, height, width, pixel format, mip map count, linear size
-    words[3] = header.height;
-    words[4] = header.width;
-    words[7] = header.mipMapCount;
-    words[19] = 32; // pixel format size
-    words[20] = 0x4; // pixel format holds a FourCC
-    words[21] = header.fourCc;
-    words[27] = 0x401008; // complex, texture, mip map
-    std::vector<std::uint8_t> file;
-    for (std::uint32_t word : words) {
-        for (int k = 0; k < 4; ++k) {
-            const int shift = header.bigEndian ? 24 - 8 * k : 8 * k;
-            file.push_back(static_cast<std::uint8_t>(word >> shift));
-        }
-    }
-    file.insert(file.end(), data.begin(), data.end());
-    return file;
-}
 
 CountedPtr<DataChunk> chunkOf(const std::vector<std::uint8_t>& bytes)
 {

@@ -3,6 +3,7 @@
 #include "tavril/render/texture_map.h"
 
 #include "tests/support/gl_test.h"
+#include "tests/support/recording_texture_loader.h"
 
 #include <string>
 #include <vector>
@@ -15,35 +16,8 @@ using tavril::TextureProperties;
 
 namespace {
 
-// 8 × 8 RGBA without mipmaps: 256 bytes a texture.
-constexpr std::uint64_t kTextureBytes = 256;
-
-// Records every request; fills the texture at once unless told to leave it loading.
-class RecordingLoader : public TextureMapLoader {
-public:
-    void handleMakeResident(TextureMap* texture) override
-    {
-        requests.push_back(texture->name());
-        texture->setStatus(TextureMap::Loading);
-        if (fillAtOnce) {
-            fill(texture);
-        }
-    }
-
-    std::string resolveName(const std::string& name) override
-    {
-        return name.rfind("textures/", 0) == 0 ? name : "textures/" + name;
-    }
-
-    static void fill(TextureMap* texture)
-    {
-        const std::vector<std::uint8_t> pixels(kTextureBytes, 128);
-        texture->generate(pixels.data(), pixels.size(), 8, 8, TextureMap::R8G8B8A8);
-    }
-
-    std::vector<std::string> requests;
-    bool fillAtOnce = true;
-};
+using RecordingLoader = testsupport::RecordingTextureLoader;
+constexpr std::uint64_t kTextureBytes = RecordingLoader::kTextureBytes;
 
 TextureProperties plain()
 {

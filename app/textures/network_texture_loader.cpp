@@ -1,0 +1,276 @@
+#include "app/textures/network_texture_loader.h"
+
+#include "app/textures/local_image_loader.h"
+#include "app/textures/wms_tiled_map.h"
+
+#include "tavril/render/dds_loader.h"
+#include "tavril/render/texture_map.h"
+#include "tavril/scene/debug_log.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QThread>
+
+#include <cmath>
+#include <vector>
+
+using tavril::TextureMap;
+
+namespace {
+
+const QString kWmsPrefix = QStringLiteral("wms:");
+
+bool startsWithDriveLetter(const std::string& name)
+{
+    if (name.size() < 2 || name[1] != ':') {
+        return false;
+    }
+    const char letter = name[0];
+    return (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
+}
+
+} // namespace
+
+std::optional<std::uint64_t> textureEvictionLimit(std::uint64_t memoryUsed, std::uint64_t budgetMegabytes)
+{
+    const std::uint64_t budget = budgetMegabytes << 20;
+    if (memoryUsed <= budget) {
+        return std::nullopt;
+    }
+    return budget * 2 / 3;
+}
+
+NetworkTextureLoader::NetworkTextureLoader(bool useThread)
+{
+    registerTextureMetaTypes();
+
+    m_localLoader = new LocalImageLoader;
+    connect(this, &NetworkTextureLoader::localTextureRequested, m_localLoader, &LocalImageLoader::loadTexture);
+    connect(m_localLoader, &LocalImageLoader::ddsTextureLoaded, this, &NetworkTextureLoader::queueDdsTexture);
+    connect(m_localLoader, &LocalImageLoader::textureLoaded, this, &NetworkTextureLoader::queueTexture);
+    connect(m_localLoader, &LocalImageLoader::textureLoadFailed, this, &NetworkTextureLoader::reportTextureLoadFailure);
+
+    if (useThread) {
+        m_workerThread = new QThread;
+        m_workerThread->setObjectName(QStringLiteral("Texture loader"));
+        m_localLoader->moveToThread(m_workerThread);
+        m_workerThread->start(QThread::InheritPriority);
+    }
+}
+
+NetworkTextureLoader::~NetworkTextureLoader()
+{
+    // The workers go while nothing runs them, before the cache (in the base
+    // destructor) releases the textures they may still be reading.
+    if (m_workerThread) {
+        m_workerThread->quit();
+        m_workerThread->wait();
+    }
+    delete m_requester;
+    delete m_localLoader;
+    delete m_workerThread;
+
+    // Results posted before the workers stopped own their data: collect
+    // them, then drop them with the rest of the queue.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    m_uploadQueue.clear();
+    m_pendingTiles.clear();
+}
+
+void NetworkTextureLoader::moveToWorker(QObject* worker)
+{
+    if (m_workerThread) {
+        worker->moveToThread(m_workerThread);
+    }
+}
+
+void NetworkTextureLoader::setTileRequester(QObject* requester)
+{
+    if (!requester || requester == m_requester) {
+        return;
+    }
+    if (m_requester) {
+        // The old one may be busy on the worker thread.
+        if (m_workerThread) {
+            m_requester->deleteLater();
+        } else {
+            delete m_requester;
+        }
+    }
+    m_requester = requester;
+    moveToWorker(m_requester);
+    connect(this, SIGNAL(wmsTileRequested(QString, QString, QRectF, int, tavril::TextureMap*)), m_requester,
+        SLOT(retrieveTile(QString, QString, QRectF, int, tavril::TextureMap*)));
+    connect(m_requester, SIGNAL(imageCompleted(QString, QImage)), this, SLOT(queueTileTexture(QString, QImage)));
+}
+
+void NetworkTextureLoader::handleMakeResident(TextureMap* texture)
+{
+    if (!texture) {
+        return;
+    }
+    texture->setStatus(TextureMap::Loading);
+    const std::string name = texture->name();
+    if (name.rfind("wms:", 0) != 0) {
+        emit localTextureRequested(texture);
+        return;
+    }
+
+    QString tileName = QString::fromStdString(name);
+    tileName.remove(kWmsPrefix, Qt::CaseSensitive);
+    const WmsTileName tile = parseWmsTileName(tileName);
+    if (!tile.valid || tile.level >= kTileLevelLimit) {
+        return;
+    }
+    if (!m_requester) {
+        texture->setStatus(TextureMap::Failed);
+        if (!m_layersReported.contains(tile.layer)) {
+            m_layersReported.insert(tile.layer);
+            tavril::debugLog("Web-map tiles are not available: nothing can fetch the tiles of layer \"%s\"",
+                tile.layer.toUtf8().constData());
+        }
+        return;
+    }
+
+    m_pendingTiles.insert(tileName, texture);
+    const double size = std::ldexp(180.0, -tile.level);
+    const QRectF tileBox(tile.column * size - 180.0, tile.row * size - 90.0, size, size);
+    emit wmsTileRequested(tileName, tile.layer, tileBox, kTileSize, texture);
+}
+
+std::string NetworkTextureLoader::resolveName(const std::string& name)
+{
+    if (name.rfind("wms:", 0) == 0 || (!name.empty() && (name[0] == ':' || name[0] == '/'))
+        || startsWithDriveLetter(name)) {
+        return name;
+    }
+    return searchPath() + "/" + name;
+}
+
+std::string NetworkTextureLoader::searchPath() const
+{
+    return m_localLoader ? m_localLoader->searchPath().toUtf8().toStdString() : std::string();
+}
+
+void NetworkTextureLoader::setSearchPath(const std::string& path)
+{
+    setLocalSearchPath(QString::fromUtf8(path.data(), int(path.size())));
+}
+
+QString NetworkTextureLoader::localSearchPath() const
+{
+    return m_localLoader ? m_localLoader->searchPath() : QString();
+}
+
+void NetworkTextureLoader::setLocalSearchPath(const QString& path)
+{
+    if (m_localLoader) {
+        m_localLoader->setSearchPath(path);
+    }
+}
+
+void NetworkTextureLoader::queueTexture(TextureMap* texture, const QImage& image)
+{
+    QueuedTexture entry;
+    entry.image = image;
+    entry.texture = texture;
+    m_uploadQueue.append(entry);
+}
+
+void NetworkTextureLoader::queueDdsTexture(TextureMap* texture, tavril::DataChunk* ddsData)
+{
+    QueuedTexture entry;
+    entry.ddsData = tavril::CountedPtr<tavril::DataChunk>(ddsData);
+    entry.texture = texture;
+    m_uploadQueue.append(entry);
+}
+
+void NetworkTextureLoader::queueTileTexture(const QString& textureName, const QImage& image)
+{
+    TextureMap* texture = m_pendingTiles.take(textureName);
+    if (!texture) {
+        return;
+    }
+    QueuedTexture entry;
+    entry.image = image;
+    entry.texture = texture;
+    entry.bgrTile = true;
+    m_uploadQueue.append(entry);
+}
+
+void NetworkTextureLoader::reportTextureLoadFailure(TextureMap* texture)
+{
+    if (texture) {
+        texture->setStatus(TextureMap::Failed);
+    }
+}
+
+void NetworkTextureLoader::evictTextures()
+{
+    const std::optional<std::uint64_t> limit = textureEvictionLimit(m_memoryUsed, m_memoryBudget);
+    if (!limit) {
+        return;
+    }
+    m_memoryUsed = TextureMapLoader::evictTextures(*limit, frameThreshold(8));
+    tavril::debugLog("Evicted textures, frame: %llu", static_cast<unsigned long long>(frameCount()));
+}
+
+void NetworkTextureLoader::uploadQueuedTextures()
+{
+    QVector<QueuedTexture> queue;
+    queue.swap(m_uploadQueue);
+    for (const QueuedTexture& entry : queue) {
+        upload(entry);
+    }
+}
+
+void NetworkTextureLoader::upload(const QueuedTexture& entry)
+{
+    TextureMap* texture = entry.texture;
+    if (!texture) {
+        return;
+    }
+    bool uploaded = false;
+    if (entry.ddsData) {
+        tavril::DDSLoader ddsLoader;
+        uploaded = ddsLoader.load(texture, entry.ddsData.get());
+        if (!uploaded) {
+            tavril::debugLog("%s", ddsLoader.errorMessage().c_str());
+        }
+    } else if (!entry.image.isNull()) {
+        // Upload by pixel layout: 32-bit images hold blue, green, red, alpha
+        // bytes on this little-endian platform, the requester's 24-bit tiles
+        // blue, green, red; anything else is converted first.
+        QImage image = entry.image;
+        TextureMap::ImageFormat format = TextureMap::B8G8R8A8;
+        int bytesPerPixel = 4;
+        if (entry.bgrTile && image.format() == QImage::Format_RGB888) {
+            format = TextureMap::B8G8R8;
+            bytesPerPixel = 3;
+        } else if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32) {
+            image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        }
+        const int width = image.width();
+        const int height = image.height();
+        const std::size_t rowBytes = std::size_t(width) * std::size_t(bytesPerPixel);
+        const uchar* bits = image.constBits();
+        std::size_t size = std::size_t(image.bytesPerLine()) * std::size_t(height);
+        std::vector<uchar> packed;
+        if (std::size_t(image.bytesPerLine()) != rowBytes) {
+            // 24-bit rows are padded to 4 bytes; the upload expects them packed.
+            packed.resize(rowBytes * std::size_t(height));
+            for (int y = 0; y < height; ++y) {
+                std::copy_n(image.constScanLine(y), rowBytes, packed.data() + std::size_t(y) * rowBytes);
+            }
+            bits = packed.data();
+            size = packed.size();
+        }
+        uploaded = !image.isNull() && texture->generate(bits, size, width, height, format);
+    }
+
+    if (!uploaded) {
+        texture->setStatus(TextureMap::Failed);
+    } else if (texture->status() == TextureMap::Ready) {
+        m_memoryUsed += texture->memoryUsage();
+    }
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "app/textures/path_relative_texture_loader.h"
+#include "app/textures/queued_texture.h"
+#include "app/textures/texture_metatypes.h"
+
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QRectF>
+#include <QSet>
+#include <QString>
+#include <QVector>
+
+#include <cstdint>
+#include <optional>
+
+class LocalImageLoader;
+class QThread;
+
+// The memory limit to evict textures down to once memoryUsed exceeds the
+// budget (megabytes): two thirds of the budget; none at or under it.
+std::optional<std::uint64_t> textureEvictionLimit(std::uint64_t memoryUsed, std::uint64_t budgetMegabytes);
+
+// The application's texture cache loader. Files are read and decoded by a
+// LocalImageLoader and web-map tiles fetched by a tile requester, both on one
+// worker thread; their results wait in an upload queue that the view empties
+// once per frame on the GL thread. Nothing here blocks on a file or the
+// network. Owned only through CountedPtr, never by a QObject parent.
+class NetworkTextureLoader : public QObject, public PathRelativeTextureLoader {
+    Q_OBJECT
+public:
+    // Web-map tiles are asked for at this many pixels a side.
+    static constexpr int kTileSize = 512;
+    // Levels from here on are never asked of the requester.
+    static constexpr int kTileLevelLimit = 13;
+    static constexpr std::uint64_t kDefaultBudgetMegabytes = 150;
+
+    // With useThread the workers run on their own thread and every request
+    // and result crosses as a queued call; without, all calls are direct.
+    // No QObject parent: CountedPtr holders alone decide its life.
+    explicit NetworkTextureLoader(bool useThread = true);
+    // Stops the worker thread and frees every result not yet uploaded,
+    // before the cache releases its textures.
+    ~NetworkTextureLoader() override;
+
+    void handleMakeResident(tavril::TextureMap* texture) override;
+    // "wms:" names, names starting with ":" or "/" and names with a drive
+    // letter stay as they are; any other becomes searchPath + "/" + name.
+    std::string resolveName(const std::string& name) override;
+    std::string searchPath() const override;
+    void setSearchPath(const std::string& path) override;
+
+    QString localSearchPath() const;
+    void setLocalSearchPath(const QString& path);
+
+    // Hands the web-map tile requester to the loader, which owns it from
+    // then on and runs it beside the local loader. It must have the slot
+    // retrieveTile(QString,QString,QRectF,int,tavril::TextureMap*) and the
+    // signal imageCompleted(QString,QImage).
+    void setTileRequester(QObject* requester);
+
+    // Once per frame on the GL thread, in this order, after the frame
+    // counter has advanced: evict over the budget, then upload what arrived.
+    void evictTextures();
+    void uploadQueuedTextures();
+
+    std::uint64_t memoryUsed() const { return m_memoryUsed; }
+
+signals:
+    void wmsTileRequested(const QString& tileName, const QString& surface, const QRectF& tileBox, int tileSize,
+        tavril::TextureMap* texture);
+    void localTextureRequested(tavril::TextureMap* texture);
+
+public slots:
+    void queueTexture(tavril::TextureMap* texture, const QImage& image);
+    // Adopts the chunk.
+    void queueDdsTexture(tavril::TextureMap* texture, tavril::DataChunk* ddsData);
+    // Queues the image for the texture waiting for the tile; an image for no
+    // waiting tile is ignored.
+    void queueTileTexture(const QString& textureName, const QImage& image);
+    void reportTextureLoadFailure(tavril::TextureMap* texture);
+
+private:
+    void upload(const QueuedTexture& entry);
+    void moveToWorker(QObject* worker);
+
+    QVector<QueuedTexture> m_uploadQueue;
+    QHash<QString, tavril::TextureMap*> m_pendingTiles;
+    LocalImageLoader* m_localLoader = nullptr;
+    QObject* m_requester = nullptr;
+    QThread* m_workerThread = nullptr;
+    std::uint64_t m_memoryUsed = 0;
+    std::uint64_t m_memoryBudget = kDefaultBudgetMegabytes;
+    // Layers already reported as unavailable while there is no requester.
+    QSet<QString> m_layersReported;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "tavril/render/texture_map_loader.h"
+
+#include <string>
+
+// A texture loader that resolves relative texture names against a search
+// path. The catalog loader and the mesh importer switch the path while they
+// read files, so that textures named inside a file are found beside it.
+class PathRelativeTextureLoader : public tavril::TextureMapLoader {
+public:
+    PathRelativeTextureLoader();
+    ~PathRelativeTextureLoader() override;
+
+    void handleMakeResident(tavril::TextureMap* texture) override = 0;
+    std::string resolveName(const std::string& name) override = 0;
+
+    // The directory relative names are resolved against (UTF-8).
+    virtual std::string searchPath() const = 0;
+    virtual void setSearchPath(const std::string& path) = 0;
+};

@@ -1,0 +1,7 @@
+#include "app/textures/texture_metatypes.h"
+
+void registerTextureMetaTypes()
+{
+    qRegisterMetaType<tavril::TextureMap*>("tavril::TextureMap*");
+    qRegisterMetaType<tavril::DataChunk*>("tavril::DataChunk*");
+}

@@ -1,0 +1,415 @@
+#include "app/textures/network_texture_loader.h"
+
+#include "tavril/render/texture_map.h"
+
+#include "tests/support/dds_file.h"
+#include "tests/support/debug_log_capture.h"
+#include "tests/support/gl_readback.h"
+#include "tests/support/gl_test.h"
+#include "tests/support/scratch_directory.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRectF>
+#include <QThread>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+using tavril::CountedPtr;
+using tavril::makeCounted;
+using tavril::TextureMap;
+using tavril::TextureProperties;
+
+namespace {
+
+// Answers tile requests on the worker thread as the web-map requester does:
+// RGB888 images with red and blue swapped, announced by tile name.
+class TileStandIn : public QObject {
+    Q_OBJECT
+public:
+    struct Request {
+        QString tileName;
+        QString surface;
+        QRectF tileBox;
+        int tileSize;
+        TextureMap* texture;
+        bool onWorker;
+    };
+
+    std::vector<Request> requests() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_requests;
+    }
+
+    QThread* guiThread = nullptr;
+
+public slots:
+    void retrieveTile(const QString& tileName, const QString& surface, const QRectF& tileBox, int tileSize,
+        tavril::TextureMap* texture)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_requests.push_back({ tileName, surface, tileBox, tileSize, texture, QThread::currentThread() != guiThread });
+    }
+
+    void answer(const QString& tileName, const QImage& image) { emit imageCompleted(tileName, image.rgbSwapped()); }
+
+    // Returns once every call posted before it has run.
+    void sync() { }
+
+signals:
+    void imageCompleted(const QString& tileName, const QImage& image);
+
+private:
+    mutable QMutex m_mutex;
+    std::vector<Request> m_requests;
+};
+
+// Counts the worker's "loadTexture:" lines by the thread that wrote them.
+std::atomic<int> g_linesOnWorker { 0 };
+std::atomic<int> g_linesOnGui { 0 };
+QtMessageHandler g_previousHandler = nullptr;
+
+void countLoadLines(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    if (message.startsWith(QLatin1String("loadTexture:"))) {
+        ++(QThread::currentThread() == QCoreApplication::instance()->thread() ? g_linesOnGui : g_linesOnWorker);
+    }
+}
+
+class TextureLoadingTest : public testsupport::GLTest {
+protected:
+    void SetUp() override
+    {
+        GLTest::SetUp();
+        g_linesOnWorker = 0;
+        g_linesOnGui = 0;
+        g_previousHandler = qInstallMessageHandler(countLoadLines);
+    }
+
+    void TearDown() override { qInstallMessageHandler(g_previousHandler); }
+};
+
+// Delivers the workers' results and uploads them until no texture is loading.
+bool loadAll(NetworkTextureLoader& loader, const std::vector<TextureMap*>& textures)
+{
+    QDeadlineTimer deadline(60000);
+    for (;;) {
+        QCoreApplication::processEvents();
+        loader.uploadQueuedTextures();
+        bool loading = false;
+        for (TextureMap* texture : textures) {
+            loading = loading || texture->status() == TextureMap::Loading;
+        }
+        if (!loading) {
+            return true;
+        }
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QThread::msleep(2);
+    }
+}
+
+// The pixels of an image as B, G, R, A bytes, rows top first.
+std::vector<std::uint8_t> bgraBytes(const QImage& image)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    std::vector<std::uint8_t> bytes;
+    for (int y = 0; y < argb.height(); ++y) {
+        const uchar* line = argb.constScanLine(y);
+        bytes.insert(bytes.end(), line, line + 4 * argb.width());
+    }
+    return bytes;
+}
+
+std::vector<std::uint8_t> uploadedBgra(const TextureMap* texture)
+{
+    return testsupport::readTextureImage(texture->handle(), 0, GL_BGRA, 4);
+}
+
+// Distinct values in every channel, alpha included.
+QImage testPattern(QImage::Format format, int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            image.setPixel(x, y, qRgba(40 * x + 10, 60 * y + 5, 200 - 30 * x, 255 - 50 * y));
+        }
+    }
+    return image.convertToFormat(format);
+}
+
+QImage indexedWithTransparency()
+{
+    QImage image(6, 4, QImage::Format_Indexed8);
+    image.setColorTable({ qRgba(255, 0, 0, 255), qRgba(0, 128, 255, 0), qRgba(20, 200, 60, 128) });
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            image.setPixel(x, y, uint((x + y) % 3));
+        }
+    }
+    return image;
+}
+
+QImage sixteenBitImage()
+{
+    QImage image(5, 3, QImage::Format_RGBA64);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            // Multiples of 257 come down to 8 bits exactly.
+            image.setPixelColor(x, y,
+                QColor::fromRgba64(QRgba64::fromRgba64(
+                    257 * (40 * x + 10), 257 * (60 * y + 5), 257 * (200 - 30 * x), 257 * (255 - 50 * y))));
+        }
+    }
+    return image;
+}
+
+QByteArray encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QByteArray toBytes(const std::vector<std::uint8_t>& bytes)
+{
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
+}
+
+} // namespace
+
+TEST_F(TextureLoadingTest, FilesLoadOnTheWorkerAndUploadOnTheGuiThread)
+{
+    testsupport::ScratchDirectory directory;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        // The format Qt reads the file in, to show which path it takes.
+        QImage::Format readFormat;
+    };
+    const QImage rgb = testPattern(QImage::Format_RGB32, 7, 3);
+    const QImage rgba = testPattern(QImage::Format_ARGB32, 4, 5);
+    const QImage grey = testPattern(QImage::Format_Grayscale8, 6, 2);
+    const std::vector<Case> cases = {
+        { "rgb.png", encoded(rgb, "PNG"), QImage::Format_RGB32 },
+        { "rgba.png", encoded(rgba, "PNG"), QImage::Format_ARGB32 },
+        { "indexed.png", encoded(indexedWithTransparency(), "PNG"), QImage::Format_Indexed8 },
+        { "grey.png", encoded(grey, "PNG"), QImage::Format_Grayscale8 },
+        { "deep.png", encoded(sixteenBitImage(), "PNG"), QImage::Format_RGBA64 },
+        { "photo.jpg", encoded(testPattern(QImage::Format_RGB32, 16, 8), "JPEG"), QImage::Format_RGB32 },
+        // The suffix test is case-sensitive: these bytes go to the image decoder.
+        { "earth.DDS", encoded(rgba, "PNG"), QImage::Format_ARGB32 },
+    };
+    for (const Case& c : cases) {
+        directory.write(c.name, c.bytes);
+        ASSERT_EQ(QImage(directory.path(c.name)).format(), c.readFormat) << c.name;
+    }
+    // 8 × 4 DXT1: two blocks, each two colours and sixteen 2-bit indices.
+    const std::vector<std::uint8_t> blocks
+        = { 0x00, 0xF8, 0x1F, 0x00, 0x1B, 0xE4, 0x1B, 0xE4, 0xE0, 0x07, 0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00 };
+    testsupport::DdsHeader header;
+    header.width = 8;
+    directory.write("moon.dds", toBytes(testsupport::ddsFile(header, blocks)));
+    directory.write("normal.dxt5nm", QByteArray());
+    directory.write("garbage.png", QByteArray("not an image at all, only text"));
+
+    auto loader = makeCounted<NetworkTextureLoader>(true);
+    loader->setLocalSearchPath(directory.path(""));
+    std::vector<TextureMap*> images;
+    for (const Case& c : cases) {
+        images.push_back(loader->loadTexture(c.name, TextureProperties()));
+    }
+    TextureMap* dds = loader->loadTexture("moon.dds", TextureProperties());
+    std::vector<TextureMap*> failing;
+    for (const char* name : { "normal.dxt5nm", "earth.jpg", "garbage.png" }) {
+        failing.push_back(loader->loadTexture(name, TextureProperties()));
+    }
+    std::vector<TextureMap*> all = images;
+    all.push_back(dds);
+    all.insert(all.end(), failing.begin(), failing.end());
+    for (TextureMap* texture : all) {
+        EXPECT_FALSE(texture->makeResident());
+        EXPECT_EQ(texture->status(), TextureMap::Loading);
+    }
+    ASSERT_TRUE(loadAll(*loader, all));
+
+    std::uint64_t memory = 0;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        TextureMap* texture = images[i];
+        ASSERT_EQ(texture->status(), TextureMap::Ready);
+        EXPECT_TRUE(texture->makeResident());
+        // JPEG is compared with Qt's own decoding of the file, the rest with what was written.
+        const QImage expected = QImage::fromData(cases[i].bytes);
+        EXPECT_EQ(uploadedBgra(texture), bgraBytes(expected));
+        memory += texture->memoryUsage();
+    }
+    ASSERT_EQ(dds->status(), TextureMap::Ready);
+    EXPECT_EQ(testsupport::readCompressedTextureImage(dds->handle(), 0), blocks);
+    memory += dds->memoryUsage();
+    EXPECT_EQ(loader->memoryUsed(), memory);
+
+    // Decoding ran on the worker; every request was answered once.
+    EXPECT_EQ(g_linesOnWorker.load(), int(all.size()));
+    EXPECT_EQ(g_linesOnGui.load(), 0);
+
+    // Failures stay failed and are not asked for again.
+    int requests = 0;
+    QObject::connect(loader.get(), &NetworkTextureLoader::localTextureRequested, [&requests] { ++requests; });
+    for (TextureMap* texture : failing) {
+        EXPECT_EQ(texture->status(), TextureMap::Failed) << texture->name();
+        EXPECT_FALSE(texture->makeResident());
+    }
+    EXPECT_EQ(requests, 0);
+}
+
+TEST_F(TextureLoadingTest, UploadsByPixelLayoutNotDepth)
+{
+    auto loader = makeCounted<NetworkTextureLoader>(false);
+    struct Case {
+        const char* name;
+        QImage image;
+    };
+    const std::vector<Case> cases = {
+        { "rgb888", testPattern(QImage::Format_RGB888, 5, 3) },
+        { "rgba8888", testPattern(QImage::Format_RGBA8888, 5, 3) },
+        { "premultiplied", testPattern(QImage::Format_ARGB32_Premultiplied, 3, 3) },
+        { "rgb16", testPattern(QImage::Format_RGB16, 4, 2) },
+        { "mono", testPattern(QImage::Format_Mono, 9, 2) },
+    };
+    std::vector<TextureMap*> textures;
+    for (const Case& c : cases) {
+        textures.push_back(loader->loadTexture(c.name, TextureProperties()));
+        loader->queueTexture(textures.back(), c.image);
+    }
+    loader->uploadQueuedTextures();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_EQ(textures[i]->status(), TextureMap::Ready);
+        EXPECT_EQ(uploadedBgra(textures[i]), bgraBytes(cases[i].image));
+    }
+
+    // A tile that never decoded arrives as a null image: it fails at upload.
+    TextureMap* broken = loader->loadTexture("broken", TextureProperties());
+    loader->queueTexture(broken, QImage());
+    loader->uploadQueuedTextures();
+    EXPECT_EQ(broken->status(), TextureMap::Failed);
+}
+
+TEST_F(TextureLoadingTest, WebMapTilesGoToTheRequesterOnTheWorker)
+{
+    auto loader = makeCounted<NetworkTextureLoader>(true);
+    auto* standIn = new TileStandIn;
+    standIn->guiThread = QThread::currentThread();
+    loader->setTileRequester(standIn);
+    const auto sync = [standIn] { QMetaObject::invokeMethod(standIn, "sync", Qt::BlockingQueuedConnection); };
+
+    TextureMap* first = loader->loadTexture("wms:layer,3,6,2", TextureProperties(TextureProperties::Clamp));
+    EXPECT_EQ(first->name(), "wms:layer,3,6,2");
+    TextureMap* tooDeep = loader->loadTexture("wms:layer,13,0,0", TextureProperties());
+    TextureMap* unparsed = loader->loadTexture("wms:layer,x,0,0", TextureProperties());
+    for (TextureMap* texture : { first, tooDeep, unparsed }) {
+        texture->makeResident();
+    }
+    sync();
+    std::vector<TileStandIn::Request> requests = standIn->requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].tileName, "layer,3,6,2");
+    EXPECT_EQ(requests[0].surface, "layer");
+    EXPECT_EQ(requests[0].tileBox, QRectF(-45.0, -45.0, 22.5, 22.5));
+    EXPECT_EQ(requests[0].tileSize, 512);
+    EXPECT_EQ(requests[0].texture, first);
+    EXPECT_TRUE(requests[0].onWorker);
+    for (TextureMap* texture : { first, tooDeep, unparsed }) {
+        EXPECT_EQ(texture->status(), TextureMap::Loading) << texture->name();
+    }
+
+    // A second texture of the same tile takes its place among the pending tiles.
+    TextureMap* second = loader->loadTexture("wms:layer,3,6,2", TextureProperties(TextureProperties::Wrap));
+    ASSERT_NE(second, first);
+    second->makeResident();
+    sync();
+    ASSERT_EQ(standIn->requests().size(), 2u);
+    EXPECT_EQ(standIn->requests()[1].texture, second);
+
+    // 5 pixels of 3 bytes: rows padded in the image, packed for the upload.
+    QImage image(5, 3, QImage::Format_RGB888);
+    image.fill(QColor(200, 100, 50));
+    QImage later(5, 3, QImage::Format_RGB888);
+    later.fill(QColor(10, 20, 30));
+    QMetaObject::invokeMethod(
+        standIn, "answer", Qt::BlockingQueuedConnection, Q_ARG(QString, "layer,3,6,2"), Q_ARG(QImage, image));
+    QMetaObject::invokeMethod(
+        standIn, "answer", Qt::BlockingQueuedConnection, Q_ARG(QString, "layer,3,6,2"), Q_ARG(QImage, later));
+    QCoreApplication::processEvents();
+    loader->uploadQueuedTextures();
+
+    ASSERT_EQ(second->status(), TextureMap::Ready);
+    EXPECT_EQ(uploadedBgra(second), bgraBytes(image));
+    EXPECT_EQ(first->status(), TextureMap::Loading);
+    EXPECT_EQ(loader->memoryUsed(), second->memoryUsage());
+}
+
+TEST_F(TextureLoadingTest, WithoutARequesterWebMapTilesFail)
+{
+    testsupport::DebugLogCapture log;
+    auto loader = makeCounted<NetworkTextureLoader>(true);
+    std::vector<TextureMap*> failed;
+    for (const char* name : { "wms:layer,3,6,2", "wms:layer,5,1,1", "wms:other,0,1,0" }) {
+        failed.push_back(loader->loadTexture(name, TextureProperties()));
+        failed.back()->makeResident();
+    }
+    TextureMap* tooDeep = loader->loadTexture("wms:layer,13,0,0", TextureProperties());
+    TextureMap* unparsed = loader->loadTexture("wms:layer,x,0,0", TextureProperties());
+    tooDeep->makeResident();
+    unparsed->makeResident();
+
+    for (TextureMap* texture : failed) {
+        EXPECT_EQ(texture->status(), TextureMap::Failed) << texture->name();
+    }
+    EXPECT_EQ(tooDeep->status(), TextureMap::Loading);
+    EXPECT_EQ(unparsed->status(), TextureMap::Loading);
+    // One line per layer.
+    ASSERT_EQ(log.messages().size(), 2u);
+    EXPECT_NE(log.messages()[0].find("\"layer\""), std::string::npos);
+    EXPECT_NE(log.messages()[1].find("\"other\""), std::string::npos);
+}
+
+TEST_F(TextureLoadingTest, DestroyingTheLoaderWithRequestsInFlightFreesEverything)
+{
+    testsupport::ScratchDirectory directory;
+    const QByteArray png = encoded(testPattern(QImage::Format_ARGB32, 16, 16), "PNG");
+    testsupport::DdsHeader header;
+    const QByteArray dds = toBytes(testsupport::ddsFile(header, std::vector<std::uint8_t>(8, 0x55)));
+    for (int i = 0; i < 100; ++i) {
+        directory.write(QString("tile%1.%2").arg(i).arg(i % 2 ? "dds" : "png"), i % 2 ? dds : png);
+    }
+
+    auto loader = makeCounted<NetworkTextureLoader>(true);
+    loader->setLocalSearchPath(directory.path(""));
+    for (int i = 0; i < 100; ++i) {
+        const std::string name = "tile" + std::to_string(i) + (i % 2 ? ".dds" : ".png");
+        loader->loadTexture(name, TextureProperties())->makeResident();
+    }
+    // Some results are posted and not yet collected, the rest still to be read.
+    QDeadlineTimer deadline(60000);
+    while (g_linesOnWorker < 10 && !deadline.hasExpired()) {
+        QThread::msleep(1);
+    }
+    EXPECT_GE(g_linesOnWorker.load(), 10);
+    loader.reset();
+    // The sanitizer build reports any chunk or image left behind, the harness any GL error.
+    QCoreApplication::processEvents();
+}
+
+#include "texture_loading_test.moc"
