@@ -54,8 +54,8 @@ public:
     QString localSearchPath() const;
     void setLocalSearchPath(const QString& path);
 
-    // Hands the web-map tile requester to the loader, which owns it from
-    // then on and runs it beside the local loader. It must have the slot
+    // Hands the web-map tile requester (without a parent) to the loader,
+    // which owns it from then on and runs it beside the local loader. It must have the slot
     // retrieveTile(QString,QString,QRectF,int,tavril::TextureMap*) and the
     // signal imageCompleted(QString,QImage).
     void setTileRequester(QObject* requester);
