@@ -12,8 +12,8 @@ void tessellateFromAltitude(benchmark::State& state)
 {
     const Eigen::Vector3f semiAxes(6378.0f, 6378.0f, 6356.8f);
     const Eigen::Vector3f eye = Eigen::Vector3f(0.6f, 0.64f, 0.48f).normalized() * (6378.0f + float(state.range(0)));
-    const Eigen::Vector4f open[6] = { { 0, 0, 0, 1 }, { 0, 0, 0, 1 }, { 0, 0, 0, 1 }, { 0, 0, 0, 1 },
-        { 0, 0, 0, 1 }, { 0, 0, 0, 1 } };
+    const Eigen::Vector4f open[6]
+        = { { 0, 0, 0, 1 }, { 0, 0, 0, 1 }, { 0, 0, 0, 1 }, { 0, 0, 0, 1 }, { 0, 0, 0, 1 }, { 0, 0, 0, 1 } };
     const float pixelSize = 2.0f * std::tan(0.5236f) / 1024.0f;
     tavril::GlobeTilePool pool;
     for (auto _ : state) {

@@ -91,10 +91,18 @@ std::vector<std::uint16_t> buildIndexPattern(unsigned mask)
             // The side's middle cells, in the grid's own parity.
             for (int k = 1; k < n - 1; ++k) {
                 switch (side) {
-                case GlobeTile::East: appendCell(indices, n - 1, k); break;
-                case GlobeTile::North: appendCell(indices, k, n - 1); break;
-                case GlobeTile::West: appendCell(indices, 0, k); break;
-                default: appendCell(indices, k, 0); break;
+                case GlobeTile::East:
+                    appendCell(indices, n - 1, k);
+                    break;
+                case GlobeTile::North:
+                    appendCell(indices, k, n - 1);
+                    break;
+                case GlobeTile::West:
+                    appendCell(indices, 0, k);
+                    break;
+                default:
+                    appendCell(indices, k, 0);
+                    break;
                 }
             }
         }
@@ -168,8 +176,8 @@ bool GlobeTile::needsSplit(
     return sagitta * maxSemiAxis / (distance * pixelSize) > 0.5;
 }
 
-void GlobeTile::tessellate(const Eigen::Vector3f& eye, const Eigen::Vector4f planes[6],
-    const Eigen::Vector3f& semiAxes, float splitThreshold, float pixelSize)
+void GlobeTile::tessellate(const Eigen::Vector3f& eye, const Eigen::Vector4f planes[6], const Eigen::Vector3f& semiAxes,
+    float splitThreshold, float pixelSize)
 {
     const Eigen::Vector3d eyeD = eye.cast<double>();
     const Eigen::Vector3d axes = semiAxes.cast<double>();
@@ -178,7 +186,8 @@ void GlobeTile::tessellate(const Eigen::Vector3f& eye, const Eigen::Vector4f pla
     const double d = std::max({ (eyeD - center.cast<double>()).norm() - boundingRadius, std::abs(altitude), 1.0e-6 });
     projectedSize = static_cast<float>((boundingRadius / d) / pixelSize);
 
-    if (culled || level >= MaxLevel || !needsSplit(boundingRadius, extent, d, axes.maxCoeff(), splitThreshold, pixelSize)) {
+    if (culled || level >= MaxLevel
+        || !needsSplit(boundingRadius, extent, d, axes.maxCoeff(), splitThreshold, pixelSize)) {
         return;
     }
     split(planes, semiAxes);
@@ -331,53 +340,27 @@ const VertexLayout& layoutForFlags(int vertexFlags)
 
 void GlobeTile::render(RenderContext& rc, int vertexFlags) const
 {
-    if (culled) {
-        return;
-    }
-    if (isSplit()) {
-        for (const GlobeTile* child : children) {
-            child->render(rc, vertexFlags);
-        }
-        return;
-    }
-    // s = 0.5 + λ/2π runs 0 … 1 from −180° to +180°; t = 0.5 − φ/π from the north pole down.
-    const float uMin = 0.5f * (west + 1.0f);
-    const float vMin = south + 0.5f;
-    float vertices[VertexCount * MaxFloatsPerVertex];
-    const int stride = buildVertices(vertices, vertexFlags, uMin, vMin, uMin + 0.5f * extent, vMin + extent);
-    rc.bindVertexPointers(layoutForFlags(vertexFlags), vertices, stride * sizeof(float));
-    drawPatch(rc);
+    forEachVisibleLeaf([&rc, vertexFlags](const GlobeTile& leaf) {
+        // s = 0.5 + λ/2π runs 0 … 1 from −180° to +180°; t = 0.5 − φ/π from the north pole down.
+        const float uMin = 0.5f * (leaf.west + 1.0f);
+        const float vMin = leaf.south + 0.5f;
+        float vertices[VertexCount * MaxFloatsPerVertex];
+        const int stride
+            = leaf.buildVertices(vertices, vertexFlags, uMin, vMin, uMin + 0.5f * leaf.extent, vMin + leaf.extent);
+        rc.bindVertexPointers(layoutForFlags(vertexFlags), vertices, stride * sizeof(float));
+        leaf.drawPatch(rc);
+    });
 }
 
-void GlobeTile::renderTiled(
-    RenderContext& rc, Material& material, HierarchicalTiledMap* tiledMap, int vertexFlags) const
+void GlobeTile::renderTiled(RenderContext& rc, Material& material, HierarchicalTiledMap* tiledMap, int) const
 {
-    if (culled) {
-        return;
-    }
-    if (isSplit()) {
-        for (const GlobeTile* child : children) {
-            child->renderTiled(rc, material, tiledMap, vertexFlags);
-        }
-        return;
-    }
-    (void)vertexFlags; // tiled surfaces always carry normals
-    drawTiledLeaf(rc, material, tiledMap, nullptr);
+    forEachVisibleLeaf([&](const GlobeTile& leaf) { leaf.drawTiledLeaf(rc, material, tiledMap, nullptr); });
 }
 
 void GlobeTile::renderTiledWithNormals(RenderContext& rc, Material& material, HierarchicalTiledMap* tiledBaseMap,
     HierarchicalTiledMap* tiledNormalMap) const
 {
-    if (culled) {
-        return;
-    }
-    if (isSplit()) {
-        for (const GlobeTile* child : children) {
-            child->renderTiledWithNormals(rc, material, tiledBaseMap, tiledNormalMap);
-        }
-        return;
-    }
-    drawTiledLeaf(rc, material, tiledBaseMap, tiledNormalMap);
+    forEachVisibleLeaf([&](const GlobeTile& leaf) { leaf.drawTiledLeaf(rc, material, tiledBaseMap, tiledNormalMap); });
 }
 
 void GlobeTile::drawTiledLeaf(
@@ -445,22 +428,14 @@ void GlobeTile::drawTiledLeaf(
 
 void GlobeTile::renderLayer(RenderContext& rc, const WorldGeometry* globe, WorldLayer* layer) const
 {
-    if (culled) {
-        return;
-    }
-    if (isSplit()) {
-        for (const GlobeTile* child : children) {
-            child->renderLayer(rc, globe, layer);
-        }
-        return;
-    }
-    layer->renderTile(rc, globe, this);
+    forEachVisibleLeaf([&](const GlobeTile& leaf) { layer->renderTile(rc, globe, &leaf); });
 }
 
 void GlobeTile::drawPatch(RenderContext& rc) const
 {
     const std::vector<std::uint16_t>& indices = indexPattern(neighborMask());
-    rc.drawIndexedPrimitives(DrawBatch::TriangleList, static_cast<std::uint32_t>(indices.size()), false, indices.data());
+    rc.drawIndexedPrimitives(
+        DrawBatch::TriangleList, static_cast<std::uint32_t>(indices.size()), false, indices.data());
 }
 
 void GlobeTile::setBoundingSphere(const Eigen::Vector3f& semiAxes)
@@ -482,13 +457,24 @@ void GlobeTile::setBoundingSphere(const Eigen::Vector3f& semiAxes)
 
 void GlobeTilePool::clear()
 {
-    m_tiles.clear();
+    m_used = 0;
 }
 
-GlobeTile* GlobeTilePool::addRootTile(std::uint32_t row, std::uint32_t column, float west, float south, float extent,
-    const Eigen::Vector3f& semiAxes)
+GlobeTile& GlobeTilePool::append()
 {
-    GlobeTile& tile = m_tiles.emplace_back();
+    // Records of earlier frames are reused, so a steady view allocates nothing.
+    if (m_used == m_tiles.size()) {
+        m_tiles.emplace_back();
+    } else {
+        m_tiles[m_used] = GlobeTile();
+    }
+    return m_tiles[m_used++];
+}
+
+GlobeTile* GlobeTilePool::addRootTile(
+    std::uint32_t row, std::uint32_t column, float west, float south, float extent, const Eigen::Vector3f& semiAxes)
+{
+    GlobeTile& tile = append();
     tile.pool = this;
     tile.row = row;
     tile.column = column;
@@ -501,7 +487,7 @@ GlobeTile* GlobeTilePool::addRootTile(std::uint32_t row, std::uint32_t column, f
 
 GlobeTile* GlobeTilePool::addChildTile(GlobeTile* parent, int quadrant, const Eigen::Vector3f& semiAxes)
 {
-    GlobeTile& tile = m_tiles.emplace_back();
+    GlobeTile& tile = append();
     tile.parent = parent;
     tile.pool = this;
     tile.level = parent->level + 1;

@@ -65,8 +65,8 @@ public:
     // extent (units of π) at distance d from the eye: too large in angle, or a
     // grid cell's bulge over half a pixel. Angles in radians; maxSemiAxis in the
     // units of d.
-    static bool needsSplit(
-        float boundingRadius, float extent, double distance, double maxSemiAxis, double splitThreshold, double pixelSize);
+    static bool needsSplit(float boundingRadius, float extent, double distance, double maxSemiAxis,
+        double splitThreshold, double pixelSize);
 
     // Subdivides below this tile against the eye (owner's frame, units of
     // semiAxes), six culling planes (a, b, c, d; inside when a·x + b·y + c·z + d ≥ 0),
@@ -80,9 +80,13 @@ public:
     // Drawing walks: culled tiles are skipped, split tiles recurse, leaves draw.
     // Whole-globe texture coordinates, the material already bound.
     void render(RenderContext& rc, int vertexFlags) const;
-    // The leaf's tile of tiledMap as the material's base texture (8-float vertices).
+    // The leaf's tile of tiledMap as the material's base texture; tiled leaves
+    // always carry normals (8-float vertices), whatever the vertex flags say.
+    // A null map draws the leaves without a base texture.
     void renderTiled(RenderContext& rc, Material& material, HierarchicalTiledMap* tiledMap, int vertexFlags) const;
-    // Base and normal tiles brought to one level, 11-float vertices with tangents.
+    // Base and normal tiles brought to one level, 11-float vertices with
+    // tangents. While the two maps have fallen back by different numbers of
+    // levels, both are asked again for the coarser level either reached.
     void renderTiledWithNormals(RenderContext& rc, Material& material, HierarchicalTiledMap* tiledBaseMap,
         HierarchicalTiledMap* tiledNormalMap) const;
     // Hands every visible leaf to layer.
@@ -120,8 +124,22 @@ private:
     // texture coordinate over (uMin, vMin)–(uMax, vMax) of a texture whose v
     // runs north to south, tangent. Returns the floats per vertex.
     int buildVertices(float* vertices, int vertexFlags, float uMin, float vMin, float uMax, float vMax) const;
-    void drawTiledLeaf(RenderContext& rc, Material& material, HierarchicalTiledMap* baseMap,
-        HierarchicalTiledMap* normalMap) const;
+    // Calls visit on every leaf below this tile that is not culled.
+    template <typename Visit> void forEachVisibleLeaf(const Visit& visit) const
+    {
+        if (culled) {
+            return;
+        }
+        if (!isSplit()) {
+            visit(*this);
+            return;
+        }
+        for (const GlobeTile* child : children) {
+            child->forEachVisibleLeaf(visit);
+        }
+    }
+    void drawTiledLeaf(
+        RenderContext& rc, Material& material, HierarchicalTiledMap* baseMap, HierarchicalTiledMap* normalMap) const;
 
     friend class GlobeTilePool;
 };
@@ -130,14 +148,18 @@ private:
 // at their neighbours and children.
 class GlobeTilePool {
 public:
+    // Forgets all tiles; their records are reused by the next frame's tree.
     void clear();
-    std::size_t size() const { return m_tiles.size(); }
+    std::size_t size() const { return m_used; }
     GlobeTile* addRootTile(std::uint32_t row, std::uint32_t column, float west, float south, float extent,
         const Eigen::Vector3f& semiAxes);
     GlobeTile* addChildTile(GlobeTile* parent, int quadrant, const Eigen::Vector3f& semiAxes);
 
 private:
+    GlobeTile& append();
+
     std::deque<GlobeTile> m_tiles;
+    std::size_t m_used = 0;
 };
 
 // Empties pool and adds the western (column 0) and eastern (column 1) level-0

@@ -262,7 +262,8 @@ TEST_F(GlobeTileGLTest, WholeTextureShowsTheTexelOfEachDirection)
         SCOPED_TRACE("view from " + std::to_string(view.longitude) + ", " + std::to_string(view.latitude));
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         const Eigen::Vector3d toViewer = direction(view.longitude, view.latitude);
-        const Eigen::Vector3d upHint = std::abs(toViewer.z()) > 0.9 ? Eigen::Vector3d::UnitX() : Eigen::Vector3d::UnitZ();
+        const Eigen::Vector3d upHint
+            = std::abs(toViewer.z()) > 0.9 ? Eigen::Vector3d::UnitX() : Eigen::Vector3d::UnitZ();
         orthographicView(toViewer, upHint);
         const auto roots = tessellate((toViewer * 3.0).cast<float>());
         rc->bindMaterial(material);
@@ -374,7 +375,8 @@ TEST_F(GlobeTileGLTest, LowViewOverLeavesOfSeveralLevelsShowsNoCracks)
             }
             const Rgba pixel = readPixel(px, py);
             if (allHit) {
-                ASSERT_TRUE(near(pixel, { 255, 128, 64 })) << "crack at " << px << ", " << py << ": " << describe(pixel);
+                ASSERT_TRUE(near(pixel, { 255, 128, 64 }))
+                    << "crack at " << px << ", " << py << ": " << describe(pixel);
                 ++surface;
             } else {
                 ASSERT_TRUE(near(pixel, { 0, 0, 0 })) << "outside the limb at " << px << ", " << py;
@@ -484,8 +486,8 @@ TEST_F(GlobeTileGLTest, LeafTwoLevelsBelowItsTileShowsItsCellOfTheRectangle)
     };
 
     // Level-2 leaves over the eastern hemisphere, each asking two levels up.
-    const Eigen::Vector4f open[6] = { { 0, 0, 0, 1 }, { 0, 0, 0, 1 }, { 0, 0, 0, 1 }, { 0, 0, 0, 1 },
-        { 0, 0, 0, 1 }, { 0, 0, 0, 1 } };
+    const Eigen::Vector4f open[6]
+        = { { 0, 0, 0, 1 }, { 0, 0, 0, 1 }, { 0, 0, 0, 1 }, { 0, 0, 0, 1 }, { 0, 0, 0, 1 }, { 0, 0, 0, 1 } };
     const auto roots = createRootTiles(&pool, UnitAxes);
     roots.second->split(open, UnitAxes);
     for (GlobeTile* child : roots.second->children) {
@@ -523,7 +525,8 @@ TEST_F(GlobeTileGLTest, LeafTwoLevelsBelowItsTileShowsItsCellOfTheRectangle)
             for (double fj : { 0.25, 0.75 }) {
                 const double lon = (leaf->west + fi * leaf->extent) * Pi;
                 const double lat = (leaf->south + fj * leaf->extent) * Pi;
-                const Eigen::Vector3d point(std::cos(lon) * std::cos(lat), std::sin(lon) * std::cos(lat), std::sin(lat));
+                const Eigen::Vector3d point(
+                    std::cos(lon) * std::cos(lat), std::sin(lon) * std::cos(lat), std::sin(lat));
                 if (point.dot(toViewer) < 0.4) {
                     continue;
                 }
@@ -550,8 +553,8 @@ TEST_F(GlobeTileGLTest, BaseAndNormalTilesAreBroughtToOneLevel)
 {
     auto baseTexture = distinctTexelTexture(4, 4);
     auto normalTexture = distinctTexelTexture(4, 4);
-    const Eigen::Vector4f open[6] = { { 0, 0, 0, 1 }, { 0, 0, 0, 1 }, { 0, 0, 0, 1 }, { 0, 0, 0, 1 },
-        { 0, 0, 0, 1 }, { 0, 0, 0, 1 } };
+    const Eigen::Vector4f open[6]
+        = { { 0, 0, 0, 1 }, { 0, 0, 0, 1 }, { 0, 0, 0, 1 }, { 0, 0, 0, 1 }, { 0, 0, 0, 1 }, { 0, 0, 0, 1 } };
     const auto roots = createRootTiles(&pool, UnitAxes);
     roots.second->split(open, UnitAxes);
     roots.second->children[GlobeTile::NorthEast]->split(open, UnitAxes);

@@ -40,10 +40,14 @@ bool onOutline(Vertex a, Vertex b)
 bool oddOnSide(Vertex v, int side)
 {
     switch (side) {
-    case GlobeTile::East: return v.i == n && v.j % 2 == 1;
-    case GlobeTile::North: return v.j == n && v.i % 2 == 1;
-    case GlobeTile::West: return v.i == 0 && v.j % 2 == 1;
-    default: return v.j == 0 && v.i % 2 == 1;
+    case GlobeTile::East:
+        return v.i == n && v.j % 2 == 1;
+    case GlobeTile::North:
+        return v.j == n && v.i % 2 == 1;
+    case GlobeTile::West:
+        return v.i == 0 && v.j % 2 == 1;
+    default:
+        return v.j == 0 && v.i % 2 == 1;
     }
 }
 
@@ -87,8 +91,8 @@ TEST(GlobeTileIndexPatterns, EveryMaskTilesTheSquareOnceWithoutCracks)
     }
 }
 
-const Eigen::Vector4f openPlanes[6] = { { 0, 0, 0, 1 }, { 0, 0, 0, 1 }, { 0, 0, 0, 1 }, { 0, 0, 0, 1 },
-    { 0, 0, 0, 1 }, { 0, 0, 0, 1 } };
+const Eigen::Vector4f openPlanes[6]
+    = { { 0, 0, 0, 1 }, { 0, 0, 0, 1 }, { 0, 0, 0, 1 }, { 0, 0, 0, 1 }, { 0, 0, 0, 1 }, { 0, 0, 0, 1 } };
 
 constexpr float EarthRadius = 6378.0f;
 constexpr float SplitThreshold = 0.5f;
@@ -228,10 +232,20 @@ TEST(GlobeTileTree, LeavesCoverTheGlobeOnceAsARestrictedQuadtree)
                     double longitude = leaf->west + along;
                     double latitude = leaf->south + along;
                     switch (side) {
-                    case GlobeTile::East: longitude = leaf->west + e + step; latitude = leaf->south + along; break;
-                    case GlobeTile::North: latitude = leaf->south + e + step; break;
-                    case GlobeTile::West: longitude = leaf->west - step; latitude = leaf->south + along; break;
-                    default: latitude = leaf->south - step; break;
+                    case GlobeTile::East:
+                        longitude = leaf->west + e + step;
+                        latitude = leaf->south + along;
+                        break;
+                    case GlobeTile::North:
+                        latitude = leaf->south + e + step;
+                        break;
+                    case GlobeTile::West:
+                        longitude = leaf->west - step;
+                        latitude = leaf->south + along;
+                        break;
+                    default:
+                        latitude = leaf->south - step;
+                        break;
                     }
                     const int other = tree.leafLevelAt(longitude, latitude);
                     ASSERT_NE(other, -2);
@@ -250,9 +264,9 @@ TEST(GlobeTileTree, LeavesCoverTheGlobeOnceAsARestrictedQuadtree)
         // Links point at the same-level tile on that side and back.
         for (const GlobeTile* tile : tree.tiles) {
             const std::uint32_t columns = 2u << tile->level;
-            const std::uint32_t expected[4][2] = { { (tile->column + 1) % columns, tile->row },
-                { tile->column, tile->row + 1 }, { (tile->column + columns - 1) % columns, tile->row },
-                { tile->column, tile->row - 1 } };
+            const std::uint32_t expected[4][2]
+                = { { (tile->column + 1) % columns, tile->row }, { tile->column, tile->row + 1 },
+                      { (tile->column + columns - 1) % columns, tile->row }, { tile->column, tile->row - 1 } };
             for (int side = 0; side < 4; ++side) {
                 const GlobeTile* neighbor = tile->neighbors[side];
                 if (!neighbor) {
@@ -382,6 +396,13 @@ TEST(GlobeTilePool, ChildrenTakeTheirQuadrantAndBoundTheirSurface)
         }
     }
     EXPECT_EQ(pool.size(), 6u);
+
+    // The next frame's tree starts afresh in the same records.
+    const auto again = createRootTiles(&pool, semiAxes);
+    EXPECT_EQ(pool.size(), 2u);
+    EXPECT_EQ(again.first, roots.first);
+    EXPECT_FALSE(again.second->isSplit());
+    EXPECT_EQ(again.second->projectedSize, 0.0f);
 }
 
 } // namespace
