@@ -1,0 +1,9 @@
+#include "tavril/geometry/world_layer.h"
+
+namespace tavril {
+
+WorldLayer::WorldLayer() = default;
+
+WorldLayer::~WorldLayer() = default;
+
+} // namespace tavril
