@@ -63,7 +63,7 @@ TEST_F(StarFieldData, OrionFromTheStarFile)
         const testsupport::Rgba core = testsupport::readPixel(int(p.x()), int(p.y()));
         EXPECT_GT(core[0] + core[1] + core[2], 600) << c.name;
         if (c.redder) {
-            EXPECT_GT(halo[0], halo[2] + 20) << c.name;
+            EXPECT_GT(halo[0], 1.5 * halo[2]) << c.name;
         } else {
             EXPECT_GE(halo[2] + 5, halo[0]) << c.name;
         }
