@@ -95,16 +95,17 @@ for entry in "${gallery_pictures[@]}"; do gallery_outputs+=("$data/gallery/${ent
 say() { echo "prepare-data: $*"; }
 die() { echo "prepare-data: $*" >&2; exit 1; }
 
+all_exist() {
+  local f
+  for f in "$@"; do [ -f "$f" ] || return 1; done
+}
+
 if $regenerate_builtin_font; then
   [ -x "$tools/make_texture_fonts" ] || die "$tools/make_texture_fonts is missing: build the project first (cmake --build $build)"
   [ -f "$font" ] || die "$font is missing (Debian package fonts-dejavu-core)"
   "$tools/make_texture_fonts" --font "$font" --builtin-font "$builtin_font"
   exit 0
 fi
-all_exist() {
-  local f
-  for f in "$@"; do [ -f "$f" ] || return 1; done
-}
 
 missing_fonts=false
 all_exist "${fonts[@]}" || missing_fonts=true

@@ -37,6 +37,8 @@ GLCapabilities GLCapabilities::fromDriver()
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy);
         capabilities.maxAnisotropy = maxAnisotropy;
     }
+    capabilities.framebufferSrgb = GLEW_EXT_framebuffer_sRGB || GLEW_ARB_framebuffer_sRGB;
+    capabilities.multisample = GLEW_ARB_multisample || GLEW_VERSION_1_3;
     return capabilities;
 }
 

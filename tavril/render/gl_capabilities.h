@@ -30,6 +30,11 @@ struct GLCapabilities {
     // GL_EXT_texture_filter_anisotropic and the driver's largest anisotropy.
     bool anisotropicFiltering = false;
     float maxAnisotropy = 1.0f;
+    // GL_EXT_framebuffer_sRGB: GL_FRAMEBUFFER_SRGB switches encoding on for
+    // targets whose colour buffer is sRGB-capable.
+    bool framebufferSrgb = false;
+    // GL_ARB_multisample: GL_MULTISAMPLE can be switched.
+    bool multisample = false;
 
     // Reads the record from the context that is current now (GLEW initialised).
     static GLCapabilities fromDriver();

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "tavril/geometry/star_catalog.h"
+#include "tavril/scene/counted_ptr.h"
+
+#include <QString>
+
+// Reads a star file ("tycho2.stars"): 20-byte big-endian records of an int32
+// packed Tycho-2 identifier (kept as its unsigned bit pattern) and four IEEE
+// single floats, right ascension and declination in degrees, V magnitude and
+// B−V. Angles become radians, B−V is capped at 2.5, a partial last record is
+// dropped and the catalog comes back indexed. Null, without a message, when
+// the file cannot be opened: the sky then has no stars.
+tavril::CountedPtr<tavril::StarCatalog> loadStarCatalog(const QString& fileName);

@@ -1,0 +1,327 @@
+#include "tavril/geometry/stars_layer.h"
+
+#include "tavril/render/draw_batch.h"
+#include "tavril/render/gl_capabilities.h"
+#include "tavril/render/gl_shader_program.h"
+#include "tavril/render/gl_vertex_buffer.h"
+#include "tavril/render/material.h"
+#include "tavril/render/render_context.h"
+#include "tavril/render/vertex_layout.h"
+#include "tavril/scene/saturating_cast.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace tavril {
+
+namespace {
+
+constexpr float Sigma2 = 0.35f;
+constexpr float GlareFalloff = 1.0f / 15.0f;
+constexpr float GlareBrightness = 0.003f;
+constexpr float ThresholdBrightness = 1.0f / 255.0f;
+// Magnitudes below the limit at which a star's exposed brightness reaches 1.
+constexpr float SaturationMagnitudes = 4.5f;
+// Points style: magnitude at which a point's alpha reaches 0.
+constexpr float PointsFaintestMagnitude = 7.0f;
+constexpr float PointsSize = 2.0f;
+
+float magnitudeScale()
+{
+    return static_cast<float>((std::log(1.0 / 255.0) / std::log(2.512)) / -SaturationMagnitudes);
+}
+
+// IEC 61966-2-1, rounded to four decimals.
+const Eigen::Matrix3f& xyzToSrgbMatrix()
+{
+    static const Eigen::Matrix3f* matrix = [] {
+        auto* m = new Eigen::Matrix3f;
+        *m << 3.2410f, -1.5374f, -0.4986f, -0.9692f, 1.8760f, 0.0416f, 0.0556f, -0.2040f, 1.0570f;
+        return m;
+    }();
+    return *matrix;
+}
+
+std::uint8_t colorByte(float component)
+{
+    return saturatingCast<std::uint8_t>(double(component) * 255.0 + 0.5);
+}
+
+const char* const VertexProgram = R"(
+uniform vec2 viewportSize;
+uniform vec2 viewportCoord;
+uniform float magScale;
+uniform float sigma2;
+uniform float glareFalloff;
+uniform float glareBrightness;
+uniform float exposure;
+uniform float thresholdBrightness;
+varying vec2 pointCenter;
+varying vec4 color;
+varying float brightness;
+void main()
+{
+    // The third coordinate comes back from the other two; its sign rides in
+    // the colour's alpha. Rounding can push x² + y² past 1 on the equator.
+    float z = sqrt(max(0.0, 1.0 - gl_Vertex.x * gl_Vertex.x - gl_Vertex.y * gl_Vertex.y));
+    vec4 position = vec4(gl_Vertex.xy, z * sign(gl_Color.a - 0.5), 1.0);
+    vec4 projected = gl_ModelViewProjectionMatrix * position;
+    vec2 device = projected.xy / projected.w;
+    pointCenter = (device * 0.5 + vec2(0.5, 0.5)) * viewportSize + viewportCoord;
+    color = gl_Color;
+    float b = pow(2.512, -gl_Vertex.z * magScale);
+    float r2 = -log(thresholdBrightness / (exposure * b)) * 2.0 * sigma2;
+    float rGlare2 = (exposure * glareBrightness * b / thresholdBrightness - 1.0) / glareFalloff;
+    gl_PointSize = 2.0 * sqrt(max(r2, max(0.25, rGlare2)));
+    brightness = b;
+    gl_Position = projected;
+}
+)";
+
+const char* const IdentitySrgb = R"(
+vec3 linearToSRGB(vec3 c)
+{
+    return c;
+}
+)";
+
+const char* const EncodingSrgb = R"(
+vec3 linearToSRGB(vec3 c)
+{
+    return mix(12.92 * c, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
+}
+)";
+
+const char* const FragmentMain = R"(
+uniform float sigma2;
+uniform float glareFalloff;
+uniform float glareBrightness;
+uniform float diffSpikeBrightness;
+uniform float exposure;
+varying vec2 pointCenter;
+varying vec4 color;
+varying float brightness;
+void main()
+{
+    vec2 offset = gl_FragCoord.xy - pointCenter;
+    float r2 = dot(offset, offset);
+    float b = exp(-r2 / (2.0 * sigma2));
+    float spikes = (max(0.0, 1.0 - abs(offset.x + offset.y)) + max(0.0, 1.0 - abs(offset.x - offset.y)))
+        * diffSpikeBrightness;
+    b += glareBrightness / (glareFalloff * pow(r2, 1.5) + 1.0) * (spikes + 0.5);
+    gl_FragColor = vec4(linearToSRGB(b * exposure * color.rgb * brightness), 1.0);
+}
+)";
+
+// Whether the framebuffer being drawn encodes sRGB when GL_FRAMEBUFFER_SRGB
+// is on; linear targets (windows and RGBA8 textures on most drivers) don't,
+// though the extension is there.
+bool drawTargetEncodesSrgb()
+{
+    if (!GLCapabilities::current().framebufferSrgb) {
+        return false;
+    }
+    GLboolean capable = GL_FALSE;
+    glGetBooleanv(GL_FRAMEBUFFER_SRGB_CAPABLE_EXT, &capable);
+    return capable == GL_TRUE;
+}
+
+} // namespace
+
+Eigen::Vector3f colorIndexToXYZ(float bv)
+{
+    const double b = bv;
+    const double temperature = std::pow(10.0, 3.939654 - 0.395361 * b + 0.2082113 * b * b - 0.0604097 * b * b * b);
+    const Eigen::Vector2f xy = planckianChromaticity(static_cast<float>(temperature));
+    return Eigen::Vector3f(xy.x() / xy.y(), 1.0f, (1.0f - xy.x() - xy.y()) / xy.y());
+}
+
+Eigen::Vector2f planckianChromaticity(float temperature)
+{
+    const double t = std::max(double(temperature), 1667.0);
+    const double a = 1000.0 / t;
+    const double x = t < 4000.0 ? -0.266162 * a * a * a - 0.234358 * a * a + 0.8776956 * a + 0.17991
+                                : -3.025847 * a * a * a + 2.1070378 * a * a + 0.2226347 * a + 0.24039;
+    double y;
+    if (t < 2222.0) {
+        y = -1.1063814 * x * x * x - 1.3481102 * x * x + 2.1855583 * x - 0.20219684;
+    } else if (t < 4000.0) {
+        y = -0.9549976 * x * x * x - 1.3741859 * x * x + 2.09137 * x - 0.16748866;
+    } else {
+        y = 3.081758 * x * x * x - 5.833867 * x * x + 3.7511299 * x - 0.37001482;
+    }
+    return Eigen::Vector2f(static_cast<float>(x), static_cast<float>(y));
+}
+
+Eigen::Vector3f xyzToLinearSrgb(const Eigen::Vector3f& xyz)
+{
+    return xyzToSrgbMatrix() * xyz;
+}
+
+Eigen::Vector3f normalizeColor(const Eigen::Vector3f& color)
+{
+    const float largest = color.cwiseAbs().maxCoeff();
+    return largest > 0.0f ? Eigen::Vector3f(color / largest) : color;
+}
+
+Eigen::Vector3f linearToSrgb(const Eigen::Vector3f& color)
+{
+    return color.unaryExpr([](float c) {
+        return c < 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
+    });
+}
+
+StarsLayer::StarsLayer(StarCatalog* catalog)
+    : m_catalog(catalog)
+{
+}
+
+StarsLayer::~StarsLayer() = default;
+
+std::string StarsLayer::className() const
+{
+    return "StarsLayer";
+}
+
+void StarsLayer::setStyle(int style)
+{
+    if (style != m_style) {
+        m_style = style;
+        m_vertexDataValid = false;
+    }
+}
+
+float StarsLayer::exposure(float limitingMagnitude)
+{
+    return std::pow(2.512f, magnitudeScale() * (limitingMagnitude - SaturationMagnitudes));
+}
+
+void StarsLayer::createShaders()
+{
+    m_shadersCreated = true;
+    m_framebufferSrgbProgram
+        = GLShaderProgram::createShaderProgram(VertexProgram, std::string(IdentitySrgb) + FragmentMain);
+    m_shaderSrgbProgram = GLShaderProgram::createShaderProgram(VertexProgram, std::string(EncodingSrgb) + FragmentMain);
+}
+
+void StarsLayer::buildVertexData()
+{
+    m_vertexDataValid = true;
+    ++m_vertexDataBuildCount;
+    m_vertexBuffer = nullptr;
+    m_vertexArray.reset();
+    const bool bufferObjects = GLCapabilities::current().bufferObjects;
+    m_compactVertices = bufferObjects && m_style == GaussianStyle && m_framebufferSrgbProgram && m_shaderSrgbProgram;
+    if (!m_catalog || m_catalog->stars().empty()) {
+        return;
+    }
+
+    const std::vector<StarRecord>& stars = m_catalog->stars();
+    std::unique_ptr<StarVertex[]> vertices(new StarVertex[stars.size()]);
+    for (std::size_t i = 0; i < stars.size(); ++i) {
+        const StarRecord& star = stars[i];
+        const double cosDec = std::cos(double(star.declination));
+        const double sinDec = std::sin(double(star.declination));
+        StarVertex& v = vertices[i];
+        v.position[0] = static_cast<float>(cosDec * std::cos(double(star.rightAscension)));
+        v.position[1] = static_cast<float>(cosDec * std::sin(double(star.rightAscension)));
+        Eigen::Vector3f color = normalizeColor(xyzToLinearSrgb(colorIndexToXYZ(star.colorIndex)));
+        std::uint8_t alpha;
+        if (m_compactVertices) {
+            v.position[2] = star.apparentMagnitude;
+            alpha = sinDec >= 0.0 ? 255 : 0;
+        } else {
+            v.position[2] = static_cast<float>(sinDec);
+            color = linearToSrgb(color);
+            const float fraction
+                = std::clamp((PointsFaintestMagnitude - star.apparentMagnitude) / PointsFaintestMagnitude, 0.0f, 1.0f);
+            alpha = saturatingCast<std::uint8_t>(std::floor(double(fraction) * 255.99));
+        }
+        v.color[0] = colorByte(color.x());
+        v.color[1] = colorByte(color.y());
+        v.color[2] = colorByte(color.z());
+        v.color[3] = alpha;
+    }
+
+    if (bufferObjects) {
+        m_vertexBuffer = makeCounted<GLVertexBuffer>(
+            static_cast<GLsizeiptr>(stars.size() * sizeof(StarVertex)), GL_STATIC_DRAW, vertices.get());
+    } else {
+        m_vertexArray = std::move(vertices);
+    }
+}
+
+void StarsLayer::render(RenderContext& rc, double)
+{
+    if (rc.isGlslContext() && !m_shadersCreated) {
+        createShaders();
+    }
+    if (!m_vertexDataValid) {
+        buildVertexData();
+    }
+
+    const VertexLayout& layout = VertexLayout::PositionColorLayout();
+    if (m_vertexBuffer) {
+        rc.bindGLVertexBuffer(layout, m_vertexBuffer.get(), sizeof(StarVertex));
+    } else if (m_vertexArray) {
+        rc.bindVertexPointers(layout, m_vertexArray.get(), sizeof(StarVertex));
+    } else {
+        return;
+    }
+
+    const GLCapabilities& capabilities = GLCapabilities::current();
+    const bool gaussian = m_style == GaussianStyle && m_framebufferSrgbProgram && m_shaderSrgbProgram && m_vertexBuffer
+        && m_compactVertices;
+    Material material;
+    material.diffuse = Spectrum::White();
+    material.blendMode = Material::Additive;
+    rc.bindMaterial(material);
+
+    bool framebufferSrgb = false;
+    if (gaussian) {
+        framebufferSrgb = drawTargetEncodesSrgb();
+        GLShaderProgram* program = framebufferSrgb ? m_framebufferSrgbProgram.get() : m_shaderSrgbProgram.get();
+        if (framebufferSrgb) {
+            glEnable(GL_FRAMEBUFFER_SRGB_EXT);
+        }
+        rc.setCustomShader(program);
+        rc.validateState();
+        GLint viewport[4] = { 0, 0, 0, 0 };
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        program->setUniformVec2("viewportSize", Eigen::Vector2f(float(rc.viewportWidth()), float(rc.viewportHeight())));
+        program->setUniformVec2("viewportCoord", Eigen::Vector2f(float(viewport[0]), float(viewport[1])));
+        program->setUniformFloat("sigma2", Sigma2);
+        program->setUniformFloat("glareFalloff", GlareFalloff);
+        program->setUniformFloat("glareBrightness", GlareBrightness);
+        program->setUniformFloat("diffSpikeBrightness", 3.0f * m_spikeBrightness);
+        program->setUniformFloat("thresholdBrightness", ThresholdBrightness);
+        program->setUniformFloat("magScale", magnitudeScale());
+        program->setUniformFloat("exposure", exposure(m_limitingMagnitude));
+        glEnable(GL_VERTEX_PROGRAM_POINT_SIZE_ARB);
+        if (capabilities.multisample) {
+            glDisable(GL_MULTISAMPLE_ARB);
+        }
+    } else {
+        glPointSize(PointsSize);
+    }
+
+    const auto starCount = static_cast<std::int32_t>(std::min<std::size_t>(m_catalog->stars().size(), INT32_MAX));
+    rc.drawPrimitives(DrawBatch(DrawBatch::PointList, starCount, 0));
+    rc.unbindVertexBuffer();
+
+    if (gaussian) {
+        rc.disableCustomShader();
+        glDisable(GL_VERTEX_PROGRAM_POINT_SIZE_ARB);
+        if (capabilities.multisample) {
+            glEnable(GL_MULTISAMPLE_ARB);
+        }
+        if (framebufferSrgb) {
+            glDisable(GL_FRAMEBUFFER_SRGB_EXT);
+        }
+    }
+}
+
+} // namespace tavril
