@@ -1,10 +1,12 @@
 #include "app/catalog/catalog_loader.h"
 
+#include "app/catalog/annotation_script.h"
 #include "app/catalog/body_info.h"
 #include "app/catalog/catalog_keys.h"
 #include "app/catalog/catalog_values.h"
 #include "app/catalog/json_reader.h"
 #include "app/catalog/universe_catalog.h"
+#include "app/catalog/viewpoint.h"
 #include "app/ephemeris/chebyshev_poly_trajectory.h"
 #include "app/ephemeris/tle_trajectory.h"
 #include "app/textures/path_relative_texture_loader.h"
@@ -231,22 +233,16 @@ void CatalogLoader::loadItem(const QVariantMap& item, UniverseCatalog* catalog, 
 {
     const QString type = item.value(QStringLiteral("type")).toString();
     if (type.isEmpty() || type == QLatin1String("body")) {
-        loadBodyItem(item);
+        loadBodyItem(item, catalog, contents);
     } else if (type == QLatin1String("Visualizer")) {
         loadVisualizerItem(item, catalog, contents);
     } else if (type == QLatin1String("FeatureLabels")) {
         loadFeatureLabelItem(item, catalog, contents);
     } else if (type == QLatin1String("Viewpoint")) {
-        loadViewpointItem();
+        loadViewpointItem(item, catalog, contents);
     } else if (type == QLatin1String("AnnotationScript")) {
-        loadAnnotationScriptItem();
+        loadAnnotationScriptItem(item, catalog, contents);
     }
-}
-
-void CatalogLoader::loadBodyItem(const QVariantMap& item)
-{
-    m_currentItemName = item.value(QStringLiteral("name")).toString();
-    reportError(QStringLiteral("Body items are not supported yet."));
 }
 
 void CatalogLoader::loadVisualizerItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents)
@@ -307,14 +303,26 @@ tavril::CountedPtr<tavril::Visualizer> CatalogLoader::loadFeatureLabels(const QV
     return nullptr;
 }
 
-void CatalogLoader::loadViewpointItem()
+void CatalogLoader::loadViewpointItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents)
 {
-    reportError(QStringLiteral("Viewpoint items are not supported yet."));
+    const tavril::CountedPtr<Viewpoint> viewpoint = loadViewpoint(item, catalog);
+    if (!viewpoint) {
+        return;
+    }
+    const QString name = QString::fromStdString(viewpoint->name());
+    catalog->addViewpoint(name, viewpoint.get());
+    contents->viewpointNames.append(name);
 }
 
-void CatalogLoader::loadAnnotationScriptItem()
+void CatalogLoader::loadAnnotationScriptItem(
+    const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents)
 {
-    reportError(QStringLiteral("Annotation scripts are not supported yet."));
+    const tavril::CountedPtr<AnnotationScript> script = loadAnnotationScript(item);
+    if (!script) {
+        return;
+    }
+    catalog->addAnnotationScript(script.get());
+    contents->annotationScriptNames.append(script->name());
 }
 
 void CatalogLoader::report(MessageKind kind, const QString& message)

@@ -20,8 +20,10 @@
 class QTextStream;
 
 namespace tavril {
+class Arc;
 class Entity;
 class Frame;
+class Geometry;
 class RotationModel;
 class Trajectory;
 class TwoVectorFrameDirection;
@@ -29,11 +31,13 @@ class Universe;
 class Visualizer;
 } // namespace tavril
 
+class AnnotationScript;
 class BodyInfo;
 class ChebyshevPolyTrajectory;
 class PathRelativeTextureLoader;
 class TleTrajectory;
 class UniverseCatalog;
+class Viewpoint;
 
 // The key of an element set among the received and registered ones: source, "!" and name.
 QString qualifiedTleKey(const QString& source, const QString& name);
@@ -109,6 +113,35 @@ public:
     void addBuiltinTrajectory(const QString& name, tavril::Trajectory* trajectory);
     void addBuiltinRotationModel(const QString& name, tavril::RotationModel* rotationModel);
 
+    // Kept arcs run from this many Julian years before J2000.0 to this many after it.
+    static constexpr double DefaultStartYearsBeforeJ2000 = 2000.0;
+    static constexpr double DefaultEndYearsAfterJ2000 = 1000.0;
+    // Note lines of annotation scripts run from 1 to this: the overlay counts
+    // lines from the highest one in an int and draws every line up to it.
+    static constexpr qint64 MaxAnnotationLineIndex = 10000;
+
+    // The arcs of a body item's `arcs` list, laid end to end from the start
+    // time (TDB seconds); empty after any failure, which has been reported.
+    // The geometry is the body's own (may be null).
+    QList<tavril::CountedPtr<tavril::Arc>> loadArcs(const QVariantList& arcs, UniverseCatalog* catalog,
+        double startTime, const QString& bodyName, tavril::Geometry* geometry);
+    // One arc starting at the start time; null after a message. An arc whose
+    // centres lead back to the body, or whose body frame is fixed to the body
+    // itself, is refused: its positions or orientations would refer to themselves.
+    tavril::CountedPtr<tavril::Arc> loadArc(const QVariantMap& item, UniverseCatalog* catalog, double startTime,
+        const QString& bodyName, tavril::Geometry* geometry);
+
+    // The `geometry` object of a body by its `type`; null after a message
+    // (a missing type goes to Qt's debug log only).
+    tavril::CountedPtr<tavril::Geometry> loadGeometry(const QVariantMap& item, UniverseCatalog* catalog,
+        const QString& bodyName);
+
+    // A viewpoint item; null after a message. Centre and reference body are
+    // looked up exactly, so they must come from earlier items.
+    tavril::CountedPtr<Viewpoint> loadViewpoint(const QVariantMap& item, UniverseCatalog* catalog);
+    // An annotation script item with its index built; null after a message.
+    tavril::CountedPtr<AnnotationScript> loadAnnotationScript(const QVariantMap& item);
+
     // A body's information from its item; never null. Problems are reported
     // under the body's item prefix and leave the defaults.
     tavril::CountedPtr<BodyInfo> loadBodyInfo(const QVariantMap& item);
@@ -176,13 +209,13 @@ private:
     void report(MessageKind kind, const QString& message);
 
     void loadItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents);
-    void loadBodyItem(const QVariantMap& item);
+    void loadBodyItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents);
     void loadVisualizerItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents);
     void loadFeatureLabelItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents);
     tavril::CountedPtr<tavril::Visualizer> loadVisualizerStyle(const QVariantMap& item);
     tavril::CountedPtr<tavril::Visualizer> loadFeatureLabels(const QVariantMap& item);
-    void loadViewpointItem();
-    void loadAnnotationScriptItem();
+    void loadViewpointItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents);
+    void loadAnnotationScriptItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents);
     // The observer and target of a relative direction; false after a debug message.
     bool findDirectionBodies(const QVariantMap& item, UniverseCatalog* catalog, const QString& kind,
         tavril::CountedPtr<tavril::Entity>* observer, tavril::CountedPtr<tavril::Entity>* target);

@@ -1,5 +1,8 @@
 #include "app/catalog/universe_catalog.h"
 
+#include "app/catalog/annotation_script.h"
+#include "app/catalog/viewpoint.h"
+
 #include "tavril/scene/arc.h"
 #include "tavril/scene/chronology.h"
 #include "tavril/scene/entity.h"
@@ -161,4 +164,44 @@ QString UniverseCatalog::classDescription(const tavril::Entity* body, BodyClass 
         break;
     }
     return QStringLiteral("Unknown object type");
+}
+
+void UniverseCatalog::addViewpoint(const QString& name, Viewpoint* viewpoint)
+{
+    m_viewpoints.insert(name, tavril::CountedPtr<Viewpoint>(viewpoint));
+}
+
+Viewpoint* UniverseCatalog::findViewpoint(const QString& name) const
+{
+    return m_viewpoints.value(name).get();
+}
+
+void UniverseCatalog::removeViewpoint(const QString& name)
+{
+    m_viewpoints.remove(name);
+}
+
+QStringList UniverseCatalog::viewpointNames() const
+{
+    return m_viewpoints.keys();
+}
+
+void UniverseCatalog::addAnnotationScript(AnnotationScript* script)
+{
+    m_annotationScripts.insert(script->name(), tavril::CountedPtr<AnnotationScript>(script));
+}
+
+AnnotationScript* UniverseCatalog::findAnnotationScript(const QString& name) const
+{
+    return m_annotationScripts.value(name).get();
+}
+
+void UniverseCatalog::removeAnnotationScript(const QString& name)
+{
+    m_annotationScripts.remove(name);
+}
+
+QStringList UniverseCatalog::annotationScriptNames() const
+{
+    return m_annotationScripts.keys();
 }

@@ -11,14 +11,17 @@ namespace tavril {
 class Entity;
 }
 
+class AnnotationScript;
+class Viewpoint;
+
 // The class a body's shape and motion suggest, for bodies whose catalog gave
 // none: without geometry a reference point; under 1 km a spacecraft; "Sun" a
 // star; centred on another body than the Sun a satellite; otherwise by
 // radius a planet (above 1500 km), a dwarf planet (above 400 km) or an asteroid.
 BodyClass guessBodyClass(const tavril::Entity* body);
 
-// The registry of the bodies the catalogs named and of their information,
-// keyed by name (case-sensitive order). Results are plain pointers that stay
+// The registry of the bodies the catalogs named, of their information, and
+// of the viewpoints and annotation scripts, each keyed by name (case-sensitive order). Results are plain pointers that stay
 // valid while the name is registered; callers that keep one hold their own
 // reference. GUI thread only.
 class UniverseCatalog {
@@ -52,7 +55,21 @@ public:
     QString describe(const tavril::Entity* body) const;
     QString classDescription(const tavril::Entity* body, BodyClass bodyClass) const;
 
+    // Stores or replaces the viewpoint under the name.
+    void addViewpoint(const QString& name, Viewpoint* viewpoint);
+    Viewpoint* findViewpoint(const QString& name) const;
+    void removeViewpoint(const QString& name);
+    QStringList viewpointNames() const;
+
+    // Stores or replaces the script under its own name.
+    void addAnnotationScript(AnnotationScript* script);
+    AnnotationScript* findAnnotationScript(const QString& name) const;
+    void removeAnnotationScript(const QString& name);
+    QStringList annotationScriptNames() const;
+
 private:
     QMap<QString, tavril::CountedPtr<tavril::Entity>> m_bodies;
     QMap<QString, tavril::CountedPtr<BodyInfo>> m_info;
+    QMap<QString, tavril::CountedPtr<Viewpoint>> m_viewpoints;
+    QMap<QString, tavril::CountedPtr<AnnotationScript>> m_annotationScripts;
 };

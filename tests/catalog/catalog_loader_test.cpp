@@ -22,6 +22,13 @@
 
 namespace {
 
+// The messages of a body item without a centre.
+QString skipped(const QString& name)
+{
+    const QString prefix = name.isEmpty() ? QString() : QStringLiteral("Error Item '%1': ").arg(name);
+    return prefix + "Missing center for object.\n" + prefix + QStringLiteral("Skipping body '%1' because of errors.\n").arg(name);
+}
+
 using testsupport::QtMessageCapture;
 using testsupport::ScratchDirectory;
 
@@ -72,6 +79,7 @@ protected:
 TEST_F(CatalogLoaderTest, CatalogLevelMessages)
 {
     files.write("body.json", R"({"version": "1.0", "items": [{"name": "Probe"}]})");
+    const QString probe = skipped("Probe");
     struct Case {
         const char* text;
         QString log;
@@ -86,17 +94,15 @@ TEST_F(CatalogLoaderTest, CatalogLevelMessages)
             "Require property must be a list of filenames\nitems is not a list.\n" },
         // Requires are read, then the kernel list stops the file: its items are not read.
         { R"({"version": "1.0", "require": [7, "body.json"], "spiceKernels": "a.bsp", "items": [1]})",
-            "Error Item 'Probe': Body items are not supported yet.\nspiceKernels is not a list.\n" },
+            probe + "spiceKernels is not a list.\n" },
         { R"({"version": "1.0", "require": ["body.json"], "items": [1, {"type": "Body", "name": "B"},
             {"type": "", "name": "C"}, {"name": "D", "type": ["x"]}, {"type": "body"}]})",
-            "Error Item 'Probe': Body items are not supported yet.\nInvalid item in bodies list.\n"
-            "Error Item 'C': Body items are not supported yet.\nError Item 'D': Body items are not supported yet.\n"
-            "Body items are not supported yet.\n" },
+            probe + "Invalid item in bodies list.\n" + skipped("C") + skipped("D") + skipped("") },
         { R"({"version": "1.0", "require": ["missing.json", "body.json"]})",
             "Cannot open required file " + files.path("missing.json")
-                + "\nError Item 'Probe': Body items are not supported yet.\n" },
+                + "\n" + probe },
         { R"({"version": "1.0", "require": ["/dev/zero", "body.json"]})",
-            "Cannot open required file /dev/zero\nError Item 'Probe': Body items are not supported yet.\n" },
+            "Cannot open required file /dev/zero\n" + probe },
         { R"({"version": "1.0", "require": ["OLD.SSC"]})", "ssc catalog files are not supported yet.\n" },
         { R"({"version": "1.0", "items": [{"type": "Visualizer"}, {"type": "Visualizer", "tag": "t"},
             {"type": "Visualizer", "tag": "t", "body": "Nowhere"}, {"type": "FeatureLabels", "body": 3},
@@ -104,8 +110,8 @@ TEST_F(CatalogLoaderTest, CatalogLevelMessages)
             {"type": "Something"}]})",
             "Bad or missing tag for visualizer\nBad or missing body name for visualizer\n"
             "Can't find body 'Nowhere' for visualizer.\nBad or missing body name for visualizer\n"
-            "Can't find body 'Nowhere' for feature labels.\nViewpoint items are not supported yet.\n"
-            "Annotation scripts are not supported yet.\n" },
+            "Can't find body 'Nowhere' for feature labels.\nViewpoint is missing name\n"
+            "AnnotationScript is missing name\n" },
     };
     for (const Case& c : cases) {
         files.write("catalog.json", c.text);
@@ -254,7 +260,7 @@ TEST_F(CatalogLoaderTest, KernelsLoadInOrderAndFailuresAreReported)
     const auto contents = load("kernels.json");
     const QString missing = QFileInfo(files.path("kernels.json")).absolutePath() + "/missing.tpc";
     EXPECT_EQ(loader.messageLog(),
-        "Error Item 'Probe': Body items are not supported yet.\nSpice kernel list contains non-string value.\n"
+        skipped("Probe") + "Spice kernel list contains non-string value.\n"
         "Error loading kernel: '"
             + missing + "'\n");
     EXPECT_FALSE(failed_c());

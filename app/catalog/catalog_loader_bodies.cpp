@@ -1,0 +1,328 @@
+// The body and arc readers of CatalogLoader.
+
+#include "app/catalog/catalog_loader.h"
+
+#include "app/catalog/body_info.h"
+#include "app/catalog/catalog_keys.h"
+#include "app/catalog/catalog_values.h"
+#include "app/catalog/universe_catalog.h"
+#include "app/ephemeris/spice_frame.h"
+#include "app/ephemeris/spice_rotation_model.h"
+#include "app/ephemeris/spice_trajectory.h"
+#include "tavril/scene/arc.h"
+#include "tavril/scene/body.h"
+#include "tavril/scene/body_fixed_frame.h"
+#include "tavril/scene/chronology.h"
+#include "tavril/scene/dun_body_fixed_frame.h"
+#include "tavril/scene/geometry.h"
+#include "tavril/scene/inertial_frame.h"
+#include "tavril/scene/light_source.h"
+#include "tavril/scene/rotation_model.h"
+#include "tavril/scene/trajectory.h"
+
+#include <set>
+#include <vector>
+
+using tavril::Arc;
+using tavril::CountedPtr;
+using tavril::Entity;
+using tavril::Frame;
+
+namespace {
+
+// Whether following the centres of the entity's arcs, and of theirs, reaches the target.
+bool centerChainReaches(const Entity* start, const Entity* target)
+{
+    std::vector<const Entity*> pending { start };
+    std::set<const Entity*> visited;
+    while (!pending.empty()) {
+        const Entity* entity = pending.back();
+        pending.pop_back();
+        if (entity == target) {
+            return true;
+        }
+        if (!visited.insert(entity).second) {
+            continue;
+        }
+        const tavril::Chronology* chronology = entity->chronology();
+        for (int i = 0; i < chronology->arcCount(); ++i) {
+            if (const Entity* center = chronology->arc(i)->center()) {
+                pending.push_back(center);
+            }
+        }
+    }
+    return false;
+}
+
+// Whether the frame turns with the body's own orientation.
+bool isFixedToBody(const Frame* frame, const Entity* body)
+{
+    if (const auto* bodyFixed = dynamic_cast<const tavril::BodyFixedFrame*>(frame)) {
+        return bodyFixed->body() == body;
+    }
+    if (const auto* bodyFixed = dynamic_cast<const tavril::DunBodyFixedFrame*>(frame)) {
+        return bodyFixed->body() == body;
+    }
+    return false;
+}
+
+// How a SPICE frame name of a rotation model or trajectory fits the arc's frame.
+enum class SpiceFrameFit { Matches, NameMismatch, InertialNotIcrfJ2000, OtherFrame };
+
+SpiceFrameFit fitSpiceFrame(const std::string& spiceFrameName, const Frame* frame)
+{
+    if (const auto* spiceFrame = dynamic_cast<const SpiceFrame*>(frame)) {
+        return spiceFrame->frameName() == spiceFrameName ? SpiceFrameFit::Matches : SpiceFrameFit::NameMismatch;
+    }
+    if (dynamic_cast<const tavril::InertialFrame*>(frame)) {
+        return frame == tavril::InertialFrame::icrf() && spiceFrameName == "J2000" ? SpiceFrameFit::Matches
+                                                                                  : SpiceFrameFit::InertialNotIcrfJ2000;
+    }
+    return SpiceFrameFit::OtherFrame;
+}
+
+} // namespace
+
+void CatalogLoader::loadBodyItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents)
+{
+    const QString name = item.value(QStringLiteral("name")).toString();
+    m_currentItemName = name;
+
+    CountedPtr<tavril::Body> body(dynamic_cast<tavril::Body*>(catalog->find(name, UniverseCatalog::ExactMatch)));
+    const bool redefined = bool(body);
+    if (redefined) {
+        reportWarning(QStringLiteral("Item already existed. Replacing with new item."));
+    } else {
+        body = tavril::makeCounted<tavril::Body>();
+        body->setName(name.toStdString());
+        catalog->addBody(name, body.get(), nullptr);
+    }
+
+    // Reading goes on after a problem, so that every problem of the item is reported.
+    bool failed = false;
+    CountedPtr<tavril::Geometry> geometry;
+    if (item.contains(QStringLiteral("geometry"))) {
+        const QVariant geometryValue = item.value(QStringLiteral("geometry"));
+        if (isMap(geometryValue)) {
+            geometry = loadGeometry(geometryValue.toMap(), catalog, name);
+        }
+        if (!geometry) {
+            reportError(QStringLiteral("Invalid geometry for body."));
+            failed = true;
+        }
+    }
+
+    double startTime = -DefaultStartYearsBeforeJ2000 * secondsPerUnit(DurationUnit::JulianYear);
+    if (isPresent(item, QStringLiteral("startTime"))) {
+        bool ok = false;
+        startTime = parseDateValue(item.value(QStringLiteral("startTime")), &ok);
+        if (!ok) {
+            reportError(QStringLiteral("Invalid startTime specified"));
+            failed = true;
+        }
+    }
+
+    QList<CountedPtr<Arc>> arcs;
+    if (isPresent(item, QStringLiteral("arcs"))) {
+        const QVariant arcList = item.value(QStringLiteral("arcs"));
+        if (isList(arcList)) {
+            arcs = loadArcs(arcList.toList(), catalog, startTime, name, geometry.get());
+        } else {
+            reportError(QStringLiteral("Arcs must be an array"));
+        }
+    } else if (CountedPtr<Arc> arc = loadArc(item, catalog, startTime, name, geometry.get())) {
+        arcs.append(arc);
+    }
+
+    if (arcs.isEmpty() || failed) {
+        reportError(QStringLiteral("Skipping body '%1' because of errors.").arg(name));
+        if (!redefined) {
+            catalog->removeBody(name);
+        }
+        return;
+    }
+
+    const CountedPtr<BodyInfo> info = loadBodyInfo(item);
+    catalog->setBodyInfo(name, info.get());
+    body->setLightSource(nullptr);
+    body->setGeometry(nullptr);
+    body->setVisible(true);
+    body->chronology()->clearArcs();
+    body->setVisible(isPresent(item, QStringLiteral("visible")) ? item.value(QStringLiteral("visible")).toBool() : true);
+    body->setGeometry(geometry);
+    body->chronology()->setBeginning(startTime);
+    for (const CountedPtr<Arc>& arc : arcs) {
+        body->chronology()->addArc(arc);
+    }
+    const QVariant parent = item.value(QStringLiteral("parent"));
+    BodyInfo* parentInfo = isText(parent) ? catalog->findInfo(parent.toString()) : nullptr;
+    if (parentInfo) {
+        parentInfo->addChild(body.get(), info->bodyClass);
+    }
+    contents->bodyNames.append(name);
+}
+
+QList<CountedPtr<Arc>> CatalogLoader::loadArcs(const QVariantList& arcs, UniverseCatalog* catalog,
+    double startTime, const QString& bodyName, tavril::Geometry* geometry)
+{
+    QList<CountedPtr<Arc>> result;
+    double arcStart = startTime;
+    for (const QVariant& element : arcs) {
+        if (!isMap(element)) {
+            reportError(QStringLiteral("Invalid arc in arcs list."));
+            return {};
+        }
+        const CountedPtr<Arc> arc = loadArc(element.toMap(), catalog, arcStart, bodyName, geometry);
+        if (!arc) {
+            return {};
+        }
+        result.append(arc);
+        arcStart += arc->duration();
+    }
+    return result;
+}
+
+CountedPtr<Arc> CatalogLoader::loadArc(const QVariantMap& item, UniverseCatalog* catalog, double startTime,
+    const QString& bodyName, tavril::Geometry* /*geometry*/)
+{
+    const CountedPtr<Arc> arc = tavril::makeCounted<Arc>();
+
+    QString bodyFrameKey = QStringLiteral("bodyFrame");
+    if (isPresent(item, QStringLiteral("intermediateFrame"))) {
+        if (isPresent(item, QStringLiteral("bodyFrame"))) {
+            reportWarning(QStringLiteral(
+                "Both bodyFrame and intermediateFrame keywords defined. Using data from intermediateFrame."));
+        }
+        if (!isPresent(item, QStringLiteral("rotationModel"))) {
+            reportWarning(QStringLiteral("intermediateFrame defined without a rotationModel. Intermediate and body "
+                                         "fixed frames will be identical."));
+        }
+        bodyFrameKey = QStringLiteral("intermediateFrame");
+    }
+
+    const QVariant arcName = item.value(QStringLiteral("arcName"));
+    if (isText(arcName)) {
+        arc->setName(arcName.toString().toStdString());
+    }
+
+    const QVariant centerName = item.value(QStringLiteral("center"));
+    if (!isText(centerName)) {
+        reportError(QStringLiteral("Missing center for object."));
+        return nullptr;
+    }
+    const Entity* body = catalog->find(bodyName, UniverseCatalog::ExactMatch);
+    const CountedPtr<Entity> center = catalog->find(centerName.toString(), UniverseCatalog::ExactMatch);
+    if (center && centerChainReaches(center.get(), body)) {
+        reportError(QStringLiteral("Circular center '%1' for body.").arg(centerName.toString()));
+        return nullptr;
+    }
+    arc->setCenter(center);
+
+    const QVariant rotationModel = item.value(QStringLiteral("rotationModel"));
+    if (isMap(rotationModel)) {
+        if (const CountedPtr<tavril::RotationModel> model = loadRotationModel(rotationModel.toMap())) {
+            arc->setRotationModel(model);
+        }
+    }
+
+    const QVariant trajectoryFrame = item.value(QStringLiteral("trajectoryFrame"));
+    CountedPtr<Frame> frame;
+    if (isText(trajectoryFrame)) {
+        frame = loadInertialFrame(trajectoryFrame.toString());
+    } else if (isMap(trajectoryFrame)) {
+        frame = loadFrame(trajectoryFrame.toMap(), catalog);
+    }
+    if (frame) {
+        arc->setTrajectoryFrame(frame);
+    }
+
+    const QVariant bodyFrame = item.value(bodyFrameKey);
+    frame = nullptr;
+    if (isText(bodyFrame)) {
+        frame = loadInertialFrame(bodyFrame.toString());
+        if (!frame) {
+            reportWarning(QStringLiteral("Invalid Inertial Frame for bodyFrame or intermediateFrame. Defaulting to ICRF."));
+        }
+    } else if (isMap(bodyFrame)) {
+        frame = loadFrame(bodyFrame.toMap(), catalog);
+        if (!frame) {
+            reportWarning(QStringLiteral("Invalid Frame for bodyFrame or intermediateFrame. Defaulting to ICRF."));
+        }
+    }
+    if (frame) {
+        if (isFixedToBody(frame.get(), body)) {
+            reportError(QStringLiteral("Body frame refers to the body itself."));
+            return nullptr;
+        }
+        arc->setBodyFrame(frame);
+    }
+
+    if (const auto* spiceModel = dynamic_cast<const SpiceRotationModel*>(arc->rotationModel())) {
+        switch (fitSpiceFrame(spiceModel->toFrame(), arc->bodyFrame())) {
+        case SpiceFrameFit::Matches:
+            break;
+        case SpiceFrameFit::NameMismatch:
+            reportError(QStringLiteral(
+                "Spice frame mismatch between intermediateFrame or bodyFrame and Spice rotation model toFrame"));
+            return nullptr;
+        case SpiceFrameFit::InertialNotIcrfJ2000:
+            reportError(QStringLiteral("Spice rotation model can be used with inertial frame if and only if the "
+                                       "inertial frame is ICRF and the spice toFrame is J2000"));
+            return nullptr;
+        case SpiceFrameFit::OtherFrame:
+            reportError(QStringLiteral("Spice rotation model must be used with the inertial ICRF frame or a spice "
+                                       "frame as the intermediateFrame or bodyFrame"));
+            return nullptr;
+        }
+    }
+
+    double endTime = DefaultEndYearsAfterJ2000 * secondsPerUnit(DurationUnit::JulianYear);
+    if (isPresent(item, QStringLiteral("endTime"))) {
+        bool ok = false;
+        endTime = parseDateValue(item.value(QStringLiteral("endTime")), &ok);
+        if (!ok) {
+            reportError(QStringLiteral("Invalid endTime specified."));
+            return nullptr;
+        }
+    }
+    // Written so that a NaN start (which no date parses to) is refused as well.
+    if (!(startTime < endTime)) {
+        reportError(QStringLiteral("End time must be after the start time"));
+        return nullptr;
+    }
+    arc->setDuration(endTime - startTime);
+
+    const QVariant trajectoryValue = item.value(QStringLiteral("trajectory"));
+    if (isMap(trajectoryValue)) {
+        const CountedPtr<tavril::Trajectory> trajectory = loadTrajectory(trajectoryValue.toMap());
+        if (!trajectory) {
+            reportError(QStringLiteral("Invalid Trajectory"));
+            return nullptr;
+        }
+        if (const auto* spiceTrajectory = dynamic_cast<const SpiceTrajectory*>(trajectory.get())) {
+            switch (fitSpiceFrame(spiceTrajectory->frameName(), arc->trajectoryFrame())) {
+            case SpiceFrameFit::Matches:
+                break;
+            case SpiceFrameFit::NameMismatch:
+                reportError(QStringLiteral("Spice frame mismatch between trajectoryFrame and spice trajectory frame"));
+                return nullptr;
+            case SpiceFrameFit::InertialNotIcrfJ2000:
+                reportError(QStringLiteral("Spice trajectory frame can be used with inertial Trajectoryframe if and "
+                                           "only if the inertial Trajectoryframe is ICRF and the spice trajectory "
+                                           "frame is J2000"));
+                return nullptr;
+            case SpiceFrameFit::OtherFrame:
+                reportError(QStringLiteral(
+                    "Spice trajectory frame must be used with the inertial ICRF TrajectoryFrame or a spice frame"));
+                return nullptr;
+            }
+        }
+        trajectory->setValidRange(startTime, endTime);
+        arc->setTrajectory(trajectory);
+    }
+
+    if (isPresent(item, QStringLiteral("arcPlot"))) {
+        reportWarning(QStringLiteral("Arc plots are not supported yet."));
+    }
+    return arc;
+}

@@ -1,0 +1,233 @@
+// The viewpoint and annotation script readers of CatalogLoader.
+
+#include "app/catalog/catalog_loader.h"
+
+#include "app/catalog/annotation_script.h"
+#include "app/catalog/catalog_keys.h"
+#include "app/catalog/catalog_values.h"
+#include "app/catalog/universe_catalog.h"
+#include "app/catalog/viewpoint.h"
+#include "tavril/scene/entity.h"
+#include "tavril/scene/geometry.h"
+
+#include <cmath>
+
+using tavril::CountedPtr;
+
+namespace {
+
+int upVectorModeFromName(const QString& name)
+{
+    if (name == QLatin1String("CenterSouth")) {
+        return Viewpoint::CenterSouth;
+    }
+    if (name == QLatin1String("EclipticNorth")) {
+        return Viewpoint::EclipticNorth;
+    }
+    if (name == QLatin1String("EclipticSouth")) {
+        return Viewpoint::EclipticSouth;
+    }
+    return Viewpoint::CenterNorth;
+}
+
+const Eigen::Vector4f kWhite(1.0f, 1.0f, 1.0f, 0.0f);
+
+} // namespace
+
+CountedPtr<Viewpoint> CatalogLoader::loadViewpoint(const QVariantMap& item, UniverseCatalog* catalog)
+{
+    const QVariant altitude = item.value(QStringLiteral("altitude"));
+    if (!isPresent(item, QStringLiteral("name"))) {
+        reportError(QStringLiteral("Viewpoint is missing name"));
+        return nullptr;
+    }
+    if (!isPresent(item, QStringLiteral("center"))) {
+        reportError(QStringLiteral("Viewpoint is missing center body"));
+        return nullptr;
+    }
+    if (!isPresent(item, QStringLiteral("reference"))) {
+        reportError(QStringLiteral("Viewpoint is missing reference body"));
+        return nullptr;
+    }
+    if (!isConvertible(altitude)) {
+        reportError(QStringLiteral("Bad or missing altitude for viewpoint."));
+        return nullptr;
+    }
+
+    int upVectorMode = Viewpoint::CenterNorth;
+    if (isPresent(item, QStringLiteral("up"))) {
+        upVectorMode = upVectorModeFromName(item.value(QStringLiteral("up")).toString());
+    }
+    double azimuth = 0.0;
+    if (isPresent(item, QStringLiteral("azimuth"))) {
+        const QVariant value = item.value(QStringLiteral("azimuth"));
+        if (!isConvertible(value)) {
+            reportError(QStringLiteral("Bad azimuth given for viewpoint"));
+            return nullptr;
+        }
+        azimuth = catalogNumber(value);
+    }
+    double elevation = 0.0;
+    if (isPresent(item, QStringLiteral("elevation"))) {
+        const QVariant value = item.value(QStringLiteral("elevation"));
+        if (!isConvertible(value)) {
+            reportError(QStringLiteral("Bad elevation given for viewpoint."));
+            return nullptr;
+        }
+        elevation = catalogNumber(value);
+    }
+
+    const QString centerName = item.value(QStringLiteral("center")).toString();
+    const QString referenceName = item.value(QStringLiteral("reference")).toString();
+    const CountedPtr<tavril::Entity> center = catalog->find(centerName, UniverseCatalog::ExactMatch);
+    if (!center) {
+        reportError(QStringLiteral("Unknown center body '%1' for viewpoint").arg(centerName));
+        return nullptr;
+    }
+    const CountedPtr<tavril::Entity> reference = catalog->find(referenceName, UniverseCatalog::ExactMatch);
+    if (!reference) {
+        reportError(QStringLiteral("Unknown reference body '%1' for viewpoint").arg(referenceName));
+        return nullptr;
+    }
+
+    // Units are not read here: "10 km" is no number and counts as 0.
+    double distance = catalogNumber(altitude);
+    const tavril::Geometry* geometry = center->geometry();
+    if (geometry && geometry->isEllipsoidal()) {
+        distance += geometry->ellipsoid().semiAxes().maxCoeff();
+    }
+
+    const CountedPtr<Viewpoint> viewpoint = tavril::makeCounted<Viewpoint>(center, distance);
+    viewpoint->setReferenceBody(reference);
+    viewpoint->setAzimuth(azimuth);
+    viewpoint->setElevation(elevation);
+    viewpoint->setName(item.value(QStringLiteral("name")).toString().toStdString());
+    viewpoint->setUpVectorMode(upVectorMode);
+    return viewpoint;
+}
+
+CountedPtr<AnnotationScript> CatalogLoader::loadAnnotationScript(const QVariantMap& item)
+{
+    if (!isPresent(item, QStringLiteral("name"))) {
+        reportError(QStringLiteral("AnnotationScript is missing name"));
+        return nullptr;
+    }
+    const QVariant name = item.value(QStringLiteral("name"));
+    if (!isText(name)) {
+        reportError(QStringLiteral("AnnotationScript 'name' attribute is not a string"));
+        return nullptr;
+    }
+
+    Eigen::Vector4f scriptColor = kWhite;
+    if (isPresent(item, QStringLiteral("color"))) {
+        scriptColor = parseColor(item.value(QStringLiteral("color")), kWhite);
+    }
+
+    Eigen::Vector2f textPosition(0.0f, 0.0f);
+    bool defaultPosition = true;
+    if (isPresent(item, QStringLiteral("textPosition"))) {
+        double x = 0.0;
+        double y = 0.0;
+        if (!parseNumberPair(item.value(QStringLiteral("textPosition")), &x, &y)) {
+            reportError(QStringLiteral("AnnotationScript 'textPosition' is not a point"));
+            return nullptr;
+        }
+        textPosition = Eigen::Vector2f(float(x), float(y));
+        defaultPosition = false;
+    }
+
+    int alignment = AnnotationScript::AlignCenter;
+    if (isPresent(item, QStringLiteral("textAlignment"))) {
+        const QString text = item.value(QStringLiteral("textAlignment")).toString();
+        if (text == QLatin1String("center")) {
+            alignment = AnnotationScript::AlignCenter;
+        } else if (text == QLatin1String("left")) {
+            alignment = AnnotationScript::AlignLeft;
+        } else if (text == QLatin1String("right")) {
+            alignment = AnnotationScript::AlignRight;
+        } else {
+            reportError(QStringLiteral("Unrecognized text alignment '%1' for AnnotationScript").arg(text));
+            return nullptr;
+        }
+    }
+
+    if (!isPresent(item, QStringLiteral("script"))) {
+        reportError(QStringLiteral("AnnotationScript is missing 'script' attribute"));
+        return nullptr;
+    }
+    const QVariant entries = item.value(QStringLiteral("script"));
+    if (!isList(entries)) {
+        reportError(QStringLiteral("AnnotationScript 'script' attribute is not a list"));
+        return nullptr;
+    }
+
+    const CountedPtr<AnnotationScript> script = tavril::makeCounted<AnnotationScript>(name.toString());
+    script->textPosition = textPosition;
+    script->defaultPosition = defaultPosition;
+    script->textAlignment = alignment;
+
+    for (const QVariant& element : entries.toList()) {
+        if (!isMap(element)) {
+            reportError(QStringLiteral("AnnotationScript script entry is not a map"));
+            return nullptr;
+        }
+        const QVariantMap entry = element.toMap();
+        if (!isPresent(entry, QStringLiteral("startTime"))) {
+            reportError(QStringLiteral("AnnotationScript:  No startTime specified"));
+            return nullptr;
+        }
+        bool ok = false;
+        const double startTime = parseDateValue(entry.value(QStringLiteral("startTime")), &ok);
+        if (!ok) {
+            reportError(QStringLiteral("AnnotationScript:  Invalid startTime specified"));
+            return nullptr;
+        }
+
+        AnnotationText payload;
+        if (isPresent(entry, QStringLiteral("lineIndex"))) {
+            // Read wide and range-checked before narrowing: 4294967297 must not wrap to 1.
+            const double line = catalogNumber(entry.value(QStringLiteral("lineIndex")), &ok);
+            if (!ok || line != std::floor(line) || line < 1.0 || line > double(MaxAnnotationLineIndex)) {
+                reportError(QStringLiteral("AnnotationScript 'lineIndex' is not a positive integer"));
+                return nullptr;
+            }
+            payload.lineIndex = int(line) - 1;
+        }
+        if (isPresent(entry, QStringLiteral("color"))) {
+            payload.color = parseColor(entry.value(QStringLiteral("color")), kWhite).head<3>();
+            payload.usesScriptColor = false;
+        }
+
+        double endTime = 0.0;
+        if (isPresent(entry, QStringLiteral("endTime"))) {
+            endTime = parseDateValue(entry.value(QStringLiteral("endTime")), &ok);
+            if (!ok) {
+                reportError(QStringLiteral("AnnotationScript:  Invalid endTime specified"));
+                return nullptr;
+            }
+        } else if (isPresent(entry, QStringLiteral("duration"))) {
+            const double duration = parseDuration(entry.value(QStringLiteral("duration")), std::nullopt, &ok);
+            if (!ok) {
+                reportError(QStringLiteral("AnnotationScript:  Invalid duration specified"));
+                return nullptr;
+            }
+            endTime = startTime + duration;
+        } else {
+            reportError(QStringLiteral("AnnotationScript:  Either endTime or duration must be specified for each "
+                                       "annotation"));
+            return nullptr;
+        }
+
+        const QVariant text = entry.value(QStringLiteral("text"));
+        if (!isText(text)) {
+            reportError(QStringLiteral("AnnotationScript:  'text' field missing or not a string"));
+            return nullptr;
+        }
+        payload.text = text.toString();
+        script->addEntry(payload, startTime, endTime);
+    }
+
+    script->setColor(scriptColor.x(), scriptColor.y(), scriptColor.z());
+    script->buildIndex();
+    return script;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "tavril/scene/counted_ptr.h"
+#include "tavril/scene/entity.h"
+#include "tavril/scene/object.h"
+
+#include <string>
+
+// A saved camera placement: at a distance from a centre body, on the side
+// facing a reference body, turned by an azimuth and an elevation, with the
+// camera's up direction from the centre's pole or the ecliptic pole.
+class Viewpoint : public tavril::Object {
+public:
+    enum UpVectorMode { CenterNorth = 0, CenterSouth = 1, EclipticNorth = 2, EclipticSouth = 3 };
+
+    // Distance in kilometres from the centre's origin.
+    Viewpoint(const tavril::CountedPtr<tavril::Entity>& center, double distance);
+    ~Viewpoint() override;
+
+    tavril::Entity* center() const { return m_center.get(); }
+    // Null until set.
+    tavril::Entity* referenceBody() const { return m_referenceBody.get(); }
+    void setReferenceBody(const tavril::CountedPtr<tavril::Entity>& body) { m_referenceBody = body; }
+
+    double distance() const { return m_distance; }
+    // Degrees.
+    double azimuth() const { return m_azimuth; }
+    void setAzimuth(double degrees) { m_azimuth = degrees; }
+    double elevation() const { return m_elevation; }
+    void setElevation(double degrees) { m_elevation = degrees; }
+
+    const std::string& name() const { return m_name; }
+    void setName(const std::string& name) { m_name = name; }
+
+    // One of UpVectorMode; other values count as CenterNorth.
+    int upVectorMode() const { return m_upVectorMode; }
+    void setUpVectorMode(int mode) { m_upVectorMode = mode; }
+
+private:
+    tavril::CountedPtr<tavril::Entity> m_center;
+    tavril::CountedPtr<tavril::Entity> m_referenceBody;
+    double m_distance = 0.0;
+    double m_azimuth = 0.0;
+    double m_elevation = 0.0;
+    std::string m_name;
+    int m_upVectorMode = CenterNorth;
+};

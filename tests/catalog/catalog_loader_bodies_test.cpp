@@ -1,0 +1,415 @@
+#include "app/catalog/catalog_loader.h"
+
+#include "app/catalog/annotation_script.h"
+#include "app/catalog/body_info.h"
+#include "app/catalog/catalog_keys.h"
+#include "app/catalog/json_reader.h"
+#include "app/catalog/universe_catalog.h"
+#include "app/catalog/viewpoint.h"
+#include "tests/support/eigen_expect.h"
+#include "tests/support/marker_visualizer.h"
+#include "tests/support/qt_message_capture.h"
+#include "tests/support/scratch_directory.h"
+
+#include "tavril/scene/arc.h"
+#include "tavril/scene/body.h"
+#include "tavril/scene/chronology.h"
+#include "tavril/scene/fixed_point_trajectory.h"
+#include "tavril/scene/fixed_rotation_model.h"
+#include "tavril/scene/inertial_frame.h"
+#include "tavril/scene/trajectory.h"
+#include "tavril/scene/universe.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using tavril::Body;
+using tavril::CountedPtr;
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kSecondsPerJulianYear = 365.25 * 86400.0;
+
+class CatalogLoaderBodiesTest : public ::testing::Test {
+protected:
+    std::unique_ptr<CatalogContents> load(const std::string& items)
+    {
+        files.write("catalog.json", QByteArray::fromStdString(R"({"version": "1.0", "items": [)" + items + "]}"));
+        loader.clearMessageLog();
+        return loader.loadCatalogFile(files.path("catalog.json"), &catalog);
+    }
+
+    std::string log() const { return loader.messageLog().toStdString(); }
+
+    Body* body(const char* name) const { return dynamic_cast<Body*>(catalog.find(name, UniverseCatalog::ExactMatch)); }
+
+    CountedPtr<tavril::Universe> universe { new tavril::Universe };
+    CatalogLoader loader { universe };
+    UniverseCatalog catalog;
+    testsupport::ScratchDirectory files;
+};
+
+// The messages of an item given up for the reason.
+std::string skipped(const std::string& name, const std::string& reason)
+{
+    const std::string prefix = "Error Item '" + name + "': ";
+    return prefix + reason + "\n" + prefix + "Skipping body '" + name + "' because of errors.\n";
+}
+
+TEST_F(CatalogLoaderBodiesTest, DefaultSpanAndUnknownCenter)
+{
+    const auto contents = load(R"({"name": "Probe", "center": "Nowhere", "visible": false})");
+    EXPECT_EQ(log(), "");
+    ASSERT_TRUE(body("Probe"));
+    const tavril::Chronology* chronology = body("Probe")->chronology();
+    ASSERT_EQ(chronology->arcCount(), 1);
+    EXPECT_EQ(chronology->beginning(), -2000.0 * kSecondsPerJulianYear);
+    EXPECT_EQ(chronology->beginning(), -63115200000.0);
+    EXPECT_EQ(chronology->beginning() + chronology->duration(), 31557600000.0);
+    EXPECT_EQ(chronology->firstArc()->center(), nullptr);
+    EXPECT_FALSE(body("Probe")->isVisible());
+    EXPECT_EQ(body("Probe")->name(), "Probe");
+    EXPECT_EQ(contents->bodyNames, QStringList({ "Probe" }));
+}
+
+TEST_F(CatalogLoaderBodiesTest, ArcsFollowOneAnotherAndTwoWithoutEndTimeFail)
+{
+    load(R"({"name": "Sun", "center": "SSB"},
+        {"name": "Craft", "center": "Sun", "startTime": 2451545.0, "arcs": [
+            {"center": "Sun", "arcName": "cruise", "endTime": 2451546.0,
+             "trajectory": {"type": "FixedPoint", "position": [1, 2, 3]}},
+            {"center": "SSB", "endTime": 2451547.5}]},
+        {"name": "Twice", "center": "Sun", "arcs": [{"center": "Sun"}, {"center": "Sun"}]},
+        {"name": "NotList", "arcs": {"center": "Sun"}},
+        {"name": "BadArc", "arcs": [{"center": "Sun"}, 5]},
+        {"name": "BadStart", "center": "Sun", "startTime": "yesterday"},
+        {"name": "BadEnd", "center": "Sun", "endTime": [1]},
+        {"name": "BadTrajectory", "center": "Sun", "trajectory": {"type": "Warp"}})");
+    EXPECT_EQ(log(),
+        skipped("Twice", "End time must be after the start time") + skipped("NotList", "Arcs must be an array")
+            + skipped("BadArc", "Invalid arc in arcs list.") + skipped("BadStart", "Invalid startTime specified")
+            + skipped("BadEnd", "Invalid endTime specified.")
+            + "Error Item 'BadTrajectory': Unknown trajectory type 'Warp'\n"
+            + skipped("BadTrajectory", "Invalid Trajectory"));
+    EXPECT_EQ(catalog.names(), QStringList({ "Craft", "Sun" }));
+
+    const tavril::Chronology* chronology = body("Craft")->chronology();
+    ASSERT_EQ(chronology->arcCount(), 2);
+    EXPECT_EQ(chronology->beginning(), 0.0);
+    EXPECT_EQ(chronology->arc(0)->duration(), 86400.0);
+    EXPECT_EQ(chronology->arc(1)->duration(), 129600.0);
+    EXPECT_EQ(chronology->arc(0)->name(), "cruise");
+    EXPECT_EQ(chronology->arc(0)->center(), body("Sun"));
+    EXPECT_EQ(chronology->arc(1)->center(), nullptr);
+    EXPECT_EQ(chronology->arc(0)->trajectory()->startTime(), 0.0);
+    EXPECT_EQ(chronology->arc(0)->trajectory()->endTime(), 86400.0);
+    EXPECT_TRUE(testsupport::vectorsNear(body("Craft")->position(100.0), Eigen::Vector3d(1, 2, 3), 1e-12));
+}
+
+TEST_F(CatalogLoaderBodiesTest, FailedRedefinitionKeepsTheOldBodyAndRedefinitionKeepsVisualizers)
+{
+    load(R"({"name": "Sun", "center": "SSB"},
+        {"name": "Earth", "center": "Sun", "class": "planet", "description": "old"})");
+    ASSERT_EQ(log(), "");
+    const CountedPtr<Body> earth = body("Earth");
+    const CountedPtr<BodyInfo> info = catalog.findInfo("Earth");
+    const CountedPtr<tavril::Arc> arc = earth->chronology()->firstArc();
+    const CountedPtr<tavril::Visualizer> label = tavril::makeCounted<testsupport::MarkerVisualizer>(4.0f);
+    earth->setVisualizer("label", label);
+
+    load(R"({"name": "Earth", "center": "Sun", "description": "new", "geometry": {"type": "Globe", "radius": 6378}})");
+    EXPECT_EQ(log(),
+        "Warning Item 'Earth': Item already existed. Replacing with new item.\n"
+        "Error Item 'Earth': Geometry type 'Globe' is not supported yet.\n"
+            + skipped("Earth", "Invalid geometry for body."));
+    EXPECT_EQ(body("Earth"), earth.get());
+    EXPECT_EQ(catalog.findInfo("Earth"), info.get());
+    EXPECT_EQ(info->description, "old");
+    ASSERT_EQ(earth->chronology()->arcCount(), 1);
+    EXPECT_EQ(earth->chronology()->firstArc(), arc.get());
+    EXPECT_EQ(earth->visualizer("label"), label.get());
+
+    load(R"({"name": "Earth", "center": "Earth Barycenter", "description": "new"})");
+    EXPECT_EQ(log(), "Warning Item 'Earth': Item already existed. Replacing with new item.\n");
+    EXPECT_EQ(body("Earth"), earth.get());
+    EXPECT_EQ(catalog.findInfo("Earth")->description, "new");
+    ASSERT_EQ(earth->chronology()->arcCount(), 1);
+    EXPECT_NE(earth->chronology()->firstArc(), arc.get());
+    EXPECT_EQ(earth->chronology()->firstArc()->center(), nullptr);
+    EXPECT_EQ(earth->visualizer("label"), label.get());
+}
+
+TEST_F(CatalogLoaderBodiesTest, SpiceFramesMustPairWithTheArcFrames)
+{
+    load(R"({"name": "Sun", "center": "SSB"})");
+    const std::string rotationInertial = "Spice rotation model can be used with inertial frame if and only if the "
+                                         "inertial frame is ICRF and the spice toFrame is J2000";
+    const std::string trajectoryInertial = "Spice trajectory frame can be used with inertial Trajectoryframe if and "
+                                           "only if the inertial Trajectoryframe is ICRF and the spice trajectory "
+                                           "frame is J2000";
+    struct Case {
+        std::string keys;
+        std::string reason; // empty: the body loads
+    } cases[] = {
+        { R"("rotationModel": {"type": "Spice", "fromFrame": "IAU_EARTH"}, "bodyFrame": "EquatorJ2000")",
+            rotationInertial },
+        { R"("rotationModel": {"type": "Spice", "fromFrame": "IAU_EARTH"}, "bodyFrame": "ICRF")", "" },
+        { R"("rotationModel": {"type": "Spice", "fromFrame": "IAU_EARTH", "toFrame": "ECLIPJ2000"})",
+            rotationInertial },
+        { R"("rotationModel": {"type": "Spice", "fromFrame": "IAU_EARTH", "toFrame": "ECLIPJ2000"},
+            "intermediateFrame": {"type": "Spice", "name": "ECLIPJ2000"})",
+            "" },
+        { R"("rotationModel": {"type": "Spice", "fromFrame": "IAU_EARTH"},
+            "bodyFrame": {"type": "Spice", "name": "ECLIPJ2000"})",
+            "Spice frame mismatch between intermediateFrame or bodyFrame and Spice rotation model toFrame" },
+        { R"("rotationModel": {"type": "Spice", "fromFrame": "IAU_EARTH"},
+            "bodyFrame": {"type": "BodyFixed", "body": "Sun"})",
+            "Spice rotation model must be used with the inertial ICRF frame or a spice frame as the "
+            "intermediateFrame or bodyFrame" },
+        { R"("trajectory": {"type": "Spice", "target": 399, "center": 10})", "" },
+        { R"("trajectory": {"type": "Spice", "target": 399, "center": 10}, "trajectoryFrame": "EclipticJ2000")",
+            trajectoryInertial },
+        { R"("trajectory": {"type": "Spice", "target": 399, "center": 10, "frame": "ECLIPJ2000"},
+            "trajectoryFrame": {"type": "Spice", "name": "ECLIPJ2000"})",
+            "" },
+        { R"("trajectory": {"type": "Spice", "target": 399, "center": 10},
+            "trajectoryFrame": {"type": "Spice", "name": "ECLIPJ2000"})",
+            "Spice frame mismatch between trajectoryFrame and spice trajectory frame" },
+        { R"("trajectory": {"type": "Spice", "target": 399, "center": 10},
+            "trajectoryFrame": {"type": "BodyFixed", "body": "Sun"})",
+            "Spice trajectory frame must be used with the inertial ICRF TrajectoryFrame or a spice frame" },
+    };
+    for (const Case& c : cases) {
+        catalog.removeBody("X");
+        load(R"({"name": "X", "center": "Sun", )" + c.keys + "}");
+        EXPECT_EQ(log(), c.reason.empty() ? "" : skipped("X", c.reason)) << c.keys;
+        EXPECT_EQ(body("X") != nullptr, c.reason.empty()) << c.keys;
+    }
+}
+
+TEST_F(CatalogLoaderBodiesTest, FrameKeysWarnAndFallBack)
+{
+    load(R"({"name": "Sun", "center": "SSB"},
+        {"name": "A", "center": "Sun", "bodyFrame": "EquatorJ2000", "intermediateFrame": "Galactic"},
+        {"name": "B", "center": "Sun", "bodyFrame": {"type": "Nowhere"}, "trajectoryFrame": "Nowhere"})");
+    EXPECT_EQ(log(),
+        "Warning Item 'A': Both bodyFrame and intermediateFrame keywords defined. Using data from intermediateFrame.\n"
+        "Warning Item 'A': intermediateFrame defined without a rotationModel. Intermediate and body fixed frames "
+        "will be identical.\n"
+        "Error Item 'A': Unknown inertial frame: 'Galactic'\n"
+        "Warning Item 'A': Invalid Inertial Frame for bodyFrame or intermediateFrame. Defaulting to ICRF.\n"
+        "Error Item 'B': Unknown inertial frame: 'Nowhere'\n"
+        "Error Item 'B': Unknown inertial frame: 'Nowhere'\n"
+        "Error Item 'B': Unknown frame type 'Nowhere'\n"
+        "Warning Item 'B': Invalid Frame for bodyFrame or intermediateFrame. Defaulting to ICRF.\n");
+    EXPECT_EQ(body("A")->chronology()->firstArc()->bodyFrame(), tavril::InertialFrame::icrf());
+    EXPECT_EQ(body("B")->chronology()->firstArc()->trajectoryFrame(), tavril::InertialFrame::icrf());
+}
+
+TEST_F(CatalogLoaderBodiesTest, ParentsLinkOnlyWhenLoadedBefore)
+{
+    load(R"({"name": "Craft", "center": "SSB", "class": "spacecraft"},
+        {"name": "Camera", "center": "Craft", "class": "sensor", "parent": "Craft"},
+        {"name": "Early", "center": "Craft", "class": "sensor", "parent": "Later"},
+        {"name": "Later", "center": "SSB", "class": "spacecraft"})");
+    EXPECT_EQ(log(), "");
+    std::vector<Body*> children;
+    catalog.findInfo("Craft")->childrenOfClass(BodyClass::Sensor, &children);
+    EXPECT_EQ(children, std::vector<Body*>({ body("Camera") }));
+    children.clear();
+    catalog.findInfo("Later")->childrenOfClass(BodyClass::Sensor, &children);
+    EXPECT_TRUE(children.empty());
+}
+
+TEST_F(CatalogLoaderBodiesTest, SelfRequiringCatalogRedefinesItsBodiesOnEveryPass)
+{
+    files.write("self.json", R"({"version": "1.0", "require": ["self.json"], "items": [{"name": "A", "center": "B"}]})");
+    const auto contents = loader.loadCatalogFile(files.path("self.json"), &catalog);
+    const int passes = int(CatalogLoader::MaxRequireDepth) + 1;
+    EXPECT_EQ(contents->bodyNames, QStringList(QVector<QString>(passes, "A").toList()));
+    EXPECT_EQ(loader.messageLog().count("Warning Item 'A': Item already existed. Replacing with new item.\n"),
+        passes - 1);
+    EXPECT_EQ(body("A")->chronology()->arcCount(), 1);
+}
+
+TEST_F(CatalogLoaderBodiesTest, ReferenceCyclesAreRefused)
+{
+    load(R"({"name": "Sun", "center": "SSB"},
+        {"name": "Self", "center": "Self"},
+        {"name": "A", "center": "Sun"},
+        {"name": "B", "center": "A"},
+        {"name": "C", "center": "B"},
+        {"name": "Fixed", "center": "Sun", "bodyFrame": {"type": "BodyFixed", "body": "Fixed"}},
+        {"name": "Dun", "center": "Sun", "rotationModel": {"type": "Uniform", "period": 1},
+            "intermediateFrame": {"type": "BodyFixed", "body": "Dun", "compatibility": "dunmerra"}})");
+    EXPECT_EQ(log(),
+        skipped("Self", "Circular center 'Self' for body.")
+            + skipped("Fixed", "Body frame refers to the body itself.")
+            + skipped("Dun", "Body frame refers to the body itself."));
+    EXPECT_FALSE(body("Self"));
+    EXPECT_FALSE(body("Fixed"));
+
+    // Redefining A on C would close A -> C -> B -> A.
+    load(R"({"name": "A", "arcs": [{"center": "Sun", "endTime": 2451545.0}, {"center": "C"}]})");
+    EXPECT_EQ(log(),
+        "Warning Item 'A': Item already existed. Replacing with new item.\n"
+            + skipped("A", "Circular center 'C' for body."));
+    ASSERT_EQ(body("A")->chronology()->arcCount(), 1);
+    EXPECT_EQ(body("A")->chronology()->firstArc()->center(), body("Sun"));
+}
+
+TEST_F(CatalogLoaderBodiesTest, GeometryDispatchAndArcPlots)
+{
+    testsupport::QtMessageCapture messages;
+    load(R"({"name": "Sun", "center": "SSB", "arcPlot": {"duration": 1}},
+        {"name": "Mesh", "center": "Sun", "geometry": {"type": "Mesh"}},
+        {"name": "Odd", "center": "Sun", "geometry": {"type": "Teapot"}},
+        {"name": "Untyped", "center": "Sun", "geometry": {"radius": 1}},
+        {"name": "NotMap", "center": "Sun", "geometry": "Globe"})");
+    EXPECT_EQ(log(),
+        "Warning Item 'Sun': Arc plots are not supported yet.\n"
+        "Error Item 'Mesh': Geometry type 'Mesh' is not supported yet.\n"
+            + skipped("Mesh", "Invalid geometry for body.") + "Error Item 'Odd': Unknown type 'Teapot' for geometry.\n"
+            + skipped("Odd", "Invalid geometry for body.") + skipped("Untyped", "Invalid geometry for body.")
+            + skipped("NotMap", "Invalid geometry for body."));
+    EXPECT_TRUE(messages.messages(QtDebugMsg).contains("Bad or missing type for geometry."));
+    ASSERT_TRUE(body("Sun"));
+    EXPECT_FALSE(body("Sun")->hasVisualizers());
+    EXPECT_EQ(catalog.names(), QStringList({ "Sun" }));
+}
+
+// Ecliptic to equatorial axes with the published obliquity of J2000.0.
+Eigen::Vector3d eclipticToEquatorial(const Eigen::Vector3d& v)
+{
+    const double obliquity = 23.4392911 * kPi / 180.0;
+    return Eigen::AngleAxisd(obliquity, Eigen::Vector3d::UnitX()) * v;
+}
+
+Eigen::Vector3d circle(double radius, double periodDays, double t)
+{
+    const double angle = 2.0 * kPi * t / (periodDays * 86400.0);
+    return radius * Eigen::Vector3d(std::cos(angle), std::sin(angle), 0.0);
+}
+
+TEST_F(CatalogLoaderBodiesTest, SmallSystemLoadsInItemOrder)
+{
+    const auto contents = load(R"(
+        {"name": "Sun", "center": "SSB", "class": "star",
+         "trajectory": {"type": "FixedPoint", "position": [0, 0, 0]},
+         "rotationModel": {"type": "Uniform", "period": 25.38, "inclination": 7.25}},
+        {"name": "Planet", "center": "Sun", "class": "planet", "trajectoryFrame": "EclipticJ2000",
+         "trajectory": {"type": "Keplerian", "semiMajorAxis": "1 au", "period": 365.25},
+         "bodyFrame": "EquatorJ2000", "rotationModel": {"type": "Uniform", "period": 1}},
+        {"name": "Moon", "center": "Planet", "class": "satellite", "parent": "Planet",
+         "trajectoryFrame": "EclipticJ2000",
+         "trajectory": {"type": "Keplerian", "semiMajorAxis": 384400, "period": 27.3},
+         "bodyFrame": {"type": "TwoVector",
+             "primary": {"type": "RelativePosition", "observer": "Planet", "target": "Sun"}, "primaryAxis": "x",
+             "secondary": {"type": "ConstantVector", "direction": [0, 0, 1], "frame": "EclipticJ2000"},
+             "secondaryAxis": "z"}},
+        {"type": "Viewpoint", "name": "Moon View", "center": "Moon", "reference": "Planet", "altitude": 5000},
+        {"type": "AnnotationScript", "name": "Notes", "script": [
+            {"startTime": 2451545.0, "duration": "1 d", "text": "first day"}]})");
+    EXPECT_EQ(log(), "");
+    EXPECT_EQ(contents->bodyNames, QStringList({ "Sun", "Planet", "Moon" }));
+    EXPECT_EQ(contents->viewpointNames, QStringList({ "Moon View" }));
+    EXPECT_EQ(contents->annotationScriptNames, QStringList({ "Notes" }));
+    ASSERT_TRUE(catalog.findViewpoint("Moon View"));
+    EXPECT_EQ(catalog.findViewpoint("Moon View")->center(), body("Moon"));
+    ASSERT_TRUE(catalog.findAnnotationScript("Notes"));
+    EXPECT_EQ(catalog.findAnnotationScript("Notes")->activeEntries(43200.0).size(), 1u);
+    std::vector<Body*> satellites;
+    catalog.findInfo("Planet")->childrenOfClass(BodyClass::Satellite, &satellites);
+    EXPECT_EQ(satellites, std::vector<Body*>({ body("Moon") }));
+
+    const double t = 1.0e7;
+    const double au = 149597870.7;
+    const Eigen::Vector3d expected = eclipticToEquatorial(circle(au, 365.25, t) + circle(384400.0, 27.3, t));
+    // ICRF and the mean equator of J2000.0 differ by the 23 mas frame bias.
+    const double frameBias = 23e-3 / 3600.0 * kPi / 180.0;
+    EXPECT_TRUE(testsupport::vectorsNear(body("Moon")->position(t), expected, expected.norm() * frameBias + 1e-3));
+
+    // The moon's x axis points from the planet to the Sun.
+    const Eigen::Vector3d toSun = (body("Sun")->position(t) - body("Planet")->position(t)).normalized();
+    EXPECT_TRUE(testsupport::vectorsNear(body("Moon")->orientation(t) * Eigen::Vector3d::UnitX(), toSun, 1e-9));
+}
+
+} // namespace
+
+namespace {
+
+// Every `name` of a "Builtin" object anywhere below the value.
+void collectBuiltinNames(const QVariant& value, const QString& key, QMap<QString, QString>* names)
+{
+    if (isMap(value)) {
+        const QVariantMap map = value.toMap();
+        if (map.value(QStringLiteral("type")).toString() == QLatin1String("Builtin")) {
+            names->insert(map.value(QStringLiteral("name")).toString(), key);
+        }
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+            collectBuiltinNames(it.value(), it.key(), names);
+        }
+    } else if (isList(value)) {
+        for (const QVariant& element : value.toList()) {
+            collectBuiltinNames(element, key, names);
+        }
+    }
+}
+
+// The data directory's catalogs load without a message once their shapes,
+// kernels and built-in models are set aside: the program registers the
+// built-in models, the kernels are made at set-up, and shapes are read by
+// the geometry readers.
+TEST_F(CatalogLoaderBodiesTest, DataDirectoryCatalogsLoadWithoutMessages)
+{
+    for (const char* name : { "solarsys.json", "solarsys_nospice.json" }) {
+        UniverseCatalog dataCatalog;
+        QFile file(QDir(QStringLiteral(ORRELIS_DATA_DIR)).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        QVariant parsed;
+        JsonError error;
+        ASSERT_TRUE(parseJson(file.readAll(), &parsed, &error)) << name;
+        QVariantMap contents = parsed.toMap();
+        contents.remove(QStringLiteral("spiceKernels"));
+        QVariantList items;
+        for (const QVariant& item : contents.value(QStringLiteral("items")).toList()) {
+            QVariantMap map = item.toMap();
+            map.remove(QStringLiteral("geometry"));
+            items << map;
+        }
+        contents.insert(QStringLiteral("items"), items);
+
+        QMap<QString, QString> builtins;
+        collectBuiltinNames(items, QString(), &builtins);
+        for (auto it = builtins.constBegin(); it != builtins.constEnd(); ++it) {
+            if (it.value() == QLatin1String("trajectory")) {
+                loader.addBuiltinTrajectory(
+                    it.key(), tavril::makeCounted<tavril::FixedPointTrajectory>(Eigen::Vector3d::Zero()).get());
+            } else {
+                loader.addBuiltinRotationModel(it.key(),
+                    tavril::makeCounted<tavril::FixedRotationModel>(Eigen::Quaterniond::Identity()).get());
+            }
+        }
+        loader.clearMessageLog();
+        const auto loaded = loader.loadCatalog(contents, &dataCatalog, 1);
+        EXPECT_EQ(log(), "") << name;
+        EXPECT_EQ(loaded->bodyNames.size(), items.size()) << name;
+
+        QFile viewpoints(QDir(QStringLiteral(ORRELIS_DATA_DIR)).filePath("start-viewpoints.json"));
+        ASSERT_TRUE(viewpoints.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(parseJson(viewpoints.readAll(), &parsed, &error));
+        const auto views = loader.loadCatalog(parsed.toMap(), &dataCatalog, 1);
+        EXPECT_EQ(log(), "") << name;
+        EXPECT_TRUE(views->viewpointNames.contains("Default Start"));
+        EXPECT_EQ(dataCatalog.findViewpoint("Default Start")->center(), dataCatalog.find("Sun", UniverseCatalog::ExactMatch));
+    }
+}
+
+} // namespace
