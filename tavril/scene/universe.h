@@ -37,6 +37,8 @@ public:
     // The first entity with exactly this name; null for an empty name.
     Entity* findEntity(const std::string& name) const;
     std::vector<Entity*> entities() const;
+    // The same list without copying it, for per-frame walks.
+    const std::vector<CountedPtr<Entity>>& entityList() const { return m_entities; }
 
     StarCatalog* starCatalog() const { return m_starCatalog.get(); }
     void setStarCatalog(const CountedPtr<StarCatalog>& catalog);

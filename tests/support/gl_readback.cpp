@@ -2,15 +2,39 @@
 
 namespace testsupport {
 
-std::vector<std::uint8_t> readPixels(int x, int y, int width, int height)
+namespace {
+
+void selectReadBuffer()
 {
     GLint readFramebuffer = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
     glReadBuffer(readFramebuffer == 0 ? GL_BACK : GL_COLOR_ATTACHMENT0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
+}
+
+} // namespace
+
+std::vector<std::uint8_t> readPixels(int x, int y, int width, int height)
+{
+    selectReadBuffer();
     std::vector<std::uint8_t> pixels(std::size_t(width) * std::size_t(height) * 4);
     glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     return pixels;
+}
+
+std::vector<float> readFloatPixels(int x, int y, int width, int height)
+{
+    selectReadBuffer();
+    // GL's default read clamping leaves the values of float targets as stored.
+    std::vector<float> pixels(std::size_t(width) * std::size_t(height) * 4);
+    glReadPixels(x, y, width, height, GL_RGBA, GL_FLOAT, pixels.data());
+    return pixels;
+}
+
+std::array<float, 4> readFloatPixel(int x, int y)
+{
+    const std::vector<float> pixel = readFloatPixels(x, y, 1, 1);
+    return { pixel[0], pixel[1], pixel[2], pixel[3] };
 }
 
 Rgba readPixel(int x, int y)
@@ -35,6 +59,31 @@ std::vector<std::uint8_t> readTextureImage(GLuint texture, int level, GLenum for
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGetTexImage(GL_TEXTURE_2D, level, format, GL_UNSIGNED_BYTE, pixels.data());
     return pixels;
+}
+
+std::vector<std::uint8_t> readCubeFaceImage(GLuint texture, int face, GLenum format, int bytesPerPixel)
+{
+    const GLenum target = GL_TEXTURE_CUBE_MAP_POSITIVE_X + GLenum(face);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, texture);
+    GLint width = 0;
+    GLint height = 0;
+    glGetTexLevelParameteriv(target, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(target, 0, GL_TEXTURE_HEIGHT, &height);
+    std::vector<std::uint8_t> pixels(std::size_t(width) * std::size_t(height) * std::size_t(bytesPerPixel));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(target, 0, format, GL_UNSIGNED_BYTE, pixels.data());
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    return pixels;
+}
+
+std::vector<float> readDepthTexture(GLuint texture)
+{
+    const GLint width = textureLevelParameter(texture, 0, GL_TEXTURE_WIDTH);
+    const GLint height = textureLevelParameter(texture, 0, GL_TEXTURE_HEIGHT);
+    std::vector<float> depths(std::size_t(width) * std::size_t(height));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depths.data());
+    return depths;
 }
 
 std::vector<std::uint8_t> readCompressedTextureImage(GLuint texture, int level)

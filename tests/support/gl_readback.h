@@ -15,9 +15,16 @@ using Rgba = std::array<std::uint8_t, 4>;
 // framebuffer object is bound, else colour attachment 0.
 std::vector<std::uint8_t> readPixels(int x, int y, int width, int height);
 Rgba readPixel(int x, int y);
+// The same as floats, for floating-point colour targets (RGBA, 4 per pixel).
+std::vector<float> readFloatPixels(int x, int y, int width, int height);
+std::array<float, 4> readFloatPixel(int x, int y);
 
 // A level of a 2-D texture in the given pixel format, rows unpadded.
 std::vector<std::uint8_t> readTextureImage(GLuint texture, int level, GLenum format, int bytesPerPixel);
+// Level 0 of face i (0..5: +X, −X, +Y, −Y, +Z, −Z) of a cube map.
+std::vector<std::uint8_t> readCubeFaceImage(GLuint texture, int face, GLenum format, int bytesPerPixel);
+// Level 0 of a 2-D depth texture as window depths 0..1, rows from the bottom.
+std::vector<float> readDepthTexture(GLuint texture);
 // The compressed bytes of a level of a 2-D texture as the driver holds them.
 std::vector<std::uint8_t> readCompressedTextureImage(GLuint texture, int level);
 // glGetTexLevelParameteriv for a 2-D texture.

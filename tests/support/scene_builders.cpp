@@ -1,6 +1,7 @@
 #include "tests/support/scene_builders.h"
 
 #include "tavril/scene/arc.h"
+#include "tavril/scene/body.h"
 #include "tavril/scene/chronology.h"
 #include "tavril/scene/fixed_point_trajectory.h"
 #include "tavril/scene/trajectory.h"
@@ -9,17 +10,27 @@ namespace testsupport {
 
 using tavril::CountedPtr;
 
-CountedPtr<tavril::Entity> makeEntity(
-    const std::string& name, const CountedPtr<tavril::Trajectory>& trajectory, const CountedPtr<tavril::Entity>& center)
+namespace {
+
+void nameAndGiveArc(tavril::Entity& entity, const std::string& name,
+    const CountedPtr<tavril::Trajectory>& trajectory, const CountedPtr<tavril::Entity>& center)
 {
-    auto entity = tavril::makeCounted<tavril::Entity>();
-    entity->setName(name);
+    entity.setName(name);
     auto arc = tavril::makeCounted<tavril::Arc>();
     arc->setCenter(center);
     arc->setTrajectory(trajectory);
     arc->setDuration(kArcDuration);
-    entity->chronology()->setBeginning(kArcBeginning);
-    entity->chronology()->addArc(arc);
+    entity.chronology()->setBeginning(kArcBeginning);
+    entity.chronology()->addArc(arc);
+}
+
+} // namespace
+
+CountedPtr<tavril::Entity> makeEntity(
+    const std::string& name, const CountedPtr<tavril::Trajectory>& trajectory, const CountedPtr<tavril::Entity>& center)
+{
+    auto entity = tavril::makeCounted<tavril::Entity>();
+    nameAndGiveArc(*entity, name, trajectory, center);
     return entity;
 }
 
@@ -27,6 +38,15 @@ CountedPtr<tavril::Entity> makeFixedEntity(
     const std::string& name, const Eigen::Vector3d& position, const CountedPtr<tavril::Entity>& center)
 {
     return makeEntity(name, tavril::makeCounted<tavril::FixedPointTrajectory>(position), center);
+}
+
+CountedPtr<tavril::Body> makeFixedBody(const std::string& name, const Eigen::Vector3d& position,
+    const CountedPtr<tavril::Geometry>& geometry, const CountedPtr<tavril::Entity>& center)
+{
+    auto body = tavril::makeCounted<tavril::Body>();
+    nameAndGiveArc(*body, name, tavril::makeCounted<tavril::FixedPointTrajectory>(position), center);
+    body->setGeometry(geometry);
+    return body;
 }
 
 tavril::Arc* arcOf(const tavril::Entity& entity)

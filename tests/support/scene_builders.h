@@ -7,6 +7,8 @@
 
 namespace tavril {
 class Arc;
+class Body;
+class Geometry;
 class Trajectory;
 } // namespace tavril
 
@@ -26,6 +28,10 @@ tavril::CountedPtr<tavril::Entity> makeEntity(const std::string& name,
 // An entity at rest at `position` (see makeEntity).
 tavril::CountedPtr<tavril::Entity> makeFixedEntity(const std::string& name, const Eigen::Vector3d& position,
     const tavril::CountedPtr<tavril::Entity>& center = nullptr);
+
+// A body at rest at `position` with the geometry (see makeEntity).
+tavril::CountedPtr<tavril::Body> makeFixedBody(const std::string& name, const Eigen::Vector3d& position,
+    const tavril::CountedPtr<tavril::Geometry>& geometry, const tavril::CountedPtr<tavril::Entity>& center = nullptr);
 
 // The first arc of an entity.
 tavril::Arc* arcOf(const tavril::Entity& entity);

@@ -1,0 +1,383 @@
+#include "tavril/render/universe_renderer.h"
+
+#include "tavril/render/render_context.h"
+#include "tavril/render/texture_font.h"
+#include "tavril/render/visible_light_list.h"
+#include "tavril/scene/chronology.h"
+#include "tavril/scene/entity.h"
+#include "tavril/scene/geometry.h"
+#include "tavril/scene/light_source.h"
+#include "tavril/scene/observer.h"
+#include "tavril/scene/sky_layer.h"
+#include "tavril/scene/universe.h"
+#include "tavril/scene/visualizer.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavril {
+
+namespace {
+
+// Sky layers are drawn on a sphere inside this slice, with no depth test.
+constexpr float kSkyNear = 0.1f;
+constexpr float kSkyFar = 1.0f;
+// Items smaller than this many pixels are not drawn.
+constexpr double kMinItemPixels = 0.5;
+// The far plane of a span moves out by a hair so items exactly at it are kept.
+constexpr float kSpanFarMargin = 1.000001f;
+
+const ViewProjection kInitialProjection(ViewProjection::Perspective, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, 10.0f);
+
+// An entity takes part at t when it is visible and t lies within its arcs.
+bool countsAt(const Entity& entity, double t)
+{
+    const Chronology* chronology = entity.chronology();
+    return entity.isVisible() && chronology->arcCount() > 0 && chronology->beginning() <= t
+        && t <= chronology->beginning() + chronology->duration();
+}
+
+} // namespace
+
+UniverseRenderer::UniverseRenderer()
+    : m_frustum(kInitialProjection.frustum())
+    , m_defaultSun(makeCounted<LightSource>())
+    , m_projection(kInitialProjection)
+{
+    m_defaultSun->setType(LightSource::DistantLight);
+}
+
+UniverseRenderer::~UniverseRenderer() = default;
+
+bool UniverseRenderer::initializeGraphics(int shadowTechnique)
+{
+    if (!m_renderContext) {
+        m_renderContext.reset(RenderContext::create(shadowTechnique));
+        if (m_renderContext) {
+            m_renderContext->setDefaultFont(m_defaultFont ? m_defaultFont.get() : TextureFont::defaultFont());
+            m_defaultFont = nullptr;
+        }
+    }
+    return m_renderContext != nullptr;
+}
+
+void UniverseRenderer::setDefaultFont(TextureFont* font)
+{
+    if (m_renderContext) {
+        m_renderContext->setDefaultFont(font);
+    } else {
+        m_defaultFont = font;
+    }
+}
+
+void UniverseRenderer::setDepthRange(float nearValue, float farValue)
+{
+    m_depthRangeNear = nearValue;
+    m_depthRangeFar = farValue;
+    glDepthRange(nearValue, farValue);
+}
+
+int UniverseRenderer::beginViewSet(Universe* universe, double t)
+{
+    if (!m_renderContext) {
+        return NotInitialized;
+    }
+    if (!universe) {
+        return NoUniverse;
+    }
+    if (m_universe) {
+        return ViewSetAlreadyOpen;
+    }
+
+    m_universe = universe;
+    m_currentTime = t;
+    m_lights.clear();
+    if (m_defaultSunEnabled) {
+        m_lights.push_back({ m_defaultSun.get(), Eigen::Vector3d::Zero(), DefaultSunRadius });
+    }
+    for (const CountedPtr<Entity>& entity : universe->entityList()) {
+        if (entity->lightSource() && countsAt(*entity, t)) {
+            const Geometry* geometry = entity->geometry();
+            m_lights.push_back({ entity->lightSource(), entity->position(t),
+                geometry ? double(geometry->boundingSphereRadius()) : 0.0 });
+        }
+    }
+    return Done;
+}
+
+int UniverseRenderer::endViewSet()
+{
+    if (!m_universe) {
+        return NoViewSetOpen;
+    }
+    m_universe = nullptr;
+    return Done;
+}
+
+int UniverseRenderer::renderObserverView(const EnvironmentMapList* environmentMaps, const Observer& observer,
+    double fovY, const Eigen::Vector4i& viewport, Framebuffer* target)
+{
+    if (!m_universe) {
+        return NoViewSetOpen;
+    }
+    if (viewport[2] <= 0 || viewport[3] <= 0) {
+        return Done;
+    }
+    const ViewProjection projection = ViewProjection::createPerspective(
+        float(fovY), float(viewport[2]) / float(viewport[3]), ObserverViewNear, ObserverViewFar);
+    return renderView(environmentMaps, observer.absolutePosition(m_currentTime),
+        observer.absoluteOrientation(m_currentTime), projection, viewport, target);
+}
+
+int UniverseRenderer::renderView(const EnvironmentMapList* environmentMaps, const Eigen::Vector3d& cameraPosition,
+    const Eigen::Quaterniond& cameraOrientation, const ViewProjection& projection, const Eigen::Vector4i& viewport,
+    Framebuffer* target)
+{
+    if (!m_universe) {
+        return NoViewSetOpen;
+    }
+    // Without area the pixel size and aspect ratio would be infinite or NaN.
+    if (viewport[2] <= 0 || viewport[3] <= 0) {
+        return Done;
+    }
+    RenderContext& rc = *m_renderContext;
+
+    m_projection = projection;
+    m_targetFramebuffer = target;
+    m_viewport = viewport;
+    glGetBooleanv(GL_COLOR_WRITEMASK, m_colorMask.data());
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+
+    const Eigen::Matrix3f worldToCamera = cameraOrientation.conjugate().cast<float>().toRotationMatrix();
+    const double fovY = projection.fovY();
+    const bool mirrored = (projection.bottom() > projection.top()) != (projection.left() > projection.right());
+    if (mirrored) {
+        glFrontFace(GL_CW);
+    }
+    glShadeModel(GL_SMOOTH);
+    glEnable(GL_CULL_FACE);
+
+    const double pixelSize = 2.0 * std::tan(fovY / 2.0) / double(viewport[3]);
+    rc.setCameraOrientation(cameraOrientation.cast<float>());
+    rc.setPixelSize(float(pixelSize));
+    rc.setViewportSize(viewport[2], viewport[3]);
+    rc.setLineWidthScale(m_lineWidthScale);
+    rc.pushModelView();
+    rc.rotateModelView(cameraOrientation.conjugate().cast<float>());
+
+    glDepthMask(GL_FALSE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    rc.setProjection(projection.slice(kSkyNear, kSkyFar));
+    if (m_skyLayersVisible) {
+        renderSkyLayers();
+    }
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_NORMALIZE);
+    glEnable(GL_LIGHTING);
+    rc.setActiveLightCount(1);
+    rc.setAmbientLight(m_ambientLight);
+
+    m_frustum = projection.frustum();
+    // The smallest cosine between the view axis and a direction inside the
+    // view volume: turns a distance into the least depth it can have there.
+    const double aspect = double(viewport[2]) / double(viewport[3]);
+    const float k = float(std::cos(fovY / 2.0) / std::sqrt(aspect * aspect + 1.0));
+
+    m_items.clear();
+    m_splittableItems.clear();
+    m_environmentMaps = environmentMaps;
+    buildVisibleLightList(m_lights, cameraPosition, worldToCamera, float(pixelSize), m_frustum, m_visibleLights);
+
+    const double t = m_currentTime;
+    for (const CountedPtr<Entity>& entity : m_universe->entityList()) {
+        if (!countsAt(*entity, t)) {
+            continue;
+        }
+        const Eigen::Vector3d position = entity->position(t);
+        const Eigen::Vector3d cameraRelative = position - cameraPosition;
+        const Eigen::Vector3f cameraSpace = worldToCamera * cameraRelative.cast<float>();
+
+        Geometry* geometry = entity->geometry();
+        const bool small = !geometry
+            || geometry->boundingSphereRadius() / cameraRelative.norm() / pixelSize < kMinItemPixels;
+        if (!small) {
+            addVisibleItem(entity.get(), geometry, position, cameraRelative, cameraSpace,
+                entity->orientation(t).cast<float>(), k);
+        }
+
+        // Visualizers are drawn even when their body is too small to be.
+        if (m_visualizersVisible && entity->hasVisualizers()) {
+            for (const auto& [tag, visualizer] : *entity->visualizers()) {
+                if (!visualizer || !visualizer->isVisible() || !visualizer->geometry()) {
+                    continue;
+                }
+                Eigen::Vector3d adjustedRelative = cameraRelative;
+                Eigen::Vector3f adjustedSpace = cameraSpace;
+                if (visualizer->depthAdjustment() == 1 && geometry) {
+                    // Toward the camera by the body's radius along the line of sight.
+                    const float radius = geometry->boundingSphereRadius();
+                    const float scale = (cameraSpace.z() + radius) / cameraSpace.z();
+                    adjustedRelative *= double(scale);
+                    adjustedSpace *= scale;
+                }
+                addVisibleItem(entity.get(), visualizer->geometry(), position, adjustedRelative, adjustedSpace,
+                    visualizer->orientation(entity.get(), t).cast<float>(), k);
+            }
+        }
+    }
+
+    sortItemsByFar(m_items, m_sortScratch);
+    sortItemsByFar(m_splittableItems, m_sortScratch);
+    buildDepthSpans(m_items, m_splittableItems, projection.near(), projection.far(), m_rawSpans, m_spans);
+
+    const auto spanCount = static_cast<std::uint32_t>(m_spans.size());
+    const float share = spanCount > 0 ? 1.0f / float(spanCount) : 1.0f;
+    for (std::uint32_t i = 0; i < spanCount; ++i) {
+        setDepthRange(float(spanCount - 1 - i) * share, float(spanCount - i) * share);
+        renderSpan(m_spans[i]);
+    }
+
+    rc.popModelView();
+    rc.unbindShader();
+    glFrontFace(GL_CCW);
+    setDepthRange(0.0f, 1.0f);
+    m_environmentMaps = nullptr;
+    return Done;
+}
+
+void UniverseRenderer::renderSkyLayers()
+{
+    // Name order from the universe's map, then by draw order; insertion sort
+    // keeps names in order for equal draw orders.
+    m_skyLayers.clear();
+    for (const auto& [name, layer] : m_universe->layers()) {
+        if (layer && layer->isVisible()) {
+            m_skyLayers.push_back(layer.get());
+        }
+    }
+    for (std::size_t i = 1; i < m_skyLayers.size(); ++i) {
+        SkyLayer* moving = m_skyLayers[i];
+        std::size_t j = i;
+        while (j > 0 && m_skyLayers[j - 1]->drawOrder() > moving->drawOrder()) {
+            m_skyLayers[j] = m_skyLayers[j - 1];
+            --j;
+        }
+        m_skyLayers[j] = moving;
+    }
+    for (SkyLayer* layer : m_skyLayers) {
+        glDisable(GL_LIGHTING);
+        layer->render(*m_renderContext, m_currentTime);
+    }
+}
+
+void UniverseRenderer::addVisibleItem(Entity* entity, Geometry* geometry, const Eigen::Vector3d& position,
+    const Eigen::Vector3d& cameraRelative, const Eigen::Vector3f& cameraSpace, const Eigen::Quaternionf& orientation,
+    float k)
+{
+    const float radius = geometry->boundingSphereRadius();
+    // The camera position in the geometry's frame.
+    const Eigen::Vector3f cameraInModel = -(orientation.conjugate() * cameraRelative.cast<float>());
+    float nearDistance = 0.0f;
+    float farDistance = 0.0f;
+    if (!itemDepthInterval(geometry->depthSpanPolicy(), geometry->nearPlaneDistance(cameraInModel), radius,
+            cameraSpace.z(), k, nearDistance, farDistance)) {
+        return;
+    }
+
+    VisibleItem item;
+    item.entity = entity;
+    item.geometry = geometry;
+    item.position = position;
+    item.cameraRelativePosition = cameraRelative;
+    item.orientation = orientation;
+    item.nearDistance = nearDistance;
+    item.farDistance = farDistance;
+    item.boundingRadius = radius;
+    item.outsideFrustum = !m_frustum.intersectsSphere(cameraSpace, radius);
+    if (geometry->depthSpanPolicy() == Geometry::SplitAcrossSpans) {
+        m_splittableItems.push_back(item);
+    } else {
+        m_items.push_back(item);
+    }
+}
+
+void UniverseRenderer::renderSpan(const DepthSpan& span)
+{
+    if (span.itemCount == 0 && m_splittableItems.empty()) {
+        return;
+    }
+    const float nearDistance = std::max(span.near, m_projection.near());
+    const float farDistance = std::min(span.far, m_projection.far());
+    if (nearDistance >= farDistance) {
+        return;
+    }
+
+    RenderContext& rc = *m_renderContext;
+    rc.setProjection(m_projection.slice(nearDistance, farDistance * kSpanFarMargin));
+    TextureMap* environmentMap
+        = m_environmentMaps && !m_environmentMaps->empty() ? m_environmentMaps->front().texture.get() : nullptr;
+
+    for (int pass = 0; pass < 2; ++pass) {
+        rc.setRenderPass(pass);
+        for (std::uint32_t n = 0; n < span.itemCount; ++n) {
+            const VisibleItem& item = m_items[span.lastItem - n];
+            if (pass == 1 && item.geometry->isOpaque()) {
+                continue;
+            }
+            rc.setShadowMapCount(0);
+            rc.setOmniShadowMapCount(0);
+            rc.setEclipseShadowCount(0);
+            rc.setRingShadowCount(0);
+            rc.setEnvironmentMap(environmentMap);
+            drawItem(item);
+        }
+        rc.setShadowMapCount(0);
+        rc.setOmniShadowMapCount(0);
+
+        for (auto item = m_splittableItems.rbegin(); item != m_splittableItems.rend(); ++item) {
+            if (pass == 1 && item->geometry->isOpaque()) {
+                continue;
+            }
+            if (span.far > item->nearDistance && item->farDistance > span.near) {
+                drawItem(*item);
+            }
+        }
+    }
+}
+
+void UniverseRenderer::drawItem(const VisibleItem& item)
+{
+    if (item.outsideFrustum) {
+        return;
+    }
+    RenderContext& rc = *m_renderContext;
+    const Eigen::Matrix3d cameraRotation = rc.modelview().topLeftCorner<3, 3>().cast<double>();
+    rc.setModelTranslation(cameraRotation * item.cameraRelativePosition);
+    setItemLights(item);
+
+    rc.pushModelView();
+    rc.translateModelView(item.cameraRelativePosition.cast<float>());
+    rc.rotateModelView(item.orientation);
+    item.geometry->render(rc, m_currentTime);
+    rc.popModelView();
+}
+
+void UniverseRenderer::setItemLights(const VisibleItem& item)
+{
+    if (m_lights.empty()) {
+        return;
+    }
+    std::array<RenderLight, LightingEnvironment::MaxLights> slots;
+    const std::uint32_t count = selectItemLights(m_visibleLights, item.position, item.boundingRadius, slots);
+    for (std::uint32_t slot = 0; slot < count; ++slot) {
+        m_renderContext->setLight(slot, slots[slot]);
+    }
+    m_renderContext->setActiveLightCount(count);
+}
+
+} // namespace tavril

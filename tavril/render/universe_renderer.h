@@ -1,0 +1,159 @@
+#pragma once
+
+#include "tavril/render/depth_span.h"
+#include "tavril/render/environment_map_list.h"
+#include "tavril/render/framebuffer.h"
+#include "tavril/render/frustum.h"
+#include "tavril/render/spectrum.h"
+#include "tavril/render/view_projection.h"
+#include "tavril/render/view_set_light.h"
+#include "tavril/render/visible_item.h"
+#include "tavril/render/visible_light.h"
+#include "tavril/scene/counted_ptr.h"
+
+#include <Eigen/Core>
+#include <Eigen/Geometry>
+#include <GL/glew.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tavril {
+
+class Entity;
+class Geometry;
+class LightSource;
+class Observer;
+class RenderContext;
+class SkyLayer;
+class TextureFont;
+class Universe;
+
+// Draws a universe at one time from one or more cameras. Each view gathers
+// its drawable items with their depth intervals, groups them into depth spans
+// whose far/near ratio stays small, and draws the spans from far to near,
+// each with its own projection slice and its own part of the depth range, in
+// an opaque pass and then a translucent pass. What all views of a frame share
+// (the lights) is gathered once per view set:
+//   beginViewSet, renderView or renderObserverView (any number), endViewSet.
+// Runs on the thread of the GL context; takes no locks.
+class UniverseRenderer {
+public:
+    // Results of the view-set calls.
+    enum Status : int {
+        Done = 0,
+        NoViewSetOpen = 1,
+        ViewSetAlreadyOpen = 2,
+        NotInitialized = 3,
+        NoUniverse = 4,
+    };
+
+    // Near and far distances of the observer's view, kilometres.
+    static constexpr float ObserverViewNear = 1e-5f;
+    static constexpr float ObserverViewFar = 1e12f;
+    // Radius of the built-in Sun, kilometres.
+    static constexpr double DefaultSunRadius = 6.96e5;
+
+    UniverseRenderer();
+    ~UniverseRenderer();
+    UniverseRenderer(const UniverseRenderer&) = delete;
+    UniverseRenderer& operator=(const UniverseRenderer&) = delete;
+
+    // Creates the render context (once) with the shadow technique (0 depth
+    // maps, 1 variance shadow maps) and gives it the default font. False when
+    // GL could not be initialised.
+    bool initializeGraphics(int shadowTechnique = 0);
+
+    // Opens a view set for the universe at t (TDB seconds): NotInitialized,
+    // NoUniverse or ViewSetAlreadyOpen, tested in that order, else Done. The
+    // universe must outlive the view set.
+    int beginViewSet(Universe* universe, double t);
+    // Draws the view set's universe from cameraPosition (kilometres) with the
+    // camera's orientation (camera axes to inertial axes; it looks down −z)
+    // into viewport (x, y, width, height in pixels) of the framebuffer that
+    // is bound; target names it (null: the window). environmentMaps may be
+    // null. NoViewSetOpen outside a view set; a viewport without area draws
+    // nothing.
+    int renderView(const EnvironmentMapList* environmentMaps, const Eigen::Vector3d& cameraPosition,
+        const Eigen::Quaterniond& cameraOrientation, const ViewProjection& projection, const Eigen::Vector4i& viewport,
+        Framebuffer* target);
+    // renderView from the observer at the view set's time, with a perspective
+    // of vertical field of view fovY (radians) from ObserverViewNear to
+    // ObserverViewFar.
+    int renderObserverView(const EnvironmentMapList* environmentMaps, const Observer& observer, double fovY,
+        const Eigen::Vector4i& viewport, Framebuffer* target);
+    int endViewSet();
+
+    RenderContext* renderContext() const { return m_renderContext.get(); }
+    bool isViewSetOpen() const { return m_universe != nullptr; }
+
+    const Spectrum& ambientLight() const { return m_ambientLight; }
+    void setAmbientLight(const Spectrum& color) { m_ambientLight = color; }
+    // Goes straight to the render context once it exists.
+    void setDefaultFont(TextureFont* font);
+    bool defaultSunEnabled() const { return m_defaultSunEnabled; }
+    void setDefaultSunEnabled(bool enabled) { m_defaultSunEnabled = enabled; }
+    bool skyLayersVisible() const { return m_skyLayersVisible; }
+    void setSkyLayersVisible(bool visible) { m_skyLayersVisible = visible; }
+    bool visualizersVisible() const { return m_visualizersVisible; }
+    void setVisualizersVisible(bool visible) { m_visualizersVisible = visible; }
+    // Shadow maps and eclipse shadows are not drawn yet; both stay off.
+    bool shadowsEnabled() const { return m_shadowsEnabled; }
+    bool eclipseShadowsEnabled() const { return m_eclipseShadowsEnabled; }
+    // Stores the range and sets it in GL.
+    void setDepthRange(float nearValue, float farValue);
+    float depthRangeNear() const { return m_depthRangeNear; }
+    float depthRangeFar() const { return m_depthRangeFar; }
+    // The device pixel ratio, by which line widths are scaled.
+    float lineWidthScale() const { return m_lineWidthScale; }
+    void setLineWidthScale(float scale) { m_lineWidthScale = scale; }
+
+    // The current view's lists, for inspection between views.
+    const std::vector<VisibleItem>& items() const { return m_items; }
+    const std::vector<VisibleItem>& splittableItems() const { return m_splittableItems; }
+    const std::vector<DepthSpan>& spans() const { return m_spans; }
+    const std::vector<ViewSetLight>& lights() const { return m_lights; }
+    const std::vector<VisibleLight>& visibleLights() const { return m_visibleLights; }
+
+private:
+    void renderSkyLayers();
+    void addVisibleItem(Entity* entity, Geometry* geometry, const Eigen::Vector3d& position,
+        const Eigen::Vector3d& cameraRelative, const Eigen::Vector3f& cameraSpace, const Eigen::Quaternionf& orientation,
+        float k);
+    void renderSpan(const DepthSpan& span);
+    void drawItem(const VisibleItem& item);
+    void setItemLights(const VisibleItem& item);
+
+    std::unique_ptr<RenderContext> m_renderContext;
+    Universe* m_universe = nullptr;
+    double m_currentTime = 0.0;
+    std::vector<VisibleItem> m_items;
+    std::vector<VisibleItem> m_splittableItems;
+    std::vector<VisibleItem> m_sortScratch;
+    std::vector<DepthSpan> m_rawSpans;
+    std::vector<DepthSpan> m_spans;
+    std::vector<ViewSetLight> m_lights;
+    std::vector<VisibleLight> m_visibleLights;
+    std::vector<SkyLayer*> m_skyLayers;
+    Spectrum m_ambientLight;
+    bool m_shadowsEnabled = false;
+    bool m_eclipseShadowsEnabled = false;
+    bool m_visualizersVisible = true;
+    bool m_skyLayersVisible = true;
+    bool m_defaultSunEnabled = true;
+    float m_depthRangeNear = 0.0f;
+    float m_depthRangeFar = 1.0f;
+    float m_lineWidthScale = 1.0f;
+    CountedPtr<Framebuffer> m_targetFramebuffer;
+    Eigen::Vector4i m_viewport { 0, 0, 1, 1 };
+    std::array<GLboolean, 4> m_colorMask { GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE };
+    Frustum m_frustum;
+    const EnvironmentMapList* m_environmentMaps = nullptr;
+    CountedPtr<LightSource> m_defaultSun;
+    CountedPtr<TextureFont> m_defaultFont;
+    ViewProjection m_projection;
+};
+
+} // namespace tavril
