@@ -2,6 +2,7 @@
 
 #include "tavril/render/draw_batch.h"
 #include "tavril/render/gl_capabilities.h"
+#include "tavril/render/gl_framebuffer.h"
 #include "tavril/render/gl_shader_program.h"
 #include "tavril/render/gl_vertex_buffer.h"
 #include "tavril/render/shader_composer.h"
@@ -14,6 +15,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -24,6 +26,50 @@ namespace {
 
 // GL_SHININESS outside this range raises GL_INVALID_VALUE and keeps the old exponent.
 constexpr float MaxShininess = 128.0f;
+
+// Texture units of composed programs.
+constexpr int BaseTextureUnit = 0;
+constexpr int NormalTextureUnit = 1;
+constexpr int SpecularTextureUnit = 2;
+constexpr int ShadowMapUnit = 4;
+constexpr int TransmittanceUnit = 6;
+constexpr int ScatterUnit = 7;
+constexpr int ReflectionUnit = 8;
+constexpr int RingShadowUnit = 11;
+constexpr std::array<int, 3> CubeShadowMapUnits = { 5, 9, 10 };
+
+struct SamplerUnit {
+    const char* name;
+    int unit;
+};
+// Programs declare shadowTex1 and shadowTex2 with two and three shadow maps
+// but sample map 0 only; they get units of their own all the same.
+constexpr SamplerUnit SamplerUnits[] = {
+    { "diffuseTex", BaseTextureUnit },
+    { "normalTex", NormalTextureUnit },
+    { "specularTex", SpecularTextureUnit },
+    { "shadowTex0", ShadowMapUnit },
+    { "shadowTex1", 12 },
+    { "shadowTex2", 13 },
+    { "shadowCubeMap0", CubeShadowMapUnits[0] },
+    { "shadowCubeMap1", CubeShadowMapUnits[1] },
+    { "shadowCubeMap2", CubeShadowMapUnits[2] },
+    { "transmittanceTex", TransmittanceUnit },
+    { "scatterTex", ScatterUnit },
+    { "reflectionTex", ReflectionUnit },
+    { "ringShadowTex", RingShadowUnit },
+};
+
+// In normalised-position mode a farther eye is sent at this distance.
+constexpr float NormalizedEyeDistance = 100.0f;
+
+// Binds a texture on a unit and leaves unit 0 active.
+void bindTextureUnit(int unit, GLenum target, GLuint texture)
+{
+    glActiveTextureARB(GL_TEXTURE0_ARB + GLenum(unit));
+    glBindTexture(target, texture);
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+}
 
 const char* const CameraDistanceVertexSource = "varying vec3 position;\n"
                                                "void main()\n"
@@ -781,21 +827,34 @@ void RenderContext::bindMaterialShader(const Material& material)
     program->setUniformFloat("opacity", material.opacity);
 
     if (key & ShaderKeyBits::BaseTexture) {
-        glActiveTextureARB(GL_TEXTURE0_ARB);
-        glBindTexture(GL_TEXTURE_2D, material.baseTexture->handle());
-        program->setUniformInt("diffuseTex", 0);
+        bindTextureUnit(BaseTextureUnit, GL_TEXTURE_2D, material.baseTexture->handle());
     }
     if (key & ShaderKeyBits::NormalTexture) {
-        glActiveTextureARB(GL_TEXTURE1_ARB);
-        glBindTexture(GL_TEXTURE_2D, material.normalTexture->handle());
-        glActiveTextureARB(GL_TEXTURE0_ARB);
-        program->setUniformInt("normalTex", 1);
+        bindTextureUnit(NormalTextureUnit, GL_TEXTURE_2D, material.normalTexture->handle());
     }
     if (key & ShaderKeyBits::SpecularTexture) {
-        glActiveTextureARB(GL_TEXTURE2_ARB);
-        glBindTexture(GL_TEXTURE_2D, material.specularTexture->handle());
-        glActiveTextureARB(GL_TEXTURE0_ARB);
-        program->setUniformInt("specularTex", 2);
+        bindTextureUnit(SpecularTextureUnit, GL_TEXTURE_2D, material.specularTexture->handle());
+    }
+    bindEnvironmentTextures(*program, key);
+    setLightUniforms(*program, key);
+
+    if (model == ShaderKeyBits::SpecularModel) {
+        program->setUniformVec3("specularColor", material.specular.toVector3());
+        program->setUniformFloat("phongExponent", material.specularPower);
+        program->setUniformFloat("phongNorm", 1.0f);
+    }
+    if (key & ShaderKeyBits::Fresnel) {
+        program->setUniformFloat("fresnelReflectance", material.fresnelReflectance);
+    }
+    if (key & ShaderKeyBits::Scattering) {
+        const ScatteringParameters& atmosphere = m_lighting.scatteringParameters;
+        const float* c = atmosphere.scatteringCoefficients;
+        program->setUniformFloat("atmosphereRadius", atmosphere.atmosphereRadius);
+        program->setUniformFloat("planetRadius", atmosphere.planetRadius);
+        program->setUniformVec3("atmosphereColor", atmosphere.atmosphereColor.toVector3());
+        program->setUniformFloat("scaleHeight", atmosphere.scaleHeight);
+        program->setUniformVec3("scatterCoeffRatios", Eigen::Vector3f(c[0] / c[0], c[0] / c[1], c[0] / c[2]));
+        program->setUniformFloat("mieG", atmosphere.mieAsymmetry);
     }
 
     setBlendState(material);
@@ -887,18 +946,202 @@ void RenderContext::setBlendState(const Material& material)
 
 void RenderContext::setShadowUniforms()
 {
-    if (m_objectUniformsValid) {
+    // With a custom shader or the camera-distance program current, the
+    // uniforms would land in whichever program GL has current; they stay
+    // due until a composed program is current again.
+    if (m_objectUniformsValid || !m_glsl || m_rendererOutput != Color || !m_currentProgram || m_customShader) {
         return;
     }
     m_objectUniformsValid = true;
-    if (!m_glsl || m_rendererOutput != Color || !m_currentProgram || m_customShader) {
-        return;
+    GLShaderProgram& program = *m_currentProgram;
+    const ShaderKey key = m_currentShaderKey;
+    const Eigen::Matrix4f& modelView = modelview();
+    const int shadowMaps = int(std::min(m_lighting.shadowMapCount, shaderKeyShadowMaps(key)));
+    if (shadowMaps > 0) {
+        std::array<Eigen::Matrix4f, LightingEnvironment::MaxShadowMaps> lightSpace;
+        std::array<Eigen::Matrix4f, LightingEnvironment::MaxShadowMaps> shadow;
+        for (int i = 0; i < shadowMaps; ++i) {
+            lightSpace[i] = m_lighting.lightSpaceMatrices[i] * modelView;
+            shadow[i] = m_lighting.shadowMatrices[i] * modelView;
+        }
+        program.setUniformMat4Array("shadowLightSpaceMatrix", shadowMaps, lightSpace[0].data());
+        program.setUniformMat4Array("shadowMatrix", shadowMaps, shadow[0].data());
     }
-    if (shaderKeyOmniShadowMaps(m_currentShaderKey) > 0) {
-        const Eigen::Matrix3f objectToWorld
-            = m_cameraOrientation.toRotationMatrix() * modelview().topLeftCorner<3, 3>();
-        m_currentProgram->setUniformMat3("objToWorldMat", objectToWorld);
+    const int eclipseShadows = int(std::min(m_lighting.eclipseShadowCount, shaderKeyEclipseShadows(key)));
+    if (eclipseShadows > 0) {
+        std::array<Eigen::Matrix4f, LightingEnvironment::MaxEclipseShadows> matrices;
+        std::array<Eigen::Vector2f, LightingEnvironment::MaxEclipseShadows> slopes;
+        for (int i = 0; i < eclipseShadows; ++i) {
+            matrices[i] = m_lighting.eclipseShadowMatrices[i] * modelView;
+            slopes[i] = m_lighting.eclipseShadowSlopes[i];
+        }
+        program.setUniformMat4Array("eclipseShadowMatrix", eclipseShadows, matrices[0].data());
+        program.setUniformVec2Array("eclipseShadowSlopes", eclipseShadows, slopes[0].data());
     }
+    if ((key & ShaderKeyBits::RingShadow) && m_lighting.ringShadowCount > 0) {
+        const Eigen::Matrix4f ring = m_lighting.ringShadowMatrix * modelView;
+        program.setUniformMat4Array("ringShadowMatrix", 1, ring.data());
+        program.setUniformVec2Array("ringShadowRadii", 1, m_lighting.ringShadowRadii.data());
+    }
+    if (shaderKeyOmniShadowMaps(key) > 0 || (key & ShaderKeyBits::Reflection)) {
+        program.setUniformMat3("objToWorldMat", objectToWorldMatrix());
+    }
+}
+
+Eigen::Matrix3f RenderContext::objectToWorldMatrix() const
+{
+    return m_cameraOrientation.toRotationMatrix() * modelview().topLeftCorner<3, 3>();
+}
+
+void RenderContext::setLightUniforms(GLShaderProgram& program, ShaderKey key) const
+{
+    const unsigned model = shaderKeyLightingModel(key);
+    const Eigen::Matrix4f objectFromEye = modelview().inverse();
+    const Eigen::Matrix3f linear = modelview().topLeftCorner<3, 3>();
+    // Object-space dist² is the eye-space one over s², s the model-view's
+    // mean scale: the attenuation takes s² so the falloff ignores the scale.
+    const float scale = (linear.col(0).norm() + linear.col(1).norm() + linear.col(2).norm()) / 3.0f;
+
+    const int lightCount = int(std::min(shaderKeyLightCount(key), LightingEnvironment::MaxLights));
+    if (model != ShaderKeyBits::UnlitModel) {
+        std::array<Eigen::Vector3f, LightingEnvironment::MaxLights> positions;
+        std::array<Eigen::Vector3f, LightingEnvironment::MaxLights> colors;
+        std::array<float, LightingEnvironment::MaxLights> attenuations;
+        bool anyPointLight = false;
+        for (int i = 0; i < lightCount; ++i) {
+            const RenderLight& light = m_lighting.lights[i];
+            const Eigen::Vector4f object = objectFromEye * light.position.homogeneous();
+            positions[i] = object.head<3>() / object.w();
+            if (light.kind == DistantLight) {
+                positions[i].normalize();
+            } else {
+                anyPointLight = true;
+            }
+            colors[i] = light.color.toVector3();
+            attenuations[i] = light.attenuation * scale * scale;
+        }
+        if (lightCount > 0) {
+            program.setUniformVec3Array("lightPosition", lightCount, positions[0].data());
+            program.setUniformVec3Array("lightColor", lightCount, colors[0].data());
+            if (anyPointLight) {
+                program.setUniformFloatArray("lightAttenuation", lightCount, attenuations.data());
+            }
+        }
+        program.setUniformVec3("ambientLight", m_lighting.ambientLight.toVector3());
+    }
+
+    const bool needEye = model == ShaderKeyBits::SpecularModel || model == ShaderKeyBits::ParticulateModel
+        || model == ShaderKeyBits::RingParticleModel
+        || (model == ShaderKeyBits::DiffuseModel && (key & (ShaderKeyBits::Reflection | ShaderKeyBits::Scattering)));
+    if (needEye) {
+        Eigen::Vector3f eye = objectFromEye.col(3).head<3>();
+        if ((key & ShaderKeyBits::NormalizedPosition) && eye.norm() > NormalizedEyeDistance) {
+            eye *= NormalizedEyeDistance / eye.norm();
+        }
+        program.setUniformVec3("eyePosition", eye);
+    }
+}
+
+void RenderContext::bindEnvironmentTextures(GLShaderProgram& program, ShaderKey key) const
+{
+    // Every sampler goes to its own unit whether or not its texture is
+    // there: a sampler left on unit 0 beside one of another type makes every
+    // draw fail, and a 2-D one would read the base texture.
+    for (const SamplerUnit& sampler : SamplerUnits) {
+        program.setUniformInt(sampler.name, sampler.unit);
+    }
+
+    if (key & ShaderKeyBits::Reflection) {
+        if (TextureMap* environment = m_lighting.environmentMap.get()) {
+            bindTextureUnit(ReflectionUnit, GL_TEXTURE_CUBE_MAP, environment->handle());
+        }
+        program.setUniformMat3("objToWorldMat", objectToWorldMatrix());
+    }
+    if ((key & ShaderKeyBits::RingShadow) && m_lighting.ringShadowTexture
+        && m_lighting.ringShadowTexture->makeResident()) {
+        bindTextureUnit(RingShadowUnit, GL_TEXTURE_2D, m_lighting.ringShadowTexture->handle());
+    }
+    if (shaderKeyShadowMaps(key) > 0) {
+        if (const GLFramebuffer* shadowMap = m_lighting.shadowMaps[0].get()) {
+            // Variance maps keep their moments in the colour texture.
+            const bool moments = ShaderComposer::shadowTechnique() == 1 && shadowMap->colorTexture() != 0;
+            const GLuint texture = !moments && shadowMap->depthTexture() != 0 ? shadowMap->depthTexture()
+                                                                               : shadowMap->colorTexture();
+            bindTextureUnit(ShadowMapUnit, GL_TEXTURE_2D, texture);
+            program.setUniformFloat("shadowTexelSize", 1.0f / float(std::max(1, shadowMap->width())));
+        }
+    }
+    const unsigned omniShadowMaps = std::min(shaderKeyOmniShadowMaps(key), unsigned(CubeShadowMapUnits.size()));
+    for (unsigned j = 0; j < omniShadowMaps; ++j) {
+        if (TextureMap* cubeMap = m_lighting.omniShadowMaps[j].get()) {
+            bindTextureUnit(CubeShadowMapUnits[j], GL_TEXTURE_CUBE_MAP, cubeMap->handle());
+        }
+    }
+    if (key & ShaderKeyBits::Scattering) {
+        const ScatteringParameters& atmosphere = m_lighting.scatteringParameters;
+        if (TextureMap* transmittance = atmosphere.transmittanceTexture.get()) {
+            bindTextureUnit(TransmittanceUnit, GL_TEXTURE_2D, transmittance->handle());
+        }
+        if (TextureMap* scatter = atmosphere.scatterTexture.get()) {
+            bindTextureUnit(ScatterUnit, GL_TEXTURE_3D, scatter->handle());
+        }
+    }
+}
+
+void RenderContext::setShadowMapTexture(std::uint32_t slot, GLFramebuffer* shadowMap)
+{
+    if (slot < LightingEnvironment::MaxShadowMaps) {
+        m_lighting.shadowMaps[slot] = shadowMap;
+    }
+}
+
+void RenderContext::setShadowMapMatrices(
+    std::uint32_t slot, const Eigen::Matrix4f& lightSpaceMatrix, const Eigen::Matrix4f& shadowMatrix)
+{
+    if (slot < LightingEnvironment::MaxShadowMaps) {
+        m_lighting.lightSpaceMatrices[slot] = lightSpaceMatrix;
+        m_lighting.shadowMatrices[slot] = shadowMatrix;
+        m_objectUniformsValid = false;
+    }
+}
+
+void RenderContext::setOmniShadowMap(std::uint32_t slot, TextureMap* cubeMap)
+{
+    if (slot < LightingEnvironment::MaxOmniShadowMaps) {
+        m_lighting.omniShadowMaps[slot] = cubeMap;
+    }
+}
+
+void RenderContext::setEclipseShadow(
+    std::uint32_t slot, const Eigen::Matrix4f& matrix, float umbraSlope, float penumbraSlope)
+{
+    if (slot < LightingEnvironment::MaxEclipseShadows) {
+        m_lighting.eclipseShadowMatrices[slot] = matrix;
+        m_lighting.eclipseShadowSlopes[slot] = Eigen::Vector2f(umbraSlope, penumbraSlope);
+        m_objectUniformsValid = false;
+    }
+}
+
+void RenderContext::setRingShadow(std::uint32_t slot, const Eigen::Matrix4f& matrix, float innerRadiusRatio)
+{
+    if (slot < LightingEnvironment::MaxRingShadows) {
+        m_lighting.ringShadowMatrix = matrix;
+        m_lighting.ringShadowRadii = Eigen::Vector2f(innerRadiusRatio, 1.0f / (1.0f - innerRadiusRatio));
+        m_objectUniformsValid = false;
+    }
+}
+
+void RenderContext::setRingShadowTexture(std::uint32_t slot, TextureMap* texture)
+{
+    if (slot < LightingEnvironment::MaxRingShadows) {
+        m_lighting.ringShadowTexture = texture;
+    }
+}
+
+void RenderContext::setScatteringParameters(const ScatteringParameters& parameters)
+{
+    m_lighting.scatteringParameters = parameters;
+    invalidateShaderState();
 }
 
 } // namespace tavril

@@ -19,6 +19,7 @@
 namespace tavril {
 
 class DrawBatch;
+class GLFramebuffer;
 class GLShaderProgram;
 class GLVertexBuffer;
 class VertexBuffer;
@@ -169,6 +170,22 @@ public:
     void setNormalizedPositionMode(bool enabled);
     // Takes effect at the next material binding.
     void setEnvironmentMap(TextureMap* cubeMap);
+    // Slot 0..3: the framebuffer holding a rendered directional shadow map.
+    void setShadowMapTexture(std::uint32_t slot, GLFramebuffer* shadowMap);
+    // Slot 0..3: camera space to the light's view, and to shadow-map texture
+    // coordinates.
+    void setShadowMapMatrices(
+        std::uint32_t slot, const Eigen::Matrix4f& lightSpaceMatrix, const Eigen::Matrix4f& shadowMatrix);
+    // Slot 0..3: a point light's cube map of distances.
+    void setOmniShadowMap(std::uint32_t slot, TextureMap* cubeMap);
+    // Slot 0..6: camera space to shadow-cone coordinates and the cone slopes.
+    void setEclipseShadow(std::uint32_t slot, const Eigen::Matrix4f& matrix, float umbraSlope, float penumbraSlope);
+    // Slot 0 only: camera space to ring-plane coordinates (outer radius 1)
+    // and the inner radius over the outer one, r < 1.
+    void setRingShadow(std::uint32_t slot, const Eigen::Matrix4f& matrix, float innerRadiusRatio);
+    // Slot 0 only: the rings' texture, whose alpha is their opacity.
+    void setRingShadowTexture(std::uint32_t slot, TextureMap* texture);
+    void setScatteringParameters(const ScatteringParameters& parameters);
     const LightingEnvironment& lightingEnvironment() const { return m_lighting; }
 
     // Binds now through the context's path and again at the next draw.
@@ -194,6 +211,14 @@ private:
     bool initialize();
     void invalidateShaderState() { m_shaderStateValid = false; }
     void loadModelView();
+    // Light positions, colours and attenuations in object coordinates, and
+    // the eye position, for the current program.
+    void setLightUniforms(GLShaderProgram& program, ShaderKey key) const;
+    // Binds the environment's textures for the key and points every sampler
+    // the program may declare at its own unit.
+    void bindEnvironmentTextures(GLShaderProgram& program, ShaderKey key) const;
+    // The camera orientation times the model-view's upper 3x3.
+    Eigen::Matrix3f objectToWorldMatrix() const;
     // GL_SHININESS accepts 0..128 only.
     static float clampShininess(float exponent);
 

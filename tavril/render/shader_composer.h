@@ -47,6 +47,10 @@ public:
 
     // 1 variance shadow maps, anything else 4x4 percentage-closer filtering.
     static int shadowTechnique();
+    // Changes the technique written into lit and particulate programs and
+    // forgets the programs composed so far (their text depends on it). Only
+    // tests call it: the system keeps percentage-closer filtering.
+    static void setShadowTechnique(int technique);
 
     // "nposition" with the normalised-position bit, else "position".
     static std::string positionName(ShaderKey key);
@@ -69,6 +73,15 @@ public:
 
     // The unlit generator (lighting model 0).
     static bool writeUnlitProgram(ShaderKey key, std::ostream& vertex, std::ostream& fragment);
+    // The lit generator (models 1, 2 and 4) and the particulate one (model 3).
+    static bool writeLitProgram(ShaderKey key, std::ostream& vertex, std::ostream& fragment);
+    static bool writeParticulateProgram(ShaderKey key, std::ostream& vertex, std::ostream& fragment);
+    // Shadow-map samplers (for the key's directional and cube maps) and the
+    // ring texture.
+    static void writeShadowSamplerDeclarations(std::ostream& out, ShaderKey key);
+    // The shading functions the key needs: filtered shadow-map lookup, cube
+    // shadows, eclipse and ring shadows, single scattering.
+    static void writeShadowFunctions(std::ostream& out, ShaderKey key);
 };
 
 } // namespace tavril

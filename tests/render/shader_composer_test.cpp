@@ -185,13 +185,77 @@ TEST_F(ShaderComposerTest, FailingKeyIsReportedOnceAndRemembered)
     EXPECT_TRUE(log.messages().empty());
 }
 
-TEST_F(ShaderComposerTest, KeysWithoutAGeneratorFailWithOneLine)
+TEST_F(ShaderComposerTest, LitAndParticulateTextsFollowTheKey)
 {
-    for (ShaderKey key : { ShaderKey(tavril::ShaderKeyBits::DiffuseModel), ShaderKey(tavril::ShaderKeyBits::ParticulateModel) }) {
+    namespace Bits = tavril::ShaderKeyBits;
+    const ShaderKey oneSun = 1u << Bits::DistantLightShift;
+    const ShaderKey onePoint = 1u << Bits::PointLightShift;
+    struct Case {
+        const char* name;
+        ShaderKey key;
+        std::vector<std::string> wanted;
+        std::vector<std::string> unwanted;
+    };
+    const std::vector<Case> cases = {
+        { "specular, one distant light", Bits::SpecularModel | oneSun,
+            { "float d = max(0.0, dot(N, L));", "shadow = 1.0;", "vec3 H = normalize(L + V);",
+                "s *= clamp(d * 8.0, 0.0, 1.0);" },
+            { "Ngeom", "lightIntensity" } },
+        { "two-channel normal map", Bits::SpecularModel | oneSun | Bits::NormalTexture | Bits::TwoChannelNormalMap,
+            { "texture2D(normalTex, texCoord).ag * 2.0 - 1.0", "shadow = clamp(dot(Ngeom, L) * 8.0, 0.0, 1.0);" },
+            { "s *= clamp(d * 8.0" } },
+        { "two distant lights, one shadow map",
+            Bits::DiffuseModel | 2u << Bits::DistantLightShift | 1u << Bits::ShadowMapShift,
+            { "vec3 L = lightPosition[1];", "shadow *= shadowPCF(shadowTex0, shadowCoord[0]);" },
+            { "shadowCoord[1])" } },
+        { "point light behind a cube map", Bits::DiffuseModel | onePoint | 1u << Bits::OmniShadowMapShift,
+            { "shadow = omniShadow(shadowCubeMap0, objToWorldMat * lightPos);\n        shadow *= lightIntensity;" },
+            {} },
+        { "particulate without lights", Bits::ParticulateModel,
+            { "vec3 fragColor = diffuse.rgb * diffLight;" }, { "lightPosition", "lightColor" } },
+        { "ring particles under a point light", Bits::RingParticleModel | onePoint,
+            { "vec3 L = lightPos / sqrt(dist2);", "float cosLV = dot(L, V);", "d *= mix(1.0, 1.0 - tau, lit);" },
+            {} },
+        { "specular texture and specular mask", Bits::SpecularModel | oneSun | Bits::BaseTexture
+                | Bits::SpecularTexture | Bits::SpecularMask,
+            { "specularModifier = texture2D(specularTex, texCoord).rgb;", "specularModifier *= texColor.a;",
+                "specular *= specularModifier;" },
+            {} },
+    };
+    for (const Case& c : cases) {
+        std::ostringstream vertex;
+        std::ostringstream fragment;
+        const bool particulate = tavril::shaderKeyLightingModel(c.key) == Bits::ParticulateModel;
+        ASSERT_TRUE(particulate ? ShaderComposer::writeParticulateProgram(c.key, vertex, fragment)
+                                : ShaderComposer::writeLitProgram(c.key, vertex, fragment));
+        const std::string text = fragment.str();
+        for (const std::string& wanted : c.wanted) {
+            EXPECT_NE(text.find(wanted), std::string::npos) << c.name << ": " << wanted << "\n" << text;
+        }
+        for (const std::string& unwanted : c.unwanted) {
+            EXPECT_EQ(text.find(unwanted), std::string::npos) << c.name << ": " << unwanted << "\n" << text;
+        }
+        const std::size_t declaration = text.find("vec3 specularModifier");
+        if (declaration != std::string::npos) {
+            EXPECT_EQ(text.find("vec3 specularModifier", declaration + 1), std::string::npos) << c.name;
+        }
         DebugLogCapture log;
-        EXPECT_EQ(ShaderComposer::getShader(key), nullptr);
-        ASSERT_EQ(log.messages().size(), 1u);
-        EXPECT_NE(log.messages()[0].find(key == 3 ? "particulate" : "lit"), std::string::npos) << log.text();
+        EXPECT_NE(ShaderComposer::getShader(c.key), nullptr) << c.name << "\n" << log.text();
+    }
+
+    // In normalised-position mode both generators define nposition before the view vector uses it.
+    for (ShaderKey model : { Bits::SpecularModel, Bits::ParticulateModel }) {
+        const ShaderKey key = model | oneSun | Bits::NormalizedPosition;
+        std::ostringstream vertex;
+        std::ostringstream fragment;
+        ASSERT_TRUE(model == Bits::ParticulateModel ? ShaderComposer::writeParticulateProgram(key, vertex, fragment)
+                                                    : ShaderComposer::writeLitProgram(key, vertex, fragment));
+        const std::string text = fragment.str();
+        const std::size_t defined = text.find("vec3 nposition = normalize(position);");
+        const std::size_t used = text.find("vec3 V = normalize(eyePosition - nposition);");
+        ASSERT_NE(defined, std::string::npos) << text;
+        ASSERT_NE(used, std::string::npos) << text;
+        EXPECT_LT(defined, used);
     }
 }
 
