@@ -37,6 +37,12 @@ GLCapabilities GLCapabilities::fromDriver()
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy);
         capabilities.maxAnisotropy = maxAnisotropy;
     }
+    capabilities.occlusionQueries = GLEW_ARB_occlusion_query;
+    if (capabilities.occlusionQueries) {
+        GLint counterBits = 0;
+        glGetQueryivARB(GL_SAMPLES_PASSED_ARB, GL_QUERY_COUNTER_BITS_ARB, &counterBits);
+        capabilities.queryCounterBits = counterBits;
+    }
     return capabilities;
 }
 

@@ -30,6 +30,10 @@ struct GLCapabilities {
     // GL_EXT_texture_filter_anisotropic and the driver's largest anisotropy.
     bool anisotropicFiltering = false;
     float maxAnisotropy = 1.0f;
+    // GL_ARB_occlusion_query and the bits of its sample counter (0: the
+    // driver counts nothing, so queries are of no use).
+    bool occlusionQueries = false;
+    int queryCounterBits = 0;
 
     // Reads the record from the context that is current now (GLEW initialised).
     static GLCapabilities fromDriver();
