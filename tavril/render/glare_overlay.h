@@ -65,7 +65,6 @@ public:
     const std::vector<GlareRecord>& glares() const { return m_glares; }
     const std::vector<GLuint>& freeQueries() const { return m_freeQueries; }
     float fadeStep() const { return m_fadeStep; }
-    void setFadeStep(float step) { m_fadeStep = step; }
     // Pixels; the view sets it every frame from its size.
     float glareSize() const { return m_glareSize; }
     void setGlareSize(float size) { m_glareSize = size; }

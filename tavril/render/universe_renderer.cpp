@@ -276,6 +276,8 @@ int UniverseRenderer::renderLightGlare(GlareOverlay* overlay)
     }
     RenderContext& rc = *m_renderContext;
     rc.unbindShader();
+    // The discs face the camera, but a mirrored projection turns their winding.
+    glDisable(GL_CULL_FACE);
 
     // Each query counts the samples of the light's disc that pass the depth
     // test against its span, in that span's projection and depth slot.
