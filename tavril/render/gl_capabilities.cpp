@@ -39,6 +39,12 @@ GLCapabilities GLCapabilities::fromDriver()
     }
     capabilities.framebufferSrgb = GLEW_EXT_framebuffer_sRGB || GLEW_ARB_framebuffer_sRGB;
     capabilities.multisample = GLEW_ARB_multisample || GLEW_VERSION_1_3;
+    capabilities.occlusionQueries = GLEW_ARB_occlusion_query;
+    if (capabilities.occlusionQueries) {
+        GLint counterBits = 0;
+        glGetQueryivARB(GL_SAMPLES_PASSED_ARB, GL_QUERY_COUNTER_BITS_ARB, &counterBits);
+        capabilities.queryCounterBits = counterBits;
+    }
     return capabilities;
 }
 

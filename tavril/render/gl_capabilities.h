@@ -35,6 +35,10 @@ struct GLCapabilities {
     bool framebufferSrgb = false;
     // GL_ARB_multisample: GL_MULTISAMPLE can be switched.
     bool multisample = false;
+    // GL_ARB_occlusion_query and the bits of its sample counter (0: the
+    // driver counts nothing, so queries are of no use).
+    bool occlusionQueries = false;
+    int queryCounterBits = 0;
 
     // Reads the record from the context that is current now (GLEW initialised).
     static GLCapabilities fromDriver();

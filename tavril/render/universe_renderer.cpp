@@ -1,9 +1,11 @@
 #include "tavril/render/universe_renderer.h"
 
+#include "tavril/render/glare_overlay.h"
 #include "tavril/render/render_context.h"
 #include "tavril/render/texture_font.h"
 #include "tavril/render/visible_light_list.h"
 #include "tavril/scene/chronology.h"
+#include "tavril/scene/debug_log.h"
 #include "tavril/scene/entity.h"
 #include "tavril/scene/geometry.h"
 #include "tavril/scene/light_source.h"
@@ -250,6 +252,75 @@ int UniverseRenderer::renderView(const EnvironmentMapList* environmentMaps, cons
     return Done;
 }
 
+CountedPtr<GlareOverlay> UniverseRenderer::createGlareOverlay()
+{
+    if (!m_renderContext) {
+        debugLog("Cannot create a glare overlay before UniverseRenderer is initialized.");
+        return nullptr;
+    }
+    CountedPtr<GlareOverlay> overlay = makeCounted<GlareOverlay>();
+    if (!overlay->initialize()) {
+        debugLog("Error creating glare overlay.");
+        return nullptr;
+    }
+    return overlay;
+}
+
+int UniverseRenderer::renderLightGlare(GlareOverlay* overlay)
+{
+    if (!m_universe) {
+        return NoViewSetOpen;
+    }
+    if (!overlay) {
+        return Done;
+    }
+    RenderContext& rc = *m_renderContext;
+    rc.unbindShader();
+    // The discs face the camera, but a mirrored projection turns their winding.
+    glDisable(GL_CULL_FACE);
+
+    // Each query counts the samples of the light's disc that pass the depth
+    // test against its span, in that span's projection and depth slot.
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDepthMask(GL_FALSE);
+    const auto spanCount = static_cast<std::uint32_t>(m_spans.size());
+    const float share = spanCount > 0 ? 1.0f / float(spanCount) : 1.0f;
+    for (const VisibleLight& visible : m_visibleLights) {
+        if (visible.light->type() != LightSource::DistantLight) {
+            continue;
+        }
+        const Eigen::Vector3f g = glarePoint(visible.cameraSpacePosition, visible.radius);
+        for (std::uint32_t k = 0; k < spanCount; ++k) {
+            const DepthSpan& span = m_spans[k];
+            ViewProjection slice = m_projection;
+            if (!(span.near <= -g.z() && -g.z() <= span.far) || !spanProjection(span, slice)) {
+                continue;
+            }
+            setDepthRange(float(spanCount - 1 - k) * share, float(spanCount - k) * share);
+            rc.setProjection(slice);
+            overlay->trackGlare(rc, *visible.light, g, visible.radius);
+        }
+    }
+
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    setDepthRange(0.0f, 1.0f);
+    for (const VisibleLight& visible : m_visibleLights) {
+        if (visible.light->type() != LightSource::DistantLight) {
+            continue;
+        }
+        const Eigen::Vector3f g = glarePoint(visible.cameraSpacePosition, visible.radius);
+        // A point behind the camera has no place on the screen.
+        if (!(g.z() < 0.0f)) {
+            continue;
+        }
+        // Sprites are drawn without depth test, so any slice around the
+        // glare point keeps it whole, whichever span it lies in.
+        rc.setProjection(m_projection.slice(-0.5f * g.z(), -2.0f * g.z()));
+        overlay->renderGlare(rc, *visible.light, g, visible.radius);
+    }
+    return Done;
+}
+
 void UniverseRenderer::renderSkyLayers()
 {
     // Name order from the universe's map, then by draw order; insertion sort
@@ -311,14 +382,13 @@ void UniverseRenderer::renderSpan(const DepthSpan& span)
     if (span.itemCount == 0 && m_splittableItems.empty()) {
         return;
     }
-    const float nearDistance = std::max(span.near, m_projection.near());
-    const float farDistance = std::min(span.far, m_projection.far());
-    if (nearDistance >= farDistance) {
+    ViewProjection slice = m_projection;
+    if (!spanProjection(span, slice)) {
         return;
     }
 
     RenderContext& rc = *m_renderContext;
-    rc.setProjection(m_projection.slice(nearDistance, farDistance * kSpanFarMargin));
+    rc.setProjection(slice);
     TextureMap* environmentMap
         = m_environmentMaps && !m_environmentMaps->empty() ? m_environmentMaps->front().texture.get() : nullptr;
 
@@ -348,6 +418,17 @@ void UniverseRenderer::renderSpan(const DepthSpan& span)
             }
         }
     }
+}
+
+bool UniverseRenderer::spanProjection(const DepthSpan& span, ViewProjection& slice) const
+{
+    const float nearDistance = std::max(span.near, m_projection.near());
+    const float farDistance = std::min(span.far, m_projection.far());
+    if (nearDistance >= farDistance) {
+        return false;
+    }
+    slice = m_projection.slice(nearDistance, farDistance * kSpanFarMargin);
+    return true;
 }
 
 void UniverseRenderer::drawItem(const VisibleItem& item)

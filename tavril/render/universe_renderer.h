@@ -23,6 +23,7 @@
 namespace tavril {
 
 class Entity;
+class GlareOverlay;
 class Geometry;
 class LightSource;
 class Observer;
@@ -86,6 +87,17 @@ public:
         const Eigen::Vector4i& viewport, Framebuffer* target);
     int endViewSet();
 
+    // A glare overlay for this renderer's GL context; null, after a message,
+    // before initializeGraphics or without occlusion queries. Whoever holds
+    // it calls its releaseQueries while the context is current, before the
+    // context goes away.
+    CountedPtr<GlareOverlay> createGlareOverlay();
+    // After the views of a view set: measures whether each distant light of
+    // the last view is seen, in every depth span holding its glare point,
+    // then draws the sprites over the view. NoViewSetOpen outside a view set;
+    // a null overlay draws nothing.
+    int renderLightGlare(GlareOverlay* overlay);
+
     RenderContext* renderContext() const { return m_renderContext.get(); }
     bool isViewSetOpen() const { return m_universe != nullptr; }
 
@@ -123,6 +135,9 @@ private:
         const Eigen::Vector3d& cameraRelative, const Eigen::Vector3f& cameraSpace, const Eigen::Quaternionf& orientation,
         float k);
     void renderSpan(const DepthSpan& span);
+    // The view's projection cut to a span, with the far plane moved out by a
+    // hair; false when nothing of the span lies within the projection.
+    bool spanProjection(const DepthSpan& span, ViewProjection& slice) const;
     void drawItem(const VisibleItem& item);
     void setItemLights(const VisibleItem& item);
 
