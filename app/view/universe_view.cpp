@@ -6,6 +6,7 @@
 #include "app/textures/network_texture_loader.h"
 #include "app/view/simulation_settings.h"
 #include "tavril/render/data_chunk.h"
+#include "tavril/render/render_context.h"
 #include "tavril/render/texture_font.h"
 #include "tavril/render/texture_map.h"
 #include "tavril/render/texture_properties.h"
@@ -165,6 +166,10 @@ UniverseView::~UniverseView()
     QOpenGLContext* context = openglContext();
     const bool current = context && context->makeCurrent(this);
     m_renderer.reset();
+    if (current) {
+        // The process-wide program and font caches belong to this context.
+        RenderContext::releaseAll();
+    }
     m_selectedEntity = nullptr;
     m_textureLoader = nullptr;
     m_largeFont = nullptr;
