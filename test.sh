@@ -17,6 +17,8 @@ trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/home" "$scratch/config" "$scratch/cache"
 export LC_ALL=C TZ=UTC HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_CACHE_HOME="$scratch/cache"
 export QSG_RENDER_LOOP=basic LIBGL_ALWAYS_SOFTWARE=1
+# Leaks of the desktop libraries that window tests load, named in the file.
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan_display.supp"
 
 jobs=$(nproc)
 display_labels='^(gl|ui|qml)$'

@@ -1,0 +1,599 @@
+#include "app/view/universe_view.h"
+
+#include "app/catalog/body_info.h"
+#include "app/catalog/catalog_values.h"
+#include "app/ephemeris/spice_error.h"
+#include "app/textures/network_texture_loader.h"
+#include "app/view/simulation_settings.h"
+#include "tavril/render/data_chunk.h"
+#include "tavril/render/render_context.h"
+#include "tavril/render/texture_font.h"
+#include "tavril/render/texture_map.h"
+#include "tavril/render/texture_properties.h"
+#include "tavril/render/universe_renderer.h"
+#include "tavril/render/view_projection.h"
+#include "tavril/scene/calendar_date.h"
+#include "tavril/scene/entity.h"
+#include "tavril/scene/geometry.h"
+#include "tavril/scene/light_source.h"
+#include "tavril/scene/observer.h"
+#include "tavril/scene/observer_controller.h"
+#include "tavril/scene/universe.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QOpenGLContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QSettings>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace tavril;
+
+namespace {
+
+constexpr int kMaxAntialiasingSamples = 8;
+// The SPICE status line holds at most this many characters.
+constexpr int kSpiceStatusLength = 69;
+const QString kNoSpiceData = QStringLiteral("No Spice Data");
+// Rates of the held camera keys: radians per second of roll and pitch, and the
+// distance factor per tick of zoom.
+constexpr double kKeyTurnRate = 3.5;
+const double kZoomStep = std::pow(2.0, 0.02);
+constexpr double kObserverStartDistance = 1e9; // km
+constexpr float kStereoNear = 1e-5f;
+constexpr float kStereoFar = 1e12f;
+
+QString spiceNameList(const QString& prefix, QStringList names, int limit)
+{
+    names.removeDuplicates();
+    QString text = prefix + names.first();
+    for (int i = 1; i < names.size(); ++i) {
+        if (text.length() + names[i].length() + 7 < limit) {
+            text += QStringLiteral(", ") + names[i];
+        } else {
+            text += QStringLiteral(", ...");
+            break;
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+int antialiasingSampleCount(int storedSamples)
+{
+    const int samples = std::min(storedSamples, kMaxAntialiasingSamples);
+    return samples < 2 ? 1 : samples;
+}
+
+QString textureFontSuffix(qreal devicePixelRatio)
+{
+    return devicePixelRatio > 1.5 ? QStringLiteral("-2x.txf") : QStringLiteral("-1x.txf");
+}
+
+QString spiceStatusText(const QStringList& failedBodies, const QStringList& failedFrames)
+{
+    QString text = kNoSpiceData;
+    if (failedBodies.isEmpty() && failedFrames.isEmpty()) {
+        return text;
+    }
+    int limit = kSpiceStatusLength - kNoSpiceData.length();
+    const bool both = !failedBodies.isEmpty() && !failedFrames.isEmpty();
+    if (both) {
+        limit = (limit - 2) / 2;
+    }
+    text += QStringLiteral(" (");
+    if (!failedBodies.isEmpty()) {
+        text += spiceNameList(QStringLiteral("bodies: "), failedBodies, limit);
+    }
+    if (both) {
+        text += QStringLiteral("; ");
+    }
+    if (!failedFrames.isEmpty()) {
+        text += spiceNameList(QStringLiteral("frames: "), failedFrames, limit);
+    }
+    return text + QStringLiteral(")");
+}
+
+UniverseView::UniverseView(
+    const CountedPtr<Universe>& universe, UniverseCatalog* catalog, SimulationSettings* settings)
+    : QQuickView(static_cast<QWindow*>(nullptr))
+    , m_catalog(catalog)
+    , m_settings(settings)
+    , m_dataDirectory(QDir::currentPath())
+{
+    const int samples = antialiasingSampleCount(QSettings().value(QStringLiteral("AntialiasingSamples"), 1).toInt());
+    if (samples > 1) {
+        QSurfaceFormat surfaceFormat = format();
+        surfaceFormat.setSamples(samples);
+        setFormat(surfaceFormat);
+    }
+
+    connect(this, &QQuickWindow::sceneGraphInitialized, this, &UniverseView::initializeGraphics, Qt::DirectConnection);
+    connect(this, &QQuickWindow::beforeRendering, this, &UniverseView::beforeRenderingHandler, Qt::DirectConnection);
+    // The clipboard gets the finished frame: grabbing inside the pass would
+    // render the window again from within its own rendering.
+    connect(this, &QQuickWindow::frameSwapped, this, &UniverseView::copyFrameToClipboard, Qt::QueuedConnection);
+    connect(m_settings, &SimulationSettings::infoTextVisibilityChanged, this, &UniverseView::setInfoText);
+
+    m_universe = universe;
+    // No QObject parent: the counted references alone own the loader.
+    m_textureLoader = makeCounted<NetworkTextureLoader>(true);
+    m_renderer = std::make_unique<UniverseRenderer>();
+    m_renderer->setDefaultSunEnabled(false);
+    m_labelFont = makeCounted<TextureFont>();
+    m_mediumFont = makeCounted<TextureFont>();
+    m_largeFont = makeCounted<TextureFont>();
+    m_controller = makeCounted<ObserverController>();
+    initializeObserver();
+
+    setResizeMode(QQuickView::SizeRootObjectToView);
+
+    // Real time runs on a monotonic clock from the time of day at construction,
+    // so that clock changes (daylight saving) never make it leap or run back.
+    m_startSecondsOfDay = QTime::currentTime().msecsSinceStartOfDay() * 0.001;
+    m_clock.start();
+
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDate date = now.date();
+    const QTime time = now.time();
+    m_simulationTime = CalendarDate(date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second(),
+        0, TimeScale::UTC)
+                           .toTdbSeconds();
+
+    m_timer = new QTimer(this);
+    connect(m_timer, &QTimer::timeout, this, &UniverseView::onTick);
+    m_timer->setInterval(0);
+    m_timer->start();
+
+    setOpacity(0.0);
+    setClearBeforeRendering(false);
+}
+
+UniverseView::~UniverseView()
+{
+    // GL objects are freed in the view's own context, whichever one is current.
+    QOpenGLContext* context = openglContext();
+    const bool current = context && context->makeCurrent(this);
+    m_renderer.reset();
+    if (current) {
+        // The process-wide program and font caches belong to this context.
+        RenderContext::releaseAll();
+    }
+    m_selectedEntity = nullptr;
+    m_textureLoader = nullptr;
+    m_largeFont = nullptr;
+    m_mediumFont = nullptr;
+    m_labelFont = nullptr;
+    m_controller = nullptr;
+    m_observer = nullptr;
+    m_universe = nullptr;
+    if (current) {
+        context->doneCurrent();
+    }
+}
+
+void UniverseView::initializeObserver()
+{
+    auto placeholder = makeCounted<Entity>();
+    m_observer = makeCounted<Observer>(placeholder);
+    m_observer->setPosition(Eigen::Vector3d(0.0, 0.0, kObserverStartDistance));
+    m_controller->setObserver(m_observer);
+}
+
+double UniverseView::realTime() const
+{
+    return m_startSecondsOfDay + m_clock.nsecsElapsed() * 1e-9;
+}
+
+void UniverseView::setSimulationTime(double tsec)
+{
+    if (std::isfinite(tsec)) {
+        m_simulationTime = std::clamp(tsec, minimumSimulationTime(), maximumSimulationTime());
+    }
+    emit simulationDateTimeChanged(m_simulationTime);
+}
+
+void UniverseView::setUpdateInterval(int msec)
+{
+    m_timer->setInterval(msec);
+}
+
+void UniverseView::fadeToOpacity(float opacity, double duration)
+{
+    m_targetOpacity = std::clamp(opacity, 0.0f, 1.0f);
+    const double span = duration >= 0.0 ? std::max(duration, 1e-6) : std::min(duration, -1e6);
+    m_fadeRate = float((opacity - m_opacity) / span);
+}
+
+void UniverseView::displayNote(const QString& message, double duration)
+{
+    m_noteText = message;
+    m_noteDuration = duration;
+    m_noteStartTime = m_realTime;
+}
+
+void UniverseView::setStatusMessage(const QString& message)
+{
+    m_statusMessage = message;
+    m_statusMessageTime = m_realTime;
+}
+
+void UniverseView::setSpiceMessage(const QString& message)
+{
+    m_spiceMessage = message;
+    m_spiceMessageTime = m_realTime;
+}
+
+void UniverseView::setInfoText(bool enable)
+{
+    m_infoTextVisible = enable;
+}
+
+void UniverseView::copyNextFrameToClipboard(bool /*withAlpha*/)
+{
+    m_copyNextFrame = true;
+    setStatusMessage(tr("Captured screenshot to clipboard"));
+}
+
+QImage UniverseView::grabFrame()
+{
+    return grabWindow();
+}
+
+TextureFont* UniverseView::textFont(int which) const
+{
+    switch (which) {
+    case 0:
+        return m_labelFont.get();
+    case 1:
+        return m_largeFont.get();
+    default:
+        return m_mediumFont.get();
+    }
+}
+
+void UniverseView::setQmlSource(const QString& url)
+{
+    setSource(QUrl(url, QUrl::TolerantMode));
+    connect(engine(), &QQmlEngine::quit, QCoreApplication::instance(), &QCoreApplication::quit, Qt::UniqueConnection);
+}
+
+void UniverseView::findObject()
+{
+    if (QQuickItem* root = rootObject()) {
+        QVariant ignored;
+        QMetaObject::invokeMethod(root, "showFindObject", Q_RETURN_ARG(QVariant, ignored));
+    }
+}
+
+double UniverseView::recordedVideoLength() const
+{
+    return m_recordingVideo ? m_realTime - m_recordingStartTime : 0.0;
+}
+
+QString UniverseView::entityDisplayName(const Entity& entity)
+{
+    const QString name = QString::fromStdString(entity.name());
+    return name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+void UniverseView::replaceEntity(const CountedPtr<Entity>& body, BodyInfo* /*info*/)
+{
+    if (!body) {
+        return;
+    }
+    if (Entity* old = m_universe->findEntity(body->name())) {
+        m_universe->removeEntity(CountedPtr<Entity>(old));
+    }
+    m_universe->addEntity(body);
+
+    if (body->name() == "Sun") {
+        auto light = makeCounted<LightSource>();
+        light->setType(0);
+        light->setColor(Eigen::Vector4f(1.0f, 1.0f, 1.0f, 0.0f));
+        light->setGlare(true);
+        // The flare comes from the data directory, whatever the current
+        // directory is by the time a catalog names the Sun.
+        const QString previousPath = m_textureLoader->localSearchPath();
+        m_textureLoader->setLocalSearchPath(QDir(m_dataDirectory).absolutePath());
+        TextureMap* flare = m_textureLoader->loadTexture(
+            "textures/flare.png", TextureProperties(TextureProperties::Clamp));
+        m_textureLoader->setLocalSearchPath(previousPath);
+        light->setGlareTexture(CountedPtr<TextureMap>(flare));
+        body->setLightSource(light);
+    }
+}
+
+void UniverseView::onTick()
+{
+    const double now = realTime();
+    if (m_firstTick) {
+        m_lastTickTime = now;
+        m_firstTick = false;
+    }
+    const double dt = now - m_lastTickTime;
+    m_lastTickTime = now;
+    tick(dt);
+}
+
+void UniverseView::tick(double dt)
+{
+    m_realTime += dt;
+
+    if (!m_settings->pauseState()) {
+        setSimulationTime(m_simulationTime + dt * m_settings->timeScale());
+    }
+    if (m_recordingVideo) {
+        emit recordedVideoLengthChanged(m_realTime - m_recordingStartTime);
+    }
+
+    if (m_rollLeftKey) {
+        m_controller->applyRoll(kKeyTurnRate * dt);
+    } else if (m_rollRightKey) {
+        m_controller->applyRoll(-kKeyTurnRate * dt);
+    } else if (m_pitchUpKey) {
+        m_controller->applyPitch(kKeyTurnRate * dt);
+    } else if (m_pitchDownKey) {
+        m_controller->applyPitch(-kKeyTurnRate * dt);
+    } else if (m_zoomInKey) {
+        m_observer->changeDistance(1.0 / kZoomStep);
+    } else if (m_zoomOutKey) {
+        m_observer->changeDistance(kZoomStep);
+    }
+    m_controller->tick(dt);
+
+    update();
+
+    if (m_opacity != m_targetOpacity) {
+        const float next = m_opacity + float(m_fadeRate * dt);
+        const bool reached = m_fadeRate < 0.0f ? next <= m_targetOpacity : next >= m_targetOpacity;
+        m_opacity = reached ? m_targetOpacity : next;
+    }
+}
+
+void UniverseView::initializeGraphics()
+{
+    if (!m_renderer->initializeGraphics()) {
+        qCritical() << "Creating renderer failed because OpenGL couldn't be initialized.";
+    }
+    glShadeModel(GL_FLAT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+
+    loadTextFonts();
+    emit readyToDisplay();
+}
+
+void UniverseView::loadTextFonts()
+{
+    const QString suffix = textureFontSuffix(devicePixelRatio());
+    const QDir directory(m_dataDirectory);
+    const struct {
+        const char* name;
+        TextureFont* font;
+    } fonts[] = { { "sans-large", m_largeFont.get() }, { "sans-medium", m_mediumFont.get() },
+        { "sans-label", m_labelFont.get() } };
+    for (const auto& entry : fonts) {
+        QFile file(directory.filePath(QLatin1String(entry.name) + suffix));
+        if (!file.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QByteArray bytes = file.readAll();
+        const DataChunk chunk(bytes.constData(), std::uint64_t(bytes.size()));
+        if (entry.font->loadTxf(chunk) && entry.font == m_labelFont.get()) {
+            m_renderer->setDefaultFont(entry.font);
+        }
+    }
+}
+
+void UniverseView::beforeRenderingHandler()
+{
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glShadeModel(GL_SMOOTH);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+
+    renderFrame();
+
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopClientAttrib();
+    glPopAttrib();
+
+    if (m_opacity > 0.0f) {
+        beginPixelProjection();
+        glDisable(GL_TEXTURE_2D);
+        glColor4f(0.0f, 0.0f, 0.0f, m_opacity);
+        const float w = float(width() * devicePixelRatio());
+        const float h = float(height() * devicePixelRatio());
+        glBegin(GL_QUADS);
+        glVertex2f(0.0f, 0.0f);
+        glVertex2f(w, 0.0f);
+        glVertex2f(w, h);
+        glVertex2f(0.0f, h);
+        glEnd();
+        endPixelProjection();
+    }
+
+    // The state Qt Quick expects before it draws the panels.
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glUseProgram(0);
+    glShadeModel(GL_FLAT);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    resetOpenGLState();
+}
+
+void UniverseView::beginPixelProjection()
+{
+    const int w = int(width() * devicePixelRatio());
+    const int h = int(height() * devicePixelRatio());
+    glViewport(0, 0, w, h);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, w, 0.0, h, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    // Lines fall on pixel centres.
+    glTranslatef(0.125f, 0.125f, 0.0f);
+}
+
+void UniverseView::endPixelProjection()
+{
+    glEnable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+void UniverseView::renderFrame()
+{
+    const double t = realTime();
+    if (m_frameCount != 0 && t - m_frameRateStart > 1.0) {
+        m_framesPerSecond = m_frameCount / (t - m_frameRateStart);
+        m_frameCount = 0;
+        m_frameRateStart = t;
+    } else if (m_frameCount == 0) {
+        m_frameRateStart = t;
+    }
+    ++m_frameCount;
+
+    m_textureLoader->incrementFrameCount();
+    m_textureLoader->evictTextures();
+    m_textureLoader->uploadQueuedTextures();
+
+    if (m_renderer->beginViewSet(m_universe.get(), m_simulationTime) == UniverseRenderer::Done) {
+        renderViews();
+    }
+    reportSpiceFailures();
+}
+
+void UniverseView::renderViews()
+{
+
+    glDepthMask(GL_TRUE);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (format().samples() > 1) {
+        glEnable(GL_MULTISAMPLE);
+    }
+    const qreal ratio = devicePixelRatio();
+    const Eigen::Vector4i viewport(0, 0, int(width() * ratio), int(height() * ratio));
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+
+    if (m_wireframe) {
+        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    }
+    if (m_settings->stereoMode() == SimulationSettings::Mono) {
+        m_renderer->renderObserverView(nullptr, *m_observer, m_fovY, viewport, nullptr);
+    } else {
+        renderStereoViews(viewport);
+    }
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    m_renderer->endViewSet();
+}
+
+void UniverseView::renderStereoViews(const Eigen::Vector4i& viewport)
+{
+    const Eigen::Quaterniond q = m_observer->absoluteOrientation(m_simulationTime);
+    const Eigen::Vector3d p = m_observer->absolutePosition(m_simulationTime);
+    double distance = m_observer->position().norm();
+    const Entity* center = m_observer->center();
+    if (const Geometry* geometry = center ? center->geometry() : nullptr) {
+        if (geometry->isEllipsoidal()) {
+            const double largestAxis = geometry->ellipsoid().semiAxes().maxCoeff();
+            if (distance > largestAxis) {
+                distance -= largestAxis;
+            }
+        }
+    }
+    // At the centre itself the eyes coincide: no offset, no convergence shift.
+    const bool separated = distance > 0.0 && std::isfinite(distance);
+    const double eyeOffset = separated ? distance / StereoEyeOffsetDivisor : 0.0;
+    const double shift = separated ? eyeOffset * kStereoNear / (StereoConvergence * distance) : 0.0;
+    const Eigen::Vector3d leftEye = p + q * Eigen::Vector3d(-eyeOffset, 0.0, 0.0);
+    const Eigen::Vector3d rightEye = p + q * Eigen::Vector3d(eyeOffset, 0.0, 0.0);
+
+    const double top = std::tan(m_fovY / 2.0) * kStereoNear;
+    double halfWidth = double(viewport[2]) / double(std::max(viewport[3], 1)) * top;
+    const auto projection = [&](double left, double right) {
+        return ViewProjection(ViewProjection::Perspective, float(left), float(right), float(-top), float(top),
+            kStereoNear, kStereoFar);
+    };
+
+    const SimulationSettings::StereoMode mode = m_settings->stereoMode();
+    if (mode == SimulationSettings::SideBySide) {
+        halfWidth /= 2.0;
+        const int half = int((width() / 2) * devicePixelRatio());
+        const Eigen::Vector4i leftViewport(0, 0, half, viewport[3]);
+        const Eigen::Vector4i rightViewport(half, 0, half, viewport[3]);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(leftViewport[0], leftViewport[1], leftViewport[2], leftViewport[3]);
+        m_renderer->renderView(
+            nullptr, leftEye, q, projection(shift - halfWidth, shift + halfWidth), leftViewport, nullptr);
+        glScissor(rightViewport[0], rightViewport[1], rightViewport[2], rightViewport[3]);
+        m_renderer->renderView(
+            nullptr, rightEye, q, projection(-halfWidth - shift, halfWidth - shift), rightViewport, nullptr);
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+
+    // Red–cyan glasses put red before the left eye; cyan–red glasses the
+    // reverse, so the left eye's image goes to green and blue.
+    const bool redLeft = mode != SimulationSettings::AnaglyphCyanRed;
+    glColorMask(redLeft, !redLeft, !redLeft, GL_TRUE);
+    m_renderer->renderView(nullptr, leftEye, q, projection(shift - halfWidth, shift + halfWidth), viewport, nullptr);
+    glColorMask(!redLeft, redLeft, redLeft, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    m_renderer->renderView(
+        nullptr, rightEye, q, projection(-halfWidth - shift, halfWidth - shift), viewport, nullptr);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+void UniverseView::reportSpiceFailures()
+{
+    SpiceError* spiceError = SpiceError::instance();
+    if (!spiceError->isEnabled() || !spiceError->hasFailed()) {
+        return;
+    }
+    setSpiceMessage(spiceStatusText(spiceError->failedBodies(), spiceError->failedFrames()));
+    spiceError->clearFailures();
+}
+
+void UniverseView::copyFrameToClipboard()
+{
+    if (!m_copyNextFrame) {
+        return;
+    }
+    m_copyNextFrame = false;
+    QGuiApplication::clipboard()->setImage(grabFrame(), QClipboard::Clipboard);
+}

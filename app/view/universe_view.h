@@ -1,0 +1,196 @@
+#pragma once
+
+// Before any Qt header, which would bring in the system gl.h first.
+#include <GL/glew.h>
+
+#include "tavril/scene/counted_ptr.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QQuickView>
+#include <QString>
+#include <QStringList>
+
+#include <Eigen/Core>
+#include <Eigen/Geometry>
+
+#include <memory>
+
+class BodyInfo;
+class NetworkTextureLoader;
+class QTimer;
+class SimulationSettings;
+class UniverseCatalog;
+
+namespace tavril {
+class Entity;
+class Observer;
+class ObserverController;
+class TextureFont;
+class Universe;
+class UniverseRenderer;
+} // namespace tavril
+
+// At most this many samples per pixel; stored counts below 2 mean none.
+int antialiasingSampleCount(int storedSamples);
+
+// The file-name ending of the texture fonts for a device pixel ratio:
+// "-2x.txf" above 1.5, else "-1x.txf".
+QString textureFontSuffix(qreal devicePixelRatio);
+
+// The SPICE status line for the bodies and frames that failed: "No Spice Data",
+// then the names that fit in the line (duplicates dropped, ", ..." when cut).
+QString spiceStatusText(const QStringList& failedBodies, const QStringList& failedFrames);
+
+// The window that draws the universe: the clock of the program, the camera,
+// the renderer and the texture loader live here. Qt Quick draws the panels
+// over the scene, which the view renders from the before-rendering hook.
+class UniverseView : public QQuickView {
+    Q_OBJECT
+public:
+    enum TimeDisplayMode {
+        TimeDisplayUtc = 0,
+        TimeDisplayLocal = 1,
+        TimeDisplayMultiple = 2,
+    };
+
+    static constexpr double DefaultFovY = 0.8726646259971648; // 50 degrees
+    // Largest eye distance in the stereo modes, as a part of the distance to the centre.
+    static constexpr double StereoEyeOffsetDivisor = 60.0;
+    // The eyes converge at this part of the distance to the centre.
+    static constexpr double StereoConvergence = 0.85;
+
+    // The universe, the catalog and the settings must outlive the view. The
+    // current directory at construction is the data directory of the view.
+    UniverseView(const tavril::CountedPtr<tavril::Universe>& universe, UniverseCatalog* catalog,
+        SimulationSettings* settings);
+    ~UniverseView() override;
+
+    // Wall-clock seconds since the local midnight before the view was created;
+    // never decreases (kept by a monotonic clock).
+    double realTime() const;
+    // Seconds of real time accumulated by the ticks.
+    double tickRealTime() const { return m_realTime; }
+
+    // TDB seconds since J2000.0.
+    double simulationTime() const { return m_simulationTime; }
+    // Clamps the time to the allowed range; a non-finite time keeps the
+    // previous one. Emits simulationDateTimeChanged.
+    void setSimulationTime(double tsec);
+    void setUpdateInterval(int msec);
+
+    // Fades the veil over the scene to the opacity (clamped to 0 .. 1) over
+    // the duration in seconds; a negative duration reaches it at the next tick.
+    void fadeToOpacity(float opacity, double duration);
+    float veilOpacity() const { return m_opacity; }
+
+    void displayNote(const QString& message, double duration);
+    void setStatusMessage(const QString& message);
+    void setSpiceMessage(const QString& message);
+    QString statusMessage() const { return m_statusMessage; }
+    QString spiceMessage() const { return m_spiceMessage; }
+    double spiceMessageTime() const { return m_spiceMessageTime; }
+    void setTimeDisplay(TimeDisplayMode mode) { m_timeDisplay = mode; }
+
+    void copyNextFrameToClipboard(bool withAlpha = false);
+    QImage grabFrame();
+    // 0 the label font, 1 the large font, any other value the medium font.
+    tavril::TextureFont* textFont(int which) const;
+    void setQmlSource(const QString& url);
+    void findObject();
+    double recordedVideoLength() const;
+
+    // Adds the body to the universe in place of any entity of the same name;
+    // a body named "Sun" becomes the light of the scene. The info may be null.
+    void replaceEntity(const tavril::CountedPtr<tavril::Entity>& body, BodyInfo* info);
+    // The entity's name after its last "/".
+    static QString entityDisplayName(const tavril::Entity& entity);
+
+    // Two-dimensional drawing in device pixels over the scene (origin bottom
+    // left, no depth test, alpha blending); endPixelProjection undoes it.
+    void beginPixelProjection();
+    void endPixelProjection();
+
+    // Advances the clock, the camera and the fade by dt real seconds and
+    // schedules a frame.
+    void tick(double dt);
+
+    tavril::Universe* universe() const { return m_universe.get(); }
+    tavril::Observer* observer() const { return m_observer.get(); }
+    tavril::UniverseRenderer* renderer() const { return m_renderer.get(); }
+    NetworkTextureLoader* textureLoader() const { return m_textureLoader.get(); }
+    SimulationSettings* settings() const { return m_settings; }
+    double fovY() const { return m_fovY; }
+    QString dataDirectory() const { return m_dataDirectory; }
+
+signals:
+    void recordingVideoChanged();
+    void recordedVideoLengthChanged(double seconds);
+    void simulationDateTimeChanged(double tsec);
+    void readyToDisplay();
+
+public slots:
+    void onTick();
+    void setInfoText(bool enable);
+
+private slots:
+    void initializeGraphics();
+    void beforeRenderingHandler();
+    void copyFrameToClipboard();
+
+private:
+    void initializeObserver();
+    void renderFrame();
+    // Between the renderer's beginViewSet and endViewSet.
+    void renderViews();
+    void renderStereoViews(const Eigen::Vector4i& viewport);
+    void reportSpiceFailures();
+    void loadTextFonts();
+
+    tavril::CountedPtr<tavril::Universe> m_universe;
+    UniverseCatalog* m_catalog = nullptr;
+    tavril::CountedPtr<tavril::Observer> m_observer;
+    tavril::CountedPtr<tavril::ObserverController> m_controller;
+    std::unique_ptr<tavril::UniverseRenderer> m_renderer;
+    double m_fovY = DefaultFovY;
+    float m_opacity = 0.0f;
+    float m_fadeRate = 0.0f;
+    float m_targetOpacity = 0.0f;
+    bool m_rollLeftKey = false;
+    bool m_rollRightKey = false;
+    bool m_pitchDownKey = false;
+    bool m_pitchUpKey = false;
+    bool m_zoomInKey = false;
+    bool m_zoomOutKey = false;
+    QTimer* m_timer = nullptr;
+    double m_realTime = 0.0;
+    double m_simulationTime = 0.0;
+    // Seconds from local midnight to construction, and the monotonic clock since.
+    double m_startSecondsOfDay = 0.0;
+    QElapsedTimer m_clock;
+    bool m_firstTick = true;
+    double m_lastTickTime = 0.0;
+    tavril::CountedPtr<tavril::TextureFont> m_largeFont;
+    tavril::CountedPtr<tavril::TextureFont> m_mediumFont;
+    tavril::CountedPtr<tavril::TextureFont> m_labelFont;
+    unsigned m_frameCount = 0;
+    double m_frameRateStart = 0.0;
+    double m_framesPerSecond = 0.0;
+    tavril::CountedPtr<tavril::Entity> m_selectedEntity;
+    tavril::CountedPtr<NetworkTextureLoader> m_textureLoader;
+    bool m_infoTextVisible = true;
+    bool m_recordingVideo = false;
+    double m_recordingStartTime = 0.0;
+    int m_timeDisplay = TimeDisplayUtc;
+    bool m_wireframe = false;
+    bool m_copyNextFrame = false;
+    double m_statusMessageTime = 0.0;
+    QString m_statusMessage;
+    double m_spiceMessageTime = 0.0;
+    QString m_spiceMessage;
+    double m_noteDuration = 2.5;
+    double m_noteStartTime = 0.0;
+    QString m_noteText;
+    SimulationSettings* m_settings = nullptr;
+    QString m_dataDirectory;
+};

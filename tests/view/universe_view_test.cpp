@@ -1,0 +1,537 @@
+#include "app/view/universe_view.h"
+
+#include "app/catalog/catalog_values.h"
+#include "app/ephemeris/spice_error.h"
+#include "app/textures/network_texture_loader.h"
+#include "app/view/simulation_settings.h"
+#include "tavril/render/data_chunk.h"
+#include "tavril/render/spectrum.h"
+#include "tavril/render/texture_font.h"
+#include "tavril/render/texture_map.h"
+#include "tavril/scene/body.h"
+#include "tavril/scene/calendar_date.h"
+#include "tavril/scene/light_source.h"
+#include "tavril/scene/observer.h"
+#include "tavril/scene/universe.h"
+#include "tests/support/facing_square_geometry.h"
+#include "tests/support/scene_builders.h"
+#include "tests/support/scratch_directory.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QQmlError>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+using namespace tavril;
+using testsupport::FacingSquareGeometry;
+using testsupport::ScratchDirectory;
+
+namespace {
+
+constexpr int kWidth = 400;
+constexpr int kHeight = 300;
+constexpr double kObserverDistance = 1e9; // where the view puts its camera, km from the centre
+
+// Screenshots go to the build tree's test folder, for a look.
+void saveScreenshot(const QImage& image, const char* name)
+{
+    image.save(QStringLiteral(ORRELIS_SCREENSHOT_DIR "/%1.png").arg(QLatin1String(name)));
+}
+
+// First and last column of a row whose channel exceeds half brightness; -1 when none.
+std::pair<int, int> litSpan(const QImage& image, int y, int channel, int x0 = 0, int x1 = -1)
+{
+    if (x1 < 0) {
+        x1 = image.width();
+    }
+    int first = -1;
+    int last = -1;
+    for (int x = x0; x < x1; ++x) {
+        const QRgb pixel = image.pixel(x, y);
+        const int value = channel == 0 ? qRed(pixel) : channel == 1 ? qGreen(pixel) : qBlue(pixel);
+        if (value > 128) {
+            if (first < 0) {
+                first = x;
+            }
+            last = x;
+        }
+    }
+    return { first, last };
+}
+
+double spanCentre(const std::pair<int, int>& span)
+{
+    return (span.first + span.second + 1) / 2.0;
+}
+
+class UniverseViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_previousDirectory = QDir::currentPath();
+        QDir::setCurrent(m_dataDirectory.path(QString()));
+        m_universe = makeCounted<Universe>();
+        m_settings = std::make_unique<SimulationSettings>();
+    }
+
+    void TearDown() override
+    {
+        m_view.reset();
+        QDir::setCurrent(m_previousDirectory);
+    }
+
+    UniverseView& makeView(int width = kWidth, int height = kHeight)
+    {
+        m_view = std::make_unique<UniverseView>(m_universe, nullptr, m_settings.get());
+        // The tests drive the clock themselves.
+        m_view->setUpdateInterval(1000000);
+        m_view->resize(width, height);
+        return *m_view;
+    }
+
+    UniverseView& showView(int width = kWidth, int height = kHeight)
+    {
+        UniverseView& view = makeView(width, height);
+        QSignalSpy ready(&view, &UniverseView::readyToDisplay);
+        view.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+        if (ready.isEmpty()) {
+            EXPECT_TRUE(ready.wait(10000));
+        }
+        return view;
+    }
+
+    // A white square facing the camera, `pixels` half-size at the view's centre
+    // distance, `depth` km in front of the camera.
+    void addSquare(const std::string& name, double depth, double halfSizePixels, int viewHeight = kHeight)
+    {
+        const double radius = halfSizePixels / (viewHeight / 2.0) * std::tan(UniverseView::DefaultFovY / 2.0) * depth;
+        m_view->replaceEntity(testsupport::makeFixedBody(name, Eigen::Vector3d(0, 0, kObserverDistance - depth),
+                                  makeCounted<FacingSquareGeometry>(float(radius), Spectrum(1, 1, 1))),
+            nullptr);
+    }
+
+    ScratchDirectory m_dataDirectory;
+    QString m_previousDirectory;
+    CountedPtr<Universe> m_universe;
+    std::unique_ptr<SimulationSettings> m_settings;
+    std::unique_ptr<UniverseView> m_view;
+};
+
+TEST_F(UniverseViewTest, TicksMoveTheSimulationTimeByTheScaleWithinItsRange)
+{
+    UniverseView& view = makeView();
+    const double maximum = maximumSimulationTime();
+    EXPECT_EQ(CalendarDate::fromTdbSeconds(maximum).year(), 9999);
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        bool paused;
+        double scale;
+        double start;
+        double dt;
+        double expected;
+        double expectedAfterSecondTick;
+    };
+    const Case cases[] = {
+        { "paused", true, 1.0, 100.0, 1.0, 100.0, 100.0 },
+        { "running", false, 10.0, 100.0, 0.5, 105.0, 110.0 },
+        { "held at the upper bound", false, 1e9, maximum - 10.0, 1.0, maximum, maximum },
+        { "backwards to the lower bound", false, -1e20, 0.0, 1.0, minimumSimulationTime(), minimumSimulationTime() },
+        { "NaN scale", false, std::nan(""), 100.0, 0.5, 100.0, 100.0 },
+        { "infinite scale, no time passed", false, infinity, 100.0, 0.0, 100.0, 100.0 },
+        { "infinite scale", false, infinity, 100.0, 0.5, 100.0, 100.0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.setSimulationTime(c.start);
+        m_settings->setPauseState(c.paused);
+        m_settings->setTimeScale(c.scale);
+        QSignalSpy changed(&view, &UniverseView::simulationDateTimeChanged);
+        view.tick(c.dt);
+        EXPECT_EQ(view.simulationTime(), c.expected);
+        view.tick(c.dt);
+        EXPECT_EQ(view.simulationTime(), c.expectedAfterSecondTick);
+        if (c.paused) {
+            EXPECT_TRUE(changed.isEmpty());
+        } else {
+            ASSERT_EQ(changed.size(), 2);
+            EXPECT_EQ(changed.at(0).at(0).toDouble(), c.expected);
+            EXPECT_EQ(changed.at(1).at(0).toDouble(), c.expectedAfterSecondTick);
+        }
+    }
+    view.setSimulationTime(std::nan(""));
+    EXPECT_EQ(view.simulationTime(), 100.0);
+    view.setSimulationTime(1e300);
+    EXPECT_EQ(view.simulationTime(), maximum);
+}
+
+TEST_F(UniverseViewTest, VeilFadesAtItsRateAndStopsAtTheTarget)
+{
+    UniverseView& view = makeView();
+    view.fadeToOpacity(2.0f, 1.0);
+    view.tick(0.25);
+    EXPECT_FLOAT_EQ(view.veilOpacity(), 0.5f);
+    view.tick(0.25);
+    EXPECT_FLOAT_EQ(view.veilOpacity(), 1.0f);
+    view.tick(0.25);
+    EXPECT_FLOAT_EQ(view.veilOpacity(), 1.0f);
+
+    view.fadeToOpacity(0.0f, -5.0);
+    view.tick(0.01);
+    EXPECT_FLOAT_EQ(view.veilOpacity(), 0.0f);
+}
+
+TEST_F(UniverseViewTest, RealTimeCountsFromMidnightAndNeverDecreases)
+{
+    UniverseView& view = makeView();
+    const double midnightSeconds = QTime::currentTime().msecsSinceStartOfDay() * 0.001;
+    double previous = view.realTime();
+    EXPECT_NEAR(previous, midnightSeconds, 1.0);
+    for (int i = 0; i < 10000; ++i) {
+        const double now = view.realTime();
+        ASSERT_GE(now, previous);
+        previous = now;
+    }
+    const double tickTime = view.tickRealTime();
+    view.onTick();
+    view.onTick();
+    EXPECT_GE(view.tickRealTime(), tickTime);
+}
+
+TEST(UniverseViewSettings, AntialiasingSamplesAndFontSuffixes)
+{
+    const std::pair<int, int> samples[] = { { 0, 1 }, { 1, 1 }, { -3, 1 }, { 4, 4 }, { 12, 8 } };
+    for (const auto& [stored, expected] : samples) {
+        EXPECT_EQ(antialiasingSampleCount(stored), expected) << stored;
+    }
+    EXPECT_EQ(textureFontSuffix(1.0), "-1x.txf");
+    EXPECT_EQ(textureFontSuffix(1.5), "-1x.txf");
+    EXPECT_EQ(textureFontSuffix(2.0), "-2x.txf");
+}
+
+TEST(UniverseViewSettings, SpiceStatusTextNamesWhatFitsInItsLine)
+{
+    const QStringList longBodies = { "MARS RECONNAISSANCE ORBITER", "CASSINI", "CASSINI", "HUYGENS", "NEW HORIZONS",
+        "JUNO" };
+    struct Case {
+        QStringList bodies;
+        QStringList frames;
+        QString expected;
+    };
+    const Case cases[] = {
+        { {}, {}, "No Spice Data" },
+        { { "a", "b" }, {}, "No Spice Data (bodies: a, b)" },
+        { { "a", "a" }, { "IAU_MARS" }, "No Spice Data (bodies: a; frames: IAU_MARS)" },
+        // "bodies: MARS RECONNAISSANCE ORBITER" is 35 long: 35 + 7 + 7 < 56, then 44 + 7 + 7 < 56 fails.
+        { longBodies, {}, "No Spice Data (bodies: MARS RECONNAISSANCE ORBITER, CASSINI, ...)" },
+        // With both lists each part has 27 characters.
+        { { "CASSINI", "HUYGENS", "JUNO" }, { "F1", "F2" },
+            "No Spice Data (bodies: CASSINI, ...; frames: F1, F2)" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(spiceStatusText(c.bodies, c.frames), c.expected);
+    }
+}
+
+TEST_F(UniverseViewTest, LoadsTheDataDirectorysFontsAndReadsTheStoredSampleCount)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(ORRELIS_TOOL_DIR "/make_texture_fonts"),
+        { "--font", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", m_dataDirectory.path(QString()) });
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    QSettings().setValue("AntialiasingSamples", 12);
+
+    UniverseView& view = showView();
+    QSettings().remove("AntialiasingSamples");
+    EXPECT_EQ(view.requestedFormat().samples(), 8);
+
+    struct Case {
+        int which;
+        const char* file;
+    };
+    const Case cases[] = { { 0, "sans-label-1x.txf" }, { 1, "sans-large-1x.txf" }, { 2, "sans-medium-1x.txf" } };
+    for (const Case& c : cases) {
+        QFile file(m_dataDirectory.path(c.file));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        TextureFont expected;
+        ASSERT_TRUE(expected.loadTxf(DataChunk(bytes.constData(), std::uint64_t(bytes.size()))));
+        ASSERT_GT(view.textFont(c.which)->glyphs().size(), 0u) << c.file;
+        EXPECT_EQ(view.textFont(c.which)->maxAscent(), expected.maxAscent()) << c.file;
+        EXPECT_EQ(view.textFont(c.which)->glyphs().size(), expected.glyphs().size()) << c.file;
+    }
+}
+
+TEST_F(UniverseViewTest, DrawsABodyAtTheCentreAtItsPredictedSize)
+{
+    UniverseView& view = showView();
+    addSquare("square", kObserverDistance, 40.0);
+    const QImage image = view.grabFrame();
+    saveScreenshot(image, "universe_view_mono");
+
+    const auto row = litSpan(image, kHeight / 2, 1);
+    EXPECT_NEAR(row.first, kWidth / 2 - 40, 1);
+    EXPECT_NEAR(row.second + 1, kWidth / 2 + 40, 1);
+    EXPECT_EQ(image.pixel(kWidth / 2, kHeight / 2), qRgb(255, 255, 255));
+    EXPECT_EQ(qGreen(image.pixel(20, 20)), 0);
+}
+
+// Horizontal pixel offset of an item `depth` km in front of one eye from the
+// centre of that eye's viewport, for eyes at ±D / 60 converging at 0.85 D.
+double predictedEyeShift(double depth, double aspect, int viewportWidth, double eyeSign)
+{
+    const double eye = kObserverDistance / UniverseView::StereoEyeOffsetDivisor;
+    const double shift = eye / (UniverseView::StereoConvergence * kObserverDistance);
+    const double ndc = eyeSign * (shift - eye / depth) / (aspect * std::tan(UniverseView::DefaultFovY / 2.0));
+    return ndc * viewportWidth / 2.0;
+}
+
+TEST_F(UniverseViewTest, SideBySideStereoDrawsEachEyeInItsHalf)
+{
+    const int width = 801;
+    UniverseView& view = showView(width, kHeight);
+    m_settings->setStereoMode(SimulationSettings::SideBySide);
+    const double depth = kObserverDistance / 2.0;
+    addSquare("square", depth, 20.0);
+    const QImage image = view.grabFrame();
+    saveScreenshot(image, "universe_view_side_by_side");
+
+    const double aspect = double(width) / kHeight / 2.0;
+    const double left = 200.0 + predictedEyeShift(depth, aspect, 400, -1.0);
+    const double right = 600.0 + predictedEyeShift(depth, aspect, 400, 1.0);
+    EXPECT_GT(left - 200.0, 3.0);
+    EXPECT_NEAR(spanCentre(litSpan(image, kHeight / 2, 1, 0, 400)), left, 1.0);
+    EXPECT_NEAR(spanCentre(litSpan(image, kHeight / 2, 1, 400, width)), right, 1.0);
+    // Each half keeps the window's proportions: the square is still 40 pixels wide.
+    const auto span = litSpan(image, kHeight / 2, 1, 0, 400);
+    EXPECT_NEAR(span.second - span.first + 1, 40.0, 2.0);
+    EXPECT_EQ(qGreen(image.pixel(400, kHeight / 2)), 0);
+}
+
+TEST_F(UniverseViewTest, AnaglyphModesGiveEachEyeItsColours)
+{
+    UniverseView& view = showView();
+    const double depth = kObserverDistance / 2.0;
+    addSquare("square", depth, 30.0);
+    const double aspect = double(kWidth) / kHeight;
+    const double leftEye = kWidth / 2.0 + predictedEyeShift(depth, aspect, kWidth, -1.0);
+    const double rightEye = kWidth / 2.0 + predictedEyeShift(depth, aspect, kWidth, 1.0);
+    ASSERT_GT(leftEye - rightEye, 4.0);
+
+    struct Case {
+        SimulationSettings::StereoMode mode;
+        const char* screenshot;
+        double redCentre;
+        double cyanCentre;
+    };
+    const Case cases[] = {
+        { SimulationSettings::AnaglyphRedCyan, "universe_view_red_cyan", leftEye, rightEye },
+        { SimulationSettings::AnaglyphCyanRed, "universe_view_cyan_red", rightEye, leftEye },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screenshot);
+        m_settings->setStereoMode(c.mode);
+        const QImage image = view.grabFrame();
+        saveScreenshot(image, c.screenshot);
+        EXPECT_NEAR(spanCentre(litSpan(image, kHeight / 2, 0)), c.redCentre, 1.0);
+        EXPECT_NEAR(spanCentre(litSpan(image, kHeight / 2, 1)), c.cyanCentre, 1.0);
+        EXPECT_NEAR(spanCentre(litSpan(image, kHeight / 2, 2)), c.cyanCentre, 1.0);
+    }
+}
+
+TEST_F(UniverseViewTest, StereoAtTheCentreItselfHasNoEyeOffset)
+{
+    UniverseView& view = showView();
+    m_settings->setStereoMode(SimulationSettings::AnaglyphRedCyan);
+    view.observer()->setPosition(Eigen::Vector3d::Zero());
+    m_view->replaceEntity(testsupport::makeFixedBody("square", Eigen::Vector3d(0, 0, -1e3),
+                              makeCounted<FacingSquareGeometry>(100.0f, Spectrum(1, 1, 1))),
+        nullptr);
+    const QImage image = view.grabFrame();
+    const auto red = litSpan(image, kHeight / 2, 0);
+    EXPECT_EQ(red, litSpan(image, kHeight / 2, 1));
+    EXPECT_NEAR(spanCentre(red), kWidth / 2.0, 1.0);
+}
+
+TEST_F(UniverseViewTest, PanelsDrawOverTheSceneInTheStateQtQuickExpects)
+{
+    m_dataDirectory.write("panel.qml",
+        "import QtQuick 2.15\n"
+        "Item { Rectangle { x: 10; y: 10; width: 60; height: 40; color: \"#ff0000\" } }\n");
+    UniverseView& view = makeView();
+    view.setQmlSource(QUrl::fromLocalFile(m_dataDirectory.path("panel.qml")).toString());
+    ASSERT_TRUE(view.errors().isEmpty());
+
+    struct GlState {
+        GLboolean depthTest = GL_TRUE;
+        GLboolean cullFace = GL_TRUE;
+        GLboolean lighting = GL_TRUE;
+        GLint program = -1;
+        GLint arrayBuffer = -1;
+        GLenum error = GL_NO_ERROR;
+        bool seen = false;
+    } state;
+    // Connected after the view's own handler, so it sees the state the pass leaves.
+    QObject::connect(
+        &view, &QQuickWindow::beforeRendering, &view,
+        [&state] {
+            state.depthTest = glIsEnabled(GL_DEPTH_TEST);
+            state.cullFace = glIsEnabled(GL_CULL_FACE);
+            state.lighting = glIsEnabled(GL_LIGHTING);
+            glGetIntegerv(GL_CURRENT_PROGRAM, &state.program);
+            glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &state.arrayBuffer);
+            state.error = glGetError();
+            state.seen = true;
+        },
+        Qt::DirectConnection);
+
+    QSignalSpy ready(&view, &UniverseView::readyToDisplay);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    if (ready.isEmpty()) {
+        ASSERT_TRUE(ready.wait(10000));
+    }
+    addSquare("square", kObserverDistance, 40.0);
+    const QImage image = view.grabFrame();
+    saveScreenshot(image, "universe_view_panel");
+
+    ASSERT_TRUE(state.seen);
+    EXPECT_FALSE(state.depthTest);
+    EXPECT_FALSE(state.cullFace);
+    EXPECT_FALSE(state.lighting);
+    EXPECT_EQ(state.program, 0);
+    EXPECT_EQ(state.arrayBuffer, 0);
+    EXPECT_EQ(state.error, GLenum(GL_NO_ERROR));
+    EXPECT_EQ(image.pixel(30, 30), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(kWidth / 2, kHeight / 2), qRgb(255, 255, 255));
+}
+
+TEST_F(UniverseViewTest, VeilDarkensTheSceneByItsOpacity)
+{
+    UniverseView& view = showView();
+    addSquare("square", kObserverDistance, 40.0);
+    const QImage clear = view.grabFrame();
+    view.fadeToOpacity(0.5f, -1.0);
+    view.tick(0.0);
+    const QImage veiled = view.grabFrame();
+    saveScreenshot(veiled, "universe_view_veil");
+    for (const QPoint& point : { QPoint(kWidth / 2, kHeight / 2), QPoint(kWidth / 2 + 30, kHeight / 2 - 30) }) {
+        EXPECT_NEAR(qGreen(veiled.pixel(point)), qGreen(clear.pixel(point)) * 0.5, 2.0);
+        EXPECT_NEAR(qRed(veiled.pixel(point)), qRed(clear.pixel(point)) * 0.5, 2.0);
+    }
+}
+
+TEST_F(UniverseViewTest, ClipboardGetsTheFinishedFrame)
+{
+    UniverseView& view = showView();
+    addSquare("square", kObserverDistance, 40.0);
+    QGuiApplication::clipboard()->clear();
+    view.copyNextFrameToClipboard();
+    EXPECT_EQ(view.statusMessage(), "Captured screenshot to clipboard");
+    QSignalSpy changed(QGuiApplication::clipboard(), &QClipboard::dataChanged);
+    view.update();
+    ASSERT_TRUE(changed.wait(10000));
+    const QImage copied = QGuiApplication::clipboard()->image();
+    const QImage frame = view.grabFrame();
+    ASSERT_FALSE(copied.isNull());
+    EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), frame.convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(copied.pixel(kWidth / 2, kHeight / 2) & 0xffffff, 0xffffffu);
+}
+
+TEST_F(UniverseViewTest, SpiceFailuresOfAFrameBecomeItsStatusLine)
+{
+    UniverseView& view = showView();
+    SpiceError* spiceError = SpiceError::instance();
+    spiceError->clearFailures();
+    spiceError->addFailedBody("a");
+    spiceError->addFailedBody("b");
+    spiceError->checkError();
+    view.grabFrame();
+    EXPECT_EQ(view.spiceMessage(), "No Spice Data (bodies: a, b)");
+    EXPECT_FALSE(spiceError->hasFailed());
+    EXPECT_TRUE(spiceError->failedBodies().isEmpty());
+    EXPECT_TRUE(spiceError->failedFrames().isEmpty());
+}
+
+TEST_F(UniverseViewTest, AdmissionReplacesByNameAndLightsTheSun)
+{
+    UniverseView& view = makeView();
+    ASSERT_TRUE(QDir().mkpath(m_dataDirectory.path("textures")));
+    QImage flare(8, 8, QImage::Format_RGB32);
+    flare.fill(Qt::white);
+    ASSERT_TRUE(flare.save(m_dataDirectory.path("textures/flare.png")));
+    // Catalogs given later may change the current directory.
+    ScratchDirectory elsewhere;
+    QDir::setCurrent(elsewhere.path(QString()));
+
+    auto firstMars = testsupport::makeFixedEntity("Mars", Eigen::Vector3d(1, 0, 0));
+    auto secondMars = testsupport::makeFixedEntity("Mars", Eigen::Vector3d(2, 0, 0));
+    auto moon = testsupport::makeFixedEntity("Earth/Moon", Eigen::Vector3d(3, 0, 0));
+    auto lowerSun = testsupport::makeFixedEntity("sun", Eigen::Vector3d(4, 0, 0));
+    auto sun = testsupport::makeFixedEntity("Sun", Eigen::Vector3d::Zero());
+    view.replaceEntity(firstMars, nullptr);
+    view.replaceEntity(moon, nullptr);
+    view.replaceEntity(secondMars, nullptr);
+    view.replaceEntity(lowerSun, nullptr);
+    view.textureLoader()->setLocalSearchPath("/nowhere");
+    view.replaceEntity(sun, nullptr);
+
+    const std::vector<CountedPtr<Entity>>& entities = m_universe->entityList();
+    ASSERT_EQ(entities.size(), 4u);
+    EXPECT_EQ(entities[0], moon.get());
+    EXPECT_EQ(entities[1], secondMars.get());
+    EXPECT_EQ(UniverseView::entityDisplayName(*moon), "Moon");
+    EXPECT_EQ(UniverseView::entityDisplayName(*sun), "Sun");
+
+    EXPECT_EQ(lowerSun->lightSource(), nullptr);
+    LightSource* light = sun->lightSource();
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->type(), 0);
+    EXPECT_TRUE(light->glare());
+    EXPECT_EQ(light->color().head<3>(), Eigen::Vector3f(1, 1, 1));
+    ASSERT_NE(light->glareTexture(), nullptr);
+    EXPECT_EQ(QString::fromStdString(light->glareTexture()->name()),
+        QDir(m_dataDirectory.path(QString())).absoluteFilePath("textures/flare.png"));
+    EXPECT_EQ(view.textureLoader()->localSearchPath(), "/nowhere");
+}
+
+TEST_F(UniverseViewTest, ClosesCleanlyWhileTexturesLoad)
+{
+    for (int round = 0; round < 3; ++round) {
+        QImage flare(64, 64, QImage::Format_RGB32);
+        flare.fill(Qt::yellow);
+        ASSERT_TRUE(QDir().mkpath(m_dataDirectory.path("textures")));
+        ASSERT_TRUE(flare.save(m_dataDirectory.path("textures/flare.png")));
+        UniverseView& view = showView();
+        auto sun = testsupport::makeFixedEntity("Sun", Eigen::Vector3d::Zero());
+        view.replaceEntity(sun, nullptr);
+        ASSERT_NE(sun->lightSource(), nullptr);
+        view.textureLoader()->makeResident(sun->lightSource()->glareTexture());
+        for (int i = 0; i < round; ++i) {
+            view.grabFrame();
+            QCoreApplication::processEvents();
+        }
+        m_view.reset();
+        QCoreApplication::processEvents();
+    }
+    m_universe = nullptr;
+}
+
+} // namespace
