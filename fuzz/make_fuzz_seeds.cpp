@@ -3,6 +3,7 @@
 // broken ones. Usage: make_fuzz_seeds <corpus directory>
 
 #include "tools/de406_writer.h"
+#include "tools/texture_font_builder.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -349,6 +350,28 @@ void writeBinaryReaderSeeds()
 
 } // namespace
 
+void writeTextureFontSeeds()
+{
+    const char* target = "texture_font";
+    // Two glyphs in a 4 x 4 bitmap: a 2 x 2 block and a descender.
+    const std::vector<TextureFontBuilder::GlyphRecord> glyphs
+        = { { 'A', 2, 2, 0, 0, 3, 0, 0 }, { 0x3A9, 1, 2, 1, -1, 2, 3, 1 } };
+    std::vector<uint8_t> bitmap(16, 0);
+    bitmap[0] = bitmap[1] = bitmap[4] = bitmap[5] = 255;
+    const QByteArray big = TextureFontBuilder::encode(4, 4, 2, 1, glyphs, bitmap);
+    writeSeed(target, "two_glyphs", big);
+    writeSeed(target, "two_glyphs_little_endian", TextureFontBuilder::encode(4, 4, 2, 1, glyphs, bitmap, true));
+    writeSeed(target, "cut_inside_glyph_2", big.left(32 + 12 + 7));
+    writeSeed(target, "cut_pixels", big.left(big.size() - 3));
+    QByteArray manyGlyphs = big;
+    manyGlyphs[28] = char(0x7F);
+    writeSeed(target, "glyph_count_beyond_data", manyGlyphs);
+    QByteArray wide = big;
+    wide[14] = char(0x10);
+    wide[15] = char(0x01);
+    writeSeed(target, "texture_4097_wide", wide);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -366,6 +389,7 @@ int main(int argc, char** argv)
     writeDafSeeds();
     writeDdsSeeds();
     writeBinaryReaderSeeds();
+    writeTextureFontSeeds();
     QDir(scratch).removeRecursively();
     return 0;
 }

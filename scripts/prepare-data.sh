@@ -18,17 +18,21 @@
 #
 # Usage: scripts/prepare-data.sh [BUILD_DIR]
 #        scripts/prepare-data.sh [BUILD_DIR] --constellation-table
+#        scripts/prepare-data.sh [BUILD_DIR] --builtin-font
 # The second form regenerates the committed constellation figure table
-# (tavril/geometry/constellation_figure_table.cpp) instead.
+# (tavril/geometry/constellation_figure_table.cpp) instead, the third the
+# committed built-in texture font (tavril/render/builtin_font.cpp).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build
 regenerate_table=false
+regenerate_builtin_font=false
 for argument in "$@"; do
   case $argument in
     --constellation-table) regenerate_table=true ;;
-    -*) echo "usage: $0 [BUILD_DIR] [--constellation-table]" >&2; exit 2 ;;
+    --builtin-font) regenerate_builtin_font=true ;;
+    -*) echo "usage: $0 [BUILD_DIR] [--constellation-table | --builtin-font]" >&2; exit 2 ;;
     *) build=$argument ;;
   esac
 done
@@ -41,6 +45,7 @@ ephemeris=$data/de406_1800-2100.dat
 stars=$data/tycho2.stars
 names=$data/starnames.json
 table=tavril/geometry/constellation_figure_table.cpp
+builtin_font=tavril/render/builtin_font.cpp
 fonts=()
 for name in sans-large sans-medium sans-label; do
   fonts+=("$data/$name-1x.txf" "$data/$name-2x.txf")
@@ -94,6 +99,13 @@ all_exist() {
   local f
   for f in "$@"; do [ -f "$f" ] || return 1; done
 }
+
+if $regenerate_builtin_font; then
+  [ -x "$tools/make_texture_fonts" ] || die "$tools/make_texture_fonts is missing: build the project first (cmake --build $build)"
+  [ -f "$font" ] || die "$font is missing (Debian package fonts-dejavu-core)"
+  "$tools/make_texture_fonts" --font "$font" --builtin-font "$builtin_font"
+  exit 0
+fi
 
 missing_fonts=false
 all_exist "${fonts[@]}" || missing_fonts=true

@@ -14,15 +14,7 @@ namespace {
 constexpr int maxTextureSize = 4096;
 constexpr int glyphGap = 1; // texels around each glyph, so that neighbours never bleed in
 
-struct RenderedGlyph {
-    uint32_t code = 0;
-    int width = 0;
-    int height = 0;
-    int xOffset = 0;
-    int yOffset = 0;
-    int advance = 0;
-    int x = 0;
-    int y = 0;
+struct RenderedGlyph : TextureFontBuilder::GlyphRecord {
     std::vector<uint8_t> rows; // top row first, as FreeType renders
 };
 
@@ -80,8 +72,22 @@ std::vector<uint32_t> TextureFontBuilder::defaultCodes()
     return codes;
 }
 
+std::vector<uint32_t> TextureFontBuilder::builtinCodes()
+{
+    std::vector<uint32_t> codes;
+    for (uint32_t c = 32; c <= 126; ++c)
+        codes.push_back(c);
+    for (uint32_t c = 160; c <= 0x17F; ++c)
+        codes.push_back(c);
+    for (uint32_t c = 0x391; c <= 0x3CE; ++c) {
+        if (c != 0x3A2) // unassigned
+            codes.push_back(c);
+    }
+    return codes;
+}
+
 QByteArray TextureFontBuilder::build(
-    const QString& fontPath, int pixelSize, const std::vector<uint32_t>& codes, QString& error)
+    const QString& fontPath, int pixelSize, const std::vector<uint32_t>& codes, QString& error, int textureSize)
 {
     FreeTypeLibrary freeType;
     if (FT_Init_FreeType(&freeType.library) != 0) {
@@ -128,17 +134,30 @@ QByteArray TextureFontBuilder::build(
         glyphs.push_back(std::move(glyph));
     }
 
-    int width = 64;
-    int usedHeight = pack(glyphs, width);
-    while (usedHeight > width && width < maxTextureSize) {
-        width *= 2;
-        usedHeight = pack(glyphs, width);
-    }
-    const int height = powerOfTwoAtLeast(usedHeight);
-    if (height > maxTextureSize) {
-        error
-            = QStringLiteral("the glyphs at %1 pixels do not fit into a %2 texture").arg(pixelSize).arg(maxTextureSize);
-        return QByteArray();
+    int width = 0;
+    int height = 0;
+    if (textureSize > 0) {
+        width = height = textureSize;
+        if (pack(glyphs, width) > height) {
+            error = QStringLiteral("the glyphs at %1 pixels do not fit into a %2 x %2 texture")
+                        .arg(pixelSize)
+                        .arg(textureSize);
+            return QByteArray();
+        }
+    } else {
+        width = 64;
+        int usedHeight = pack(glyphs, width);
+        while (usedHeight > width && width < maxTextureSize) {
+            width *= 2;
+            usedHeight = pack(glyphs, width);
+        }
+        height = powerOfTwoAtLeast(usedHeight);
+        if (height > maxTextureSize) {
+            error = QStringLiteral("the glyphs at %1 pixels do not fit into a %2 texture")
+                        .arg(pixelSize)
+                        .arg(maxTextureSize);
+            return QByteArray();
+        }
     }
 
     // Texture rows count upward: a glyph's bottom row sits at its y.
@@ -153,16 +172,22 @@ QByteArray TextureFontBuilder::build(
         maxDescent = std::max(maxDescent, -glyph.yOffset);
     }
 
+    return encode(width, height, maxAscent, maxDescent, std::vector<GlyphRecord>(glyphs.begin(), glyphs.end()), texture);
+}
+
+QByteArray TextureFontBuilder::encode(int width, int height, int maxAscent, int maxDescent,
+    const std::vector<GlyphRecord>& glyphs, const std::vector<uint8_t>& bitmap, bool littleEndian)
+{
     QByteArray font;
     QDataStream out(&font, QIODevice::WriteOnly);
-    out.setByteOrder(QDataStream::BigEndian);
+    out.setByteOrder(littleEndian ? QDataStream::LittleEndian : QDataStream::BigEndian);
     out << quint8(0xFF) << quint8('t') << quint8('x') << quint8('f');
     out << quint32(0x12345678) << quint32(0) << quint32(width) << quint32(height) << quint32(maxAscent)
         << quint32(maxDescent) << quint32(glyphs.size());
-    for (const RenderedGlyph& glyph : glyphs) {
+    for (const GlyphRecord& glyph : glyphs) {
         out << quint16(glyph.code) << quint8(glyph.width) << quint8(glyph.height) << qint8(glyph.xOffset)
             << qint8(glyph.yOffset) << qint8(glyph.advance) << quint8(0) << quint16(glyph.x) << quint16(glyph.y);
     }
-    out.writeRawData(reinterpret_cast<const char*>(texture.data()), int(texture.size()));
+    out.writeRawData(reinterpret_cast<const char*>(bitmap.data()), int(bitmap.size()));
     return font;
 }

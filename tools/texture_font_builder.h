@@ -10,9 +10,33 @@
 // 8-bit alpha bitmap holding every glyph, with each glyph's rectangle and metrics.
 class TextureFontBuilder {
 public:
-    // Codes (Unicode) the font has no glyph for are left out.
-    static QByteArray build(const QString& fontPath, int pixelSize, const std::vector<uint32_t>& codes, QString& error);
+    // One glyph record of a TXF file: the glyph's box in pixels and its
+    // lower-left texel in the bitmap.
+    struct GlyphRecord {
+        uint32_t code = 0;
+        int width = 0;
+        int height = 0;
+        int xOffset = 0;
+        int yOffset = 0;
+        int advance = 0;
+        int x = 0;
+        int y = 0;
+    };
+
+    // Codes (Unicode) the font has no glyph for are left out. The texture is
+    // sized to the glyphs, unless textureSize is above 0: then it is that
+    // square size and the build fails when the glyphs do not fit in it.
+    static QByteArray build(const QString& fontPath, int pixelSize, const std::vector<uint32_t>& codes, QString& error,
+        int textureSize = 0);
+
+    // The bytes of a TXF file: header, glyph records and the width × height
+    // alpha bitmap (rows upward), big-endian unless littleEndian.
+    static QByteArray encode(int width, int height, int maxAscent, int maxDescent,
+        const std::vector<GlyphRecord>& glyphs, const std::vector<uint8_t>& bitmap, bool littleEndian = false);
 
     // Latin-1 (32–126, 160–255) and the Greek letters.
     static std::vector<uint32_t> defaultCodes();
+    // The built-in font's 380 codes within 32–974: Latin-1, Latin Extended-A
+    // and Greek from Alpha to omega with tonos.
+    static std::vector<uint32_t> builtinCodes();
 };

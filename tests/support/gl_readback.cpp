@@ -2,15 +2,39 @@
 
 namespace testsupport {
 
-std::vector<std::uint8_t> readPixels(int x, int y, int width, int height)
+namespace {
+
+void selectReadBuffer()
 {
     GLint readFramebuffer = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
     glReadBuffer(readFramebuffer == 0 ? GL_BACK : GL_COLOR_ATTACHMENT0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
+}
+
+} // namespace
+
+std::vector<std::uint8_t> readPixels(int x, int y, int width, int height)
+{
+    selectReadBuffer();
     std::vector<std::uint8_t> pixels(std::size_t(width) * std::size_t(height) * 4);
     glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     return pixels;
+}
+
+std::vector<float> readFloatPixels(int x, int y, int width, int height)
+{
+    selectReadBuffer();
+    // GL's default read clamping leaves the values of float targets as stored.
+    std::vector<float> pixels(std::size_t(width) * std::size_t(height) * 4);
+    glReadPixels(x, y, width, height, GL_RGBA, GL_FLOAT, pixels.data());
+    return pixels;
+}
+
+std::array<float, 4> readFloatPixel(int x, int y)
+{
+    const std::vector<float> pixel = readFloatPixels(x, y, 1, 1);
+    return { pixel[0], pixel[1], pixel[2], pixel[3] };
 }
 
 Rgba readPixel(int x, int y)

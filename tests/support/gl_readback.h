@@ -15,6 +15,9 @@ using Rgba = std::array<std::uint8_t, 4>;
 // framebuffer object is bound, else colour attachment 0.
 std::vector<std::uint8_t> readPixels(int x, int y, int width, int height);
 Rgba readPixel(int x, int y);
+// The same as floats, for floating-point colour targets (RGBA, 4 per pixel).
+std::vector<float> readFloatPixels(int x, int y, int width, int height);
+std::array<float, 4> readFloatPixel(int x, int y);
 
 // A level of a 2-D texture in the given pixel format, rows unpadded.
 std::vector<std::uint8_t> readTextureImage(GLuint texture, int level, GLenum format, int bytesPerPixel);

@@ -1,4 +1,5 @@
 #include "tests/tools/data_tool.h"
+#include "tools/texture_font_builder.h"
 
 #include <QDir>
 #include <QFile>
@@ -125,4 +126,38 @@ TEST(TextureFontsTool, DataDirectoryHoldsTheViewFonts)
     if (datatest::dataDirectoryFile(QStringLiteral("sans-label-1x.txf")).isEmpty())
         GTEST_SKIP() << "data/*.txf not made yet (scripts/prepare-data.sh)";
     expectViewFonts(QDir(QFileInfo(datatest::dataDirectoryFile(QStringLiteral("sans-label-1x.txf"))).path()));
+}
+
+TEST(TextureFontsTool, CommittedBuiltinFontIsWhatTheToolMakes)
+{
+    QTemporaryDir directory;
+    const QString table = directory.filePath(QStringLiteral("builtin_font.cpp"));
+    const datatest::ToolRun run = datatest::runTool(QStringLiteral("make_texture_fonts"),
+        { QStringLiteral("--font"), QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"),
+            QStringLiteral("--builtin-font"), table });
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("70128 bytes of font in 1096 lines"))) << run.output.toStdString();
+    QFile made(table);
+    QFile committed(QStringLiteral(ORRELIS_DATA_DIR "/../tavril/render/builtin_font.cpp"));
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly) && committed.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(made.readAll() == committed.readAll())
+        << "regenerate with scripts/prepare-data.sh --builtin-font";
+}
+
+TEST(TextureFontsTool, BuiltinFontTextureHasAFixedSize)
+{
+    const QString font = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    const std::vector<uint32_t> codes = TextureFontBuilder::builtinCodes();
+    EXPECT_EQ(codes.size(), 380u);
+    EXPECT_EQ(codes.front(), 32u);
+    EXPECT_EQ(codes.back(), 974u);
+
+    QString error;
+    const QByteArray fitting = TextureFontBuilder::build(font, 12, codes, error, 256);
+    ASSERT_EQ(fitting.size(), 70128) << error.toStdString();
+    EXPECT_EQ(datatest::bigEndianUint32(fitting, 12), 256u);
+    EXPECT_EQ(datatest::bigEndianUint32(fitting, 16), 256u);
+
+    EXPECT_TRUE(TextureFontBuilder::build(font, 30, codes, error, 256).isEmpty());
+    EXPECT_TRUE(error.contains(QStringLiteral("do not fit into a 256 x 256 texture"))) << error.toStdString();
 }

@@ -1,0 +1,905 @@
+#include "tavril/render/render_context.h"
+
+#include "tavril/render/draw_batch.h"
+#include "tavril/render/gl_capabilities.h"
+#include "tavril/render/gl_shader_program.h"
+#include "tavril/render/gl_vertex_buffer.h"
+#include "tavril/render/shader_composer.h"
+#include "tavril/render/vertex_buffer.h"
+#include "tavril/render/vertex_data.h"
+#include "tavril/render/vertex_layout.h"
+#include "tavril/render/view_projection.h"
+#include "tavril/scene/debug_log.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace tavril {
+
+namespace {
+
+// GL_SHININESS outside this range raises GL_INVALID_VALUE and keeps the old exponent.
+constexpr float MaxShininess = 128.0f;
+
+const char* const CameraDistanceVertexSource = "varying vec3 position;\n"
+                                               "void main()\n"
+                                               "{\n"
+                                               "    position = (gl_ModelViewMatrix * gl_Vertex).xyz;\n"
+                                               "    gl_Position = ftransform();\n"
+                                               "}\n";
+
+const char* const CameraDistanceFragmentSource = "varying vec3 position;\n"
+                                                 "void main()\n"
+                                                 "{\n"
+                                                 "    gl_FragColor = vec4(length(position), 0.0, 0.0, 0.0);\n"
+                                                 "}\n";
+
+// GLEW once per process. A GLEW built for GLX finds no GLX display under
+// EGL, after it has loaded every entry point: that counts as success.
+bool initializeGlew()
+{
+    static bool initialized = false;
+    if (!initialized) {
+        const GLenum status = glewInit();
+        initialized = status == GLEW_OK || status == GLEW_ERROR_NO_GLX_DISPLAY;
+    }
+    if (!initialized) {
+        debugLog("OpenGL extension initialization failed. RenderContext created without an OpenGL context?");
+    }
+    return initialized;
+}
+
+const void* offsetPointer(const void* base, std::uint32_t offset)
+{
+    return reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(base) + offset);
+}
+
+GLenum glPrimitive(int primitiveType)
+{
+    switch (primitiveType) {
+    case DrawBatch::TriangleList:
+        return GL_TRIANGLES;
+    case DrawBatch::TriangleStrip:
+        return GL_TRIANGLE_STRIP;
+    case DrawBatch::TriangleFan:
+        return GL_TRIANGLE_FAN;
+    case DrawBatch::LineList:
+        return GL_LINES;
+    case DrawBatch::LineStrip:
+        return GL_LINE_STRIP;
+    default:
+        return GL_POINTS;
+    }
+}
+
+GLsizei glCount(std::uint64_t count)
+{
+    return static_cast<GLsizei>(std::min<std::uint64_t>(count, std::numeric_limits<GLsizei>::max()));
+}
+
+int floatComponents(VertexAttribute::Format format)
+{
+    switch (format) {
+    case VertexAttribute::Float1:
+        return 1;
+    case VertexAttribute::Float2:
+        return 2;
+    case VertexAttribute::Float3:
+        return 3;
+    case VertexAttribute::Float4:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+// The format of the layout's first attribute of the semantic, or -1.
+int attributeFormat(const VertexLayout& layout, VertexAttribute::Semantic semantic, std::uint32_t* offset = nullptr)
+{
+    const std::uint32_t index = layout.attributeIndex(semantic);
+    if (index == VertexLayout::NoAttribute) {
+        return -1;
+    }
+    if (offset) {
+        *offset = layout.offset(index);
+    }
+    return layout.attribute(index).format;
+}
+
+bool isColorFormat(int format)
+{
+    return format == VertexAttribute::Float3 || format == VertexAttribute::Float4 || format == VertexAttribute::UByte4;
+}
+
+bool isTexCoordFormat(int format)
+{
+    return format >= VertexAttribute::Float1 && format <= VertexAttribute::Float4;
+}
+
+Frustum initialFrustum()
+{
+    return Frustum(0.0f, 1.0f,
+        { Eigen::Vector3d::Zero(), Eigen::Vector3d::Zero(), Eigen::Vector3d::Zero(), Eigen::Vector3d::Zero() });
+}
+
+} // namespace
+
+RenderContext* RenderContext::create(int shadowTechnique)
+{
+    if (!initializeGlew()) {
+        return nullptr;
+    }
+    return createContext(GLCapabilities::current().glsl, shadowTechnique);
+}
+
+RenderContext* RenderContext::createContext(bool glsl, int shadowTechnique)
+{
+    if (!initializeGlew()) {
+        return nullptr;
+    }
+    debugLog(glsl ? "Creating GLSL RenderContext" : "Creating fixed function RenderContext");
+    auto* context = new RenderContext(glsl, shadowTechnique);
+    if (!context->initialize()) {
+        delete context;
+        return nullptr;
+    }
+    return context;
+}
+
+void RenderContext::releaseAll()
+{
+    ShaderComposer::releaseAll();
+    TextureFont::releaseDefaultFont();
+}
+
+RenderContext::RenderContext(bool glsl, int shadowTechnique)
+    : m_frustumStack(StackDepth, initialFrustum())
+    , m_glsl(glsl)
+    , m_shadowTechnique(shadowTechnique)
+{
+    m_modelViewStack.fill(Eigen::Matrix4f::Identity());
+    m_projectionStack.fill(Eigen::Matrix4f::Identity());
+}
+
+bool RenderContext::initialize()
+{
+    if (m_glsl) {
+        m_cameraDistanceProgram
+            = GLShaderProgram::createShaderProgram(CameraDistanceVertexSource, CameraDistanceFragmentSource);
+        if (!m_cameraDistanceProgram) {
+            debugLog("Error creating camera distance shader for shadow mapping.");
+        }
+    }
+    m_streamBuffer = VertexBuffer::create(StreamBufferSize, VertexBuffer::StreamDraw, nullptr);
+    if (!m_streamBuffer) {
+        debugLog("Error creating vertex stream buffer for render context");
+        return false;
+    }
+    if (GLCapabilities::current().bufferObjects) {
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+    return true;
+}
+
+RenderContext::~RenderContext()
+{
+    if (m_modelViewDepth > 0) {
+        glMatrixMode(GL_MODELVIEW);
+        for (std::uint32_t i = 0; i < m_modelViewDepth; ++i) {
+            glPopMatrix();
+        }
+    }
+}
+
+void RenderContext::setViewportSize(int width, int height)
+{
+    m_viewportWidth = width;
+    m_viewportHeight = height;
+}
+
+VertexBuffer* RenderContext::vertexStreamBuffer() const
+{
+    return m_streamBuffer.get();
+}
+
+void RenderContext::pushModelView()
+{
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    if (m_modelViewDepth < StackDepth - 1) {
+        m_modelViewStack[m_modelViewDepth + 1] = m_modelViewStack[m_modelViewDepth];
+        ++m_modelViewDepth;
+    }
+    m_objectUniformsValid = false;
+}
+
+void RenderContext::popModelView()
+{
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    if (m_modelViewDepth > 0) {
+        --m_modelViewDepth;
+    }
+    m_objectUniformsValid = false;
+}
+
+void RenderContext::resetModelView()
+{
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    m_modelViewStack[m_modelViewDepth].setIdentity();
+    m_objectUniformsValid = false;
+}
+
+void RenderContext::setModelView(const Eigen::Matrix4f& matrix)
+{
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(matrix.data());
+    m_modelViewStack[m_modelViewDepth] = matrix;
+    m_objectUniformsValid = false;
+}
+
+void RenderContext::translateModelView(const Eigen::Vector3f& translation)
+{
+    glMatrixMode(GL_MODELVIEW);
+    glTranslatef(translation.x(), translation.y(), translation.z());
+    Eigen::Matrix4f& top = m_modelViewStack[m_modelViewDepth];
+    top.col(3) = top * Eigen::Vector4f(translation.x(), translation.y(), translation.z(), 1.0f);
+    m_objectUniformsValid = false;
+}
+
+void RenderContext::rotateModelView(const Eigen::Quaternionf& rotation)
+{
+    Eigen::Matrix4f matrix = Eigen::Matrix4f::Identity();
+    matrix.topLeftCorner<3, 3>() = rotation.toRotationMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glMultMatrixf(matrix.data());
+    Eigen::Matrix4f& top = m_modelViewStack[m_modelViewDepth];
+    top = top * matrix;
+    m_objectUniformsValid = false;
+}
+
+void RenderContext::scaleModelView(const Eigen::Vector3f& scale)
+{
+    glMatrixMode(GL_MODELVIEW);
+    glScalef(scale.x(), scale.y(), scale.z());
+    Eigen::Matrix4f& top = m_modelViewStack[m_modelViewDepth];
+    top.col(0) *= scale.x();
+    top.col(1) *= scale.y();
+    top.col(2) *= scale.z();
+    m_objectUniformsValid = false;
+}
+
+void RenderContext::pushProjection()
+{
+    if (m_projectionDepth < StackDepth - 1) {
+        m_projectionStack[m_projectionDepth + 1] = m_projectionStack[m_projectionDepth];
+        m_frustumStack[m_projectionDepth + 1] = m_frustumStack[m_projectionDepth];
+        ++m_projectionDepth;
+    }
+}
+
+void RenderContext::popProjection()
+{
+    if (m_projectionDepth > 0) {
+        --m_projectionDepth;
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(m_projectionStack[m_projectionDepth].data());
+        glMatrixMode(GL_MODELVIEW);
+    }
+}
+
+void RenderContext::setProjection(const ViewProjection& projection)
+{
+    const Eigen::Matrix4f matrix = projection.matrix();
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(matrix.data());
+    glMatrixMode(GL_MODELVIEW);
+    m_projectionStack[m_projectionDepth] = matrix;
+    m_frustumStack[m_projectionDepth] = projection.frustum();
+}
+
+void RenderContext::bindVertexPointers(const VertexLayout& layout, const void* base, std::uint32_t stride)
+{
+    std::uint32_t offset = 0;
+    if (attributeFormat(layout, VertexAttribute::Position, &offset) != VertexAttribute::Float3) {
+        return;
+    }
+    const auto glStride = static_cast<GLsizei>(stride);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, glStride, offsetPointer(base, offset));
+
+    VertexAttributeFlags flags;
+    if (attributeFormat(layout, VertexAttribute::Normal, &offset) == VertexAttribute::Float3) {
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glNormalPointer(GL_FLOAT, glStride, offsetPointer(base, offset));
+        flags.normals = true;
+    } else {
+        glDisableClientState(GL_NORMAL_ARRAY);
+    }
+
+    const int texCoordFormat = attributeFormat(layout, VertexAttribute::TextureCoord, &offset);
+    if (isTexCoordFormat(texCoordFormat)) {
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(floatComponents(VertexAttribute::Format(texCoordFormat)), GL_FLOAT, glStride,
+            offsetPointer(base, offset));
+        flags.textureCoords = true;
+    } else {
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+
+    const int colorFormat = attributeFormat(layout, VertexAttribute::Color, &offset);
+    if (colorFormat == VertexAttribute::UByte4) {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(4, GL_UNSIGNED_BYTE, glStride, offsetPointer(base, offset));
+        flags.colors = true;
+    } else if (colorFormat == VertexAttribute::Float3 || colorFormat == VertexAttribute::Float4) {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(
+            floatComponents(VertexAttribute::Format(colorFormat)), GL_FLOAT, glStride, offsetPointer(base, offset));
+        flags.colors = true;
+    } else {
+        glDisableClientState(GL_COLOR_ARRAY);
+    }
+
+    if (m_glsl) {
+        if (attributeFormat(layout, VertexAttribute::Tangent, &offset) == VertexAttribute::Float3) {
+            glEnableVertexAttribArrayARB(TangentAttributeIndex);
+            glVertexAttribPointerARB(
+                TangentAttributeIndex, 3, GL_FLOAT, GL_FALSE, glStride, offsetPointer(base, offset));
+            flags.tangents = true;
+        } else {
+            glDisableVertexAttribArrayARB(TangentAttributeIndex);
+        }
+    }
+
+    m_vertexAttributes = flags;
+    invalidateShaderState();
+}
+
+void RenderContext::bindVertexData(const VertexData& data)
+{
+    bindVertexPointers(data.layout(), data.vertices(), data.stride());
+}
+
+void RenderContext::bindGLVertexBuffer(const VertexLayout& layout, const GLVertexBuffer* buffer, std::uint32_t stride)
+{
+    glBindBuffer(GL_ARRAY_BUFFER, buffer ? buffer->handle() : 0);
+    bindVertexPointers(layout, nullptr, stride);
+}
+
+void RenderContext::bindVertexBuffer(const VertexLayout& layout, const VertexBuffer* buffer, std::uint32_t stride)
+{
+    if (!buffer) {
+        return;
+    }
+    if (buffer->glBuffer()) {
+        bindGLVertexBuffer(layout, buffer->glBuffer(), stride);
+    } else {
+        bindVertexPointers(layout, buffer->clientMemory(), stride);
+    }
+}
+
+void RenderContext::setVertexInfo(const VertexLayout& layout)
+{
+    VertexAttributeFlags flags;
+    flags.normals = attributeFormat(layout, VertexAttribute::Normal) == VertexAttribute::Float3;
+    flags.textureCoords = isTexCoordFormat(attributeFormat(layout, VertexAttribute::TextureCoord));
+    flags.colors = isColorFormat(attributeFormat(layout, VertexAttribute::Color));
+    flags.tangents = m_glsl && attributeFormat(layout, VertexAttribute::Tangent) == VertexAttribute::Float3;
+    m_vertexAttributes = flags;
+    invalidateShaderState();
+}
+
+void RenderContext::unbindVertexData()
+{
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    if (m_glsl) {
+        glDisableVertexAttribArrayARB(TangentAttributeIndex);
+    }
+    m_vertexAttributes = VertexAttributeFlags();
+}
+
+void RenderContext::unbindVertexBuffer()
+{
+    unbindVertexData();
+    if (GLCapabilities::current().bufferObjects) {
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+}
+
+void RenderContext::drawPrimitives(const DrawBatch& batch)
+{
+    validateState();
+    setShadowUniforms();
+    const GLenum mode = glPrimitive(batch.primitiveType());
+    const GLsizei count = glCount(batch.indexCount());
+    if (const std::uint32_t* indices = batch.indices32()) {
+        glDrawElements(mode, count, GL_UNSIGNED_INT, indices);
+    } else if (const std::uint16_t* indices = batch.indices16()) {
+        glDrawElements(mode, count, GL_UNSIGNED_SHORT, indices);
+    } else {
+        glDrawArrays(mode, static_cast<GLint>(std::min<std::uint32_t>(batch.firstVertex(),
+                                 static_cast<std::uint32_t>(std::numeric_limits<GLint>::max()))),
+            count);
+    }
+}
+
+void RenderContext::drawIndexedPrimitives(
+    int primitiveType, std::uint32_t indexCount, bool indices32Bit, const void* indices)
+{
+    validateState();
+    setShadowUniforms();
+    glDrawElements(glPrimitive(primitiveType), glCount(indexCount), indices32Bit ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+        indices);
+}
+
+void RenderContext::drawBillboard(const Eigen::Vector3f& position, float size)
+{
+    static const Eigen::Vector3f corners[4] = { Eigen::Vector3f(-0.5f, -0.5f, 0.0f),
+        Eigen::Vector3f(0.5f, -0.5f, 0.0f), Eigen::Vector3f(0.5f, 0.5f, 0.0f), Eigen::Vector3f(-0.5f, 0.5f, 0.0f) };
+    static const float texCoords[4][2] = { { 0.0f, 1.0f }, { 1.0f, 1.0f }, { 1.0f, 0.0f }, { 0.0f, 0.0f } };
+
+    // The inverse of the model-view's rotation turns the screen-aligned corners into object space.
+    const Eigen::Matrix3f toObject = modelview().topLeftCorner<3, 3>().transpose();
+    setVertexInfo(VertexLayout::PositionTexLayout());
+    validateState();
+    glBegin(GL_TRIANGLE_FAN);
+    for (int i = 0; i < 4; ++i) {
+        const Eigen::Vector3f vertex = toObject * corners[i] * size + position;
+        glTexCoord2f(texCoords[i][0], texCoords[i][1]);
+        glVertex3f(vertex.x(), vertex.y(), vertex.z());
+    }
+    glEnd();
+}
+
+void RenderContext::drawText(
+    const Eigen::Vector3f& offset, const std::string& text, TextureFont* font, const Spectrum& color, float opacity)
+{
+    drawEncodedText(offset, text, font, OneByteEncoding, color, opacity);
+}
+
+void RenderContext::drawEncodedText(const Eigen::Vector3f& offset, const std::string& text, TextureFont* font,
+    int encoding, const Spectrum& color, float opacity)
+{
+    TextureFont* textFont = font ? font : m_defaultFont.get();
+    if (!textFont) {
+        return;
+    }
+
+    // The anchor is the model-view origin; behind the eye (w ≤ 0) the divide
+    // would mirror it onto the screen, so such text is not drawn.
+    const Eigen::Vector4f clip = projection() * modelview().col(3);
+    if (!(clip.w() > 0.0f) || !clip.allFinite()) {
+        return;
+    }
+    const Eigen::Vector3f ndc = clip.head<3>() / clip.w();
+
+    Material textMaterial;
+    textMaterial.lightingModel = Material::StandardLighting;
+    textMaterial.opacity = opacity;
+    textMaterial.diffuse = color;
+    textMaterial.blendMode = Material::AlphaBlend;
+    textMaterial.setBaseTexture(textFont->glyphTexture());
+    setVertexInfo(VertexLayout::PositionTexLayout());
+    bindMaterial(textMaterial);
+    validateState();
+
+    pushProjection();
+    setProjection(ViewProjection::createOrthographic2D(0.0f, float(m_viewportWidth), 0.0f, float(m_viewportHeight)));
+    pushModelView();
+    resetModelView();
+    translateModelView(Eigen::Vector3f(offset.x() + 0.125f, offset.y() + 0.125f, offset.z() - ndc.z()));
+
+    const Eigen::Vector2f start(std::floor(float(m_viewportWidth) * (ndc.x() + 1.0f) * 0.5f + 0.5f),
+        std::floor(float(m_viewportHeight) * (ndc.y() + 1.0f) * 0.5f + 0.5f));
+    textFont->renderText(text, start, encoding);
+
+    popModelView();
+    popProjection();
+}
+
+void RenderContext::setDefaultFont(TextureFont* font)
+{
+    if (m_defaultFont.get() != font) {
+        m_defaultFont = font;
+    }
+}
+
+void RenderContext::setCustomShader(GLShaderProgram* program)
+{
+    if (program == m_customShader) {
+        return;
+    }
+    if (!m_glsl && program) {
+        debugLog("Using a custom shader with a fixed-function only render context.");
+    }
+    m_customShader = program;
+    invalidateShaderState();
+}
+
+void RenderContext::disableCustomShader()
+{
+    if (m_customShader) {
+        m_customShader = nullptr;
+        invalidateShaderState();
+    }
+}
+
+void RenderContext::setRendererOutput(int output)
+{
+    if (!m_glsl && output != Color) {
+        debugLog("setRendererOutput() color called, but RenderContext is fixed function only.");
+        return;
+    }
+    if (output == m_rendererOutput) {
+        return;
+    }
+    m_rendererOutput = output;
+    m_shaderStateValid = false;
+    m_objectUniformsValid = false;
+    if (output == CameraDistance && m_cameraDistanceProgram) {
+        glUseProgramObjectARB(m_cameraDistanceProgram->handle());
+    }
+}
+
+void RenderContext::unbindShader()
+{
+    if (m_glsl) {
+        glUseProgramObjectARB(0);
+    }
+}
+
+void RenderContext::validateState()
+{
+    if (m_shaderStateValid) {
+        return;
+    }
+    m_shaderStateValid = true;
+    if (!m_glsl) {
+        bindMaterialFixedFunction(m_currentMaterial);
+    } else if (!m_customShader) {
+        bindMaterialShader(m_currentMaterial);
+    } else if (m_rendererOutput == Color) {
+        glUseProgramObjectARB(m_customShader->handle());
+    }
+}
+
+void RenderContext::setLight(std::uint32_t slot, const RenderLight& light)
+{
+    if (slot >= LightingEnvironment::MaxLights) {
+        return;
+    }
+    RenderLight& stored = m_lighting.lights[slot];
+    stored = light;
+    const Eigen::Vector4f eye = modelview() * light.position.homogeneous();
+    stored.position = eye.head<3>() / eye.w();
+    invalidateShaderState();
+}
+
+void RenderContext::setActiveLightCount(std::uint32_t count)
+{
+    if (count <= LightingEnvironment::MaxLights && count != m_lighting.lightCount) {
+        m_lighting.lightCount = count;
+        invalidateShaderState();
+    }
+}
+
+void RenderContext::setAmbientLight(const Spectrum& color)
+{
+    if (color != m_lighting.ambientLight) {
+        m_lighting.ambientLight = color;
+        invalidateShaderState();
+    }
+}
+
+void RenderContext::setShadowMapCount(std::uint32_t count)
+{
+    if (count <= LightingEnvironment::MaxShadowMaps && count != m_lighting.shadowMapCount) {
+        m_lighting.shadowMapCount = count;
+        invalidateShaderState();
+    }
+}
+
+void RenderContext::setOmniShadowMapCount(std::uint32_t count)
+{
+    if (count <= LightingEnvironment::MaxOmniShadowMaps && count != m_lighting.omniShadowMapCount) {
+        m_lighting.omniShadowMapCount = count;
+        invalidateShaderState();
+    }
+}
+
+void RenderContext::setEclipseShadowCount(std::uint32_t count)
+{
+    if (count <= LightingEnvironment::MaxEclipseShadows && count != m_lighting.eclipseShadowCount) {
+        m_lighting.eclipseShadowCount = count;
+        invalidateShaderState();
+    }
+}
+
+void RenderContext::setRingShadowCount(std::uint32_t count)
+{
+    if (count <= LightingEnvironment::MaxRingShadows && count != m_lighting.ringShadowCount) {
+        m_lighting.ringShadowCount = count;
+        invalidateShaderState();
+    }
+}
+
+void RenderContext::setScatteringEnabled(bool enabled)
+{
+    if (enabled != m_lighting.scatteringEnabled) {
+        m_lighting.scatteringEnabled = enabled;
+        invalidateShaderState();
+    }
+}
+
+void RenderContext::setNormalizedPositionMode(bool enabled)
+{
+    if (enabled != m_lighting.normalizedPositionMode) {
+        m_lighting.normalizedPositionMode = enabled;
+        invalidateShaderState();
+    }
+}
+
+void RenderContext::setEnvironmentMap(TextureMap* cubeMap)
+{
+    m_lighting.environmentMap = cubeMap;
+}
+
+void RenderContext::bindMaterial(const Material& material)
+{
+    if (m_glsl) {
+        bindMaterialShader(material);
+    } else {
+        bindMaterialFixedFunction(material);
+    }
+    m_currentMaterial = material;
+    invalidateShaderState();
+}
+
+ShaderKey RenderContext::computeShaderKey(
+    const Material& material, const VertexAttributeFlags& attributes, const LightingEnvironment& lighting)
+{
+    namespace Bits = ShaderKeyBits;
+    ShaderKey key = 0;
+    if (attributes.colors) {
+        key |= Bits::VertexColors;
+    }
+
+    bool lit = false;
+    bool specularModel = false;
+    if (material.lightingModel == Material::ParticulateLighting
+        || material.lightingModel == Material::RingParticleLighting) {
+        key |= ShaderKey(material.lightingModel);
+        lit = true;
+    } else if (attributes.normals) {
+        lit = true;
+        if (!material.hasSpecular()) {
+            key |= Bits::DiffuseModel;
+        } else {
+            key |= Bits::SpecularModel;
+            specularModel = true;
+            if (material.baseTexture && material.specularMaskSource == 1) {
+                key |= Bits::SpecularMask;
+            }
+        }
+    }
+
+    if (lit) {
+        unsigned distant = 0;
+        unsigned point = 0;
+        for (std::uint32_t i = 0; i < lighting.lightCount && i < LightingEnvironment::MaxLights; ++i) {
+            if (lighting.lights[i].kind == DistantLight) {
+                ++distant;
+            } else {
+                ++point;
+            }
+        }
+        // Counts beyond a field clamp to its largest value: wrapping would light
+        // an object lit by four point lights with none.
+        const unsigned shadowMaps = std::min(lighting.shadowMapCount, distant);
+        const unsigned omniMaps = std::min(lighting.omniShadowMapCount, point);
+        key |= ShaderKey(std::min(distant, Bits::MaxDistantLights)) << Bits::DistantLightShift;
+        key |= ShaderKey(std::min(point, Bits::MaxPointLights)) << Bits::PointLightShift;
+        key |= ShaderKey(std::min(shadowMaps, Bits::MaxShadowMaps)) << Bits::ShadowMapShift;
+        key |= ShaderKey(std::min(omniMaps, Bits::MaxOmniShadowMaps)) << Bits::OmniShadowMapShift;
+        key |= ShaderKey(std::min(lighting.eclipseShadowCount, Bits::MaxEclipseShadows)) << Bits::EclipseShadowShift;
+        if (lighting.ringShadowCount > 0) {
+            key |= Bits::RingShadow;
+        }
+    }
+
+    if (attributes.textureCoords) {
+        if (TextureMap* base = material.baseTexture.get()) {
+            if (base->makeResident()) {
+                key |= Bits::BaseTexture;
+                if (base->properties().usage == TextureProperties::AlphaTexture) {
+                    key |= Bits::AlphaTexture;
+                }
+            }
+            if (TextureMap* specularTexture = material.specularTexture.get()) {
+                if (specularTexture->makeResident()) {
+                    key |= Bits::SpecularTexture;
+                }
+            }
+        }
+        if (attributes.tangents && attributes.normals && material.normalTexture) {
+            TextureMap* normalTexture = material.normalTexture.get();
+            if (normalTexture->makeResident()) {
+                key |= Bits::NormalTexture;
+                if (normalTexture->properties().usage == TextureProperties::CompressedNormalMap) {
+                    key |= Bits::TwoChannelNormalMap;
+                }
+            }
+        }
+    }
+
+    if (lighting.scatteringEnabled) {
+        key |= Bits::Scattering;
+    }
+    if (lighting.normalizedPositionMode) {
+        key |= Bits::NormalizedPosition;
+    }
+
+    const bool reflection = lighting.environmentMap && attributes.normals
+        && material.lightingModel == Material::ReflectiveLighting;
+    if (reflection) {
+        key |= Bits::Reflection;
+    }
+    if ((specularModel || reflection) && material.fresnelReflectance < 1.0f) {
+        key |= Bits::Fresnel;
+    }
+    return key;
+}
+
+void RenderContext::bindMaterialShader(const Material& material)
+{
+    if (m_rendererOutput != Color) {
+        return;
+    }
+    const ShaderKey key = computeShaderKey(material, m_vertexAttributes, m_lighting);
+    GLShaderProgram* program = ShaderComposer::getShader(key);
+    if (!program) {
+        return;
+    }
+    if (program != m_currentProgram) {
+        m_objectUniformsValid = false;
+    }
+    glUseProgramObjectARB(program->handle());
+    m_currentProgram = program;
+    m_currentShaderKey = key;
+
+    const unsigned model = shaderKeyLightingModel(key);
+    const Spectrum color = model == ShaderKeyBits::UnlitModel ? material.diffuse + material.emissive : material.diffuse;
+    program->setUniformVec3("color", color.toVector3());
+    program->setUniformFloat("opacity", material.opacity);
+
+    if (key & ShaderKeyBits::BaseTexture) {
+        glActiveTextureARB(GL_TEXTURE0_ARB);
+        glBindTexture(GL_TEXTURE_2D, material.baseTexture->handle());
+        program->setUniformInt("diffuseTex", 0);
+    }
+    if (key & ShaderKeyBits::NormalTexture) {
+        glActiveTextureARB(GL_TEXTURE1_ARB);
+        glBindTexture(GL_TEXTURE_2D, material.normalTexture->handle());
+        glActiveTextureARB(GL_TEXTURE0_ARB);
+        program->setUniformInt("normalTex", 1);
+    }
+    if (key & ShaderKeyBits::SpecularTexture) {
+        glActiveTextureARB(GL_TEXTURE2_ARB);
+        glBindTexture(GL_TEXTURE_2D, material.specularTexture->handle());
+        glActiveTextureARB(GL_TEXTURE0_ARB);
+        program->setUniformInt("specularTex", 2);
+    }
+
+    setBlendState(material);
+}
+
+float RenderContext::clampShininess(float exponent)
+{
+    if (!(exponent >= 0.0f)) {
+        return 0.0f;
+    }
+    return std::min(exponent, MaxShininess);
+}
+
+void RenderContext::bindMaterialFixedFunction(const Material& material)
+{
+    if (m_vertexAttributes.normals) {
+        glEnable(GL_LIGHTING);
+        const float diffuse[4]
+            = { material.diffuse.red(), material.diffuse.green(), material.diffuse.blue(), material.opacity };
+        glColor4fv(diffuse);
+        glMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
+        glMaterialfv(GL_FRONT, GL_AMBIENT, material.diffuse.data());
+        glMaterialfv(GL_FRONT, GL_SPECULAR, material.specular.data());
+        glMaterialfv(GL_FRONT, GL_EMISSION, material.emissive.data());
+        if (material.hasSpecular()) {
+            glMaterialf(GL_FRONT, GL_SHININESS, clampShininess(material.specularPower));
+        }
+    } else {
+        glDisable(GL_LIGHTING);
+        const Spectrum color = material.diffuse + material.emissive;
+        glColor4f(color.red(), color.green(), color.blue(), material.opacity);
+    }
+
+    setBlendState(material);
+
+    TextureMap* base = material.baseTexture.get();
+    if (base && base->makeResident()) {
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, base->handle());
+    } else {
+        glDisable(GL_TEXTURE_2D);
+    }
+
+    // Light positions are stored in eye coordinates already.
+    glPushMatrix();
+    glLoadIdentity();
+    for (std::uint32_t i = 0; i < LightingEnvironment::MaxLights; ++i) {
+        const GLenum light = GL_LIGHT0 + i;
+        if (i >= m_lighting.lightCount) {
+            glDisable(light);
+            continue;
+        }
+        const RenderLight& slot = m_lighting.lights[i];
+        const float position[4] = { slot.position.x(), slot.position.y(), slot.position.z(),
+            slot.kind == PointLight ? 1.0f : 0.0f };
+        glEnable(light);
+        glLightfv(light, GL_POSITION, position);
+        glLightfv(light, GL_DIFFUSE, slot.color.data());
+        glLightfv(light, GL_SPECULAR, slot.color.data());
+    }
+    glPopMatrix();
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, m_lighting.ambientLight.data());
+}
+
+void RenderContext::setBlendState(const Material& material)
+{
+    if (!material.isBlended()) {
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+        return;
+    }
+    glEnable(GL_BLEND);
+    switch (material.blendMode) {
+    case Material::Opaque:
+    case Material::AlphaBlend:
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        break;
+    case Material::Additive:
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        break;
+    case Material::PremultipliedAlpha:
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        break;
+    default:
+        break;
+    }
+    glDepthMask(GL_FALSE);
+}
+
+void RenderContext::setShadowUniforms()
+{
+    if (m_objectUniformsValid) {
+        return;
+    }
+    m_objectUniformsValid = true;
+    if (!m_glsl || m_rendererOutput != Color || !m_currentProgram || m_customShader) {
+        return;
+    }
+    if (shaderKeyOmniShadowMaps(m_currentShaderKey) > 0) {
+        const Eigen::Matrix3f objectToWorld
+            = m_cameraOrientation.toRotationMatrix() * modelview().topLeftCorner<3, 3>();
+        m_currentProgram->setUniformMat3("objToWorldMat", objectToWorld);
+    }
+}
+
+} // namespace tavril
