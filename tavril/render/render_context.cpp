@@ -426,9 +426,8 @@ void RenderContext::drawPrimitives(const DrawBatch& batch)
     } else if (const std::uint16_t* indices = batch.indices16()) {
         glDrawElements(mode, count, GL_UNSIGNED_SHORT, indices);
     } else {
-        glDrawArrays(mode, static_cast<GLint>(std::min<std::uint32_t>(batch.firstVertex(),
-                                 static_cast<std::uint32_t>(std::numeric_limits<GLint>::max()))),
-            count);
+        const auto first = std::min<std::uint32_t>(batch.firstVertex(), std::numeric_limits<GLint>::max());
+        glDrawArrays(mode, static_cast<GLint>(first), count);
     }
 }
 
