@@ -274,6 +274,18 @@ TEST(MeshCleanup, Cases)
                 EXPECT_EQ(submesh->materialIndices(), (std::vector<std::uint32_t> { 1, 1, noMaterial }));
                 EXPECT_EQ(submesh->batch(2).firstVertex(), 3u);
             } },
+        { "a merge past 2^32 - 1 vertices fails as out of memory instead of wrapping",
+            [] {
+                // 2^20 one-byte vertices, listed 2^12 times: 2^32 vertices, which
+                // 32-bit arithmetic would wrap to an empty block.
+                auto tiny = makeCounted<Submesh>(std::make_unique<VertexData>(
+                    std::vector<unsigned char>(1u << 20), 1u << 20, VertexLayout::PositionLayout(), 1));
+                ASSERT_EQ(tiny->vertices().vertexCount(), 1u << 20);
+                const std::vector<Submesh*> copies(1u << 12, tiny.get());
+                DebugLogCapture log;
+                EXPECT_FALSE(Submesh::MergeSubmeshes(copies));
+                EXPECT_EQ(log.messages(), std::vector<std::string> { "Out of memory during submesh merge." });
+            } },
         { "a batch using a vertex past the vertex count is refused",
             [] {
                 auto submesh = pointsSubmesh(distinctPoints(3));
