@@ -1,0 +1,54 @@
+#include "tavril/visualizers/time_switched_geometry.h"
+
+#include "tavril/visualizers/start_time_lookup.h"
+
+#include <algorithm>
+
+namespace tavril {
+
+TimeSwitchedGeometry::TimeSwitchedGeometry() = default;
+
+TimeSwitchedGeometry::~TimeSwitchedGeometry() = default;
+
+void TimeSwitchedGeometry::render(RenderContext& rc, double t)
+{
+    if (Geometry* geometry = find(t)) {
+        geometry->render(rc, t);
+    }
+}
+
+float TimeSwitchedGeometry::boundingSphereRadius() const
+{
+    return m_maxRadius;
+}
+
+bool TimeSwitchedGeometry::isOpaque() const
+{
+    return m_opaque;
+}
+
+bool TimeSwitchedGeometry::handleRayPick(
+    const Eigen::Vector3d& origin, const Eigen::Vector3d& direction, double t, double& distance) const
+{
+    const Geometry* geometry = find(t);
+    return geometry && geometry->rayPick(origin, direction, t, distance);
+}
+
+void TimeSwitchedGeometry::addGeometry(double startTime, Geometry* geometry)
+{
+    m_startTimes.push_back(startTime);
+    m_geometries.emplace_back(geometry);
+    if (geometry) {
+        m_maxRadius = std::max(m_maxRadius, geometry->boundingSphereRadius());
+        setShadowCaster(isShadowCaster() || geometry->isShadowCaster());
+        setShadowReceiver(isShadowReceiver() || geometry->isShadowReceiver());
+    }
+}
+
+Geometry* TimeSwitchedGeometry::find(double t) const
+{
+    const std::size_t entry = findStartTimeEntry(m_startTimes, t);
+    return entry == NoEntry ? nullptr : m_geometries[entry].get();
+}
+
+} // namespace tavril
