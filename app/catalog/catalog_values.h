@@ -66,7 +66,7 @@ Eigen::Quaterniond variantToQuaternion(const QVariant& value, bool* ok = nullptr
 // whatever the machine's time zone. 64-bit integers, lists, maps and
 // unreadable texts fail with 0.
 double parseDateValue(const QVariant& value, bool* ok = nullptr);
-// The date and time fields of the value in its own time specification, as UTC.
+// The date and time fields of the value as its own time zone reads them, taken as UTC.
 tavril::CalendarDate toGregorianDate(const QDateTime& dateTime);
 // A UTC date-time with the same fields; a leap second 60 shows as 59.
 QDateTime toQDateTime(const tavril::CalendarDate& date);

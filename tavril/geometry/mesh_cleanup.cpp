@@ -93,23 +93,6 @@ int compareMaterials(const Material& a, const Material& b)
     return compareValues(a.specularMaskSource, b.specularMaskSource);
 }
 
-// Float components of a float format; 0 for the others.
-std::uint32_t floatComponents(VertexAttribute::Format format)
-{
-    switch (format) {
-    case VertexAttribute::Float1:
-        return 1;
-    case VertexAttribute::Float2:
-        return 2;
-    case VertexAttribute::Float3:
-        return 3;
-    case VertexAttribute::Float4:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
 bool insideStride(const VertexLayout& layout, std::uint32_t stride, std::uint32_t index)
 {
     const VertexAttribute& attribute = layout.attribute(index);
@@ -171,7 +154,7 @@ bool vertexLess(const VertexLayout& layout, std::uint32_t stride, const unsigned
             }
             continue;
         }
-        for (std::uint32_t k = floatComponents(format); k-- > 0;) {
+        for (std::uint32_t k = VertexAttribute::floatComponents(format); k-- > 0;) {
             const std::uint32_t at = offset + k * sizeof(float);
             if (int c = compareFloats(readFloat(a + at), readFloat(b + at))) {
                 return c < 0;
@@ -197,7 +180,7 @@ bool verticesMatch(const VertexLayout& layout, std::uint32_t stride, const unsig
             continue;
         }
         const float tolerance = toleranceOf(attribute.semantic, positionTolerance, normalTolerance, texCoordTolerance);
-        for (std::uint32_t k = 0; k < floatComponents(attribute.format); ++k) {
+        for (std::uint32_t k = 0; k < VertexAttribute::floatComponents(attribute.format); ++k) {
             const std::uint32_t at = offset + k * sizeof(float);
             // Written so that a NaN on either side fails.
             if (!(std::fabs(readFloat(a + at) - readFloat(b + at)) <= tolerance)) {

@@ -127,22 +127,6 @@ GLsizei glCount(std::uint64_t count)
     return static_cast<GLsizei>(std::min<std::uint64_t>(count, std::numeric_limits<GLsizei>::max()));
 }
 
-int floatComponents(VertexAttribute::Format format)
-{
-    switch (format) {
-    case VertexAttribute::Float1:
-        return 1;
-    case VertexAttribute::Float2:
-        return 2;
-    case VertexAttribute::Float3:
-        return 3;
-    case VertexAttribute::Float4:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
 // The format of the layout's first attribute of the semantic, or -1.
 int attributeFormat(const VertexLayout& layout, VertexAttribute::Semantic semantic, std::uint32_t* offset = nullptr)
 {
@@ -371,7 +355,7 @@ void RenderContext::bindVertexPointers(const VertexLayout& layout, const void* b
     const int texCoordFormat = attributeFormat(layout, VertexAttribute::TextureCoord, &offset);
     if (isTexCoordFormat(texCoordFormat)) {
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(floatComponents(VertexAttribute::Format(texCoordFormat)), GL_FLOAT, glStride,
+        glTexCoordPointer(VertexAttribute::floatComponents(VertexAttribute::Format(texCoordFormat)), GL_FLOAT, glStride,
             offsetPointer(base, offset));
         flags.textureCoords = true;
     } else {
@@ -385,8 +369,8 @@ void RenderContext::bindVertexPointers(const VertexLayout& layout, const void* b
         flags.colors = true;
     } else if (colorFormat == VertexAttribute::Float3 || colorFormat == VertexAttribute::Float4) {
         glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(
-            floatComponents(VertexAttribute::Format(colorFormat)), GL_FLOAT, glStride, offsetPointer(base, offset));
+        glColorPointer(VertexAttribute::floatComponents(VertexAttribute::Format(colorFormat)), GL_FLOAT, glStride,
+            offsetPointer(base, offset));
         flags.colors = true;
     } else {
         glDisableClientState(GL_COLOR_ARRAY);

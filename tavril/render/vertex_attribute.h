@@ -32,6 +32,8 @@ struct VertexAttribute {
 
     // Bytes the format occupies; 0 for a value outside the known formats.
     static std::uint32_t formatSize(Format format);
+    // Float components of a float format; 0 for UByte4 and unknown values.
+    static std::uint32_t floatComponents(Format format);
 
     Semantic semantic = Position;
     Format format = Float3;
