@@ -101,14 +101,23 @@ protected:
         GLTest::SetUp();
         // As the renderer draws: back faces of the closed arrow culled.
         glEnable(GL_CULL_FACE);
-        testsupport::DebugLogCapture quiet;
-        m_rc.reset(RenderContext::createContext(true, RenderContext::DepthShadowMaps));
+        useContext(true);
         ASSERT_TRUE(m_rc);
-        m_rc->setViewportSize(kSize, kSize);
-        m_rc->setPixelSize(kPixelSize);
-        m_rc->setProjection(ViewProjection::createPerspective(kFov, 1.0f, 0.1f, 100.0f));
         m_font = testsupport::makeSolidGlyphFont("AXL", kGlyphWidth, kGlyphHeight, kGlyphRise);
         ASSERT_TRUE(m_font);
+    }
+
+    // A fresh render context, composing GLSL programs or fixed-function only,
+    // with a 90° perspective over the window.
+    void useContext(bool glsl)
+    {
+        testsupport::DebugLogCapture quiet;
+        m_rc.reset(RenderContext::createContext(glsl, RenderContext::DepthShadowMaps));
+        if (m_rc) {
+            m_rc->setViewportSize(kSize, kSize);
+            m_rc->setPixelSize(kPixelSize);
+            m_rc->setProjection(ViewProjection::createPerspective(kFov, 1.0f, 0.1f, 100.0f));
+        }
     }
 
     void TearDown() override
@@ -181,15 +190,19 @@ TEST_F(VectorGeometryGLTest, OpaqueArrowsDrawInTheOpaquePassAndTheirLabelsInBoth
         // Once per pass: 128, not 191 from a second blend.
         { 0.5f, 1, 128, 128 },
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "opacity " << c.opacity << ", pass " << c.pass);
-        arrow->setOpacity(c.opacity);
-        draw(*arrow, c.pass, origin);
-        EXPECT_TRUE(colorNear(readPixel(128, 128), c.shaft, c.shaft, c.shaft)) << "shaft";
-        EXPECT_TRUE(colorNear(readPixel(90, 127), c.shaft, c.shaft, c.shaft)) << "shaft";
-        EXPECT_TRUE(colorNear(readPixel(210, 135), c.label, c.label, c.label)) << "label";
-        EXPECT_TRUE(colorNear(readPixel(213, 131), c.label, c.label, c.label)) << "label";
-        EXPECT_TRUE(colorNear(readPixel(128, 140), 0, 0, 0)) << "beside the arrow";
+    for (bool glsl : { false, true }) {
+        useContext(glsl);
+        ASSERT_TRUE(m_rc);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "GLSL " << glsl << ", opacity " << c.opacity << ", pass " << c.pass);
+            arrow->setOpacity(c.opacity);
+            draw(*arrow, c.pass, origin);
+            EXPECT_TRUE(colorNear(readPixel(128, 128), c.shaft, c.shaft, c.shaft)) << "shaft";
+            EXPECT_TRUE(colorNear(readPixel(90, 127), c.shaft, c.shaft, c.shaft)) << "shaft";
+            EXPECT_TRUE(colorNear(readPixel(210, 135), c.label, c.label, c.label)) << "label";
+            EXPECT_TRUE(colorNear(readPixel(213, 131), c.label, c.label, c.label)) << "label";
+            EXPECT_TRUE(colorNear(readPixel(128, 140), 0, 0, 0)) << "beside the arrow";
+        }
     }
     testsupport::saveScreenshot("vector_geometry_translucent_pass");
 }
