@@ -10,6 +10,7 @@
 #include "tests/support/gl_readback.h"
 #include "tests/support/gl_test.h"
 #include "tests/support/screenshot.h"
+#include "tools/image_maps.h"
 #include "tools/texture_font_builder.h"
 
 #include <cmath>
@@ -86,6 +87,21 @@ CountedPtr<tavril::TextureMap> whiteIcon()
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return makeCounted<tavril::TextureMap>(handle, tavril::TextureProperties());
+}
+
+// The body-label disk as a texture.
+CountedPtr<tavril::TextureMap> diskTexture(int size)
+{
+    const QImage disk = diskIcon(size).convertToFormat(QImage::Format_RGBA8888);
+    GLuint handle = 0;
+    glGenTextures(1, &handle);
+    glBindTexture(GL_TEXTURE_2D, handle);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, disk.constBits());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glBindTexture(GL_TEXTURE_2D, 0);
     return makeCounted<tavril::TextureMap>(handle, tavril::TextureProperties());
 }
@@ -240,6 +256,47 @@ TEST_F(SimpleGeometryDrawing, LabelsDrawTextAndIconInTheTranslucentPass)
     empty->render(*rc, 0.0);
     EXPECT_EQ(litPixelCount(), 0) << "empty text without icon";
     EXPECT_EQ(rc->modelViewDepth(), 0u);
+}
+
+// A body label as the view makes it: the built-in font, the disk icon in
+// the label colour, text beginning past the icon.
+TEST_F(SimpleGeometryDrawing, BodyLabelShowsDiskAndName)
+{
+    const float fovY = 0.5f;
+    const float pixelSize = 2.0f * std::tan(fovY / 2.0f) / float(kSize);
+    rc->setProjection(ViewProjection::createPerspective(fovY, 1.0f, 1.0f, 1e5f));
+    rc->setPixelSize(pixelSize);
+    rc->setRenderPass(1);
+    testsupport::DebugLogCapture quiet;
+    rc->setDefaultFont(tavril::TextureFont::defaultFont());
+    const auto disk = diskTexture(32);
+    const Spectrum yellow(1.0f, 1.0f, 0.0f);
+    clear();
+    int column = 0;
+    for (const char* name : { "Moon", "Europa" }) {
+        auto label = makeCounted<LabelGeometry>(name, nullptr, yellow, 15.0f);
+        label->setIcon(disk.get());
+        label->setIconColor(yellow);
+        rc->resetModelView();
+        // Two labels 40 pixels apart, one above the other.
+        rc->translateModelView(Eigen::Vector3f(-0.1f, column == 0 ? 0.0f : -40.0f * pixelSize, -1.0f) * 1000.0f);
+        label->render(*rc, 0.0);
+        ++column;
+    }
+    testsupport::saveScreenshotPng("body_labels");
+    // The first label point lies at window (77.9, 128): disk centre lit, the
+    // corners of its 15-pixel square dark, text right of it.
+    const int x = int(std::floor(128.0f - 0.1f / pixelSize));
+    EXPECT_TRUE(colorNear(x, 128, 252, 252, 0)) << "disk centre";
+    EXPECT_TRUE(colorNear(x - 7, 128 + 7, 0, 0, 0)) << "outside the disk, inside its square";
+    int textPixels = 0;
+    for (int px = x + 9; px < x + 60; ++px) {
+        for (int py = 126; py < 142; ++py) {
+            textPixels += readPixel(px, py)[0] > 128 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(textPixels, 20) << "the name right of the disk";
+    rc->setDefaultFont(nullptr);
 }
 
 // One unit per pixel, shifted half a pixel so that lines at whole units
