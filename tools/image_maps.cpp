@@ -191,6 +191,24 @@ QImage glareSprite(int size)
     return sprite;
 }
 
+QImage diskIcon(int size)
+{
+    if (size <= 0)
+        return {};
+    QImage icon(size, size, QImage::Format_ARGB32);
+    const double half = size / 2.0;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            // Coverage of the pixel by the disc, approximated by its centre's
+            // distance inside the edge.
+            const double r = std::hypot(x + 0.5 - half, y + 0.5 - half);
+            const double coverage = std::clamp(half - r + 0.5, 0.0, 1.0);
+            icon.setPixel(x, y, qRgba(255, 255, 255, int(std::lround(255.0 * coverage))));
+        }
+    }
+    return icon;
+}
+
 QImage globeThumbnail(const QImage& map, const QColor& plainColor, int size)
 {
     if (size <= 0)

@@ -55,6 +55,10 @@ QImage glareSprite(int size);
 // sprite's half width (0 at the centre, 1 at the edge of the inscribed circle).
 double glareIntensity(double radius);
 
+// The body-label icon: a white disc filling the square, its edge smoothed
+// over one pixel, transparent outside (the colour comes from the label).
+QImage diskIcon(int size);
+
 // A square picture of a globe seen from above its equator at longitude 0,
 // lit from the viewer, on a transparent background: the map draped over the
 // visible hemisphere, or the plain colour when the map is null.

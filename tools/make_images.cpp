@@ -3,6 +3,7 @@
 //   clouds     a cloud layer with opacity from the photograph's brightness
 //   sky        the all-sky image turned for the sky layer's own orientation
 //   glare      the Sun's glare sprite
+//   disk       the body-label icon
 //   thumbnail  a gallery picture of a globe (from its map, or a plain colour)
 
 #include "tavril/scene/inertial_frame.h"
@@ -94,6 +95,7 @@ int main(int argc, char** argv)
         "  clouds WEST EAST OUTPUT.png\n"
         "  sky [--width W --height H] PANORAMA OUTPUT\n"
         "  glare [--size N] OUTPUT.png\n"
+        "  disk [--size N] OUTPUT.png\n"
         "  thumbnail [--size N] [--map MAP] [--color #rrggbb] OUTPUT"));
     parser.addHelpOption();
     const QCommandLineOption layerOption(QStringLiteral("layer"), QStringLiteral("Map layer name."), QStringLiteral("name"));
@@ -105,7 +107,7 @@ int main(int argc, char** argv)
     const QCommandLineOption mapOption(QStringLiteral("map"), QStringLiteral("Equirectangular map of the globe."), QStringLiteral("file"));
     const QCommandLineOption colorOption(QStringLiteral("color"), QStringLiteral("Plain colour of a globe without map."), QStringLiteral("#rrggbb"), QStringLiteral("#808080"));
     parser.addOptions({ layerOption, levelOption, tileSizeOption, widthOption, heightOption, sizeOption, mapOption, colorOption });
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("tiles, clouds, sky, glare or thumbnail."));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("tiles, clouds, sky, glare, disk or thumbnail."));
     parser.process(application);
 
     const QStringList arguments = parser.positionalArguments();
@@ -171,6 +173,14 @@ int main(int argc, char** argv)
         if (files.size() != 1 || !sizeOk)
             return usage(parser);
         return saveImage(glareSprite(size), files[0], error) ? 0 : reportFailure(error);
+    }
+
+    if (command == QLatin1String("disk")) {
+        bool sizeOk = false;
+        const int size = positiveValue(parser, sizeOption, 4096, sizeOk);
+        if (files.size() != 1 || !sizeOk)
+            return usage(parser);
+        return saveImage(diskIcon(size), files[0], error) ? 0 : reportFailure(error);
     }
 
     if (command == QLatin1String("thumbnail")) {

@@ -4,6 +4,7 @@
 #include "app/catalog/catalog_values.h"
 #include "app/ephemeris/spice_error.h"
 #include "app/textures/network_texture_loader.h"
+#include "app/view/body_label.h"
 #include "app/view/simulation_settings.h"
 #include "tavril/render/data_chunk.h"
 #include "tavril/render/render_context.h"
@@ -36,6 +37,12 @@
 
 #include <algorithm>
 #include <cmath>
+
+// Resources compiled into the static library are registered by hand.
+static void initializeViewResources()
+{
+    Q_INIT_RESOURCE(view_icons);
+}
 
 using namespace tavril;
 
@@ -112,6 +119,7 @@ UniverseView::UniverseView(
     , m_settings(settings)
     , m_dataDirectory(QDir::currentPath())
 {
+    initializeViewResources();
     const int samples = antialiasingSampleCount(QSettings().value(QStringLiteral("AntialiasingSamples"), 1).toInt());
     if (samples > 1) {
         QSurfaceFormat surfaceFormat = format();
@@ -288,7 +296,7 @@ QString UniverseView::entityDisplayName(const Entity& entity)
     return name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-void UniverseView::replaceEntity(const CountedPtr<Entity>& body, BodyInfo* /*info*/)
+void UniverseView::replaceEntity(const CountedPtr<Entity>& body, BodyInfo* info)
 {
     if (!body) {
         return;
@@ -297,6 +305,20 @@ void UniverseView::replaceEntity(const CountedPtr<Entity>& body, BodyInfo* /*inf
         m_universe->removeEntity(CountedPtr<Entity>(old));
     }
     m_universe->addEntity(body);
+
+    QString labelText = entityDisplayName(*body);
+    tavril::Spectrum labelColor = tavril::Spectrum::White();
+    double fadeSize = 0.0;
+    if (info) {
+        labelColor = tavril::Spectrum(info->labelColor.x(), info->labelColor.y(), info->labelColor.z());
+        fadeSize = info->labelFadeSize;
+        if (!info->labelTextShown) {
+            labelText.clear();
+        }
+    }
+    TextureMap* disk = m_textureLoader->loadTexture(":/icons/disk.png", TextureProperties());
+    attachBodyLabel(body.get(), info, labelText, m_labelFont.get(), disk, labelColor, fadeSize,
+        m_settings->labelsVisibility());
 
     if (body->name() == "Sun") {
         auto light = makeCounted<LightSource>();

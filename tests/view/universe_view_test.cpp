@@ -1,5 +1,6 @@
 #include "app/view/universe_view.h"
 
+#include "app/catalog/body_info.h"
 #include "app/catalog/catalog_values.h"
 #include "app/ephemeris/spice_error.h"
 #include "app/textures/network_texture_loader.h"
@@ -13,6 +14,7 @@
 #include "tavril/scene/light_source.h"
 #include "tavril/scene/observer.h"
 #include "tavril/scene/universe.h"
+#include "tavril/visualizers/label_visualizer.h"
 #include "tests/support/facing_square_geometry.h"
 #include "tests/support/scene_builders.h"
 #include "tests/support/scratch_directory.h"
@@ -510,6 +512,41 @@ TEST_F(UniverseViewTest, AdmissionReplacesByNameAndLightsTheSun)
     EXPECT_EQ(QString::fromStdString(light->glareTexture()->name()),
         QDir(m_dataDirectory.path(QString())).absoluteFilePath("textures/flare.png"));
     EXPECT_EQ(view.textureLoader()->localSearchPath(), "/nowhere");
+}
+
+TEST_F(UniverseViewTest, AdmissionLabelsBodiesWithTheDiskIcon)
+{
+    UniverseView& view = makeView();
+    const QImage disk(QStringLiteral(":/icons/disk.png"));
+    ASSERT_FALSE(disk.isNull());
+    EXPECT_EQ(qAlpha(disk.pixel(0, 0)), 0);
+    EXPECT_EQ(disk.pixel(disk.width() / 2, disk.height() / 2), qRgba(255, 255, 255, 255));
+
+    auto moon = testsupport::makeFixedEntity("Earth/Moon", Eigen::Vector3d(3, 0, 0));
+    view.replaceEntity(moon, nullptr);
+    auto* label = dynamic_cast<LabelVisualizer*>(moon->visualizer("label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->labelGeometry()->text(), "Moon");
+    EXPECT_EQ(label->labelGeometry()->color(), Spectrum(1, 1, 1));
+    ASSERT_NE(label->labelGeometry()->icon(), nullptr);
+    EXPECT_EQ(label->labelGeometry()->icon()->name(), ":/icons/disk.png");
+    EXPECT_FALSE(label->isVisible()) << "the body-labels switch starts off";
+
+    // The catalog's colour and fade size; hidden text keeps the icon.
+    m_settings->setLabelsVisibility(true);
+    auto info = makeCounted<BodyInfo>();
+    info->labelColor = Eigen::Vector4f(1.0f, 0.5f, 0.0f, 0.0f);
+    info->labelFadeSize = 50.0;
+    info->labelTextShown = false;
+    auto probe = testsupport::makeFixedEntity("probe", Eigen::Vector3d(3, 0, 0));
+    view.replaceEntity(probe, info.get());
+    label = dynamic_cast<LabelVisualizer*>(probe->visualizer("label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->labelGeometry()->text(), "");
+    EXPECT_NE(label->labelGeometry()->icon(), nullptr);
+    EXPECT_EQ(label->labelGeometry()->color(), Spectrum(1.0f, 0.5f, 0.0f));
+    EXPECT_EQ(label->labelGeometry()->fadeSize(), 50.0f);
 }
 
 TEST_F(UniverseViewTest, ClosesCleanlyWhileTexturesLoad)

@@ -1,0 +1,90 @@
+#include "tavril/geometry/label_geometry.h"
+
+#include "tavril/render/material.h"
+#include "tavril/render/render_context.h"
+
+#include <cmath>
+
+namespace tavril {
+
+namespace {
+
+// Labels have no extent of their own; a small radius keeps them in a depth span.
+constexpr float kLabelRadius = 0.1f;
+// Full opacity stays just short of 1 so that labels always blend.
+constexpr float kLabelAlpha = 0.99f;
+
+} // namespace
+
+LabelGeometry::LabelGeometry(const std::string& text, TextureFont* font, const Spectrum& color, float iconSize)
+    : m_text(text)
+    , m_font(font)
+    , m_color(color)
+    , m_iconSize(iconSize)
+{
+    setFixedApparentSize(true);
+    setDepthSpanPolicy(PaddedNearFar);
+}
+
+LabelGeometry::~LabelGeometry() = default;
+
+std::string LabelGeometry::className() const
+{
+    return "LabelGeometry";
+}
+
+float LabelGeometry::boundingSphereRadius() const
+{
+    return kLabelRadius;
+}
+
+bool LabelGeometry::isOpaque() const
+{
+    return false;
+}
+
+float LabelGeometry::apparentSize() const
+{
+    return m_icon ? m_iconSize : 0.0f;
+}
+
+Eigen::Vector3f LabelGeometry::drawnTextOffset() const
+{
+    Eigen::Vector3f offset = m_textOffset.cast<float>();
+    if (m_icon) {
+        offset *= std::floor(m_iconSize * 0.5f) + 1.0f;
+    }
+    return offset;
+}
+
+float LabelGeometry::drawnAlpha(float distance, float pixelSize) const
+{
+    float alpha = m_opacity * kLabelAlpha;
+    if (m_fadeRange) {
+        alpha *= m_fadeRange->opacity(m_fadeSize / (pixelSize * distance));
+    }
+    return alpha;
+}
+
+void LabelGeometry::render(RenderContext& rc, double /*t*/)
+{
+    const float distance = rc.modelview().block<3, 1>(0, 3).norm();
+    const float alpha = drawnAlpha(distance, rc.pixelSize());
+    if (alpha == 0.0f || rc.renderPass() != 1) {
+        return;
+    }
+
+    if (!m_text.empty()) {
+        rc.drawText(drawnTextOffset(), m_text, m_font.get(), m_color, alpha);
+    }
+    if (m_icon) {
+        Material material;
+        material.emissive = m_iconColor;
+        material.opacity = alpha;
+        material.setBaseTexture(m_icon.get());
+        rc.bindMaterial(material);
+        rc.drawBillboard(Eigen::Vector3f::Zero(), rc.pixelSize() * m_iconSize * distance);
+    }
+}
+
+} // namespace tavril
