@@ -2,6 +2,7 @@
 // made with the project's own writers or from the formats' layouts, and a few
 // broken ones. Usage: make_fuzz_seeds <corpus directory>
 
+#include "tools/atmosphere_table.h"
 #include "tools/de406_writer.h"
 #include "tools/texture_font_builder.h"
 
@@ -393,6 +394,32 @@ void writeTextureFontSeeds()
     writeSeed(target, "texture_4097_wide", wide);
 }
 
+void writeAtmScatSeeds()
+{
+    const char* target = "atm_scat";
+    AtmosphereTableSize size;
+    size.transmittanceWidth = 2;
+    size.transmittanceHeight = 2;
+    size.scatterWidth = 2;
+    size.scatterHeight = 2;
+    size.scatterDepth = 2;
+    AtmosphereParameters parameters;
+    parameters.rayleighCoefficients = { 5.8e-6, 1.35e-5, 3.31e-5 };
+    const QByteArray table = encodeAtmScat(computeAtmosphereTables(parameters, size));
+    writeSeed(target, "tables_2x2_2x2x2", table);
+    writeSeed(target, "truncated_in_inscatter", table.left(table.size() - 5));
+    QByteArray version2 = table;
+    version2[8] = 2;
+    writeSeed(target, "version_2", version2);
+    // 1 x 1 transmittance and a 2048^3 inscatter table in 88 bytes.
+    QByteArray huge = table.left(56);
+    for (std::uint32_t dimension : { 1u, 1u, 2048u, 2048u, 2048u }) {
+        appendLittle32(huge, dimension);
+    }
+    huge.append(QByteArray(12, '\0'));
+    writeSeed(target, "huge_inscatter_dimensions", huge);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -411,6 +438,7 @@ int main(int argc, char** argv)
     writeDdsSeeds();
     writeBinaryReaderSeeds();
     writeTextureFontSeeds();
+    writeAtmScatSeeds();
     QDir(scratch).removeRecursively();
     return 0;
 }

@@ -24,11 +24,15 @@ class Arc;
 class Entity;
 class Frame;
 class Geometry;
+class HierarchicalTiledMap;
+class PlanetaryRings;
 class RotationModel;
+class TimeSwitchedGeometry;
 class Trajectory;
 class TwoVectorFrameDirection;
 class Universe;
 class Visualizer;
+class WorldGeometry;
 } // namespace tavril
 
 class AnnotationScript;
@@ -135,6 +139,26 @@ public:
     // (a missing type goes to Qt's debug log only).
     tavril::CountedPtr<tavril::Geometry> loadGeometry(const QVariantMap& item, UniverseCatalog* catalog,
         const QString& bodyName);
+    // A "Globe": an ellipsoid with its maps, specular highlight, clouds,
+    // atmosphere and rings; null after a message for bad radii or a bad
+    // specular power. Makes no GL call: the globe uploads its atmosphere's
+    // tables when it is first drawn.
+    tavril::CountedPtr<tavril::WorldGeometry> loadGlobeGeometry(const QVariantMap& item);
+    // A "WMS", "MultiWMS" or "NameTemplate" tiled map; null after a line to
+    // Qt's debug log (never the message log). Nothing is built without a
+    // texture loader.
+    tavril::CountedPtr<tavril::HierarchicalTiledMap> loadTiledMap(
+        const QVariantMap& item, PathRelativeTextureLoader* textureLoader);
+    // "Rings", and a globe's `ringSystem`; null after a message.
+    tavril::CountedPtr<tavril::PlanetaryRings> loadRingSystem(const QVariantMap& item);
+    // "TimeSwitched": its steps' geometries read by loadGeometry again; null
+    // after a message when a step or its geometry is bad. Nesting is bounded
+    // by the JSON reader's depth cap.
+    tavril::CountedPtr<tavril::TimeSwitchedGeometry> loadTimeSwitchedGeometry(
+        const QVariantMap& item, UniverseCatalog* catalog, const QString& bodyName);
+    // Atmosphere files larger than this are not read: a table file is a few
+    // megabytes, and the file is read whole.
+    static constexpr qint64 MaxAtmosphereFileSize = qint64(256) << 20;
 
     // A viewpoint item; null after a message. Centre and reference body are
     // looked up exactly, so they must come from earlier items.

@@ -3,29 +3,421 @@
 #include "app/catalog/catalog_loader.h"
 
 #include "app/catalog/catalog_keys.h"
+#include "app/catalog/catalog_values.h"
+#include "app/catalog/data_file.h"
+#include "app/textures/multi_wms_tiled_map.h"
+#include "app/textures/name_template_tiled_map.h"
+#include "app/textures/path_relative_texture_loader.h"
+#include "app/textures/wms_tiled_map.h"
+#include "tavril/geometry/atmosphere.h"
+#include "tavril/geometry/planetary_rings.h"
+#include "tavril/geometry/world_geometry.h"
+#include "tavril/render/data_chunk.h"
+#include "tavril/render/texture_map.h"
+#include "tavril/render/texture_properties.h"
 #include "tavril/scene/geometry.h"
+#include "tavril/visualizers/time_switched_geometry.h"
 
+#include <QFile>
 #include <QtDebug>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 using tavril::CountedPtr;
 using tavril::Geometry;
+using tavril::HierarchicalTiledMap;
+using tavril::PlanetaryRings;
+using tavril::TextureProperties;
+using tavril::WorldGeometry;
 
-CountedPtr<Geometry> CatalogLoader::loadGeometry(const QVariantMap& item, UniverseCatalog* /*catalog*/,
-    const QString& /*bodyName*/)
+namespace {
+
+// Level counts and tile sizes a tiled map accepts.
+constexpr int MinTiledMapLevels = 1;
+constexpr int MaxTiledMapLevels = 16;
+constexpr int MinTileSize = 128;
+constexpr int MaxTileSize = 8192;
+constexpr float CloudAltitude = 6.0f;
+
+TextureProperties surfaceTextureProperties(std::int32_t usage)
+{
+    TextureProperties properties;
+    properties.addressS = TextureProperties::Wrap;
+    properties.addressT = TextureProperties::Clamp;
+    properties.usage = usage;
+    return properties;
+}
+
+TextureProperties ringTextureProperties()
+{
+    TextureProperties properties;
+    properties.addressS = TextureProperties::Clamp;
+    properties.addressT = TextureProperties::Wrap;
+    return properties;
+}
+
+// A length that a globe or ring can take: not negative, and finite when
+// doubled in single precision (a negative one turns the shape inside out).
+bool isUsableLength(double kilometres)
+{
+    return kilometres >= 0.0 && std::isfinite(float(2.0 * kilometres));
+}
+
+void debugLine(const QString& message)
+{
+    qDebug().noquote() << message;
+}
+
+// The bytes of an atmosphere file, or null: a missing file silently, a file
+// that is not a regular file or is over the size cap after a debug line.
+CountedPtr<tavril::DataChunk> readAtmosphereFile(const QString& fileName)
+{
+    QFile file(fileName);
+    QString reason;
+    switch (openDataFile(file, reason)) {
+    case DataFileOpening::Unavailable:
+        return nullptr;
+    case DataFileOpening::Refused:
+        debugLine(QStringLiteral("Atmosphere file %1 not read: %2").arg(fileName, reason));
+        return nullptr;
+    case DataFileOpening::Opened:
+        break;
+    }
+    if (file.size() > CatalogLoader::MaxAtmosphereFileSize) {
+        debugLine(QStringLiteral("Atmosphere file %1 not read: larger than %2 bytes")
+                      .arg(fileName)
+                      .arg(CatalogLoader::MaxAtmosphereFileSize));
+        return nullptr;
+    }
+    const QByteArray bytes = file.readAll();
+    return tavril::makeCounted<tavril::DataChunk>(bytes.constData(), std::uint64_t(bytes.size()));
+}
+
+} // namespace
+
+CountedPtr<Geometry> CatalogLoader::loadGeometry(const QVariantMap& item, UniverseCatalog* catalog,
+    const QString& bodyName)
 {
     const QVariant type = item.value(QStringLiteral("type"));
     if (!isText(type)) {
-        qDebug().noquote() << QStringLiteral("Bad or missing type for geometry.");
+        debugLine(QStringLiteral("Bad or missing type for geometry."));
         return nullptr;
     }
-    static const char* const kinds[] = { "Globe", "Mesh", "Axes", "Sensor", "Spice", "Observations",
-        "KeplerianSwarm", "ParticleSystem", "Rings", "TimeSwitched" };
-    for (const char* kind : kinds) {
-        if (type.toString() == QLatin1String(kind)) {
-            reportError(QStringLiteral("Geometry type '%1' is not supported yet.").arg(type.toString()));
+    const QString kind = type.toString();
+    if (kind == QLatin1String("Globe")) {
+        return loadGlobeGeometry(item);
+    }
+    if (kind == QLatin1String("Rings")) {
+        return loadRingSystem(item);
+    }
+    if (kind == QLatin1String("TimeSwitched")) {
+        return loadTimeSwitchedGeometry(item, catalog, bodyName);
+    }
+    static const char* const unsupportedKinds[]
+        = { "Mesh", "Axes", "Sensor", "Spice", "Observations", "KeplerianSwarm", "ParticleSystem" };
+    for (const char* unsupported : unsupportedKinds) {
+        if (kind == QLatin1String(unsupported)) {
+            reportError(QStringLiteral("Geometry type '%1' is not supported yet.").arg(kind));
             return nullptr;
         }
     }
-    reportError(QStringLiteral("Unknown type '%1' for geometry.").arg(type.toString()));
+    reportError(QStringLiteral("Unknown type '%1' for geometry.").arg(kind));
     return nullptr;
+}
+
+CountedPtr<WorldGeometry> CatalogLoader::loadGlobeGeometry(const QVariantMap& item)
+{
+    Eigen::Vector3d semiAxes = Eigen::Vector3d::Zero();
+    if (isPresent(item, QStringLiteral("radius"))) {
+        semiAxes.setConstant(parseDistance(item.value(QStringLiteral("radius")), LengthUnit::Kilometer));
+    } else if (item.contains(QStringLiteral("radii"))) {
+        bool ok = false;
+        semiAxes = variantToVector3(item.value(QStringLiteral("radii")), &ok);
+        if (!ok) {
+            reportError(QStringLiteral("Invalid radii given for globe geometry."));
+            return nullptr;
+        }
+    }
+    if (!isUsableLength(semiAxes.x()) || !isUsableLength(semiAxes.y()) || !isUsableLength(semiAxes.z())) {
+        reportError(QStringLiteral("Invalid radii given for globe geometry."));
+        return nullptr;
+    }
+
+    auto globe = tavril::makeCounted<WorldGeometry>();
+    globe->setEllipsoidAxes((semiAxes * 2.0).cast<float>());
+
+    PathRelativeTextureLoader* textureLoader = m_textureLoader.get();
+    const QVariant baseMap = item.value(QStringLiteral("baseMap"));
+    if (isText(baseMap)) {
+        if (textureLoader) {
+            globe->setBaseMap(textureLoader->loadTexture(
+                baseMap.toString().toUtf8().toStdString(), surfaceTextureProperties(TextureProperties::ColorTexture)));
+        }
+    } else if (isMap(baseMap)) {
+        if (const CountedPtr<HierarchicalTiledMap> tiled = loadTiledMap(baseMap.toMap(), textureLoader)) {
+            globe->setBaseMap(tiled.get());
+        }
+    }
+
+    const QVariant normalMap = item.value(QStringLiteral("normalMap"));
+    if (isText(normalMap)) {
+        if (textureLoader) {
+            globe->setNormalMap(textureLoader->loadTexture(normalMap.toString().toUtf8().toStdString(),
+                surfaceTextureProperties(TextureProperties::CompressedNormalMap)));
+        }
+    } else if (isMap(normalMap)) {
+        if (const CountedPtr<HierarchicalTiledMap> tiled = loadTiledMap(normalMap.toMap(), textureLoader)) {
+            globe->setNormalMap(tiled.get());
+        }
+    }
+
+    const QVariant emissive = item.value(QStringLiteral("emissive"));
+    if (emissive.userType() == QMetaType::Bool) {
+        globe->setEmissive(emissive.toBool());
+    }
+
+    const QVariant specularColor = item.value(QStringLiteral("specularColor"));
+    const QVariant specularPower = item.value(QStringLiteral("specularPower"));
+    float power = 0.0f;
+    if (isPresent(item, QStringLiteral("specularPower"))) {
+        if (!isConvertible(specularPower)) {
+            reportError(QStringLiteral("Invalid specular power given for globe geometry."));
+            return nullptr;
+        }
+        power = catalogFloat(specularPower);
+    }
+    Eigen::Vector4f color = Eigen::Vector4f::Zero();
+    if (isPresent(item, QStringLiteral("specularColor"))) {
+        color = parseColor(specularColor, Eigen::Vector4f(1.0f, 1.0f, 1.0f, 0.0f));
+    }
+    if (!color.head<3>().isZero(0.0f) && power > 0.0f) {
+        globe->specularColor = tavril::Spectrum(color.x(), color.y(), color.z());
+        globe->specularPower = power;
+    }
+
+    if (isPresent(item, QStringLiteral("cloudMap")) && textureLoader) {
+        const QVariant cloudMap = item.value(QStringLiteral("cloudMap"));
+        if (isText(cloudMap)) {
+            globe->setCloudMap(textureLoader->loadTexture(
+                cloudMap.toString().toUtf8().toStdString(), surfaceTextureProperties(TextureProperties::ColorTexture)));
+        } else if (isMap(cloudMap)) {
+            if (const CountedPtr<HierarchicalTiledMap> tiled = loadTiledMap(cloudMap.toMap(), textureLoader)) {
+                globe->setCloudMap(tiled.get());
+            }
+        }
+        globe->cloudAltitude = CloudAltitude;
+    }
+
+    const QVariant atmosphere = item.value(QStringLiteral("atmosphere"));
+    if (isText(atmosphere)) {
+        if (const CountedPtr<tavril::DataChunk> chunk = readAtmosphereFile(resolveDataFileName(atmosphere.toString()))) {
+            if (const CountedPtr<tavril::Atmosphere> loaded = tavril::Atmosphere::loadAtmScat(*chunk)) {
+                globe->setAtmosphere(loaded.get());
+            }
+        }
+    }
+
+    if (isPresent(item, QStringLiteral("ringSystem"))) {
+        const QVariant rings = item.value(QStringLiteral("ringSystem"));
+        if (isMap(rings)) {
+            globe->setRingSystem(loadRingSystem(rings.toMap()).get());
+        } else {
+            reportError(QStringLiteral("Error in definition of ringSystem"));
+        }
+    }
+    return globe;
+}
+
+CountedPtr<PlanetaryRings> CatalogLoader::loadRingSystem(const QVariantMap& item)
+{
+    if (!isPresent(item, QStringLiteral("innerRadius"))) {
+        reportError(QStringLiteral("innerRadius missing for ring system"));
+        return nullptr;
+    }
+    if (!isPresent(item, QStringLiteral("outerRadius"))) {
+        reportError(QStringLiteral("outerRadius missing for ring system"));
+        return nullptr;
+    }
+    if (!isPresent(item, QStringLiteral("texture"))) {
+        reportError(QStringLiteral("texture missing for ring system"));
+        return nullptr;
+    }
+    bool ok = false;
+    const double inner = parseDistance(item.value(QStringLiteral("innerRadius")), LengthUnit::Kilometer, &ok);
+    if (!ok || !isUsableLength(inner)) {
+        reportError(QStringLiteral("Bad value for inner radius of ring system"));
+        return nullptr;
+    }
+    const double outer = parseDistance(item.value(QStringLiteral("outerRadius")), LengthUnit::Kilometer, &ok);
+    if (!ok || !isUsableLength(outer)) {
+        reportError(QStringLiteral("Bad value for outer radius of ring system"));
+        return nullptr;
+    }
+    auto rings = tavril::makeCounted<PlanetaryRings>(float(inner), float(outer));
+    if (PathRelativeTextureLoader* textureLoader = m_textureLoader.get()) {
+        rings->setTexture(textureLoader->loadTexture(
+            item.value(QStringLiteral("texture")).toString().toUtf8().toStdString(), ringTextureProperties()));
+    }
+    return rings;
+}
+
+CountedPtr<tavril::TimeSwitchedGeometry> CatalogLoader::loadTimeSwitchedGeometry(
+    const QVariantMap& item, UniverseCatalog* catalog, const QString& bodyName)
+{
+    if (!isPresent(item, QStringLiteral("sequence"))) {
+        reportError(QStringLiteral("Sequence is missing from time switched geometry"));
+        return nullptr;
+    }
+    const QVariant sequence = item.value(QStringLiteral("sequence"));
+    if (!isList(sequence)) {
+        reportError(QStringLiteral("Sequence in time switched geometry must be an array"));
+        return nullptr;
+    }
+    auto switched = tavril::makeCounted<tavril::TimeSwitchedGeometry>();
+    for (const QVariant& entry : sequence.toList()) {
+        if (!isMap(entry)) {
+            reportError(QStringLiteral("Invalid entry in time switched geometry sequence"));
+            continue;
+        }
+        const QVariantMap step = entry.toMap();
+        if (!isPresent(step, QStringLiteral("startTime"))) {
+            reportError(QStringLiteral("Step in time switched geometry is missing startTime"));
+            return nullptr;
+        }
+        bool ok = false;
+        const double startTime = parseDateValue(step.value(QStringLiteral("startTime")), &ok);
+        if (!ok) {
+            reportError(QStringLiteral("Invalid startTime specified in time switched geometry"));
+            return nullptr;
+        }
+        CountedPtr<Geometry> geometry;
+        const QVariant member = step.value(QStringLiteral("geometry"));
+        if (isMap(member)) {
+            geometry = loadGeometry(member.toMap(), catalog, bodyName);
+            if (!geometry) {
+                return nullptr;
+            }
+        }
+        switched->addGeometry(startTime, geometry.get());
+    }
+    return switched;
+}
+
+CountedPtr<HierarchicalTiledMap> CatalogLoader::loadTiledMap(
+    const QVariantMap& item, PathRelativeTextureLoader* textureLoader)
+{
+    const QString type = item.value(QStringLiteral("type")).toString();
+    if (type != QLatin1String("WMS") && type != QLatin1String("MultiWMS") && type != QLatin1String("NameTemplate")) {
+        debugLine(QStringLiteral("Unknown tiled map type."));
+        return nullptr;
+    }
+    if (!textureLoader) {
+        // The maps fetch every tile through the loader, and a name template
+        // takes its search path from it.
+        debugLine(QStringLiteral("No texture loader: tiled map of type %1 not built.").arg(type));
+        return nullptr;
+    }
+    auto levels = [](const QVariant& value) {
+        return std::clamp(catalogInteger(value), MinTiledMapLevels, MaxTiledMapLevels);
+    };
+    auto tileSize = [](const QVariant& value) { return std::clamp(catalogInteger(value), MinTileSize, MaxTileSize); };
+
+    if (type == QLatin1String("WMS")) {
+        const QVariant layer = item.value(QStringLiteral("layer"));
+        const QVariant levelCount = item.value(QStringLiteral("levelCount"));
+        const QVariant size = item.value(QStringLiteral("tileSize"));
+        if (!isText(layer)) {
+            debugLine(QStringLiteral("Bad or missing layer name for WMS tiled texture"));
+            return nullptr;
+        }
+        if (!isConvertible(levelCount)) {
+            debugLine(QStringLiteral("Bad or missing level count for WMS tiled texture"));
+            return nullptr;
+        }
+        if (!isConvertible(size)) {
+            debugLine(QStringLiteral("Bad or missing tileSize for WMS tiled texture"));
+            return nullptr;
+        }
+        return tavril::makeCounted<WMSTiledMap>(textureLoader, layer.toString(), tileSize(size), levels(levelCount));
+    }
+
+    if (type == QLatin1String("MultiWMS")) {
+        const QVariant baseLayer = item.value(QStringLiteral("baseLayer"));
+        const QVariant baseLevelCount = item.value(QStringLiteral("baseLevelCount"));
+        const QVariant detailLayer = item.value(QStringLiteral("detailLayer"));
+        const QVariant detailLevelCount = item.value(QStringLiteral("detailLevelCount"));
+        const QVariant size = item.value(QStringLiteral("tileSize"));
+        const QVariant topLayer = item.value(QStringLiteral("topLayer"));
+        if (!isText(baseLayer)) {
+            debugLine(QStringLiteral("Bad or missing base layer name for MultiWMS tiled texture"));
+            return nullptr;
+        }
+        if (!isConvertible(baseLevelCount)) {
+            debugLine(QStringLiteral("Bad or missing base level count for MultiWMS tiled texture"));
+            return nullptr;
+        }
+        QString detailName;
+        if (isPresent(item, QStringLiteral("detailLayer"))) {
+            if (!isText(detailLayer)) {
+                debugLine(QStringLiteral("Bad detail layer name for MultiWMS tiled texture"));
+                return nullptr;
+            }
+            detailName = detailLayer.toString();
+        }
+        int detailLevels = 0;
+        if (!detailName.isEmpty()) {
+            if (!isConvertible(detailLevelCount)) {
+                debugLine(QStringLiteral("Bad or missing detail level count for MultiWMS tiled texture"));
+                return nullptr;
+            }
+            detailLevels = catalogInteger(detailLevelCount);
+        }
+        if (!isConvertible(size)) {
+            debugLine(QStringLiteral("Bad or missing tileSize for MultiWMS tiled texture"));
+            return nullptr;
+        }
+        const QString topPattern = isText(topLayer) ? topLayer.toString() : QString();
+        const int baseLevels = levels(baseLevelCount);
+        const int totalLevels = std::max(std::min(detailLevels, MaxTiledMapLevels), baseLevels);
+        return tavril::makeCounted<MultiWMSTiledMap>(
+            textureLoader, topPattern, baseLayer.toString(), baseLevels, detailName, totalLevels, tileSize(size));
+    }
+
+    const QVariant nameTemplate = item.value(QStringLiteral("template"));
+    const QVariant size = item.value(QStringLiteral("tileSize"));
+    const QVariant levelCount = item.value(QStringLiteral("levelCount"));
+    if (!isPresent(item, QStringLiteral("template"))) {
+        debugLine(QStringLiteral("Missing template for NameTemplate tiled texture"));
+        return nullptr;
+    }
+    if (!isConvertible(size)) {
+        debugLine(QStringLiteral("Bad or missing tileSize for NameTemplate tiled texture"));
+        return nullptr;
+    }
+    if (!isConvertible(levelCount)) {
+        debugLine(QStringLiteral("Bad or missing level count for NameTemplate tiled texture"));
+        return nullptr;
+    }
+    float border = 0.0f;
+    if (isPresent(item, QStringLiteral("tileBorderThickness"))) {
+        bool ok = false;
+        border = catalogFloat(item.value(QStringLiteral("tileBorderThickness")), &ok);
+        if (!ok) {
+            debugLine(QStringLiteral("NameTemplate tiled texture has invalid border thickness."));
+            return nullptr;
+        }
+    }
+    // Tiles are drawn at three fifths of their size in texels.
+    const int reducedTileSize = 3 * tileSize(size) / 5;
+    const QString templateText = nameTemplate.toString();
+    const std::string prefixed = textureLoader->searchPath() + "/" + templateText.toUtf8().toStdString();
+    auto map = tavril::makeCounted<NameTemplateTiledMap>(textureLoader, prefixed, reducedTileSize, levels(levelCount));
+    map->setBorder(border);
+    const QString lower = templateText.toLower();
+    if (lower.endsWith(QLatin1String(".dds")) || lower.endsWith(QLatin1String(".dxt5nm"))) {
+        map->setTextureUsage(TextureProperties::CompressedNormalMap);
+    }
+    return map;
 }

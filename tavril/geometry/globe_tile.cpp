@@ -323,20 +323,16 @@ int GlobeTile::buildVertices(float* vertices, int vertexFlags, float uMin, float
     return stride;
 }
 
-namespace {
-
-const VertexLayout& layoutForFlags(int vertexFlags)
+const VertexLayout& GlobeTile::vertexLayout(int vertexFlags)
 {
-    if (vertexFlags & GlobeTile::TangentsFlag) {
+    if (vertexFlags & TangentsFlag) {
         return VertexLayout::PositionNormalTexTangentLayout();
     }
-    if (vertexFlags & GlobeTile::NormalsFlag) {
+    if (vertexFlags & NormalsFlag) {
         return VertexLayout::PositionNormalTexLayout();
     }
     return VertexLayout::PositionTexLayout();
 }
-
-} // namespace
 
 void GlobeTile::render(RenderContext& rc, int vertexFlags) const
 {
@@ -347,7 +343,7 @@ void GlobeTile::render(RenderContext& rc, int vertexFlags) const
         float vertices[VertexCount * MaxFloatsPerVertex];
         const int stride
             = leaf.buildVertices(vertices, vertexFlags, uMin, vMin, uMin + 0.5f * leaf.extent, vMin + leaf.extent);
-        rc.bindVertexPointers(layoutForFlags(vertexFlags), vertices, stride * sizeof(float));
+        rc.bindVertexPointers(vertexLayout(vertexFlags), vertices, stride * sizeof(float));
         leaf.drawPatch(rc);
     });
 }
@@ -422,7 +418,7 @@ void GlobeTile::drawTiledLeaf(
     const int vertexFlags = normalMap ? (TangentsFlag | NormalsFlag) : NormalsFlag;
     float vertices[VertexCount * MaxFloatsPerVertex];
     const int stride = buildVertices(vertices, vertexFlags, uMin, vMin, uMin + width, vMin + height);
-    rc.bindVertexPointers(layoutForFlags(vertexFlags), vertices, stride * sizeof(float));
+    rc.bindVertexPointers(vertexLayout(vertexFlags), vertices, stride * sizeof(float));
     drawPatch(rc);
 }
 

@@ -13,6 +13,7 @@ class GlobeTilePool;
 class HierarchicalTiledMap;
 class Material;
 class RenderContext;
+class VertexLayout;
 class WorldGeometry;
 class WorldLayer;
 
@@ -32,6 +33,10 @@ public:
     // Vertex flag bits of the drawing walks.
     static constexpr int TangentsFlag = 1;
     static constexpr int NormalsFlag = 2;
+
+    // The layout of the vertices drawn with the given flags: position and
+    // texture coordinate, with a normal, and with a tangent.
+    static const VertexLayout& vertexLayout(int vertexFlags);
 
     // Cells per side of a leaf and vertices per row of its grid.
     static constexpr int GridCells = 16;

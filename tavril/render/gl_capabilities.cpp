@@ -21,6 +21,9 @@ GLCapabilities GLCapabilities::fromDriver()
     GLint maxTextureSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
     capabilities.maxTextureSize = maxTextureSize;
+    GLint max3DTextureSize = 0;
+    glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &max3DTextureSize);
+    capabilities.max3DTextureSize = max3DTextureSize;
     capabilities.bufferObjects = GLEW_VERSION_1_5;
     capabilities.framebufferObjects = GLEW_EXT_framebuffer_object;
     capabilities.glsl = GLEW_ARB_shading_language_100 && GLEW_ARB_shader_objects;

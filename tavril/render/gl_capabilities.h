@@ -7,6 +7,8 @@ namespace tavril {
 // that lack a feature.
 struct GLCapabilities {
     int maxTextureSize = 0;
+    // GL_MAX_3D_TEXTURE_SIZE: the largest width, height and depth of a 3-D texture.
+    int max3DTextureSize = 0;
     // Buffer objects: OpenGL 1.5.
     bool bufferObjects = false;
     // GL_EXT_framebuffer_object.

@@ -5,6 +5,7 @@
 
 #include <Eigen/Core>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -17,6 +18,37 @@ class RenderContext;
 // ray and a sphere behind the origin miss.
 bool testRaySphereIntersection(const Eigen::Vector3d& origin, const Eigen::Vector3d& direction,
     const Eigen::Vector3d& center, double radius, double* distance = nullptr);
+
+// Whether a ray from origin along direction meets the ellipsoid centred at
+// the origin with the given semi-axes (all positive), and at which distance
+// in units of the direction's length: the entry, or the exit from inside. A
+// tangent ray, an ellipsoid behind the origin and NaN anywhere miss.
+template <typename Scalar>
+bool testRayEllipsoidIntersection(const Eigen::Matrix<Scalar, 3, 1>& origin,
+    const Eigen::Matrix<Scalar, 3, 1>& direction, const Eigen::Matrix<Scalar, 3, 1>& semiAxes,
+    Scalar* distance = nullptr)
+{
+    const Eigen::Matrix<Scalar, 3, 1> w = semiAxes.cwiseProduct(semiAxes).cwiseInverse();
+    const Scalar q2 = w.dot(direction.cwiseProduct(direction));
+    const Scalar q1 = w.dot(origin.cwiseProduct(direction));
+    const Scalar q0 = w.dot(origin.cwiseProduct(origin)) - Scalar(1);
+    const Scalar disc = q1 * q1 - q2 * q0;
+    if (!(disc > Scalar(0))) {
+        return false;
+    }
+    const Scalar root = std::sqrt(disc);
+    Scalar t = (-q1 - root) / q2;
+    if (!(t > Scalar(0))) {
+        t = (root - q1) / q2;
+        if (!(t > Scalar(0))) {
+            return false;
+        }
+    }
+    if (distance) {
+        *distance = t;
+    }
+    return true;
+}
 
 // The drawable shape a body holds and a visualizer draws, in model coordinates
 // (kilometres, body axes, centred on the entity).

@@ -6,6 +6,8 @@
 #include "app/catalog/json_reader.h"
 #include "app/catalog/universe_catalog.h"
 #include "app/catalog/viewpoint.h"
+#include "app/textures/path_relative_texture_loader.h"
+#include "tavril/geometry/world_geometry.h"
 #include "tests/support/eigen_expect.h"
 #include "tests/support/marker_visualizer.h"
 #include "tests/support/qt_message_capture.h"
@@ -124,10 +126,10 @@ TEST_F(CatalogLoaderBodiesTest, FailedRedefinitionKeepsTheOldBodyAndRedefinition
     const CountedPtr<tavril::Visualizer> label = tavril::makeCounted<testsupport::MarkerVisualizer>(4.0f);
     earth->setVisualizer("label", label);
 
-    load(R"({"name": "Earth", "center": "Sun", "description": "new", "geometry": {"type": "Globe", "radius": 6378}})");
+    load(R"({"name": "Earth", "center": "Sun", "description": "new", "geometry": {"type": "Mesh", "size": 6378}})");
     EXPECT_EQ(log(),
         "Warning Item 'Earth': Item already existed. Replacing with new item.\n"
-        "Error Item 'Earth': Geometry type 'Globe' is not supported yet.\n"
+        "Error Item 'Earth': Geometry type 'Mesh' is not supported yet.\n"
             + skipped("Earth", "Invalid geometry for body."));
     EXPECT_EQ(body("Earth"), earth.get());
     EXPECT_EQ(catalog.findInfo("Earth"), info.get());
@@ -363,10 +365,10 @@ void collectBuiltinNames(const QVariant& value, const QString& key, QMap<QString
     }
 }
 
-// The data directory's catalogs load without a message once their shapes,
-// kernels and built-in models are set aside: the program registers the
-// built-in models, the kernels are made at set-up, and shapes are read by
-// the geometry readers.
+// The data directory's catalogs load without a message once their kernels
+// and built-in models are set aside: the program registers the built-in
+// models, and the kernels are made at set-up. Without a texture loader or the
+// prepared atmosphere table the globes have no maps and no atmosphere.
 TEST_F(CatalogLoaderBodiesTest, DataDirectoryCatalogsLoadWithoutMessages)
 {
     for (const char* name : { "solarsys.json", "solarsys_nospice.json" }) {
@@ -380,9 +382,7 @@ TEST_F(CatalogLoaderBodiesTest, DataDirectoryCatalogsLoadWithoutMessages)
         contents.remove(QStringLiteral("spiceKernels"));
         QVariantList items;
         for (const QVariant& item : contents.value(QStringLiteral("items")).toList()) {
-            QVariantMap map = item.toMap();
-            map.remove(QStringLiteral("geometry"));
-            items << map;
+            items << item;
         }
         contents.insert(QStringLiteral("items"), items);
 
@@ -409,6 +409,71 @@ TEST_F(CatalogLoaderBodiesTest, DataDirectoryCatalogsLoadWithoutMessages)
         EXPECT_EQ(log(), "") << name;
         EXPECT_TRUE(views->viewpointNames.contains("Default Start"));
         EXPECT_EQ(dataCatalog.findViewpoint("Default Start")->center(), dataCatalog.find("Sun", UniverseCatalog::ExactMatch));
+    }
+}
+
+// Stands in for the program's texture loader: names only, no GL.
+class NamingTextureLoader : public PathRelativeTextureLoader {
+public:
+    void handleMakeResident(tavril::TextureMap* /*texture*/) override { }
+    std::string resolveName(const std::string& name) override { return m_path + "/" + name; }
+    std::string searchPath() const override { return m_path; }
+    void setSearchPath(const std::string& path) override { m_path = path; }
+
+private:
+    std::string m_path;
+};
+
+// With the files scripts/prepare-data.sh makes, every catalog of the data
+// directory loads as it is, kernels, maps and atmosphere included, with
+// stand-ins for the built-in models only.
+TEST_F(CatalogLoaderBodiesTest, PreparedDataDirectoryCatalogsLoadAsTheyAre)
+{
+    const QDir data(QStringLiteral(ORRELIS_DATA_DIR));
+    if (!data.exists(QStringLiteral("kernels/planets_1800-2100.bsp"))
+        || !data.exists(QStringLiteral("atmospheres/earth.atmscat"))) {
+        GTEST_SKIP() << "no prepared data directory: run scripts/prepare-data.sh";
+    }
+    loader.setDataSearchPath(data.path());
+    loader.setTextureLoader(tavril::makeCounted<NamingTextureLoader>());
+    loader.setTextureSearchPath(data.filePath(QStringLiteral("textures")));
+    for (const char* name : { "solarsys.json", "solarsys_nospice.json" }) {
+        SCOPED_TRACE(name);
+        QFile file(data.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QVariant parsed;
+        JsonError error;
+        ASSERT_TRUE(parseJson(file.readAll(), &parsed, &error));
+        QMap<QString, QString> builtins;
+        collectBuiltinNames(parsed, QString(), &builtins);
+        for (auto it = builtins.constBegin(); it != builtins.constEnd(); ++it) {
+            if (it.value() == QLatin1String("trajectory")) {
+                loader.addBuiltinTrajectory(
+                    it.key(), tavril::makeCounted<tavril::FixedPointTrajectory>(Eigen::Vector3d::Zero()).get());
+            } else {
+                loader.addBuiltinRotationModel(it.key(),
+                    tavril::makeCounted<tavril::FixedRotationModel>(Eigen::Quaterniond::Identity()).get());
+            }
+        }
+        UniverseCatalog dataCatalog;
+        loader.clearMessageLog();
+        const auto loaded = loader.loadCatalogFile(data.filePath(name), &dataCatalog);
+        EXPECT_EQ(log(), "");
+        auto* earth = dynamic_cast<Body*>(dataCatalog.find("Earth", UniverseCatalog::ExactMatch));
+        ASSERT_TRUE(earth);
+        auto* globe = dynamic_cast<tavril::WorldGeometry*>(earth->geometry());
+        ASSERT_TRUE(globe);
+        EXPECT_TRUE(globe->atmosphere());
+        EXPECT_TRUE(globe->tiledBaseMap());
+        auto* saturn = dynamic_cast<Body*>(dataCatalog.find("Saturn", UniverseCatalog::ExactMatch));
+        ASSERT_TRUE(saturn);
+        auto* ringed = dynamic_cast<tavril::WorldGeometry*>(saturn->geometry());
+        ASSERT_TRUE(ringed && ringed->ringSystem());
+
+        const auto views = loader.loadCatalogFile(data.filePath(QStringLiteral("start-viewpoints.json")), &dataCatalog);
+        EXPECT_EQ(log(), "");
+        EXPECT_TRUE(views->viewpointNames.contains("Default Start"));
+        loader.unloadSpiceKernels(loaded->spiceKernels);
     }
 }
 

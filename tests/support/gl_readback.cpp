@@ -61,6 +61,26 @@ std::vector<std::uint8_t> readTextureImage(GLuint texture, int level, GLenum for
     return pixels;
 }
 
+std::vector<float> readFloatTextureImage(GLenum target, GLuint texture, GLenum format, int components)
+{
+    glBindTexture(target, texture);
+    GLint width = 0;
+    GLint height = 0;
+    GLint depth = 1;
+    glGetTexLevelParameteriv(target, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(target, 0, GL_TEXTURE_HEIGHT, &height);
+    if (target == GL_TEXTURE_3D) {
+        glGetTexLevelParameteriv(target, 0, GL_TEXTURE_DEPTH, &depth);
+    }
+    std::vector<float> values(std::size_t(width) * std::size_t(height) * std::size_t(depth) * std::size_t(components));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    if (!values.empty()) {
+        glGetTexImage(target, 0, format, GL_FLOAT, values.data());
+    }
+    glBindTexture(target, 0);
+    return values;
+}
+
 std::vector<std::uint8_t> readCubeFaceImage(GLuint texture, int face, GLenum format, int bytesPerPixel)
 {
     const GLenum target = GL_TEXTURE_CUBE_MAP_POSITIVE_X + GLenum(face);

@@ -21,6 +21,10 @@ std::array<float, 4> readFloatPixel(int x, int y);
 
 // A level of a 2-D texture in the given pixel format, rows unpadded.
 std::vector<std::uint8_t> readTextureImage(GLuint texture, int level, GLenum format, int bytesPerPixel);
+// Level 0 of a 2-D (GL_TEXTURE_2D) or 3-D (GL_TEXTURE_3D) texture as floats
+// in the given pixel format (GL_RGB, GL_RGBA), x fastest, then y, then z; the
+// target's binding is 0 afterwards.
+std::vector<float> readFloatTextureImage(GLenum target, GLuint texture, GLenum format, int components);
 // Level 0 of face i (0..5: +X, −X, +Y, −Y, +Z, −Z) of a cube map.
 std::vector<std::uint8_t> readCubeFaceImage(GLuint texture, int face, GLenum format, int bytesPerPixel);
 // Level 0 of a 2-D depth texture as window depths 0..1, rows from the bottom.

@@ -1,0 +1,570 @@
+#include "app/catalog/catalog_loader.h"
+
+#include "app/catalog/universe_catalog.h"
+#include "app/textures/path_relative_texture_loader.h"
+#include "tavril/geometry/atmosphere.h"
+#include "tavril/geometry/planetary_rings.h"
+#include "tavril/geometry/world_geometry.h"
+#include "tavril/render/hierarchical_tiled_map.h"
+#include "tavril/render/texture_map.h"
+#include "tavril/scene/body.h"
+#include "tavril/scene/universe.h"
+#include "tavril/visualizers/time_switched_geometry.h"
+#include "tests/catalog/json_items.h"
+#include "tests/support/atm_scat_file.h"
+#include "tests/support/debug_log_capture.h"
+#include "tests/support/hostile_files.h"
+#include "tests/support/qt_message_capture.h"
+#include "tests/support/scratch_directory.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+using tavril::CountedPtr;
+using tavril::HierarchicalTiledMap;
+using tavril::TextureMap;
+using tavril::TextureProperties;
+using tavril::WorldGeometry;
+using testsupport::jsonItem;
+
+// Records every texture it is asked to make resident and leaves it loading.
+class FakeTextureLoader : public PathRelativeTextureLoader {
+public:
+    void handleMakeResident(TextureMap* texture) override
+    {
+        texture->setStatus(TextureMap::Loading);
+        requests.push_back(texture->name());
+        usages.push_back(texture->properties().usage);
+    }
+    std::string resolveName(const std::string& name) override { return name; }
+    std::string searchPath() const override { return m_path; }
+    void setSearchPath(const std::string& path) override { m_path = path; }
+
+    std::vector<std::string> requests;
+    std::vector<std::int32_t> usages;
+
+private:
+    std::string m_path = "/maps";
+};
+
+class CatalogLoaderGeometryTest : public ::testing::Test {
+protected:
+    void useTextureLoader() { loader.setTextureLoader(textureLoader); }
+
+    CountedPtr<WorldGeometry> globe(const std::string& text)
+    {
+        loader.clearMessageLog();
+        return loader.loadGlobeGeometry(jsonItem(text));
+    }
+
+    CountedPtr<HierarchicalTiledMap> tiledMap(const std::string& text)
+    {
+        return loader.loadTiledMap(jsonItem(text), textureLoader.get());
+    }
+
+    std::string log() const { return loader.messageLog().toStdString(); }
+
+    CountedPtr<tavril::Universe> universe { new tavril::Universe };
+    CatalogLoader loader { universe };
+    UniverseCatalog catalog;
+    CountedPtr<FakeTextureLoader> textureLoader = tavril::makeCounted<FakeTextureLoader>();
+    testsupport::ScratchDirectory files;
+};
+
+// The messages of an item given up for the reason.
+std::string skipped(const std::string& name, const std::string& reason)
+{
+    const std::string prefix = "Error Item '" + name + "': ";
+    return prefix + reason + "\n" + prefix + "Skipping body '" + name + "' because of errors.\n";
+}
+
+TEST_F(CatalogLoaderGeometryTest, DispatchByType)
+{
+    struct Case {
+        const char* geometry;
+        bool built;
+        const char* className; // of the body's geometry, when it has its own
+        std::string log;
+    };
+    const Case cases[] = {
+        { R"({"type": "Globe", "radius": 10})", true, "WorldGeometry", "" },
+        { R"({"type": "Rings", "innerRadius": 1, "outerRadius": 2, "texture": "r.png"})", true, "PlanetaryRings", "" },
+        { R"({"type": "TimeSwitched", "sequence": []})", true, nullptr, "" },
+        { R"({"type": "globe", "radius": 10})", false, nullptr,
+            "Error Item 'B': Unknown type 'globe' for geometry.\n" + skipped("B", "Invalid geometry for body.") },
+        { R"({"type": 7})", false, nullptr, skipped("B", "Invalid geometry for body.") },
+        { R"({"type": "Teapot"})", false, nullptr,
+            "Error Item 'B': Unknown type 'Teapot' for geometry.\n" + skipped("B", "Invalid geometry for body.") },
+    };
+    std::vector<std::string> stillUnsupported
+        = { "Mesh", "Axes", "Sensor", "Spice", "Observations", "KeplerianSwarm", "ParticleSystem" };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    std::vector<std::string> texts;
+    for (const std::string& kind : stillUnsupported) {
+        texts.push_back(R"({"type": ")" + kind + R"("})");
+    }
+    for (std::size_t i = 0; i < stillUnsupported.size(); ++i) {
+        all.push_back({ texts[i].c_str(), false, nullptr,
+            "Error Item 'B': Geometry type '" + stillUnsupported[i] + "' is not supported yet.\n"
+                + skipped("B", "Invalid geometry for body.") });
+    }
+    for (const Case& c : all) {
+        SCOPED_TRACE(c.geometry);
+        testsupport::QtMessageCapture messages;
+        files.write("catalog.json",
+            QByteArray::fromStdString(std::string(R"({"version": "1.0", "items": [{"name": "B", "center": "SSB", "geometry": )")
+                + c.geometry + "}]}"));
+        loader.clearMessageLog();
+        UniverseCatalog fresh;
+        loader.loadCatalogFile(files.path("catalog.json"), &fresh);
+        EXPECT_EQ(log(), c.log);
+        auto* body = dynamic_cast<tavril::Body*>(fresh.find("B", UniverseCatalog::ExactMatch));
+        ASSERT_EQ(body != nullptr, c.built);
+        if (body) {
+            ASSERT_TRUE(body->geometry());
+            if (c.className) {
+                EXPECT_EQ(body->geometry()->className(), c.className);
+            }
+        }
+        EXPECT_EQ(messages.messages(QtDebugMsg).contains("Bad or missing type for geometry."),
+            std::string(c.geometry) == R"({"type": 7})");
+    }
+}
+
+TEST_F(CatalogLoaderGeometryTest, GlobeKeys)
+{
+    const float au = 149597870.691f;
+    struct Case {
+        const char* text;
+        bool withLoader;
+        bool built;
+        const char* log;
+        Eigen::Vector3f axes;
+        Eigen::Vector3f specular;
+        float specularPower;
+        bool emissive;
+        float cloudAltitude;
+    };
+    const Eigen::Vector3f black(0, 0, 0);
+    const Eigen::Vector3f none(0, 0, 0);
+    const Case cases[] = {
+        { R"({"radius": 6378.14})", false, true, "", Eigen::Vector3f::Constant(12756.28f), black, 20, false, 0 },
+        { R"({"radius": "1 au"})", false, true, "", Eigen::Vector3f::Constant(2.0f * au), black, 20, false, 0 },
+        { R"({"radius": 5, "radii": "not read"})", false, true, "", Eigen::Vector3f::Constant(10), black, 20, false,
+            0 },
+        { R"({"radii": [1, 2, "3"]})", false, true, "", Eigen::Vector3f(2, 4, 6), black, 20, false, 0 },
+        { R"({})", false, true, "", Eigen::Vector3f::Zero(), black, 20, false, 0 },
+        { R"({"radius": "abc"})", false, true, "", Eigen::Vector3f::Zero(), black, 20, false, 0 },
+        { R"({"radii": [1, 2]})", false, false, "Invalid radii given for globe geometry.\n", none, black, 0, false,
+            0 },
+        { R"({"radii": null})", false, false, "Invalid radii given for globe geometry.\n", none, black, 0, false, 0 },
+        // A negative radius turns the globe inside out; 1e39 km is no float.
+        { R"({"radius": -1})", false, false, "Invalid radii given for globe geometry.\n", none, black, 0, false, 0 },
+        { R"({"radius": "1e39 km"})", false, false, "Invalid radii given for globe geometry.\n", none, black, 0,
+            false, 0 },
+        { R"({"radii": [1, -2, 3]})", false, false, "Invalid radii given for globe geometry.\n", none, black, 0,
+            false, 0 },
+        { R"({"radius": 1, "specularColor": [1, 1, 1]})", false, true, "", Eigen::Vector3f::Constant(2), black, 20,
+            false, 0 },
+        { R"({"radius": 1, "specularColor": [1, 1, 1], "specularPower": 0})", false, true, "",
+            Eigen::Vector3f::Constant(2), black, 20, false, 0 },
+        { R"({"radius": 1, "specularColor": [1, 1, 1], "specularPower": "abc"})", false, true, "",
+            Eigen::Vector3f::Constant(2), black, 20, false, 0 },
+        { R"({"radius": 1, "specularColor": [0.5, 0.25, 1], "specularPower": "35"})", false, true, "",
+            Eigen::Vector3f::Constant(2), Eigen::Vector3f(0.5f, 0.25f, 1.0f), 35, false, 0 },
+        { R"({"radius": 1, "specularColor": "nonsense", "specularPower": 8})", false, true, "",
+            Eigen::Vector3f::Constant(2), Eigen::Vector3f(1, 1, 1), 8, false, 0 },
+        { R"({"radius": 1, "specularColor": [1, 1, 1], "specularPower": [8]})", false, false,
+            "Invalid specular power given for globe geometry.\n", none, black, 0, false, 0 },
+        { R"({"radius": 1, "specularPower": {"a": 1}})", false, false,
+            "Invalid specular power given for globe geometry.\n", none, black, 0, false, 0 },
+        { R"({"radius": 1, "emissive": "true"})", false, true, "", Eigen::Vector3f::Constant(2), black, 20, false,
+            0 },
+        { R"({"radius": 1, "emissive": true})", false, true, "", Eigen::Vector3f::Constant(2), black, 20, true, 0 },
+        { R"({"radius": 1, "cloudMap": "clouds.png"})", false, true, "", Eigen::Vector3f::Constant(2), black, 20,
+            false, 0 },
+        { R"({"radius": 1, "cloudMap": 5})", true, true, "", Eigen::Vector3f::Constant(2), black, 20, false, 6 },
+        { R"({"radius": 1, "cloudMap": {"type": "Bad"}})", true, true, "", Eigen::Vector3f::Constant(2), black, 20,
+            false, 6 },
+        { R"({"radius": 1, "ringSystem": 3})", false, true, "Error in definition of ringSystem\n",
+            Eigen::Vector3f::Constant(2), black, 20, false, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        loader.setTextureLoader(c.withLoader ? textureLoader : CountedPtr<PathRelativeTextureLoader>());
+        textureLoader->requests.clear();
+        const CountedPtr<WorldGeometry> g = globe(c.text);
+        EXPECT_EQ(log(), c.log);
+        ASSERT_EQ(bool(g), c.built);
+        if (!g) {
+            continue;
+        }
+        EXPECT_TRUE(g->ellipsoidAxes().isApprox(c.axes) || g->ellipsoidAxes() == c.axes) << g->ellipsoidAxes();
+        EXPECT_EQ(g->specularColor.toVector3(), c.specular);
+        EXPECT_EQ(g->specularPower, c.specularPower);
+        EXPECT_EQ(g->isEmissive(), c.emissive);
+        EXPECT_EQ(g->cloudAltitude, c.cloudAltitude);
+        EXPECT_FALSE(g->ringSystem());
+        EXPECT_TRUE(textureLoader->requests.empty());
+    }
+    EXPECT_EQ(globe(R"({"radius": 6378.14})")->ellipsoidAxes().x(), float(2.0 * 6378.14));
+}
+
+TEST_F(CatalogLoaderGeometryTest, MapsAndRingsWithTheirTextureSettings)
+{
+    useTextureLoader();
+    const CountedPtr<WorldGeometry> g = globe(R"({"radius": 60268, "baseMap": "sat\u00fcrn.png",
+        "normalMap": "saturn-normal.png", "cloudMap": "haze.png",
+        "ringSystem": {"innerRadius": "74500 km", "outerRadius": 140000, "texture": "rings.png"}})");
+    ASSERT_TRUE(g);
+    EXPECT_EQ(log(), "");
+    struct Expected {
+        TextureMap* map;
+        std::string name;
+        std::int32_t addressS;
+        std::int32_t addressT;
+        std::int32_t usage;
+    };
+    ASSERT_TRUE(g->ringSystem());
+    const Expected expected[] = {
+        { g->baseMap(), "sat\xc3\xbcrn.png", TextureProperties::Wrap, TextureProperties::Clamp, 0 },
+        { g->normalMap(), "saturn-normal.png", TextureProperties::Wrap, TextureProperties::Clamp, 3 },
+        { g->cloudMap(), "haze.png", TextureProperties::Wrap, TextureProperties::Clamp, 0 },
+        { g->ringSystem()->texture(), "rings.png", TextureProperties::Clamp, TextureProperties::Wrap, 0 },
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.name);
+        ASSERT_TRUE(e.map);
+        EXPECT_EQ(e.map->name(), e.name);
+        EXPECT_EQ(e.map->properties().addressS, e.addressS);
+        EXPECT_EQ(e.map->properties().addressT, e.addressT);
+        EXPECT_EQ(e.map->properties().usage, e.usage);
+        EXPECT_TRUE(e.map->properties().useMipmaps);
+        EXPECT_EQ(e.map->properties().maxMipmapLevel, TextureProperties::NoMipmapLimit);
+    }
+    EXPECT_EQ(g->cloudAltitude, 6.0f);
+    EXPECT_FLOAT_EQ(g->ringSystem()->innerRadius(), 74500.0f);
+    EXPECT_FLOAT_EQ(g->ringSystem()->outerRadius(), 140000.0f);
+}
+
+TEST_F(CatalogLoaderGeometryTest, RingItems)
+{
+    useTextureLoader();
+    struct Case {
+        const char* text;
+        const char* log;
+        float inner;
+        float outer;
+    };
+    const Case cases[] = {
+        { R"({"innerRadius": "1 au", "outerRadius": "2000000 m", "texture": "r.png"})", "", 149597870.691f, 2000.0f },
+        { R"({"innerRadius": 3000, "outerRadius": 2000, "texture": "r.png"})", "", 3000.0f, 2000.0f },
+        { R"({"outerRadius": 2000, "texture": "r.png"})", "innerRadius missing for ring system\n", 0, 0 },
+        { R"({"innerRadius": 1, "texture": "r.png"})", "outerRadius missing for ring system\n", 0, 0 },
+        { R"({"innerRadius": 1, "outerRadius": 2})", "texture missing for ring system\n", 0, 0 },
+        { R"({"innerRadius": "abc", "outerRadius": 2, "texture": "r.png"})",
+            "Bad value for inner radius of ring system\n", 0, 0 },
+        { R"({"innerRadius": 1, "outerRadius": [2], "texture": "r.png"})",
+            "Bad value for outer radius of ring system\n", 0, 0 },
+        // A negative radius makes the strip cross the centre.
+        { R"({"innerRadius": -1, "outerRadius": 2, "texture": "r.png"})",
+            "Bad value for inner radius of ring system\n", 0, 0 },
+        { R"({"innerRadius": 1, "outerRadius": "1e39 km", "texture": "r.png"})",
+            "Bad value for outer radius of ring system\n", 0, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        loader.clearMessageLog();
+        const CountedPtr<tavril::PlanetaryRings> rings = loader.loadRingSystem(jsonItem(c.text));
+        EXPECT_EQ(log(), c.log);
+        ASSERT_EQ(bool(rings), std::string(c.log).empty());
+        if (rings) {
+            EXPECT_FLOAT_EQ(rings->innerRadius(), c.inner);
+            EXPECT_FLOAT_EQ(rings->outerRadius(), c.outer);
+            ASSERT_TRUE(rings->texture());
+            EXPECT_EQ(rings->texture()->name(), "r.png");
+        }
+        // On a globe a bad ring map leaves it ringless; the globe loads.
+        const CountedPtr<WorldGeometry> g = globe(std::string(R"({"radius": 100, "ringSystem": )") + c.text + "}");
+        ASSERT_TRUE(g);
+        EXPECT_EQ(bool(g->ringSystem()), bool(rings));
+        EXPECT_EQ(log(), c.log);
+    }
+}
+
+TEST_F(CatalogLoaderGeometryTest, TiledMapsThroughTheirOwnAnswers)
+{
+    useTextureLoader();
+    struct Case {
+        const char* text;
+        int tileSize;
+        std::uint32_t levels; // tiles exist below this level
+        std::string levelZeroName;
+        std::int32_t usage;
+    };
+    const Case cases[] = {
+        { R"({"type": "WMS", "layer": "bmng-01", "levelCount": 0, "tileSize": 64})", 128, 1, "wms:bmng-01,0,0,0", 0 },
+        { R"({"type": "WMS", "layer": "L", "levelCount": 20, "tileSize": 10000})", 8192, 16, "wms:L,0,0,0", 0 },
+        { R"({"type": "WMS", "layer": "M", "levelCount": 1e30, "tileSize": "512"})", 512, 16, "wms:M,0,0,0", 0 },
+        { R"({"type": "MultiWMS", "baseLayer": "B", "baseLevelCount": 7, "tileSize": 256})", 256, 7, "wms:B,0,0,0",
+            0 },
+        { R"({"type": "MultiWMS", "baseLayer": "B10", "baseLevelCount": 10, "detailLayer": "D",
+            "detailLevelCount": 5, "tileSize": 256})",
+            256, 10, "wms:B10,0,0,0", 0 },
+        { R"({"type": "MultiWMS", "baseLayer": "B", "baseLevelCount": 4, "detailLayer": "D",
+            "detailLevelCount": 30, "tileSize": 256, "topLayer": "wms:top,%1,%2,%3"})",
+            256, 16, "wms:top,0,0,0", 0 },
+        { R"({"type": "NameTemplate", "template": "earth/%level/%column_%row.png", "tileSize": 256,
+            "levelCount": 3})",
+            153, 3, "/maps/earth/0/0_0.png", 0 },
+        { R"({"type": "NameTemplate", "template": "n/%level_%column_%row.DDS", "tileSize": 512, "levelCount": 2,
+            "tileBorderThickness": 0.01})",
+            307, 2, "/maps/n/0_0_0.DDS", 3 },
+        { R"({"type": "NameTemplate", "template": "m/%level_%column_%row.dxt5nm", "tileSize": 1024,
+            "levelCount": 2})",
+            614, 2, "/maps/m/0_0_0.dxt5nm", 3 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        testsupport::QtMessageCapture messages;
+        const CountedPtr<HierarchicalTiledMap> map = tiledMap(c.text);
+        ASSERT_TRUE(map);
+        EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+        EXPECT_EQ(map->tileSize(), c.tileSize);
+        EXPECT_TRUE(map->tileExists(c.levels - 1, 0, 0));
+        EXPECT_FALSE(map->tileExists(c.levels, 0, 0));
+        EXPECT_EQ(map->tileResourceName(0, 0, 0), c.levelZeroName);
+        textureLoader->requests.clear();
+        textureLoader->usages.clear();
+        const tavril::TextureSubrect tile = map->tile(0, 0, 0);
+        EXPECT_EQ(textureLoader->requests, std::vector<std::string>{ c.levelZeroName });
+        EXPECT_EQ(textureLoader->usages, std::vector<std::int32_t>{ c.usage });
+        if (c.usage == 3) {
+            // The border of the DDS case; the other map has none.
+            EXPECT_FLOAT_EQ(tile.uMin, c.tileSize == 307 ? 0.01f : 0.0f);
+        }
+    }
+}
+
+TEST_F(CatalogLoaderGeometryTest, TiledMapMessagesGoToTheDebugOutputOnly)
+{
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        { R"({"type": "wms"})", "Unknown tiled map type." },
+        { R"({"layer": "L"})", "Unknown tiled map type." },
+        { R"({"type": "WMS", "levelCount": 2, "tileSize": 256})", "Bad or missing layer name for WMS tiled texture" },
+        { R"({"type": "WMS", "layer": "L", "levelCount": [2], "tileSize": 256})",
+            "Bad or missing level count for WMS tiled texture" },
+        { R"({"type": "WMS", "layer": "L", "levelCount": 2})", "Bad or missing tileSize for WMS tiled texture" },
+        { R"({"type": "MultiWMS", "baseLayer": 1, "baseLevelCount": 2, "tileSize": 256})",
+            "Bad or missing base layer name for MultiWMS tiled texture" },
+        { R"({"type": "MultiWMS", "baseLayer": "B", "tileSize": 256})",
+            "Bad or missing base level count for MultiWMS tiled texture" },
+        { R"({"type": "MultiWMS", "baseLayer": "B", "baseLevelCount": 2, "detailLayer": 3, "tileSize": 256})",
+            "Bad detail layer name for MultiWMS tiled texture" },
+        { R"({"type": "MultiWMS", "baseLayer": "B", "baseLevelCount": 2, "detailLayer": "D", "tileSize": 256})",
+            "Bad or missing detail level count for MultiWMS tiled texture" },
+        { R"({"type": "MultiWMS", "baseLayer": "B", "baseLevelCount": 2})",
+            "Bad or missing tileSize for MultiWMS tiled texture" },
+        { R"({"type": "NameTemplate", "tileSize": 256, "levelCount": 2})",
+            "Missing template for NameTemplate tiled texture" },
+        { R"({"type": "NameTemplate", "template": "t", "tileSize": {}, "levelCount": 2})",
+            "Bad or missing tileSize for NameTemplate tiled texture" },
+        { R"({"type": "NameTemplate", "template": "t", "tileSize": 256})",
+            "Bad or missing level count for NameTemplate tiled texture" },
+        { R"({"type": "NameTemplate", "template": "t", "tileSize": 256, "levelCount": 2,
+            "tileBorderThickness": "thin"})",
+            "NameTemplate tiled texture has invalid border thickness." },
+    };
+    useTextureLoader();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        testsupport::QtMessageCapture messages;
+        EXPECT_FALSE(tiledMap(c.text));
+        EXPECT_EQ(messages.messages(QtDebugMsg), QStringList{ QString::fromUtf8(c.message) });
+        // As a globe's base map: the globe loads without it, and nothing goes to the log.
+        messages.clear();
+        const CountedPtr<WorldGeometry> g = globe(std::string(R"({"radius": 1, "baseMap": )") + c.text + "}");
+        ASSERT_TRUE(g);
+        EXPECT_FALSE(g->tiledBaseMap());
+        EXPECT_EQ(log(), "");
+        EXPECT_EQ(messages.messages(QtDebugMsg), QStringList{ QString::fromUtf8(c.message) });
+    }
+
+    // Without a texture loader nothing is built, and nothing asks for it.
+    testsupport::QtMessageCapture messages;
+    EXPECT_FALSE(loader.loadTiledMap(
+        jsonItem(R"({"type": "NameTemplate", "template": "t", "tileSize": 256, "levelCount": 2})"), nullptr));
+    EXPECT_EQ(messages.messages(QtDebugMsg).size(), 1);
+}
+
+TEST_F(CatalogLoaderGeometryTest, AtmosphereFilesAttachWithoutGL)
+{
+    useTextureLoader();
+    loader.setDataSearchPath(files.path(""));
+    testsupport::AtmScatFile table;
+    table.mieScaleHeight = 10.0f;
+    files.write("air.atmscat", QByteArray::fromStdString(table.bytes()));
+    testsupport::AtmScatFile broken;
+    broken.version = 2;
+    files.write("broken.atmscat", QByteArray::fromStdString(broken.bytes()));
+
+    testsupport::DebugLogCapture debugLog;
+    testsupport::QtMessageCapture messages;
+    const CountedPtr<WorldGeometry> g = globe(R"({"radius": 1000, "atmosphere": "air.atmscat"})");
+    ASSERT_TRUE(g && g->atmosphere());
+    EXPECT_EQ(g->atmosphere()->atmosphereHeight(), 80.0f);
+    EXPECT_FALSE(g->atmosphere()->transmittanceTexture());
+    EXPECT_FALSE(g->atmosphere()->scatterTexture());
+    EXPECT_EQ(log(), "");
+    EXPECT_TRUE(debugLog.messages().empty());
+
+    const CountedPtr<WorldGeometry> missing = globe(R"({"radius": 1000, "atmosphere": "none.atmscat"})");
+    ASSERT_TRUE(missing);
+    EXPECT_FALSE(missing->atmosphere());
+    EXPECT_TRUE(debugLog.messages().empty());
+    EXPECT_TRUE(messages.messages().isEmpty());
+
+    const CountedPtr<WorldGeometry> bad = globe(R"({"radius": 1000, "atmosphere": "broken.atmscat"})");
+    ASSERT_TRUE(bad);
+    EXPECT_FALSE(bad->atmosphere());
+    EXPECT_EQ(debugLog.messages(), std::vector<std::string>{ "Unsupported atmscat file version 2" });
+    EXPECT_EQ(log(), "");
+
+    // Read whole, /dev/zero would never end; a sparse file over the cap is not read.
+    const QString sparse = files.path("sparse.atmscat");
+    {
+        QFile file(sparse);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(CatalogLoader::MaxAtmosphereFileSize + 1));
+    }
+    for (const QString& path : { QStringLiteral("/dev/zero"), sparse }) {
+        SCOPED_TRACE(path.toStdString());
+        messages.clear();
+        debugLog.clear();
+        const CountedPtr<WorldGeometry> refused
+            = globe(std::string(R"({"radius": 1000, "atmosphere": ")") + path.toStdString() + "\"}");
+        ASSERT_TRUE(refused);
+        EXPECT_FALSE(refused->atmosphere());
+        EXPECT_EQ(messages.messages(QtDebugMsg).size(), 1);
+        EXPECT_TRUE(debugLog.messages().empty());
+    }
+    testsupport::HostileFiles hostile(files.path(""));
+    const QString fifo = hostile.fifoWithoutWriter("pipe.atmscat");
+    EXPECT_TRUE(hostile.finishesBeforeDeadline([&] {
+        globe(std::string(R"({"radius": 1000, "atmosphere": ")") + fifo.toStdString() + "\"}");
+    }));
+}
+
+TEST_F(CatalogLoaderGeometryTest, RingedGlobeAndCloudedTiledEarthLoadWithAnEmptyLog)
+{
+    useTextureLoader();
+    loader.setDataSearchPath(files.path(""));
+    files.write("earth.atmscat", QByteArray::fromStdString(testsupport::AtmScatFile().bytes()));
+    files.write("catalog.json", R"({"version": "1.0", "items": [
+        {"name": "Saturn", "center": "SSB", "geometry": {"type": "Globe", "radii": [60268, 60268, 54364], "baseMap": "saturn.png",
+            "ringSystem": {"innerRadius": 74500, "outerRadius": 140000, "texture": "saturn-rings.png"}}},
+        {"name": "Earth", "center": "SSB", "geometry": {"type": "Globe", "radius": 6378.14, "specularColor": [0.2, 0.2, 0.25],
+            "specularPower": 25,
+            "baseMap": {"type": "MultiWMS", "topLayer": "wms:earth-global,%1,%2,%3", "baseLayer": "bmng-01",
+                "baseLevelCount": 8, "tileSize": 480},
+            "normalMap": {"type": "NameTemplate", "template": "earth-normal/%level_%column_%row.dxt5nm",
+                "tileSize": 512, "levelCount": 4},
+            "cloudMap": {"type": "WMS", "layer": "clouds", "levelCount": 5, "tileSize": 512},
+            "atmosphere": "earth.atmscat"}}]})");
+    testsupport::DebugLogCapture debugLog;
+    loader.clearMessageLog();
+    loader.loadCatalogFile(files.path("catalog.json"), &catalog);
+    EXPECT_EQ(log(), "");
+    EXPECT_TRUE(debugLog.messages().empty());
+    auto* saturn = dynamic_cast<tavril::Body*>(catalog.find("Saturn", UniverseCatalog::ExactMatch));
+    auto* earth = dynamic_cast<tavril::Body*>(catalog.find("Earth", UniverseCatalog::ExactMatch));
+    ASSERT_TRUE(saturn && earth);
+    auto* ringed = dynamic_cast<WorldGeometry*>(saturn->geometry());
+    auto* clouded = dynamic_cast<WorldGeometry*>(earth->geometry());
+    ASSERT_TRUE(ringed && clouded);
+    EXPECT_TRUE(ringed->ringSystem());
+    EXPECT_FALSE(ringed->isOpaque());
+    EXPECT_TRUE(clouded->tiledBaseMap());
+    EXPECT_TRUE(clouded->tiledNormalMap());
+    EXPECT_TRUE(clouded->tiledCloudMap());
+    EXPECT_TRUE(clouded->atmosphere());
+    EXPECT_EQ(clouded->cloudAltitude, 6.0f);
+    EXPECT_EQ(clouded->specularPower, 25.0f);
+}
+
+TEST_F(CatalogLoaderGeometryTest, TimeSwitchedSequences)
+{
+    struct Case {
+        const char* text;
+        const char* log;
+    };
+    const Case refused[] = {
+        { R"({"type": "TimeSwitched"})", "Sequence is missing from time switched geometry\n" },
+        { R"({"type": "TimeSwitched", "sequence": {"startTime": 2451545.0}})",
+            "Sequence in time switched geometry must be an array\n" },
+        // The first step was sound; the second one still ends the whole reader.
+        { R"({"type": "TimeSwitched", "sequence": [{"startTime": 2451545.0, "geometry": {"type": "Globe"}},
+            {"geometry": {"type": "Globe"}}]})",
+            "Step in time switched geometry is missing startTime\n" },
+        { R"({"type": "TimeSwitched", "sequence": [{"startTime": "yesterday"}]})",
+            "Invalid startTime specified in time switched geometry\n" },
+        { R"({"type": "TimeSwitched", "sequence": [{"startTime": 2451545.0, "geometry": {"type": "Teapot"}}]})",
+            "Unknown type 'Teapot' for geometry.\n" },
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.text);
+        loader.clearMessageLog();
+        EXPECT_FALSE(loader.loadGeometry(jsonItem(c.text), &catalog, QStringLiteral("Probe")));
+        EXPECT_EQ(log(), c.log);
+    }
+
+    // A step without geometry shows nothing until the next step; members may
+    // themselves be time-switched; entries that are no map are skipped.
+    loader.clearMessageLog();
+    const CountedPtr<tavril::Geometry> geometry = loader.loadGeometry(jsonItem(R"({"type": "TimeSwitched",
+        "sequence": [{"startTime": 2451545.0, "geometry": {"type": "Globe", "radius": 10}}, 3,
+            {"startTime": 2451546.0},
+            {"startTime": 2451547.0, "geometry": {"type": "TimeSwitched", "sequence": [
+                {"startTime": 2451547.0, "geometry": {"type": "Globe", "radius": 20}}]}}]})"),
+        &catalog, QStringLiteral("Probe"));
+    EXPECT_EQ(log(), "Invalid entry in time switched geometry sequence\n");
+    auto* switched = dynamic_cast<tavril::TimeSwitchedGeometry*>(geometry.get());
+    ASSERT_TRUE(switched);
+    auto* first = dynamic_cast<WorldGeometry*>(switched->find(100.0));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->ellipsoidAxes().x(), 20.0f);
+    EXPECT_FALSE(switched->find(86400.0 + 100.0));
+    auto* nested = dynamic_cast<tavril::TimeSwitchedGeometry*>(switched->find(2 * 86400.0 + 100.0));
+    ASSERT_TRUE(nested);
+    auto* second = dynamic_cast<WorldGeometry*>(nested->find(2 * 86400.0 + 100.0));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->ellipsoidAxes().x(), 40.0f);
+}
+
+// Maps built before the globe is given up are released with it (the leak
+// sanitizer of the test build reports any that are not).
+TEST_F(CatalogLoaderGeometryTest, RejectedGlobeLeaksNothing)
+{
+    useTextureLoader();
+    const CountedPtr<WorldGeometry> g = globe(R"({"radius": 1, "baseMap": "a.png",
+        "normalMap": {"type": "WMS", "layer": "L", "levelCount": 2, "tileSize": 256},
+        "specularPower": [1]})");
+    EXPECT_FALSE(g);
+    EXPECT_EQ(log(), "Invalid specular power given for globe geometry.\n");
+}
+
+} // namespace
