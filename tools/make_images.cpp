@@ -6,7 +6,7 @@
 //   disk       the body-label icon
 //   thumbnail  a gallery picture of a globe (from its map, or a plain colour)
 
-#include "tavril/scene/inertial_frame.h"
+#include "tavril/geometry/sky_image_layer.h"
 #include "tools/image_maps.h"
 #include "tools/tool_support.h"
 
@@ -65,16 +65,6 @@ int positiveValue(const QCommandLineParser& parser, const QCommandLineOption& op
     const int value = parser.value(option).toInt(&ok);
     ok = ok && value > 0 && value <= limit;
     return value;
-}
-
-// The sky layer's orientation: the galactic frame's orientation, turned
-// further by the small fixed tilt that the view applies to its sky image.
-Eigen::Quaterniond skyLayerOrientation()
-{
-    const double half = 0.03383081208551172, s = std::sin(half);
-    const Eigen::Quaterniond tilt
-        = Eigen::Quaterniond(std::cos(half), -0.5411 * s, -0.6441 * s, 0.5406 * s).normalized();
-    return tilt * tavril::InertialFrame::galactic()->orientation();
 }
 
 int usage(const QCommandLineParser& parser)
@@ -162,7 +152,7 @@ int main(int argc, char** argv)
         QImage panorama;
         if (!loadImage(files[0], panorama, error))
             return reportFailure(error);
-        return saveImage(skyImageForLayer(panorama, skyLayerOrientation(), QSize(width, height)), files[1], error)
+        return saveImage(skyImageForLayer(panorama, tavril::milkyWayOrientation(), QSize(width, height)), files[1], error)
             ? 0
             : reportFailure(error);
     }

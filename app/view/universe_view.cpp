@@ -6,8 +6,14 @@
 #include "app/textures/network_texture_loader.h"
 #include "app/view/body_label.h"
 #include "app/view/simulation_settings.h"
+#include "tavril/geometry/celestial_coordinate_grid.h"
+#include "tavril/geometry/constellations_layer.h"
+#include "tavril/geometry/sky_image_layer.h"
+#include "tavril/geometry/stars_layer.h"
 #include "tavril/render/data_chunk.h"
+#include "tavril/render/glare_overlay.h"
 #include "tavril/render/render_context.h"
+#include "tavril/render/spectrum.h"
 #include "tavril/render/texture_font.h"
 #include "tavril/render/texture_map.h"
 #include "tavril/render/texture_properties.h"
@@ -16,6 +22,7 @@
 #include "tavril/scene/calendar_date.h"
 #include "tavril/scene/entity.h"
 #include "tavril/scene/geometry.h"
+#include "tavril/scene/inertial_frame.h"
 #include "tavril/scene/light_source.h"
 #include "tavril/scene/observer.h"
 #include "tavril/scene/observer_controller.h"
@@ -59,6 +66,8 @@ const double kZoomStep = std::pow(2.0, 0.02);
 constexpr double kObserverStartDistance = 1e9; // km
 constexpr float kStereoNear = 1e-5f;
 constexpr float kStereoFar = 1e12f;
+// The glare of a light spans this part of the window's larger side.
+constexpr float kGlareSizeDivisor = 20.0f;
 
 QString spiceNameList(const QString& prefix, QStringList names, int limit)
 {
@@ -144,6 +153,7 @@ UniverseView::UniverseView(
     m_largeFont = makeCounted<TextureFont>();
     m_controller = makeCounted<ObserverController>();
     initializeObserver();
+    initializeSkyLayers();
 
     setResizeMode(QQuickView::SizeRootObjectToView);
 
@@ -175,9 +185,16 @@ UniverseView::~UniverseView()
     const bool current = context && context->makeCurrent(this);
     m_renderer.reset();
     if (current) {
+        if (m_glareOverlay) {
+            m_glareOverlay->releaseQueries();
+        }
+        // Textures the universe keeps beyond the view (sky image, flares) give
+        // their GL names back in this context, not in whichever is current later.
+        m_textureLoader->TextureMapLoader::evictTextures(0, std::int64_t(m_textureLoader->frameCount()));
         // The process-wide program and font caches belong to this context.
         RenderContext::releaseAll();
     }
+    m_glareOverlay = nullptr;
     m_selectedEntity = nullptr;
     m_textureLoader = nullptr;
     m_largeFont = nullptr;
@@ -197,6 +214,51 @@ void UniverseView::initializeObserver()
     m_observer = makeCounted<Observer>(placeholder);
     m_observer->setPosition(Eigen::Vector3d(0.0, 0.0, kObserverStartDistance));
     m_controller->setObserver(m_observer);
+}
+
+void UniverseView::initializeSkyLayers()
+{
+    auto equatorialGrid = makeCounted<CelestialCoordinateGrid>();
+    equatorialGrid->setColor(Spectrum(0.2f, 0.2f, 0.5f));
+    equatorialGrid->setVisible(m_settings->equatorialGridVisibility());
+    m_universe->setLayer("equatorial grid", equatorialGrid);
+
+    auto ecliptic = makeCounted<CelestialCoordinateGrid>();
+    ecliptic->setStyle(CelestialCoordinateGrid::EquatorOnly);
+    ecliptic->setOrientation(InertialFrame::eclipticJ2000()->orientation(0.0));
+    ecliptic->setColor(Spectrum(0.6f, 0.0f, 0.0f));
+    ecliptic->setVisible(m_settings->eclipticVisibility());
+    m_universe->setLayer("ecliptic", ecliptic);
+
+    auto stars = makeCounted<StarsLayer>(m_universe->starCatalog());
+    stars->setLimitingMagnitude(8.0f);
+    stars->setSpikeBrightness(0.0f);
+    stars->setVisible(true);
+    m_universe->setLayer("stars", stars);
+
+    auto milkyWay = makeCounted<SkyImageLayer>();
+    milkyWay->setOpacity(0.45f);
+    milkyWay->setDrawOrder(-1);
+    TextureProperties properties;
+    properties.addressS = TextureProperties::Wrap;
+    properties.addressT = TextureProperties::Clamp;
+    milkyWay->setTexture(loadDataTexture("textures/milkyway.jpg", properties));
+    milkyWay->setOrientation(milkyWayOrientation());
+    m_universe->setLayer("milky way", milkyWay);
+
+    auto figures = makeCounted<ConstellationsLayer>(m_universe->starCatalog());
+    figures->setColor(Spectrum(0.0f, 0.2f, 0.5f));
+    figures->buildLines();
+    m_universe->setLayer("constellation figures", figures);
+}
+
+TextureMap* UniverseView::loadDataTexture(const char* name, const TextureProperties& properties)
+{
+    const QString previousPath = m_textureLoader->localSearchPath();
+    m_textureLoader->setLocalSearchPath(QDir(m_dataDirectory).absolutePath());
+    TextureMap* texture = m_textureLoader->loadTexture(name, properties);
+    m_textureLoader->setLocalSearchPath(previousPath);
+    return texture;
 }
 
 double UniverseView::realTime() const
@@ -327,11 +389,7 @@ void UniverseView::replaceEntity(const CountedPtr<Entity>& body, BodyInfo* info)
         light->setGlare(true);
         // The flare comes from the data directory, whatever the current
         // directory is by the time a catalog names the Sun.
-        const QString previousPath = m_textureLoader->localSearchPath();
-        m_textureLoader->setLocalSearchPath(QDir(m_dataDirectory).absolutePath());
-        TextureMap* flare = m_textureLoader->loadTexture(
-            "textures/flare.png", TextureProperties(TextureProperties::Clamp));
-        m_textureLoader->setLocalSearchPath(previousPath);
+        TextureMap* flare = loadDataTexture("textures/flare.png", TextureProperties(TextureProperties::Clamp));
         light->setGlareTexture(CountedPtr<TextureMap>(flare));
         body->setLightSource(light);
     }
@@ -396,6 +454,8 @@ void UniverseView::initializeGraphics()
     glCullFace(GL_BACK);
 
     loadTextFonts();
+    // Null, after the renderer's message, where GL has no occlusion queries: no glare then.
+    m_glareOverlay = m_renderer->createGlareOverlay();
     emit readyToDisplay();
 }
 
@@ -512,6 +572,9 @@ void UniverseView::renderFrame()
     m_textureLoader->evictTextures();
     m_textureLoader->uploadQueuedTextures();
 
+    if (m_glareOverlay) {
+        m_glareOverlay->setGlareSize(float(std::max(width(), height())) / kGlareSizeDivisor);
+    }
     if (m_renderer->beginViewSet(m_universe.get(), m_simulationTime) == UniverseRenderer::Done) {
         renderViews();
     }
@@ -528,6 +591,8 @@ void UniverseView::renderViews()
         glEnable(GL_MULTISAMPLE);
     }
     const qreal ratio = devicePixelRatio();
+    // Line widths and point sizes in device pixels.
+    m_renderer->setLineWidthScale(float(ratio));
     const Eigen::Vector4i viewport(0, 0, int(width() * ratio), int(height() * ratio));
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 
@@ -536,6 +601,10 @@ void UniverseView::renderViews()
     }
     if (m_settings->stereoMode() == SimulationSettings::Mono) {
         m_renderer->renderObserverView(nullptr, *m_observer, m_fovY, viewport, nullptr);
+        if (m_settings->sunGlareVisibility() && m_glareOverlay) {
+            m_glareOverlay->updateGlareVisibility();
+            m_renderer->renderLightGlare(m_glareOverlay.get());
+        }
     } else {
         renderStereoViews(viewport);
     }

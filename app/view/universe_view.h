@@ -24,9 +24,12 @@ class UniverseCatalog;
 
 namespace tavril {
 class Entity;
+class GlareOverlay;
 class Observer;
 class ObserverController;
 class TextureFont;
+class TextureMap;
+struct TextureProperties;
 class Universe;
 class UniverseRenderer;
 } // namespace tavril
@@ -119,6 +122,8 @@ public:
     tavril::Observer* observer() const { return m_observer.get(); }
     tavril::UniverseRenderer* renderer() const { return m_renderer.get(); }
     NetworkTextureLoader* textureLoader() const { return m_textureLoader.get(); }
+    // Null until the graphics are initialised, and where GL has no occlusion queries.
+    tavril::GlareOverlay* glareOverlay() const { return m_glareOverlay.get(); }
     SimulationSettings* settings() const { return m_settings; }
     double fovY() const { return m_fovY; }
     QString dataDirectory() const { return m_dataDirectory; }
@@ -140,6 +145,11 @@ private slots:
 
 private:
     void initializeObserver();
+    // The universe's sky layers: grids, stars, Milky Way, constellation figures.
+    void initializeSkyLayers();
+    // A texture of the data directory noted at construction, whatever the
+    // current directory is by now.
+    tavril::TextureMap* loadDataTexture(const char* name, const tavril::TextureProperties& properties);
     void renderFrame();
     // Between the renderer's beginViewSet and endViewSet.
     void renderViews();
@@ -152,6 +162,7 @@ private:
     tavril::CountedPtr<tavril::Observer> m_observer;
     tavril::CountedPtr<tavril::ObserverController> m_controller;
     std::unique_ptr<tavril::UniverseRenderer> m_renderer;
+    tavril::CountedPtr<tavril::GlareOverlay> m_glareOverlay;
     double m_fovY = DefaultFovY;
     float m_opacity = 0.0f;
     float m_fadeRate = 0.0f;

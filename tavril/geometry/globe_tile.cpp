@@ -2,6 +2,7 @@
 
 #include "tavril/geometry/world_layer.h"
 #include "tavril/render/draw_batch.h"
+#include "tavril/render/frustum.h"
 #include "tavril/render/hierarchical_tiled_map.h"
 #include "tavril/render/material.h"
 #include "tavril/render/render_context.h"
@@ -511,6 +512,19 @@ std::pair<GlobeTile*, GlobeTile*> createRootTiles(GlobeTilePool* pool, const Eig
     eastRoot->neighbors[GlobeTile::East] = westRoot;
     eastRoot->neighbors[GlobeTile::West] = westRoot;
     return { westRoot, eastRoot };
+}
+
+void globeCullingPlanes(
+    const Frustum& frustum, const Eigen::Matrix4f& modelView, float farDistance, Eigen::Vector4f planes[6])
+{
+    const Eigen::Matrix4f transpose = modelView.transpose();
+    const Frustum::Side sides[4] = { Frustum::Left, Frustum::Right, Frustum::Bottom, Frustum::Top };
+    for (int i = 0; i < 4; ++i) {
+        const Eigen::Vector3f normal = frustum.planeNormal(sides[i]).cast<float>();
+        planes[i] = transpose * Eigen::Vector4f(normal.x(), normal.y(), normal.z(), 0.0f);
+    }
+    planes[4] = transpose * Eigen::Vector4f(0.0f, 0.0f, -1.0f, -frustum.near());
+    planes[5] = transpose * Eigen::Vector4f(0.0f, 0.0f, 1.0f, farDistance);
 }
 
 } // namespace tavril

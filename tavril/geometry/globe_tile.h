@@ -9,6 +9,7 @@
 
 namespace tavril {
 
+class Frustum;
 class GlobeTilePool;
 class HierarchicalTiledMap;
 class Material;
@@ -170,5 +171,12 @@ private:
 // Empties pool and adds the western (column 0) and eastern (column 1) level-0
 // tiles, each the other's east and west neighbour across ±180°.
 std::pair<GlobeTile*, GlobeTile*> createRootTiles(GlobeTilePool* pool, const Eigen::Vector3f& semiAxes);
+
+// The six culling planes of tessellate in the frame that modelView maps into
+// camera space: the frustum's four side planes and near plane, and a far plane
+// farDistance ahead of the camera (the caller clamps it to the view's range).
+// A camera-space plane p becomes modelViewᵀ·p.
+void globeCullingPlanes(
+    const Frustum& frustum, const Eigen::Matrix4f& modelView, float farDistance, Eigen::Vector4f planes[6]);
 
 } // namespace tavril

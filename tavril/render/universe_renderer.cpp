@@ -23,9 +23,11 @@ namespace tavril {
 
 namespace {
 
-// Sky layers are drawn on a sphere inside this slice, with no depth test.
+// Sky layers are drawn on the unit sphere inside this slice, with no depth
+// test. The far plane lies beyond the sphere: at distance 1 exactly, a star
+// straight ahead would sit on the far plane and be clipped by rounding.
 constexpr float kSkyNear = 0.1f;
-constexpr float kSkyFar = 1.0f;
+constexpr float kSkyFar = 2.0f;
 // Items smaller than this many pixels are not drawn.
 constexpr double kMinItemPixels = 0.5;
 // The far plane of a span moves out by a hair so items exactly at it are kept.

@@ -2,17 +2,21 @@
 
 #include "tavril/geometry/world_layer.h"
 #include "tavril/render/hierarchical_tiled_map.h"
+#include "tavril/render/lighting_environment.h"
 #include "tavril/render/material.h"
 #include "tavril/render/render_context.h"
 #include "tavril/render/texture_map.h"
+#include "tavril/render/vertex_layout.h"
 #include "tavril/render/view_projection.h"
 #include "tests/support/debug_log_capture.h"
 #include "tests/support/gl_readback.h"
 #include "tests/support/gl_test.h"
 #include "tests/support/gl_test_context.h"
+#include "tests/support/sky_view.h"
 
 #include <Eigen/Geometry>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -589,3 +593,89 @@ TEST_F(GlobeTileGLTest, BaseAndNormalTilesAreBroughtToOneLevel)
 }
 
 } // namespace
+
+// A textured globe through the lit program in perspective: day side, night
+// side and the specular highlight against Blinn-Phong at pixels inside the
+// texels (texel × (ambient + cos) + specular), as a planet is drawn.
+TEST_F(GlobeTileGLTest, LitTexturedGlobeFollowsTheShadingFormulas)
+{
+    constexpr int TexWidth = 8;
+    constexpr int TexHeight = 4;
+    auto texture = distinctTexelTexture(TexWidth, TexHeight);
+    const float ambient = 0.1f;
+    const double exponent = 30.0;
+    const Eigen::Vector3d specular(0.4, 0.4, 0.4);
+    const Eigen::Vector3d sun = direction(60.0, 25.0);
+    material.setBaseTexture(texture.get());
+    material.specular = Spectrum(0.4f, 0.4f, 0.4f);
+    material.specularPower = float(exponent);
+    const double fovY = 30.0 * Pi / 180.0;
+    const Eigen::Vector3d camera = direction(-10.0, 10.0) * 4.0;
+    rotation = viewRotation(-camera, Eigen::Vector3d::UnitZ());
+    // Lights are given in camera space, as the renderer gives them.
+    rc->setAmbientLight(Spectrum(ambient, ambient, ambient));
+    tavril::RenderLight light;
+    light.kind = tavril::DistantLight;
+    light.position = (rotation * sun * 1000.0).cast<float>();
+    light.color = Spectrum::White();
+    rc->setLight(0, light);
+    rc->setActiveLightCount(1);
+
+    rc->setProjection(ViewProjection::createPerspective(float(fovY), 1.0f, 1.0f, 10.0f));
+    Eigen::Matrix4f modelView = Eigen::Matrix4f::Identity();
+    modelView.topLeftCorner<3, 3>() = rotation.cast<float>();
+    modelView.topRightCorner<3, 1>() = (-(rotation * camera)).cast<float>();
+    rc->setModelView(modelView);
+    rc->setPixelSize(float(2.0 * std::tan(fovY / 2.0) / Size));
+    const auto roots = tessellate(camera.cast<float>());
+    rc->setVertexInfo(tavril::VertexLayout::PositionNormalTexLayout());
+    rc->bindMaterial(material);
+    roots.first->render(*rc, GlobeTile::NormalsFlag);
+    roots.second->render(*rc, GlobeTile::NormalsFlag);
+    testsupport::saveScreenshot("globe_lit_textured");
+
+    const double focal = Size / 2.0 / std::tan(fovY / 2.0);
+    int dayPixels = 0;
+    int nightPixels = 0;
+    int highlightPixels = 0;
+    for (int py = 4; py < Size; py += 8) {
+        for (int px = 4; px < Size; px += 8) {
+            // The ray through the pixel centre, in the globe's frame.
+            const Eigen::Vector3d ray
+                = rotation.transpose() * Eigen::Vector3d(px + 0.5 - Size / 2.0, py + 0.5 - Size / 2.0, -focal);
+            const Eigen::Vector3d u = ray.normalized();
+            const double b = camera.dot(u);
+            const double disc = b * b - camera.squaredNorm() + 1.0;
+            if (disc <= 0.0) {
+                continue;
+            }
+            const Eigen::Vector3d p = camera + (-b - std::sqrt(disc)) * u;
+            const Eigen::Vector3d v = (camera - p).normalized();
+            // Away from the limb and the terminator, where facets and the
+            // specular clamp change fast.
+            const double d = p.dot(sun);
+            if (p.dot(v) < 0.4 || std::abs(d) < 0.05) {
+                continue;
+            }
+            const double s = (0.5 + std::atan2(p.y(), p.x()) / (2.0 * Pi)) * TexWidth;
+            const double t = (0.5 - std::asin(p.z()) / Pi) * TexHeight;
+            if (std::abs(s - std::round(s)) < 0.1 || std::abs(t - std::round(t)) < 0.1) {
+                continue;
+            }
+            const auto texel = texelColor(int(s), int(t));
+            const double lit = ambient + std::max(0.0, d);
+            const Eigen::Vector3d h = (sun + v).normalized();
+            const double highlight = std::pow(std::max(0.0, h.dot(p)), exponent) * std::clamp(d * 8.0, 0.0, 1.0);
+            const Rgba pixel = readPixel(px, py);
+            for (int c = 0; c < 3; ++c) {
+                const double expected = std::min(255.0, texel[c] * lit + 255.0 * specular[c] * highlight);
+                EXPECT_NEAR(pixel[c], expected, 3) << "pixel (" << px << ", " << py << ") channel " << c;
+            }
+            (d > 0.0 ? dayPixels : nightPixels) += 1;
+            highlightPixels += highlight > 0.2 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(dayPixels, 50);
+    EXPECT_GT(nightPixels, 20);
+    EXPECT_GT(highlightPixels, 0);
+}

@@ -252,6 +252,20 @@ Eigen::Matrix4f uniformMatrix(const GLShaderProgram& program, const char* name)
     return Eigen::Map<const Eigen::Matrix4f>(values.data());
 }
 
+// A thin atmosphere around a planet of radius 1, without its tables.
+ScatteringParameters testAtmosphere()
+{
+    ScatteringParameters atmosphere;
+    atmosphere.planetRadius = 1.0f;
+    atmosphere.atmosphereRadius = 1.1f;
+    atmosphere.scaleHeight = 0.01f;
+    atmosphere.scatteringCoefficients[0] = 1.0f;
+    atmosphere.scatteringCoefficients[1] = 2.0f;
+    atmosphere.scatteringCoefficients[2] = 4.0f;
+    atmosphere.mieAsymmetry = 0.7f;
+    return atmosphere;
+}
+
 // Every texture the environment can hold, for the draws that have them.
 struct EnvironmentTextures {
     EnvironmentTextures()
@@ -259,13 +273,7 @@ struct EnvironmentTextures {
         shadowMap = Framebuffer::createDepthFramebuffer(64, 64, TextureMap::Depth24);
         cubeMap = TextureMap::createCubeMap(4, TextureMap::R8G8B8A8);
         ring = texture2D(GL_RGBA, 1, 1, { 0, 0, 0, 128 });
-        scattering.planetRadius = 1.0f;
-        scattering.atmosphereRadius = 1.1f;
-        scattering.scaleHeight = 0.01f;
-        scattering.scatteringCoefficients[0] = 1.0f;
-        scattering.scatteringCoefficients[1] = 2.0f;
-        scattering.scatteringCoefficients[2] = 4.0f;
-        scattering.mieAsymmetry = 0.7f;
+        scattering = testAtmosphere();
         scattering.transmittanceTexture = texture2D(GL_RGBA, 1, 1, { 200, 200, 200, 255 });
         scattering.scatterTexture = texture3D({ 20, 20, 20, 20 });
     }
@@ -705,6 +713,81 @@ TEST_F(RenderContextLightingTest, ShadowsDarkenWhatTheyFallOn)
             const float u = (p.head<2>().norm() - 0.5f) * 2.0f;
             const float alpha = std::clamp(u * 256.0f - 0.5f, 0.0f, 255.0f) / 255.0f;
             expectPixelNear(pixel[0], pixel[1], rgbA(diffuse * (ambient + (1.0f - alpha))), "ring shadow");
+        }
+    }
+}
+
+// Scattering with small tables the test builds: a transmittance table whose
+// left texel is the eye path's and right texel the sunlit path's, and one
+// inscatter texel; the colour follows the block's formulas at each pixel.
+TEST_F(RenderContextLightingTest, ScatteringColoursFollowTheAtmosphereFormulas)
+{
+    const float ambient = 0.1f;
+    const Eigen::Vector3f diffuse(0.5f, 0.6f, 0.7f);
+    const Eigen::Vector3f eyePath(0.9f, 0.8f, 0.7f);
+    const Eigen::Vector3f sunPath(0.6f, 0.7f, 0.8f);
+    const Eigen::Vector4f inscatter(0.2f, 0.1f, 0.05f, 0.1f);
+    const auto bytes = [](float value) { return std::uint8_t(std::lround(value * 255.0f)); };
+    ScatteringParameters atmosphere = testAtmosphere();
+    atmosphere.transmittanceTexture = texture2D(GL_RGBA, 2, 1,
+        { bytes(eyePath.x()), bytes(eyePath.y()), bytes(eyePath.z()), 255, bytes(sunPath.x()), bytes(sunPath.y()),
+            bytes(sunPath.z()), 255 });
+    atmosphere.scatterTexture = texture3D(
+        { bytes(inscatter.x()), bytes(inscatter.y()), bytes(inscatter.z()), bytes(inscatter.w()) });
+    // What the tables hold after their 8-bit round trip.
+    const auto stored = [](const Eigen::Vector3f& v) { return Eigen::Vector3f((v * 255.0f).array().round() / 255.0f); };
+    const Eigen::Vector3f T0 = stored(eyePath);
+    const Eigen::Vector3f T1 = stored(sunPath);
+    const Eigen::Vector4f I = Eigen::Vector4f((inscatter * 255.0f).array().round() / 255.0f);
+    const Eigen::Vector3f ratios(1.0f, 0.5f, 0.25f);
+    const Eigen::Vector3f eye(0.0f, 0.0f, EyeDistance);
+
+    auto expected = [&](const Eigen::Vector3f& S, const Eigen::Vector3f& P) {
+        const Eigen::Vector3f V = (P - eye).normalized();
+        // Every ray of these pixels enters the atmosphere at a cosine below
+        // −0.15 (left texel); lit points (μs ≥ 0) read the right texel.
+        const float muS = S.dot(P) / P.norm();
+        const Eigen::Vector3f sunAttenuation = muS >= 0.0f ? T1 : Eigen::Vector3f::Zero();
+        const float d = std::max(0.0f, S.z());
+        const float s = V.dot(S);
+        const float g = atmosphere.mieAsymmetry;
+        const float pR = 0.1875f * (1.0f + s * s);
+        const float pM = 0.25f * (1.0f - g * g) * std::pow(1.0f + g * g - 2.0f * g * s, -1.5f);
+        const Eigen::Vector3f rgb = I.head<3>();
+        const Eigen::Vector3f mie = (rgb * I.w() / std::max(I.x(), 1.0e-4f)).cwiseProduct(ratios);
+        const Eigen::Vector3f sc = rgb * pR + mie * pM;
+        const Eigen::Vector3f lit = diffuse.cwiseProduct(Eigen::Vector3f::Constant(ambient) + d * sunAttenuation);
+        return rgbA(lit.cwiseProduct(T0) + 3.0f * sc);
+    };
+
+    struct Case {
+        const char* name;
+        Eigen::Vector3f sunDirection;
+    };
+    const Case cases[] = { { "sun before the surface", Eigen::Vector3f(0.6f, 0.0f, 0.8f) },
+        { "sun behind the surface, light scattered forward", Eigen::Vector3f(0.6f, 0.0f, -0.8f) } };
+    const Square square(withNormals());
+    // Lit and unlit sides (μs 0.42, 0.6, −0.46, −0.42), all well inside the atmosphere's disc.
+    const int pixels[][2] = { { 128, 128 }, { 200, 128 }, { 40, 200 }, { 60, 60 } };
+    for (const Case& c : cases) {
+        ContextPtr rc = createContext();
+        ASSERT_TRUE(rc);
+        rc->setAmbientLight(Spectrum(ambient, ambient, ambient));
+        rc->setLight(0, light(tavril::DistantLight, c.sunDirection * 1000.0f));
+        rc->setActiveLightCount(1);
+        rc->setScatteringParameters(atmosphere);
+        rc->setScatteringEnabled(true);
+        glClear(GL_COLOR_BUFFER_BIT);
+        square.draw(*rc, colored(Spectrum(diffuse.x(), diffuse.y(), diffuse.z())));
+        EXPECT_TRUE(rc->currentShaderKey() & Bits::Scattering) << c.name;
+        for (const auto& pixel : pixels) {
+            const Eigen::Vector4f wanted = expected(c.sunDirection, surfacePoint(pixel[0], pixel[1]));
+            const Rgba actual = readPixel(pixel[0], pixel[1]);
+            const Rgba wantedBytes = toRgba(wanted);
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_NEAR(actual[i], wantedBytes[i], 2) << c.name << " at (" << pixel[0] << ", " << pixel[1]
+                                                          << "): channel " << i;
+            }
         }
     }
 }

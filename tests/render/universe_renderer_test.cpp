@@ -309,7 +309,7 @@ TEST_F(UniverseRendererTest, SkyLayersDrawByDrawOrderThenNameWithoutDepthTest)
     for (const DrawRecord& record : m_log) {
         EXPECT_FALSE(record.depthTest) << record.name;
         EXPECT_NEAR(record.projectionNear, 0.1f, 1e-7f) << record.name;
-        EXPECT_NEAR(record.projectionFar, 1.0f, 1e-6f) << record.name;
+        EXPECT_NEAR(record.projectionFar, 2.0f, 1e-6f) << record.name;
     }
 
     m_log.clear();

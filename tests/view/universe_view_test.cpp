@@ -5,12 +5,21 @@
 #include "app/ephemeris/spice_error.h"
 #include "app/textures/network_texture_loader.h"
 #include "app/view/simulation_settings.h"
+#include "tavril/geometry/celestial_coordinate_grid.h"
+#include "tavril/geometry/constellation_figure_table.h"
+#include "tavril/geometry/constellations_layer.h"
+#include "tavril/geometry/sky_image_layer.h"
+#include "tavril/geometry/star_catalog.h"
+#include "tavril/geometry/stars_layer.h"
 #include "tavril/render/data_chunk.h"
+#include "tavril/render/glare_overlay.h"
 #include "tavril/render/spectrum.h"
 #include "tavril/render/texture_font.h"
 #include "tavril/render/texture_map.h"
+#include "tavril/render/universe_renderer.h"
 #include "tavril/scene/body.h"
 #include "tavril/scene/calendar_date.h"
+#include "tavril/scene/inertial_frame.h"
 #include "tavril/scene/light_source.h"
 #include "tavril/scene/observer.h"
 #include "tavril/scene/universe.h"
@@ -106,9 +115,10 @@ protected:
         return *m_view;
     }
 
-    UniverseView& showView(int width = kWidth, int height = kHeight)
+    UniverseView& showView(int width = kWidth, int height = kHeight) { return show(makeView(width, height)); }
+
+    UniverseView& show(UniverseView& view)
     {
-        UniverseView& view = makeView(width, height);
         QSignalSpy ready(&view, &UniverseView::readyToDisplay);
         view.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -569,6 +579,147 @@ TEST_F(UniverseViewTest, ClosesCleanlyWhileTexturesLoad)
         QCoreApplication::processEvents();
     }
     m_universe = nullptr;
+}
+
+// The sky layers of the universe, as the view sets them up from the settings.
+TEST_F(UniverseViewTest, SkyLayersComeFromTheSettingsAndTheStarCatalog)
+{
+    auto catalog = makeCounted<StarCatalog>();
+    const ConstellationFigurePair& pair = constellationFigurePairs[0];
+    catalog->addStar(pair.first, 1.0f, 0.5f, 2.0f, 0.6f);
+    catalog->addStar(pair.second, 1.1f, 0.4f, 2.5f, 0.6f);
+    catalog->buildCatalogIndex();
+    m_universe->setStarCatalog(catalog);
+    m_settings->setEquatorialGridVisibility(true);
+    makeView();
+
+    std::vector<std::string> names;
+    for (const auto& entry : m_universe->layers()) {
+        names.push_back(entry.first);
+    }
+    EXPECT_EQ(names,
+        (std::vector<std::string> { "constellation figures", "ecliptic", "equatorial grid", "milky way", "stars" }));
+
+    auto* grid = dynamic_cast<CelestialCoordinateGrid*>(m_universe->layer("equatorial grid"));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->style(), CelestialCoordinateGrid::FullGrid);
+    EXPECT_EQ(grid->color(), Spectrum(0.2f, 0.2f, 0.5f));
+    EXPECT_TRUE(grid->isVisible());
+
+    auto* ecliptic = dynamic_cast<CelestialCoordinateGrid*>(m_universe->layer("ecliptic"));
+    ASSERT_NE(ecliptic, nullptr);
+    EXPECT_EQ(ecliptic->style(), CelestialCoordinateGrid::EquatorOnly);
+    EXPECT_LT(ecliptic->orientation().angularDistance(InertialFrame::eclipticJ2000()->orientation(0.0)), 1e-12);
+    EXPECT_EQ(ecliptic->color(), Spectrum(0.6f, 0.0f, 0.0f));
+    EXPECT_FALSE(ecliptic->isVisible());
+
+    auto* stars = dynamic_cast<StarsLayer*>(m_universe->layer("stars"));
+    ASSERT_NE(stars, nullptr);
+    EXPECT_EQ(stars->limitingMagnitude(), 8.0f);
+    EXPECT_EQ(stars->spikeBrightness(), 0.0f);
+    EXPECT_TRUE(stars->isVisible());
+
+    auto* milkyWay = dynamic_cast<SkyImageLayer*>(m_universe->layer("milky way"));
+    ASSERT_NE(milkyWay, nullptr);
+    EXPECT_EQ(milkyWay->opacity(), 0.45f);
+    EXPECT_EQ(milkyWay->drawOrder(), -1);
+    EXPECT_LT(milkyWay->orientation().angularDistance(milkyWayOrientation()), 1e-12);
+    ASSERT_NE(milkyWay->texture(), nullptr);
+    EXPECT_EQ(QString::fromStdString(milkyWay->texture()->name()),
+        QDir(m_dataDirectory.path(QString())).absoluteFilePath("textures/milkyway.jpg"));
+    EXPECT_EQ(milkyWay->texture()->properties().addressS, TextureProperties::Wrap);
+    EXPECT_EQ(milkyWay->texture()->properties().addressT, TextureProperties::Clamp);
+    EXPECT_FALSE(milkyWay->isVisible());
+
+    auto* figures = dynamic_cast<ConstellationsLayer*>(m_universe->layer("constellation figures"));
+    ASSERT_NE(figures, nullptr);
+    EXPECT_EQ(figures->color(), Spectrum(0.0f, 0.2f, 0.5f));
+    EXPECT_EQ(figures->lines().size(), 2u);
+    EXPECT_FALSE(figures->isVisible());
+}
+
+// A star straight ahead (on the sky pass's view axis, where the unit sphere
+// meets a far plane at 1 exactly) over the data directory's Milky Way image (a
+// uniform grey here), seen through the whole frame: texture loader, renderer, sky pass.
+TEST_F(UniverseViewTest, StarsShowOverTheMilkyWay)
+{
+    ASSERT_TRUE(QDir().mkpath(m_dataDirectory.path("textures")));
+    QImage sky(64, 32, QImage::Format_RGB32);
+    sky.fill(qRgb(200, 200, 200));
+    ASSERT_TRUE(sky.save(m_dataDirectory.path("textures/milkyway.jpg"), "JPG", 100));
+
+    auto catalog = makeCounted<StarCatalog>();
+    m_universe->setStarCatalog(catalog);
+    UniverseView& view = makeView();
+    const Eigen::Vector3d ahead
+        = view.observer()->absoluteOrientation(view.simulationTime()) * Eigen::Vector3d(0.0, 0.0, -1.0);
+    catalog->addStar(1, float(std::atan2(ahead.y(), ahead.x())), float(std::asin(ahead.z())), 0.0f, 0.65f);
+    catalog->buildCatalogIndex();
+    show(view);
+    m_universe->layer("milky way")->setVisible(true);
+    view.renderer()->setLineWidthScale(3.0f);
+
+    // The image loads on the loader's thread and is uploaded by a later frame.
+    QImage image;
+    for (int frame = 0; frame < 200; ++frame) {
+        image = view.grabFrame();
+        if (qGreen(image.pixel(20, 20)) > 0) {
+            break;
+        }
+        QTest::qWait(10);
+    }
+    saveScreenshot(image, "universe_view_sky");
+
+    const QRgb background = image.pixel(20, 20);
+    EXPECT_NEAR(qRed(background), 0.45 * 200, 3);
+    EXPECT_NEAR(qGreen(background), 0.45 * 200, 3);
+    EXPECT_NEAR(qBlue(background), 0.45 * 200, 3);
+    const QRgb star = image.pixel(kWidth / 2, kHeight / 2);
+    EXPECT_GT(qRed(star), 240);
+    EXPECT_GT(qGreen(star), 200);
+    EXPECT_GT(qBlue(star), qBlue(background) + 60);
+    // The frame's pixel scale is the window's device pixel ratio.
+    EXPECT_EQ(view.renderer()->lineWidthScale(), float(view.devicePixelRatio()));
+}
+
+TEST_F(UniverseViewTest, SunGlareFollowsItsSwitchAndGivesBackItsQueriesAtTeardown)
+{
+    ASSERT_TRUE(QDir().mkpath(m_dataDirectory.path("textures")));
+    QImage flare(64, 64, QImage::Format_RGB32);
+    flare.fill(Qt::white);
+    ASSERT_TRUE(flare.save(m_dataDirectory.path("textures/flare.png")));
+    UniverseView& view = showView();
+    CountedPtr<GlareOverlay> overlay(view.glareOverlay());
+    ASSERT_NE(overlay, nullptr);
+    // A Sun 10 pixels in radius at the centre.
+    addSquare("Sun", kObserverDistance, 10.0);
+    const auto frames = [&view](int count) {
+        QImage image;
+        for (int frame = 0; frame < count; ++frame) {
+            image = view.grabFrame();
+            QTest::qWait(10);
+        }
+        return image;
+    };
+    const QPoint besideTheSun(kWidth / 2 + 14, kHeight / 2);
+
+    const QImage withoutGlare = frames(3);
+    EXPECT_TRUE(overlay->glares().empty());
+    EXPECT_EQ(qGreen(withoutGlare.pixel(besideTheSun)), 0);
+    EXPECT_EQ(overlay->glareSize(), kWidth / 20.0f);
+
+    m_settings->setSunGlareVisibility(true);
+    const QImage image = frames(20);
+    saveScreenshot(image, "universe_view_glare");
+    ASSERT_EQ(overlay->glares().size(), 1u);
+    EXPECT_FLOAT_EQ(overlay->glares()[0].brightness, 1.0f);
+    EXPECT_GT(qGreen(image.pixel(besideTheSun)), 100);
+
+    m_view.reset();
+    EXPECT_TRUE(overlay->freeQueries().empty());
+    for (const GlareRecord& record : overlay->glares()) {
+        EXPECT_EQ(record.pendingQuery, 0u);
+    }
 }
 
 } // namespace
