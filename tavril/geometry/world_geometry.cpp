@@ -81,22 +81,11 @@ bool isInsideCloudShell(const Eigen::Vector3d& translation, const Eigen::Vector3
     return scaled.norm() < R + cloudAltitude;
 }
 
-void globeCullingPlanes(
+void horizonCullingPlanes(
     const Eigen::Matrix4f& modelView, const Frustum& frustum, double farDistance, Eigen::Vector4f planes[6])
 {
-    const double nearDistance = frustum.near();
-    const double far = std::min(std::max(farDistance, nearDistance), double(frustum.far()));
-    const Eigen::Matrix4d transposed = modelView.cast<double>().transpose();
-    Eigen::Vector4d cameraPlanes[6];
-    for (int side = 0; side < 4; ++side) {
-        const Eigen::Vector3d& normal = frustum.planeNormal(Frustum::Side(side));
-        cameraPlanes[side] = Eigen::Vector4d(normal.x(), normal.y(), normal.z(), 0.0);
-    }
-    cameraPlanes[4] = Eigen::Vector4d(0.0, 0.0, -1.0, -nearDistance);
-    cameraPlanes[5] = Eigen::Vector4d(0.0, 0.0, 1.0, far);
-    for (int i = 0; i < 6; ++i) {
-        planes[i] = (transposed * cameraPlanes[i]).cast<float>();
-    }
+    const double far = std::min(std::max(farDistance, double(frustum.near())), double(frustum.far()));
+    globeCullingPlanes(frustum, modelView, float(far), planes);
 }
 
 WorldGeometry::WorldGeometry()
@@ -296,7 +285,7 @@ void WorldGeometry::render(RenderContext& rc, double t)
     const double R = semiAxes.maxCoeff();
     const double r = semiAxes.minCoeff();
     Eigen::Vector4f planes[6];
-    globeCullingPlanes(entryModelView, rc.frustum(), globeHorizonDistance(eye.norm(), R, r), planes);
+    horizonCullingPlanes(entryModelView, rc.frustum(), globeHorizonDistance(eye.norm(), R, r), planes);
 
     rc.pushModelView();
     rc.scaleModelView(semiAxes);
@@ -397,7 +386,7 @@ void WorldGeometry::renderClouds(
     if (inside) {
         glCullFace(GL_FRONT);
     }
-    globeCullingPlanes(
+    horizonCullingPlanes(
         entryModelView, rc.frustum(), cloudHorizonDistance(eye.norm(), R, semiAxes.minCoeff(), cloudAltitude), planes);
     const Eigen::Vector3f shellAxes = semiAxes * s;
     tessellateRoots(eye, planes, shellAxes, SurfaceSplitPixels * rc.pixelSize(), rc.pixelSize());
@@ -442,7 +431,7 @@ void WorldGeometry::renderAtmosphereShell(
     shell.opacity = 0.0f;
     shell.blendMode = Material::PremultipliedAlpha;
     rc.bindMaterial(shell);
-    globeCullingPlanes(
+    horizonCullingPlanes(
         entryModelView, rc.frustum(), atmosphereHorizonDistance(eye.norm(), R, semiAxes.minCoeff(), H), planes);
     tessellateRoots(eye, planes, semiAxes * k, AtmosphereSplitPixels * rc.pixelSize(), rc.pixelSize());
     for (GlobeTile* root : m_roots) {

@@ -142,11 +142,9 @@ double atmosphereHorizonDistance(double eyeDistance, double R, double r, double 
 // Whether a camera at the globe's camera-relative origin translation lies
 // inside the cloud shell of a globe with these semi-axes.
 bool isInsideCloudShell(const Eigen::Vector3d& translation, const Eigen::Vector3f& semiAxes, float cloudAltitude);
-// The six culling planes (a, b, c, d; inside where a·x + b·y + c·z + d ≥ 0) of
-// the view in the coordinates that modelView takes to camera space: the four
-// side planes, the near plane and a far plane farDistance from the eye,
-// clamped to the frustum's near…far range.
-void globeCullingPlanes(
+// globeCullingPlanes with the far plane farDistance from the eye clamped to
+// the frustum's near…far range.
+void horizonCullingPlanes(
     const Eigen::Matrix4f& modelView, const Frustum& frustum, double farDistance, Eigen::Vector4f planes[6]);
 
 } // namespace tavril

@@ -47,7 +47,7 @@ TEST(WorldGeometry, ShellsHorizonsAndNearPlanes)
     Eigen::Vector4f planes[6];
     const double horizon = tavril::globeHorizonDistance(3000.0, 1000.0, 1000.0);
     EXPECT_NEAR(horizon, 2828.43, 0.005);
-    tavril::globeCullingPlanes(modelView, frustum(1.0f, 1.0e6f), horizon, planes);
+    tavril::horizonCullingPlanes(modelView, frustum(1.0f, 1.0e6f), horizon, planes);
     // The far plane in the globe's frame: z = 3000 − 2828.43, inside towards the eye.
     const Eigen::Vector4f far = planes[5];
     EXPECT_NEAR(-far.w() / far.z(), 3000.0 - 2828.43, 0.01);
@@ -56,9 +56,9 @@ TEST(WorldGeometry, ShellsHorizonsAndNearPlanes)
     EXPECT_NEAR(-planes[4].w() / planes[4].z(), 2999.0, 1e-3);
     // A far plane nearer than the view's near distance is moved out to it,
     // one beyond the view's far distance in to it.
-    tavril::globeCullingPlanes(modelView, frustum(1.0f, 1.0e6f), 0.0, planes);
+    tavril::horizonCullingPlanes(modelView, frustum(1.0f, 1.0e6f), 0.0, planes);
     EXPECT_NEAR(-planes[5].w() / planes[5].z(), 2999.0, 1e-3);
-    tavril::globeCullingPlanes(modelView, frustum(1.0f, 2000.0f), horizon, planes);
+    tavril::horizonCullingPlanes(modelView, frustum(1.0f, 2000.0f), horizon, planes);
     EXPECT_NEAR(-planes[5].w() / planes[5].z(), 1000.0, 1e-3);
 
     EXPECT_EQ(tavril::globeHorizonDistance(900.0, 1000.0, 1000.0), 0.0);
