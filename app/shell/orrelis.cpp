@@ -95,7 +95,9 @@ Orrelis::Orrelis(const QString& programDirectory)
 
     m_catalog = new UniverseCatalog;
     m_view = new UniverseView(m_universe, m_catalog, m_settings);
-    connect(m_view, &UniverseView::readyToDisplay, this, &Orrelis::loadCatalogs);
+    // Queued: the signal comes from inside the first render pass, and a load
+    // may open a modal dialog, whose event loop must not run within that pass.
+    connect(m_view, &UniverseView::readyToDisplay, this, &Orrelis::loadCatalogs, Qt::QueuedConnection);
     m_view->setObjectName(QStringLiteral("universeView"));
     m_view->setSurfaceType(QSurface::OpenGLSurface);
 

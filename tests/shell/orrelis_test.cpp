@@ -76,6 +76,8 @@ int runProgram(const QString& programDirectory, const QStringList& arguments,
             if (ready->isEmpty()) {
                 EXPECT_TRUE(ready->wait(60000)) << "the view never became ready";
             }
+            // The first-frame load is queued behind the signal.
+            QCoreApplication::sendPostedEvents(&window, QEvent::MetaCall);
             if (!ready->isEmpty()) {
                 check(window);
             }
