@@ -6,6 +6,7 @@
 #include "app/shell/orrelis_main.h"
 #include "app/shell/prompts.h"
 #include "app/view/universe_view.h"
+#include "tavril/geometry/star_catalog.h"
 #include "tavril/scene/entity.h"
 #include "tavril/scene/observer.h"
 #include "tavril/scene/universe.h"
@@ -282,7 +283,10 @@ TEST(OrrelisProgram, StartsOnItsDataDirectoryAndShowsTheSunFromTheEarthSide)
             EXPECT_TRUE(prompts.warnings.empty());
             EXPECT_EQ(fileNames(window.baseCatalogs()), QStringList { "solarsys.json" });
             EXPECT_EQ(kernelUses(QStringLiteral("kernels/planets_1800-2100.bsp")), 1);
-            ASSERT_TRUE(window.universe()->starCatalog());
+            const tavril::StarCatalog* stars = window.universe()->starCatalog();
+            ASSERT_TRUE(stars);
+            EXPECT_EQ(stars->stars().size(), std::size_t(startupdata::kStarCount));
+            EXPECT_TRUE(stars->findStar(1000 + startupdata::kStarCount - 1));
 
             UniverseView* view = window.view();
             const QImage frame = view->grabFrame();

@@ -62,10 +62,9 @@ bool writeStarFile(const QString& path)
     stream.setByteOrder(QDataStream::BigEndian);
     stream.setFloatingPointPrecision(QDataStream::SinglePrecision);
     // A Fibonacci lattice: evenly over the sphere, magnitudes 0 to 6.
-    constexpr int kStars = 400;
     const double goldenAngle = 180.0 * (3.0 - std::sqrt(5.0));
-    for (int i = 0; i < kStars; ++i) {
-        const double z = 1.0 - (2.0 * i + 1.0) / kStars;
+    for (int i = 0; i < kStarCount; ++i) {
+        const double z = 1.0 - (2.0 * i + 1.0) / kStarCount;
         const float declination = float(std::asin(z) * 180.0 / M_PI);
         const float rightAscension = float(std::fmod(i * goldenAngle, 360.0));
         const float magnitude = float((i * 7) % 61) * 0.1f;

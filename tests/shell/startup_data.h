@@ -12,7 +12,8 @@ namespace startupdata {
 // to swetest by make_planetary_ephemeris. False after a message on failure.
 bool writePlanetaryEphemeris(const QString& path, double startJd, double endJd);
 
-// The star file with a few hundred stars spread over the sky.
+// The star file: this many stars spread over the sky, identifiers from 1000.
+constexpr int kStarCount = 400;
 bool writeStarFile(const QString& path);
 
 // Fills the directory: the committed catalogs and kernels, the texture
