@@ -69,7 +69,6 @@ private:
     QList<LoadedCatalog*> m_baseCatalogs;
     QAction* m_unloadAction = nullptr;
     SimulationSettings* m_settings = nullptr;
-    bool m_startFullScreen = false;
     bool m_loadingCommandLineCatalogs = false;
     QString m_programDirectory;
 };
