@@ -11,7 +11,4 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORRELIS_BUIL
 cmake --build "$build"
 ./scripts/prepare-data.sh "$build"
 
-if [ -x "$build/bin/orrelis" ]; then
-  exec "$build/bin/orrelis" "$@"
-fi
-echo "Orrelis is not built yet: so far the scene libraries exist, but not the program itself."
+exec "$build/bin/orrelis" "$@"

@@ -17,6 +17,12 @@ struct CatalogContents {
     QStringList spiceKernels;
     QStringList annotationScriptNames;
 
+    bool isEmpty() const
+    {
+        return bodyNames.isEmpty() && visualizers.isEmpty() && viewpointNames.isEmpty() && spiceKernels.isEmpty()
+            && annotationScriptNames.isEmpty();
+    }
+
     // Appends each of the other record's lists to this one's.
     void append(const CatalogContents& other)
     {

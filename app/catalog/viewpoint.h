@@ -4,7 +4,20 @@
 #include "tavril/scene/entity.h"
 #include "tavril/scene/object.h"
 
+#include <Eigen/Core>
+#include <Eigen/Geometry>
+
 #include <string>
+
+namespace tavril {
+class Observer;
+}
+
+// The rotation of a camera at the eye that looks at the target (along its −z
+// axis) with +y as near the up direction as the view allows. The identity when
+// eye and target coincide; when up is parallel to the view, a direction
+// orthogonal to it takes its place.
+Eigen::Quaterniond lookAtRotation(const Eigen::Vector3d& eye, const Eigen::Vector3d& target, const Eigen::Vector3d& up);
 
 // A saved camera placement: at a distance from a centre body, on the side
 // facing a reference body, turned by an azimuth and an elevation, with the
@@ -35,6 +48,13 @@ public:
     // One of UpVectorMode; other values count as CenterNorth.
     int upVectorMode() const { return m_upVectorMode; }
     void setUpVectorMode(int mode) { m_upVectorMode = mode; }
+
+    // Puts the observer at TDB time t on the centre, in ICRF axes, at the
+    // distance toward the reference body turned by elevation then azimuth,
+    // looking at the centre with the viewpoint's up direction. Does nothing
+    // without a centre or a reference body, or when the reference body sits
+    // at the centre (no direction toward it).
+    void apply(tavril::Observer* observer, double t) const;
 
 private:
     tavril::CountedPtr<tavril::Entity> m_center;

@@ -2,6 +2,7 @@
 
 #include "app/catalog/body_info.h"
 #include "app/catalog/catalog_values.h"
+#include "app/catalog/viewpoint.h"
 #include "app/ephemeris/spice_error.h"
 #include "app/textures/network_texture_loader.h"
 #include "app/view/body_label.h"
@@ -393,6 +394,15 @@ void UniverseView::replaceEntity(const CountedPtr<Entity>& body, BodyInfo* info)
         light->setGlareTexture(CountedPtr<TextureMap>(flare));
         body->setLightSource(light);
     }
+}
+
+void UniverseView::setViewpoint(Viewpoint* viewpoint)
+{
+    if (!viewpoint) {
+        return;
+    }
+    viewpoint->apply(m_observer.get(), m_simulationTime);
+    m_selectedEntity = CountedPtr<Entity>(viewpoint->center());
 }
 
 void UniverseView::onTick()

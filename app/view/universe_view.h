@@ -21,6 +21,7 @@ class NetworkTextureLoader;
 class QTimer;
 class SimulationSettings;
 class UniverseCatalog;
+class Viewpoint;
 
 namespace tavril {
 class Entity;
@@ -119,6 +120,8 @@ public:
     void tick(double dt);
 
     tavril::Universe* universe() const { return m_universe.get(); }
+    // The body the commands act on; null when none is selected.
+    tavril::Entity* selectedEntity() const { return m_selectedEntity.get(); }
     tavril::Observer* observer() const { return m_observer.get(); }
     tavril::UniverseRenderer* renderer() const { return m_renderer.get(); }
     NetworkTextureLoader* textureLoader() const { return m_textureLoader.get(); }
@@ -136,6 +139,9 @@ signals:
 
 public slots:
     void onTick();
+    // Places the camera by the viewpoint at the current time and selects its
+    // centre; a running camera action and the observer-frame mode stay.
+    void setViewpoint(Viewpoint* viewpoint);
     void setInfoText(bool enable);
 
 private slots:

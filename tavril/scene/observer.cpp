@@ -36,6 +36,20 @@ void Observer::setOrientation(const Eigen::Quaterniond& orientation)
     m_orientation = orientation.normalized();
 }
 
+void Observer::setPositionFrame(const CountedPtr<Frame>& frame)
+{
+    if (frame) {
+        m_positionFrame = frame;
+    }
+}
+
+void Observer::setPointingFrame(const CountedPtr<Frame>& frame)
+{
+    if (frame) {
+        m_pointingFrame = frame;
+    }
+}
+
 Eigen::Vector3d Observer::absolutePosition(double t) const
 {
     return positionOrOrigin(m_center.get(), t) + m_positionFrame->orientation(t) * m_position;

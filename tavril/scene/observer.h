@@ -28,6 +28,13 @@ public:
     Frame* positionFrame() const { return m_positionFrame.get(); }
     Frame* pointingFrame() const { return m_pointingFrame.get(); }
 
+    // Replace the centre or a frame as they stand: position and orientation
+    // keep their values, so the camera moves with the new centre or axes.
+    // A null frame is ignored.
+    void setCenter(const CountedPtr<Entity>& center) { m_center = center; }
+    void setPositionFrame(const CountedPtr<Frame>& frame);
+    void setPointingFrame(const CountedPtr<Frame>& frame);
+
     // Kilometres, relative to the centre, in the position frame's axes.
     const Eigen::Vector3d& position() const { return m_position; }
     void setPosition(const Eigen::Vector3d& position) { m_position = position; }

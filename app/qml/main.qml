@@ -1,0 +1,5 @@
+import QtQuick 2.12
+
+// The panels' root: transparent, so the scene shows through everywhere.
+Item {
+}

@@ -1,0 +1,357 @@
+#include "app/shell/orrelis.h"
+
+#include "app/catalog/catalog_contents.h"
+#include "app/catalog/catalog_loader.h"
+#include "app/catalog/star_catalog_file.h"
+#include "app/catalog/universe_catalog.h"
+#include "app/catalog/viewpoint.h"
+#include "app/ephemeris/spice_error.h"
+#include "app/shell/builtin_ephemerides.h"
+#include "app/shell/command_line.h"
+#include "app/shell/loaded_catalog.h"
+#include "app/shell/prompts.h"
+#include "app/textures/network_texture_loader.h"
+#include "app/view/simulation_settings.h"
+#include "app/view/universe_view.h"
+#include "tavril/scene/arc.h"
+#include "tavril/scene/body.h"
+#include "tavril/scene/chronology.h"
+#include "tavril/scene/entity.h"
+#include "tavril/scene/universe.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QOpenGLContext>
+#include <QScreen>
+#include <QSettings>
+#include <QTextStream>
+#include <QtQml>
+
+#include <cstdio>
+
+using tavril::CountedPtr;
+using tavril::Entity;
+using tavril::makeCounted;
+
+namespace {
+
+constexpr double kJulianYear = 31557600.0; // s
+// The built-in Sun covers two centuries from J2000.0 until a catalog replaces it.
+constexpr double kBuiltinSunSpan = 200.0 * kJulianYear;
+// Tick intervals of the view while the window is shown and hidden (ms).
+constexpr int kShownTickInterval = 10;
+constexpr int kHiddenTickInterval = 500;
+// SpiceError's codes for the toolkit's "RETURN" action and "NONE" print.
+constexpr int kSpiceErrorActionReturn = 3;
+constexpr int kSpiceErrorPrintNone = 5;
+
+} // namespace
+
+// Outside any namespace: the resource's initialiser is a global function.
+static void registerQmlResources()
+{
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(orrelis_qml);
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+Orrelis::Orrelis(const QString& programDirectory)
+    : m_programDirectory(programDirectory)
+{
+    registerQmlResources();
+
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAutoFillBackground(false);
+    setBackgroundRole(QPalette::Window);
+    QPalette blackPalette = palette();
+    blackPalette.setBrush(QPalette::All, QPalette::Window, QBrush(Qt::black));
+    setPalette(blackPalette);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect screenGeometry = screen->geometry();
+        QRect windowGeometry(0, 0, screenGeometry.width() * 8 / 10, screenGeometry.height() * 8 / 10);
+        windowGeometry.moveCenter(screenGeometry.center());
+        setGeometry(windowGeometry);
+    }
+
+    SpiceError* spiceError = SpiceError::instance();
+    spiceError->setErrorAction(kSpiceErrorActionReturn);
+    spiceError->setErrorPrint(kSpiceErrorPrintNone);
+    spiceError->setErrorDevice(QStringLiteral("NULL"));
+
+    createUniverse();
+
+    m_settings = new SimulationSettings;
+    m_settings->setAntialiasingSamples(QSettings().value(QStringLiteral("AntialiasingSamples"), 1).toInt());
+
+    m_catalog = new UniverseCatalog;
+    m_view = new UniverseView(m_universe, m_catalog, m_settings);
+    // Queued: the signal comes from inside the first render pass, and a load
+    // may open a modal dialog, whose event loop must not run within that pass.
+    connect(m_view, &UniverseView::readyToDisplay, this, &Orrelis::loadCatalogs, Qt::QueuedConnection);
+    m_view->setObjectName(QStringLiteral("universeView"));
+    m_view->setSurfaceType(QSurface::OpenGLSurface);
+
+    m_loader = new CatalogLoader(m_universe);
+    setupBuiltinEphemerides();
+
+    qmlRegisterUncreatableType<SimulationSettings>(
+        "Orrelis", 1, 0, "SimulationSettings", QStringLiteral("Use global universeView"));
+
+    setCentralWidget(QWidget::createWindowContainer(m_view));
+    setWindowTitle(tr("Orrelis"));
+
+    showNormal();
+
+    m_view->setQmlSource(QStringLiteral("qrc:/main.qml"));
+    m_view->show();
+
+    setCursor(Qt::CrossCursor);
+}
+
+Orrelis::~Orrelis()
+{
+    // The catalog's objects go first, in the view's context: they may hold
+    // its textures. Then the view with its panels, and last what it uses.
+    QOpenGLContext* context = m_view->openglContext();
+    const bool current = context && context->makeCurrent(m_view);
+    for (QList<LoadedCatalog*>* list : { &m_loadedCatalogs, &m_baseCatalogs }) {
+        for (LoadedCatalog* record : *list) {
+            m_loader->unloadSpiceKernels(record->releaseSpiceKernels());
+            delete record;
+        }
+        list->clear();
+    }
+    delete m_loader;
+    m_loader = nullptr;
+    delete m_catalog;
+    m_catalog = nullptr;
+    m_universe = nullptr;
+    if (current) {
+        context->doneCurrent();
+    }
+    delete takeCentralWidget();
+    m_view = nullptr;
+    delete m_settings;
+    m_settings = nullptr;
+}
+
+void Orrelis::initialize()
+{
+    updateUnloadAction();
+}
+
+void Orrelis::createUniverse()
+{
+    m_universe = makeCounted<tavril::Universe>();
+
+    auto barycenter = makeCounted<Entity>();
+    barycenter->chronology()->setBeginning(0.0);
+    auto barycenterArc = makeCounted<tavril::Arc>();
+    barycenterArc->setDuration(kJulianYear);
+    barycenter->chronology()->addArc(barycenterArc);
+    m_universe->addEntity(barycenter);
+
+    auto sun = makeCounted<tavril::Body>();
+    sun->setName("Sun");
+    auto sunArc = makeCounted<tavril::Arc>();
+    sunArc->setCenter(barycenter);
+    sunArc->setDuration(kBuiltinSunSpan);
+    sun->chronology()->addArc(sunArc);
+    sun->chronology()->setBeginning(0.0);
+    m_universe->addEntity(sun);
+
+    if (const CountedPtr<tavril::StarCatalog> stars = loadStarCatalog(QStringLiteral("tycho2.stars"))) {
+        m_universe->setStarCatalog(stars);
+    }
+}
+
+void Orrelis::setupBuiltinEphemerides()
+{
+    registerBuiltinEphemerides(m_loader, QStringLiteral("de406_1800-2100.dat"));
+}
+
+void Orrelis::loadCatalogs()
+{
+    m_loader->setTextureLoader(CountedPtr<PathRelativeTextureLoader>(m_view->textureLoader()));
+
+    const QString solarSystem = m_settings->bodiesSpiceDriven() ? QStringLiteral("solarsys.json")
+                                                                : QStringLiteral("solarsys_nospice.json");
+    const LoadedCatalog* lastBefore = m_loadedCatalogs.isEmpty() ? nullptr : m_loadedCatalogs.last();
+    loadCatalogFile(solarSystem);
+    if (!m_loadedCatalogs.isEmpty() && m_loadedCatalogs.last() != lastBefore) {
+        m_baseCatalogs.append(m_loadedCatalogs.takeLast());
+        updateUnloadAction();
+    }
+
+    loadCatalogFile(QStringLiteral("start-viewpoints.json"));
+
+    m_settings->setEarthMapMonth(m_settings->earthMapMonth());
+    m_settings->setPlanetOrbitsVisibility(m_settings->planetOrbitsVisibility());
+
+    loadCommandLineCatalogs();
+
+    if (!m_catalog->viewpointNames().isEmpty()) {
+        if (Viewpoint* start = m_catalog->findViewpoint(QStringLiteral("Default Start"))) {
+            m_view->setViewpoint(start);
+        }
+    }
+
+    checkForCommandLineURL();
+}
+
+void Orrelis::loadCommandLineCatalogs()
+{
+    const QStringList files = commandLineCatalogFiles(QCoreApplication::arguments());
+    if (files.isEmpty()) {
+        return;
+    }
+    m_loadingCommandLineCatalogs = true;
+    const QString dataDirectory = QDir::currentPath();
+    QDir::setCurrent(m_programDirectory);
+    for (const QString& file : files) {
+        loadCatalogFile(QFileInfo(file).absoluteFilePath());
+    }
+    QDir::setCurrent(dataDirectory);
+    m_loadingCommandLineCatalogs = false;
+}
+
+void Orrelis::checkForCommandLineURL()
+{
+    const QString url = commandLineStateUrl(QCoreApplication::arguments());
+    if (!url.isEmpty()) {
+        qDebug().noquote() << QStringLiteral("The view cannot take state URLs yet; not applied: %1").arg(url);
+    }
+}
+
+void Orrelis::checkForScript()
+{
+    // The program has no script host: the option is read and left alone.
+    commandLineScript(QCoreApplication::arguments());
+}
+
+void Orrelis::loadCatalogFile(const QString& fileName)
+{
+    if (fileName.isEmpty()) {
+        return;
+    }
+    m_loader->clearResourceRequests();
+
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Prompts::current()->warning(
+            this, tr("Solar System File Error"), tr("Could not open file '%1'.").arg(fileName));
+        return;
+    }
+    file.close();
+
+    const QFileInfo info(fileName);
+    m_loader->setDataSearchPath(info.absolutePath());
+    m_loader->setModelSearchPath(info.absolutePath());
+    auto* networkLoader = dynamic_cast<NetworkTextureLoader*>(m_loader->textureLoader());
+    if (networkLoader) {
+        networkLoader->setLocalSearchPath(info.absolutePath());
+    }
+    m_loader->clearMessageLog();
+
+    const std::unique_ptr<CatalogContents> contents = m_loader->loadCatalogFile(info.fileName(), m_catalog);
+    const QString log = m_loader->messageLog();
+
+    if (!log.isEmpty()) {
+        showCatalogMessageLog(log);
+    }
+    if (!contents->isEmpty()) {
+        auto* record = new LoadedCatalog(info.absoluteFilePath());
+        record->setFileName(info.fileName());
+        record->setVisualizers(contents->visualizers);
+        record->setViewpointNames(contents->viewpointNames);
+        record->setSpiceKernels(contents->spiceKernels);
+        record->setAnnotationScriptNames(contents->annotationScriptNames);
+        for (const QString& name : contents->bodyNames) {
+            record->addBodyName(name);
+        }
+        for (int i = 0; i < m_loadedCatalogs.size(); ++i) {
+            if (m_loadedCatalogs[i]->path() == record->path()) {
+                LoadedCatalog* previous = m_loadedCatalogs.takeAt(i);
+                m_loader->unloadSpiceKernels(previous->releaseSpiceKernels());
+                delete previous;
+                break;
+            }
+        }
+        m_loadedCatalogs.append(record);
+        updateUnloadAction();
+    }
+
+    for (const QString& name : contents->bodyNames) {
+        if (Entity* body = m_catalog->find(name, 1)) {
+            m_view->replaceEntity(CountedPtr<Entity>(body), m_catalog->findInfo(name));
+        }
+    }
+
+    if (!m_loader->resourceRequests().isEmpty()) {
+        qDebug().noquote() << QStringLiteral(
+            "Element sets requested by %1 are not fetched: the program has no network access yet.")
+                                  .arg(fileName);
+    }
+
+    if (networkLoader) {
+        networkLoader->setLocalSearchPath(QStringLiteral("."));
+    }
+}
+
+void Orrelis::showCatalogMessageLog(const QString& log)
+{
+    if (m_loadingCommandLineCatalogs) {
+        QTextStream(stdout) << log;
+        return;
+    }
+    Prompts::current()->catalogMessageLog(this, log);
+}
+
+void Orrelis::updateUnloadAction()
+{
+    if (!m_unloadAction) {
+        return;
+    }
+    if (m_loadedCatalogs.isEmpty()) {
+        m_unloadAction->setEnabled(false);
+        m_unloadAction->setText(tr("Unload Last Catalog"));
+    } else {
+        m_unloadAction->setEnabled(true);
+        m_unloadAction->setText(tr("Unload Catalog %1").arg(m_loadedCatalogs.last()->fileName()));
+    }
+}
+
+bool Orrelis::event(QEvent* event)
+{
+    if (!m_view) {
+        return QMainWindow::event(event);
+    }
+    switch (event->type()) {
+    case QEvent::Show:
+        m_view->setUpdateInterval(kShownTickInterval);
+        break;
+    case QEvent::Hide:
+        m_view->setUpdateInterval(kHiddenTickInterval);
+        break;
+    case QEvent::ActivationChange:
+    case QEvent::WindowUnblocked:
+        if (m_view->isActive() && isActiveWindow()) {
+            activateWindow();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::event(event);
+}

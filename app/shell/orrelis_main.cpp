@@ -1,0 +1,42 @@
+#include "app/shell/orrelis_main.h"
+
+#include "app/shell/command_line.h"
+#include "app/shell/file_open_event_filter.h"
+#include "app/shell/orrelis.h"
+#include "app/shell/prompts.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <memory>
+
+int orrelisMain(int& argc, char** argv, const QString& programDirectory, const std::function<void(Orrelis&)>& started)
+{
+    // Qt Quick renders on the GUI thread, where the view's render pass runs.
+    qputenv("QSG_RENDER_LOOP", "basic");
+    QApplication application(argc, argv);
+
+    FileOpenEventFilter fileOpenFilter;
+    application.installEventFilter(&fileOpenFilter);
+
+    QCoreApplication::setOrganizationName(QStringLiteral("Halvorn"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("halvorn.org"));
+    QCoreApplication::setApplicationName(QStringLiteral("Orrelis"));
+
+    const QString programPath = programDirectory.isEmpty() ? QCoreApplication::applicationDirPath() : programDirectory;
+    QDir::setCurrent(programPath);
+    const QString dataDirectory = findDataDirectory(programPath);
+    if (dataDirectory.isEmpty() || !QDir::setCurrent(dataDirectory)) {
+        Prompts::current()->warning(
+            nullptr, QCoreApplication::translate("Orrelis", "Missing data"),
+            QCoreApplication::translate("Orrelis", "Data files not found!"));
+        return 1;
+    }
+
+    const auto window = std::make_unique<Orrelis>(programPath);
+    window->initialize();
+    if (started) {
+        started(*window);
+    }
+    return QApplication::exec();
+}

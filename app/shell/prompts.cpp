@@ -1,0 +1,55 @@
+#include "app/shell/prompts.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+Prompts*& replacedPrompts()
+{
+    static Prompts* prompts = nullptr;
+    return prompts;
+}
+
+} // namespace
+
+Prompts::~Prompts() = default;
+
+void Prompts::warning(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void Prompts::catalogMessageLog(QWidget* parent, const QString& log)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QObject::tr("Catalog Loader Message Log"));
+    dialog.setMinimumSize(600, 300);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QObject::tr("Error and Warning Log:"), &dialog));
+    auto* text = new QPlainTextEdit(log, &dialog);
+    text->setReadOnly(true);
+    layout->addWidget(text);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    layout->addWidget(buttons);
+    dialog.exec();
+}
+
+Prompts* Prompts::current()
+{
+    static Prompts dialogs;
+    Prompts* replaced = replacedPrompts();
+    return replaced ? replaced : &dialogs;
+}
+
+void Prompts::setCurrent(Prompts* prompts)
+{
+    replacedPrompts() = prompts;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// The questions and notices the shell puts to the user in modal dialogs. All
+// of them go through the current instance, so tests can answer them without
+// a dialog opening.
+class Prompts {
+public:
+    virtual ~Prompts();
+
+    // A warning box with one OK button; the parent may be null.
+    virtual void warning(QWidget* parent, const QString& title, const QString& text);
+    // The "Catalog Loader Message Log" dialog showing the log as plain text.
+    virtual void catalogMessageLog(QWidget* parent, const QString& log);
+
+    // The instance in use: the dialogs above unless replaced.
+    static Prompts* current();
+    // Replaces the instance in use (not owned; null restores the dialogs).
+    static void setCurrent(Prompts* prompts);
+};

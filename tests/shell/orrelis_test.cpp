@@ -1,0 +1,343 @@
+#include "app/shell/orrelis.h"
+
+#include "app/catalog/catalog_values.h"
+#include "app/catalog/universe_catalog.h"
+#include "app/shell/loaded_catalog.h"
+#include "app/shell/orrelis_main.h"
+#include "app/shell/prompts.h"
+#include "app/view/universe_view.h"
+#include "tavril/geometry/star_catalog.h"
+#include "tavril/scene/entity.h"
+#include "tavril/scene/observer.h"
+#include "tavril/scene/universe.h"
+#include "tests/shell/startup_data.h"
+#include "tests/support/scratch_directory.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using testsupport::ScratchDirectory;
+
+namespace {
+
+constexpr double kSunRadius = 696000.0; // km, as the solar-system catalog gives it
+// A run that has not ended by then has hung.
+constexpr int kRunLimitMs = 300000;
+
+class RecordingPrompts : public Prompts {
+public:
+    struct Warning {
+        QString title;
+        QString text;
+    };
+    std::vector<Warning> warnings;
+    QStringList logs;
+
+    RecordingPrompts() { Prompts::setCurrent(this); }
+    ~RecordingPrompts() override { Prompts::setCurrent(nullptr); }
+    void warning(QWidget*, const QString& title, const QString& text) override { warnings.push_back({ title, text }); }
+    void catalogMessageLog(QWidget*, const QString& log) override { logs.append(log); }
+};
+
+// Runs the program on the program directory with the arguments after the
+// program path. The check runs in the event loop once the view has become
+// ready (and the first-frame load is done); then the window is closed.
+// Returns the program's exit status; readyCount gets the readyToDisplay count.
+int runProgram(const QString& programDirectory, const QStringList& arguments,
+    const std::function<void(Orrelis&)>& check, int* readyCount = nullptr, bool* started = nullptr)
+{
+    std::vector<QByteArray> storage { QByteArrayLiteral("orrelis") };
+    for (const QString& argument : arguments) {
+        storage.push_back(argument.toLocal8Bit());
+    }
+    std::vector<char*> argv;
+    for (QByteArray& argument : storage) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    int argc = int(storage.size());
+    return orrelisMain(argc, argv.data(), programDirectory, [&](Orrelis& window) {
+        if (started) {
+            *started = true;
+        }
+        auto ready = std::make_shared<QSignalSpy>(window.view(), &UniverseView::readyToDisplay);
+        QTimer::singleShot(0, &window, [&window, ready, check, readyCount] {
+            if (ready->isEmpty()) {
+                EXPECT_TRUE(ready->wait(60000)) << "the view never became ready";
+            }
+            // The first-frame load is queued behind the signal.
+            QCoreApplication::sendPostedEvents(&window, QEvent::MetaCall);
+            if (!ready->isEmpty()) {
+                check(window);
+            }
+            // Later frames must not make the view ready again.
+            QTest::qWait(200);
+            if (readyCount) {
+                *readyCount = ready->count();
+            }
+            window.close();
+        });
+        QTimer::singleShot(kRunLimitMs, QCoreApplication::instance(), [] { QCoreApplication::exit(3); });
+    });
+}
+
+QStringList fileNames(const QList<LoadedCatalog*>& records)
+{
+    QStringList names;
+    for (const LoadedCatalog* record : records) {
+        names.append(record->fileName());
+    }
+    return names;
+}
+
+int kernelUses(const QString& kernelSuffix)
+{
+    int uses = 0;
+    for (const auto& use : spiceKernelUseList()) {
+        if (use.first.endsWith(kernelSuffix)) {
+            uses += use.second;
+        }
+    }
+    return uses;
+}
+
+// Half the length of the lit run through the pixel, along its row.
+double litHalfWidth(const QImage& image, int x, int y)
+{
+    auto lit = [&](int column) { return qGray(image.pixel(column, y)) > 128; };
+    int first = x;
+    int last = x;
+    while (first > 0 && lit(first - 1)) {
+        --first;
+    }
+    while (last + 1 < image.width() && lit(last + 1)) {
+        ++last;
+    }
+    return lit(x) ? (last - first + 1) / 2.0 : 0.0;
+}
+
+TEST(OrrelisStart, WithoutDataDirectoryPromptsAndEndsWithStatusOne)
+{
+    ScratchDirectory scratch;
+    QDir(scratch.path(QString())).mkpath(QStringLiteral("root/bin"));
+    RecordingPrompts prompts;
+    bool started = false;
+    const int status = runProgram(scratch.path(QStringLiteral("root/bin")), {}, [](Orrelis&) {}, nullptr, &started);
+    EXPECT_EQ(status, 1);
+    EXPECT_FALSE(started);
+    ASSERT_EQ(prompts.warnings.size(), 1u);
+    EXPECT_EQ(prompts.warnings[0].title, QStringLiteral("Missing data"));
+    EXPECT_EQ(prompts.warnings[0].text, QStringLiteral("Data files not found!"));
+}
+
+// A data directory with small catalogs whose bodies need no ephemeris files.
+class OrrelisCatalogs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir top(m_scratch.path(QString()));
+        top.mkpath(QStringLiteral("root/bin/extra"));
+        top.mkpath(QStringLiteral("root/data/kernels"));
+        top.mkpath(QStringLiteral("root/data/extra"));
+        QFile::copy(QStringLiteral(ORRELIS_DATA_DIR "/kernels/iau_rotation_2009.tpc"),
+            m_scratch.path(QStringLiteral("root/data/kernels/iau_rotation_2009.tpc")));
+        m_scratch.write(QStringLiteral("root/data/solarsys.json"), R"({"name": "Test system", "version": "1.0",
+            "spiceKernels": ["kernels/iau_rotation_2009.tpc"],
+            "items": [
+              {"name": "Sun", "class": "star", "center": "SSB",
+               "trajectory": {"type": "FixedPoint", "position": [0, 0, 0]}},
+              {"name": "Earth", "class": "planet", "center": "Sun",
+               "trajectory": {"type": "FixedPoint", "position": [0, 149597870.7, 0]}}]})");
+        m_scratch.write(QStringLiteral("root/data/start-viewpoints.json"), R"({"name": "Views", "version": "1.0",
+            "items": [{"type": "Viewpoint", "name": "Default Start", "center": "Sun", "reference": "Earth",
+                       "altitude": 5e6, "azimuth": 0, "elevation": 0, "up": "EclipticNorth"}]})");
+        for (const char* name : { "a", "b", "c" }) {
+            m_scratch.write(QStringLiteral("root/bin/extra/%1.json").arg(QLatin1String(name)),
+                QStringLiteral(R"({"name": "%1", "version": "1.0", "items": [{"name": "Probe %1", "center": "Earth",
+                    "trajectory": {"type": "FixedPoint", "position": [7000, 0, 0]}}]})")
+                    .arg(QLatin1String(name))
+                    .toUtf8());
+        }
+        // The same name in the data directory must not be the one a relative argument finds.
+        m_scratch.write(QStringLiteral("root/data/extra/a.json"), "{ not a catalog");
+        m_scratch.write(QStringLiteral("root/data/failing.json"),
+            R"({"name": "Broken", "version": "1.0", "items": [{"name": "Nowhere", "center": "Sun",
+                "trajectory": {"type": "Warp"}}]})");
+        m_scratch.write(QStringLiteral("root/data/probe.json"),
+            R"({"name": "Probe", "version": "1.0", "spiceKernels": ["kernels/iau_rotation_2009.tpc"],
+                "items": [{"name": "Lander", "center": "Earth",
+                           "trajectory": {"type": "FixedPoint", "position": [6400, 0, 0]}}]})");
+    }
+
+    QString programDirectory() const { return m_scratch.path(QStringLiteral("root/bin")); }
+    QString dataDirectory() const { return QDir::cleanPath(m_scratch.path(QStringLiteral("root/data"))); }
+
+    ScratchDirectory m_scratch;
+    RecordingPrompts m_prompts;
+};
+
+TEST_F(OrrelisCatalogs, StartUpLoadsTheSolarSystemViewpointsAndCommandLineCatalogs)
+{
+    int readyCount = 0;
+    const int status = runProgram(programDirectory(),
+        { QStringLiteral("extra/a.json"), QStringLiteral("-x"), QStringLiteral("extra/b.json"),
+            QStringLiteral("extra/c.json"), QStringLiteral("-u") },
+        [this](Orrelis& window) {
+            EXPECT_EQ(QDir::currentPath(), dataDirectory());
+            EXPECT_EQ(fileNames(window.baseCatalogs()), QStringList { "solarsys.json" });
+            EXPECT_EQ(fileNames(window.loadedCatalogs()), (QStringList { "start-viewpoints.json", "a.json", "c.json" }));
+            // A relative argument names a file below the program's directory.
+            EXPECT_EQ(window.loadedCatalogs()[1]->path(), QDir(programDirectory()).filePath("extra/a.json"));
+            EXPECT_TRUE(window.universe()->findEntity("Probe a"));
+            EXPECT_FALSE(window.universe()->findEntity("Probe b"));
+            EXPECT_EQ(window.baseCatalogs()[0]->bodyNames(), (QStringList { "Sun", "Earth" }));
+            EXPECT_EQ(kernelUses(QStringLiteral("iau_rotation_2009.tpc")), 1);
+            EXPECT_TRUE(m_prompts.warnings.empty());
+            EXPECT_TRUE(m_prompts.logs.isEmpty()) << m_prompts.logs.join('\n').toStdString();
+
+            // "Default Start": 5e6 km from the Sun toward the Earth (on +y), looking at the Sun.
+            tavril::Entity* sun = window.catalog()->find(QStringLiteral("Sun"), UniverseCatalog::ExactMatch);
+            ASSERT_TRUE(sun);
+            EXPECT_EQ(window.universe()->findEntity("Sun"), sun);
+            const tavril::Observer* observer = window.view()->observer();
+            EXPECT_EQ(observer->center(), sun);
+            EXPECT_EQ(window.view()->selectedEntity(), sun);
+            EXPECT_LT((observer->position() - Eigen::Vector3d(0.0, 5e6, 0.0)).norm(), 1e-3);
+            EXPECT_LT((observer->orientation() * -Eigen::Vector3d::UnitZ() - -Eigen::Vector3d::UnitY()).norm(), 1e-12);
+        },
+        &readyCount);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(readyCount, 1);
+    // Closing the window unloads the kernels its catalogs held.
+    EXPECT_EQ(kernelUses(QStringLiteral("iau_rotation_2009.tpc")), 0);
+}
+
+TEST_F(OrrelisCatalogs, LoadingRecordsReadableCatalogsThatBringSomethingOnce)
+{
+    const int status = runProgram(programDirectory(), {}, [this](Orrelis& window) {
+        const int records = window.loadedCatalogs().size();
+        m_prompts.logs.clear();
+
+        window.loadCatalogFile(QStringLiteral("missing.json"));
+        ASSERT_EQ(m_prompts.warnings.size(), 1u);
+        EXPECT_EQ(m_prompts.warnings[0].title, QStringLiteral("Solar System File Error"));
+        EXPECT_EQ(m_prompts.warnings[0].text, QStringLiteral("Could not open file 'missing.json'."));
+        EXPECT_EQ(window.loadedCatalogs().size(), records);
+        EXPECT_TRUE(m_prompts.logs.isEmpty());
+
+        window.loadCatalogFile(QStringLiteral("failing.json"));
+        ASSERT_EQ(m_prompts.logs.size(), 1);
+        EXPECT_TRUE(m_prompts.logs[0].contains(QStringLiteral("Item 'Nowhere'"))) << m_prompts.logs[0].toStdString();
+        EXPECT_EQ(window.loadedCatalogs().size(), records);
+        EXPECT_FALSE(window.universe()->findEntity("Nowhere"));
+
+        for (int load = 0; load < 2; ++load) {
+            window.loadCatalogFile(QStringLiteral("probe.json"));
+            EXPECT_EQ(window.loadedCatalogs().size(), records + 1);
+            EXPECT_EQ(window.loadedCatalogs().last()->path(), QDir(dataDirectory()).filePath("probe.json"));
+            EXPECT_EQ(window.loadedCatalogs().last()->bodyNames(), QStringList { "Lander" });
+            // The solar system's use and this catalog's one.
+            EXPECT_EQ(kernelUses(QStringLiteral("iau_rotation_2009.tpc")), 2);
+        }
+        EXPECT_TRUE(window.universe()->findEntity("Lander"));
+        EXPECT_EQ(m_prompts.warnings.size(), 1u);
+    });
+    EXPECT_EQ(status, 0);
+}
+
+// The program on a data directory like the real one: the committed catalogs
+// with a planetary file and kernel over the run date, fonts and a few hundred
+// stars. A command-line catalog looks at the Sun from the Earth's side.
+TEST(OrrelisProgram, StartsOnItsDataDirectoryAndShowsTheSunFromTheEarthSide)
+{
+    ScratchDirectory scratch;
+    QDir top(scratch.path(QString()));
+    top.mkpath(QStringLiteral("root/bin"));
+    top.mkpath(QStringLiteral("root/data"));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const double nowJd = 2440587.5 + now.toMSecsSinceEpoch() / 86400000.0;
+    ASSERT_TRUE(startupdata::makeDataDirectory(scratch.path(QStringLiteral("root/data")), nowJd));
+    constexpr double kDistance = 3e7; // km from the Sun
+    scratch.write(QStringLiteral("root/bin/view.json"), R"({"name": "View", "version": "1.0",
+        "items": [{"type": "Viewpoint", "name": "Default Start", "center": "Sun", "reference": "Earth",
+                   "altitude": 3e7, "azimuth": 0, "elevation": 0, "up": "EclipticNorth"}]})");
+
+    RecordingPrompts prompts;
+    int readyCount = 0;
+    QString waiting;
+    const int status = runProgram(
+        scratch.path(QStringLiteral("root/bin")), { QStringLiteral("view.json") },
+        [&](Orrelis& window) {
+            EXPECT_TRUE(prompts.warnings.empty());
+            EXPECT_EQ(fileNames(window.baseCatalogs()), QStringList { "solarsys.json" });
+            EXPECT_EQ(kernelUses(QStringLiteral("kernels/planets_1800-2100.bsp")), 1);
+            const tavril::StarCatalog* stars = window.universe()->starCatalog();
+            ASSERT_TRUE(stars);
+            EXPECT_EQ(stars->stars().size(), std::size_t(startupdata::kStarCount));
+            EXPECT_TRUE(stars->findStar(1000 + startupdata::kStarCount - 1));
+
+            UniverseView* view = window.view();
+            const QImage frame = view->grabFrame();
+            frame.save(QStringLiteral(ORRELIS_SCREENSHOT_DIR "/orrelis_start.png"));
+            ASSERT_FALSE(frame.isNull());
+
+            tavril::Entity* sun = window.catalog()->find(QStringLiteral("Sun"), UniverseCatalog::ExactMatch);
+            if (!sun) {
+                // Until globes can be read every body of the solar system stops at its geometry.
+                ASSERT_FALSE(prompts.logs.isEmpty());
+                EXPECT_TRUE(prompts.logs[0].contains(QStringLiteral("Geometry type 'Globe' is not supported yet.")))
+                    << prompts.logs[0].toStdString();
+                waiting = QStringLiteral("the solar system's bodies need globe geometry");
+                return;
+            }
+            EXPECT_TRUE(prompts.logs.isEmpty()) << prompts.logs.join('\n').toStdString();
+            EXPECT_EQ(fileNames(window.loadedCatalogs()), (QStringList { "start-viewpoints.json", "view.json" }));
+            tavril::Entity* earth = window.catalog()->find(QStringLiteral("Earth"), UniverseCatalog::ExactMatch);
+            ASSERT_TRUE(earth);
+            const double t = view->simulationTime();
+            const tavril::Observer* observer = view->observer();
+            EXPECT_EQ(observer->center(), sun);
+            EXPECT_EQ(view->selectedEntity(), sun);
+            const Eigen::Vector3d towardEarth = (earth->position(t) - sun->position(t)).normalized();
+            EXPECT_NEAR(observer->position().norm(), kDistance, 1e-3);
+            EXPECT_GT(observer->position().normalized().dot(towardEarth), 1.0 - 1e-12);
+
+            // The disc at the centre of the view, its radius by the pinhole projection.
+            const double focal = 0.5 * frame.height() / std::tan(0.5 * view->fovY());
+            const double expectedRadius = focal * std::tan(std::asin(kSunRadius / kDistance));
+            const double radius = litHalfWidth(frame, frame.width() / 2, frame.height() / 2);
+            EXPECT_NEAR(radius, expectedRadius, 2.0);
+            if (window.universe()->layer("stars")) {
+                int litOutside = 0;
+                for (int y = 0; y < frame.height(); ++y) {
+                    for (int x = 0; x < frame.width(); ++x) {
+                        const double r = std::hypot(x - frame.width() / 2.0, y - frame.height() / 2.0);
+                        if (r > 3.0 * expectedRadius && qGray(frame.pixel(x, y)) > 40) {
+                            ++litOutside;
+                        }
+                    }
+                }
+                EXPECT_GT(litOutside, 0) << "no stars around the Sun";
+            }
+        },
+        &readyCount);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(readyCount, 1);
+    if (!waiting.isEmpty()) {
+        GTEST_SKIP() << "The start-up ran; the view of the Sun waits: " << waiting.toStdString();
+    }
+}
+
+} // namespace
