@@ -1,6 +1,15 @@
 #include "app/catalog/radiation_exposure_table.h"
 
+#include "app/catalog/data_file.h"
+#include "app/catalog/text_tokenizer.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QtDebug>
+
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 RadiationExposureTable::RadiationExposureTable(std::vector<RadiationSample> samples)
@@ -67,4 +76,52 @@ double RadiationExposureTable::slope(std::size_t i, double RadiationSample::*col
         return segmentSlope(n - 2, column);
     }
     return 0.5 * (segmentSlope(i - 1, column) + segmentSlope(i, column));
+}
+
+tavril::CountedPtr<RadiationExposureTable> loadRadiationExposureFile(const QString& path)
+{
+    // A file of no bytes holds no records; anything else but a regular file
+    // with data is refused without waiting on it.
+    const QFileInfo info(path);
+    if (info.isFile() && info.size() == 0) {
+        return tavril::makeCounted<RadiationExposureTable>(std::vector<RadiationSample>());
+    }
+    QFile file(path);
+    QString reason;
+    if (openDataFile(file, reason) != DataFileOpening::Opened) {
+        qDebug().noquote() << QStringLiteral("Unable to open radiation exposure file ") + path
+                + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
+        return nullptr;
+    }
+
+    TextTokenizer tokenizer(&file);
+    // An infinite value (the tokenizer reads "1e999" as one) would make every
+    // interpolated value NaN, so it ends the file like a non-number.
+    const auto readNumber = [&](double* value) {
+        const TextTokenizer::TokenKind kind = tokenizer.currentToken();
+        if ((kind != TextTokenizer::Real && kind != TextTokenizer::Integer) || !std::isfinite(tokenizer.numberValue())) {
+            return false;
+        }
+        *value = tokenizer.numberValue();
+        return true;
+    };
+    std::vector<RadiationSample> samples;
+    for (;;) {
+        if (tokenizer.nextToken() == TextTokenizer::EndOfStream) {
+            break;
+        }
+        double julianDate = 0.0;
+        RadiationSample sample;
+        bool ok = readNumber(&julianDate);
+        sample.time = (julianDate - 2451545.0) * 86400.0;
+        ok = ok && std::isfinite(sample.time);
+        ok = ok && (tokenizer.nextToken(), readNumber(&sample.instantExposure));
+        ok = ok && (tokenizer.nextToken(), readNumber(&sample.totalExposure));
+        if (!ok) {
+            qDebug().noquote() << QStringLiteral("Error in rad expsoure file, record ") + QString::number(samples.size());
+            return nullptr;
+        }
+        samples.push_back(sample);
+    }
+    return tavril::makeCounted<RadiationExposureTable>(std::move(samples));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tavril/scene/counted_ptr.h"
 #include "tavril/visualizers/color_scheme.h"
 #include "tavril/visualizers/trajectory_color_source.h"
 
@@ -50,3 +51,10 @@ private:
     bool m_trajectoryColoring = false;
 };
 
+class QString;
+
+// Reads a ".rad" file: records of three numbers (Julian date TDB, instant
+// exposure, total exposure) separated by any white space, "#" comments
+// allowed. Null, after a debug message, when the file cannot be opened or a
+// record is cut short or holds a non-number (infinities and NaN included).
+tavril::CountedPtr<RadiationExposureTable> loadRadiationExposureFile(const QString& path);
