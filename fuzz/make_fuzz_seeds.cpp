@@ -179,6 +179,20 @@ const TextSeed kTextSeeds[] = {
     { "json_reader", "broken_escape.json", "{\"a\": \"\\x\"}" },
     { "json_reader", "unclosed.json", "{\"items\": [1, 2,\n" },
     { "json_reader", "bad_utf8.json", "[\"\xC3\x28\"]" },
+    { "ssc_parser", "bodies.ssc",
+        "# two bodies\n\"Moon2\" \"Sol/Earth\" { EllipticalOrbit { SemiMajorAxis 384000 Period 27.5 } Radius 1737 "
+        "Texture \"moon.jpg\" }\nModify Body \"Probe\" \"Sol\" { FixedPosition [ 1 2 3 ] Mesh \"probe.obj\" "
+        "MeshCenter [ 1 2 3 ] FixedQuaternion [ 0 0 0 0 ] BodyFrame { TwoVector { Center \"Sol/Earth\" Primary { "
+        "Axis \"x\" RelativePosition { Target \"Sol\" } } Secondary { Axis \"y\" ConstantVector { Vector [ 0 0 1 ] "
+        "Frame { EquatorJ2000 { } } } } } } Sensor { HorizontalFOV 5 Target \"Sol/Earth\" } }\n"
+        "Location \"Crater\" \"Sol/Earth/Moon\" { Size 10 }\n" },
+    { "ssc_parser", "errors.ssc", "\"X\" \"Sol\" { Radius 1 }\n\"Y\" \"Sol\" { Big 2147483648 List [ 1 2.5 [ 3 ] ] "
+        "Name \"unterminated }\n" },
+    { "ssc_parser", "nested.ssc", "\"X\" \"Sol\" { A [[[[{ B [ ] }]]]] }" },
+    { "radiation_exposure_file", "dose.rad", "# JD instant total\n2451545.0 1 0\n2451545.5 1.5 43200 # noon\n"
+        "2451546 2 1e5\n" },
+    { "radiation_exposure_file", "short.rad", "2451545.0 1 0\n2451546.0 1 5\n2451547.0 1\n" },
+    { "radiation_exposure_file", "repeated.rad", "2451545.0 1 0\n2451545.0 2 3\n2451546 1 1e999\n" },
     { "daf_kernel", "frames.tf", "KPL/FK\n\\begindata\nFRAME_X = 1\n\\begintext\n" },
     { "daf_kernel", "frames_instruments_clock.tk",
         "KPL/FK\n\\begindata\n"

@@ -1,5 +1,6 @@
 #include "app/catalog/body_info.h"
 
+#include "app/catalog/radiation_exposure_table.h"
 #include "tavril/scene/body.h"
 
 BodyClass parseBodyClass(const QString& text)

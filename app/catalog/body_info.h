@@ -14,6 +14,7 @@
 namespace tavril {
 class Body;
 }
+class RadiationExposureTable;
 
 enum class BodyClass : std::int32_t {
     ReferencePoint = 0,
@@ -62,6 +63,8 @@ public:
     QString infoSource;
     double mass = 0.0; // kg
     float density = 0.0f; // g/cm³
+    // Null when the body has none. Counted: the body's trajectory plots hold it too.
+    tavril::CountedPtr<RadiationExposureTable> radiationTable;
 
     // Records the child (a counted reference) after the children of its class.
     void addChild(tavril::Body* child, BodyClass childClass);

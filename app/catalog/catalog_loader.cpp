@@ -5,12 +5,14 @@
 #include "app/catalog/catalog_keys.h"
 #include "app/catalog/catalog_values.h"
 #include "app/catalog/json_reader.h"
+#include "app/catalog/radiation_exposure_table.h"
 #include "app/catalog/universe_catalog.h"
 #include "app/catalog/viewpoint.h"
 #include "app/ephemeris/chebyshev_poly_trajectory.h"
 #include "app/ephemeris/tle_trajectory.h"
 #include "app/textures/path_relative_texture_loader.h"
 #include "spice/SpiceUsr.h"
+#include "tavril/scene/arc.h"
 #include "tavril/scene/entity.h"
 #include "tavril/scene/rotation_model.h"
 #include "tavril/scene/trajectory.h"
@@ -91,27 +93,14 @@ std::unique_ptr<CatalogContents> CatalogLoader::loadCatalogFile(const QString& f
 std::unique_ptr<CatalogContents> CatalogLoader::loadJsonCatalogFile(
     const QString& fileName, UniverseCatalog* catalog, unsigned depth)
 {
-    if (depth == 0) {
-        m_filesRead = 0;
-        m_fileCapReported = false;
-    }
     const QString resolvedName = resolveDataFileName(fileName);
     const QFileInfo fileInfo(resolvedName);
     const QString canonicalPath = fileInfo.canonicalFilePath();
     auto result = std::make_unique<CatalogContents>();
 
-    if (depth > MaxRequireDepth) {
-        reportError(QStringLiteral("'require' is nested too deeply (recursive requires?)"));
+    if (!admitCatalogFile(depth)) {
         return result;
     }
-    if (m_filesRead >= MaxCatalogFilesPerLoad) {
-        if (!m_fileCapReported) {
-            reportError(QStringLiteral("Too many catalog files required (limit %1).").arg(MaxCatalogFilesPerLoad));
-            m_fileCapReported = true;
-        }
-        return result;
-    }
-    ++m_filesRead;
 
     const QString shownName = canonicalPath.isEmpty() ? resolvedName : canonicalPath;
     // Only regular files: reading a device or a pipe may never end.
@@ -135,22 +124,13 @@ std::unique_ptr<CatalogContents> CatalogLoader::loadJsonCatalogFile(
         return result;
     }
 
-    // The texture loader's own path is the one in force: the main window may have set it directly.
-    const QString savedDataPath = m_dataSearchPath;
-    const QString savedModelPath = m_modelSearchPath;
-    const QString savedTexturePath
-        = m_textureLoader ? QString::fromStdString(m_textureLoader->searchPath()) : m_textureSearchPath;
+    const SearchPathScope savedPaths(*this);
     const QString directory = fileInfo.absolutePath();
     m_dataSearchPath = directory;
     m_modelSearchPath = directory;
     setTextureSearchPath(directory);
 
-    result = loadCatalog(map, catalog, depth + 1);
-
-    m_dataSearchPath = savedDataPath;
-    m_modelSearchPath = savedModelPath;
-    setTextureSearchPath(savedTexturePath);
-    return result;
+    return loadCatalog(map, catalog, depth + 1);
 }
 
 std::unique_ptr<CatalogContents> CatalogLoader::loadCatalog(
@@ -222,11 +202,42 @@ std::unique_ptr<CatalogContents> CatalogLoader::loadCatalog(
     return result;
 }
 
-QStringList CatalogLoader::loadSscCatalogFile(const QString& /*fileName*/, UniverseCatalog* /*catalog*/,
-    unsigned /*depth*/)
+bool CatalogLoader::admitCatalogFile(unsigned depth)
 {
-    reportError(QStringLiteral("ssc catalog files are not supported yet."));
-    return {};
+    if (depth == 0) {
+        m_filesRead = 0;
+        m_fileCapReported = false;
+    }
+    if (depth > MaxRequireDepth) {
+        reportError(QStringLiteral("'require' is nested too deeply (recursive requires?)"));
+        return false;
+    }
+    if (m_filesRead >= MaxCatalogFilesPerLoad) {
+        if (!m_fileCapReported) {
+            reportError(QStringLiteral("Too many catalog files required (limit %1).").arg(MaxCatalogFilesPerLoad));
+            m_fileCapReported = true;
+        }
+        return false;
+    }
+    ++m_filesRead;
+    return true;
+}
+
+CatalogLoader::SearchPathScope::SearchPathScope(CatalogLoader& loader)
+    : m_loader(loader)
+    , m_dataPath(loader.m_dataSearchPath)
+    , m_modelPath(loader.m_modelSearchPath)
+    // The texture loader's own path is the one in force: the main window may have set it directly.
+    , m_texturePath(
+          loader.m_textureLoader ? QString::fromStdString(loader.m_textureLoader->searchPath()) : loader.m_textureSearchPath)
+{
+}
+
+CatalogLoader::SearchPathScope::~SearchPathScope()
+{
+    m_loader.m_dataSearchPath = m_dataPath;
+    m_loader.m_modelSearchPath = m_modelPath;
+    m_loader.setTextureSearchPath(m_texturePath);
 }
 
 void CatalogLoader::loadItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents)
@@ -457,8 +468,9 @@ tavril::CountedPtr<BodyInfo> CatalogLoader::loadBodyInfo(const QVariantMap& item
     if (isMap(plot)) {
         loadTrajectoryPlot(info.get(), plot.toMap());
     }
-    if (isMap(item.value(QStringLiteral("radiation")))) {
-        reportWarning(QStringLiteral("Radiation exposure tables are not supported yet."));
+    const QVariant radiation = item.value(QStringLiteral("radiation"));
+    if (isMap(radiation)) {
+        info->radiationTable = loadRadiationModel(radiation.toMap());
     }
     return info;
 }

@@ -21,6 +21,7 @@ class QTextStream;
 
 namespace tavril {
 class Arc;
+class ColorScheme;
 class Entity;
 class Frame;
 class Geometry;
@@ -39,6 +40,7 @@ class AnnotationScript;
 class BodyInfo;
 class ChebyshevPolyTrajectory;
 class PathRelativeTextureLoader;
+class RadiationExposureTable;
 class TleTrajectory;
 class UniverseCatalog;
 class Viewpoint;
@@ -78,6 +80,9 @@ public:
     // Processes a parsed catalog: version, requires, kernels, items.
     std::unique_ptr<CatalogContents> loadCatalog(const QVariantMap& contents, UniverseCatalog* catalog,
         unsigned depth);
+    // Reads an ssc catalog file at a nesting depth: its objects, translated
+    // into catalog items, go through loadCatalog with search paths beside the
+    // file. Returns the names of the bodies loaded; empty after a message.
     QStringList loadSscCatalogFile(const QString& fileName, UniverseCatalog* catalog, unsigned depth);
 
     // Append one line to the message log, prefixed with the current item
@@ -173,6 +178,14 @@ public:
     // not read leave the defaults, without a message.
     void loadLabelStyle(BodyInfo* info, const QVariantMap& style);
     void loadTrajectoryPlot(BodyInfo* info, const QVariantMap& style);
+    // A plot of the arc's trajectory, attached to the arc's centre under
+    // "arc-<body>-<centre>-<arc>"; nothing without a centre or trajectory.
+    void loadArcPlot(tavril::Arc* arc, const QVariantMap& style, const QString& bodyName);
+    // A `colorScheme` object; null after a message.
+    std::unique_ptr<tavril::ColorScheme> loadColorScheme(const QVariantMap& item);
+    // A body's `radiation` object by its `type`; null after a message.
+    tavril::CountedPtr<RadiationExposureTable> loadRadiationModel(const QVariantMap& item);
+    tavril::CountedPtr<RadiationExposureTable> loadInterpolatedRadiationModel(const QVariantMap& item);
 
     // The `trajectory` object of an arc by its `type`; null after a message.
     // Nested kinds are bounded by the JSON reader's nesting cap.
@@ -244,6 +257,26 @@ private:
     bool findDirectionBodies(const QVariantMap& item, UniverseCatalog* catalog, const QString& kind,
         tavril::CountedPtr<tavril::Entity>* observer, tavril::CountedPtr<tavril::Entity>* target);
 
+    // The data, model and texture search paths (the texture loader's own
+    // path included) are put back when a scope ends, whichever way it ends.
+    class SearchPathScope {
+    public:
+        explicit SearchPathScope(CatalogLoader& loader);
+        ~SearchPathScope();
+        SearchPathScope(const SearchPathScope&) = delete;
+        SearchPathScope& operator=(const SearchPathScope&) = delete;
+
+    private:
+        CatalogLoader& m_loader;
+        QString m_dataPath;
+        QString m_modelPath;
+        QString m_texturePath;
+    };
+
+    // Counts a file against the per-load cap and the nesting limit; false,
+    // after a message, when it may not be read.
+    bool admitCatalogFile(unsigned depth);
+
     tavril::CountedPtr<tavril::Universe> m_universe;
     QMap<QString, tavril::CountedPtr<tavril::Trajectory>> m_builtinTrajectories;
     QMap<QString, tavril::CountedPtr<tavril::RotationModel>> m_builtinRotationModels;
@@ -258,6 +291,8 @@ private:
     QSet<QString> m_resourceRequests;
     QHash<QString, tavril::CountedPtr<ChebyshevPolyTrajectory>> m_chebyshevCache;
     QString m_messageLog;
+    // Arc plots of the body being read, attached once the body is installed.
+    QList<QPair<tavril::CountedPtr<tavril::Arc>, QVariantMap>> m_pendingArcPlots;
 
     // Files read by the current load, and whether the cap has been reported.
     int m_filesRead = 0;

@@ -87,6 +87,7 @@ void CatalogLoader::loadBodyItem(const QVariantMap& item, UniverseCatalog* catal
 {
     const QString name = item.value(QStringLiteral("name")).toString();
     m_currentItemName = name;
+    m_pendingArcPlots.clear();
 
     CountedPtr<tavril::Body> body(dynamic_cast<tavril::Body*>(catalog->find(name, UniverseCatalog::ExactMatch)));
     const bool redefined = bool(body);
@@ -139,6 +140,7 @@ void CatalogLoader::loadBodyItem(const QVariantMap& item, UniverseCatalog* catal
         if (!redefined) {
             catalog->removeBody(name);
         }
+        m_pendingArcPlots.clear();
         return;
     }
 
@@ -154,6 +156,11 @@ void CatalogLoader::loadBodyItem(const QVariantMap& item, UniverseCatalog* catal
     for (const CountedPtr<Arc>& arc : arcs) {
         body->chronology()->addArc(arc);
     }
+    // Plots go on the arcs' centres only once the body is in place.
+    for (const auto& pending : m_pendingArcPlots) {
+        loadArcPlot(pending.first.get(), pending.second, name);
+    }
+    m_pendingArcPlots.clear();
     const QVariant parent = item.value(QStringLiteral("parent"));
     BodyInfo* parentInfo = isText(parent) ? catalog->findInfo(parent.toString()) : nullptr;
     if (parentInfo) {
@@ -322,7 +329,8 @@ CountedPtr<Arc> CatalogLoader::loadArc(const QVariantMap& item, UniverseCatalog*
     }
 
     if (isPresent(item, QStringLiteral("arcPlot"))) {
-        reportWarning(QStringLiteral("Arc plots are not supported yet."));
+        // A present value that is no map counts as an empty one.
+        m_pendingArcPlots.append(qMakePair(arc, item.value(QStringLiteral("arcPlot")).toMap()));
     }
     return arc;
 }

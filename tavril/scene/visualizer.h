@@ -18,6 +18,8 @@ struct PickContext;
 // null) at the entity's position.
 class Visualizer : public Object {
 public:
+    // A plain visualizer drawing the geometry (which may be null).
+    explicit Visualizer(const CountedPtr<Geometry>& geometry);
     ~Visualizer() override;
 
     virtual std::string className() const;
@@ -40,9 +42,6 @@ public:
     // radius, so that it is not hidden inside the body.
     int depthAdjustment() const { return m_depthAdjustment; }
     void setDepthAdjustment(int adjustment) { m_depthAdjustment = adjustment; }
-
-protected:
-    explicit Visualizer(const CountedPtr<Geometry>& geometry);
 
 private:
     bool m_visible = true;

@@ -1,6 +1,6 @@
 #include "tavril/visualizers/view_ellipse_geometry.h"
 
-#include "tavril/render/line_sink.h"
+#include "tavril/render/line_strip_sink.h"
 #include "tavril/render/material.h"
 #include "tavril/render/render_context.h"
 #include "tavril/render/vertex_layout.h"
@@ -19,7 +19,7 @@ constexpr double kSurfaceLift = 1.0001;
 } // namespace
 
 ViewEllipseGeometry::ViewEllipseGeometry()
-    : m_sink(LineSink::glSink())
+    : m_sink(&LineStripSink::gl())
 {
 }
 
@@ -43,9 +43,9 @@ void ViewEllipseGeometry::setViewpoint(const CountedPtr<Entity>& viewpoint)
     m_viewpoint = viewpoint;
 }
 
-void ViewEllipseGeometry::setLineSink(LineSink* sink)
+void ViewEllipseGeometry::setLineStripSink(LineStripSink* sink)
 {
-    m_sink = sink ? sink : LineSink::glSink();
+    m_sink = sink ? sink : &LineStripSink::gl();
 }
 
 float ViewEllipseGeometry::fadedOpacity(float minimumRadius, float distance, float pixelSize) const

@@ -7,7 +7,7 @@
 namespace tavril {
 
 class Entity;
-class LineSink;
+class LineStripSink;
 
 // The limb of an ellipsoidal body seen from another entity, drawn as a line
 // just above the surface in the body's axes; with the Sun as viewpoint it is
@@ -41,7 +41,7 @@ public:
     void setFadeWithSize(bool fade) { m_fadeWithSize = fade; }
 
     // Where the outline goes; null restores GL.
-    void setLineSink(LineSink* sink);
+    void setLineStripSink(LineStripSink* sink);
 
     // The outline's opacity for a body of smallest semi-axis minimumRadius
     // (km) whose centre is distance (km) from the camera, at pixelSize radians
@@ -56,7 +56,7 @@ private:
     bool m_fadeWithSize = true;
     CountedPtr<Entity> m_body;
     CountedPtr<Entity> m_viewpoint;
-    LineSink* m_sink;
+    LineStripSink* m_sink;
 };
 
 } // namespace tavril

@@ -89,7 +89,7 @@ TEST_F(BodyInfoTest, ValuesAndTheirMessages)
         { R"({"infoSource": "docs/probe.html"})", 0.0, 0.0f, "/catalogs/mission/docs/probe.html", "" },
         { R"({"infoSource": "/abs/probe.html", "description": "A probe"})", 0.0, 0.0f, "/abs/probe.html", "" },
         { R"({"radiation": {"source": "dose.rad"}})", 0.0, 0.0f, "",
-            "Radiation exposure tables are not supported yet.\n" },
+            "Radiation Model definition is missing type.\nUnknown Radiation Model type ''\n" },
         { R"({"radiation": "dose.rad"})", 0.0, 0.0f, "", "" },
     };
     for (const Case& c : cases) {

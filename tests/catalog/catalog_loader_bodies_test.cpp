@@ -275,8 +275,8 @@ TEST_F(CatalogLoaderBodiesTest, GeometryDispatchAndArcPlots)
         {"name": "Odd", "center": "Sun", "geometry": {"type": "Teapot"}},
         {"name": "Untyped", "center": "Sun", "geometry": {"radius": 1}},
         {"name": "NotMap", "center": "Sun", "geometry": "Globe"})");
+    // The Sun's arc has no centre body, so its arc plot has nowhere to go.
     EXPECT_EQ(log(),
-        "Warning Item 'Sun': Arc plots are not supported yet.\n"
         "Error Item 'Mesh': Geometry type 'Mesh' is not supported yet.\n"
             + skipped("Mesh", "Invalid geometry for body.") + "Error Item 'Odd': Unknown type 'Teapot' for geometry.\n"
             + skipped("Odd", "Invalid geometry for body.") + skipped("Untyped", "Invalid geometry for body.")

@@ -1,5 +1,7 @@
 #include "app/catalog/catalog_loader.h"
 
+#include "app/catalog/ssc_parser.h"
+#include "app/catalog/ssc_translation.h"
 #include "app/catalog/universe_catalog.h"
 #include "app/textures/path_relative_texture_loader.h"
 #include "tests/support/qt_message_capture.h"
@@ -12,6 +14,7 @@
 #include "tavril/scene/body.h"
 #include "tavril/scene/universe.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 
@@ -103,7 +106,7 @@ TEST_F(CatalogLoaderTest, CatalogLevelMessages)
                 + "\n" + probe },
         { R"({"version": "1.0", "require": ["/dev/zero", "body.json"]})",
             "Cannot open required file /dev/zero\n" + probe },
-        { R"({"version": "1.0", "require": ["OLD.SSC"]})", "ssc catalog files are not supported yet.\n" },
+        { R"({"version": "1.0", "require": ["OLD.SSC"]})", "Cannot open SSC file " + files.path("OLD.SSC") + "\n" },
         { R"({"version": "1.0", "items": [{"type": "Visualizer"}, {"type": "Visualizer", "tag": "t"},
             {"type": "Visualizer", "tag": "t", "body": "Nowhere"}, {"type": "FeatureLabels", "body": 3},
             {"type": "FeatureLabels", "body": "Nowhere"}, {"type": "Viewpoint"}, {"type": "AnnotationScript"},
@@ -286,6 +289,129 @@ TEST_F(CatalogLoaderTest, KernelsLoadInOrderAndFailuresAreReported)
     EXPECT_FALSE(found);
     bodn2c_c("CATALOG PROBE", &code, &found);
     EXPECT_FALSE(found);
+}
+
+const char* const kSunAndEarth = R"({"version": "1.0", "name": "base", "items": [
+    {"name": "Sun", "center": "SSB"},
+    {"name": "Earth", "center": "Sun", "trajectory": {"type": "Keplerian", "semiMajorAxis": "1 au", "period": 365.25}},
+    {"name": "Twin", "center": "Earth", "trajectory": {"type": "Keplerian", "semiMajorAxis": 384000, "period": 27.5}}
+]})";
+const char* const kSscMoon = "# a moon of the Earth\n"
+                             "\"Moon2\" \"Sol/Earth\" { EllipticalOrbit { SemiMajorAxis 384000 Period 27.5 } "
+                             "Radius 1737 Texture \"moon.jpg\" }\n";
+// The messages of an ssc body refused at its globe, while globe geometry does not load.
+const QString kGlobeRefused = QStringLiteral("Error Item 'Sol/Earth/Moon2': Geometry type 'Globe' is not supported "
+                                             "yet.\nError Item 'Sol/Earth/Moon2': Invalid geometry for body.\n"
+                                             "Error Item 'Sol/Earth/Moon2': Skipping body 'Sol/Earth/Moon2' because of "
+                                             "errors.\n");
+
+TEST_F(CatalogLoaderTest, SscCatalogsLoadLikeTheirJsonTwins)
+{
+    files.write("base.json", kSunAndEarth);
+    files.write("moon.ssc", kSscMoon);
+    files.write("requiring.json", R"({"version": "1.0", "name": "requiring", "require": ["moon.ssc"]})");
+    load("base.json");
+    ASSERT_EQ(loader.messageLog(), "");
+
+    const double t = 1e8;
+    const Eigen::Vector3d twin = catalog.find("Twin", UniverseCatalog::ExactMatch)->position(t);
+    for (const char* name : { "moon.ssc", "requiring.json" }) {
+        QtMessageCapture messages;
+        const auto contents = load(name);
+        tavril::Entity* moon = catalog.find("Sol/Earth/Moon2", UniverseCatalog::ExactMatch);
+        if (moon) {
+            EXPECT_EQ(loader.messageLog(), "") << name;
+            EXPECT_EQ(contents->bodyNames, QStringList({ "Sol/Earth/Moon2" })) << name;
+            EXPECT_LT((moon->position(t) - twin).norm(), 1e-6) << name;
+        } else {
+            EXPECT_EQ(loader.messageLog(), kGlobeRefused) << name;
+            EXPECT_TRUE(contents->bodyNames.isEmpty()) << name;
+        }
+        // The synthesized catalog is named after the file name as given.
+        bool named = false;
+        for (const QString& line : messages.messages(QtDebugMsg)) {
+            named = named || (line.startsWith("Loading catalog ") && line.endsWith("moon.ssc"));
+        }
+        EXPECT_TRUE(named) << name;
+    }
+
+    // The translated item without its globe: the reader places it where its twin is.
+    QByteArray text(kSscMoon);
+    QBuffer buffer(&text);
+    buffer.open(QIODevice::ReadOnly);
+    SscParser parser(&buffer);
+    QVariantMap item = parser.readObject().toMap();
+    ASSERT_EQ(translateSscObject(item), SscTranslated);
+    item.remove("geometry");
+    item.insert("name", "Moon3");
+    loader.clearMessageLog();
+    loader.loadCatalog({ { "version", "1.0" }, { "items", QVariantList({ item }) } }, &catalog, 1);
+    EXPECT_EQ(loader.messageLog(), "");
+    tavril::Entity* moon = catalog.find("Moon3", UniverseCatalog::ExactMatch);
+    ASSERT_TRUE(moon);
+    EXPECT_LT((moon->position(t) - twin).norm(), 1e-6);
+}
+
+TEST_F(CatalogLoaderTest, SscErrorsKeepTheObjectsBeforeThem)
+{
+    files.write("base.json", kSunAndEarth);
+    load("base.json");
+    files.write("broken.ssc", "\"A\" \"Sol/Earth\" { FixedPosition [ 1 0 0 ] }\n"
+                              "\"B\" \"Sol/Earth\" { FixedPosition [ 2 0 0 ] }\n"
+                              "\"C\" \"Sol/Earth\" { FixedPosition [ 3 0 0 ] Radius }\n");
+    // Not translated: no orbit, a location; each left out with one debug line.
+    files.write("partial.ssc", "\"NoOrbit\" \"Sol\" { Radius 3 }\nLocation \"Crater\" \"Sol/Earth\" { }\n");
+
+    load("broken.ssc");
+    const QStringList lines = loader.messageLog().split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.first(), "Object property table expected.");
+    // An object reached the item reader when it loaded or was refused there (at its globe, while those do not load).
+    const auto reached = [&](const QString& name) {
+        return catalog.find(name, UniverseCatalog::ExactMatch) != nullptr
+            || countLines(lines, QStringLiteral("Error Item '%1': ").arg(name)) > 0;
+    };
+    EXPECT_TRUE(reached("Sol/Earth/A"));
+    EXPECT_TRUE(reached("Sol/Earth/B"));
+    EXPECT_FALSE(reached("Sol/Earth/C"));
+
+    QtMessageCapture messages;
+    load("partial.ssc");
+    EXPECT_EQ(loader.messageLog(), "");
+    EXPECT_EQ(countLines(messages.messages(QtDebugMsg), "Leaving out Body 'NoOrbit'"), 1);
+    EXPECT_EQ(countLines(messages.messages(QtDebugMsg), "Leaving out Location 'Crater'"), 1);
+    EXPECT_FALSE(catalog.find("Sol/", UniverseCatalog::ExactMatch));
+}
+
+TEST_F(CatalogLoaderTest, SscSearchPathsAreRestoredAfterSuccessAndFailure)
+{
+    files.write("base.json", kSunAndEarth);
+    load("base.json");
+    QDir(files.path("")).mkpath("old");
+    files.write("old/moon.ssc", kSscMoon);
+    files.write("old/broken.ssc", "\"A\" \"Sol/Earth\" { FixedPosition [ 1 0 0 ] ");
+
+    tavril::CountedPtr<RecordingTextureLoader> textures(new RecordingTextureLoader);
+    loader.setTextureLoader(textures);
+    textures->setSearchPath("/window/path");
+    loader.setDataSearchPath("/data");
+    loader.setModelSearchPath("/models");
+    const std::string directory = QFileInfo(files.path("old/moon.ssc")).absolutePath().toStdString();
+
+    for (const char* name : { "old/moon.ssc", "old/broken.ssc", "old/missing.ssc" }) {
+        textures->history.clear();
+        load(name);
+        EXPECT_EQ(textures->searchPath(), "/window/path") << name;
+        EXPECT_EQ(loader.dataSearchPath(), "/data") << name;
+        EXPECT_EQ(loader.modelSearchPath(), "/models") << name;
+        if (QString(name) != "old/missing.ssc") {
+            EXPECT_EQ(textures->history, std::vector<std::string>({ directory + "/textures/medres", "/window/path" }))
+                << name;
+        }
+    }
+    // A missing file has no canonical path: the message names the path tried.
+    EXPECT_EQ(loader.messageLog(), QStringLiteral("Cannot open SSC file %1\n").arg(files.path("old/missing.ssc")));
+    EXPECT_TRUE(textures->history.empty());
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "tavril/visualizers/view_ellipse_geometry.h"
 
-#include "tavril/render/line_sink.h"
+#include "tavril/render/line_strip_sink.h"
 #include "tavril/render/render_context.h"
 #include "tavril/render/vertex_layout.h"
 #include "tavril/render/view_projection.h"
@@ -40,10 +40,10 @@ private:
     Eigen::Vector3d m_semiAxes;
 };
 
-class RecordingSink : public tavril::LineSink {
+class RecordingSink : public tavril::LineStripSink {
 public:
     void beginStrip() override { ++strips; }
-    void color(const tavril::Spectrum& /*color*/, float /*opacity*/) override { }
+    void color(const Eigen::Vector4f& /*rgba*/) override { }
     void vertex(const Eigen::Vector3d& position) override { vertices.push_back(position); }
     void endStrip() override { ++ends; }
 
@@ -66,12 +66,12 @@ protected:
         rc->setRenderPass(0);
         ellipse->setBody(body);
         ellipse->setViewpoint(sun);
-        ellipse->setLineSink(&sink);
+        ellipse->setLineStripSink(&sink);
     }
 
     void TearDown() override
     {
-        ellipse->setLineSink(nullptr);
+        ellipse->setLineStripSink(nullptr);
         rc.reset();
         RenderContext::releaseAll();
     }

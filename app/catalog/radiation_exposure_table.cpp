@@ -1,0 +1,127 @@
+#include "app/catalog/radiation_exposure_table.h"
+
+#include "app/catalog/data_file.h"
+#include "app/catalog/text_tokenizer.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QtDebug>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+RadiationExposureTable::RadiationExposureTable(std::vector<RadiationSample> samples)
+    : m_samples(std::move(samples))
+{
+}
+
+double RadiationExposureTable::instantExposure(double t) const
+{
+    return interpolate(t, &RadiationSample::instantExposure);
+}
+
+double RadiationExposureTable::totalExposure(double t) const
+{
+    return interpolate(t, &RadiationSample::totalExposure);
+}
+
+tavril::Spectrum RadiationExposureTable::colorAt(double t) const
+{
+    return m_colorScheme.color(totalExposure(t));
+}
+
+double RadiationExposureTable::interpolate(double t, double RadiationSample::*column) const
+{
+    if (m_samples.empty()) {
+        return 0.0;
+    }
+    const auto after = std::lower_bound(m_samples.begin(), m_samples.end(), t,
+        [](const RadiationSample& sample, double time) { return sample.time < time; });
+    if (after == m_samples.begin()) {
+        return 0.0;
+    }
+    if (after == m_samples.end()) {
+        return m_samples.back().*column;
+    }
+    const std::size_t k = std::size_t(after - m_samples.begin());
+    const RadiationSample& a = m_samples[k - 1];
+    const RadiationSample& b = m_samples[k];
+    const double h = b.time - a.time;
+    const double s = (t - a.time) / h;
+    const double s2 = s * s;
+    const double s3 = s2 * s;
+    return (2.0 * s3 - 3.0 * s2 + 1.0) * (a.*column) + (3.0 * s2 - 2.0 * s3) * (b.*column)
+        + h * (s3 - 2.0 * s2 + s) * slope(k - 1, column) + h * (s3 - s2) * slope(k, column);
+}
+
+double RadiationExposureTable::segmentSlope(std::size_t i, double RadiationSample::*column) const
+{
+    const double dt = m_samples[i + 1].time - m_samples[i].time;
+    // A repeated time would make the slope infinite and every value near it NaN.
+    if (!(dt > 0.0)) {
+        return 0.0;
+    }
+    return (m_samples[i + 1].*column - m_samples[i].*column) / dt;
+}
+
+double RadiationExposureTable::slope(std::size_t i, double RadiationSample::*column) const
+{
+    const std::size_t n = m_samples.size();
+    if (i == 0) {
+        return segmentSlope(0, column);
+    }
+    if (i == n - 1) {
+        return segmentSlope(n - 2, column);
+    }
+    return 0.5 * (segmentSlope(i - 1, column) + segmentSlope(i, column));
+}
+
+tavril::CountedPtr<RadiationExposureTable> loadRadiationExposureFile(const QString& path)
+{
+    // A file of no bytes holds no records; anything else but a regular file
+    // with data is refused without waiting on it.
+    const QFileInfo info(path);
+    if (info.isFile() && info.size() == 0) {
+        return tavril::makeCounted<RadiationExposureTable>(std::vector<RadiationSample>());
+    }
+    QFile file(path);
+    QString reason;
+    if (openDataFile(file, reason) != DataFileOpening::Opened) {
+        qDebug().noquote() << QStringLiteral("Unable to open radiation exposure file ") + path
+                + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
+        return nullptr;
+    }
+
+    TextTokenizer tokenizer(&file);
+    // An infinite value (the tokenizer reads "1e999" as one) would make every
+    // interpolated value NaN, so it ends the file like a non-number.
+    const auto readNumber = [&](double* value) {
+        const TextTokenizer::TokenKind kind = tokenizer.currentToken();
+        if ((kind != TextTokenizer::Real && kind != TextTokenizer::Integer) || !std::isfinite(tokenizer.numberValue())) {
+            return false;
+        }
+        *value = tokenizer.numberValue();
+        return true;
+    };
+    std::vector<RadiationSample> samples;
+    for (;;) {
+        if (tokenizer.nextToken() == TextTokenizer::EndOfStream) {
+            break;
+        }
+        double julianDate = 0.0;
+        RadiationSample sample;
+        bool ok = readNumber(&julianDate);
+        sample.time = (julianDate - 2451545.0) * 86400.0;
+        ok = ok && std::isfinite(sample.time);
+        ok = ok && (tokenizer.nextToken(), readNumber(&sample.instantExposure));
+        ok = ok && (tokenizer.nextToken(), readNumber(&sample.totalExposure));
+        if (!ok) {
+            qDebug().noquote() << QStringLiteral("Error in rad expsoure file, record ") + QString::number(samples.size());
+            return nullptr;
+        }
+        samples.push_back(sample);
+    }
+    return tavril::makeCounted<RadiationExposureTable>(std::move(samples));
+}

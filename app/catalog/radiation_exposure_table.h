@@ -1,0 +1,60 @@
+#pragma once
+
+#include "tavril/scene/counted_ptr.h"
+#include "tavril/visualizers/color_scheme.h"
+#include "tavril/visualizers/trajectory_color_source.h"
+
+#include <vector>
+
+// One record of a radiation exposure table, in the units of its file.
+struct RadiationSample {
+    double time = 0.0; // TDB seconds since J2000
+    double instantExposure = 0.0; // dose rate
+    double totalExposure = 0.0; // accumulated dose
+};
+
+// A body's radiation exposure samples over time, with the colour scheme
+// that turns an accumulated dose into a colour. When its trajectory
+// colouring flag is on, the body's trajectory plots colour their samples
+// by the dose.
+class RadiationExposureTable : public tavril::TrajectoryColorSource {
+public:
+    // Samples are expected in ascending time. The scheme is the built-in
+    // radiation table over [0, 1].
+    explicit RadiationExposureTable(std::vector<RadiationSample> samples);
+
+    const std::vector<RadiationSample>& samples() const { return m_samples; }
+
+    // Cubic Hermite interpolation of the column at t (TDB seconds): 0 for an
+    // empty table and at or before the first sample, the last sample's value
+    // after the last one.
+    double instantExposure(double t) const;
+    double totalExposure(double t) const;
+
+    const tavril::ColorScheme& colorScheme() const { return m_colorScheme; }
+    void setColorScheme(const tavril::ColorScheme& scheme) { m_colorScheme = scheme; }
+    bool isTrajectoryColoring() const { return m_trajectoryColoring; }
+    void setTrajectoryColoring(bool on) { m_trajectoryColoring = on; }
+
+    bool colorsTrajectories() const override { return m_trajectoryColoring; }
+    // The scheme's colour of the accumulated dose at t.
+    tavril::Spectrum colorAt(double t) const override;
+
+private:
+    double interpolate(double t, double RadiationSample::*column) const;
+    // Slope of the column at sample i: the mean of its segments' slopes.
+    double slope(std::size_t i, double RadiationSample::*column) const;
+    double segmentSlope(std::size_t i, double RadiationSample::*column) const;
+
+    std::vector<RadiationSample> m_samples;
+    tavril::ColorScheme m_colorScheme { tavril::RadiationMap };
+    bool m_trajectoryColoring = false;
+};
+
+class QString;
+
+// Reads a ".rad" file: records of three numbers (Julian date TDB, instant
+// exposure, total exposure) separated by any white space, "#" comments
+// allowed. Null, after a debug message, when the file cannot be opened or a
+// record is cut short or holds a non-number (infinities and NaN included).
+tavril::CountedPtr<RadiationExposureTable> loadRadiationExposureFile(const QString& path);

@@ -1,0 +1,279 @@
+#include "app/catalog/catalog_loader.h"
+
+#include "app/catalog/body_info.h"
+#include "app/catalog/radiation_exposure_table.h"
+#include "app/catalog/universe_catalog.h"
+#include "tavril/scene/arc.h"
+#include "tavril/scene/body.h"
+#include "tavril/scene/chronology.h"
+#include "tavril/scene/trajectory.h"
+#include "tavril/scene/visualizer.h"
+#include "tavril/scene/universe.h"
+#include "tavril/visualizers/color_scheme.h"
+#include "tavril/visualizers/trajectory_geometry.h"
+#include "tests/catalog/json_items.h"
+#include "tests/support/qt_message_capture.h"
+#include "tests/support/scratch_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using tavril::Body;
+using tavril::CountedPtr;
+using tavril::Spectrum;
+using tavril::TrajectoryGeometry;
+using testsupport::jsonItem;
+
+class CatalogLoaderPlotsTest : public ::testing::Test {
+protected:
+    std::unique_ptr<CatalogContents> load(const std::string& items)
+    {
+        files.write("catalog.json", QByteArray::fromStdString(R"({"version": "1.0", "items": [)" + items + "]}"));
+        loader.clearMessageLog();
+        return loader.loadCatalogFile(files.path("catalog.json"), &catalog);
+    }
+
+    std::string log() const { return loader.messageLog().toStdString(); }
+    Body* body(const char* name) const { return dynamic_cast<Body*>(catalog.find(name, UniverseCatalog::ExactMatch)); }
+
+    TrajectoryGeometry* plotOn(const char* centerName, const std::string& tag) const
+    {
+        Body* center = body(centerName);
+        if (!center || !center->visualizer(tag)) {
+            return nullptr;
+        }
+        return dynamic_cast<TrajectoryGeometry*>(center->visualizer(tag)->geometry());
+    }
+
+    CountedPtr<tavril::Universe> universe { new tavril::Universe };
+    CatalogLoader loader { universe };
+    UniverseCatalog catalog;
+    testsupport::ScratchDirectory files;
+};
+
+const char* const kSun = R"({"name": "Sun", "center": "SSB"})";
+
+TEST_F(CatalogLoaderPlotsTest, ArcPlotsFollowTheirStyle)
+{
+    load(std::string(kSun) + R"(,
+        {"name": "Planet", "center": "Sun", "arcName": "main",
+         "trajectory": {"type": "Keplerian", "semiMajorAxis": "1 au", "period": 365.25}, "arcPlot": {}},
+        {"name": "Few", "center": "Sun",
+         "trajectory": {"type": "Keplerian", "semiMajorAxis": "2 au", "period": 700}, "arcPlot": {"sampleCount": 10}},
+        {"name": "Many", "center": "Sun",
+         "trajectory": {"type": "Keplerian", "semiMajorAxis": "3 au", "period": 900},
+         "arcPlot": {"sampleCount": 1000000, "color": "#ff0000", "duration": 10, "lead": "2h", "fade": 2}},
+        {"name": "NotAMap", "center": "Sun", "trajectory": {"type": "FixedPoint", "position": [1, 0, 0]},
+         "arcPlot": 7})");
+    EXPECT_EQ(log(), "");
+
+    const TrajectoryGeometry* plot = plotOn("Sun", "arc-Planet-Sun-main");
+    ASSERT_TRUE(plot);
+    EXPECT_NEAR(plot->duration(), 361.5975 * 86400.0, 1e-6);
+    EXPECT_EQ(plot->lead(), 0.0);
+    EXPECT_EQ(plot->fade(), 0.0);
+    EXPECT_EQ(plot->color(), Spectrum::White());
+    EXPECT_EQ(plot->windowMode(), TrajectoryGeometry::UpToNow);
+    ASSERT_TRUE(plot->curve());
+    // 100 steps over the arc's span: its two ends and 99 times between.
+    EXPECT_EQ(plot->curve()->size(), 101u);
+    const tavril::Arc* arc = body("Planet")->chronology()->firstArc();
+    EXPECT_EQ(plot->curve()->front().time, arc->trajectory()->startTime());
+    EXPECT_EQ(plot->frame(), arc->trajectoryFrame());
+
+    ASSERT_TRUE(plotOn("Sun", "arc-Few-Sun-"));
+    EXPECT_EQ(plotOn("Sun", "arc-Few-Sun-")->curve()->size(), 101u);
+    const TrajectoryGeometry* many = plotOn("Sun", "arc-Many-Sun-");
+    ASSERT_TRUE(many);
+    EXPECT_EQ(many->curve()->size(), 50001u);
+    EXPECT_EQ(many->color(), Spectrum(1, 0, 0));
+    EXPECT_EQ(many->duration(), 10.0 * 86400.0);
+    EXPECT_EQ(many->lead(), 7200.0);
+    EXPECT_EQ(many->fade(), 1.0);
+    // Not periodic: the automatic duration is 0.
+    ASSERT_TRUE(plotOn("Sun", "arc-NotAMap-Sun-"));
+    EXPECT_EQ(plotOn("Sun", "arc-NotAMap-Sun-")->duration(), 0.0);
+}
+
+TEST_F(CatalogLoaderPlotsTest, TablesOfStatesPlotEachRecordAndTagsReplace)
+{
+    files.write("path.xyzv", "2451545.0 7000 0 0 0 7 0\n2451545.5 0 7000 0 -7 0 0\n2451546.0 -7000 0 0 0 -7 0\n"
+                             "2451546.5 0 -7000 0 7 0 0\n");
+    load(std::string(kSun) + R"(,
+        {"name": "Probe", "center": "Sun", "arcName": "a",
+         "trajectory": {"type": "InterpolatedStates", "source": "path.xyzv"}, "arcPlot": {"sampleCount": 5000}})");
+    ASSERT_EQ(log(), "");
+    const TrajectoryGeometry* first = plotOn("Sun", "arc-Probe-Sun-a");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->curve()->size(), 4u);
+    EXPECT_EQ(first->curve()->back().time, 1.5 * 86400.0);
+
+    // The same body, centre and arc name again: one plot, the new one.
+    load(R"({"name": "Probe", "center": "Sun", "arcName": "a",
+         "trajectory": {"type": "Keplerian", "semiMajorAxis": 7000, "period": 1}, "arcPlot": {}})");
+    const TrajectoryGeometry* second = plotOn("Sun", "arc-Probe-Sun-a");
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->curve()->size(), 101u);
+}
+
+TEST_F(CatalogLoaderPlotsTest, SkippedBodiesLeaveNoPlot)
+{
+    load(std::string(kSun) + R"(,
+        {"name": "Broken", "center": "Sun", "startTime": "never",
+         "trajectory": {"type": "Keplerian", "semiMajorAxis": 7000, "period": 1}, "arcPlot": {}})");
+    EXPECT_NE(log().find("Skipping body 'Broken' because of errors."), std::string::npos) << log();
+    ASSERT_TRUE(body("Sun"));
+    EXPECT_FALSE(body("Sun")->hasVisualizers());
+}
+
+TEST_F(CatalogLoaderPlotsTest, ColorSchemes)
+{
+    struct Case {
+        const char* scheme;
+        const char* message; // empty: accepted
+    };
+    const Case cases[] = {
+        { R"({"type": "Custom", "intervals": [{"color": "red"}, {"color": "blue", "startValue": 5}]})",
+            "Error adding non-equal interval\n" },
+        { R"({"type": "Custom", "intervals": [{"color": "red", "startValue": 1}, {"color": "blue", "startValue": 5}]})",
+            "" },
+        { R"({"type": "Custom", "intervals": [{"color": "red", "startValue": 5}, {"color": "blue", "startValue": 1}]})",
+            "Error adding non-equal interval\n" },
+        { R"({"type": "Custom"})", "Custom intervals are missing or incorrectly defined\n" },
+        { R"({"type": "Custom", "intervals": {"color": "red"}})",
+            "Custom intervals are missing or incorrectly defined\n" },
+        { R"({"type": "Custom", "intervals": [{"color": "red"}, 3]})", "Invalid interval interval list.\n" },
+        { R"({"type": "Rainbow"})", "Color scheme type not valid.\n" },
+        { R"({"startValue": 1})", "Color scheme type not valid.\n" },
+        { R"({"type": "RadiationMap"})", "" },
+        { R"({"type": "ResolutionMap"})", "" },
+    };
+    for (const Case& c : cases) {
+        loader.clearMessageLog();
+        const std::unique_ptr<tavril::ColorScheme> scheme = loader.loadColorScheme(jsonItem(c.scheme));
+        EXPECT_EQ(log(), c.message) << c.scheme;
+        EXPECT_EQ(bool(scheme), *c.message == '\0') << c.scheme;
+    }
+
+    const auto explicitScheme = loader.loadColorScheme(jsonItem(
+        R"({"type": "Custom", "intervals": [{"color": "red", "startValue": 1}, {"color": [0, 0, 1], "startValue": 5}]})"));
+    ASSERT_TRUE(explicitScheme);
+    EXPECT_EQ(explicitScheme->color(4.9), Spectrum(1, 0, 0));
+    EXPECT_EQ(explicitScheme->color(5.0), Spectrum(0, 0, 1));
+
+    const auto inverted = loader.loadColorScheme(jsonItem(R"({"type": "RadiationMap", "startValue": 10, "endValue": 5})"));
+    ASSERT_TRUE(inverted);
+    EXPECT_EQ(inverted->startValue(), 0.0);
+    EXPECT_EQ(inverted->endValue(), 1.0);
+    EXPECT_EQ(inverted->colorCount(), 12);
+    const auto resolution = loader.loadColorScheme(jsonItem(R"({"type": "ResolutionMap", "endValue": 22})"));
+    ASSERT_TRUE(resolution);
+    EXPECT_EQ(resolution->colorCount(), 11);
+    EXPECT_EQ(resolution->color(21.9), Spectrum(1, 0, 1));
+    EXPECT_EQ(resolution->startValueAt(1), 2.0);
+}
+
+TEST_F(CatalogLoaderPlotsTest, RadiationTablesFromRadFiles)
+{
+    // Julian dates 2451545.0 (t = 0) and 2451545 + 10 s.
+    files.write("dose.rad", "# JD instant total\n2451545.0 1 0\n"
+                            "2451545.000115740740740 1 10 # ten seconds later\n");
+    files.write("DOSE.RAD", "2451545.0 1 0 2451546.0 2 86400\n");
+    files.write("short.rad", "2451545.0 1 0\n2451546.0 1 5\n2451547.0 1\n");
+    files.write("comments.rad", "# nothing but\n# comments\n");
+    files.write("empty.rad", "");
+    files.write("word.rad", "2451545.0 1 zero\n");
+    files.write("huge.rad", "2451545.0 1 0\n2451546.0 1e999 5\n");
+    files.write("hugetime.rad", "1e999 1 0\n");
+    files.write("farout.rad", "1e307 1 0\n");
+    files.write("dose.txt", "2451545.0 1 0\n");
+    struct Case {
+        const char* item;
+        const char* log;
+        const char* debug; // a debug line that must appear, or empty
+        bool table;
+    };
+    const Case cases[] = {
+        { R"({"type": "Interpolated", "source": "dose.rad"})", "", "", true },
+        { R"({"type": "Interpolated", "source": "DOSE.RAD"})", "", "", true },
+        { R"({"type": "Interpolated", "source": "comments.rad"})", "", "", true },
+        { R"({"type": "Interpolated", "source": "empty.rad"})", "", "", true },
+        { R"({"type": "Interpolated", "source": "short.rad"})", "", "Error in rad expsoure file, record 2", false },
+        { R"({"type": "Interpolated", "source": "word.rad"})", "", "Error in rad expsoure file, record 0", false },
+        { R"({"type": "Interpolated", "source": "huge.rad"})", "", "Error in rad expsoure file, record 1", false },
+        { R"({"type": "Interpolated", "source": "hugetime.rad"})", "", "Error in rad expsoure file, record 0", false },
+        { R"({"type": "Interpolated", "source": "farout.rad"})", "", "Error in rad expsoure file, record 0", false },
+        { R"({"type": "Interpolated", "source": "missing.rad"})", "", "Unable to open radiation exposure file ",
+            false },
+        { R"({"type": "Interpolated", "source": "dose.txt"})", "Unknown sampled radiation exposure format.\n", "",
+            false },
+        { R"({"type": "Interpolated"})", "No source file specified for radiation exposure model.\n", "", false },
+        { R"({"type": "Sampled", "source": "dose.rad"})", "Unknown Radiation Model type 'Sampled'\n", "", false },
+        { R"({"source": "dose.rad"})",
+            "Radiation Model definition is missing type.\nUnknown Radiation Model type ''\n", "", false },
+    };
+    loader.setDataSearchPath(files.path(""));
+    for (const Case& c : cases) {
+        loader.clearMessageLog();
+        testsupport::QtMessageCapture debug;
+        const CountedPtr<RadiationExposureTable> table = loader.loadRadiationModel(jsonItem(c.item));
+        EXPECT_EQ(log(), c.log) << c.item;
+        EXPECT_EQ(bool(table), c.table) << c.item;
+        if (*c.debug) {
+            const std::string messages = debug.messages().join('\n').toStdString();
+            EXPECT_NE(messages.find(c.debug), std::string::npos) << c.item << ": " << messages;
+        }
+    }
+
+    const auto dose = loader.loadRadiationModel(jsonItem(R"({"type": "Interpolated", "source": "dose.rad"})"));
+    ASSERT_TRUE(dose);
+    ASSERT_EQ(dose->samples().size(), 2u);
+    EXPECT_NEAR(dose->instantExposure(5.0), 1.0, 1e-9);
+    EXPECT_NEAR(dose->totalExposure(5.0), 5.0, 1e-5);
+    EXPECT_EQ(dose->totalExposure(20.0), 10.0);
+    EXPECT_EQ(dose->totalExposure(0.0), 0.0);
+    EXPECT_FALSE(dose->isTrajectoryColoring());
+    const auto comments = loader.loadRadiationModel(jsonItem(R"({"type": "Interpolated", "source": "comments.rad"})"));
+    ASSERT_TRUE(comments);
+    EXPECT_TRUE(comments->samples().empty());
+    EXPECT_EQ(comments->totalExposure(100.0), 0.0);
+
+    const auto textFlag = loader.loadRadiationModel(
+        jsonItem(R"({"type": "Interpolated", "source": "dose.rad", "radExposureOnTrajectory": "true"})"));
+    EXPECT_FALSE(textFlag->isTrajectoryColoring());
+    const auto boolFlag = loader.loadRadiationModel(jsonItem(R"({"type": "Interpolated", "source": "dose.rad",
+        "radExposureOnTrajectory": true, "minResExposure": 0, "maxResExposure": 5,
+        "colorScheme": {"type": "Custom", "intervals": [{"color": "red", "startValue": 0}, {"color": "blue", "startValue": 3}]}})"));
+    ASSERT_TRUE(boolFlag);
+    EXPECT_TRUE(boolFlag->isTrajectoryColoring());
+    EXPECT_EQ(boolFlag->colorScheme().colorCount(), 2);
+    EXPECT_EQ(boolFlag->colorAt(5.0), Spectrum(0, 0, 1));
+    EXPECT_EQ(boolFlag->colorAt(1.0), Spectrum(1, 0, 0));
+    // A scheme that does not load keeps the default one.
+    loader.clearMessageLog();
+    const auto badScheme = loader.loadRadiationModel(
+        jsonItem(R"({"type": "Interpolated", "source": "dose.rad", "colorScheme": {"type": "Rainbow"}})"));
+    ASSERT_TRUE(badScheme);
+    EXPECT_EQ(log(), "Color scheme type not valid.\n");
+    EXPECT_EQ(badScheme->colorScheme().colorCount(), 12);
+}
+
+TEST_F(CatalogLoaderPlotsTest, BodiesCarryTheirRadiationTable)
+{
+    files.write("dose.rad", "2451545.0 1 0\n2451546.0 1 10\n");
+    load(std::string(kSun) + R"(,
+        {"name": "Probe", "center": "Sun", "trajectory": {"type": "FixedPoint", "position": [1, 0, 0]},
+         "radiation": {"type": "Interpolated", "source": "dose.rad", "radExposureOnTrajectory": true}})");
+    EXPECT_EQ(log(), "");
+    const BodyInfo* info = catalog.findInfo("Probe");
+    ASSERT_TRUE(info);
+    ASSERT_TRUE(info->radiationTable);
+    EXPECT_TRUE(info->radiationTable->isTrajectoryColoring());
+    EXPECT_EQ(info->radiationTable->totalExposure(2e5), 10.0);
+}
+
+} // namespace
