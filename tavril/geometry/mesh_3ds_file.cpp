@@ -61,8 +61,11 @@ enum ChunkId : std::uint16_t {
 constexpr std::size_t ChunkHeaderBytes = 6;
 // lib3ds reads names into 64-byte buffers.
 constexpr std::size_t MaxStringBytes = 64;
-// lib3ds follows node parents recursively.
 constexpr std::uint16_t NoNode = 0xFFFF;
+// lib3ds inserts every keyframe and node into a list by walking it, which is
+// quadratic in their count; these bound the walk to well under a second.
+constexpr std::int32_t MaxTrackKeys = 16384;
+constexpr std::size_t MaxNodes = 4096;
 
 bool isMaterialSubcontainer(std::uint16_t id)
 {
@@ -109,7 +112,7 @@ public:
     {
     }
 
-    bool run(std::vector<std::string>& materialNames, std::vector<std::string>& meshNames, Chunk3dsError& error)
+    bool run(Chunk3dsLayout& layout, Chunk3dsError& error)
     {
         if (m_size < ChunkHeaderBytes) {
             return fail(0, 0, "file shorter than a chunk header", error);
@@ -125,8 +128,7 @@ public:
             error = m_error;
             return false;
         }
-        materialNames = m_materialNames;
-        meshNames = m_meshNames;
+        layout = m_layout;
         return true;
     }
 
@@ -244,7 +246,7 @@ private:
         case ModelData:
             switch (id) {
             case MaterialEntry:
-                m_materialNames.emplace_back();
+                m_layout.materialNames.emplace_back();
                 return walkChildren(id, at + ChunkHeaderBytes, end);
             case NamedObject: {
                 if (!checkString(id, at, end, &m_objectName)) {
@@ -258,6 +260,7 @@ private:
             case DefaultView:
                 return walkChildren(id, at + ChunkHeaderBytes, end);
             case GradientBackground:
+                m_gradientColours[0] = m_gradientColours[1] = 0;
                 return walkAfter(id, at, end, 4);
             case Fog:
             case DistanceCue:
@@ -270,7 +273,7 @@ private:
             }
         case MaterialEntry:
             if (id == MaterialName) {
-                return checkString(id, at, end, &m_materialNames.back());
+                return checkString(id, at, end, &m_layout.materialNames.back());
             }
             if (isMaterialSubcontainer(id)) {
                 return walkChildren(id, at + ChunkHeaderBytes, end);
@@ -279,7 +282,7 @@ private:
         case NamedObject:
             switch (id) {
             case TriangleObject:
-                m_meshNames.push_back(m_objectName);
+                m_layout.meshes.push_back({ m_objectName, 0, 0 });
                 m_pointCount = -1;
                 m_hasFaces = false;
                 return walkChildren(id, at + ChunkHeaderBytes, end);
@@ -292,12 +295,21 @@ private:
             }
         case DirectLight:
             return id == SpotLight ? walkAfter(id, at, end, 20) : true;
+        case GradientBackground:
+            // lib3ds keeps three colours of each kind in fixed arrays.
+            if (id >= 0x0010 && id <= 0x0013 && ++m_gradientColours[id >= 0x0012] > 3) {
+                return fail(id, at, "more than three gradient colours");
+            }
+            return true;
         case TriangleObject:
             return checkMeshChunk(id, at, end);
         case FaceArray:
             return checkFaceSubchunk(id, at, end);
         case KeyframeData:
             if (id >= FirstNode && id <= LastNode) {
+                if (m_nodes.size() == MaxNodes) {
+                    return fail(id, at, "too many keyframe nodes");
+                }
                 m_nodes.push_back({ NoNode, NoNode, at, id });
                 return walkChildren(id, at + ChunkHeaderBytes, end);
             }
@@ -338,6 +350,8 @@ private:
                 return false;
             }
             m_pointCount = count;
+            m_layout.meshes.back().pointsOffset = at + ChunkHeaderBytes + 2;
+            m_layout.meshes.back().pointCount = count;
             return true;
         }
         case PointFlagArray:
@@ -447,6 +461,9 @@ private:
             if (keys < 0 || std::uint64_t(keys) * 6 > end - body - 14) {
                 return fail(id, at, "keys past the end of their chunk");
             }
+            if (keys > MaxTrackKeys) {
+                return fail(id, at, "too many keys in a track");
+            }
         }
         return true;
     }
@@ -477,12 +494,12 @@ private:
     std::uint64_t m_size;
     int m_depth = 0;
     Chunk3dsError m_error;
-    std::vector<std::string> m_materialNames;
-    std::vector<std::string> m_meshNames;
+    Chunk3dsLayout m_layout;
     std::string m_objectName;
     std::int64_t m_pointCount = -1;
     bool m_hasFaces = false;
     std::uint32_t m_faceCount = 0;
+    int m_gradientColours[2] = { 0, 0 };
     std::vector<Node> m_nodes;
 };
 
@@ -565,6 +582,15 @@ bool inFileOrder(Item* list, const std::vector<std::string>& names, std::vector<
     return true;
 }
 
+float littleEndianFloat(const std::uint8_t* bytes)
+{
+    const std::uint32_t bits = std::uint32_t(bytes[0]) | (std::uint32_t(bytes[1]) << 8)
+        | (std::uint32_t(bytes[2]) << 16) | (std::uint32_t(bytes[3]) << 24);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
 Eigen::Vector3f toVector(const float* values)
 {
     return Eigen::Vector3f(values[0], values[1], values[2]);
@@ -572,18 +598,16 @@ Eigen::Vector3f toVector(const float* values)
 
 } // namespace
 
-bool validate3dsChunks(const std::uint8_t* data, std::size_t size, std::vector<std::string>& materialNames,
-    std::vector<std::string>& meshNames, Chunk3dsError& error)
+bool validate3dsChunks(const std::uint8_t* data, std::size_t size, Chunk3dsLayout& layout, Chunk3dsError& error)
 {
-    return ChunkValidator(data, size).run(materialNames, meshNames, error);
+    return ChunkValidator(data, size).run(layout, error);
 }
 
 bool read3dsBytes(const std::uint8_t* data, std::size_t size, File3ds& file, std::string& error)
 {
-    std::vector<std::string> materialNames;
-    std::vector<std::string> meshNames;
+    Chunk3dsLayout layout;
     Chunk3dsError chunkError;
-    if (!validate3dsChunks(data, size, materialNames, meshNames, chunkError)) {
+    if (!validate3dsChunks(data, size, layout, chunkError)) {
         char text[160];
         std::snprintf(text, sizeof text, "Bad 3DS chunk 0x%04X at offset %llu: %s", chunkError.id,
             static_cast<unsigned long long>(chunkError.offset), chunkError.reason.c_str());
@@ -602,7 +626,12 @@ bool read3dsBytes(const std::uint8_t* data, std::size_t size, File3ds& file, std
 
     std::vector<Lib3dsMaterial*> materials;
     std::vector<Lib3dsMesh*> meshes;
-    if (!inFileOrder(source->materials, materialNames, materials) || !inFileOrder(source->meshes, meshNames, meshes)) {
+    std::vector<std::string> meshNames;
+    for (const Chunk3dsLayout::Mesh& mesh : layout.meshes) {
+        meshNames.push_back(mesh.name);
+    }
+    if (!inFileOrder(source->materials, layout.materialNames, materials)
+        || !inFileOrder(source->meshes, meshNames, meshes)) {
         error = "The 3DS reader's materials or meshes differ from the file's";
         return false;
     }
@@ -624,7 +653,18 @@ bool read3dsBytes(const std::uint8_t* data, std::size_t size, File3ds& file, std
         file.materials.push_back(std::move(converted));
     }
 
-    for (Lib3dsMesh* mesh : meshes) {
+    for (std::size_t m = 0; m < meshes.size(); ++m) {
+        Lib3dsMesh* mesh = meshes[m];
+        if (mesh->points != layout.meshes[m].pointCount) {
+            error = "The 3DS reader's points differ from the file's";
+            return false;
+        }
+        // Put back the points as stored: the normals then follow them too.
+        for (Lib3dsDword i = 0; i < mesh->points; ++i) {
+            for (int axis = 0; axis < 3; ++axis) {
+                mesh->pointL[i].pos[axis] = littleEndianFloat(data + layout.meshes[m].pointsOffset + i * 12 + axis * 4);
+            }
+        }
         Mesh3ds converted;
         converted.name = mesh->name;
         converted.points.reserve(mesh->points);

@@ -54,6 +54,20 @@ struct File3ds {
     std::vector<Mesh3ds> meshes;
 };
 
+// Names and stored points of a 3DS file in file order, as the chunk walk
+// finds them.
+struct Chunk3dsLayout {
+    struct Mesh {
+        std::string name;
+        // Offset of the first point's coordinates, and the point count; 0 and
+        // 0 for a mesh without a point list.
+        std::uint64_t pointsOffset = 0;
+        std::uint32_t pointCount = 0;
+    };
+    std::vector<std::string> materialNames;
+    std::vector<Mesh> meshes;
+};
+
 // The first chunk that a 3DS reader must not be given, and why.
 struct Chunk3dsError {
     std::uint16_t id = 0;
@@ -71,13 +85,15 @@ constexpr std::uint64_t Max3dsFileBytes = 256u << 20;
 // times record sizes within their chunk, strings ending inside their chunk
 // within 64 bytes, one point list before one face list per mesh, face
 // corners below the point count, face-material entries below the face count,
-// key counts of keyframe tracks, and an acyclic node hierarchy. On success
-// fills the material and mesh names in file order.
-bool validate3dsChunks(const std::uint8_t* data, std::size_t size, std::vector<std::string>& materialNames,
-    std::vector<std::string>& meshNames, Chunk3dsError& error);
+// key counts of keyframe tracks (at most 16384 a track, 4096 nodes), at most three colours of each kind in a
+// gradient background, and an acyclic node hierarchy. On success fills the
+// layout.
+bool validate3dsChunks(const std::uint8_t* data, std::size_t size, Chunk3dsLayout& layout, Chunk3dsError& error);
 
 // Validates the bytes, lets lib3ds read them from memory and copies out what
-// convert3dsFile needs, in file order. False with a one-line reason.
+// convert3dsFile needs, in file order, with the points as stored (lib3ds
+// mirrors the points of meshes whose matrix mirrors). False with a one-line
+// reason.
 bool read3dsBytes(const std::uint8_t* data, std::size_t size, File3ds& file, std::string& error);
 
 // Reads a regular file of at most Max3dsFileBytes and hands it to read3dsBytes.

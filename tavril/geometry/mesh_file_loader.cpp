@@ -3,10 +3,10 @@
 #include "tavril/geometry/mesh_3ds_file.h"
 #include "tavril/geometry/mesh_geometry.h"
 #include "tavril/geometry/obj_loader.h"
+#include "tavril/geometry/obj_text.h"
 #include "tavril/scene/debug_log.h"
 
 #include <fstream>
-#include <sys/stat.h>
 
 namespace tavril {
 
@@ -48,12 +48,8 @@ CountedPtr<MeshGeometry> MeshGeometry::loadFromFile(const std::string& path, Tex
         return convert3dsFile(file, textureLoader);
     }
     if (extension == "obj") {
-        struct stat status { };
         std::ifstream in;
-        if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-            in.open(path, std::ios::binary);
-        }
-        if (!in.is_open()) {
+        if (!objtext::openRegularFile(path, in)) {
             debugLog("MeshGeometry::loadFromFile() : Can't find mesh file '%s'", path.c_str());
             return nullptr;
         }

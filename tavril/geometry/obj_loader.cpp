@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
-#include <sys/stat.h>
 
 namespace tavril {
 
@@ -92,16 +91,12 @@ CountedPtr<MeshGeometry> ObjLoader::load(std::istream& in)
     m_batchFirstFace = 0;
     m_format = NoFormat;
     m_materialLibrary.clear();
-    m_lineNumber = 1;
+    m_lineNumber = 0;
     m_lastError.clear();
     useMaterial("");
 
-    std::string line;
-    for (; std::getline(in, line); ++m_lineNumber) {
-        const std::vector<std::string> tokens = objtext::tokenize(line);
-        if (tokens.empty()) {
-            continue;
-        }
+    std::vector<std::string> tokens;
+    while (objtext::readTokenLine(in, m_lineNumber, tokens)) {
         const std::string& keyword = tokens[0];
         bool failed = false;
         if (keyword == "v" || keyword == "vn") {
@@ -321,12 +316,8 @@ CountedPtr<MeshGeometry> loadObjStream(std::istream& in, TextureMapLoader* textu
     }
 
     const std::string libraryPath = directory + loader.materialLibrary();
-    struct stat status { };
     std::ifstream library;
-    if (::stat(libraryPath.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-        library.open(libraryPath, std::ios::binary);
-    }
-    if (!library.is_open()) {
+    if (!objtext::openRegularFile(libraryPath, library)) {
         debugLog("Can't find material library file '%s' for OBJ format mesh", libraryPath.c_str());
         debugLog("Missing material library in OBJ file");
         return mesh;

@@ -82,7 +82,8 @@ private:
     std::uint32_t m_batchFirstFace = 0;
     CornerFormat m_format = NoFormat;
     std::string m_materialLibrary;
-    std::uint64_t m_lineNumber = 1;
+    // The line last read, counted from 1.
+    std::uint64_t m_lineNumber = 0;
     std::string m_lastError;
 };
 

@@ -80,15 +80,11 @@ std::unique_ptr<ObjMaterialLibraryLoader::MaterialMap> ObjMaterialLibraryLoader:
     m_materials = std::make_unique<MaterialMap>();
     m_current.reset();
     m_currentName.clear();
-    m_lineNumber = 1;
+    m_lineNumber = 0;
     m_lastError.clear();
 
-    std::string line;
-    for (; std::getline(in, line); ++m_lineNumber) {
-        const std::vector<std::string> tokens = objtext::tokenize(line);
-        if (tokens.empty()) {
-            continue;
-        }
+    std::vector<std::string> tokens;
+    while (objtext::readTokenLine(in, m_lineNumber, tokens)) {
         const std::string& keyword = tokens[0];
         if (keyword == "newmtl") {
             if (tokens.size() != 2) {

@@ -57,7 +57,8 @@ private:
     std::unique_ptr<MaterialMap> m_materials;
     std::optional<ObjMaterial> m_current;
     std::string m_currentName;
-    std::uint64_t m_lineNumber = 1;
+    // The line last read, counted from 1.
+    std::uint64_t m_lineNumber = 0;
     std::string m_lastError;
 };
 

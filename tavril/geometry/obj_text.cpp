@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <locale.h>
+#include <sys/stat.h>
 
 namespace tavril::objtext {
 
@@ -34,6 +35,29 @@ std::vector<std::string> tokenize(const std::string& line)
         position = stop;
     }
     return tokens;
+}
+
+bool readTokenLine(std::istream& in, std::uint64_t& lineNumber, std::vector<std::string>& tokens)
+{
+    std::string line;
+    while (std::getline(in, line)) {
+        ++lineNumber;
+        tokens = tokenize(line);
+        if (!tokens.empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool openRegularFile(const std::string& path, std::ifstream& in)
+{
+    struct stat status { };
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return false;
+    }
+    in.open(path, std::ios::binary);
+    return in.is_open();
 }
 
 std::optional<float> readFloat(const std::string& token)

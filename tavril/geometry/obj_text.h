@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
+#include <istream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +14,15 @@ namespace tavril {
 namespace objtext {
 
 std::vector<std::string> tokenize(const std::string& line);
+
+// Reads lines up to the next one with tokens and returns its tokens; every
+// line read counts in lineNumber, which then numbers the returned line.
+// False at the end of the stream.
+bool readTokenLine(std::istream& in, std::uint64_t& lineNumber, std::vector<std::string>& tokens);
+
+// Opens a regular file for reading; false for anything else (a FIFO would
+// block, a directory reads as nothing) or a file that cannot be opened.
+bool openRegularFile(const std::string& path, std::ifstream& in);
 
 // A number read as the C library's "%f" reads it from the start of the token
 // (characters after the number are ignored); nullopt when none starts it.

@@ -167,9 +167,18 @@ TEST(Convert3dsFile, TexelsNormalsAndSmoothingGroups)
     Mesh3dsSpec untextured = fold;
     untextured.name = "untextured";
     untextured.texels.pop_back();
-    const CountedPtr<MeshGeometry> mesh = convert(write3dsFile({}, { fold, flat, untextured }));
+    // lib3ds itself would mirror the points of a mesh whose matrix mirrors.
+    Mesh3dsSpec mirrored = flat;
+    mirrored.name = "mirrored";
+    mirrored.matrix = { -1, 0, 0, 0, 1, 0, 0, 0, 1, 10, 0, 0 };
+    const CountedPtr<MeshGeometry> mesh = convert(write3dsFile({}, { fold, flat, untextured, mirrored }));
     ASSERT_TRUE(mesh);
-    ASSERT_EQ(mesh->submeshCount(), 3u);
+    ASSERT_EQ(mesh->submeshCount(), 4u);
+    for (std::uint32_t v = 0; v < 6; ++v) {
+        EXPECT_EQ(std::vector<float>(vertexFloats(*mesh, 3, v), vertexFloats(*mesh, 3, v) + 8),
+            std::vector<float>(vertexFloats(*mesh, 1, v), vertexFloats(*mesh, 1, v) + 8))
+            << v;
+    }
     EXPECT_TRUE(mesh->submesh(0)->vertices().layout() == VertexLayout::PositionNormalTexLayout());
     EXPECT_TRUE(mesh->submesh(1)->vertices().layout() == VertexLayout::PositionNormalTexLayout());
     EXPECT_TRUE(mesh->submesh(2)->vertices().layout() == VertexLayout::PositionNormalLayout());
@@ -227,6 +236,25 @@ TEST(Read3dsBytes, RefusesChunksThatLib3dsWouldTrust)
         bytes[at] = value;
         return bytes;
     };
+    auto gradient = [](int colours) {
+        testsupport::Chunk3dsWriter w;
+        w.begin(0x4D4D);
+        w.begin(0x3D3D);
+        w.begin(0x1300);
+        w.real(0.5f);
+        for (int i = 0; i < colours; ++i) {
+            w.begin(0x0010);
+            for (int c = 0; c < 3; ++c) {
+                w.real(0.5f);
+            }
+            w.end();
+        }
+        w.end();
+        w.end();
+        w.end();
+        return w.bytes();
+    };
+    ASSERT_TRUE(convert(gradient(3)));
     struct Case {
         const char* label;
         std::vector<std::uint8_t> bytes;
@@ -245,13 +273,13 @@ TEST(Read3dsBytes, RefusesChunksThatLib3dsWouldTrust)
         { "chunk of length 0", withByte(8, 0), "chunk shorter than its header" },
         { "chunk past its parent", withByte(18, 0xFF), "chunk past the end of its parent" },
         { "empty file", {}, "file shorter than a chunk header" },
+        { "four gradient colours", gradient(4), "more than three gradient colours" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        std::vector<std::string> materials;
-        std::vector<std::string> meshes;
+        tavril::Chunk3dsLayout layout;
         tavril::Chunk3dsError error;
-        EXPECT_FALSE(tavril::validate3dsChunks(c.bytes.data(), c.bytes.size(), materials, meshes, error));
+        EXPECT_FALSE(tavril::validate3dsChunks(c.bytes.data(), c.bytes.size(), layout, error));
         EXPECT_EQ(error.reason, c.error);
         std::string message;
         EXPECT_FALSE(convert(c.bytes, nullptr, &message));

@@ -5,6 +5,7 @@
 #include "tavril/render/texture_map.h"
 #include "tavril/render/texture_map_loader.h"
 #include "tests/support/debug_log_capture.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
@@ -394,6 +395,29 @@ TEST(MeshFileLoader, ChoosesTheReaderByExtension)
         EXPECT_FALSE(MeshGeometry::loadFromFile(c.path, nullptr));
         ASSERT_FALSE(log.messages().empty());
         EXPECT_EQ(log.messages().front(), c.message);
+    }
+}
+
+TEST_F(ObjFiles, FifosDirectoriesAndEmptyFilesAreRefusedWithoutWaiting)
+{
+    testsupport::HostileFiles hostile(scratch.path(""));
+    const std::vector<QString> paths = {
+        hostile.fifoWithoutWriter("pipe.obj"),
+        hostile.fifoWithoutWriter("pipe.3ds"),
+        hostile.directory("folder.obj"),
+        hostile.directory("folder.3ds"),
+        hostile.emptyFile("empty.3ds"),
+    };
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        DebugLogCapture log;
+        bool loaded = true;
+        ASSERT_TRUE(hostile.finishesBeforeDeadline(
+            [&] { loaded = bool(MeshGeometry::loadFromFile(path.toStdString(), nullptr)); }));
+        EXPECT_FALSE(loaded);
+        ASSERT_FALSE(log.messages().empty());
+        EXPECT_EQ(
+            log.messages().front(), "MeshGeometry::loadFromFile() : Can't find mesh file '" + path.toStdString() + "'");
     }
 }
 

@@ -152,6 +152,13 @@ std::vector<std::uint8_t> write3dsFile(
             w.end();
         }
         w.end();
+        if (!mesh.matrix.empty()) {
+            w.begin(0x4160);
+            for (float value : mesh.matrix) {
+                w.real(value);
+            }
+            w.end();
+        }
         w.end();
         w.end();
     }

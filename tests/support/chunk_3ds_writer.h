@@ -31,6 +31,11 @@ private:
 };
 
 struct Material3dsSpec {
+    explicit Material3dsSpec(std::string materialName = std::string())
+        : name(std::move(materialName))
+    {
+    }
+
     std::string name;
     std::array<float, 3> diffuse { 0.8f, 0.6f, 0.4f };
     std::array<float, 3> specular { 0.5f, 0.5f, 0.5f };
@@ -43,6 +48,11 @@ struct Material3dsSpec {
 };
 
 struct Mesh3dsSpec {
+    explicit Mesh3dsSpec(std::string meshName = std::string())
+        : name(std::move(meshName))
+    {
+    }
+
     std::string name;
     std::vector<std::array<float, 3>> points;
     std::vector<std::array<float, 2>> texels;
@@ -51,10 +61,13 @@ struct Mesh3dsSpec {
     std::vector<std::pair<std::string, std::vector<std::uint16_t>>> materialGroups;
     // One group mask per face; none written when empty.
     std::vector<std::uint32_t> smoothing;
+    // The mesh matrix (3 × 3 rotation by rows, then the translation); none
+    // written when empty.
+    std::vector<float> matrix;
 };
 
 // A whole file: 4D4D holding a version and 3D3D with the materials (AFFF)
-// and then the meshes (4000, 4100, 4110, 4140, 4120 with 4130 and 4150).
+// and then the meshes (4000, 4100, 4110, 4140, 4120 with 4130 and 4150, 4160).
 std::vector<std::uint8_t> write3dsFile(
     const std::vector<Material3dsSpec>& materials, const std::vector<Mesh3dsSpec>& meshes);
 
