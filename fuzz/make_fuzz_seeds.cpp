@@ -2,6 +2,7 @@
 // made with the project's own writers or from the formats' layouts, and a few
 // broken ones. Usage: make_fuzz_seeds <corpus directory>
 
+#include "tests/support/chunk_3ds_writer.h"
 #include "tools/atmosphere_table.h"
 #include "tools/de406_writer.h"
 #include "tools/texture_font_builder.h"
@@ -132,6 +133,17 @@ const TextSeed kTextSeeds[] = {
     { "sampled_tables", "decreasing_time.xyz", "2451546.0 1 2 3\n2451545.0 1 2 3\n" },
     { "sampled_tables", "zero_quaternion.q", "2451545.0 0 0 0 0\n" },
     { "sampled_tables", "word_in_record.xyzv", "2451545.0 1 2 three 4 5 6\n" },
+    { "obj_mesh", "formats_and_materials",
+        "# two formats, three materials\nmtllib ship.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0.5\nvn 0 0 1\n"
+        "vt 0 0\nvt 1 1\ng hull\nusemtl A\nf 1//1 2//1 3//1\nusemtl B\nf -1//1 -2//1 -3//1\ns 1\n"
+        "usemtl A\nf 1/1/1 2/2/1 4/2/1\no panel\nf 1/1 2/2 3/1\nf 1 2 4\n" },
+    { "obj_mesh", "negative_corners", "v 1 0 0\nv 0 2 0\nv 0 0 3\nf -3 -2 -1\nf 1 2 3\n" },
+    { "obj_mesh", "bad_index", "v 1 0 0\nv 0 2 0\nv 0 0 3\nf 4294967297 2 3\n" },
+    { "obj_mesh", "quad", "v 1 0 0\nv 0 2 0\nv 0 0 3\nv 1 1 1\nf 1 2 3 4\n" },
+    { "mtl_library", "materials",
+        "# library\nnewmtl hull\nKd 0.5 0.5 0.5\nKs 1 1 1\nNs 20\nillum 2\nmap_Kd hull.png\n"
+        "map_Ks hull-spec.png\nnewmtl glass\nNi 1.5\nillum 5\nTr 0.3\nd 0.4\nnewmtl glow\nKd 1 0 0\nillum 0\n" },
+    { "mtl_library", "bad_values", "newmtl a\nillum 12\nillum 4294967298\nKd 1 2\nNs x\nnewmtl\n" },
     { "text_tokenizer", "catalog",
         "# a catalog\n\"Probe\" \"Sol/Earth\"\n{\n  Class \"spacecraft\"\n  Radius 0.005\n"
         "  Trajectory { Type \"Keplerian\" Epoch 2451545.0 SemiMajorAxis 7.0e3 Eccentricity 1E-3 }\n"
@@ -434,6 +446,56 @@ void writeAtmScatSeeds()
     writeSeed(target, "huge_inscatter_dimensions", huge);
 }
 
+void write3dsSeeds()
+{
+    const auto seed = [](const char* name, const std::vector<std::uint8_t>& bytes) {
+        writeSeed("mesh_3ds", name, QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())));
+    };
+    const std::vector<std::uint8_t> sample = testsupport::sample3dsFile();
+    seed("two_meshes", sample);
+    seed("cut", std::vector<std::uint8_t>(sample.begin(), sample.begin() + sample.size() / 2));
+    testsupport::Mesh3dsSpec bad { "bad" };
+    bad.points = { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } };
+    bad.faces = { { 0, 1, 3 } };
+    seed("corner_past_points", testsupport::write3dsFile({}, { bad }));
+    // A keyframe section with two nodes, their ids, headers and a position track.
+    testsupport::Chunk3dsWriter w;
+    w.begin(0x4D4D);
+    w.begin(0xB000);
+    w.begin(0xB00A);
+    w.word(5);
+    w.string("MAXSCENE");
+    w.dword(100);
+    w.end();
+    for (std::uint16_t id : { 0, 1 }) {
+        w.begin(0xB002);
+        w.begin(0xB030);
+        w.word(id);
+        w.end();
+        w.begin(0xB010);
+        w.string(id == 0 ? "quad" : "pane");
+        w.word(0);
+        w.word(0);
+        w.word(id == 0 ? 0xFFFF : 0);
+        w.end();
+        w.begin(0xB020);
+        w.word(0);
+        w.dword(0);
+        w.dword(0);
+        w.dword(1);
+        w.dword(0);
+        w.word(0);
+        w.real(1.0f);
+        w.real(2.0f);
+        w.real(3.0f);
+        w.end();
+        w.end();
+    }
+    w.end();
+    w.end();
+    seed("keyframes", w.bytes());
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -453,6 +515,7 @@ int main(int argc, char** argv)
     writeBinaryReaderSeeds();
     writeTextureFontSeeds();
     writeAtmScatSeeds();
+    write3dsSeeds();
     QDir(scratch).removeRecursively();
     return 0;
 }

@@ -15,6 +15,8 @@ packages=(
   libgl1-mesa-dri lib3ds-dev nlohmann-json3-dev
   # tests
   libgtest-dev libgmock-dev xvfb xauth
+  # real mesh files the importer tests and benchmark read in place
+  glmark2-data
   # independent reference values for tests
   python3-erfa python3-numpy python3-jplephem python3-sgp4
   # the data directory's generated files (scripts/prepare-data.sh)

@@ -15,10 +15,19 @@
 
 namespace tavril {
 
+class TextureMapLoader;
+
 // A model mesh (spacecraft, small bodies, instruments): submeshes whose
 // batches refer by index to one list of materials. Drawn in the opaque pass.
 class MeshGeometry : public Geometry {
 public:
+    // Loads a mesh file by its extension (after the path's last ".", ASCII
+    // lower-cased): "3ds" through the validated 3DS reader, "obj" with its
+    // material library from the file's directory. The loader may be null.
+    // Null, after a debugLog line, for any other extension or a file that
+    // cannot be read.
+    static CountedPtr<MeshGeometry> loadFromFile(const std::string& path, TextureMapLoader* textureLoader);
+
     // Vertex blocks of at most this many bytes draw from client memory.
     static constexpr std::uint64_t ClientMemoryLimit = 4096;
 

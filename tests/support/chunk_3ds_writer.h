@@ -1,0 +1,77 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+// Writes 3DS chunks: begin() opens a chunk whose length end() fills in.
+class Chunk3dsWriter {
+public:
+    void begin(std::uint16_t id);
+    void end();
+    void word(std::uint16_t value);
+    void dword(std::uint32_t value);
+    void real(float value);
+    // With its terminating zero.
+    void string(const std::string& text);
+    // A chunk holding only a 16-bit integer percentage.
+    void percentageChunk(std::uint16_t id, std::int16_t percent);
+    // A chunk holding one float RGB colour chunk.
+    void colourChunk(std::uint16_t id, const std::array<float, 3>& colour);
+
+    const std::vector<std::uint8_t>& bytes() const { return m_bytes; }
+
+private:
+    std::vector<std::uint8_t> m_bytes;
+    std::vector<std::size_t> m_open;
+};
+
+struct Material3dsSpec {
+    explicit Material3dsSpec(std::string materialName = std::string())
+        : name(std::move(materialName))
+    {
+    }
+
+    std::string name;
+    std::array<float, 3> diffuse { 0.8f, 0.6f, 0.4f };
+    std::array<float, 3> specular { 0.5f, 0.5f, 0.5f };
+    std::int16_t shininessPercent = 0;
+    std::int16_t transparencyPercent = 0;
+    bool selfIlluminated = false;
+    std::int16_t selfIlluminationPercent = 0;
+    std::string textureName;
+    std::uint16_t textureFlags = 0;
+};
+
+struct Mesh3dsSpec {
+    explicit Mesh3dsSpec(std::string meshName = std::string())
+        : name(std::move(meshName))
+    {
+    }
+
+    std::string name;
+    std::vector<std::array<float, 3>> points;
+    std::vector<std::array<float, 2>> texels;
+    std::vector<std::array<std::uint16_t, 3>> faces;
+    // Material name and the faces that use it.
+    std::vector<std::pair<std::string, std::vector<std::uint16_t>>> materialGroups;
+    // One group mask per face; none written when empty.
+    std::vector<std::uint32_t> smoothing;
+    // The mesh matrix (3 × 3 rotation by rows, then the translation); none
+    // written when empty.
+    std::vector<float> matrix;
+};
+
+// A whole file: 4D4D holding a version and 3D3D with the materials (AFFF)
+// and then the meshes (4000, 4100, 4110, 4140, 4120 with 4130 and 4150, 4160).
+std::vector<std::uint8_t> write3dsFile(
+    const std::vector<Material3dsSpec>& materials, const std::vector<Mesh3dsSpec>& meshes);
+
+// Two textured, smoothed quads with two materials: about 500 bytes.
+std::vector<std::uint8_t> sample3dsFile();
+
+} // namespace testsupport
