@@ -6,6 +6,7 @@
 #include "app/catalog/json_reader.h"
 #include "app/catalog/universe_catalog.h"
 #include "app/catalog/viewpoint.h"
+#include "common/constants.h"
 #include "tests/support/eigen_expect.h"
 #include "tests/support/marker_visualizer.h"
 #include "tests/support/qt_message_capture.h"
@@ -34,7 +35,6 @@ namespace {
 using tavril::Body;
 using tavril::CountedPtr;
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kSecondsPerJulianYear = 365.25 * 86400.0;
 
 class CatalogLoaderBodiesTest : public ::testing::Test {
