@@ -305,7 +305,7 @@ TEST_F(SpkEphemerisTest, UnsoundSegmentsAndUnreadTypesSignalWhenUsed)
         const char* inMessage;
     };
     const Case cases[] = {
-        { segment(21, { 1, 2, 3 }), "SPICE(SPKTYPENOTSUPP)", "SPK type 21 (extended modified difference arrays)" },
+        { segment(15, { 1, 2, 3 }), "SPICE(SPKTYPENOTSUPP)", "SPK type 15 (precessing conic propagation)" },
         { segment(14, { 1, 2, 3 }), "SPICE(SPKTYPENOTSUPP)", "SPK type 14 (Chebyshev polynomials over unequal" },
         { segment(2, { 0, 1, 2, 3, 4, 5, 6, -1e6, 2e6, 7, 1 }), "SPICE(INVALIDSEGMENT)",
             "record size 7 is not 2 plus 3" },
