@@ -37,3 +37,15 @@ function(orrelis_forbid_linked_libraries target pattern)
     endif()
   endforeach()
 endfunction()
+
+# Fails the configure step when target links (directly or through another
+# target) any of the named targets: layers that must stay apart.
+function(orrelis_forbid_linked_targets target)
+  set(libs "")
+  _orrelis_collect_link_libraries(${target} libs)
+  foreach(forbidden ${ARGN})
+    if(forbidden IN_LIST libs)
+      message(FATAL_ERROR "${target} must not link ${forbidden}: it stands apart from that layer.")
+    endif()
+  endforeach()
+endfunction()

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -324,6 +325,41 @@ void writeDafSeeds()
     subnormalData[1] = std::numeric_limits<double>::denorm_min();
     writeSeed(target, "type2_subnormal_radius.bsp",
         dafFile("DAF/SPK ", 2, 6, { 0.0, 86400.0 }, { 301, 399, 1, 2 }, subnormalData, false, true));
+
+    // Type 18 of both subtypes and type 21 with 17 terms a line, so that
+    // mutations reach their readers.
+    std::vector<double> epochs;
+    std::vector<double> hermitePackets;
+    std::vector<double> lagrangePackets;
+    for (int k = 0; k < 8; ++k) {
+        const double et = 10800.0 * k;
+        epochs.push_back(et);
+        const double state[6] = { 7000.0 * std::cos(1e-3 * et), 7000.0 * std::sin(1e-3 * et), 10.0,
+            -7.0 * std::sin(1e-3 * et), 7.0 * std::cos(1e-3 * et), 0.0 };
+        lagrangePackets.insert(lagrangePackets.end(), state, state + 6);
+        hermitePackets.insert(hermitePackets.end(), state, state + 6);
+        hermitePackets.insert(hermitePackets.end(), state + 3, state + 6);
+        hermitePackets.insert(hermitePackets.end(), { -7e-3 * state[0], -7e-3 * state[1], 0.0 });
+    }
+    for (int subtype : { 0, 1 }) {
+        std::vector<double> words = subtype == 0 ? hermitePackets : lagrangePackets;
+        words.insert(words.end(), epochs.begin(), epochs.end());
+        words.insert(words.end(), { double(subtype), 4.0, double(epochs.size()) });
+        writeSeed(target, subtype == 0 ? "type18_subtype0.bsp" : "type18_subtype1.bsp",
+            dafFile("DAF/SPK ", 2, 6, { 0.0, 75600.0 }, { -77, 399, 1, 18 }, words, false, true));
+    }
+    constexpr int kTerms = 17;
+    std::vector<double> differenceLine(4 * kTerms + 11, 0.0);
+    differenceLine[0] = 86400.0; // final epoch
+    differenceLine[1] = 1000.0; // first step size
+    const double reference[6] = { 7000.0, 0.1, 0.0, 7.5, 100.0, 0.0 };
+    std::copy(reference, reference + 6, differenceLine.begin() + 1 + kTerms);
+    differenceLine[7 + kTerms] = -1e-3; // first difference of x
+    differenceLine[7 + 4 * kTerms] = 3.0; // maximum integration order plus 1
+    std::fill(differenceLine.begin() + 8 + 4 * kTerms, differenceLine.end(), 2.0);
+    differenceLine.insert(differenceLine.end(), { 86400.0, double(4 * kTerms + 11), 1.0 });
+    writeSeed(target, "type21.bsp",
+        dafFile("DAF/SPK ", 2, 6, { 0.0, 86400.0 }, { -77, 399, 1, 21 }, differenceLine, false, true));
 
     writeSeed(target, "type2.bpc",
         dafFile("DAF/PCK ", 2, 5, { -43200.0, 43200.0 }, { 3000, 1, 2 }, chebyshevType2Data(-43200.0, 86400.0, 1, 3),

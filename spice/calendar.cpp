@@ -1,5 +1,6 @@
 #include "spice/calendar.h"
 
+#include "common/constants.h"
 #include "spice/text_utilities.h"
 
 #include <cctype>
@@ -276,7 +277,7 @@ bool parseCalendarText(const std::string& text, double& seconds, std::string& re
         return false;
     }
     const double secondOfDay = timeParts[0] * 3600.0 + timeParts[1] * 60.0 + timeParts[2];
-    seconds = static_cast<double>(dayNumber) * 86400.0 + secondOfDay - 43200.0;
+    seconds = static_cast<double>(dayNumber) * kSecondsPerDay + secondOfDay - 43200.0;
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "spice/equinoctial_segment_reader.h"
 
+#include "common/constants.h"
 #include "spice/text_utilities.h"
 
 #include <cmath>
@@ -7,10 +8,6 @@
 namespace spice {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2.0 * kPi;
-constexpr double kHalfPi = 0.5 * kPi;
 
 // Newton's method on the equinoctial Kepler equation converges in a few steps
 // for the eccentricities an ellipse can have.

@@ -1,5 +1,6 @@
 #include "spice/field_of_view.h"
 
+#include "common/constants.h"
 #include "spice/error_subsystem.h"
 #include "spice/kernel_pool.h"
 #include "spice/text_utilities.h"
@@ -12,7 +13,6 @@ namespace {
 
 using Vector = std::array<double, 3>;
 
-constexpr double kPi = 3.14159265358979323846;
 // Half angles of a rectangle must have cosines above this, or its corners lie at infinity.
 constexpr double kMinimumCosine = 1e-10;
 
@@ -49,9 +49,9 @@ bool radiansPerUnit(const std::string& unitName, double& factor)
         double factor;
     } units[] = {
         { "RADIANS", 1.0 },
-        { "DEGREES", kPi / 180.0 },
-        { "ARCMINUTES", kPi / 180.0 / 60.0 },
-        { "ARCSECONDS", kPi / 180.0 / 3600.0 },
+        { "DEGREES", kRadiansPerDegree },
+        { "ARCMINUTES", kRadiansPerDegree / 60.0 },
+        { "ARCSECONDS", kRadiansPerDegree / 3600.0 },
         { "HOURANGLE", kPi / 12.0 },
         { "MINUTEANGLE", kPi / 12.0 / 60.0 },
         { "SECONDANGLE", kPi / 12.0 / 3600.0 },

@@ -1,5 +1,6 @@
 #include "spice/fixed_offset_frames.h"
 
+#include "common/constants.h"
 #include "spice/frame_table.h"
 #include "spice/kernel_pool.h"
 #include "spice/pool_lookup.h"
@@ -14,7 +15,6 @@ namespace spice {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // How far MATRIX may be from a rotation: kernels print about ten digits.
 constexpr double kRotationTolerance = 1e-6;
 
@@ -25,7 +25,7 @@ struct AngleUnit {
 
 const AngleUnit kAngleUnits[] = {
     { "RADIANS", 1.0 },
-    { "DEGREES", kPi / 180.0 },
+    { "DEGREES", kRadiansPerDegree },
     { "ARCMINUTES", kPi / (180.0 * 60.0) },
     { "ARCSECONDS", kPi / (180.0 * 3600.0) },
     { "HOURANGLE", kPi / 12.0 },

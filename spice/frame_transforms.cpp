@@ -6,7 +6,7 @@
 #include "spice/frame_table.h"
 #include "spice/inertial_frames.h"
 #include "spice/pck_orientation.h"
-#include "spice/spk_ephemeris.h"
+#include "spice/time_picture.h"
 
 #include <algorithm>
 

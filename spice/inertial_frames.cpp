@@ -1,5 +1,6 @@
 #include "spice/inertial_frames.h"
 
+#include "common/constants.h"
 #include "spice/rotations.h"
 #include "spice/text_utilities.h"
 
@@ -9,9 +10,7 @@ namespace spice {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kArcsecond = kPi / (180.0 * 3600.0);
-constexpr double kDegree = kPi / 180.0;
 
 Eigen::Matrix3d rowMajor(const double (&values)[9])
 {
@@ -49,8 +48,8 @@ InertialFrames::InertialFrames()
     const double de143[9] = { 0.9999256765435852, 0.0111817743077255, 0.0048589414674762, -0.0111817743300355,
         0.9999374816382505, -0.0000271622115251, -0.0048589414161348, -0.0000271713942366, 0.9999881949053349 };
     // The Mars pole at J2000 of the IAU reports of the 1980s: right ascension 317.681, declination 52.886 degrees.
-    const double marsPoleRa = 317.681 * kDegree;
-    const double marsPoleDec = 52.886 * kDegree;
+    const double marsPoleRa = 317.681 * kRadiansPerDegree;
+    const double marsPoleDec = 52.886 * kRadiansPerDegree;
 
     m_frames = {
         { "J2000", identity },
@@ -66,8 +65,8 @@ InertialFrames::InertialFrames()
         { "DE-125", offsetFromB1950(0.5754) },
         { "DE-130", offsetFromB1950(0.5247) },
         { "GALACTIC",
-            axisRotation(2, 327.0 * kDegree) * axisRotation(0, 62.6 * kDegree) * axisRotation(2, 282.25 * kDegree)
-                * fk4 },
+            axisRotation(2, 327.0 * kRadiansPerDegree) * axisRotation(0, 62.6 * kRadiansPerDegree)
+                * axisRotation(2, 282.25 * kRadiansPerDegree) * fk4 },
         // DE-200 and DE-202 were built on the J2000 axes.
         { "DE-200", identity },
         { "DE-202", identity },

@@ -1,5 +1,6 @@
 #include "spice/pck_orientation.h"
 
+#include "common/constants.h"
 #include "spice/kernel_pool.h"
 #include "spice/pool_lookup.h"
 
@@ -10,11 +11,7 @@ namespace spice {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegree = kPi / 180.0;
-constexpr double kSecondsPerDay = 86400.0;
 constexpr double kSecondsPerCentury = 36525.0 * kSecondsPerDay;
-constexpr double kJ2000JulianDate = 2451545.0;
 
 // The code under which a body's planetary system keeps shared constants: the
 // barycentre for planets (n99) and natural satellites (PNN, PXNNN), the body itself otherwise.
@@ -86,8 +83,8 @@ LinkStatus PckOrientation::link(int classId, double et, bool withRates, FrameLin
     declinationRate /= kSecondsPerCentury;
     meridianRate /= kSecondsPerDay;
     for (std::size_t i = 0; 2 * i + 1 < c.angles.size(); ++i) {
-        const double angle = (c.angles[2 * i] + c.angles[2 * i + 1] * centuries) * kDegree;
-        const double angleRate = c.angles[2 * i + 1] * kDegree / kSecondsPerCentury;
+        const double angle = (c.angles[2 * i] + c.angles[2 * i + 1] * centuries) * kRadiansPerDegree;
+        const double angleRate = c.angles[2 * i + 1] * kRadiansPerDegree / kSecondsPerCentury;
         const double sine = std::sin(angle);
         const double cosine = std::cos(angle);
         if (i < c.rightAscensionTerms.size()) {
@@ -106,8 +103,9 @@ LinkStatus PckOrientation::link(int classId, double et, bool withRates, FrameLin
     // The body-fixed axes are [W]_3 [pi/2 - DEC]_1 [pi/2 + RA]_3 of the reference frame's.
     link.parent = c.reference;
     link.toParent = invert(
-        eulerRotation313(0.5 * kPi + rightAscension * kDegree, 0.5 * kPi - declination * kDegree, meridian * kDegree,
-            rightAscensionRate * kDegree, -declinationRate * kDegree, meridianRate * kDegree, withRates),
+        eulerRotation313(0.5 * kPi + rightAscension * kRadiansPerDegree, 0.5 * kPi - declination * kRadiansPerDegree,
+            meridian * kRadiansPerDegree, rightAscensionRate * kRadiansPerDegree, -declinationRate * kRadiansPerDegree,
+            meridianRate * kRadiansPerDegree, withRates),
         withRates);
     return LinkStatus::Linked;
 }

@@ -140,14 +140,4 @@ bool SpkEphemeris::tooManyLevels(int body, double et) const
     return false;
 }
 
-std::string describeEpoch(double et)
-{
-    std::string text;
-    // Beyond the calendar's reach the number says it all.
-    if (std::isfinite(et) && std::fabs(et) < 1e15 && TimePicture("YYYY MON DD HR:MN:SC.###::TDB").format(et, text)) {
-        return text + " TDB";
-    }
-    return "ET " + formatDouble(et);
-}
-
 } // namespace spice

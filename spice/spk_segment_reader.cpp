@@ -5,6 +5,7 @@
 #include "spice/error_subsystem.h"
 #include "spice/interpolated_state_segment_reader.h"
 #include "spice/modified_difference_segment_reader.h"
+#include "spice/sliding_window_segment_reader.h"
 #include "spice/two_body_segment_reader.h"
 
 namespace spice {
@@ -52,7 +53,8 @@ std::unique_ptr<SpkSegmentReader> openSpkSegmentReader(int type, const DafArray&
 {
     switch (type) {
     case 1:
-        return ModifiedDifferenceSegmentReader::open(array);
+    case 21:
+        return ModifiedDifferenceSegmentReader::open(type, array);
     case 2:
     case 3:
         return ChebyshevSegmentReader::open(type, array);
@@ -65,10 +67,12 @@ std::unique_ptr<SpkSegmentReader> openSpkSegmentReader(int type, const DafArray&
         return InterpolatedStateSegmentReader::open(type, array);
     case 17:
         return EquinoctialSegmentReader::open(array);
+    case 18:
+        return SlidingWindowSegmentReader::open(array);
     default:
         signalError("SPICE(SPKTYPENOTSUPP)",
             "The " + array.description() + " holds data of SPK type " + std::to_string(type) + " (" + spkTypeName(type)
-                + "), which this program does not read; it reads types 1, 2, 3, 5, 8, 9, 12, 13 and 17.");
+                + "), which this program does not read; it reads types 1, 2, 3, 5, 8, 9, 12, 13, 17, 18 and 21.");
         return nullptr;
     }
 }

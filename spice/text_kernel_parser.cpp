@@ -1,5 +1,6 @@
 #include "spice/text_kernel_parser.h"
 
+#include "common/constants.h"
 #include "spice/calendar.h"
 #include "spice/text_utilities.h"
 
@@ -15,8 +16,6 @@ namespace {
 // Data lines are short (the toolkit allows 132 characters); longer lines are
 // only read whole in comments, which are skipped.
 constexpr std::size_t kMaxLineLength = 1 << 16;
-
-constexpr double kPi = 3.14159265358979323846;
 
 // Reads one line ending in LF, CRLF or CR. Characters past the cap are
 // dropped and reported through `tooLong`. False at the end of input.

@@ -1,7 +1,9 @@
 #include "spice/time_picture.h"
 
+#include "common/constants.h"
 #include "spice/calendar.h"
 #include "spice/error_subsystem.h"
+#include "spice/text_utilities.h"
 #include "spice/time_system_constants.h"
 
 #include <algorithm>
@@ -59,7 +61,6 @@ const char* const kWeekdayNames[] = { "Sunday", "Monday", "Tuesday", "Wednesday"
 
 // Seconds from 1950 January 1 00:00:00 to 2000 January 1 12:00:00.
 constexpr double kSeconds1950To2000 = 1577880000.0;
-constexpr double kJ2000JulianDate = 2451545.0;
 // Epochs beyond some hundred million years have no calendar name here.
 constexpr double kLargestEpoch = 1e16;
 // The highest hour and minute of a time zone.
@@ -109,13 +110,13 @@ double unitSeconds(Marker marker)
     switch (marker) {
     case Marker::Year:
     case Marker::YearOfCentury:
-        return 365.25 * 86400.0;
+        return 365.25 * kSecondsPerDay;
     case Marker::MonthNumber:
-        return 30.4375 * 86400.0;
+        return 30.4375 * kSecondsPerDay;
     case Marker::Day:
     case Marker::DayOfYear:
     case Marker::JulianDate:
-        return 86400.0;
+        return kSecondsPerDay;
     case Marker::Hour:
     case Marker::Hour12:
         return 3600.0;
@@ -310,8 +311,8 @@ bool TimePicture::format(double et, std::string& output) const
     double secondOfDay = 0.0;
     if (m_scale == Scale::Tdb) {
         const double s = et + halfUnit;
-        day = static_cast<std::int64_t>(std::floor((s + 43200.0) / 86400.0));
-        secondOfDay = s + 43200.0 - static_cast<double>(day) * 86400.0;
+        day = static_cast<std::int64_t>(std::floor((s + 43200.0) / kSecondsPerDay));
+        secondOfDay = s + 43200.0 - static_cast<double>(day) * kSecondsPerDay;
     } else {
         TimeSystemConstants constants;
         if (!constants.load()) {
@@ -319,8 +320,8 @@ bool TimePicture::format(double et, std::string& output) const
         }
         if (m_scale == Scale::Tdt) {
             const double s = constants.tdtFromTdb(et) + halfUnit;
-            day = static_cast<std::int64_t>(std::floor((s + 43200.0) / 86400.0));
-            secondOfDay = s + 43200.0 - static_cast<double>(day) * 86400.0;
+            day = static_cast<std::int64_t>(std::floor((s + 43200.0) / kSecondsPerDay));
+            secondOfDay = s + 43200.0 - static_cast<double>(day) * kSecondsPerDay;
         } else {
             constants.utcFromTai(constants.taiFromTdb(et) + halfUnit, day, secondOfDay);
         }
@@ -343,8 +344,8 @@ bool TimePicture::format(double et, std::string& output) const
         = gregorian ? dayNumberFromGregorian(date.year, 1, 1) : dayNumberFromJulian(date.year, 1, 1);
     const int dayOfYear = static_cast<int>(day - firstOfYear) + 1;
     const int daysInYear = 365 + daysInMonth(date.year, 2, gregorian) - 28;
-    const double dayFraction = fractionBelowOne(daySeconds / 86400.0);
-    const double sp2000 = static_cast<double>(day) * 86400.0 + daySeconds - 43200.0;
+    const double dayFraction = fractionBelowOne(daySeconds / kSecondsPerDay);
+    const double sp2000 = static_cast<double>(day) * kSecondsPerDay + daySeconds - 43200.0;
 
     const bool era = std::any_of(m_items.begin(), m_items.end(),
         [](const Item& item) { return item.marker == Marker::EraUpper || item.marker == Marker::EraLower; });
@@ -397,9 +398,9 @@ bool TimePicture::format(double et, std::string& output) const
             fraction = second - whole;
             break;
         case Marker::JulianDate:
-            negative = kJ2000JulianDate + sp2000 / 86400.0 < 0.0;
-            whole = std::floor(std::fabs(kJ2000JulianDate + sp2000 / 86400.0));
-            fraction = std::fabs(kJ2000JulianDate + sp2000 / 86400.0) - whole;
+            negative = kJ2000JulianDate + sp2000 / kSecondsPerDay < 0.0;
+            whole = std::floor(std::fabs(kJ2000JulianDate + sp2000 / kSecondsPerDay));
+            fraction = std::fabs(kJ2000JulianDate + sp2000 / kSecondsPerDay) - whole;
             break;
         case Marker::SecondsPast1950:
             negative = sp2000 + kSeconds1950To2000 < 0.0;
@@ -450,6 +451,16 @@ bool TimePicture::format(double et, std::string& output) const
         output += formatComponent(negative, whole, fraction, defaultWidth(item.marker), item.decimals);
     }
     return true;
+}
+
+std::string describeEpoch(double et)
+{
+    std::string text;
+    // Beyond the calendar's reach the number says it all.
+    if (std::isfinite(et) && std::fabs(et) < 1e15 && TimePicture("YYYY MON DD HR:MN:SC.###::TDB").format(et, text)) {
+        return text + " TDB";
+    }
+    return "ET " + formatDouble(et);
 }
 
 } // namespace spice

@@ -70,4 +70,7 @@ private:
     std::string m_zoneError;
 };
 
+// An ephemeris time as a TDB calendar date for messages, e.g. "2003 JUL 04 19:01:04.184 TDB".
+std::string describeEpoch(double et);
+
 } // namespace spice

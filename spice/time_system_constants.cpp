@@ -1,5 +1,6 @@
 #include "spice/time_system_constants.h"
 
+#include "common/constants.h"
 #include "spice/error_subsystem.h"
 #include "spice/kernel_pool.h"
 
@@ -89,12 +90,12 @@ void TimeSystemConstants::utcFromTai(double tai, std::int64_t& day, double& seco
     if (step + 1 < m_steps.size() && utc >= m_steps[step + 1].utc) {
         // Inside the seconds inserted before the next step: they extend the previous day.
         const double next = m_steps[step + 1].utc;
-        day = static_cast<std::int64_t>(std::floor((next + 43200.0) / 86400.0)) - 1;
-        secondOfDay = 86400.0 + (utc - next);
+        day = static_cast<std::int64_t>(std::floor((next + 43200.0) / kSecondsPerDay)) - 1;
+        secondOfDay = kSecondsPerDay + (utc - next);
         return;
     }
-    day = static_cast<std::int64_t>(std::floor((utc + 43200.0) / 86400.0));
-    secondOfDay = utc + 43200.0 - static_cast<double>(day) * 86400.0;
+    day = static_cast<std::int64_t>(std::floor((utc + 43200.0) / kSecondsPerDay));
+    secondOfDay = utc + 43200.0 - static_cast<double>(day) * kSecondsPerDay;
 }
 
 } // namespace spice

@@ -1,5 +1,6 @@
 #include "spice/two_body_segment_reader.h"
 
+#include "common/constants.h"
 #include "spice/text_utilities.h"
 #include "spice/two_body_propagation.h"
 
@@ -7,12 +8,6 @@
 #include <cmath>
 
 namespace spice {
-
-namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-
-} // namespace
 
 std::unique_ptr<TwoBodySegmentReader> TwoBodySegmentReader::open(const DafArray& array)
 {

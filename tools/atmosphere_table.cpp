@@ -1,5 +1,7 @@
 #include "tools/atmosphere_table.h"
 
+#include "common/constants.h"
+
 #include <QDataStream>
 #include <QIODevice>
 
@@ -8,7 +10,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kMetresPerKilometre = 1000.0;
 // Aerosols scatter nine tenths of the light they take out of a beam.
 constexpr double kMieSingleScatteringAlbedo = 0.9;

@@ -1,5 +1,7 @@
 #include "tools/image_maps.h"
 
+#include "common/constants.h"
+
 #include <QPointF>
 
 #include <algorithm>
@@ -8,9 +10,6 @@
 #include <vector>
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegree = kPi / 180.0;
 
 using Rgba = std::array<double, 4>;
 
@@ -138,8 +137,8 @@ QImage skyImageForLayer(const QImage& equatorialPanorama, const Eigen::Quaternio
             const Eigen::Vector3d layerDirection(std::cos(latitude) * std::cos(longitude),
                 std::cos(latitude) * std::sin(longitude), std::sin(latitude));
             const Eigen::Vector3d d = toIcrf * layerDirection;
-            const double rightAscension = std::atan2(d.y(), d.x()) / kDegree;
-            const double declination = std::asin(std::clamp(d.z(), -1.0, 1.0)) / kDegree;
+            const double rightAscension = std::atan2(d.y(), d.x()) / kRadiansPerDegree;
+            const double declination = std::asin(std::clamp(d.z(), -1.0, 1.0)) / kRadiansPerDegree;
             double u = (90.0 - rightAscension) / 360.0;
             u -= std::floor(u);
             const double v = (90.0 - declination) / 180.0;

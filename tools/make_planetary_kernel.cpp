@@ -11,6 +11,7 @@
 //       zero (Mercury and Venus have no moons; Phobos and Deimos move the
 //       barycentre of Mars by less than a metre).
 
+#include "common/constants.h"
 #include "tools/de406_reader.h"
 #include "tools/spk_writer.h"
 #include "tools/tool_support.h"
@@ -23,8 +24,6 @@
 
 namespace {
 
-constexpr double kJ2000Jd = 2451545.0;
-constexpr double kSecondsPerDay = 86400.0;
 constexpr int kMoon = 9;
 
 struct Segment {
@@ -53,7 +52,7 @@ SpkWriter::Type2Segment segmentOf(const De406Reader& de, int body, double scale,
     SpkWriter::Type2Segment s;
     s.target = target;
     s.center = center;
-    s.startEt = (de.startJd() - kJ2000Jd) * kSecondsPerDay;
+    s.startEt = (de.startJd() - kJ2000JulianDate) * kSecondsPerDay;
     const int subintervals = de.subintervalCount(body);
     s.intervalLength = de.spanDays() * kSecondsPerDay / subintervals;
     s.coefficientCount = de.coefficientCount(body);
@@ -71,7 +70,7 @@ SpkWriter::Type2Segment zeroOffset(const De406Reader& de, int target, int center
     SpkWriter::Type2Segment s;
     s.target = target;
     s.center = center;
-    s.startEt = (de.startJd() - kJ2000Jd) * kSecondsPerDay;
+    s.startEt = (de.startJd() - kJ2000JulianDate) * kSecondsPerDay;
     s.intervalLength = de.spanDays() * de.recordCount() * kSecondsPerDay;
     s.coefficientCount = 3;
     s.coefficients.assign(9, 0.0);

@@ -1,4 +1,5 @@
 #include "tools/star_matcher.h"
+#include "common/constants.h"
 #include "tools/tool_support.h"
 
 #include <QJsonArray>
@@ -14,7 +15,7 @@ constexpr double matchRadiusDegrees = 0.02;
 
 double separationDegrees(double ra1, double dec1, double ra2, double dec2)
 {
-    const double toRadians = 3.14159265358979323846 / 180.0;
+    const double toRadians = kRadiansPerDegree;
     const double cosine = std::sin(dec1 * toRadians) * std::sin(dec2 * toRadians)
         + std::cos(dec1 * toRadians) * std::cos(dec2 * toRadians) * std::cos((ra1 - ra2) * toRadians);
     return std::acos(std::max(-1.0, std::min(1.0, cosine))) / toRadians;

@@ -1,5 +1,7 @@
 #include "tools/tycho2_catalog.h"
 
+#include "common/constants.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -94,7 +96,7 @@ bool hipparcos(const char* line, int first, Tycho2Star& star)
 // Moves a position by its proper motion (mas/yr, the right ascension's scaled by cos δ) over years.
 void applyProperMotion(Tycho2Star& star, double pmRa, double pmDec, double years)
 {
-    const double toRadians = 3.14159265358979323846 / 180.0;
+    const double toRadians = kRadiansPerDegree;
     const double ra = star.rightAscension * toRadians;
     const double dec = star.declination * toRadians;
     const double scale = years / 3.6e6 * toRadians;

@@ -13,7 +13,6 @@
 #include "tavril/scene/body.h"
 #include "tavril/scene/body_fixed_frame.h"
 #include "tavril/scene/chronology.h"
-#include "tavril/scene/dun_body_fixed_frame.h"
 #include "tavril/scene/geometry.h"
 #include "tavril/scene/inertial_frame.h"
 #include "tavril/scene/light_source.h"
@@ -57,13 +56,8 @@ bool centerChainReaches(const Entity* start, const Entity* target)
 // Whether the frame turns with the body's own orientation.
 bool isFixedToBody(const Frame* frame, const Entity* body)
 {
-    if (const auto* bodyFixed = dynamic_cast<const tavril::BodyFixedFrame*>(frame)) {
-        return bodyFixed->body() == body;
-    }
-    if (const auto* bodyFixed = dynamic_cast<const tavril::DunBodyFixedFrame*>(frame)) {
-        return bodyFixed->body() == body;
-    }
-    return false;
+    const auto* bodyFixed = dynamic_cast<const tavril::BodyFixedFrame*>(frame);
+    return bodyFixed && bodyFixed->body() == body;
 }
 
 // How a SPICE frame name of a rotation model or trajectory fits the arc's frame.

@@ -8,6 +8,7 @@
 #include "app/ephemeris/sampled_table_files.h"
 #include "app/ephemeris/simple_rotation_model.h"
 #include "app/ephemeris/spice_rotation_model.h"
+#include "common/constants.h"
 #include "tavril/scene/fixed_rotation_model.h"
 
 #include <cmath>
@@ -16,9 +17,6 @@ using tavril::CountedPtr;
 using tavril::RotationModel;
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kRadiansPerDegree = kPi / 180.0;
 
 // Degrees to radians; 0 when the value is missing or not a number.
 double angleOrZero(const QVariantMap& map, const QString& key)

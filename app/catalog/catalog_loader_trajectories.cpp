@@ -12,6 +12,7 @@
 #include "app/ephemeris/sampled_table_files.h"
 #include "app/ephemeris/spice_trajectory.h"
 #include "app/ephemeris/tle_trajectory.h"
+#include "common/constants.h"
 #include "tavril/scene/fixed_point_trajectory.h"
 #include "tavril/scene/keplerian_trajectory.h"
 #include "tavril/scene/orbital_elements.h"
@@ -26,9 +27,6 @@ using tavril::CountedPtr;
 using tavril::Trajectory;
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kRadiansPerDegree = kPi / 180.0;
 
 // Degrees to radians, or the default when the value is not a number.
 double angleOrDefault(const QVariantMap& map, const QString& key, double defaultRadians = 0.0)

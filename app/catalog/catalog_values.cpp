@@ -1,6 +1,7 @@
 #include "app/catalog/catalog_values.h"
 
 #include "app/catalog/catalog_keys.h"
+#include "common/constants.h"
 #include "spice/SpiceUsr.h"
 #include "tavril/scene/saturating_cast.h"
 
@@ -176,9 +177,6 @@ bool removeSuffix(QString& text, const QString& suffix)
     text = text.trimmed();
     return true;
 }
-
-constexpr double kJ2000JulianDate = 2451545.0;
-constexpr double kSecondsPerDay = 86400.0;
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "app/catalog/star_catalog_file.h"
 
+#include "common/constants.h"
+
 #include <QDataStream>
 #include <QFile>
 
@@ -40,8 +42,8 @@ tavril::CountedPtr<tavril::StarCatalog> loadStarCatalog(const QString& fileName)
         // std::min keeps a NaN in its first argument; the layers saturate it later.
         colorIndex = std::min(colorIndex, MaxColorIndex);
         catalog->addStar(static_cast<std::uint32_t>(identifier),
-            static_cast<float>(double(rightAscension) * M_PI / 180.0),
-            static_cast<float>(double(declination) * M_PI / 180.0), magnitude, colorIndex);
+            static_cast<float>(double(rightAscension) * kPi / 180.0),
+            static_cast<float>(double(declination) * kPi / 180.0), magnitude, colorIndex);
     }
     catalog->buildCatalogIndex();
     return catalog;

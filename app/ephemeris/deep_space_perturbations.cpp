@@ -1,14 +1,12 @@
 #include "app/ephemeris/deep_space_perturbations.h"
 
+#include "common/constants.h"
 #include "tavril/scene/saturating_cast.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2.0 * kPi;
 
 // Solar and lunar mean motions (rad/min), orbit constants and eccentricities.
 constexpr double kSolarMeanMotion = 1.19459e-5;
@@ -174,11 +172,11 @@ double greenwichMeanSiderealTime(double julianDate)
 {
     const double midnight = std::floor(julianDate - 0.5) + 0.5;
     const double dayFraction = julianDate - midnight;
-    const double t = (midnight - 2451545.0) / 36525.0;
+    const double t = (midnight - kJ2000JulianDate) / 36525.0;
     const double seconds
         = 24110.54841 + t * (8640184.812866 + t * (0.093104 - t * 6.2e-6)) + 86636.555366976 * dayFraction;
-    const double reduced = seconds - 86400.0 * std::floor(seconds / 86400.0);
-    return reduced * kTwoPi / 86400.0;
+    const double reduced = seconds - kSecondsPerDay * std::floor(seconds / kSecondsPerDay);
+    return reduced * kTwoPi / kSecondsPerDay;
 }
 
 DeepSpacePerturbations::DeepSpacePerturbations(const TleElements& elements, double meanMotion, double semiMajorAxis,
@@ -329,25 +327,27 @@ void DeepSpacePerturbations::initializeResonance(const TleElements& elements, do
         const double f542 = 29.53125 * sini * (2.0 - 8.0 * cosi + cosi2 * (-12.0 + 8.0 * cosi + 10.0 * cosi2));
         const double f543 = 29.53125 * sini * (-2.0 - 8.0 * cosi + cosi2 * (12.0 + 8.0 * cosi - 10.0 * cosi2));
 
-        double temp1 = 3.0 * n * n * aInverse * aInverse;
-        double temp = temp1 * kRoot22;
-        m_d2201 = temp * f220 * g201;
-        m_d2211 = temp * f221 * g211;
-        temp1 *= aInverse;
-        temp = temp1 * kRoot32;
-        m_d3210 = temp * f321 * g310;
-        m_d3222 = temp * f322 * g322;
-        temp1 *= aInverse;
-        temp = 2.0 * temp1 * kRoot44;
-        m_d4410 = temp * f441 * g410;
-        m_d4422 = temp * f442 * g422;
-        temp1 *= aInverse;
-        temp = temp1 * kRoot52;
-        m_d5220 = temp * f522 * g520;
-        m_d5232 = temp * f523 * g532;
-        temp = 2.0 * temp1 * kRoot54;
-        m_d5421 = temp * f542 * g521;
-        m_d5433 = temp * f543 * g533;
+        // 3n²/aᵏ for the terms of order k = 2 … 5 (TEMP1 of the report), times
+        // each order's root to give the terms' scale (TEMP).
+        double orderScale = 3.0 * n * n * aInverse * aInverse;
+        double termScale = orderScale * kRoot22;
+        m_d2201 = termScale * f220 * g201;
+        m_d2211 = termScale * f221 * g211;
+        orderScale *= aInverse;
+        termScale = orderScale * kRoot32;
+        m_d3210 = termScale * f321 * g310;
+        m_d3222 = termScale * f322 * g322;
+        orderScale *= aInverse;
+        termScale = 2.0 * orderScale * kRoot44;
+        m_d4410 = termScale * f441 * g410;
+        m_d4422 = termScale * f442 * g422;
+        orderScale *= aInverse;
+        termScale = orderScale * kRoot52;
+        m_d5220 = termScale * f522 * g520;
+        m_d5232 = termScale * f523 * g532;
+        termScale = 2.0 * orderScale * kRoot54;
+        m_d5421 = termScale * f542 * g521;
+        m_d5433 = termScale * f543 * g533;
         m_epochLongitude = elements.meanAnomaly + 2.0 * elements.ascendingNode - 2.0 * m_siderealTime;
         m_longitudeRateOffset = meanAnomalyRate + 2.0 * nodeRate - 2.0 * kEarthRotationRate
             + m_lunarSolarMeanAnomalyRate + 2.0 * m_lunarSolarNodeRate - n;

@@ -1,5 +1,7 @@
 #include "app/ephemeris/equinoctial_elements.h"
 
+#include "common/constants.h"
+
 #include <cmath>
 
 namespace {
@@ -52,6 +54,6 @@ tavril::StateVector equinoctialElementsToState(
 
 tavril::StateVector rotatedToKilometres(const tavril::StateVector& stateAu, const Eigen::Matrix3d& rotation)
 {
-    return tavril::StateVector(rotation * stateAu.position * kAstronomicalUnitKm,
-        rotation * stateAu.velocity * (kAstronomicalUnitKm / kSecondsPerDay));
+    return tavril::StateVector(rotation * stateAu.position * kKilometersPerAu,
+        rotation * stateAu.velocity * (kKilometersPerAu / kSecondsPerDay));
 }

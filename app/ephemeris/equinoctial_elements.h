@@ -14,10 +14,6 @@ struct EquinoctialElements {
     double p = 0.0;
 };
 
-constexpr double kAstronomicalUnitKm = 149597870.691;
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kSecondsPerDay = 86400.0;
-
 // Convergence of the eccentric longitude, rad.
 constexpr double kEccentricLongitudeTolerance = 1e-14;
 

@@ -2,8 +2,7 @@
 
 #include "app/ephemeris/equinoctial_elements.h"
 #include "app/ephemeris/satellite_theory_tables.h"
-
-#include <QtGlobal>
+#include "common/constants.h"
 
 #include <cmath>
 #include <complex>
@@ -40,22 +39,16 @@ std::complex<double> sumExponentials(const Gust86Series& series, const double (&
 
 } // namespace
 
-Gust86Orbit::Gust86Orbit(int satellite, double boundingRadius, double periodLength)
-    : m_satellite(satellite)
-    , m_boundingRadius(boundingRadius)
-    , m_periodLength(periodLength)
+// The period is that of the satellite's fundamental argument N.
+Gust86Orbit::Gust86Orbit(int satellite)
+    : SatelliteTheoryOrbit(
+        satellite, kBoundingRadii[satellite], kTwoPi / kGust86Arguments[satellite].rate * kSecondsPerDay)
 {
 }
 
 tavril::CountedPtr<Gust86Orbit> Gust86Orbit::create(int satellite)
 {
-    if (satellite < 0 || satellite >= kSatelliteCount) {
-        qWarning("Gust86Orbit: no satellite %d in the theory", satellite);
-        return nullptr;
-    }
-    // The period of the satellite's fundamental argument N.
-    const double periodLength = kTwoPi / kGust86Arguments[satellite].rate * kSecondsPerDay;
-    return tavril::CountedPtr<Gust86Orbit>(new Gust86Orbit(satellite, kBoundingRadii[satellite], periodLength));
+    return createOrbit<Gust86Orbit>("Gust86Orbit", satellite, kSatelliteCount);
 }
 
 const Eigen::Matrix3d& Gust86Orbit::uranianEquatorToJ2000()

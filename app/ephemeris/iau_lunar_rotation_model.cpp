@@ -1,11 +1,11 @@
 #include "app/ephemeris/iau_lunar_rotation_model.h"
 
+#include "common/constants.h"
+
 #include <cmath>
 
 namespace {
 
-constexpr double kRadiansPerDegree = 0.017453292519943295;
-constexpr double kSecondsPerDay = 86400.0;
 constexpr double kDaysPerJulianCentury = 36525.0;
 
 // Arguments E1 … E13: degrees at J2000.0 and degrees per day.

@@ -2,8 +2,7 @@
 
 #include "app/ephemeris/equinoctial_elements.h"
 #include "app/ephemeris/satellite_theory_tables.h"
-
-#include <QtGlobal>
+#include "common/constants.h"
 
 #include <Eigen/Geometry>
 
@@ -17,7 +16,7 @@ constexpr int kSatelliteCount = 4;
 constexpr double kBoundingRadii[kSatelliteCount] = { 430000.0, 680000.0, 1100000.0, 1900000.0 };
 
 // Days from the theory's epoch, JD 2433282.5 (1950 January 1.0), to J2000.0.
-constexpr double kDaysFromEpochToJ2000 = 2451545.0 - 2433282.5;
+constexpr double kDaysFromEpochToJ2000 = kJ2000JulianDate - 2433282.5;
 constexpr double kDaysPerJulianYear = 365.25;
 
 // The theory's own convergence of the eccentric longitude.
@@ -46,21 +45,15 @@ void chebyshevCorrections(const L1Satellite& moon, double days, double (&correct
 
 } // namespace
 
-L1Orbit::L1Orbit(int satellite, double boundingRadius, double periodLength)
-    : m_satellite(satellite)
-    , m_boundingRadius(boundingRadius)
-    , m_periodLength(periodLength)
+L1Orbit::L1Orbit(int satellite)
+    : SatelliteTheoryOrbit(
+        satellite, kBoundingRadii[satellite], kTwoPi / kL1Satellites[satellite].meanMotion * kSecondsPerDay)
 {
 }
 
 tavril::CountedPtr<L1Orbit> L1Orbit::create(int satellite)
 {
-    if (satellite < 0 || satellite >= kSatelliteCount) {
-        qWarning("L1Orbit: no satellite %d in the theory", satellite);
-        return nullptr;
-    }
-    const double periodLength = kTwoPi / kL1Satellites[satellite].meanMotion * kSecondsPerDay;
-    return tavril::CountedPtr<L1Orbit>(new L1Orbit(satellite, kBoundingRadii[satellite], periodLength));
+    return createOrbit<L1Orbit>("L1Orbit", satellite, kSatelliteCount);
 }
 
 const Eigen::Matrix3d& L1Orbit::jovianEquatorToJ2000()
@@ -90,8 +83,8 @@ tavril::StateVector L1Orbit::state(double t) const
     elements.p = zeta.imag() + corrections[4];
 
     const double mu
-        = moon.mu * kAstronomicalUnitKm * kAstronomicalUnitKm * kAstronomicalUnitKm / (kSecondsPerDay * kSecondsPerDay);
-    const double aKm = a * kAstronomicalUnitKm;
+        = moon.mu * kKilometersPerAu * kKilometersPerAu * kKilometersPerAu / (kSecondsPerDay * kSecondsPerDay);
+    const double aKm = a * kKilometersPerAu;
     const double n = std::sqrt(mu / (aKm * aKm * aKm));
 
     const tavril::StateVector jovian

@@ -2,8 +2,7 @@
 
 #include "app/ephemeris/equinoctial_elements.h"
 #include "app/ephemeris/satellite_theory_tables.h"
-
-#include <QtGlobal>
+#include "common/constants.h"
 
 #include <Eigen/Geometry>
 
@@ -19,25 +18,17 @@ constexpr double kPeriodLengths[kSatelliteCount] = { 27578.88, 109045.44 };
 // Days from the theory's epoch, JD 2445053.5, to J2000.0.
 constexpr double kDaysFromEpochToJ2000 = 6491.5;
 constexpr double kDaysPerJulianCentury = 36525.0;
-constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 } // namespace
 
-MarsSatOrbit::MarsSatOrbit(int satellite, double boundingRadius, double periodLength)
-    : m_satellite(satellite)
-    , m_boundingRadius(boundingRadius)
-    , m_periodLength(periodLength)
+MarsSatOrbit::MarsSatOrbit(int satellite)
+    : SatelliteTheoryOrbit(satellite, kBoundingRadii[satellite], kPeriodLengths[satellite])
 {
 }
 
 tavril::CountedPtr<MarsSatOrbit> MarsSatOrbit::create(int satellite)
 {
-    if (satellite < 0 || satellite >= kSatelliteCount) {
-        qWarning("MarsSatOrbit: no satellite %d in the theory", satellite);
-        return nullptr;
-    }
-    return tavril::CountedPtr<MarsSatOrbit>(
-        new MarsSatOrbit(satellite, kBoundingRadii[satellite], kPeriodLengths[satellite]));
+    return createOrbit<MarsSatOrbit>("MarsSatOrbit", satellite, kSatelliteCount);
 }
 
 Eigen::Matrix3d MarsSatOrbit::marsEquatorToJ2000(double t)

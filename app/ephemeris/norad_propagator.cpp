@@ -1,13 +1,12 @@
 #include "app/ephemeris/norad_propagator.h"
 
+#include "common/constants.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2.0 * kPi;
 
 // WGS-72 constants of the report; lengths in earth radii, time in minutes.
 constexpr double kEarthRadius = 6378.135; // km
@@ -138,9 +137,9 @@ NoradPropagator::NoradPropagator(const TleElements& elements)
     m_nodeRate = xhdot1 + (0.5 * temp2 * (4.0 - 19.0 * theta2) + 2.0 * temp3 * (3.0 - 7.0 * theta2)) * m_cosInclination;
     m_nodeDragCoefficient = 3.5 * betao2 * xhdot1 * m_c1;
     m_t2cof = 1.5 * m_c1;
-    m_xlcof = 0.125 * kA3OverK2 * m_sinInclination * (3.0 + 5.0 * m_cosInclination)
+    m_longPeriodLongitudeCoefficient = 0.125 * kA3OverK2 * m_sinInclination * (3.0 + 5.0 * m_cosInclination)
         / std::max(1.0 + m_cosInclination, kSmallestOnePlusCosInclination);
-    m_aycof = 0.25 * kA3OverK2 * m_sinInclination;
+    m_longPeriodAynCoefficient = 0.25 * kA3OverK2 * m_sinInclination;
 
     if (tleModelFor(elements) == TleModel::Sdp4) {
         m_deepSpace.emplace(elements, n, a, m_meanAnomalyRate, m_perigeeRate, m_nodeRate);
@@ -151,12 +150,12 @@ NoradPropagator::NoradPropagator(const TleElements& elements)
     // orbit leaves them out rather than dividing by zero.
     if (e > 0.0) {
         const double c3 = coef * tsi * kA3OverK2 * n * m_sinInclination / e;
-        m_omgcof = bstar * c3 * std::cos(elements.argumentOfPerigee);
-        m_xmcof = -kTwoThirds * coef * bstar / eeta;
+        m_perigeeDragCoefficient = bstar * c3 * std::cos(elements.argumentOfPerigee);
+        m_meanAnomalyDragCoefficient = -kTwoThirds * coef * bstar / eeta;
     }
     m_c5 = 2.0 * coef1 * a * betao2 * (1.0 + 2.75 * (etasq + eeta) + eeta * etasq);
-    m_delmo = std::pow(1.0 + m_eta * std::cos(elements.meanAnomaly), 3.0);
-    m_sinmo = std::sin(elements.meanAnomaly);
+    m_epochDragFactorCubed = std::pow(1.0 + m_eta * std::cos(elements.meanAnomaly), 3.0);
+    m_sinEpochMeanAnomaly = std::sin(elements.meanAnomaly);
 
     m_simplifiedDrag = a * (1.0 - e) < kSimplifiedDragPerigee;
     if (!m_simplifiedDrag) {
@@ -207,15 +206,16 @@ tavril::StateVector NoradPropagator::propagate(double t)
         double xmp = xmdf;
         double omega = omgadf;
         if (!m_simplifiedDrag) {
-            const double delomg = m_omgcof * t;
-            const double delm = m_xmcof * (std::pow(1.0 + m_eta * std::cos(xmdf), 3.0) - m_delmo);
+            const double delomg = m_perigeeDragCoefficient * t;
+            const double delm
+                = m_meanAnomalyDragCoefficient * (std::pow(1.0 + m_eta * std::cos(xmdf), 3.0) - m_epochDragFactorCubed);
             const double temp = delomg + delm;
             xmp = xmdf + temp;
             omega = omgadf - temp;
             const double tcube = tsq * t;
             const double tfour = t * tcube;
             tempa = tempa - m_d2 * tsq - m_d3 * tcube - m_d4 * tfour;
-            tempe = tempe + elements.bstar * m_c5 * (std::sin(xmp) - m_sinmo);
+            tempe = tempe + elements.bstar * m_c5 * (std::sin(xmp) - m_sinEpochMeanAnomaly);
             templ = templ + m_t3cof * tcube + tfour * (m_t4cof + t * m_t5cof);
         }
         orbit.semiMajorAxis = m_semiMajorAxis * tempa * std::abs(tempa);
@@ -242,8 +242,8 @@ tavril::StateVector NoradPropagator::positionAndVelocity(const ElementsAtTime& o
     const double xn = kKe / std::pow(a, 1.5);
     const double axn = e * std::cos(orbit.argumentOfPerigee);
     double temp = 1.0 / (a * beta * beta);
-    const double xll = temp * m_xlcof * axn;
-    const double aynl = temp * m_aycof;
+    const double xll = temp * m_longPeriodLongitudeCoefficient * axn;
+    const double aynl = temp * m_longPeriodAynCoefficient;
     const double xlt = orbit.meanLongitude + xll;
     const double ayn = e * std::sin(orbit.argumentOfPerigee) + aynl;
     const double elsq = axn * axn + ayn * ayn;

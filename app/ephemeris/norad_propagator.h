@@ -58,16 +58,16 @@ private:
     double m_nodeRate;
     double m_nodeDragCoefficient;
     double m_t2cof;
-    double m_xlcof;
-    double m_aycof;
+    double m_longPeriodLongitudeCoefficient; // XLCOF: long-period term of the mean longitude
+    double m_longPeriodAynCoefficient; // AYCOF: long-period term of e·sin ω
 
     // SGP4 only; the higher drag terms are left out when the perigee is low.
     bool m_simplifiedDrag = true;
     double m_c5 = 0.0;
-    double m_omgcof = 0.0;
-    double m_xmcof = 0.0;
-    double m_delmo = 0.0;
-    double m_sinmo = 0.0;
+    double m_perigeeDragCoefficient = 0.0; // OMGCOF: drag's turn of the perigee per minute
+    double m_meanAnomalyDragCoefficient = 0.0; // XMCOF: drag's change of the mean anomaly
+    double m_epochDragFactorCubed = 0.0; // DELMO: (1 + η·cos M₀)³
+    double m_sinEpochMeanAnomaly = 0.0; // SINMO: sin M₀
     double m_d2 = 0.0, m_d3 = 0.0, m_d4 = 0.0;
     double m_t3cof = 0.0, m_t4cof = 0.0, m_t5cof = 0.0;
 

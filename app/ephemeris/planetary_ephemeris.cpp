@@ -1,6 +1,7 @@
 #include "app/ephemeris/planetary_ephemeris.h"
 
 #include "app/catalog/data_file.h"
+#include "common/constants.h"
 
 #include <QDataStream>
 #include <QDebug>
@@ -20,8 +21,6 @@ constexpr qint64 kFirstDataRecord = 2 * kRecordSize;
 // Titles (3 × 84 characters) and 400 six-character constant names.
 constexpr int kSkippedHeaderBytes = 252 + 2400;
 constexpr qint32 kExpectedDeNumber = 406;
-constexpr double kJ2000JulianDate = 2451545.0;
-constexpr double kSecondsPerDay = 86400.0;
 constexpr double kSecondsPerJulianYear = 365.25 * kSecondsPerDay;
 
 // Orbital periods in Julian years, in DE body order; the Sun has none.

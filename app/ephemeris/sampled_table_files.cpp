@@ -2,6 +2,7 @@
 
 #include "app/catalog/data_file.h"
 #include "app/catalog/text_tokenizer.h"
+#include "common/constants.h"
 
 #include <QDebug>
 #include <QFile>
@@ -14,8 +15,6 @@
 
 namespace {
 
-constexpr double kJ2000JulianDate = 2451545.0;
-constexpr double kSecondsPerDay = 86400.0;
 constexpr int kMostValuesPerRecord = 6;
 
 struct Record {

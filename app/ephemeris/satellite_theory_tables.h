@@ -75,26 +75,26 @@ extern const MarsSatSatellite kMarsSatSatellites[2];
 // TASS 1.7, Saturnian satellites; x in days from JD 2444240.0.
 // Each term's angle is shifted by Σ m_k·L_k over the long-period longitude
 // series L_k of Mimas … Titan and Iapetus.
-struct Tass17Group {
+struct TASS17Group {
     signed char multipliers[7];
     PeriodicSeries series;
 };
 
-struct Tass17Groups {
-    const Tass17Group* groups;
+struct TASS17Groups {
+    const TASS17Group* groups;
     int count;
 };
 
-struct Tass17Satellite {
+struct TASS17Satellite {
     const char* name;
     double mu; // G·(Saturn + satellite), AU³/day²
     double meanMotion; // n₀, rad/day
     bool longPeriodSeries; // the first longitude group is the long-period series
     double initial[6]; // relative mean-motion offset, λ, k, h, q, p
-    Tass17Groups meanMotionGroups;
-    Tass17Groups lambdaGroups;
-    Tass17Groups zGroups;
-    Tass17Groups zetaGroups;
+    TASS17Groups meanMotionGroups;
+    TASS17Groups lambdaGroups;
+    TASS17Groups zGroups;
+    TASS17Groups zetaGroups;
 };
 
-extern const Tass17Satellite kTass17Satellites[8];
+extern const TASS17Satellite kTASS17Satellites[8];

@@ -2,9 +2,8 @@
 
 #include "app/ephemeris/equinoctial_elements.h"
 #include "app/ephemeris/satellite_theory_tables.h"
+#include "common/constants.h"
 #include "tavril/scene/inertial_frame.h"
-
-#include <QtGlobal>
 
 #include <cmath>
 #include <complex>
@@ -33,7 +32,7 @@ const Eigen::Matrix3d& saturnEquatorToEcliptic()
     return rotation;
 }
 
-double argumentShift(const Tass17Group& group, const double (&longPeriod)[kLongPeriodCount])
+double argumentShift(const TASS17Group& group, const double (&longPeriod)[kLongPeriodCount])
 {
     double shift = 0.0;
     for (int k = 0; k < kLongPeriodCount; ++k) {
@@ -45,7 +44,7 @@ double argumentShift(const Tass17Group& group, const double (&longPeriod)[kLongP
 // Σ over the groups, last to first, of each group's series at x shifted by
 // its argument shift; sum(series, x, shift) evaluates one group.
 template <typename Value, typename Sum>
-Value sumGroups(const Tass17Groups& groups, int first, double x, const double (&longPeriod)[kLongPeriodCount], Sum sum)
+Value sumGroups(const TASS17Groups& groups, int first, double x, const double (&longPeriod)[kLongPeriodCount], Sum sum)
 {
     Value total {};
     for (int g = groups.count - 1; g >= first; --g) {
@@ -56,21 +55,15 @@ Value sumGroups(const Tass17Groups& groups, int first, double x, const double (&
 
 } // namespace
 
-TASS17Orbit::TASS17Orbit(int satellite, double boundingRadius, double periodLength)
-    : m_satellite(satellite)
-    , m_boundingRadius(boundingRadius)
-    , m_periodLength(periodLength)
+TASS17Orbit::TASS17Orbit(int satellite)
+    : SatelliteTheoryOrbit(
+        satellite, kBoundingRadii[satellite], kTwoPi / kTASS17Satellites[satellite].meanMotion * kSecondsPerDay)
 {
 }
 
 tavril::CountedPtr<TASS17Orbit> TASS17Orbit::create(int satellite)
 {
-    if (satellite < 0 || satellite >= kSatelliteCount) {
-        qWarning("TASS17Orbit: no satellite %d in the theory", satellite);
-        return nullptr;
-    }
-    const double periodLength = kTwoPi / kTass17Satellites[satellite].meanMotion * kSecondsPerDay;
-    return tavril::CountedPtr<TASS17Orbit>(new TASS17Orbit(satellite, kBoundingRadii[satellite], periodLength));
+    return createOrbit<TASS17Orbit>("TASS17Orbit", satellite, kSatelliteCount);
 }
 
 Eigen::Matrix3d TASS17Orbit::saturnEquatorToIcrf()
@@ -84,10 +77,10 @@ tavril::StateVector TASS17Orbit::state(double t) const
 
     double longPeriod[kLongPeriodCount];
     for (int j = 0; j < kLongPeriodCount; ++j) {
-        longPeriod[j] = sumSines(kTass17Satellites[j].lambdaGroups.groups[0].series, x);
+        longPeriod[j] = sumSines(kTASS17Satellites[j].lambdaGroups.groups[0].series, x);
     }
 
-    const Tass17Satellite& moon = kTass17Satellites[m_satellite];
+    const TASS17Satellite& moon = kTASS17Satellites[m_satellite];
     const double meanMotionOffset
         = moon.initial[0] + sumGroups<double>(moon.meanMotionGroups, 0, x, longPeriod, sumCosines);
     const double n = moon.meanMotion * (1.0 + meanMotionOffset);

@@ -16,7 +16,7 @@ static const PeriodicTerm kMimasMeanMotionTerms1[] = {
     { 1.211438560239529e-05, 2.01186078680231, 6.649103329131461 },
     { 1.201719293977645e-05, 4.7572459868591, 6.650078500952279 },
 };
-static const Tass17Group kMimasMeanMotionGroups[] = {
+static const TASS17Group kMimasMeanMotionGroups[] = {
     { { 0, 0, 0, 0, 0, 0, 0 }, { kMimasMeanMotionTerms0, 3 } },
     { { 2, 0, -2, 0, 0, 0, 0 }, { kMimasMeanMotionTerms1, 5 } },
 };
@@ -62,7 +62,7 @@ static const PeriodicTerm kMimasLambdaTerms1[] = {
 static const PeriodicTerm kMimasLambdaTerms2[] = {
     { 8.436544361747722e-06, 5.237122972947232, 0.4050159832983069 },
 };
-static const Tass17Group kMimasLambdaGroups[] = {
+static const TASS17Group kMimasLambdaGroups[] = {
     { { 0, 0, 0, 0, 0, 0, 0 }, { kMimasLambdaTerms0, 29 } },
     { { 2, 0, -2, 0, 0, 0, 0 }, { kMimasLambdaTerms1, 5 } },
     { { -1, 3, -2, 0, 0, 0, 0 }, { kMimasLambdaTerms2, 1 } },
@@ -114,7 +114,7 @@ static const PeriodicTerm kMimasZTerms2[] = {
 static const PeriodicTerm kMimasZTerms3[] = {
     { 5.322831922763783e-06, 5.176410732312329, 0.42248679703802494 },
 };
-static const Tass17Group kMimasZGroups[] = {
+static const TASS17Group kMimasZGroups[] = {
     { { -1, 0, 2, 0, 0, 0, 0 }, { kMimasZTerms0, 31 } },
     { { 1, 0, 0, 0, 0, 0, 0 }, { kMimasZTerms1, 1 } },
     { { 3, 0, -2, 0, 0, 0, 0 }, { kMimasZTerms2, 5 } },
@@ -157,7 +157,7 @@ static const PeriodicTerm kMimasZetaTerms1[] = {
     { 6.813829579894155e-06, 1.873548125001586, 13.351324925907988 },
     { 6.707536779238787e-06, 0.1046480714401697, 13.3518125118184 },
 };
-static const Tass17Group kMimasZetaGroups[] = {
+static const TASS17Group kMimasZetaGroups[] = {
     { { -1, 0, 2, 0, 0, 0, 0 }, { kMimasZetaTerms0, 29 } },
     { { 3, 0, -2, 0, 0, 0, 0 }, { kMimasZetaTerms1, 3 } },
 };
@@ -171,7 +171,7 @@ static const PeriodicTerm kEnceladusMeanMotionTerms1[] = {
 static const PeriodicTerm kEnceladusMeanMotionTerms2[] = {
     { 7.11659316980598e-06, 0.5461033287440088, 2.514460612958353 },
 };
-static const Tass17Group kEnceladusMeanMotionGroups[] = {
+static const TASS17Group kEnceladusMeanMotionGroups[] = {
     { { 0, 0, 0, 0, 0, 0, 0 }, { kEnceladusMeanMotionTerms0, 1 } },
     { { 0, 2, 0, -2, 0, 0, 0 }, { kEnceladusMeanMotionTerms1, 1 } },
     { { 0, 2, -2, 0, 0, 0, 0 }, { kEnceladusMeanMotionTerms2, 1 } },
@@ -209,7 +209,7 @@ static const PeriodicTerm kEnceladusLambdaTerms8[] = {
 static const PeriodicTerm kEnceladusLambdaTerms9[] = {
     { 4.15962827914104e-06, 6.077647302244714, 6.286151532395882 },
 };
-static const Tass17Group kEnceladusLambdaGroups[] = {
+static const TASS17Group kEnceladusLambdaGroups[] = {
     { { 0, 0, 0, 0, 0, 0, 0 }, { kEnceladusLambdaTerms0, 3 } },
     { { 0, 1, -1, 0, 0, 0, 0 }, { kEnceladusLambdaTerms1, 1 } },
     { { 0, 2, 0, -2, 0, 0, 0 }, { kEnceladusLambdaTerms2, 1 } },
@@ -255,7 +255,7 @@ static const PeriodicTerm kEnceladusZTerms8[] = {
 static const PeriodicTerm kEnceladusZTerms9[] = {
     { 4.86412639295097e-06, 2.79062762083574, -3.7974516192376675 },
 };
-static const Tass17Group kEnceladusZGroups[] = {
+static const TASS17Group kEnceladusZGroups[] = {
     { { 0, -1, 0, 2, 0, 0, 0 }, { kEnceladusZTerms0, 4 } },
     { { 0, 0, 0, 0, 0, 0, 0 }, { kEnceladusZTerms1, 1 } },
     { { 0, -1, 0, 2, 0, 0, 0 }, { kEnceladusZTerms2, 1 } },
@@ -279,7 +279,7 @@ static const PeriodicTerm kEnceladusZetaTerms2[] = {
     { 1.4217275179647e-05, 4.624126849030327, -0.003208623089724569 },
     { 1.42073539981607e-05, 0.1098415954121576, -0.0036962090001346477 },
 };
-static const Tass17Group kEnceladusZetaGroups[] = {
+static const TASS17Group kEnceladusZetaGroups[] = {
     { { 0, 0, 0, 0, 0, 0, 0 }, { kEnceladusZetaTerms0, 1 } },
     { { 0, -1, 0, 2, 0, 0, 0 }, { kEnceladusZetaTerms1, 1 } },
     { { -1, 0, 2, 0, 0, 0, 0 }, { kEnceladusZetaTerms2, 3 } },
@@ -297,7 +297,7 @@ static const PeriodicTerm kTethysMeanMotionTerms2[] = {
 static const PeriodicTerm kTethysMeanMotionTerms3[] = {
     { 6.34149035444632e-06, 0.3087559012405942, 3.0977663958655386 },
 };
-static const Tass17Group kTethysMeanMotionGroups[] = {
+static const TASS17Group kTethysMeanMotionGroups[] = {
     { { 0, 0, 0, 0, 0, 0, 0 }, { kTethysMeanMotionTerms0, 1 } },
     { { 0, 0, 2, -2, 0, 0, 0 }, { kTethysMeanMotionTerms1, 1 } },
     { { 0, 0, 2, 0, 0, -2, 0 }, { kTethysMeanMotionTerms2, 1 } },
@@ -370,7 +370,7 @@ static const PeriodicTerm kTethysLambdaTerms11[] = {
 static const PeriodicTerm kTethysLambdaTerms12[] = {
     { 3.36782606337942e-06, 3.687695982333802, 2.514460612958353 },
 };
-static const Tass17Group kTethysLambdaGroups[] = {
+static const TASS17Group kTethysLambdaGroups[] = {
     { { 0, 0, 0, 0, 0, 0, 0 }, { kTethysLambdaTerms0, 28 } },
     { { 0, 0, 1, -1, 0, 0, 0 }, { kTethysLambdaTerms1, 1 } },
     { { 0, 0, 2, -2, 0, 0, 0 }, { kTethysLambdaTerms2, 1 } },
@@ -437,7 +437,7 @@ static const PeriodicTerm kTethysZTerms12[] = {
 static const PeriodicTerm kTethysZTerms13[] = {
     { 4.49612276141178e-06, 2.849157684080121, -0.4433844743829719 },
 };
-static const Tass17Group kTethysZGroups[] = {
+static const TASS17Group kTethysZGroups[] = {
     { { -1, 0, 2, 0, 0, 0, 0 }, { kTethysZTerms0, 5 } },
     { { 0, 0, 0, 0, 0, 0, 0 }, { kTethysZTerms1, 1 } },
     { { -1, 0, 2, 0, 0, 0, 0 }, { kTethysZTerms2, 2 } },
@@ -502,7 +502,7 @@ static const PeriodicTerm kTethysZetaTerms5[] = {
 static const PeriodicTerm kTethysZetaTerms6[] = {
     { 4.066369173620947e-06, 0.2572521517863344, 6.660065306154045 },
 };
-static const Tass17Group kTethysZetaGroups[] = {
+static const TASS17Group kTethysZetaGroups[] = {
     { { 0, 0, 0, 0, 0, 0, 0 }, { kTethysZetaTerms0, 1 } },
     { { -1, 0, 2, 0, 0, 0, 0 }, { kTethysZetaTerms1, 24 } },
     { { 0, 0, 0, 0, 0, 0, 0 }, { kTethysZetaTerms2, 1 } },
@@ -542,7 +542,7 @@ static const PeriodicTerm kDioneMeanMotionTerms8[] = {
 static const PeriodicTerm kDioneMeanMotionTerms9[] = {
     { 3.99142279932724e-06, 0.1029186337468635, 1.0325887986218463 },
 };
-static const Tass17Group kDioneMeanMotionGroups[] = {
+static const TASS17Group kDioneMeanMotionGroups[] = {
     { { 0, 0, 0, 0, 0, 0, 0 }, { kDioneMeanMotionTerms0, 1 } },
     { { 0, 0, 0, 2, 0, -2, 0 }, { kDioneMeanMotionTerms1, 1 } },
     { { 0, 0, 0, 2, -2, 0, 0 }, { kDioneMeanMotionTerms2, 1 } },
@@ -608,7 +608,7 @@ static const PeriodicTerm kDioneLambdaTerms15[] = {
 static const PeriodicTerm kDioneLambdaTerms16[] = {
     { 3.125192040346257e-06, 1.285576205981393, 3.4093320540087175 },
 };
-static const Tass17Group kDioneLambdaGroups[] = {
+static const TASS17Group kDioneLambdaGroups[] = {
     { { 0, 0, 0, 0, 0, 0, 0 }, { kDioneLambdaTerms0, 3 } },
     { { 0, 0, 0, 2, -2, 0, 0 }, { kDioneLambdaTerms1, 1 } },
     { { 0, 0, 0, 1, -1, 0, 0 }, { kDioneLambdaTerms2, 1 } },
@@ -685,7 +685,7 @@ static const PeriodicTerm kDioneZTerms16[] = {
 static const PeriodicTerm kDioneZTerms17[] = {
     { 2.96985280495913e-06, 4.724515835256708, -1.834637548054674 },
 };
-static const Tass17Group kDioneZGroups[] = {
+static const TASS17Group kDioneZGroups[] = {
     { { 0, -1, 0, 2, 0, 0, 0 }, { kDioneZTerms0, 1 } },
     { { 0, 0, 0, 0, 0, 0, 0 }, { kDioneZTerms1, 1 } },
     { { 0, -1, 0, 2, 0, 0, 0 }, { kDioneZTerms2, 4 } },
@@ -727,7 +727,7 @@ static const PeriodicTerm kDioneZetaTerms5[] = {
     { 2.655183882413472e-06, 2.168880495454724, -0.002964830134519532 },
     { 2.629764340505144e-06, 5.706680602577554, -0.003940001955339688 },
 };
-static const Tass17Group kDioneZetaGroups[] = {
+static const TASS17Group kDioneZetaGroups[] = {
     { { 0, 0, 0, 0, 0, 0, 0 }, { kDioneZetaTerms0, 1 } },
     { { 0, -1, 0, 2, 0, 0, 0 }, { kDioneZetaTerms1, 1 } },
     { { 0, 0, 0, 0, 0, 0, 0 }, { kDioneZetaTerms2, 1 } },
@@ -769,7 +769,7 @@ static const PeriodicTerm kRheaMeanMotionTerms9[] = {
 static const PeriodicTerm kRheaMeanMotionTerms10[] = {
     { 3.45268116070796e-06, 3.281139502801291, 4.984055754787942 },
 };
-static const Tass17Group kRheaMeanMotionGroups[] = {
+static const TASS17Group kRheaMeanMotionGroups[] = {
     { { 0, 0, 0, 0, 0, 0, 0 }, { kRheaMeanMotionTerms0, 1 } },
     { { 0, 0, 0, 0, 2, -2, 0 }, { kRheaMeanMotionTerms1, 1 } },
     { { 0, 0, 0, 0, 3, -3, 0 }, { kRheaMeanMotionTerms2, 1 } },
@@ -844,7 +844,7 @@ static const PeriodicTerm kRheaLambdaTerms15[] = {
 static const PeriodicTerm kRheaLambdaTerms16[] = {
     { 2.065629848458831e-06, 6.024965806599599, 3.5932264972697165 },
 };
-static const Tass17Group kRheaLambdaGroups[] = {
+static const TASS17Group kRheaLambdaGroups[] = {
     { { 0, 0, 0, 0, 0, 0, 0 }, { kRheaLambdaTerms0, 11 } },
     { { 0, 0, 0, 0, 2, -2, 0 }, { kRheaLambdaTerms1, 1 } },
     { { 0, 0, 0, 0, 1, -1, 0 }, { kRheaLambdaTerms2, 1 } },
@@ -923,7 +923,7 @@ static const PeriodicTerm kRheaZTerms17[] = {
 static const PeriodicTerm kRheaZTerms18[] = {
     { 2.22484932823203e-06, 5.23910900399103, 3.328306445054557 },
 };
-static const Tass17Group kRheaZGroups[] = {
+static const TASS17Group kRheaZGroups[] = {
     { { 0, 0, 0, 0, 0, 0, 0 }, { kRheaZTerms0, 2 } },
     { { 0, -1, 0, 2, 0, 0, 0 }, { kRheaZTerms1, 1 } },
     { { 0, 0, 0, 0, 0, 0, 0 }, { kRheaZTerms2, 2 } },
@@ -956,7 +956,7 @@ static const PeriodicTerm kRheaZetaTerms0[] = {
     { 3.291355004303486e-06, 4.446713203128226, 0.0005839811637997619 },
     { 2.944165615658908e-06, 0.3500661322372421, -0.0011679623275995237 },
 };
-static const Tass17Group kRheaZetaGroups[] = {
+static const TASS17Group kRheaZetaGroups[] = {
     { { 0, 0, 0, 0, 0, 0, 0 }, { kRheaZetaTerms0, 9 } },
 };
 
@@ -981,7 +981,7 @@ static const PeriodicTerm kTitanMeanMotionTerms5[] = {
 static const PeriodicTerm kTitanMeanMotionTerms6[] = {
     { 1.514267591217036e-06, 5.287757340750888, 4.1914941853857 },
 };
-static const Tass17Group kTitanMeanMotionGroups[] = {
+static const TASS17Group kTitanMeanMotionGroups[] = {
     { { 0, 0, 0, 0, 0, 0, 0 }, { kTitanMeanMotionTerms0, 1 } },
     { { 0, 0, 0, 0, 1, -1, 0 }, { kTitanMeanMotionTerms1, 1 } },
     { { 0, 0, 0, 1, 0, -1, 0 }, { kTitanMeanMotionTerms2, 1 } },
@@ -1049,7 +1049,7 @@ static const PeriodicTerm kTitanLambdaTerms9[] = {
 static const PeriodicTerm kTitanLambdaTerms10[] = {
     { 8.90396347656294e-07, 2.146164687161095, 4.1914941853857 },
 };
-static const Tass17Group kTitanLambdaGroups[] = {
+static const TASS17Group kTitanLambdaGroups[] = {
     { { 0, 0, 0, 0, 0, 0, 0 }, { kTitanLambdaTerms0, 18 } },
     { { 0, 0, 0, 0, 1, -1, 0 }, { kTitanLambdaTerms1, 1 } },
     { { 0, 0, 0, 1, 0, -1, 0 }, { kTitanLambdaTerms2, 1 } },
@@ -1120,7 +1120,7 @@ static const PeriodicTerm kTitanZTerms9[] = {
 static const PeriodicTerm kTitanZTerms10[] = {
     { 9.612769517722884e-07, 2.431612830889724, -0.3922906227094757 },
 };
-static const Tass17Group kTitanZGroups[] = {
+static const TASS17Group kTitanZGroups[] = {
     { { 0, 0, 0, 0, 0, 0, 0 }, { kTitanZTerms0, 25 } },
     { { 0, 0, 0, 0, 0, 1, 0 }, { kTitanZTerms1, 1 } },
     { { 0, 0, 0, 0, 1, 0, 0 }, { kTitanZTerms2, 1 } },
@@ -1158,7 +1158,7 @@ static const PeriodicTerm kTitanZetaTerms0[] = {
     { 1.151714556320695e-06, 0.02625783233864042, 0.0011924147289555395 },
     { 8.830894877995539e-07, 5.372467623946739, -0.0017519434913992854 },
 };
-static const Tass17Group kTitanZetaGroups[] = {
+static const TASS17Group kTitanZetaGroups[] = {
     { { 0, 0, 0, 0, 0, 0, 0 }, { kTitanZetaTerms0, 22 } },
 };
 
@@ -1332,7 +1332,7 @@ static const PeriodicTerm kIapetusMeanMotionTerms33[] = {
 static const PeriodicTerm kIapetusMeanMotionTerms34[] = {
     { 4.4213277358838e-07, 5.003780467319657, 1.5742029425805275 },
 };
-static const Tass17Group kIapetusMeanMotionGroups[] = {
+static const TASS17Group kIapetusMeanMotionGroups[] = {
     { { 0, 0, 0, 0, 0, 0, 0 }, { kIapetusMeanMotionTerms0, 1 } },
     { { 0, 0, 0, 0, 0, 1, -1 }, { kIapetusMeanMotionTerms1, 5 } },
     { { 0, 0, 0, 0, 0, 0, 2 }, { kIapetusMeanMotionTerms2, 7 } },
@@ -1693,7 +1693,7 @@ static const PeriodicTerm kIapetusLambdaTerms39[] = {
 static const PeriodicTerm kIapetusLambdaTerms40[] = {
     { 3.00136758849924e-07, 5.512961820466838, 1.0236992835928487 },
 };
-static const Tass17Group kIapetusLambdaGroups[] = {
+static const TASS17Group kIapetusLambdaGroups[] = {
     { { 0, 0, 0, 0, 0, 0, 0 }, { kIapetusLambdaTerms0, 22 } },
     { { 0, 0, 0, 0, 0, 1, -1 }, { kIapetusLambdaTerms1, 4 } },
     { { 0, 0, 0, 0, 0, 0, 2 }, { kIapetusLambdaTerms2, 7 } },
@@ -2025,7 +2025,7 @@ static const PeriodicTerm kIapetusZTerms51[] = {
     { 3.07675387607148e-07, 5.185765171332203, -1.3908589889566625 },
     { 3.005442215364578e-07, 3.363297035584122, -1.3908537171056221 },
 };
-static const Tass17Group kIapetusZGroups[] = {
+static const TASS17Group kIapetusZGroups[] = {
     { { 0, 0, 0, 0, 0, 0, 0 }, { kIapetusZTerms0, 25 } },
     { { 0, 0, 0, 0, 0, 1, 0 }, { kIapetusZTerms1, 4 } },
     { { 0, 0, 0, 0, 0, -1, 2 }, { kIapetusZTerms2, 3 } },
@@ -2206,7 +2206,7 @@ static const PeriodicTerm kIapetusZetaTerms21[] = {
 static const PeriodicTerm kIapetusZetaTerms22[] = {
     { 3.504051883832708e-07, 0.368875041252632, 0.7880851322960668 },
 };
-static const Tass17Group kIapetusZetaGroups[] = {
+static const TASS17Group kIapetusZetaGroups[] = {
     { { 0, 0, 0, 0, 0, 0, 0 }, { kIapetusZetaTerms0, 29 } },
     { { 0, 0, 0, 0, 0, -1, 1 }, { kIapetusZetaTerms1, 3 } },
     { { 0, 0, 0, 0, 0, 1, 1 }, { kIapetusZetaTerms2, 3 } },
@@ -2343,7 +2343,7 @@ static const PeriodicTerm kHyperionMeanMotionTerms0[] = {
     { -2.96145642622044e-06, -0.4299078075884708, 0.295284165468 },
     { -8.78358197312432e-06, -1.665212893409894, 0.589449661109487 },
 };
-static const Tass17Group kHyperionMeanMotionGroups[] = {
+static const TASS17Group kHyperionMeanMotionGroups[] = {
     { { 0, 0, 0, 0, 0, 0, 0 }, { kHyperionMeanMotionTerms0, 109 } },
 };
 
@@ -2579,7 +2579,7 @@ static const PeriodicTerm kHyperionLambdaTerms0[] = {
     { 3.46003590521626e-06, -0.4299078075884708, 0.295284165468 },
     { -1.02487823518084e-05, -1.665212893409894, 0.589449661109487 },
 };
-static const Tass17Group kHyperionLambdaGroups[] = {
+static const TASS17Group kHyperionLambdaGroups[] = {
     { { 0, 0, 0, 0, 0, 0, 0 }, { kHyperionLambdaTerms0, 230 } },
 };
 
@@ -2780,7 +2780,7 @@ static const PeriodicTerm kHyperionZTerms0[] = {
     { 1.10853386999614e-05, -0.06184440716319983, 1.39085371594798 },
     { 8.80102204014701e-06, 3.9155348487856685, -0.294140849409487 },
 };
-static const Tass17Group kHyperionZGroups[] = {
+static const TASS17Group kHyperionZGroups[] = {
     { { 0, 0, 0, 0, 0, 0, 0 }, { kHyperionZTerms0, 195 } },
 };
 
@@ -2847,11 +2847,11 @@ static const PeriodicTerm kHyperionZetaTerms0[] = {
     { -0.00016091326927757, -3.3389253201982676, 0.00116796229051311 },
     { -2.21333760354774e-05, -2.071859439517855, 0.00175194343576967 },
 };
-static const Tass17Group kHyperionZetaGroups[] = {
+static const TASS17Group kHyperionZetaGroups[] = {
     { { 0, 0, 0, 0, 0, 0, 0 }, { kHyperionZetaTerms0, 61 } },
 };
 
-const Tass17Satellite kTass17Satellites[8] = {
+const TASS17Satellite kTASS17Satellites[8] = {
     { "mimas", 8.457558957423141e-08, 6.667061728781588, true,
       { 0.0, 0.1822484926062486, 0.0, 0.0, 0.0, 0.0 },
       { kMimasMeanMotionGroups, 2 }, { kMimasLambdaGroups, 3 }, { kMimasZGroups, 4 }, { kMimasZetaGroups, 2 } },

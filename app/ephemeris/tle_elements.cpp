@@ -1,13 +1,13 @@
 #include "app/ephemeris/tle_elements.h"
 
+#include "common/constants.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kRadiansPerDegree = kPi / 180.0;
 constexpr double kMinutesPerDay = 1440.0;
 constexpr double kRadiansPerMinutePerRevPerDay = 2.0 * kPi / kMinutesPerDay;
 

@@ -1,5 +1,6 @@
 #include "app/ephemeris/tle_trajectory.h"
 
+#include "common/constants.h"
 #include "tavril/scene/calendar_date.h"
 #include "tavril/scene/debug_log.h"
 
@@ -7,7 +8,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kFourPiSquared = 39.47841760435743;
 
 // The element set's epoch is a UTC instant written as a Julian date.

@@ -1,5 +1,7 @@
 #include "app/units/measurement_units.h"
 
+#include "common/constants.h"
+
 #include <QLocale>
 
 #include <cmath>
@@ -56,7 +58,7 @@ double kilometersPerUnit(LengthUnit unit)
     case LengthUnit::Kilometer:
         return 1.0;
     case LengthUnit::AstronomicalUnit:
-        return 149597870.691;
+        return kKilometersPerAu;
     case LengthUnit::Foot:
         return kKilometersPerFoot;
     case LengthUnit::Yard:
@@ -98,7 +100,7 @@ double secondsPerUnit(DurationUnit unit)
     case DurationUnit::Hour:
         return 3600.0;
     case DurationUnit::Day:
-        return 86400.0;
+        return kSecondsPerDay;
     case DurationUnit::JulianYear:
         return 31557600.0;
     }

@@ -1,5 +1,6 @@
 #include "tavril/scene/calendar_date.h"
 
+#include "common/constants.h"
 #include "tavril/scene/leap_second_table.h"
 #include "tavril/scene/saturating_cast.h"
 
@@ -11,12 +12,10 @@ namespace tavril {
 
 namespace {
 
-constexpr double kSecondsPerDay = 86400.0;
 constexpr std::int64_t kMicrosecondsPerDay = 86'400'000'000;
 constexpr std::int64_t kMicrosecondsPerHour = 3'600'000'000;
 constexpr std::int64_t kMicrosecondsPerMinute = 60'000'000;
 constexpr std::int64_t kMicrosecondsPerSecond = 1'000'000;
-constexpr double kJ2000JulianDate = 2451545.0;
 // TT − TAI, 32.184 s, in days.
 constexpr double kTtMinusTaiDays = 0.0003725;
 constexpr double kTtMinusTaiSeconds = 32.184;

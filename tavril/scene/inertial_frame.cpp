@@ -1,5 +1,7 @@
 #include "tavril/scene/inertial_frame.h"
 
+#include "common/constants.h"
+
 #include <cmath>
 
 namespace tavril {
@@ -27,7 +29,7 @@ Eigen::Quaterniond rotationY(double angle)
     return Eigen::Quaterniond(Eigen::AngleAxisd(angle, Eigen::Vector3d::UnitY()));
 }
 
-constexpr double kArcsecond = 3.14159265358979323846 / (180.0 * 3600.0);
+constexpr double kArcsecond = kPi / (180.0 * 3600.0);
 
 // Mean equator and equinox of J2000.0 to ICRF: the inverse of the IAU 2000
 // frame bias, built from its three offsets: the J2000 pole lies dψ·sin ε0 and

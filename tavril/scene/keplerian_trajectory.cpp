@@ -1,14 +1,9 @@
 #include "tavril/scene/keplerian_trajectory.h"
 
+#include "common/constants.h"
 #include "tavril/scene/debug_log.h"
 
 namespace tavril {
-
-namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-
-} // namespace
 
 KeplerianTrajectory::KeplerianTrajectory(const OrbitalElements& elements)
     : m_elements(elements)

@@ -1,5 +1,6 @@
 #include "tavril/scene/leap_second_table.h"
 
+#include "common/constants.h"
 #include "tavril/scene/calendar_date.h"
 
 #include <algorithm>
@@ -11,9 +12,6 @@
 namespace tavril {
 
 namespace {
-
-constexpr double kSecondsPerDay = 86400.0;
-constexpr double kJ2000JulianDate = 2451545.0;
 
 // The day of a row's date, counted from 2000-01-01.
 double dayOfRow(const LeapSecondTable::Row& row)

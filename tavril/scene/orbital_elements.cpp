@@ -1,5 +1,7 @@
 #include "tavril/scene/orbital_elements.h"
 
+#include "common/constants.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -9,20 +11,18 @@ namespace tavril {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 // Below this eccentricity the direction of periapsis is rounding noise.
 constexpr double kCircularEccentricity = 1e-12;
 
-// Fixed-point iteration contracts by e per step. Five steps leave up to e⁶
-// (1e5 km for a main-belt orbit at e = 0.29), so it goes on until a step no
-// longer changes E; below e = 0.3 that takes at most about 35 steps.
+// Fixed-point iteration contracts by e per step, so an error of e^k is left
+// after k steps (1e5 km for a main-belt orbit at e = 0.29 after five): it
+// runs until a step no longer changes E, below e = 0.3 at most about 35 steps.
 constexpr int kMinimumFixedPointSteps = 5;
 constexpr int kMaximumFixedPointSteps = 64;
 // Laguerre–Conway converges for e near 1 where fixed-point iteration stalls;
-// eight steps reach rounding unless e is within about 1e-4 of 1 and E near
-// 0, where E − e·sin E is nearly E³/6 and each step gains little, so it goes
-// on until a step no longer changes E.
+// it runs until a step no longer changes E. Eight steps reach rounding unless
+// e is within about 1e-4 of 1 and E near 0, where E − e·sin E is nearly E³/6
+// and each step gains little.
 constexpr int kLaguerreConwaySteps = 8;
 constexpr int kMaximumLaguerreConwaySteps = 64;
 // Newton's method on the hyperbolic equation, started above the root, goes

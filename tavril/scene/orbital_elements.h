@@ -26,7 +26,8 @@ struct OrbitalElements {
 // such as "eccentricity 1.2 is outside [0, 1)".
 std::string unsupportedElementsReason(const OrbitalElements& elements);
 
-// Eccentric anomaly E of E − e·sin E = M, with a fixed number of steps. M is
+// Eccentric anomaly E of E − e·sin E = M for 0 ≤ e < 1, iterated until a step
+// no longer changes E (within a capped number of steps), so to rounding. M is
 // used as given, not reduced to [0, 2π).
 double solveKeplerEquation(double eccentricity, double meanAnomaly);
 

@@ -7,6 +7,7 @@
 #include "app/catalog/universe_catalog.h"
 #include "app/catalog/viewpoint.h"
 #include "app/textures/path_relative_texture_loader.h"
+#include "common/constants.h"
 #include "tavril/geometry/world_geometry.h"
 #include "tests/support/eigen_expect.h"
 #include "tests/support/marker_visualizer.h"
@@ -36,7 +37,6 @@ namespace {
 using tavril::Body;
 using tavril::CountedPtr;
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kSecondsPerJulianYear = 365.25 * 86400.0;
 
 class CatalogLoaderBodiesTest : public ::testing::Test {

@@ -2,6 +2,7 @@
 
 #include "app/ephemeris/simple_rotation_model.h"
 #include "app/ephemeris/spice_rotation_model.h"
+#include "common/constants.h"
 #include "tests/catalog/json_items.h"
 #include "tests/support/eigen_expect.h"
 #include "tests/support/scratch_directory.h"
@@ -20,14 +21,11 @@ using tavril::CountedPtr;
 using tavril::RotationModel;
 using testsupport::rotationsNear;
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegree = kPi / 180.0;
-
 using testsupport::jsonItem;
 
 Eigen::Quaterniond turn(const Eigen::Vector3d& axis, double degrees)
 {
-    return Eigen::Quaterniond(Eigen::AngleAxisd(degrees * kDegree, axis));
+    return Eigen::Quaterniond(Eigen::AngleAxisd(degrees * kRadiansPerDegree, axis));
 }
 
 class RotationModelItems : public ::testing::Test {

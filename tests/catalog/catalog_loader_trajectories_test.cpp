@@ -5,6 +5,7 @@
 #include "app/ephemeris/linear_combination_trajectory.h"
 #include "app/ephemeris/spice_trajectory.h"
 #include "app/ephemeris/tle_trajectory.h"
+#include "common/constants.h"
 #include "tests/catalog/json_items.h"
 #include "tests/support/eigen_expect.h"
 #include "tests/support/qt_message_capture.h"
@@ -30,9 +31,6 @@ using tavril::CountedPtr;
 using tavril::Trajectory;
 using testsupport::QtMessageCapture;
 using testsupport::vectorsNear;
-
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegree = kPi / 180.0;
 
 // The published test set of the two-line element work, and a geosynchronous one.
 const char* const kLine1 = "1 88888U          80275.98708465  .00073094  13844-3  66816-4 0    87";
@@ -148,8 +146,10 @@ TEST_F(TrajectoryItems, FixedPointsAndBuiltins)
     EXPECT_TRUE(vectorsNear(trajectory->position(0.0), { 0.0, 0.0, 149597870.691 }, 1e-6));
     trajectory = read(R"({"type": "FixedSpherical", "latitude": "-30", "longitude": 120, "radius": 2})");
     EXPECT_TRUE(vectorsNear(trajectory->position(1e6),
-        2.0 * Eigen::Vector3d(std::cos(-30 * kDegree) * std::cos(120 * kDegree),
-            std::cos(-30 * kDegree) * std::sin(120 * kDegree), std::sin(-30 * kDegree)),
+        2.0
+            * Eigen::Vector3d(std::cos(-30 * kRadiansPerDegree) * std::cos(120 * kRadiansPerDegree),
+                std::cos(-30 * kRadiansPerDegree) * std::sin(120 * kRadiansPerDegree),
+                std::sin(-30 * kRadiansPerDegree)),
         1e-12));
     trajectory = read(R"({"type": "FixedPoint", "position": [1, "2", -3.5]})");
     EXPECT_EQ(trajectory->position(5.0), Eigen::Vector3d(1.0, 2.0, -3.5));
@@ -199,8 +199,9 @@ TEST_F(TrajectoryItems, KeplerianOrbits)
         const double epoch = kepler->elements().epoch;
         EXPECT_NEAR(epoch, c.epoch, 5e-5) << c.item;
         for (double t : { epoch, epoch + 1234.5, epoch - 86400.0 }) {
-            const tavril::StateVector expected = circularState(7000.0, 6000.0, c.inclination * kDegree,
-                c.node * kDegree, c.argument * kDegree, c.meanAnomaly * kDegree, epoch, t);
+            const tavril::StateVector expected
+                = circularState(7000.0, 6000.0, c.inclination * kRadiansPerDegree, c.node * kRadiansPerDegree,
+                    c.argument * kRadiansPerDegree, c.meanAnomaly * kRadiansPerDegree, epoch, t);
             const tavril::StateVector actual = trajectory->state(t);
             EXPECT_TRUE(vectorsNear(actual.position, expected.position, 1e-6)) << c.item << " at " << t;
             EXPECT_TRUE(vectorsNear(actual.velocity, expected.velocity, 1e-9)) << c.item << " at " << t;

@@ -1,5 +1,6 @@
 #include "app/catalog/catalog_values.h"
 
+#include "common/constants.h"
 #include "tests/catalog/json_items.h"
 #include "tests/support/eigen_expect.h"
 #include "tests/support/spice_toolkit_fixture.h"
@@ -365,12 +366,12 @@ TEST(CatalogValues, AxisLabels)
 TEST(CatalogValues, SurfacePointsAndRotations)
 {
     const Eigen::Vector3d sphere(6371.0, 6371.0, 6371.0);
-    const double degree = 3.14159265358979323846 / 180.0;
-    EXPECT_TRUE(vectorsNear(planetographicToCartesian(sphere, 0.0, 90.0 * degree, 1.0), { 0.0, 6372.0, 0.0 }, 1e-9));
+    EXPECT_TRUE(
+        vectorsNear(planetographicToCartesian(sphere, 0.0, 90.0 * kRadiansPerDegree, 1.0), { 0.0, 6372.0, 0.0 }, 1e-9));
     // On an ellipsoid the normal's latitude is not the position's: at 45° the point
     // (a²·n / d) gives z/x = c²/a².
     const Eigen::Vector3d ellipsoid(6378.137, 6378.137, 6356.752);
-    const Eigen::Vector3d p = planetographicToCartesian(ellipsoid, 45.0 * degree, 0.0, 0.0);
+    const Eigen::Vector3d p = planetographicToCartesian(ellipsoid, 45.0 * kRadiansPerDegree, 0.0, 0.0);
     EXPECT_NEAR(p.z() / p.x(), (6356.752 * 6356.752) / (6378.137 * 6378.137), 1e-12);
     EXPECT_NEAR(p.x() * p.x() / (6378.137 * 6378.137) + p.z() * p.z() / (6356.752 * 6356.752), 1.0, 1e-12);
 

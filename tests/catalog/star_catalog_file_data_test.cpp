@@ -1,4 +1,5 @@
 #include "app/catalog/star_catalog_file.h"
+#include "common/constants.h"
 
 #include <QFile>
 
@@ -30,14 +31,14 @@ TEST(StarCatalogData, BrightStarsAtTheirPublishedPositions)
         { "Vega, TYC 3105-2070-1", 1020703105u, 279.23473, 38.78369, 0.0 },
         { "Sirius, TYC 5949-2777-1", 1027775949u, 101.28716, -16.71612, -1.5 },
     };
-    constexpr double Degree = M_PI / 180.0;
     for (const Case& c : cases) {
         const tavril::StarRecord* star = catalog->findStar(c.identifier);
         ASSERT_NE(star, nullptr) << c.name;
-        const double cosDec = std::cos(c.declination * Degree);
-        EXPECT_NEAR(std::remainder(star->rightAscension / Degree - c.rightAscension, 360.0) * cosDec, 0.0, 0.01)
+        const double cosDec = std::cos(c.declination * kRadiansPerDegree);
+        EXPECT_NEAR(
+            std::remainder(star->rightAscension / kRadiansPerDegree - c.rightAscension, 360.0) * cosDec, 0.0, 0.01)
             << c.name;
-        EXPECT_NEAR(star->declination / Degree, c.declination, 0.01) << c.name;
+        EXPECT_NEAR(star->declination / kRadiansPerDegree, c.declination, 0.01) << c.name;
         EXPECT_NEAR(star->apparentMagnitude, c.magnitude, 0.6) << c.name;
         EXPECT_LE(star->colorIndex, 2.5f) << c.name;
     }

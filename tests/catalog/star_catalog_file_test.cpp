@@ -1,5 +1,6 @@
 #include "app/catalog/star_catalog_file.h"
 
+#include "common/constants.h"
 #include "tests/support/debug_log_capture.h"
 #include "tests/support/qt_message_capture.h"
 #include "tests/support/scratch_directory.h"
@@ -36,8 +37,6 @@ QByteArray starFileBytes(const std::vector<FileStar>& stars)
     }
     return bytes;
 }
-
-constexpr double Degree = M_PI / 180.0;
 
 // TYC 4628-237-1 and TYC 3105-2070-1 packed as TYC1 + 10000 TYC2 + 10^9 TYC3.
 constexpr std::uint32_t PolarisId = 1002374628u;
@@ -79,8 +78,8 @@ TEST(StarCatalogFile, ReadsRecordsIntoAnIndexedCatalog)
 
     const tavril::StarRecord* polaris = catalog->findStar(PolarisId);
     ASSERT_NE(polaris, nullptr);
-    EXPECT_EQ(polaris->rightAscension, static_cast<float>(double(37.95456f) * Degree));
-    EXPECT_EQ(polaris->declination, static_cast<float>(double(89.26411f) * Degree));
+    EXPECT_EQ(polaris->rightAscension, static_cast<float>(double(37.95456f) * kRadiansPerDegree));
+    EXPECT_EQ(polaris->declination, static_cast<float>(double(89.26411f) * kRadiansPerDegree));
     EXPECT_FLOAT_EQ(polaris->apparentMagnitude, 1.97f);
     EXPECT_FLOAT_EQ(polaris->colorIndex, 2.5f);
     const tavril::StarRecord* vega = catalog->findStar(VegaId);

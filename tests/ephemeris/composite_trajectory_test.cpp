@@ -1,5 +1,6 @@
 #include "app/ephemeris/composite_trajectory.h"
 
+#include "common/constants.h"
 #include "tavril/scene/fixed_point_trajectory.h"
 #include "tavril/scene/keplerian_trajectory.h"
 
@@ -12,8 +13,6 @@ using tavril::makeCounted;
 using tavril::Trajectory;
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 CountedPtr<Trajectory> fixedAt(double x, double y, double z)
 {

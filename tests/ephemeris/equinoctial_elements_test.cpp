@@ -1,4 +1,6 @@
 #include "app/ephemeris/equinoctial_elements.h"
+#include "common/constants.h"
+#include "tests/support/eigen_expect.h"
 
 #include <Eigen/Geometry>
 
@@ -7,15 +9,9 @@
 #include <cmath>
 #include <limits>
 
+using testsupport::vectorsNear;
+
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-
-void expectNear(const Eigen::Vector3d& actual, const Eigen::Vector3d& expected, double tolerance)
-{
-    EXPECT_LE((actual - expected).norm(), tolerance)
-        << "actual " << actual.transpose() << "\nexpected " << expected.transpose();
-}
 
 EquinoctialElements elementsOf(double lambda, double k, double h, double q, double p)
 {
@@ -58,8 +54,8 @@ TEST(EquinoctialElements, SpecialOrbitsGiveTheirKnownStates)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const tavril::StateVector state = equinoctialElementsToState(a, n, c.elements, c.dt);
-        expectNear(state.position, c.position, 1e-12);
-        expectNear(state.velocity, c.velocity, 1e-12);
+        EXPECT_TRUE(vectorsNear(state.position, c.position, 1e-12));
+        EXPECT_TRUE(vectorsNear(state.velocity, c.velocity, 1e-12));
     }
 }
 
@@ -89,7 +85,7 @@ TEST(EquinoctialElements, StatesKeepTheOrbitsEnergyMomentumAndPlane)
             EXPECT_NEAR(state.velocity.squaredNorm(), mu * (2.0 / r - 1.0 / a), 1e-12 * mu / a);
             const Eigen::Vector3d momentum = state.position.cross(state.velocity);
             EXPECT_NEAR(momentum.norm(), std::sqrt(mu * a * (1 - c.e * c.e)), 1e-12 * std::sqrt(mu * a));
-            expectNear(momentum.normalized(), normal, 1e-12);
+            EXPECT_TRUE(vectorsNear(momentum.normalized(), normal, 1e-12));
             EXPECT_GE(r, a * (1 - c.e) - 1e-12);
             EXPECT_LE(r, a * (1 + c.e) + 1e-12);
         }

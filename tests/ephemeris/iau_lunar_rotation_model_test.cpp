@@ -1,5 +1,6 @@
 #include "app/ephemeris/iau_lunar_rotation_model.h"
 
+#include "common/constants.h"
 #include "tests/support/shared_data.h"
 
 #include "tavril/scene/counted_ptr.h"
@@ -16,10 +17,6 @@
 using tavril::makeCounted;
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegree = kPi / 180.0;
-constexpr double kSecondsPerDay = 86400.0;
 
 double angleBetween(const Eigen::Vector3d& a, const Eigen::Vector3d& b)
 {
@@ -87,14 +84,14 @@ TEST(IAULunarRotationModel, FollowsTheIAUConstantsOfThePlanetaryKernel)
         double delta = dec[0] + dec[1] * T + dec[2] * T * T;
         double W = pm[0] + pm[1] * d + pm[2] * d * d;
         for (int k = 0; k < 13; ++k) {
-            const double E = (arguments[2 * k] + arguments[2 * k + 1] * T) * kDegree;
+            const double E = (arguments[2 * k] + arguments[2 * k + 1] * T) * kRadiansPerDegree;
             alpha += raTerms[k] * std::sin(E);
             delta += decTerms[k] * std::cos(E);
             W += pmTerms[k] * std::sin(E);
         }
-        alpha *= kDegree;
-        delta *= kDegree;
-        W = std::fmod(W, 360.0) * kDegree;
+        alpha *= kRadiansPerDegree;
+        delta *= kRadiansPerDegree;
+        W = std::fmod(W, 360.0) * kRadiansPerDegree;
 
         const Eigen::Quaterniond q = model.orientation(t);
         EXPECT_LT(angleBetween(q * Eigen::Vector3d::UnitZ(), unitVector(alpha, delta)), 1e-10);
@@ -109,8 +106,8 @@ TEST(IAULunarRotationModel, PoleLiesNearTheEclipticPole)
 {
     auto model = makeCounted<IAULunarRotationModel>();
     EXPECT_EQ(model->className(), "RotationModel");
-    const Eigen::Vector3d eclipticPole = unitVector(270.0 * kDegree, 66.56 * kDegree);
-    EXPECT_LT(angleBetween(model->orientation(0.0) * Eigen::Vector3d::UnitZ(), eclipticPole), 4.0 * kDegree);
+    const Eigen::Vector3d eclipticPole = unitVector(270.0 * kRadiansPerDegree, 66.56 * kRadiansPerDegree);
+    EXPECT_LT(angleBetween(model->orientation(0.0) * Eigen::Vector3d::UnitZ(), eclipticPole), 4.0 * kRadiansPerDegree);
 }
 
 // The angular velocity comes from the secular rates only: along the pole, of
@@ -118,12 +115,12 @@ TEST(IAULunarRotationModel, PoleLiesNearTheEclipticPole)
 TEST(IAULunarRotationModel, AngularVelocityIsTheSecularSpinAboutThePole)
 {
     IAULunarRotationModel model;
-    const double spinRate = 13.17635815 * kDegree / kSecondsPerDay;
+    const double spinRate = 13.17635815 * kRadiansPerDegree / kSecondsPerDay;
     for (double t : { 0.0, -3.0e9, 1.2e8, 6.0e9 }) {
         SCOPED_TRACE(t);
         const Eigen::Vector3d omega = model.angularVelocity(t);
         const Eigen::Vector3d pole = model.orientation(t) * Eigen::Vector3d::UnitZ();
-        EXPECT_LT(angleBetween(omega, pole), 0.001 * kDegree);
+        EXPECT_LT(angleBetween(omega, pole), 0.001 * kRadiansPerDegree);
         EXPECT_NEAR(omega.norm(), spinRate, 1e-5 * spinRate);
     }
 }
@@ -135,10 +132,11 @@ TEST(IAULunarRotationModel, TurnsOnceAboutThePoleInASiderealMonth)
     for (double t : { 0.0, -2.0e9, 4.0e8 }) {
         const Eigen::Quaterniond before = model.orientation(t);
         const Eigen::Quaterniond after = model.orientation(t + month);
-        EXPECT_LT(before.angularDistance(after), 2.0 * kDegree) << t;
+        EXPECT_LT(before.angularDistance(after), 2.0 * kRadiansPerDegree) << t;
         // Half a month later the prime meridian faces the other way.
         const Eigen::Quaterniond half = model.orientation(t + month / 2);
-        EXPECT_GT(angleBetween(half * Eigen::Vector3d::UnitX(), before * Eigen::Vector3d::UnitX()), 170.0 * kDegree)
+        EXPECT_GT(
+            angleBetween(half * Eigen::Vector3d::UnitX(), before * Eigen::Vector3d::UnitX()), 170.0 * kRadiansPerDegree)
             << t;
     }
 }

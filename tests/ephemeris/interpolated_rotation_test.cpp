@@ -1,23 +1,15 @@
 #include "app/ephemeris/interpolated_rotation.h"
 
+#include "common/constants.h"
 #include "tavril/scene/counted_ptr.h"
+#include "tests/support/eigen_expect.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using tavril::makeCounted;
-
-namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-
-Eigen::Quaterniond rotationZ(double angle)
-{
-    return Eigen::Quaterniond(Eigen::AngleAxisd(angle, Eigen::Vector3d::UnitZ()));
-}
-
-} // namespace
+using testsupport::rotationZ;
 
 TEST(InterpolatedRotation, SlerpsBetweenSamplesAndSpinsAtTheStepRate)
 {

@@ -1,5 +1,6 @@
 #include "app/ephemeris/l1_orbit.h"
 
+#include "common/constants.h"
 #include "tests/support/shared_data.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +11,6 @@
 #include <string>
 
 namespace {
-
-constexpr double kAuKm = 149597870.691;
-constexpr double kSecondsPerDay = 86400.0;
 
 struct ReferenceState {
     int satellite;
@@ -80,10 +78,10 @@ TEST(L1Orbit, ReproducesTheDistributionsReferenceStates)
         ASSERT_GE(reference.satellite, 0);
         const tavril::CountedPtr<L1Orbit> orbit = L1Orbit::create(reference.satellite);
         const tavril::StateVector state = orbit->state((reference.julianDate - 2451545.0) * kSecondsPerDay);
-        const double positionError = (state.position - reference.position * kAuKm).norm();
+        const double positionError = (state.position - reference.position * kKilometersPerAu).norm();
         largestPositionError = std::max(largestPositionError, positionError);
         EXPECT_LT(positionError, 0.001);
-        EXPECT_LT((state.velocity - reference.velocity * (kAuKm / kSecondsPerDay)).norm(), 3e-9);
+        EXPECT_LT((state.velocity - reference.velocity * (kKilometersPerAu / kSecondsPerDay)).norm(), 3e-9);
     }
     RecordProperty("largestPositionErrorKm", std::to_string(largestPositionError));
 }

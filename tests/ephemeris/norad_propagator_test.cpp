@@ -1,5 +1,6 @@
 #include "app/ephemeris/norad_propagator.h"
 
+#include "common/constants.h"
 #include "tests/support/shared_data.h"
 
 #include <Eigen/Geometry>
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kRevPerDay = 2.0 * kPi / 1440.0; // in rad/min
 // Unit roundoff of single precision.
 constexpr double kSingleRoundoff = 5.9604644775390625e-8; // 2^-24

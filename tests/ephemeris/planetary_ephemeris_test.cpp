@@ -1,5 +1,6 @@
 #include "app/ephemeris/planetary_ephemeris.h"
 
+#include "common/constants.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/qt_message_capture.h"
 #include "tests/support/scratch_directory.h"
@@ -15,7 +16,6 @@
 namespace {
 
 constexpr int kRecordSize = 5824;
-constexpr double kSecondsPerDay = 86400.0;
 
 // The published DE406 layout: coefficients per coordinate and subintervals.
 constexpr int kCoefficients[12] = { 14, 12, 9, 10, 6, 6, 6, 6, 6, 13, 12, 0 };

@@ -1,5 +1,6 @@
 #include "app/ephemeris/sampled_table_files.h"
 
+#include "common/constants.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/qt_message_capture.h"
 #include "tests/support/scratch_directory.h"
@@ -10,8 +11,6 @@
 #include <functional>
 
 namespace {
-
-constexpr double kDay = 86400.0;
 
 class SampledTableFiles : public ::testing::Test {
 protected:
@@ -29,15 +28,15 @@ TEST_F(SampledTableFiles, ReadsRecordsAcrossLinesAndComments)
     const auto positions = loadXyzFile(xyz);
     ASSERT_TRUE(positions);
     EXPECT_EQ(positions->sampleCount(), 3u);
-    EXPECT_EQ(positions->sampleTime(1), 0.5 * kDay);
+    EXPECT_EQ(positions->sampleTime(1), 0.5 * kSecondsPerDay);
     EXPECT_EQ(positions->startTime(), 0.0);
-    EXPECT_EQ(positions->endTime(), kDay);
-    EXPECT_EQ(positions->position(0.5 * kDay), Eigen::Vector3d(4.0, 5.0, 6.0));
+    EXPECT_EQ(positions->endTime(), kSecondsPerDay);
+    EXPECT_EQ(positions->position(0.5 * kSecondsPerDay), Eigen::Vector3d(4.0, 5.0, 6.0));
 
     const auto states = loadXyzvFile(write("2451544 1 0 0 0 1 0\n2451546 2 0 0 0 3 0\n"));
     ASSERT_TRUE(states);
-    EXPECT_EQ(states->sampleTime(0), -kDay);
-    const tavril::StateVector last = states->state(kDay);
+    EXPECT_EQ(states->sampleTime(0), -kSecondsPerDay);
+    const tavril::StateVector last = states->state(kSecondsPerDay);
     EXPECT_EQ(last.position, Eigen::Vector3d(2.0, 0.0, 0.0));
     EXPECT_EQ(last.velocity, Eigen::Vector3d(0.0, 3.0, 0.0));
 
@@ -55,7 +54,7 @@ TEST_F(SampledTableFiles, NormalisesQuaternionsAndAppliesTheCompatibilityConvers
     const auto plain = loadQuaternionFile(path, 0);
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->orientation(0.0).coeffs(), Eigen::Quaterniond::Identity().coeffs());
-    EXPECT_EQ(plain->orientation(kDay).coeffs(), Eigen::Quaterniond(0.0, 0.0, 0.0, -1.0).coeffs());
+    EXPECT_EQ(plain->orientation(kSecondsPerDay).coeffs(), Eigen::Quaterniond(0.0, 0.0, 0.0, -1.0).coeffs());
 
     const auto older = loadQuaternionFile(path, 1);
     ASSERT_TRUE(older);

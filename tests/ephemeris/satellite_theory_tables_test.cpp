@@ -9,7 +9,7 @@ namespace {
 
 using Counts = std::array<int, 4>;
 
-int termCount(const Tass17Groups& groups)
+int termCount(const TASS17Groups& groups)
 {
     int count = 0;
     for (int g = 0; g < groups.count; ++g) {
@@ -48,7 +48,7 @@ TEST(SatelliteTheoryTables, HoldEveryPublishedTerm)
     const Counts tass17[] = { { 8, 35, 38, 32 }, { 3, 12, 13, 5 }, { 4, 40, 23, 34 }, { 10, 19, 21, 9 },
         { 11, 27, 21, 9 }, { 7, 36, 35, 22 }, { 100, 241, 184, 80 }, { 109, 230, 195, 61 } };
     for (int i = 0; i < 8; ++i) {
-        const Tass17Satellite& moon = kTass17Satellites[i];
+        const TASS17Satellite& moon = kTASS17Satellites[i];
         EXPECT_EQ((Counts { termCount(moon.meanMotionGroups), termCount(moon.lambdaGroups), termCount(moon.zGroups),
                       termCount(moon.zetaGroups) }),
             tass17[i])

@@ -1,24 +1,15 @@
 #include "app/ephemeris/simple_rotation_model.h"
 
+#include "common/constants.h"
 #include "tavril/scene/counted_ptr.h"
+#include "tests/support/eigen_expect.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using tavril::makeCounted;
-
-namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-
-void expectNear(const Eigen::Vector3d& actual, const Eigen::Vector3d& expected, double tolerance)
-{
-    EXPECT_LE((actual - expected).norm(), tolerance)
-        << "actual " << actual.transpose() << "\nexpected " << expected.transpose();
-}
-
-} // namespace
+using testsupport::vectorsNear;
 
 TEST(SimpleRotationModel, EquatorialPoleTurnsAboutZ)
 {
@@ -32,7 +23,7 @@ TEST(SimpleRotationModel, EquatorialPoleTurnsAboutZ)
         const double w = meridian + rate * (t - epoch);
         const Eigen::Quaterniond expected(Eigen::AngleAxisd(w, Eigen::Vector3d::UnitZ()));
         EXPECT_TRUE(model->orientation(t).isApprox(expected, 1e-12)) << t;
-        expectNear(model->angularVelocity(t), Eigen::Vector3d(0.0, 0.0, rate), 1e-18);
+        EXPECT_TRUE(vectorsNear(model->angularVelocity(t), Eigen::Vector3d(0.0, 0.0, rate), 1e-18));
     }
 }
 
@@ -51,19 +42,19 @@ TEST(SimpleRotationModel, PoleAndMeridianFollowInclinationAndNode)
     const double rate = 1e-4;
     for (const Case& c : cases) {
         SimpleRotationModel model(c.inclination, c.node, rate, 0.0, 0.0);
-        expectNear(model.orientation(123.0) * Eigen::Vector3d::UnitZ(), c.pole, 1e-12);
-        expectNear(model.angularVelocity(0.0), rate * c.pole, 1e-16);
+        EXPECT_TRUE(vectorsNear(model.orientation(123.0) * Eigen::Vector3d::UnitZ(), c.pole, 1e-12));
+        EXPECT_TRUE(vectorsNear(model.angularVelocity(0.0), rate * c.pole, 1e-16));
 
         // At meridian angle 0 the prime meridian points at the ascending node.
-        expectNear(model.orientation(0.0) * Eigen::Vector3d::UnitX(),
-            Eigen::Vector3d(std::cos(c.node), std::sin(c.node), 0.0), 1e-12);
+        EXPECT_TRUE(vectorsNear(model.orientation(0.0) * Eigen::Vector3d::UnitX(),
+            Eigen::Vector3d(std::cos(c.node), std::sin(c.node), 0.0), 1e-12));
 
         // The angular velocity is the one of the orientation's motion.
         const double h = 1.0;
         const Eigen::Vector3d x0 = model.orientation(-h) * Eigen::Vector3d::UnitX();
         const Eigen::Vector3d x1 = model.orientation(h) * Eigen::Vector3d::UnitX();
         const Eigen::Vector3d x = model.orientation(0.0) * Eigen::Vector3d::UnitX();
-        expectNear((x1 - x0) / (2.0 * h), model.angularVelocity(0.0).cross(x), 1e-12);
+        EXPECT_TRUE(vectorsNear((x1 - x0) / (2.0 * h), model.angularVelocity(0.0).cross(x), 1e-12));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/ephemeris/iau_lunar_rotation_model.h"
 #include "app/ephemeris/spice_frame.h"
+#include "common/constants.h"
 #include "tavril/scene/counted_ptr.h"
 
 #include "SpiceUsr.h"
@@ -16,10 +17,8 @@ using tavril::makeCounted;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegree = kPi / 180.0;
 // The Earth's turn in the test kernel, radians per second.
-const double kSpin = 360.0 * kDegree / 86400.0;
+const double kSpin = 360.0 * kRadiansPerDegree / 86400.0;
 
 class SpiceRotationModelTest : public testsupport::SpiceErrorFixture {
 protected:
@@ -38,9 +37,9 @@ protected:
     // M, which turns TILTED coordinates into J2000 ones.
     static Eigen::Matrix3d tilt()
     {
-        return (Eigen::AngleAxisd(-20 * kDegree, Eigen::Vector3d::UnitZ())
-            * Eigen::AngleAxisd(-30 * kDegree, Eigen::Vector3d::UnitX())
-            * Eigen::AngleAxisd(-40 * kDegree, Eigen::Vector3d::UnitZ()))
+        return (Eigen::AngleAxisd(-20 * kRadiansPerDegree, Eigen::Vector3d::UnitZ())
+            * Eigen::AngleAxisd(-30 * kRadiansPerDegree, Eigen::Vector3d::UnitX())
+            * Eigen::AngleAxisd(-40 * kRadiansPerDegree, Eigen::Vector3d::UnitZ()))
             .toRotationMatrix();
     }
 };

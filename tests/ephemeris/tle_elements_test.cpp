@@ -1,4 +1,5 @@
 #include "app/ephemeris/tle_elements.h"
+#include "common/constants.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +8,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegree = kPi / 180.0;
 constexpr double kRevPerDay = 2.0 * kPi / 1440.0; // in rad/min
 
 // The near-Earth test set of the classic SGP4 report, with valid checksums.
@@ -133,11 +132,11 @@ TEST(ParseTwoLineElements, ConvertsFieldsToRadiansAndMinutes)
     EXPECT_DOUBLE_EQ(elements.meanMotionDot, 0.00073094 * kRevPerDay / 1440.0);
     EXPECT_DOUBLE_EQ(elements.meanMotionDotDot, 0.13844e-3 * kRevPerDay / (1440.0 * 1440.0));
     EXPECT_DOUBLE_EQ(elements.bstar, 0.66816e-4);
-    EXPECT_DOUBLE_EQ(elements.inclination, 72.8435 * kDegree);
-    EXPECT_DOUBLE_EQ(elements.ascendingNode, 115.9689 * kDegree);
+    EXPECT_DOUBLE_EQ(elements.inclination, 72.8435 * kRadiansPerDegree);
+    EXPECT_DOUBLE_EQ(elements.ascendingNode, 115.9689 * kRadiansPerDegree);
     EXPECT_DOUBLE_EQ(elements.eccentricity, 0.0086731);
-    EXPECT_DOUBLE_EQ(elements.argumentOfPerigee, 52.6988 * kDegree);
-    EXPECT_DOUBLE_EQ(elements.meanAnomaly, 110.5714 * kDegree);
+    EXPECT_DOUBLE_EQ(elements.argumentOfPerigee, 52.6988 * kRadiansPerDegree);
+    EXPECT_DOUBLE_EQ(elements.meanAnomaly, 110.5714 * kRadiansPerDegree);
     EXPECT_DOUBLE_EQ(elements.meanMotion, 16.05824518 * kRevPerDay);
 }
 

@@ -1,5 +1,6 @@
 #include "app/ephemeris/tle_trajectory.h"
 
+#include "common/constants.h"
 #include "tests/support/debug_log_capture.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kWindow = TleTrajectory::kFallbackWindow;
 
 const QString kLine1 = "1 88888U          80275.98708465  .00073094  13844-3  66816-4 0    87";

@@ -1,5 +1,6 @@
 #include "tavril/geometry/celestial_coordinate_grid.h"
 
+#include "common/constants.h"
 #include "tavril/render/render_context.h"
 #include "tavril/scene/inertial_frame.h"
 #include "tests/support/debug_log_capture.h"
@@ -17,8 +18,6 @@ using testsupport::SkyView;
 using testsupport::skyDirection;
 
 namespace {
-
-constexpr double Degree = M_PI / 180.0;
 
 class CelestialCoordinateGridTest : public testsupport::GLTest {
 protected:
@@ -85,14 +84,14 @@ TEST_F(CelestialCoordinateGridTest, MeridiansAndParallelsEveryTenDegrees)
     for (int style : { CelestialCoordinateGrid::FullGrid, CelestialCoordinateGrid::EquatorOnly }) {
         grid.setStyle(style);
         for (const Case& c : cases) {
-            const SkyView view { skyDirection(c.ra, c.dec + 2.5), Eigen::Vector3d::UnitZ(), 30.0 * Degree };
+            const SkyView view { skyDirection(c.ra, c.dec + 2.5), Eigen::Vector3d::UnitZ(), 30.0 * kRadiansPerDegree };
             draw(grid, view);
             const bool expected = style == CelestialCoordinateGrid::FullGrid ? c.fullGrid : c.equatorOnly;
             EXPECT_EQ(drawnAt(view, c.ra, c.dec), expected) << "style " << style << " at " << c.ra << ", " << c.dec;
         }
     }
     grid.setStyle(CelestialCoordinateGrid::FullGrid);
-    draw(grid, SkyView { skyDirection(45.0, 50.0), Eigen::Vector3d::UnitZ(), 90.0 * Degree });
+    draw(grid, SkyView { skyDirection(45.0, 50.0), Eigen::Vector3d::UnitZ(), 90.0 * kRadiansPerDegree });
     testsupport::saveScreenshot("grid_full");
 }
 
@@ -101,7 +100,7 @@ TEST_F(CelestialCoordinateGridTest, TheEclipticPassesTheObliquityAboveTheSolstic
     CelestialCoordinateGrid ecliptic;
     ecliptic.setStyle(CelestialCoordinateGrid::EquatorOnly);
     ecliptic.setOrientation(tavril::InertialFrame::eclipticJ2000()->orientation());
-    const SkyView view { skyDirection(90.0, 23.0), Eigen::Vector3d::UnitZ(), 10.0 * Degree };
+    const SkyView view { skyDirection(90.0, 23.0), Eigen::Vector3d::UnitZ(), 10.0 * kRadiansPerDegree };
     draw(ecliptic, view);
     testsupport::saveScreenshot("grid_ecliptic");
     EXPECT_TRUE(drawnAt(view, 90.0, 23.4393));

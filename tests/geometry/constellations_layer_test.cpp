@@ -1,5 +1,6 @@
 #include "tavril/geometry/constellations_layer.h"
 
+#include "common/constants.h"
 #include "tavril/geometry/constellation_figure_table.h"
 #include "tavril/render/render_context.h"
 #include "tests/support/debug_log_capture.h"
@@ -19,7 +20,6 @@ using testsupport::SkyView;
 
 namespace {
 
-constexpr double Degree = M_PI / 180.0;
 // The first figure of the table runs A–B–C, then on from C to stars these
 // tests leave out of their catalogs.
 const std::uint32_t StarA = tavril::constellationFigurePairs[0].first;
@@ -51,7 +51,8 @@ TEST_F(ConstellationsLayerTest, LinesJoinPairsWhoseStarsAreBothInTheCatalog)
         ASSERT_EQ(layer.lines().size(), 4u);
         const auto direction = [&](std::uint32_t id) -> Eigen::Vector3f {
             const tavril::StarRecord* s = catalog->findStar(id);
-            return testsupport::skyDirection(s->rightAscension / Degree, s->declination / Degree).cast<float>();
+            return testsupport::skyDirection(s->rightAscension / kRadiansPerDegree, s->declination / kRadiansPerDegree)
+                .cast<float>();
         };
         EXPECT_TRUE(layer.lines()[0].isApprox(direction(StarA), 1e-6f));
         EXPECT_TRUE(layer.lines()[1].isApprox(direction(StarB), 1e-6f));
@@ -70,7 +71,7 @@ TEST_F(ConstellationsLayerTest, SegmentsStopFivePixelsShortOfTheirStars)
     testsupport::DebugLogCapture quiet;
     std::unique_ptr<RenderContext> rc(RenderContext::createContext(true, RenderContext::DepthShadowMaps));
     ASSERT_TRUE(rc) << quiet.text();
-    const SkyView view { Eigen::Vector3d::UnitX(), Eigen::Vector3d::UnitZ(), 30.0 * Degree };
+    const SkyView view { Eigen::Vector3d::UnitX(), Eigen::Vector3d::UnitZ(), 30.0 * kRadiansPerDegree };
     const double focal = 128.0 / std::tan(view.fovY / 2.0);
     // Window position of a point on the sky (pixel centres at x + 0.5).
     const auto place = [&](double x, double y) {

@@ -1,5 +1,6 @@
 #include "tavril/geometry/globe_tile.h"
 
+#include "common/constants.h"
 #include "tavril/geometry/world_layer.h"
 #include "tavril/render/hierarchical_tiled_map.h"
 #include "tavril/render/lighting_environment.h"
@@ -47,7 +48,6 @@ using testsupport::Rgba;
 namespace {
 
 constexpr int Size = testsupport::GLTestContext::Width;
-constexpr double Pi = 3.14159265358979323846;
 const Eigen::Vector3f UnitAxes(1.0f, 1.0f, 1.0f);
 
 using Key = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
@@ -83,8 +83,8 @@ public:
 
 Eigen::Vector3d direction(double longitudeDegrees, double latitudeDegrees)
 {
-    const double lon = longitudeDegrees * Pi / 180.0;
-    const double lat = latitudeDegrees * Pi / 180.0;
+    const double lon = longitudeDegrees * kPi / 180.0;
+    const double lat = latitudeDegrees * kPi / 180.0;
     return { std::cos(lon) * std::cos(lat), std::sin(lon) * std::cos(lat), std::sin(lat) };
 }
 
@@ -286,8 +286,8 @@ TEST_F(GlobeTileGLTest, WholeTextureShowsTheTexelOfEachDirection)
                 return { -1, -1 };
             }
             const Eigen::Vector3d p = rotation.transpose() * Eigen::Vector3d(x, y, std::sqrt(1.0 - r2));
-            const double s = 0.5 + std::atan2(p.y(), p.x()) / (2.0 * Pi);
-            const double t = 0.5 - std::asin(p.z()) / Pi;
+            const double s = 0.5 + std::atan2(p.y(), p.x()) / (2.0 * kPi);
+            const double t = 0.5 - std::asin(p.z()) / kPi;
             return { std::min(int(s * TexWidth), TexWidth - 1), std::min(int(t * TexHeight), TexHeight - 1) };
         };
         int checked = 0;
@@ -327,9 +327,10 @@ TEST_F(GlobeTileGLTest, LowViewOverLeavesOfSeveralLevelsShowsNoCracks)
     const Eigen::Vector3d down = -direction(20, 10);
     const Eigen::Vector3d eye = direction(20, 10) * 1.047;
     const Eigen::Vector3d north = Eigen::Vector3d::UnitZ() - down * down.dot(Eigen::Vector3d::UnitZ());
-    const Eigen::Vector3d forward = (std::cos(Pi / 3.0) * down + std::sin(Pi / 3.0) * north.normalized()).normalized();
+    const Eigen::Vector3d forward
+        = (std::cos(kPi / 3.0) * down + std::sin(kPi / 3.0) * north.normalized()).normalized();
     const Eigen::Matrix3d view = viewRotation(forward, -down);
-    const float fovY = float(Pi / 3.0);
+    const float fovY = float(kPi / 3.0);
     rc->setProjection(ViewProjection::createPerspective(fovY, 1.0f, 0.001f, 10.0f));
     Eigen::Matrix4f modelView = Eigen::Matrix4f::Identity();
     modelView.topLeftCorner<3, 3>() = view.cast<float>();
@@ -527,8 +528,8 @@ TEST_F(GlobeTileGLTest, LeafTwoLevelsBelowItsTileShowsItsCellOfTheRectangle)
         }
         for (double fi : { 0.25, 0.75 }) {
             for (double fj : { 0.25, 0.75 }) {
-                const double lon = (leaf->west + fi * leaf->extent) * Pi;
-                const double lat = (leaf->south + fj * leaf->extent) * Pi;
+                const double lon = (leaf->west + fi * leaf->extent) * kPi;
+                const double lat = (leaf->south + fj * leaf->extent) * kPi;
                 const Eigen::Vector3d point(
                     std::cos(lon) * std::cos(lat), std::sin(lon) * std::cos(lat), std::sin(lat));
                 if (point.dot(toViewer) < 0.4) {

@@ -1,5 +1,7 @@
 #include "tavril/geometry/globe_tile.h"
 
+#include "common/constants.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +21,6 @@ using tavril::GlobeTilePool;
 namespace {
 
 constexpr int n = GlobeTile::GridCells;
-constexpr double Pi = 3.14159265358979323846;
 
 struct Vertex {
     int i;
@@ -150,8 +151,8 @@ struct Tree {
 
 Eigen::Vector3f direction(double longitudeDegrees, double latitudeDegrees)
 {
-    const double lon = longitudeDegrees * Pi / 180.0;
-    const double lat = latitudeDegrees * Pi / 180.0;
+    const double lon = longitudeDegrees * kPi / 180.0;
+    const double lat = latitudeDegrees * kPi / 180.0;
     return Eigen::Vector3d(std::cos(lon) * std::cos(lat), std::sin(lon) * std::cos(lat), std::sin(lat)).cast<float>();
 }
 
@@ -387,8 +388,8 @@ TEST(GlobeTilePool, ChildrenTakeTheirQuadrantAndBoundTheirSurface)
         // Every surface point of the child lies within its bounding sphere.
         for (int a = 0; a <= 8; ++a) {
             for (int b = 0; b <= 8; ++b) {
-                const double lon = (child->west + a * child->extent / 8.0) * Pi;
-                const double lat = (child->south + b * child->extent / 8.0) * Pi;
+                const double lon = (child->west + a * child->extent / 8.0) * kPi;
+                const double lat = (child->south + b * child->extent / 8.0) * kPi;
                 const Eigen::Vector3f p(float(2.0 * std::cos(lon) * std::cos(lat)),
                     float(2.0 * std::sin(lon) * std::cos(lat)), float(2.0 * std::sin(lat)));
                 EXPECT_LE((p - child->center).norm(), child->boundingRadius * 1.0001f);

@@ -1,5 +1,6 @@
 #include "tavril/geometry/mesh_geometry.h"
 
+#include "common/constants.h"
 #include "tavril/render/render_context.h"
 #include "tavril/render/view_projection.h"
 #include "tavril/visualizers/mesh_instance_geometry.h"
@@ -228,7 +229,7 @@ TEST_F(MeshGeometryDrawing, InstanceCoversThePixelsItsPlacementPredicts)
     auto instance = makeCounted<MeshInstanceGeometry>(mesh.get());
     instance->setScale(2.0f);
     instance->setOffset(Eigen::Vector3f(0.15f, 0.0f, 0.0f));
-    instance->setRotation(Eigen::Quaternionf(Eigen::AngleAxisf(float(M_PI / 2), Eigen::Vector3f::UnitZ())));
+    instance->setRotation(Eigen::Quaternionf(Eigen::AngleAxisf(float(kPi / 2), Eigen::Vector3f::UnitZ())));
 
     // Drawn through a time-switched geometry: the instance from 0, nothing from 100.
     tavril::TimeSwitchedGeometry phases;

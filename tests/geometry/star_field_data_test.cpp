@@ -1,4 +1,5 @@
 #include "app/catalog/star_catalog_file.h"
+#include "common/constants.h"
 #include "tavril/geometry/constellations_layer.h"
 #include "tavril/geometry/sky_image_layer.h"
 #include "tavril/geometry/stars_layer.h"
@@ -15,8 +16,6 @@
 #include <memory>
 
 namespace {
-
-constexpr double Degree = M_PI / 180.0;
 
 class StarFieldData : public testsupport::GLTest {
 protected:
@@ -44,7 +43,7 @@ TEST_F(StarFieldData, OrionFromTheStarFile)
     figures.setColor(tavril::Spectrum(0.2f, 0.3f, 0.6f));
     figures.buildLines();
     const testsupport::SkyView view { testsupport::skyDirection(83.8, 0.0), Eigen::Vector3d::UnitZ(),
-        40.0 * Degree };
+        40.0 * kRadiansPerDegree };
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     view.apply(*rc);

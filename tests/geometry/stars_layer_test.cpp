@@ -1,5 +1,6 @@
 #include "tavril/geometry/stars_layer.h"
 
+#include "common/constants.h"
 #include "tavril/render/gl_capabilities.h"
 #include "tavril/render/render_context.h"
 #include "tests/support/debug_log_capture.h"
@@ -23,7 +24,6 @@ using testsupport::skyDirection;
 
 namespace {
 
-constexpr double Degree = M_PI / 180.0;
 // Published J2000 positions (degrees), V magnitudes and B−V.
 constexpr double PolarisRa = 37.95456, PolarisDec = 89.26411, PolarisV = 1.97, PolarisBv = 0.60;
 constexpr double VegaRa = 279.23473, VegaDec = 38.78369, VegaV = 0.03, VegaBv = 0.00;
@@ -63,7 +63,8 @@ tavril::CountedPtr<StarCatalog> catalogOf(const std::vector<tavril::StarRecord>&
 
 tavril::StarRecord star(std::uint32_t id, double raDegrees, double decDegrees, double magnitude, double bv)
 {
-    return { id, float(raDegrees * Degree), float(decDegrees * Degree), float(magnitude), float(bv) };
+    return { id, float(raDegrees * kRadiansPerDegree), float(decDegrees * kRadiansPerDegree), float(magnitude),
+        float(bv) };
 }
 
 int luminance(const testsupport::Rgba& p)
@@ -140,7 +141,7 @@ TEST_F(StarsLayerTest, PolarisAndVegaWhereThePinholePutsThem)
 
     // Looking at the north celestial pole through a narrow lens, Polaris's
     // core peaks below saturation.
-    const SkyView narrow { Eigen::Vector3d::UnitZ(), Eigen::Vector3d::UnitY(), 3.0 * Degree };
+    const SkyView narrow { Eigen::Vector3d::UnitZ(), Eigen::Vector3d::UnitY(), 3.0 * kRadiansPerDegree };
     layer.setLimitingMagnitude(float(PolarisV + 4.3));
     draw(*rc, layer, narrow);
     std::vector<std::uint8_t> pixels = testsupport::readPixels(0, 0, 256, 256);
@@ -155,16 +156,16 @@ TEST_F(StarsLayerTest, PolarisAndVegaWhereThePinholePutsThem)
     const Eigen::Vector2d peak(brightest % 256 + 0.5, brightest / 256 + 0.5);
     const Eigen::Vector2d offset = peak - Eigen::Vector2d(128.0, 128.0);
     const double focal = 128.0 / std::tan(narrow.fovY / 2.0);
-    EXPECT_NEAR(std::atan(offset.norm() / focal) / Degree, 0.7359, narrow.pixelSize() / Degree);
+    EXPECT_NEAR(std::atan(offset.norm() / focal) / kRadiansPerDegree, 0.7359, narrow.pixelSize() / kRadiansPerDegree);
     // Toward right ascension 37.95°: the direction to a point just off the pole there.
     const Eigen::Vector2d toward = narrow.project(skyDirection(PolarisRa, 89.9)) - Eigen::Vector2d(128.0, 128.0);
-    EXPECT_NEAR(std::acos(offset.normalized().dot(toward.normalized())) / Degree, 0.0, 1.5);
+    EXPECT_NEAR(std::acos(offset.normalized().dot(toward.normalized())) / kRadiansPerDegree, 0.0, 1.5);
     EXPECT_LE((peak - narrow.project(skyDirection(PolarisRa, PolarisDec))).cwiseAbs().maxCoeff(), 1.0);
 
     testsupport::saveScreenshot("stars_polaris");
 
     // A wide lens reaches Vega, 51° from the pole.
-    const SkyView wide { Eigen::Vector3d::UnitZ(), Eigen::Vector3d::UnitY(), 120.0 * Degree };
+    const SkyView wide { Eigen::Vector3d::UnitZ(), Eigen::Vector3d::UnitY(), 120.0 * kRadiansPerDegree };
     layer.setLimitingMagnitude(float(VegaV + 4.3));
     draw(*rc, layer, wide);
     const Eigen::Vector2d vega = wide.project(skyDirection(VegaRa, VegaDec));
@@ -193,7 +194,7 @@ TEST_F(StarsLayerTest, CentrePixelFollowsTheProfileWithShaderEncoding)
     auto catalog = catalogOf({ star(1, 45.0, 30.0, magnitudeForBrightness(limit, exposed), bv) });
     StarsLayer layer(catalog.get());
     layer.setLimitingMagnitude(limit);
-    drawCentred(*rc, layer, SkyView { skyDirection(45.0, 30.0), Eigen::Vector3d::UnitZ(), 20.0 * Degree });
+    drawCentred(*rc, layer, SkyView { skyDirection(45.0, 30.0), Eigen::Vector3d::UnitZ(), 20.0 * kRadiansPerDegree });
 
     // At the star's centre the core is 1 and the halo adds glareBrightness · 0.5.
     const double profile = 1.0 + 0.003 * 0.5;
@@ -210,7 +211,7 @@ TEST_F(StarsLayerTest, SpriteSizeFollowsTheExposedBrightness)
     auto rc = createContext(true);
     ASSERT_TRUE(rc);
     const float limit = 8.0f;
-    const SkyView view { skyDirection(120.0, -40.0), Eigen::Vector3d::UnitZ(), 60.0 * Degree };
+    const SkyView view { skyDirection(120.0, -40.0), Eigen::Vector3d::UnitZ(), 60.0 * kRadiansPerDegree };
 
     // At the threshold the sprite is one pixel.
     auto faint = catalogOf({ star(1, 120.0, -40.0, limit, 0.0) });
@@ -244,7 +245,7 @@ TEST_F(StarsLayerTest, StarsOnTheEquatorAreDrawn)
     auto catalog = catalogOf({ star(1, 0.8, 0.0, 2.0, 0.0) });
     StarsLayer layer(catalog.get());
     layer.setLimitingMagnitude(6.0f);
-    drawCentred(*rc, layer, SkyView { skyDirection(0.8, 0.0), Eigen::Vector3d::UnitZ(), 20.0 * Degree });
+    drawCentred(*rc, layer, SkyView { skyDirection(0.8, 0.0), Eigen::Vector3d::UnitZ(), 20.0 * kRadiansPerDegree });
     EXPECT_GT(luminance(readPixel(128, 128)), 100);
 }
 
@@ -270,7 +271,7 @@ TEST_F(StarsLayerTest, PointsWithoutShadersOrBufferObjects)
         for (double magnitude : { -1.0, 0.0, 3.5, 7.0, 9.0 }) {
             auto catalog = catalogOf({ star(1, 200.0, 10.0, magnitude, bv) });
             StarsLayer layer(catalog.get());
-            draw(*rc, layer, SkyView { skyDirection(200.0, 10.0), Eigen::Vector3d::UnitZ(), 20.0 * Degree });
+            draw(*rc, layer, SkyView { skyDirection(200.0, 10.0), Eigen::Vector3d::UnitZ(), 20.0 * kRadiansPerDegree });
             const double alpha = std::floor(std::clamp((7.0 - magnitude) / 7.0, 0.0, 1.0) * 255.99) / 255.0;
             for (const auto& [x, y] : { std::pair { 127, 127 }, { 128, 127 }, { 127, 128 }, { 128, 128 } }) {
                 const testsupport::Rgba p = readPixel(x, y);
@@ -291,7 +292,7 @@ TEST_F(StarsLayerTest, StyleChangesRebuildAndLimitingMagnitudesDoNot)
     ASSERT_TRUE(rc);
     auto catalog = catalogOf({ star(1, 10.0, 10.0, 3.0, 0.5) });
     StarsLayer layer(catalog.get());
-    const SkyView view { skyDirection(10.0, 10.0), Eigen::Vector3d::UnitZ(), 20.0 * Degree };
+    const SkyView view { skyDirection(10.0, 10.0), Eigen::Vector3d::UnitZ(), 20.0 * kRadiansPerDegree };
     draw(*rc, layer, view);
     EXPECT_EQ(layer.vertexDataBuildCount(), 1);
     EXPECT_TRUE(layer.hasCompactVertices());
@@ -318,7 +319,7 @@ TEST_F(StarsLayerTest, NoOrAnEmptyCatalogDrawsNothing)
     for (StarsLayer* layer : { &emptyLayer, &noCatalog }) {
         for (int style : { 1, 0 }) {
             layer->setStyle(style);
-            draw(*rc, *layer, SkyView { Eigen::Vector3d::UnitX(), Eigen::Vector3d::UnitZ(), 90.0 * Degree });
+            draw(*rc, *layer, SkyView { Eigen::Vector3d::UnitX(), Eigen::Vector3d::UnitZ(), 90.0 * kRadiansPerDegree });
             const std::vector<std::uint8_t> pixels = testsupport::readPixels(0, 0, 256, 256);
             EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0), int(pixels.size()));
         }

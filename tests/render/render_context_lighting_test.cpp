@@ -1,5 +1,6 @@
 #include "tavril/render/render_context.h"
 
+#include "common/constants.h"
 #include "tavril/render/draw_batch.h"
 #include "tavril/render/framebuffer.h"
 #include "tavril/render/gl_shader_program.h"
@@ -472,7 +473,7 @@ TEST_F(RenderContextLightingTest, EveryKeyComposesLinksAndDraws)
 
 TEST_F(RenderContextLightingTest, LitPixelsFollowTheShadingFormulas)
 {
-    const float theta = float(M_PI) / 3.0f;
+    const float theta = float(kPi) / 3.0f;
     const Eigen::Vector3f sunDirection(std::sin(theta), 0.0f, std::cos(theta));
     const Eigen::Vector3f diffuse(0.8f, 0.6f, 0.4f);
     const Eigen::Vector3f specularColor(0.3f, 0.3f, 0.3f);

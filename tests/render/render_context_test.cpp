@@ -1,5 +1,6 @@
 #include "tavril/render/render_context.h"
 
+#include "common/constants.h"
 #include "tavril/render/draw_batch.h"
 #include "tavril/render/gl_capabilities.h"
 #include "tavril/render/gl_shader_program.h"
@@ -603,7 +604,7 @@ TEST_F(RenderContextTest, FixedFunctionLightingShadesADiffuseSurface)
 {
     ContextPtr rc = createContext(false);
     ASSERT_TRUE(rc);
-    const float angle = float(M_PI) / 3.0f;
+    const float angle = float(kPi) / 3.0f;
     RenderLight sun;
     sun.kind = tavril::DistantLight;
     sun.position = Eigen::Vector3f(std::sin(angle), 0.0f, std::cos(angle));
@@ -674,7 +675,7 @@ TEST_F(RenderContextTest, LightPositionsAreStoredInEyeCoordinates)
     ContextPtr rc = createContext(false);
     ASSERT_TRUE(rc);
     rc->translateModelView(Eigen::Vector3f(0.0f, 0.0f, -10.0f));
-    rc->rotateModelView(Eigen::Quaternionf(Eigen::AngleAxisf(float(M_PI) / 2.0f, Eigen::Vector3f::UnitZ())));
+    rc->rotateModelView(Eigen::Quaternionf(Eigen::AngleAxisf(float(kPi) / 2.0f, Eigen::Vector3f::UnitZ())));
     RenderLight light;
     light.kind = tavril::PointLight;
     light.position = Eigen::Vector3f(2.0f, 0.0f, 1.0f);

@@ -5,6 +5,8 @@
 #include "tests/support/gl_test.h"
 #include "tests/support/scoped_gl_capabilities.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <numeric>
 #include <vector>
 
@@ -394,45 +396,57 @@ TEST_F(TextureMapTest, FormatNamesAndSupport)
 {
     EXPECT_EQ(TextureMap::formatName(TextureMap::R8G8B8_sRGB), "R8G8B8 sRGB");
     EXPECT_EQ(TextureMap::formatName(TextureMap::PVRTC_RGBA_4), "PVRTC RGBA 4");
-    EXPECT_EQ(TextureMap::formatName(static_cast<TextureMap::ImageFormat>(28)), "UNKNOWN");
+    EXPECT_EQ(TextureMap::formatName(static_cast<TextureMap::ImageFormat>(TextureMap::PVRTC_RGBA_4 + 1)), "UNKNOWN");
     EXPECT_EQ(TextureMap::formatName(TextureMap::NoFormat), "UNKNOWN");
-    for (int format = -1; format <= 28; ++format) {
-        const auto f = static_cast<TextureMap::ImageFormat>(format);
-        const bool depth = format == 15 || format == 21 || format == 22 || format == 23;
-        EXPECT_EQ(TextureMap::isDepthFormat(f), depth) << format;
+    const auto past = static_cast<TextureMap::ImageFormat>(TextureMap::PVRTC_RGBA_4 + 1);
+    const auto allFormats = [&] {
+        std::vector<TextureMap::ImageFormat> formats;
+        for (int format = TextureMap::NoFormat; format <= past; ++format) {
+            formats.push_back(static_cast<TextureMap::ImageFormat>(format));
+        }
+        return formats;
+    }();
+    const auto isOneOf = [](TextureMap::ImageFormat format, std::initializer_list<TextureMap::ImageFormat> list) {
+        return std::find(list.begin(), list.end(), format) != list.end();
+    };
+    for (TextureMap::ImageFormat f : allFormats) {
+        const bool depth
+            = isOneOf(f, { TextureMap::Depth24, TextureMap::Depth16, TextureMap::Depth32, TextureMap::Depth32F });
+        EXPECT_EQ(TextureMap::isDepthFormat(f), depth) << f;
     }
 
     // With no optional feature only the two plain byte formats remain.
     ScopedGLCapabilities bare((GLCapabilities()));
-    for (int format = -1; format <= 28; ++format) {
-        const auto f = static_cast<TextureMap::ImageFormat>(format);
-        EXPECT_EQ(TextureMap::formatSupported(f), format == 0 || format == 2) << format;
+    for (TextureMap::ImageFormat f : allFormats) {
+        EXPECT_EQ(TextureMap::formatSupported(f), isOneOf(f, { TextureMap::R8G8B8A8, TextureMap::R8G8B8 })) << f;
     }
     struct Case {
         bool GLCapabilities::*feature;
-        std::vector<int> formats;
+        std::vector<TextureMap::ImageFormat> formats;
     };
     const Case cases[] = {
-        { &GLCapabilities::bgraPixels, { 1, 3 } },
-        { &GLCapabilities::s3tcCompression, { 4, 5, 6 } },
-        { &GLCapabilities::floatTextures, { 7, 8, 9, 10 } },
-        { &GLCapabilities::depthTextures, { 15, 21, 22 } },
-        { &GLCapabilities::srgbTextures, { 16, 17 } },
-        { &GLCapabilities::floatDepthBuffers, { 23 } },
+        { &GLCapabilities::bgraPixels, { TextureMap::B8G8R8A8, TextureMap::B8G8R8 } },
+        { &GLCapabilities::s3tcCompression, { TextureMap::DXT1, TextureMap::DXT3, TextureMap::DXT5 } },
+        { &GLCapabilities::floatTextures,
+            { TextureMap::RGB16F, TextureMap::RGBA16F, TextureMap::RGB32F, TextureMap::RGBA32F } },
+        { &GLCapabilities::depthTextures, { TextureMap::Depth24, TextureMap::Depth16, TextureMap::Depth32 } },
+        { &GLCapabilities::srgbTextures, { TextureMap::R8G8B8_sRGB, TextureMap::R8G8B8A8_sRGB } },
+        { &GLCapabilities::floatDepthBuffers, { TextureMap::Depth32F } },
     };
     for (const Case& c : cases) {
         GLCapabilities one;
         one.*c.feature = true;
         ScopedGLCapabilities scope(one);
-        for (int format : c.formats) {
-            EXPECT_TRUE(TextureMap::formatSupported(static_cast<TextureMap::ImageFormat>(format))) << format;
+        for (TextureMap::ImageFormat format : c.formats) {
+            EXPECT_TRUE(TextureMap::formatSupported(format)) << format;
         }
     }
     GLCapabilities floatRg;
     floatRg.floatTextures = floatRg.rgTextures = floatRg.s3tcCompression = floatRg.srgbTextures = true;
     ScopedGLCapabilities scope(floatRg);
-    for (int format : { 11, 12, 13, 14, 18, 19, 20 }) {
-        EXPECT_TRUE(TextureMap::formatSupported(static_cast<TextureMap::ImageFormat>(format))) << format;
+    for (TextureMap::ImageFormat format : { TextureMap::R16F, TextureMap::R32F, TextureMap::RG16F, TextureMap::RG32F,
+             TextureMap::DXT1_sRGB, TextureMap::DXT3_sRGB, TextureMap::DXT5_sRGB }) {
+        EXPECT_TRUE(TextureMap::formatSupported(format)) << format;
     }
     EXPECT_FALSE(TextureMap::formatSupported(TextureMap::PVRTC_RGB_2));
 }

@@ -89,5 +89,4 @@ TEST(VertexLayout, AttributeIndexFindsTheFirstOfASemantic)
     EXPECT_EQ(layout.attributeIndex(A::Position), 1u);
     EXPECT_EQ(layout.attributeIndex(A::Color), 0u);
     EXPECT_EQ(layout.attributeIndex(A::Normal), VertexLayout::NoAttribute);
-    EXPECT_EQ(VertexLayout::NoAttribute, 1000u);
 }

@@ -1,5 +1,7 @@
 #include "tavril/render/view_projection.h"
 
+#include "common/constants.h"
+
 #include <Eigen/Geometry>
 #include <gtest/gtest.h>
 
@@ -9,7 +11,7 @@ using namespace tavril;
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr float kHalfTurn = static_cast<float>(kPi);
 
 void expectMatrixNear(const Eigen::Matrix4f& actual, const Eigen::Matrix4f& expected)
 {
@@ -70,24 +72,24 @@ TEST(ViewProjection, OrthographicMatrixIsTheGlOrthoMatrix)
 
 TEST(ViewProjection, PerspectiveFromFieldOfView)
 {
-    const ViewProjection projection = ViewProjection::createPerspective(kPi / 2, 2.0f, 1.0f, 100.0f);
+    const ViewProjection projection = ViewProjection::createPerspective(kHalfTurn / 2, 2.0f, 1.0f, 100.0f);
     EXPECT_EQ(projection.type(), ViewProjection::Perspective);
     EXPECT_FLOAT_EQ(projection.top(), 1.0f);
     EXPECT_FLOAT_EQ(projection.bottom(), -1.0f);
     EXPECT_FLOAT_EQ(projection.right(), 2.0f);
     EXPECT_FLOAT_EQ(projection.left(), -2.0f);
-    EXPECT_FLOAT_EQ(projection.fovY(), kPi / 2);
+    EXPECT_FLOAT_EQ(projection.fovY(), kHalfTurn / 2);
 
-    const ViewProjection mirrored = ViewProjection::createMirroredPerspective(kPi / 2, 2.0f, 1.0f, 100.0f);
+    const ViewProjection mirrored = ViewProjection::createMirroredPerspective(kHalfTurn / 2, 2.0f, 1.0f, 100.0f);
     EXPECT_FLOAT_EQ(mirrored.left(), 2.0f);
     EXPECT_FLOAT_EQ(mirrored.right(), -2.0f);
     EXPECT_FLOAT_EQ(mirrored.top(), 1.0f);
-    EXPECT_FLOAT_EQ(mirrored.fovY(), kPi / 2);
+    EXPECT_FLOAT_EQ(mirrored.fovY(), kHalfTurn / 2);
 }
 
 TEST(ViewProjection, SliceKeepsTheSidePlanesOfAPerspective)
 {
-    const ViewProjection projection = ViewProjection::createPerspective(kPi / 2, 2.0f, 1.0f, 100.0f);
+    const ViewProjection projection = ViewProjection::createPerspective(kHalfTurn / 2, 2.0f, 1.0f, 100.0f);
     const ViewProjection slice = projection.slice(10.0f, 20.0f);
     EXPECT_FLOAT_EQ(slice.top(), 10.0f);
     EXPECT_FLOAT_EQ(slice.right(), 20.0f);
@@ -109,7 +111,7 @@ TEST(ViewProjection, SliceKeepsTheSidePlanesOfAPerspective)
 TEST(Frustum, SpheresAgainstAPerspectiveVolume)
 {
     // 90° both ways: the side planes are x = ±z and y = ±z.
-    const Frustum frustum = ViewProjection::createPerspective(kPi / 2, 1.0f, 1.0f, 100.0f).frustum();
+    const Frustum frustum = ViewProjection::createPerspective(kHalfTurn / 2, 1.0f, 1.0f, 100.0f).frustum();
     struct Case {
         Eigen::Vector3f center;
         float radius;
@@ -151,8 +153,8 @@ TEST(Frustum, SwappedBoundsKeepInwardNormalsOnTheRightPlanes)
     EXPECT_FALSE(frustum.intersectsSphere({ 0.0f, 2.5f, -1.0f }, 0.01f));
 
     // The mirrored cube-map face is the same volume as the plain one.
-    const Frustum plain = ViewProjection::createPerspective(kPi / 2, 1.0f, 1.0f, 100.0f).frustum();
-    const Frustum mirrored = ViewProjection::createMirroredPerspective(kPi / 2, 1.0f, 1.0f, 100.0f).frustum();
+    const Frustum plain = ViewProjection::createPerspective(kHalfTurn / 2, 1.0f, 1.0f, 100.0f).frustum();
+    const Frustum mirrored = ViewProjection::createMirroredPerspective(kHalfTurn / 2, 1.0f, 1.0f, 100.0f).frustum();
     for (const Eigen::Vector3f& center : { Eigen::Vector3f(9, 0, -10), Eigen::Vector3f(-11, 0, -10),
              Eigen::Vector3f(11, 0, -10), Eigen::Vector3f(0, -9, -10) }) {
         EXPECT_EQ(mirrored.intersectsSphere(center, 0.5f), plain.intersectsSphere(center, 0.5f)) << center.transpose();

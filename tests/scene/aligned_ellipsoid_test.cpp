@@ -1,5 +1,7 @@
 #include "tavril/scene/aligned_ellipsoid.h"
 
+#include "common/constants.h"
+
 #include <Eigen/Geometry>
 
 #include <gtest/gtest.h>
@@ -10,8 +12,6 @@
 using namespace tavril;
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 double degrees(double radians)
 {

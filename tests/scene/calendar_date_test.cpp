@@ -1,5 +1,6 @@
 #include "tavril/scene/calendar_date.h"
 
+#include "common/constants.h"
 #include "tavril/scene/leap_second_table.h"
 
 #include <gtest/gtest.h>
@@ -17,16 +18,13 @@ using tavril::TimeScale;
 
 namespace {
 
-constexpr double kJ2000 = 2451545.0;
-constexpr double kDay = 86400.0;
-
 // A Julian date near 2.45e6 is a double with a step of 40 µs; a conversion
 // rounds it two or three times.
 constexpr double kJulianDateSeconds = 60e-6;
 
 double secondsSinceJ2000(double jd)
 {
-    return (jd - kJ2000) * kDay;
+    return (jd - kJ2000JulianDate) * kSecondsPerDay;
 }
 
 // Seconds of the day as the calendar labels them, so 23:59:60.5 is 86400.5.
@@ -269,7 +267,7 @@ TEST(CalendarDate, ScalesConvertThroughTaiAndTt)
     EXPECT_NEAR(labelSeconds(back), 7 * 3600 + 8 * 60 + 9.5002, kJulianDateSeconds);
 
     const CalendarDate unknownScale(2010, 5, 6, 7, 8, 9, 0, static_cast<TimeScale>(7));
-    EXPECT_EQ(unknownScale.toTaiJulianDay(), kJ2000);
+    EXPECT_EQ(unknownScale.toTaiJulianDay(), kJ2000JulianDate);
 }
 
 TEST(CalendarDate, NonFiniteAndHugeValuesGiveFixedFields)
@@ -483,7 +481,7 @@ TEST(CalendarDate, JulianDayNumbersCountBackToYearMinus4799)
             const int lastDay = year == 1582 && month == 10 ? 4 : daysInMonth(year, month, false);
             for (int day = lastDay; day >= 1; --day, --expected) {
                 const Fields noon { year, month, day, 12, 0, 0, 0 };
-                const CalendarDate back = CalendarDate::fromTdbSeconds((expected - kJ2000) * kDay);
+                const CalendarDate back = CalendarDate::fromTdbSeconds((expected - kJ2000JulianDate) * kSecondsPerDay);
                 if (julianDayNumber(year, month, day) != expected || !(fieldsOf(back) == noon)) {
                     ASSERT_EQ(julianDayNumber(year, month, day), expected) << year << "-" << month << "-" << day;
                     ASSERT_TRUE(sameFields(back, noon));

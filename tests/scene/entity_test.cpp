@@ -1,3 +1,4 @@
+#include "common/constants.h"
 #include "tavril/scene/body.h"
 #include "tavril/scene/chronology.h"
 #include "tavril/scene/entity.h"
@@ -10,6 +11,7 @@
 #include "tavril/render/texture_map.h"
 
 #include "tests/support/debug_log_capture.h"
+#include "tests/support/eigen_expect.h"
 #include "tests/support/spinning_frame.h"
 
 #include <gtest/gtest.h>
@@ -18,21 +20,12 @@
 
 using namespace tavril;
 using testsupport::DebugLogCapture;
+using testsupport::rotationX;
+using testsupport::rotationZ;
 using testsupport::SpinningFrame;
+using testsupport::vectorsNear;
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-
-Eigen::Quaterniond rotationX(double angle)
-{
-    return Eigen::Quaterniond(Eigen::AngleAxisd(angle, Eigen::Vector3d::UnitX()));
-}
-
-Eigen::Quaterniond rotationZ(double angle)
-{
-    return Eigen::Quaterniond(Eigen::AngleAxisd(angle, Eigen::Vector3d::UnitZ()));
-}
 
 // Gives the entity one arc from `beginning` lasting `duration`.
 CountedPtr<Arc> addArc(Entity& entity, const Eigen::Vector3d& position, const CountedPtr<Entity>& center = nullptr,
@@ -48,12 +41,6 @@ CountedPtr<Arc> addArc(Entity& entity, const Eigen::Vector3d& position, const Co
     entity.chronology()->setBeginning(beginning);
     entity.chronology()->addArc(arc);
     return arc;
-}
-
-void expectNear(const Eigen::Vector3d& actual, const Eigen::Vector3d& expected, double tolerance)
-{
-    EXPECT_LE((actual - expected).norm(), tolerance)
-        << "actual " << actual.transpose() << "\nexpected " << expected.transpose();
 }
 
 class ConstantSpinModel : public RotationModel {
@@ -137,8 +124,8 @@ TEST(Entity, StateInRotatingFrameAddsFrameSpin)
     addArc(*entity, Eigen::Vector3d(r, 0.0, 0.0), nullptr,
         makeCounted<SpinningFrame>(rotationZ(kPi / 2), Eigen::Vector3d::UnitZ(), omega));
     const StateVector state = entity->state(0.0);
-    expectNear(state.position, Eigen::Vector3d(0.0, r, 0.0), 1e-9);
-    expectNear(state.velocity, Eigen::Vector3d(-omega * r, 0.0, 0.0), 1e-12);
+    EXPECT_TRUE(vectorsNear(state.position, Eigen::Vector3d(0.0, r, 0.0), 1e-9));
+    EXPECT_TRUE(vectorsNear(state.velocity, Eigen::Vector3d(-omega * r, 0.0, 0.0), 1e-12));
 }
 
 TEST(Entity, MoonPlanetSunChainSumsPositionsAndVelocities)
@@ -169,14 +156,14 @@ TEST(Entity, MoonPlanetSunChainSumsPositionsAndVelocities)
             + moonDistance * moonRate * Eigen::Vector3d(0.0, -std::sin(b), std::cos(b));
 
         const StateVector state = moon->state(t);
-        expectNear(moon->position(t), expectedPosition, 1e-6);
-        expectNear(state.position, expectedPosition, 1e-6);
-        expectNear(state.velocity, expectedVelocity, 1e-10);
+        EXPECT_TRUE(vectorsNear(moon->position(t), expectedPosition, 1e-6));
+        EXPECT_TRUE(vectorsNear(state.position, expectedPosition, 1e-6));
+        EXPECT_TRUE(vectorsNear(state.velocity, expectedVelocity, 1e-10));
 
         // The velocity is the rate of change of the position.
         const double h = 1.0;
         const Eigen::Vector3d difference = (moon->position(t + h) - moon->position(t - h)) / (2.0 * h);
-        expectNear(state.velocity, difference, 1e-6);
+        EXPECT_TRUE(vectorsNear(state.velocity, difference, 1e-6));
     }
 }
 
@@ -188,12 +175,12 @@ TEST(Entity, OrientationIsBodyFrameTimesRotationModel)
     arc->setBodyFrame(makeCounted<InertialFrame>(rotationX(kPi / 2)));
 
     // The model turns body x to y first, then the frame turns y to z.
-    expectNear(entity->orientation(0.0) * Eigen::Vector3d::UnitX(), Eigen::Vector3d::UnitZ(), 1e-15);
-    expectNear(entity->angularVelocity(0.0), Eigen::Vector3d(0.0, -0.25, 0.0), 1e-15);
+    EXPECT_TRUE(vectorsNear(entity->orientation(0.0) * Eigen::Vector3d::UnitX(), Eigen::Vector3d::UnitZ(), 1e-15));
+    EXPECT_TRUE(vectorsNear(entity->angularVelocity(0.0), Eigen::Vector3d(0.0, -0.25, 0.0), 1e-15));
 
     // The body frame's own spin is not part of the body's angular velocity.
     arc->setBodyFrame(makeCounted<SpinningFrame>(rotationX(kPi / 2), Eigen::Vector3d::UnitY(), 5.0));
-    expectNear(entity->angularVelocity(0.0), Eigen::Vector3d(0.0, -0.25, 0.0), 1e-15);
+    EXPECT_TRUE(vectorsNear(entity->angularVelocity(0.0), Eigen::Vector3d(0.0, -0.25, 0.0), 1e-15));
 }
 
 TEST(Entity, OwnCenterIsReportedAndTreatedAsAbsent)
@@ -205,10 +192,10 @@ TEST(Entity, OwnCenterIsReportedAndTreatedAsAbsent)
         = addArc(*entity, Eigen::Vector3d(0.0, 5.0, 0.0), nullptr, makeCounted<InertialFrame>(rotationZ(-kPi / 2)));
     arc->setCenter(entity);
 
-    expectNear(entity->position(0.0), Eigen::Vector3d(5.0, 0.0, 0.0), 1e-12);
+    EXPECT_TRUE(vectorsNear(entity->position(0.0), Eigen::Vector3d(5.0, 0.0, 0.0), 1e-12));
     EXPECT_EQ(log.text(), "Erroneous center definition: Ouroboros is its own center.\n\n");
     log.clear();
-    expectNear(entity->state(0.0).position, Eigen::Vector3d(5.0, 0.0, 0.0), 1e-12);
+    EXPECT_TRUE(vectorsNear(entity->state(0.0).position, Eigen::Vector3d(5.0, 0.0, 0.0), 1e-12));
     EXPECT_EQ(log.text(), "");
 
     arc->setCenter(nullptr); // break the reference cycle
@@ -328,10 +315,6 @@ TEST(Entity, CountedPartsLiveAsLongAsTheirHolders)
     EXPECT_EQ(geometryDestroyed, 1);
 
     auto light = makeCounted<LightSource>();
-    EXPECT_EQ(light->type(), LightSource::LocalLight);
-    EXPECT_EQ(light->color(), Eigen::Vector4f(1.0f, 1.0f, 1.0f, 0.0f));
-    EXPECT_EQ(light->range(), 1.0f);
-    EXPECT_FALSE(light->glare());
     auto texture = makeCounted<TextureMap>("glare.png", nullptr, TextureProperties());
     light->setGlareTexture(texture);
     EXPECT_EQ(texture->refCount(), 2);

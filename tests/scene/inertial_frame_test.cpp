@@ -1,5 +1,6 @@
 #include "tavril/scene/inertial_frame.h"
 
+#include "common/constants.h"
 #include "tavril/scene/counted_ptr.h"
 
 #include "tests/support/eigen_expect.h"
@@ -15,8 +16,6 @@ using tavril::makeCounted;
 
 namespace {
 
-constexpr double kDegree = 3.14159265358979323846 / 180.0;
-
 struct RaDec {
     double rightAscension; // degrees, 0..360
     double declination; // degrees
@@ -24,11 +23,11 @@ struct RaDec {
 
 RaDec raDecOf(const Eigen::Vector3d& v)
 {
-    double ra = std::atan2(v.y(), v.x()) / kDegree;
+    double ra = std::atan2(v.y(), v.x()) / kRadiansPerDegree;
     if (ra < 0.0) {
         ra += 360.0;
     }
-    return { ra, std::asin(v.z() / v.norm()) / kDegree };
+    return { ra, std::asin(v.z() / v.norm()) / kRadiansPerDegree };
 }
 
 Eigen::Matrix<double, 6, 1> stacked(const Eigen::Vector3d& position, const Eigen::Vector3d& velocity)
@@ -99,8 +98,8 @@ TEST(InertialFrame, EquatorJ2000DiffersFromIcrfByTheFrameBias)
     const Eigen::Quaterniond bias = InertialFrame::equatorJ2000()->orientation(0.0);
     // About 23 milliarcseconds in all.
     const double angle = 2.0 * std::acos(std::min(1.0, std::abs(bias.w())));
-    EXPECT_GT(angle, 15e-3 / 3600.0 * kDegree);
-    EXPECT_LT(angle, 30e-3 / 3600.0 * kDegree);
+    EXPECT_GT(angle, 15e-3 / 3600.0 * kRadiansPerDegree);
+    EXPECT_LT(angle, 30e-3 / 3600.0 * kRadiansPerDegree);
 }
 
 TEST(Frame, StateTransformOfPointFixedInSpinningFrameHasZeroVelocity)

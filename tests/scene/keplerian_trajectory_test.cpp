@@ -1,5 +1,6 @@
 #include "tavril/scene/keplerian_trajectory.h"
 
+#include "common/constants.h"
 #include "tavril/scene/counted_ptr.h"
 #include "tests/support/debug_log_capture.h"
 
@@ -13,12 +14,6 @@
 using tavril::KeplerianTrajectory;
 using tavril::makeCounted;
 using tavril::OrbitalElements;
-
-namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-
-} // namespace
 
 TEST(KeplerianTrajectory, CircularOrbitMovesAQuarterTurnInAQuarterPeriod)
 {

@@ -1,5 +1,6 @@
 #include "tavril/scene/leap_second_table.h"
 
+#include "common/constants.h"
 #include "tavril/scene/calendar_date.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +9,6 @@ using tavril::julianDayNumber;
 using tavril::LeapSecondTable;
 
 namespace {
-
-constexpr double kDay = 86400.0;
 
 double utcMidnight(int year, int month, int day)
 {
@@ -32,7 +31,8 @@ TEST(LeapSecondTable, DefaultTableRunsFrom1972To2017)
     for (std::size_t i = 0; i < table.rows().size(); ++i) {
         const LeapSecondTable::Row& row = table.rows()[i];
         EXPECT_EQ(row.seconds, 10 + static_cast<int>(i));
-        EXPECT_DOUBLE_EQ(table.transitions()[i].start, utcMidnight(row.year, row.month, row.day) + row.seconds / kDay);
+        EXPECT_DOUBLE_EQ(
+            table.transitions()[i].start, utcMidnight(row.year, row.month, row.day) + row.seconds / kSecondsPerDay);
         EXPECT_EQ(table.transitions()[i].seconds, row.seconds);
     }
 }
@@ -87,20 +87,22 @@ TEST(LeapSecondTable, LeapSecondBelongsToTheDayBefore)
     const double lastDay2016 = utcMidnight(2016, 12, 31);
 
     // Half a second before 2017 starts: the middle of 2016-12-31 23:59:60.
-    const LeapSecondTable::UtcDay inLeap = table.splitTaiJulianDate(start2017 - 0.5 / kDay);
+    const LeapSecondTable::UtcDay inLeap = table.splitTaiJulianDate(start2017 - 0.5 / kSecondsPerDay);
     EXPECT_EQ(inLeap.dayStart, lastDay2016);
-    EXPECT_NEAR(inLeap.fraction, 1.0 + 0.5 / kDay, 1e-9);
+    EXPECT_NEAR(inLeap.fraction, 1.0 + 0.5 / kSecondsPerDay, 1e-9);
 
     // A second and a half before: 23:59:59.5 of the same day.
-    const LeapSecondTable::UtcDay beforeLeap = table.splitTaiJulianDate(start2017 - 1.5 / kDay);
+    const LeapSecondTable::UtcDay beforeLeap = table.splitTaiJulianDate(start2017 - 1.5 / kSecondsPerDay);
     EXPECT_EQ(beforeLeap.dayStart, lastDay2016);
-    EXPECT_NEAR(beforeLeap.fraction, 1.0 - 0.5 / kDay, 1e-9);
+    EXPECT_NEAR(beforeLeap.fraction, 1.0 - 0.5 / kSecondsPerDay, 1e-9);
 
     // Long after the last row and before the first, the nearest offset holds.
-    const LeapSecondTable::UtcDay later = table.splitTaiJulianDate(utcMidnight(2030, 5, 1) + 0.25 + 37.0 / kDay);
+    const LeapSecondTable::UtcDay later
+        = table.splitTaiJulianDate(utcMidnight(2030, 5, 1) + 0.25 + 37.0 / kSecondsPerDay);
     EXPECT_EQ(later.dayStart, utcMidnight(2030, 5, 1));
     EXPECT_NEAR(later.fraction, 0.25, 1e-9);
-    const LeapSecondTable::UtcDay earlier = table.splitTaiJulianDate(utcMidnight(1960, 5, 1) + 0.75 + 10.0 / kDay);
+    const LeapSecondTable::UtcDay earlier
+        = table.splitTaiJulianDate(utcMidnight(1960, 5, 1) + 0.75 + 10.0 / kSecondsPerDay);
     EXPECT_EQ(earlier.dayStart, utcMidnight(1960, 5, 1));
     EXPECT_NEAR(earlier.fraction, 0.75, 1e-9);
 }

@@ -1,5 +1,6 @@
 #include "tavril/scene/observer.h"
 
+#include "common/constants.h"
 #include "tavril/scene/inertial_frame.h"
 
 #include "tests/support/circular_trajectory.h"
@@ -20,8 +21,6 @@ using testsupport::SpinningFrame;
 using testsupport::vectorsNear;
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 Eigen::Quaterniond rotation(double angle, const Eigen::Vector3d& axis)
 {

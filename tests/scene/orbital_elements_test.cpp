@@ -1,5 +1,7 @@
 #include "tavril/scene/orbital_elements.h"
 
+#include "common/constants.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,8 +11,6 @@ using tavril::StateVector;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegree = kPi / 180.0;
 constexpr double kEarthGm = 398600.4418;
 
 // Root of E − e·sin E = M by bisection: the left side rises monotonically and
@@ -85,12 +85,12 @@ TEST(OrbitalElementsFromState, MatchesTextbookStateVectorExample)
     EXPECT_NEAR(elements.periapsisDistance / (1.0 - e), 36127.34, 0.01);
     EXPECT_NEAR(e, 0.832853, 1e-6);
     // The text gives ω and ν to two decimals: half a unit of the last digit.
-    const double tolerance = 0.002 * kDegree;
-    const double twoDecimals = 0.005 * kDegree;
-    EXPECT_NEAR(angleDifference(elements.inclination, 87.87 * kDegree), 0.0, tolerance);
-    EXPECT_NEAR(angleDifference(elements.ascendingNode, 227.90 * kDegree), 0.0, tolerance);
-    EXPECT_NEAR(angleDifference(elements.argumentOfPeriapsis, 53.38 * kDegree), 0.0, twoDecimals);
-    EXPECT_NEAR(angleDifference(trueAnomaly, 92.34 * kDegree), 0.0, twoDecimals);
+    const double tolerance = 0.002 * kRadiansPerDegree;
+    const double twoDecimals = 0.005 * kRadiansPerDegree;
+    EXPECT_NEAR(angleDifference(elements.inclination, 87.87 * kRadiansPerDegree), 0.0, tolerance);
+    EXPECT_NEAR(angleDifference(elements.ascendingNode, 227.90 * kRadiansPerDegree), 0.0, tolerance);
+    EXPECT_NEAR(angleDifference(elements.argumentOfPeriapsis, 53.38 * kRadiansPerDegree), 0.0, twoDecimals);
+    EXPECT_NEAR(angleDifference(trueAnomaly, 92.34 * kRadiansPerDegree), 0.0, twoDecimals);
     EXPECT_EQ(elements.epoch, 42.0);
 }
 

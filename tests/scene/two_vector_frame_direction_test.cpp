@@ -1,3 +1,4 @@
+#include "common/constants.h"
 #include "tavril/scene/constant_frame_direction.h"
 #include "tavril/scene/relative_position_vector.h"
 #include "tavril/scene/relative_velocity_vector.h"
@@ -22,8 +23,7 @@ TEST(ConstantFrameDirection, TurnsItsVectorWithTheFrame)
     auto direction = makeCounted<ConstantFrameDirection>(frame, Eigen::Vector3d(2.0, 0.0, 1.0));
     EXPECT_TRUE(vectorsNear(direction->direction(0.0), Eigen::Vector3d(2.0, 0.0, 1.0), 1e-15));
     // A quarter turn later the vector's x part points along +y.
-    EXPECT_TRUE(
-        vectorsNear(direction->direction(50.0 * 3.14159265358979323846), Eigen::Vector3d(0.0, 2.0, 1.0), 1e-14));
+    EXPECT_TRUE(vectorsNear(direction->direction(50.0 * kPi), Eigen::Vector3d(0.0, 2.0, 1.0), 1e-14));
 
     auto withoutFrame = makeCounted<ConstantFrameDirection>(nullptr, Eigen::Vector3d(2.0, 0.0, 1.0));
     EXPECT_EQ(withoutFrame->direction(0.0), Eigen::Vector3d::Zero());

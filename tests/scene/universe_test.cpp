@@ -1,5 +1,6 @@
 #include "tavril/scene/universe.h"
 
+#include "common/constants.h"
 #include "tavril/geometry/star_catalog.h"
 #include "tavril/scene/arc.h"
 #include "tavril/scene/body.h"
@@ -30,8 +31,6 @@ using testsupport::NanDistanceGeometry;
 using testsupport::SphereGeometry;
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 CountedPtr<Body> makeBody(const std::string& name, const CountedPtr<Trajectory>& trajectory,
     const CountedPtr<Geometry>& geometry, double beginning = -1e9, double duration = 2e9)

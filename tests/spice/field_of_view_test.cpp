@@ -1,5 +1,6 @@
 #include "SpiceUsr.h"
 
+#include "common/constants.h"
 #include "tests/support/spice_toolkit_fixture.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@ namespace {
 
 using FieldOfView = testsupport::SpiceToolkitFixture;
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr int kInstrument = -1000;
 
 using Variables = std::map<std::string, std::string>;

@@ -1,6 +1,7 @@
 #include "spice/frame_transforms.h"
 
 #include "SpiceUsr.h"
+#include "common/constants.h"
 #include "spice/inertial_frames.h"
 
 #include "tests/support/ck_segment_words.h"
@@ -18,9 +19,6 @@
 namespace {
 
 using Transform = Eigen::Matrix<double, 6, 6>;
-
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegree = kPi / 180.0;
 
 // The toolkit's [angle]_axis: the axes turned by +angle, so vectors turn by -angle.
 Eigen::Matrix3d frameRotation(int axis, double angle)
@@ -81,8 +79,8 @@ TEST_F(FrameTransformsTest, FixedOffsetsInEveryFormAgree)
 {
     const double angles[3] = { 12.5, -37.25, 101.0 };
     // M = [a1]_3 [a2]_1 [a3]_2 turns the TK frame's coordinates into the relative frame's.
-    const Eigen::Matrix3d m = frameRotation(2, angles[0] * kDegree) * frameRotation(0, angles[1] * kDegree)
-        * frameRotation(1, angles[2] * kDegree);
+    const Eigen::Matrix3d m = frameRotation(2, angles[0] * kRadiansPerDegree)
+        * frameRotation(0, angles[1] * kRadiansPerDegree) * frameRotation(1, angles[2] * kRadiansPerDegree);
     std::string columns;
     for (int column = 0; column < 3; ++column) {
         for (int row = 0; row < 3; ++row) {
@@ -103,7 +101,7 @@ TEST_F(FrameTransformsTest, FixedOffsetsInEveryFormAgree)
                 + " )");
     // The same angles in other units, its variables named by the frame's name.
     const std::pair<const char*, double> units[]
-        = { { "RADIANS", kDegree }, { "ARCSECONDS", 3600.0 }, { "HOURANGLE", 1.0 / 15.0 } };
+        = { { "RADIANS", kRadiansPerDegree }, { "ARCSECONDS", 3600.0 }, { "HOURANGLE", 1.0 / 15.0 } };
     std::vector<std::string> names;
     for (std::size_t i = 0; i < 3; ++i) {
         const std::string name = std::string("IN_") + units[i].first;
@@ -132,8 +130,8 @@ TEST_F(FrameTransformsTest, FixedOffsetsInEveryFormAgree)
             + tkFrame("DIF_MRI", -140200, "DIF_SPACECRAFT", "ANGLES",
                 "TKFRAME_-140200_ANGLES = ( -0.004898709285, 45.006884881185, -0.129539306414 )\n"
                 "TKFRAME_-140200_AXES = ( 1, 2, 3 )\nTKFRAME_-140200_UNITS = 'DEGREES'")));
-    const Eigen::Matrix3d mount = frameRotation(2, 0.129539306414 * kDegree)
-        * frameRotation(1, -45.006884881185 * kDegree) * frameRotation(0, 0.004898709285 * kDegree);
+    const Eigen::Matrix3d mount = frameRotation(2, 0.129539306414 * kRadiansPerDegree)
+        * frameRotation(1, -45.006884881185 * kRadiansPerDegree) * frameRotation(0, 0.004898709285 * kRadiansPerDegree);
     EXPECT_TRUE(rotation("DIF_SPACECRAFT", "DIF_MRI", 0.0).isApprox(mount, 1e-15));
 }
 
@@ -154,9 +152,9 @@ TEST_F(FrameTransformsTest, ChainsMeetAtTheFirstFrameTheyShare)
             + tkFrame("IO_SITE", 1400501, "IAU_IO", "ANGLES",
                 "TKFRAME_1400501_ANGLES = ( -140 -60 180 )\nTKFRAME_1400501_AXES = ( 3 2 3 )\n"
                 "TKFRAME_1400501_UNITS = 'DEGREES'")));
-    const Eigen::Matrix3d camera
-        = frameRotation(0, 10 * kDegree) * frameRotation(1, 20 * kDegree) * frameRotation(2, 30 * kDegree);
-    const Eigen::Matrix3d stars = frameRotation(2, -5 * kDegree) * frameRotation(2, 90 * kDegree);
+    const Eigen::Matrix3d camera = frameRotation(0, 10 * kRadiansPerDegree) * frameRotation(1, 20 * kRadiansPerDegree)
+        * frameRotation(2, 30 * kRadiansPerDegree);
+    const Eigen::Matrix3d stars = frameRotation(2, -5 * kRadiansPerDegree) * frameRotation(2, 90 * kRadiansPerDegree);
     // The bus's attitude is not loaded, and not needed between frames fixed on it.
     EXPECT_TRUE(rotation("PROBE_CAMERA", "PROBE_STARS", 0.0).isApprox(stars.transpose() * camera, 1e-15));
     EXPECT_TRUE(rotation("PROBE_BUS", "PROBE_CAMERA", 0.0).isApprox(camera.transpose(), 1e-15));
@@ -237,8 +235,8 @@ TEST_F(FrameTransformsTest, ConstantsMayReferToAnotherFrameAndEpoch)
         "BODY2000433_CONSTANTS_JED_EPOCH = 2433282.5\n\\begintext\n")));
     const double et = 1.2345e8;
     const double days = (et - (2433282.5 - 2451545.0) * 86400.0) / 86400.0;
-    const Eigen::Matrix3d fromB1950 = frameRotation(2, (326.07 + 1639.38864745 * days) * kDegree)
-        * frameRotation(0, (90.0 - 17.22) * kDegree) * frameRotation(2, (90.0 + 11.35) * kDegree);
+    const Eigen::Matrix3d fromB1950 = frameRotation(2, (326.07 + 1639.38864745 * days) * kRadiansPerDegree)
+        * frameRotation(0, (90.0 - 17.22) * kRadiansPerDegree) * frameRotation(2, (90.0 + 11.35) * kRadiansPerDegree);
     const Eigen::Matrix3d expected = fromB1950 * spice::InertialFrames::instance().rotationFromJ2000(2);
     EXPECT_TRUE(rotation("J2000", "IAU_EROS", et).isApprox(expected, 1e-12));
 }

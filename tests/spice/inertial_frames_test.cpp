@@ -1,5 +1,7 @@
 #include "spice/inertial_frames.h"
 
+#include "common/constants.h"
+
 #include <gtest/gtest.h>
 
 #include <Eigen/Geometry>
@@ -10,9 +12,7 @@ using spice::InertialFrames;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kArcsecond = kPi / (180.0 * 3600.0);
-constexpr double kDegree = kPi / 180.0;
 
 Eigen::Vector3d direction(double rightAscension, double declination)
 {
@@ -97,17 +97,18 @@ TEST(InertialFrames, GalacticAndMarsAxesPointWherePublished)
     // 17h 42m 26.603s, -28 55' 00.445".
     const Eigen::Matrix3d fk4ToGalactic = frames().rotation(3, 13);
     const Eigen::Vector3d pole = fk4ToGalactic.transpose() * Eigen::Vector3d::UnitZ();
-    EXPECT_LT(angle(pole, direction(192.25 * kDegree, 27.4 * kDegree)), 1e-12);
+    EXPECT_LT(angle(pole, direction(192.25 * kRadiansPerDegree, 27.4 * kRadiansPerDegree)), 1e-12);
     const Eigen::Vector3d centre = fk4ToGalactic.transpose() * Eigen::Vector3d::UnitX();
-    const double centreRa = (17.0 + 42.0 / 60.0 + 26.603 / 3600.0) * 15.0 * kDegree;
-    const double centreDec = -(28.0 + 55.0 / 60.0 + 0.445 / 3600.0) * kDegree;
+    const double centreRa = (17.0 + 42.0 / 60.0 + 26.603 / 3600.0) * 15.0 * kRadiansPerDegree;
+    const double centreDec = -(28.0 + 55.0 / 60.0 + 0.445 / 3600.0) * kRadiansPerDegree;
     EXPECT_LT(angle(centre, direction(centreRa, centreDec)), 0.002 * kArcsecond * 15.0);
 
     // MARSIAU: z along the Mars pole, x along the node of Mars's equator on the Earth's, so J2000's z has no
     // component along MARSIAU's x.
     const Eigen::Matrix3d toMars = frames().rotation(1, 16);
-    EXPECT_LT(
-        angle(toMars.transpose() * Eigen::Vector3d::UnitZ(), direction(317.681 * kDegree, 52.886 * kDegree)), 1e-15);
+    EXPECT_LT(angle(toMars.transpose() * Eigen::Vector3d::UnitZ(),
+                  direction(317.681 * kRadiansPerDegree, 52.886 * kRadiansPerDegree)),
+        1e-15);
     EXPECT_NEAR((toMars * Eigen::Vector3d::UnitZ()).x(), 0.0, 1e-16);
     EXPECT_GT((toMars * Eigen::Vector3d::UnitZ()).y(), 0.0);
 }

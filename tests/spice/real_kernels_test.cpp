@@ -1,4 +1,5 @@
 #include "SpiceUsr.h"
+#include "common/constants.h"
 #include "spice/kernel_pool.h"
 #include "spice/text_kernel_parser.h"
 
@@ -22,8 +23,6 @@
 namespace {
 
 using RealKernels = testsupport::SpiceToolkitFixture;
-
-constexpr double kPi = 3.14159265358979323846;
 
 std::string readText(const std::string& path)
 {

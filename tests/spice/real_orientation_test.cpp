@@ -1,4 +1,5 @@
 #include "SpiceUsr.h"
+#include "common/constants.h"
 #include "spice/calendar.h"
 #include "spice/ck_file.h"
 #include "spice/daf_file.h"
@@ -29,9 +30,6 @@ namespace {
 
 using RowMajor3 = Eigen::Matrix<double, 3, 3, Eigen::RowMajor>;
 using Vector6 = Eigen::Matrix<double, 6, 1>;
-
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegree = kPi / 180.0;
 
 double angleBetween(const Eigen::Matrix3d& a, const Eigen::Matrix3d& b)
 {
@@ -106,7 +104,8 @@ TEST_F(RealOrientation, TheEarthTurnsByTheTextConstants)
     // SpiceyPy: epos · pxform("IAU_EARTH", "J2000", 2005 JAN 1 UTC), pck00010 radii.
     ASSERT_TRUE(loadData("spiceypytestkernels/naif0012.tls"));
     ASSERT_TRUE(loadData("spiceypytestkernels/pck00010.tpc"));
-    const Eigen::Vector3d station = geodeticPoint(118.25 * kDegree, 34.05 * kDegree, 6378.1366, 6356.7519);
+    const Eigen::Vector3d station
+        = geodeticPoint(118.25 * kRadiansPerDegree, 34.05 * kRadiansPerDegree, 6378.1366, 6356.7519);
     const double et2005 = etFromUtc(2005, 1, 1, 0.0, 32.0);
     const Eigen::Vector3d rowTimesMatrix = rotation("IAU_EARTH", "J2000", et2005).transpose() * station;
     EXPECT_LT(
@@ -129,7 +128,7 @@ TEST_F(RealOrientation, TheEarthTurnsByTheTextConstants)
     february << -1876.4713161785398, -4947.4745217334512, 3549.2274734910634, 0.36077509925344431, -0.13658491340424694,
         3.4760979088755664e-04;
     Vector6 fixed = Vector6::Zero();
-    fixed.head<3>() = geodeticPoint(118.25 * kDegree, 34.05 * kDegree, 6378.140, 6356.75);
+    fixed.head<3>() = geodeticPoint(118.25 * kRadiansPerDegree, 34.05 * kRadiansPerDegree, 6378.140, 6356.75);
     for (const Case& c : { Case { 1, january }, Case { 2, february } }) {
         SCOPED_TRACE(c.month);
         const Vector6 state = stateTransform("IAU_EARTH", "J2000", etFromUtc(1990, c.month, 1, 0.0, 25.0)) * fixed;
@@ -286,16 +285,16 @@ TEST_F(RealOrientation, BinaryEarthOrientationAgreesWithTheTextModel)
             // The Earth turns once a sidereal day about a pole within a degree of J2000's.
             const Eigen::Vector3d spin = angularVelocity(stateTransform("ITRF93", "J2000", et));
             EXPECT_NEAR(spin.norm(), 7.2921151e-5, 3e-12);
-            EXPECT_GT(spin.z() / spin.norm(), std::cos(kDegree));
+            EXPECT_GT(spin.z() / spin.norm(), std::cos(kRadiansPerDegree));
         }
         unload_c(testsupport::spiceDataFile(file).c_str());
     }
     // The text model has no nutation, which moves the pole by up to about 17 arcseconds (10.2 found here), and
     // its prime meridian drifts from the Earth's, off by "at least 150 arcseconds" with a minimum in 1999 by
     // pck00010's notes (308 found here, up to 2018).
-    EXPECT_LT(poleLargest / kDegree * 3600.0, 17.0);
-    EXPECT_LT(largest / kDegree * 3600.0, 400.0);
-    EXPECT_GT(largest / kDegree * 3600.0, 150.0);
+    EXPECT_LT(poleLargest / kRadiansPerDegree * 3600.0, 17.0);
+    EXPECT_LT(largest / kRadiansPerDegree * 3600.0, 400.0);
+    EXPECT_GT(largest / kRadiansPerDegree * 3600.0, 150.0);
 }
 
 TEST_F(RealOrientation, TheMoonsPrincipalAxesAreCloseToTheIauModel)
@@ -313,9 +312,9 @@ TEST_F(RealOrientation, TheMoonsPrincipalAxesAreCloseToTheIauModel)
     }
     // The IAU model stands for the mean-Earth axes (14.1 arcseconds apart at most here, 1900 to 2050); the
     // principal axes lie about 0.03 degrees from them (113.6 here).
-    EXPECT_LT(largestMe / kDegree * 3600.0, 20.0);
-    EXPECT_GT(largestPa / kDegree * 3600.0, 60.0);
-    EXPECT_LT(largestPa / kDegree * 3600.0, 150.0);
+    EXPECT_LT(largestMe / kRadiansPerDegree * 3600.0, 20.0);
+    EXPECT_GT(largestPa / kRadiansPerDegree * 3600.0, 60.0);
+    EXPECT_LT(largestPa / kRadiansPerDegree * 3600.0, 150.0);
 }
 
 TEST_F(RealOrientation, StationsAndInstrumentsMoveWithTheirFrames)

@@ -6,6 +6,7 @@
 #include "spice/spk_file.h"
 #include "spice/time_system_constants.h"
 
+#include "tests/spice/daf_test_files.h"
 #include "tests/support/daf_writer.h"
 #include "tests/support/spice_toolkit_fixture.h"
 
@@ -38,24 +39,10 @@ protected:
         return state;
     }
 
-    static std::string readBytes(const std::string& path)
-    {
-        std::ifstream input(path, std::ios::binary);
-        std::stringstream bytes;
-        bytes << input.rdbuf();
-        return bytes.str();
-    }
-
-    static std::unique_ptr<spice::DafFile> openDaf(const std::string& path)
-    {
-        const std::string head = readBytes(path).substr(0, 1024);
-        return spice::DafFile::open(
-            path, spice::identifyKernelFile(reinterpret_cast<const unsigned char*>(head.data()), head.size()));
-    }
 
     static std::shared_ptr<spice::SpkFile> openSpk(const std::string& path)
     {
-        const std::string head = readBytes(path).substr(0, 1024);
+        const std::string head = testsupport::readFileBytes(path).substr(0, 1024);
         return std::static_pointer_cast<spice::SpkFile>(spice::SpkFile::open(
             path, spice::identifyKernelFile(reinterpret_cast<const unsigned char*>(head.data()), head.size())));
     }
@@ -238,7 +225,7 @@ TEST_F(RealSpk, DifferenceLinesAreContinuousAndTheirVelocityIsTheirRate)
     ORRELIS_REQUIRE_SPICE_DATA();
     // Cassini relative to the Saturn barycentre: four type 1 segments with no published values.
     const std::string path = testsupport::spiceDataFile("spiceypytestkernels/130212AP_SK_13043_13058.bsp");
-    std::unique_ptr<spice::DafFile> daf = openDaf(path);
+    std::unique_ptr<spice::DafFile> daf = testsupport::openDafFile(path);
     ASSERT_NE(daf, nullptr);
     ASSERT_TRUE(load(path));
     std::vector<double> positionSteps;
@@ -256,8 +243,8 @@ TEST_F(RealSpk, DifferenceLinesAreContinuousAndTheirVelocityIsTheirRate)
             const double* record = records.data() + 71 * k;
             State ending {};
             State starting {};
-            ASSERT_TRUE(spice::evaluateDifferenceLine(record, record[0], ending.data()));
-            ASSERT_TRUE(spice::evaluateDifferenceLine(record + 71, record[0], starting.data()));
+            ASSERT_TRUE(spice::evaluateDifferenceLine(record, 15, record[0], ending.data()));
+            ASSERT_TRUE(spice::evaluateDifferenceLine(record + 71, 15, record[0], starting.data()));
             positionSteps.push_back(positionError(ending, starting.data()));
             velocitySteps.push_back(velocityError(ending, starting.data()));
 
@@ -322,10 +309,10 @@ TEST_F(RealSpk, OtherByteOrdersGiveIdenticalStates)
         SCOPED_TRACE(c.file);
         const std::string path = testsupport::spiceDataFile(c.file);
         const std::string other = c.otherOrder.empty()
-            ? writeFile("swapped.bsp", testsupport::swapDafByteOrder(readBytes(path)))
+            ? writeFile("swapped.bsp", testsupport::swapDafByteOrder(testsupport::readFileBytes(path)))
             : testsupport::spiceDataFile(c.otherOrder);
-        std::unique_ptr<spice::DafFile> daf = openDaf(path);
-        std::unique_ptr<spice::DafFile> otherDaf = openDaf(other);
+        std::unique_ptr<spice::DafFile> daf = testsupport::openDafFile(path);
+        std::unique_ptr<spice::DafFile> otherDaf = testsupport::openDafFile(other);
         ASSERT_TRUE(daf && otherDaf);
         EXPECT_NE(daf->bigEndian(), otherDaf->bigEndian());
         const double start = daf->summaries().front().doubles[0];
@@ -409,8 +396,8 @@ TEST_F(RealSpk, TruncatedAndDamagedCopiesFailWithoutHarm)
     std::mt19937 random(20240611);
     for (const Sample& sample : samples) {
         SCOPED_TRACE(sample.file);
-        const std::string original = readBytes(testsupport::spiceDataFile(sample.file));
-        std::unique_ptr<spice::DafFile> daf = openDaf(testsupport::spiceDataFile(sample.file));
+        const std::string original = testsupport::readFileBytes(testsupport::spiceDataFile(sample.file));
+        std::unique_ptr<spice::DafFile> daf = testsupport::openDafFile(testsupport::spiceDataFile(sample.file));
         ASSERT_NE(daf, nullptr);
         const double start = daf->summaries().front().doubles[0];
         const double stop = daf->summaries().back().doubles[1];
@@ -463,7 +450,7 @@ TEST_F(RealSpk, AKernelTruncatedOnDiskAfterLoadingFailsCleanly)
     for (const char* file :
         { "spiceypytestkernels/de405s_littleendian.bsp", "spiceypytestkernels/de405s_bigendian.bsp" }) {
         SCOPED_TRACE(file);
-        const std::string path = writeFile("cut-later.bsp", readBytes(testsupport::spiceDataFile(file)));
+        const std::string path = writeFile("cut-later.bsp", testsupport::readFileBytes(testsupport::spiceDataFile(file)));
         ASSERT_TRUE(load(path));
         const double early = -94000000.0;
         const double late = 300000000.0;

@@ -1,6 +1,7 @@
 #include "spice/spk_ephemeris.h"
 
 #include "SpiceUsr.h"
+#include "common/constants.h"
 #include "spice/inertial_frames.h"
 
 #include "tests/support/daf_writer.h"
@@ -219,9 +220,8 @@ TEST_F(SpkEphemerisTest, StatesTurnIntoAndOutOfFramesThatMove)
     station.velocity.setZero();
     ASSERT_TRUE(load(spkFile("planets.bsp", { kBarycentre, kEarth, station })));
     const double et = 1234.5;
-    const double kDegree = 3.14159265358979323846 / 180.0;
-    const double angle = (30.0 + 3600.0 * et / 86400.0 + 90.0) * kDegree;
-    const Eigen::Vector3d spin(0.0, 0.0, 3600.0 * kDegree / 86400.0);
+    const double angle = (30.0 + 3600.0 * et / 86400.0 + 90.0) * kRadiansPerDegree;
+    const Eigen::Vector3d spin(0.0, 0.0, 3600.0 * kRadiansPerDegree / 86400.0);
     Eigen::Matrix3d toBody;
     toBody << std::cos(angle), std::sin(angle), 0.0, -std::sin(angle), std::cos(angle), 0.0, 0.0, 0.0, 1.0;
 
@@ -305,7 +305,7 @@ TEST_F(SpkEphemerisTest, UnsoundSegmentsAndUnreadTypesSignalWhenUsed)
         const char* inMessage;
     };
     const Case cases[] = {
-        { segment(21, { 1, 2, 3 }), "SPICE(SPKTYPENOTSUPP)", "SPK type 21 (extended modified difference arrays)" },
+        { segment(15, { 1, 2, 3 }), "SPICE(SPKTYPENOTSUPP)", "SPK type 15 (precessing conic propagation)" },
         { segment(14, { 1, 2, 3 }), "SPICE(SPKTYPENOTSUPP)", "SPK type 14 (Chebyshev polynomials over unequal" },
         { segment(2, { 0, 1, 2, 3, 4, 5, 6, -1e6, 2e6, 7, 1 }), "SPICE(INVALIDSEGMENT)",
             "record size 7 is not 2 plus 3" },

@@ -1,5 +1,6 @@
 #include "SpiceUsr.h"
 
+#include "common/constants.h"
 #include "tests/support/ck_segment_words.h"
 #include "tests/support/daf_writer.h"
 #include "tests/support/spice_toolkit_fixture.h"
@@ -20,8 +21,6 @@ namespace {
 
 using Vector6 = Eigen::Matrix<double, 6, 1>;
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegree = kPi / 180.0;
 constexpr double kGm = 398600.4418;
 constexpr double kOrbitRadius = 7000.0;
 constexpr double kEarthRadius = 6378.1366;
@@ -117,7 +116,7 @@ TEST_F(SyntheticMission, TheCameraBoresightFallsOnTheSubSpacecraftPoint)
         EXPECT_LT(position.cross(direction).norm(), 1e-6);
         const Eigen::Vector3d ground = position + direction.normalized() * (position.norm() - kEarthRadius);
         const double expectedLongitude
-            = kMeanMotion * et - (kMeridianAtEpoch + kMeridianRate * et / 86400.0 + 90.0) * kDegree;
+            = kMeanMotion * et - (kMeridianAtEpoch + kMeridianRate * et / 86400.0 + 90.0) * kRadiansPerDegree;
         const double longitude = std::atan2(ground.y(), ground.x());
         EXPECT_NEAR(std::remainder(longitude - expectedLongitude, 2.0 * kPi), 0.0, 1e-12);
         EXPECT_NEAR(ground.z(), 0.0, 1e-6);

@@ -1,5 +1,7 @@
 #include "spice/text_kernel_parser.h"
 
+#include "common/constants.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -30,8 +32,6 @@ std::vector<std::string> strings(const TextKernelAssignment& assignment)
     EXPECT_FALSE(assignment.values.numeric) << assignment.name;
     return assignment.values.strings;
 }
-
-constexpr double kPi = 3.14159265358979323846;
 
 } // namespace
 

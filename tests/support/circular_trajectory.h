@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/constants.h"
 #include "tavril/scene/trajectory.h"
 
 #include <cmath>
@@ -31,8 +32,6 @@ public:
     double period() const override { return m_period; }
 
 private:
-    static constexpr double kPi = 3.14159265358979323846;
-
     double m_radius;
     double m_period;
 };

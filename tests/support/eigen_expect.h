@@ -31,4 +31,15 @@ inline ::testing::AssertionResult rotationsNear(
                                          << expected.coeffs().transpose() << " (x, y, z, w)";
 }
 
+// A turn of `angle` radians about the x or z axis.
+inline Eigen::Quaterniond rotationX(double angle)
+{
+    return Eigen::Quaterniond(Eigen::AngleAxisd(angle, Eigen::Vector3d::UnitX()));
+}
+
+inline Eigen::Quaterniond rotationZ(double angle)
+{
+    return Eigen::Quaterniond(Eigen::AngleAxisd(angle, Eigen::Vector3d::UnitZ()));
+}
+
 } // namespace testsupport

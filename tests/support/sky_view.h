@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/constants.h"
 #include "tavril/render/render_context.h"
 #include "tavril/render/view_projection.h"
 #include "tests/support/gl_readback.h"
@@ -57,8 +58,8 @@ struct SkyView {
 
 inline Eigen::Vector3d skyDirection(double rightAscensionDegrees, double declinationDegrees)
 {
-    const double ra = rightAscensionDegrees * M_PI / 180.0;
-    const double dec = declinationDegrees * M_PI / 180.0;
+    const double ra = rightAscensionDegrees * kRadiansPerDegree;
+    const double dec = declinationDegrees * kRadiansPerDegree;
     return Eigen::Vector3d(std::cos(dec) * std::cos(ra), std::cos(dec) * std::sin(ra), std::sin(dec));
 }
 

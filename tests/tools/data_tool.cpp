@@ -1,5 +1,7 @@
 #include "tests/tools/data_tool.h"
 
+#include "common/constants.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -121,11 +123,11 @@ uint32_t packTycho(int tyc1, int tyc2, int tyc3)
 
 double separationDegrees(double ra1, double dec1, double ra2, double dec2)
 {
-    const double r = 3.14159265358979323846 / 180.0;
     // Haversine: well conditioned for the small separations the tests compare.
-    const double a = std::pow(std::sin((dec2 - dec1) * r / 2), 2)
-        + std::cos(dec1 * r) * std::cos(dec2 * r) * std::pow(std::sin((ra2 - ra1) * r / 2), 2);
-    return 2.0 * std::asin(std::sqrt(std::min(1.0, a))) / r;
+    const double a = std::pow(std::sin((dec2 - dec1) * kRadiansPerDegree / 2), 2)
+        + std::cos(dec1 * kRadiansPerDegree) * std::cos(dec2 * kRadiansPerDegree)
+            * std::pow(std::sin((ra2 - ra1) * kRadiansPerDegree / 2), 2);
+    return 2.0 * std::asin(std::sqrt(std::min(1.0, a))) / kRadiansPerDegree;
 }
 
 } // namespace datatest

@@ -1,5 +1,6 @@
 #include "tests/tools/data_tool.h"
 
+#include "common/constants.h"
 #include "tools/atmosphere_table.h"
 
 #include <QDataStream>
@@ -11,8 +12,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // An "atmscatr" file read by its published layout (little-endian).
 struct AtmScatFile {

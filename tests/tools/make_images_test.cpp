@@ -1,5 +1,6 @@
 #include "tests/tools/data_tool.h"
 
+#include "common/constants.h"
 #include "tavril/scene/inertial_frame.h"
 
 #include <QColor>
@@ -13,9 +14,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegree = kPi / 180.0;
 
 // The sky layer's orientation as the view sets it: the galactic frame, turned
 // by 2 x 0.03383081208551172 rad about (-0.5411, -0.6441, 0.5406).
@@ -35,10 +33,10 @@ void skyDirectionAt(const QImage& image, double x, double y, double& rightAscens
     const Eigen::Vector3d layer(
         std::cos(latitude) * std::cos(longitude), std::cos(latitude) * std::sin(longitude), std::sin(latitude));
     const Eigen::Vector3d icrf = skyLayerOrientation() * layer;
-    rightAscension = std::atan2(icrf.y(), icrf.x()) / kDegree;
+    rightAscension = std::atan2(icrf.y(), icrf.x()) / kRadiansPerDegree;
     if (rightAscension < 0.0)
         rightAscension += 360.0;
-    declination = std::asin(icrf.z()) / kDegree;
+    declination = std::asin(icrf.z()) / kRadiansPerDegree;
 }
 
 // Centroid of the pixels whose channel exceeds half of that channel's maximum.
@@ -214,8 +212,10 @@ TEST(MakeImages, PreparedMilkyWayShowsBrightObjectsAtTheirCataloguePositions)
         { "30 Doradus", 84.68, -69.10 },
     };
     for (const Case& c : objects) {
-        const Eigen::Vector3d icrf(std::cos(c.declination * kDegree) * std::cos(c.rightAscension * kDegree),
-            std::cos(c.declination * kDegree) * std::sin(c.rightAscension * kDegree), std::sin(c.declination * kDegree));
+        const Eigen::Vector3d icrf(
+            std::cos(c.declination * kRadiansPerDegree) * std::cos(c.rightAscension * kRadiansPerDegree),
+            std::cos(c.declination * kRadiansPerDegree) * std::sin(c.rightAscension * kRadiansPerDegree),
+            std::sin(c.declination * kRadiansPerDegree));
         const Eigen::Vector3d layer = skyLayerOrientation().conjugate() * icrf;
         const int ex = int((0.5 + std::atan2(layer.y(), layer.x()) / (2.0 * kPi)) * sky.width());
         const int ey = int((0.5 - std::asin(layer.z()) / kPi) * sky.height());

@@ -1,6 +1,7 @@
 #include "tests/tools/data_tool.h"
 
 #include "app/ephemeris/planetary_ephemeris.h"
+#include "common/constants.h"
 #include "spice/SpiceUsr.h"
 #include "tests/support/spice_toolkit_fixture.h"
 #include "tools/de406_writer.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr double kJ2000Jd = 2451545.0;
 constexpr double kStartJd = 2451536.5;
 constexpr double kSpanDays = 64.0;
 constexpr int kRecords = 3;
@@ -148,7 +148,7 @@ TEST_F(MakePlanetaryKernelInSpice, SubsetGivesTheEphemerisStates)
     const QString kernel = makeKernel(dir);
     ASSERT_TRUE(load(kernel.toStdString()));
     for (double jd : kEpochs) {
-        const double et = (jd - kJ2000Jd) * 86400.0;
+        const double et = (jd - kJ2000JulianDate) * 86400.0;
         struct Case {
             int target, observer;
             Eigen::Vector3d expected;

@@ -2,6 +2,7 @@
 // the start viewpoints, the gallery list and the orientation kernel, checked
 // against each other, against SPICE and against the files the set-up makes.
 
+#include "common/constants.h"
 #include "tests/tools/data_tool.h"
 
 #include "app/ephemeris/simple_rotation_model.h"
@@ -21,8 +22,6 @@
 #include <set>
 
 namespace {
-
-constexpr double kDegree = 3.14159265358979323846 / 180.0;
 
 QString dataPath(const QString& name)
 {
@@ -147,14 +146,15 @@ TEST_F(SolarSystemDataInSpice, OrientationKernelAgreesWithTheBuiltInRotations)
         ASSERT_EQ(uniform.value(QStringLiteral("type")).toString(), QStringLiteral("Uniform")) << name.toStdString();
         // The program's model of a "Uniform" item: angles in degrees, period in days.
         const double period = uniform.value(QStringLiteral("period")).toDouble() * 86400.0;
-        const SimpleRotationModel model(uniform.value(QStringLiteral("inclination")).toDouble() * kDegree,
-            uniform.value(QStringLiteral("ascendingNode")).toDouble() * kDegree, 360.0 * kDegree / period,
-            uniform.value(QStringLiteral("meridianAngle")).toDouble() * kDegree, 0.0);
+        const SimpleRotationModel model(uniform.value(QStringLiteral("inclination")).toDouble() * kRadiansPerDegree,
+            uniform.value(QStringLiteral("ascendingNode")).toDouble() * kRadiansPerDegree,
+            360.0 * kRadiansPerDegree / period,
+            uniform.value(QStringLiteral("meridianAngle")).toDouble() * kRadiansPerDegree, 0.0);
         const QByteArray frame = spiceModel.value(QStringLiteral("fromFrame")).toString().toLatin1();
         // At J2000.0 and a day later, when the meridian has turned.
         for (double t : { 0.0, 86400.0 }) {
             const Eigen::Quaterniond fromSpice(rotation(frame.constData(), "J2000", t));
-            EXPECT_LT(Eigen::AngleAxisd(fromSpice * model.orientation(t).conjugate()).angle(), 0.02 * kDegree)
+            EXPECT_LT(Eigen::AngleAxisd(fromSpice * model.orientation(t).conjugate()).angle(), 0.02 * kRadiansPerDegree)
                 << name.toStdString() << " at " << t << " s";
         }
         ++compared;

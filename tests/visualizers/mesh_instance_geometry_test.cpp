@@ -1,5 +1,6 @@
 #include "tavril/visualizers/mesh_instance_geometry.h"
 
+#include "common/constants.h"
 #include "tests/support/mesh_builders.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,7 @@ TEST(MeshInstanceGeometry, ScaleAndOffsetPlaceBoundsAndPicks)
     EXPECT_EQ(pick(*instance, { -4.5, 0, 10 }, { 0, 0, -1 }), -1.0);
 
     // A quarter turn about x stands the diamond in the plane y = 0.
-    instance->setRotation(Eigen::Quaternionf(Eigen::AngleAxisf(float(M_PI / 2), Eigen::Vector3f::UnitX())));
+    instance->setRotation(Eigen::Quaternionf(Eigen::AngleAxisf(float(kPi / 2), Eigen::Vector3f::UnitX())));
     EXPECT_EQ(pick(*instance, { 2, 0.5, 10 }, { 0, 0, -1 }), -1.0);
     EXPECT_NEAR(pick(*instance, { 2, 10, 0 }, { 0, -1, 0 }), 10.0, 1e-5);
     EXPECT_NEAR(pick(*instance, { 2, 10, 5 }, { 0, -1, 0 }), 10.0, 1e-5);

@@ -472,13 +472,13 @@ def write_tass17(satellites, output):
                 entries.append("    { { %s }, { %s, %d } }," % (", ".join(str(m) for m in multipliers), array,
                                                                len(terms)))
             groups = "k%s%sGroups" % (name, label)
-            out.append("static const Tass17Group %s[] = {\n%s\n};\n\n" % (groups, "\n".join(entries)))
+            out.append("static const TASS17Group %s[] = {\n%s\n};\n\n" % (groups, "\n".join(entries)))
             group_arrays.append("{ %s, %d }" % (groups, len(entries)))
         records.append("    { \"%s\", %s, %s, %s,\n      { %s },\n      %s }" % (
             record["name"], cpp_double(record["mu"]), cpp_double(record["meanMotion"]),
             "true" if record["longPeriod"] else "false",
             ", ".join(cpp_double(v) for v in record["initial"]), ", ".join(group_arrays)))
-    out.append("const Tass17Satellite kTass17Satellites[8] = {\n%s,\n};\n" % ",\n".join(records))
+    out.append("const TASS17Satellite kTASS17Satellites[8] = {\n%s,\n};\n" % ",\n".join(records))
     write_source(output, "tass17_tables.cpp", out)
 
 
