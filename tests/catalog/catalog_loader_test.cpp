@@ -299,12 +299,6 @@ const char* const kSunAndEarth = R"({"version": "1.0", "name": "base", "items": 
 const char* const kSscMoon = "# a moon of the Earth\n"
                              "\"Moon2\" \"Sol/Earth\" { EllipticalOrbit { SemiMajorAxis 384000 Period 27.5 } "
                              "Radius 1737 Texture \"moon.jpg\" }\n";
-// The messages of an ssc body refused at its globe, while globe geometry does not load.
-const QString kGlobeRefused = QStringLiteral("Error Item 'Sol/Earth/Moon2': Geometry type 'Globe' is not supported "
-                                             "yet.\nError Item 'Sol/Earth/Moon2': Invalid geometry for body.\n"
-                                             "Error Item 'Sol/Earth/Moon2': Skipping body 'Sol/Earth/Moon2' because of "
-                                             "errors.\n");
-
 TEST_F(CatalogLoaderTest, SscCatalogsLoadLikeTheirJsonTwins)
 {
     files.write("base.json", kSunAndEarth);
@@ -316,17 +310,15 @@ TEST_F(CatalogLoaderTest, SscCatalogsLoadLikeTheirJsonTwins)
     const double t = 1e8;
     const Eigen::Vector3d twin = catalog.find("Twin", UniverseCatalog::ExactMatch)->position(t);
     for (const char* name : { "moon.ssc", "requiring.json" }) {
+        // Each way in loads the moon afresh, not as a replacement.
+        catalog.removeBody("Sol/Earth/Moon2");
         QtMessageCapture messages;
         const auto contents = load(name);
+        EXPECT_EQ(loader.messageLog().toStdString(), "") << name;
+        EXPECT_EQ(contents->bodyNames, QStringList({ "Sol/Earth/Moon2" })) << name;
         tavril::Entity* moon = catalog.find("Sol/Earth/Moon2", UniverseCatalog::ExactMatch);
-        if (moon) {
-            EXPECT_EQ(loader.messageLog(), "") << name;
-            EXPECT_EQ(contents->bodyNames, QStringList({ "Sol/Earth/Moon2" })) << name;
-            EXPECT_LT((moon->position(t) - twin).norm(), 1e-6) << name;
-        } else {
-            EXPECT_EQ(loader.messageLog(), kGlobeRefused) << name;
-            EXPECT_TRUE(contents->bodyNames.isEmpty()) << name;
-        }
+        ASSERT_TRUE(moon) << name;
+        EXPECT_LT((moon->position(t) - twin).norm(), 1e-6) << name;
         // The synthesized catalog is named after the file name as given.
         bool named = false;
         for (const QString& line : messages.messages(QtDebugMsg)) {
