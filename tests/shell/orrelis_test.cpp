@@ -269,7 +269,8 @@ TEST(OrrelisProgram, StartsOnItsDataDirectoryAndShowsTheSunFromTheEarthSide)
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const double nowJd = 2440587.5 + now.toMSecsSinceEpoch() / 86400000.0;
     ASSERT_TRUE(startupdata::makeDataDirectory(scratch.path(QStringLiteral("root/data")), nowJd));
-    constexpr double kDistance = 3e7; // km from the Sun
+    // The viewpoint gives the altitude over the Sun's globe: 3e7 km.
+    constexpr double kDistance = 3e7 + kSunRadius; // km from the Sun's centre
     scratch.write(QStringLiteral("root/bin/view.json"), R"({"name": "View", "version": "1.0",
         "items": [{"type": "Viewpoint", "name": "Default Start", "center": "Sun", "reference": "Earth",
                    "altitude": 3e7, "azimuth": 0, "elevation": 0, "up": "EclipticNorth"}]})");
