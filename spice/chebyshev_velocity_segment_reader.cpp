@@ -33,8 +33,8 @@ std::unique_ptr<ChebyshevVelocitySegmentReader> ChebyshevVelocitySegmentReader::
         return nullptr;
     }
     // Subnormal scales pass a test for > 0 but overflow every scaled value.
-    if (!(reader->m_distanceScale > 0.0) || !std::isnormal(reader->m_distanceScale)
-        || !(reader->m_timeScale > 0.0) || !std::isnormal(reader->m_timeScale)) {
+    if (!(reader->m_distanceScale > 0.0) || !std::isnormal(reader->m_distanceScale) || !(reader->m_timeScale > 0.0)
+        || !std::isnormal(reader->m_timeScale)) {
         array.invalid("its distance scale is " + formatDouble(reader->m_distanceScale) + " km and its time scale "
             + formatDouble(reader->m_timeScale) + " s");
         return nullptr;

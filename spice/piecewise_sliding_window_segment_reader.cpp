@@ -54,8 +54,8 @@ std::unique_ptr<PiecewiseSlidingWindowSegmentReader> PiecewiseSlidingWindowSegme
     for (std::int64_t i = 0; i < count; ++i) {
         const std::int64_t first = static_cast<std::int64_t>(pointers[static_cast<std::size_t>(i)]) - 1;
         const std::int64_t end = static_cast<std::int64_t>(pointers[static_cast<std::size_t>(i + 1)]) - 1;
-        const DafArray part
-            = array.part(first, end - first, "mini-segment " + std::to_string(i + 1) + " of the " + array.description());
+        const DafArray part = array.part(
+            first, end - first, "mini-segment " + std::to_string(i + 1) + " of the " + array.description());
         std::unique_ptr<SlidingWindowSegmentReader> miniSegment
             = SlidingWindowSegmentReader::open(part, SlidingWindowSegmentReader::kMaxPiecewiseSubtype);
         if (!miniSegment) {

@@ -96,9 +96,9 @@ std::vector<double> type20Words(
         const double radius = 0.5 * coverage.length();
         const double middle = coverage.start() + (r + 0.5) * coverage.length();
         for (int axis = 0; axis < 3; ++axis) {
-            const std::vector<double> velocity = chebyshevFit(
-                [&](double et) { return motion.velocity(axis, et) * timeScale / distanceScale; }, middle, radius,
-                degree);
+            const std::vector<double> velocity
+                = chebyshevFit([&](double et) { return motion.velocity(axis, et) * timeScale / distanceScale; }, middle,
+                    radius, degree);
             words.insert(words.end(), velocity.begin(), velocity.end());
             words.push_back(motion.position(axis, middle) / distanceScale);
         }
@@ -123,7 +123,8 @@ std::vector<double> type2Words(const OrbitMotion& motion, const Coverage& covera
             words.insert(words.end(), position.begin(), position.end());
         }
     }
-    words.insert(words.end(), { coverage.start(), coverage.length(), double(2 + 3 * (degree + 1)), double(coverage.count) });
+    words.insert(
+        words.end(), { coverage.start(), coverage.length(), double(2 + 3 * (degree + 1)), double(coverage.count) });
     return words;
 }
 
@@ -139,7 +140,8 @@ protected:
     {
         testsupport::DafWriter writer("DAF/SPK", 2, 6);
         for (const Segment& s : segments) {
-            writer.addArray({ coverage.start(), coverage.stop() }, { s.target, kCenter, 1, s.type }, "SEGMENT", s.words);
+            writer.addArray(
+                { coverage.start(), coverage.stop() }, { s.target, kCenter, 1, s.type }, "SEGMENT", s.words);
         }
         return writeFile(name, writer.bytes());
     }

@@ -442,13 +442,14 @@ TEST_F(SlidingWindowSegments, MiniSegmentsOfEverySubtypeReproduceACubicMotion)
     std::vector<std::vector<double>> miniSegments;
     for (std::size_t k = 0; k < 3; ++k) {
         std::vector<double> epochs;
-        for (double et = boundaries[k] - 1600.0; et <= boundaries[k + 1] + 1600.0; et += 400.0 + 10.0 * double(13 * epochs.size() % 7)) {
+        for (double et = boundaries[k] - 1600.0; et <= boundaries[k + 1] + 1600.0;
+             et += 400.0 + 10.0 * double(13 * epochs.size() % 7)) {
             epochs.push_back(et);
         }
         miniSegments.push_back(miniSegment(motion, subtypes[k], windows[k], epochs));
     }
-    const std::string path
-        = spkFile("type19.bsp", { { boundaries.front(), boundaries.back(), 19, type19Words(miniSegments, boundaries, 1) } });
+    const std::string path = spkFile(
+        "type19.bsp", { { boundaries.front(), boundaries.back(), 19, type19Words(miniSegments, boundaries, 1) } });
     ASSERT_TRUE(load(path)) << takeError().longMessage;
     std::vector<double> times = boundaries;
     std::mt19937 random(19);
@@ -482,8 +483,8 @@ TEST_F(SlidingWindowSegments, TheBoundaryFlagAndTheIntervalDirectoryPickTheMiniS
         }
         for (int flag : { 0, 1 }) {
             SCOPED_TRACE(std::to_string(count) + " intervals, flag " + std::to_string(flag));
-            const std::string path = spkFile(
-                "type19_flag.bsp", { { boundaries.front(), boundaries.back(), 19, type19Words(miniSegments, boundaries, flag) } });
+            const std::string path = spkFile("type19_flag.bsp",
+                { { boundaries.front(), boundaries.back(), 19, type19Words(miniSegments, boundaries, flag) } });
             ASSERT_TRUE(load(path)) << takeError().longMessage;
             for (int k = 0; k < count; ++k) {
                 const double middle = 100.0 * k + 50.0;
@@ -504,7 +505,8 @@ TEST_F(SlidingWindowSegments, UnsoundType19SegmentsSignalWhenUsed)
 {
     const CubicMotion motion;
     const std::vector<double> epochs = { -10.0, 0.0, 10.0, 20.0 };
-    const std::vector<std::vector<double>> two = { miniSegment(motion, 2, 2, epochs), miniSegment(motion, 1, 2, epochs) };
+    const std::vector<std::vector<double>> two
+        = { miniSegment(motion, 2, 2, epochs), miniSegment(motion, 1, 2, epochs) };
     const std::vector<double> sound = type19Words(two, { 0.0, 5.0, 10.0 }, 0);
     auto with = [&](std::size_t fromEnd, double value) {
         std::vector<double> words = sound;
@@ -521,7 +523,8 @@ TEST_F(SlidingWindowSegments, UnsoundType19SegmentsSignalWhenUsed)
         { with(4, 1.0), "its mini-segment pointer 2 is 1, not a whole number from 2" },
         { with(3, 1e6), "its mini-segment pointer 3 is 1000000" },
         { with(6, -1.0), "its interval boundary 3 (-1) does not follow the one before" },
-        { type19Words(two, { 0.0, 5.0, 25.0 }, 0), "the epochs of its mini-segment 2 (-10 to 20) do not cover its interval (5 to 25)" },
+        { type19Words(two, { 0.0, 5.0, 25.0 }, 0),
+            "the epochs of its mini-segment 2 (-10 to 20) do not cover its interval (5 to 25)" },
         { type19Words({ two[0], type18Words(3, 2, epochs, std::vector<double>(24, 0.0)) }, { 0.0, 5.0, 10.0 }, 0),
             "mini-segment 2 of the SPK segment 1 ('SEGMENT') of" },
     };
