@@ -540,3 +540,58 @@ TEST_F(SlidingWindowSegments, UnsoundType19SegmentsSignalWhenUsed)
         unload_c(path.c_str());
     }
 }
+
+TEST_F(SlidingWindowSegments, Type13RepackedAsSubtype2GivesTheSameStates)
+{
+    ORRELIS_REQUIRE_SPICE_DATA();
+    // An even window (4 states, degree 7): the type 13 window centred on the
+    // request and the type 19 one of half its size on either side coincide.
+    // Odd windows differ by design: type 13 puts the extra state on the nearer side.
+    for (const char* file : { "anise/gmat-hermite.bsp" }) {
+        SCOPED_TRACE(file);
+        const std::string path = testsupport::spiceDataFile(file);
+        std::unique_ptr<spice::DafFile> daf = testsupport::openDafFile(path);
+        ASSERT_NE(daf, nullptr);
+        ASSERT_EQ(daf->summaries().size(), 1u);
+        const spice::DafSummary& summary = daf->summaries()[0];
+        ASSERT_EQ(summary.integers[3], 13);
+        const std::int64_t size = summary.lastAddress() - summary.firstAddress() + 1;
+        std::vector<double> words(static_cast<std::size_t>(size));
+        ASSERT_TRUE(daf->readDoubles(summary.firstAddress(), size, words.data()));
+        const int window = static_cast<int>(words[words.size() - 2]) + 1;
+        const std::size_t count = static_cast<std::size_t>(words.back());
+        const std::vector<double> states(words.begin(), words.begin() + 6 * count);
+        const std::vector<double> epochs(words.begin() + 6 * count, words.begin() + 7 * count);
+        const std::vector<double> boundaries = { summary.doubles[0], summary.doubles[1] };
+        const std::string repacked = spkFile("type19_from_type13.bsp",
+            { { summary.doubles[0], summary.doubles[1], 19,
+                type19Words({ type18Words(2, window, epochs, states) }, boundaries, 0), summary.integers[0],
+                summary.integers[1], summary.integers[2] } });
+        // Away from the ends, where the type 13 window is moved inward and the type 19 one cut short.
+        std::vector<double> times;
+        std::mt19937 random(13);
+        std::uniform_real_distribution<double> within(
+            epochs[static_cast<std::size_t>(window)], epochs[count - 1 - static_cast<std::size_t>(window)]);
+        for (int k = 0; k < 300; ++k) {
+            times.push_back(within(random));
+        }
+        std::vector<State> expected;
+        ASSERT_TRUE(load(path)) << takeError().longMessage;
+        for (double et : times) {
+            expected.push_back(geometricState(summary.integers[0], et, summary.integers[1]));
+        }
+        unload_c(path.c_str());
+        ASSERT_TRUE(load(repacked)) << takeError().longMessage;
+        double worst = 0.0;
+        for (std::size_t k = 0; k < times.size(); ++k) {
+            const State state = geometricState(summary.integers[0], times[k], summary.integers[1]);
+            for (std::size_t i = 0; i < 6; ++i) {
+                worst
+                    = std::max(worst, std::fabs(state[i] - expected[k][i]) / std::max(1.0, std::fabs(expected[k][i])));
+            }
+        }
+        unload_c(repacked.c_str());
+        RecordProperty("WorstRelativeDifference", std::to_string(worst));
+        EXPECT_LE(worst, 1e-14) << "window " << window;
+    }
+}
