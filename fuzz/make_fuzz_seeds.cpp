@@ -361,6 +361,36 @@ void writeDafSeeds()
     writeSeed(target, "type21.bsp",
         dafFile("DAF/SPK ", 2, 6, { 0.0, 86400.0 }, { -77, 399, 1, 21 }, differenceLine, false, true));
 
+    // Type 19: the packets above as mini-segments of subtypes 0, 1 and 2 over
+    // three intervals, each padded by a packet on both sides.
+    std::vector<double> piecewise;
+    std::vector<double> pointers;
+    for (int subtype : { 0, 1, 2 }) {
+        pointers.push_back(double(piecewise.size() + 1));
+        const std::vector<double>& packets = subtype == 0 ? hermitePackets : lagrangePackets;
+        piecewise.insert(piecewise.end(), packets.begin(), packets.end());
+        piecewise.insert(piecewise.end(), epochs.begin(), epochs.end());
+        piecewise.insert(piecewise.end(), { double(subtype), 2.0, double(epochs.size()) });
+    }
+    pointers.push_back(double(piecewise.size() + 1));
+    piecewise.insert(piecewise.end(), { 10800.0, 32400.0, 54000.0, 64800.0 });
+    piecewise.insert(piecewise.end(), pointers.begin(), pointers.end());
+    piecewise.insert(piecewise.end(), { 1.0, 3.0 });
+    writeSeed(target, "type19.bsp",
+        dafFile("DAF/SPK ", 2, 6, { 10800.0, 64800.0 }, { -77, 399, 1, 19 }, piecewise, false, true));
+
+    // Type 20: two records of degree-3 velocity coefficients in AU per day,
+    // each axis followed by its midpoint position in AU.
+    std::vector<double> velocityRecords;
+    for (int r = 0; r < 2; ++r) {
+        for (int axis = 0; axis < 3; ++axis) {
+            velocityRecords.insert(velocityRecords.end(), { 4e-3 * (axis + 1), -1e-4, 2e-5 * r, 1e-6, 0.3 * axis + r });
+        }
+    }
+    velocityRecords.insert(velocityRecords.end(), { 149597870.7, 86400.0, 2451545.0, 0.0, 0.5, 15.0, 2.0 });
+    writeSeed(target, "type20.bsp",
+        dafFile("DAF/SPK ", 2, 6, { 0.0, 86400.0 }, { 499, 0, 1, 20 }, velocityRecords, false, true));
+
     writeSeed(target, "type2.bpc",
         dafFile("DAF/PCK ", 2, 5, { -43200.0, 43200.0 }, { 3000, 1, 2 }, chebyshevType2Data(-43200.0, 86400.0, 1, 3),
             false, true));

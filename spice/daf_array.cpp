@@ -45,6 +45,11 @@ bool DafArray::readCountFromEnd(
     return true;
 }
 
+DafArray DafArray::part(std::int64_t offset, std::int64_t size, std::string description) const
+{
+    return DafArray(*m_file, m_firstAddress + offset, m_firstAddress + offset + size - 1, std::move(description));
+}
+
 bool DafArray::invalid(const std::string& reason) const
 {
     signalError("SPICE(INVALIDSEGMENT)", "The " + m_description + " cannot be used: " + reason + ".");

@@ -26,6 +26,10 @@ public:
     bool readCountFromEnd(
         std::int64_t offsetFromEnd, std::int64_t low, std::int64_t high, const char* what, std::int64_t& count) const;
 
+    // The words [offset, offset + size) as an array of their own, named by
+    // `description` in its errors; the caller checks that they lie within this one.
+    DafArray part(std::int64_t offset, std::int64_t size, std::string description) const;
+
     // Signals that the array's contents are not sound, saying why; returns false.
     bool invalid(const std::string& reason) const;
 

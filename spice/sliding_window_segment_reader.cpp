@@ -8,19 +8,19 @@
 
 namespace spice {
 
-std::unique_ptr<SlidingWindowSegmentReader> SlidingWindowSegmentReader::open(const DafArray& array)
+std::unique_ptr<SlidingWindowSegmentReader> SlidingWindowSegmentReader::open(const DafArray& array, int maxSubtype)
 {
     std::unique_ptr<SlidingWindowSegmentReader> reader(new SlidingWindowSegmentReader(array));
     std::int64_t subtype = 0;
     std::int64_t window = 0;
     std::int64_t count = 0;
-    if (!array.readCountFromEnd(3, 0, 1, "subtype", subtype)
+    if (!array.readCountFromEnd(3, 0, maxSubtype, "subtype", subtype)
         || !array.readCountFromEnd(2, 2, kMaxWindow, "window size", window)
         || !array.readCountFromEnd(1, 1, array.size() / 7, "packet count", count)) {
         return nullptr;
     }
-    reader->m_hermite = subtype == 0;
-    reader->m_packetSize = reader->m_hermite ? 12 : 6;
+    reader->m_subtype = static_cast<int>(subtype);
+    reader->m_packetSize = subtype == 0 ? 12 : 6;
     reader->m_window = static_cast<int>(window);
     const std::int64_t needed = count * (reader->m_packetSize + 1) + (count - 1) / 100 + 3;
     if (needed > array.size()) {
@@ -64,7 +64,10 @@ bool SlidingWindowSegmentReader::state(double et, double state[6])
     const double* packets = m_packets.data();
     const int n = static_cast<int>(count);
     for (int i = 0; i < 3; ++i) {
-        if (m_hermite) {
+        if (m_subtype == 2) {
+            interpolateHermite(
+                epochs, packets + i, packets + 3 + i, m_packetSize, n, et, state[i], state[i + 3], m_work.data());
+        } else if (m_subtype == 0) {
             double unused = 0.0;
             interpolateHermite(
                 epochs, packets + i, packets + 3 + i, m_packetSize, n, et, state[i], unused, m_work.data());

@@ -11,18 +11,25 @@ namespace spice {
 // the window size and N. Subtype 0 packets hold a position with the velocity
 // for its Hermite interpolation, then a velocity with the acceleration for its
 // own (12 numbers); subtype 1 packets a position and a velocity, each
-// interpolated by Lagrange's formula on its own (6 numbers). The window holds
+// interpolated by Lagrange's formula on its own (6 numbers). The mini-segments
+// of type 19 add subtype 2: a position and a velocity, the position Hermite
+// interpolated with that velocity and the velocity its derivative. The window holds
 // at most half its nominal size on either side of the request time and is cut
 // short at the ends of the packets rather than moved.
 class SlidingWindowSegmentReader : public SpkSegmentReader {
 public:
     // Windows are capped: interpolation of higher order is numerically meaningless.
     static constexpr int kMaxWindow = 28;
+    static constexpr int kMaxPiecewiseSubtype = 2;
 
-    // Null after signalling an error when the layout is not sound.
-    static std::unique_ptr<SlidingWindowSegmentReader> open(const DafArray& array);
+    // Null after signalling an error when the layout is not sound or the
+    // subtype is above `maxSubtype` (1 for type 18, 2 for type 19).
+    static std::unique_ptr<SlidingWindowSegmentReader> open(const DafArray& array, int maxSubtype = 1);
 
     bool state(double et, double state[6]) override;
+
+    double firstEpoch() const { return m_epochs.front(); }
+    double lastEpoch() const { return m_epochs.back(); }
 
 private:
     explicit SlidingWindowSegmentReader(const DafArray& array)
@@ -31,7 +38,7 @@ private:
     }
 
     DafArray m_array;
-    bool m_hermite = false;
+    int m_subtype = 0;
     int m_packetSize = 0;
     int m_window = 0;
     std::vector<double> m_epochs;

@@ -1,10 +1,12 @@
 #include "spice/spk_segment_reader.h"
 
 #include "spice/chebyshev_segment_reader.h"
+#include "spice/chebyshev_velocity_segment_reader.h"
 #include "spice/equinoctial_segment_reader.h"
 #include "spice/error_subsystem.h"
 #include "spice/interpolated_state_segment_reader.h"
 #include "spice/modified_difference_segment_reader.h"
+#include "spice/piecewise_sliding_window_segment_reader.h"
 #include "spice/sliding_window_segment_reader.h"
 #include "spice/two_body_segment_reader.h"
 
@@ -69,10 +71,14 @@ std::unique_ptr<SpkSegmentReader> openSpkSegmentReader(int type, const DafArray&
         return EquinoctialSegmentReader::open(array);
     case 18:
         return SlidingWindowSegmentReader::open(array);
+    case 19:
+        return PiecewiseSlidingWindowSegmentReader::open(array);
+    case 20:
+        return ChebyshevVelocitySegmentReader::open(array);
     default:
         signalError("SPICE(SPKTYPENOTSUPP)",
             "The " + array.description() + " holds data of SPK type " + std::to_string(type) + " (" + spkTypeName(type)
-                + "), which this program does not read; it reads types 1, 2, 3, 5, 8, 9, 12, 13, 17, 18 and 21.");
+                + "), which this program does not read; it reads types 1, 2, 3, 5, 8, 9, 12, 13, 17, 18, 19, 20 and 21.");
         return nullptr;
     }
 }

@@ -380,3 +380,218 @@ TEST_F(SlidingWindowSegments, UnsoundType18And21SegmentsSignalWhenUsed)
         unload_c(path.c_str());
     }
 }
+
+namespace {
+
+// Words of a type 19 segment: the mini-segments (type 18 layouts), the
+// interval boundaries with their directory, the pointers, the flag, N.
+std::vector<double> type19Words(
+    const std::vector<std::vector<double>>& miniSegments, const std::vector<double>& boundaries, int flag)
+{
+    std::vector<double> words;
+    std::vector<double> pointers;
+    for (const std::vector<double>& miniSegment : miniSegments) {
+        pointers.push_back(double(words.size() + 1));
+        words.insert(words.end(), miniSegment.begin(), miniSegment.end());
+    }
+    pointers.push_back(double(words.size() + 1));
+    words.insert(words.end(), boundaries.begin(), boundaries.end());
+    const std::size_t count = miniSegments.size();
+    for (std::size_t k = 100; k <= count; k += 100) {
+        words.push_back(boundaries[k - 1]);
+    }
+    words.insert(words.end(), pointers.begin(), pointers.end());
+    words.insert(words.end(), { double(flag), double(count) });
+    return words;
+}
+
+// A mini-segment of `subtype` with packets of the motion, x shifted by `offset` km, at `epochs`.
+std::vector<double> miniSegment(
+    const CubicMotion& motion, int subtype, int window, const std::vector<double>& epochs, double offset = 0.0)
+{
+    std::vector<double> packets;
+    for (double et : epochs) {
+        for (int i = 0; i < 3; ++i) {
+            packets.push_back(motion.position(i, et) + (i == 0 ? offset : 0.0));
+        }
+        for (int i = 0; i < 3; ++i) {
+            packets.push_back(motion.velocity(i, et));
+        }
+        if (subtype == 0) {
+            for (int i = 0; i < 3; ++i) {
+                packets.push_back(motion.velocity(i, et));
+            }
+            for (int i = 0; i < 3; ++i) {
+                packets.push_back(motion.acceleration(i, et));
+            }
+        }
+    }
+    return type18Words(subtype, window, epochs, packets);
+}
+
+} // namespace
+
+TEST_F(SlidingWindowSegments, MiniSegmentsOfEverySubtypeReproduceACubicMotion)
+{
+    const CubicMotion motion;
+    // Three intervals, each mini-segment padded by four packets beyond both ends,
+    // so that even the Lagrange windows keep their size inside the interval.
+    const std::vector<double> boundaries = { -50000.0, -12000.0, 21000.0, 40000.0 };
+    const int subtypes[] = { 0, 1, 2 };
+    const int windows[] = { 4, 8, 2 };
+    std::vector<std::vector<double>> miniSegments;
+    for (std::size_t k = 0; k < 3; ++k) {
+        std::vector<double> epochs;
+        for (double et = boundaries[k] - 1600.0; et <= boundaries[k + 1] + 1600.0;
+             et += 400.0 + 10.0 * double(13 * epochs.size() % 7)) {
+            epochs.push_back(et);
+        }
+        miniSegments.push_back(miniSegment(motion, subtypes[k], windows[k], epochs));
+    }
+    const std::string path = spkFile(
+        "type19.bsp", { { boundaries.front(), boundaries.back(), 19, type19Words(miniSegments, boundaries, 1) } });
+    ASSERT_TRUE(load(path)) << takeError().longMessage;
+    std::vector<double> times = boundaries;
+    std::mt19937 random(19);
+    std::uniform_real_distribution<double> within(boundaries.front(), boundaries.back());
+    for (int k = 0; k < 300; ++k) {
+        times.push_back(within(random));
+    }
+    for (double et : times) {
+        const State state = geometricState(kTarget, et, kCenter);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(state[i], motion.position(i, et), 1e-9) << et;
+            EXPECT_NEAR(state[i + 3], motion.velocity(i, et), 1e-12) << et;
+        }
+    }
+}
+
+TEST_F(SlidingWindowSegments, TheBoundaryFlagAndTheIntervalDirectoryPickTheMiniSegment)
+{
+    // Mini-segment k holds the motion shifted by k km along x over [100 k, 100 (k + 1)], padded by 50 s.
+    const CubicMotion motion;
+    for (int count : { 99, 100, 101 }) {
+        std::vector<std::vector<double>> miniSegments;
+        std::vector<double> boundaries;
+        for (int k = 0; k <= count; ++k) {
+            boundaries.push_back(100.0 * k);
+        }
+        for (int k = 0; k < count; ++k) {
+            const double start = 100.0 * k;
+            miniSegments.push_back(
+                miniSegment(motion, 2, 2, { start - 50.0, start, start + 50.0, start + 100.0, start + 150.0 }, k));
+        }
+        for (int flag : { 0, 1 }) {
+            SCOPED_TRACE(std::to_string(count) + " intervals, flag " + std::to_string(flag));
+            const std::string path = spkFile("type19_flag.bsp",
+                { { boundaries.front(), boundaries.back(), 19, type19Words(miniSegments, boundaries, flag) } });
+            ASSERT_TRUE(load(path)) << takeError().longMessage;
+            for (int k = 0; k < count; ++k) {
+                const double middle = 100.0 * k + 50.0;
+                EXPECT_NEAR(geometricState(kTarget, middle, kCenter)[0], motion.position(0, middle) + k, 1e-9) << k;
+                if (k > 0) {
+                    const double boundary = 100.0 * k;
+                    EXPECT_NEAR(geometricState(kTarget, boundary, kCenter)[0],
+                        motion.position(0, boundary) + (flag == 1 ? k : k - 1), 1e-9)
+                        << k;
+                }
+            }
+            unload_c(path.c_str());
+        }
+    }
+}
+
+TEST_F(SlidingWindowSegments, UnsoundType19SegmentsSignalWhenUsed)
+{
+    const CubicMotion motion;
+    const std::vector<double> epochs = { -10.0, 0.0, 10.0, 20.0 };
+    const std::vector<std::vector<double>> two
+        = { miniSegment(motion, 2, 2, epochs), miniSegment(motion, 1, 2, epochs) };
+    const std::vector<double> sound = type19Words(two, { 0.0, 5.0, 10.0 }, 0);
+    auto with = [&](std::size_t fromEnd, double value) {
+        std::vector<double> words = sound;
+        words[words.size() - fromEnd] = value;
+        return words;
+    };
+    struct Case {
+        std::vector<double> words;
+        const char* inMessage;
+    };
+    const Case cases[] = {
+        { with(2, 2.0), "its boundary flag is 2" },
+        { with(1, 40.0), "its interval count is 40, not a whole number from 1 to 33" },
+        { with(4, 1.0), "its mini-segment pointer 2 is 1, not a whole number from 2" },
+        { with(3, 1e6), "its mini-segment pointer 3 is 1000000" },
+        { with(6, -1.0), "its interval boundary 3 (-1) does not follow the one before" },
+        { type19Words(two, { 0.0, 5.0, 25.0 }, 0),
+            "the epochs of its mini-segment 2 (-10 to 20) do not cover its interval (5 to 25)" },
+        { type19Words({ two[0], type18Words(3, 2, epochs, std::vector<double>(24, 0.0)) }, { 0.0, 5.0, 10.0 }, 0),
+            "mini-segment 2 of the SPK segment 1 ('SEGMENT') of" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.inMessage);
+        const std::string path = spkFile("unsound19.bsp", { { 0.0, 10.0, 19, c.words } });
+        ASSERT_TRUE(load(path)) << takeError().longMessage;
+        double state[6];
+        double lightTime = 0.0;
+        spkgeo_c(kTarget, 5.0, "J2000", kCenter, state, &lightTime);
+        const std::string message = expectError("SPICE(INVALIDSEGMENT)");
+        EXPECT_NE(message.find(c.inMessage), std::string::npos) << message;
+        unload_c(path.c_str());
+    }
+}
+
+TEST_F(SlidingWindowSegments, Type13RepackedAsSubtype2GivesTheSameStates)
+{
+    ORRELIS_REQUIRE_SPICE_DATA();
+    // An even window (4 states, degree 7): the type 13 window centred on the
+    // request and the type 19 one of half its size on either side coincide.
+    // Odd windows differ by design: type 13 puts the extra state on the nearer side.
+    for (const char* file : { "anise/gmat-hermite.bsp" }) {
+        SCOPED_TRACE(file);
+        const std::string path = testsupport::spiceDataFile(file);
+        std::unique_ptr<spice::DafFile> daf = testsupport::openDafFile(path);
+        ASSERT_NE(daf, nullptr);
+        ASSERT_EQ(daf->summaries().size(), 1u);
+        const spice::DafSummary& summary = daf->summaries()[0];
+        ASSERT_EQ(summary.integers[3], 13);
+        const std::int64_t size = summary.lastAddress() - summary.firstAddress() + 1;
+        std::vector<double> words(static_cast<std::size_t>(size));
+        ASSERT_TRUE(daf->readDoubles(summary.firstAddress(), size, words.data()));
+        const int window = static_cast<int>(words[words.size() - 2]) + 1;
+        const std::size_t count = static_cast<std::size_t>(words.back());
+        const std::vector<double> states(words.begin(), words.begin() + 6 * count);
+        const std::vector<double> epochs(words.begin() + 6 * count, words.begin() + 7 * count);
+        const std::vector<double> boundaries = { summary.doubles[0], summary.doubles[1] };
+        const std::string repacked = spkFile("type19_from_type13.bsp",
+            { { summary.doubles[0], summary.doubles[1], 19,
+                type19Words({ type18Words(2, window, epochs, states) }, boundaries, 0), summary.integers[0],
+                summary.integers[1], summary.integers[2] } });
+        // Away from the ends, where the type 13 window is moved inward and the type 19 one cut short.
+        std::vector<double> times;
+        std::mt19937 random(13);
+        std::uniform_real_distribution<double> within(
+            epochs[static_cast<std::size_t>(window)], epochs[count - 1 - static_cast<std::size_t>(window)]);
+        for (int k = 0; k < 300; ++k) {
+            times.push_back(within(random));
+        }
+        std::vector<State> expected;
+        ASSERT_TRUE(load(path)) << takeError().longMessage;
+        for (double et : times) {
+            expected.push_back(geometricState(summary.integers[0], et, summary.integers[1]));
+        }
+        unload_c(path.c_str());
+        ASSERT_TRUE(load(repacked)) << takeError().longMessage;
+        double worst = 0.0;
+        for (std::size_t k = 0; k < times.size(); ++k) {
+            const State state = geometricState(summary.integers[0], times[k], summary.integers[1]);
+            for (std::size_t i = 0; i < 6; ++i) {
+                worst
+                    = std::max(worst, std::fabs(state[i] - expected[k][i]) / std::max(1.0, std::fabs(expected[k][i])));
+            }
+        }
+        unload_c(repacked.c_str());
+        RecordProperty("WorstRelativeDifference", std::to_string(worst));
+        EXPECT_LE(worst, 1e-14) << "window " << window;
+    }
+}

@@ -7,10 +7,12 @@
 
 #include "spice/spacecraft_clock.h"
 
+#include "tests/support/daf_writer.h"
 #include "tests/support/spice_toolkit_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <new>
 #include <random>
@@ -128,9 +130,38 @@ void operator delete[](void* memory, std::align_val_t, const std::nothrow_t&) no
 
 namespace {
 
+// A kind of call with the span its times are drawn from.
+struct Call {
+    const char* what;
+    double start;
+    double stop;
+    void (*call)(double et);
+};
+
 class SteadyStateAllocation : public testsupport::SpiceToolkitFixture {
 protected:
     bool loadData(const char* file) { return load(testsupport::spiceDataFile(file)); }
+
+    static void expectNoAllocations(const Call& c, std::mt19937_64& random)
+    {
+        SCOPED_TRACE(c.what);
+        std::uniform_real_distribution<double> time(c.start, c.stop);
+        // The first calls through the span make every segment's reader and read the constants.
+        for (int i = 0; i <= 200; ++i) {
+            c.call(c.start + (c.stop - c.start) * i / 200.0);
+        }
+        ASSERT_FALSE(failed_c()) << takeError().longMessage;
+        double times[200];
+        for (double& et : times) {
+            et = time(random);
+        }
+        const std::size_t before = g_allocations;
+        for (double et : times) {
+            c.call(et);
+        }
+        EXPECT_EQ(g_allocations - before, 0u);
+        EXPECT_FALSE(failed_c()) << takeError().longMessage;
+    }
 };
 
 } // namespace
@@ -150,15 +181,9 @@ TEST_F(SteadyStateAllocation, StatesAndRotationsAtNewTimesAllocateNothing)
     spice::MissingLink missing;
     ASSERT_EQ(spice::SpacecraftClock::find(-82, cassini, missing), spice::LinkStatus::Linked) << missing.reason;
     const double attitudeStart = cassini->etFromTicks(304593554336.0);
-    // Each kind of call with the span its times are drawn from: SPK types 1,
-    // 2 (either byte order) and 13, an output frame other than J2000, text
-    // and binary PCK frames, and a C-kernel frame with a 16-character name.
-    struct Call {
-        const char* what;
-        double start;
-        double stop;
-        void (*call)(double et);
-    };
+    // SPK types 1, 2 (either byte order) and 13, an output frame other than
+    // J2000, text and binary PCK frames, and a C-kernel frame with a
+    // 16-character name.
     const Call calls[] = {
         { "spkgeo_c, type 1", 413899200.0, 415195200.0,
             [](double et) {
@@ -201,22 +226,63 @@ TEST_F(SteadyStateAllocation, StatesAndRotationsAtNewTimesAllocateNothing)
     };
     std::mt19937_64 random(31);
     for (const Call& c : calls) {
-        SCOPED_TRACE(c.what);
-        std::uniform_real_distribution<double> time(c.start, c.stop);
-        // The first calls through the span make every segment's reader and read the constants.
-        for (int i = 0; i <= 200; ++i) {
-            c.call(c.start + (c.stop - c.start) * i / 200.0);
+        expectNoAllocations(c, random);
+    }
+}
+
+TEST_F(SteadyStateAllocation, VelocityChebyshevAndPiecewiseSegmentsAllocateNothing)
+{
+    // Type 20: 50 records of 1000 s with velocities of degree 5.
+    std::vector<double> type20;
+    for (int r = 0; r < 50; ++r) {
+        for (int axis = 0; axis < 3; ++axis) {
+            type20.insert(type20.end(), { 1.0 + axis, 0.1, 0.01, 1e-3, 1e-4, 1e-5, 100.0 * r });
         }
-        ASSERT_FALSE(failed_c()) << takeError().longMessage;
-        double times[200];
-        for (double& et : times) {
-            et = time(random);
+    }
+    type20.insert(type20.end(), { 1.0, 1.0, 2451545.0, 0.0, 1000.0 / 86400.0, 21.0, 50.0 });
+    // Type 19: 20 intervals of 2500 s, each a padded mini-segment of subtype 2 with 8 packets.
+    std::vector<double> type19;
+    std::vector<double> boundaries;
+    std::vector<double> pointers;
+    for (int k = 0; k < 20; ++k) {
+        pointers.push_back(double(type19.size() + 1));
+        boundaries.push_back(2500.0 * k);
+        std::vector<double> epochs;
+        for (int i = 0; i < 8; ++i) {
+            const double et = 2500.0 * k - 500.0 + 500.0 * i;
+            epochs.push_back(et);
+            type19.insert(type19.end(),
+                { 7000.0 * std::cos(1e-3 * et), 7000.0 * std::sin(1e-3 * et), 0.0, -7.0 * std::sin(1e-3 * et),
+                    7.0 * std::cos(1e-3 * et), 0.0 });
         }
-        const std::size_t before = g_allocations;
-        for (double et : times) {
-            c.call(et);
-        }
-        EXPECT_EQ(g_allocations - before, 0u);
-        EXPECT_FALSE(failed_c()) << takeError().longMessage;
+        type19.insert(type19.end(), epochs.begin(), epochs.end());
+        type19.insert(type19.end(), { 2.0, 4.0, 8.0 });
+    }
+    pointers.push_back(double(type19.size() + 1));
+    boundaries.push_back(50000.0);
+    type19.insert(type19.end(), boundaries.begin(), boundaries.end());
+    type19.insert(type19.end(), pointers.begin(), pointers.end());
+    type19.insert(type19.end(), { 1.0, 20.0 });
+    testsupport::DafWriter writer("DAF/SPK", 2, 6);
+    writer.addArray({ 0.0, 50000.0 }, { -20, 399, 1, 20 }, "TYPE 20", type20);
+    writer.addArray({ 0.0, 50000.0 }, { -19, 399, 1, 19 }, "TYPE 19", type19);
+    ASSERT_TRUE(load(writeFile("written.bsp", writer.bytes()))) << takeError().longMessage;
+    const Call calls[] = {
+        { "spkgeo_c, type 20", 0.0, 50000.0,
+            [](double et) {
+                double state[6];
+                double lightTime;
+                spkgeo_c(-20, et, "J2000", 399, state, &lightTime);
+            } },
+        { "spkgeo_c, type 19", 0.0, 50000.0,
+            [](double et) {
+                double state[6];
+                double lightTime;
+                spkgeo_c(-19, et, "J2000", 399, state, &lightTime);
+            } },
+    };
+    std::mt19937_64 random(19);
+    for (const Call& c : calls) {
+        expectNoAllocations(c, random);
     }
 }
