@@ -6,6 +6,7 @@
 #include "app/catalog/json_reader.h"
 #include "app/catalog/universe_catalog.h"
 #include "app/catalog/viewpoint.h"
+#include "app/shell/builtin_ephemerides.h"
 #include "app/textures/path_relative_texture_loader.h"
 #include "common/constants.h"
 #include "tavril/geometry/world_geometry.h"
@@ -425,18 +426,20 @@ private:
 };
 
 // With the files scripts/prepare-data.sh makes, every catalog of the data
-// directory loads as it is, kernels, maps and atmosphere included, with
-// stand-ins for the built-in models only.
+// directory loads as it is, kernels, maps, atmosphere and the built-in
+// models the program registers at start-up included.
 TEST_F(CatalogLoaderBodiesTest, PreparedDataDirectoryCatalogsLoadAsTheyAre)
 {
     const QDir data(QStringLiteral(ORRELIS_DATA_DIR));
     if (!data.exists(QStringLiteral("kernels/planets_1800-2100.bsp"))
+        || !data.exists(QStringLiteral("de406_1800-2100.dat"))
         || !data.exists(QStringLiteral("atmospheres/earth.atmscat"))) {
         GTEST_SKIP() << "no prepared data directory: run scripts/prepare-data.sh";
     }
     loader.setDataSearchPath(data.path());
     loader.setTextureLoader(tavril::makeCounted<NamingTextureLoader>());
     loader.setTextureSearchPath(data.filePath(QStringLiteral("textures")));
+    registerBuiltinEphemerides(&loader, data.filePath(QStringLiteral("de406_1800-2100.dat")));
     for (const char* name : { "solarsys.json", "solarsys_nospice.json" }) {
         SCOPED_TRACE(name);
         QFile file(data.filePath(name));
@@ -444,17 +447,6 @@ TEST_F(CatalogLoaderBodiesTest, PreparedDataDirectoryCatalogsLoadAsTheyAre)
         QVariant parsed;
         JsonError error;
         ASSERT_TRUE(parseJson(file.readAll(), &parsed, &error));
-        QMap<QString, QString> builtins;
-        collectBuiltinNames(parsed, QString(), &builtins);
-        for (auto it = builtins.constBegin(); it != builtins.constEnd(); ++it) {
-            if (it.value() == QLatin1String("trajectory")) {
-                loader.addBuiltinTrajectory(
-                    it.key(), tavril::makeCounted<tavril::FixedPointTrajectory>(Eigen::Vector3d::Zero()).get());
-            } else {
-                loader.addBuiltinRotationModel(it.key(),
-                    tavril::makeCounted<tavril::FixedRotationModel>(Eigen::Quaterniond::Identity()).get());
-            }
-        }
         UniverseCatalog dataCatalog;
         loader.clearMessageLog();
         const auto loaded = loader.loadCatalogFile(data.filePath(name), &dataCatalog);
@@ -469,6 +461,10 @@ TEST_F(CatalogLoaderBodiesTest, PreparedDataDirectoryCatalogsLoadAsTheyAre)
         ASSERT_TRUE(saturn);
         auto* ringed = dynamic_cast<tavril::WorldGeometry*>(saturn->geometry());
         ASSERT_TRUE(ringed && ringed->ringSystem());
+        // The Earth where it was: 0.98333 au from the Sun at J2000.0.
+        auto* sun = dataCatalog.find("Sun", UniverseCatalog::ExactMatch);
+        ASSERT_TRUE(sun);
+        EXPECT_NEAR((earth->position(0.0) - sun->position(0.0)).norm(), 0.98333 * kKilometersPerAu, 2e4);
 
         const auto views = loader.loadCatalogFile(data.filePath(QStringLiteral("start-viewpoints.json")), &dataCatalog);
         EXPECT_EQ(log(), "");

@@ -23,9 +23,12 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 using testsupport::ScratchDirectory;
@@ -33,6 +36,19 @@ using testsupport::ScratchDirectory;
 namespace {
 
 constexpr double kSunRadius = 696000.0; // km, as the solar-system catalog gives it
+// Mesa's software driver is unloaded when the program's display closes; the
+// memory it still holds then looks leaked to the leak checker, without a
+// module to name. Kept loaded, its own references are seen.
+const bool kSoftwareDriverKept = [] {
+    for (const char* directory : { "/usr/lib/x86_64-linux-gnu/dri", "/usr/lib/dri" }) {
+        const std::string path = std::string(directory) + "/swrast_dri.so";
+        if (dlopen(path.c_str(), RTLD_LAZY | RTLD_NODELETE)) {
+            return true;
+        }
+    }
+    return false;
+}();
+
 // A run that has not ended by then has hung.
 constexpr int kRunLimitMs = 300000;
 
@@ -269,7 +285,7 @@ TEST(OrrelisProgram, StartsOnItsDataDirectoryAndShowsTheSunFromTheEarthSide)
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const double nowJd = 2440587.5 + now.toMSecsSinceEpoch() / 86400000.0;
     ASSERT_TRUE(startupdata::makeDataDirectory(scratch.path(QStringLiteral("root/data")), nowJd));
-    // The viewpoint gives the altitude over the Sun's globe: 3e7 km.
+    // The viewpoint's altitude is above the Sun's surface.
     constexpr double kDistance = 3e7 + kSunRadius; // km from the Sun's centre
     scratch.write(QStringLiteral("root/bin/view.json"), R"({"name": "View", "version": "1.0",
         "items": [{"type": "Viewpoint", "name": "Default Start", "center": "Sun", "reference": "Earth",
@@ -277,7 +293,6 @@ TEST(OrrelisProgram, StartsOnItsDataDirectoryAndShowsTheSunFromTheEarthSide)
 
     RecordingPrompts prompts;
     int readyCount = 0;
-    QString waiting;
     const int status = runProgram(
         scratch.path(QStringLiteral("root/bin")), { QStringLiteral("view.json") },
         [&](Orrelis& window) {
@@ -295,14 +310,7 @@ TEST(OrrelisProgram, StartsOnItsDataDirectoryAndShowsTheSunFromTheEarthSide)
             ASSERT_FALSE(frame.isNull());
 
             tavril::Entity* sun = window.catalog()->find(QStringLiteral("Sun"), UniverseCatalog::ExactMatch);
-            if (!sun) {
-                // Until globes can be read every body of the solar system stops at its geometry.
-                ASSERT_FALSE(prompts.logs.isEmpty());
-                EXPECT_TRUE(prompts.logs[0].contains(QStringLiteral("Geometry type 'Globe' is not supported yet.")))
-                    << prompts.logs[0].toStdString();
-                waiting = QStringLiteral("the solar system's bodies need globe geometry");
-                return;
-            }
+            ASSERT_TRUE(sun);
             EXPECT_TRUE(prompts.logs.isEmpty()) << prompts.logs.join('\n').toStdString();
             EXPECT_EQ(fileNames(window.loadedCatalogs()), (QStringList { "start-viewpoints.json", "view.json" }));
             tavril::Entity* earth = window.catalog()->find(QStringLiteral("Earth"), UniverseCatalog::ExactMatch);
@@ -320,25 +328,21 @@ TEST(OrrelisProgram, StartsOnItsDataDirectoryAndShowsTheSunFromTheEarthSide)
             const double expectedRadius = focal * std::tan(std::asin(kSunRadius / kDistance));
             const double radius = litHalfWidth(frame, frame.width() / 2, frame.height() / 2);
             EXPECT_NEAR(radius, expectedRadius, 2.0);
-            if (window.universe()->layer("stars")) {
-                int litOutside = 0;
-                for (int y = 0; y < frame.height(); ++y) {
-                    for (int x = 0; x < frame.width(); ++x) {
-                        const double r = std::hypot(x - frame.width() / 2.0, y - frame.height() / 2.0);
-                        if (r > 3.0 * expectedRadius && qGray(frame.pixel(x, y)) > 40) {
-                            ++litOutside;
-                        }
+            ASSERT_TRUE(window.universe()->layer("stars"));
+            int litOutside = 0;
+            for (int y = 0; y < frame.height(); ++y) {
+                for (int x = 0; x < frame.width(); ++x) {
+                    const double r = std::hypot(x - frame.width() / 2.0, y - frame.height() / 2.0);
+                    if (r > 3.0 * expectedRadius && qGray(frame.pixel(x, y)) > 40) {
+                        ++litOutside;
                     }
                 }
-                EXPECT_GT(litOutside, 0) << "no stars around the Sun";
             }
+            EXPECT_GT(litOutside, 0) << "no stars around the Sun";
         },
         &readyCount);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(readyCount, 1);
-    if (!waiting.isEmpty()) {
-        GTEST_SKIP() << "The start-up ran; the view of the Sun waits: " << waiting.toStdString();
-    }
 }
 
 } // namespace
