@@ -610,7 +610,7 @@ TEST_F(GlobeTileGLTest, LitTexturedGlobeFollowsTheShadingFormulas)
     material.setBaseTexture(texture.get());
     material.specular = Spectrum(0.4f, 0.4f, 0.4f);
     material.specularPower = float(exponent);
-    const double fovY = 30.0 * Pi / 180.0;
+    const double fovY = 30.0 * kPi / 180.0;
     const Eigen::Vector3d camera = direction(-10.0, 10.0) * 4.0;
     rotation = viewRotation(-camera, Eigen::Vector3d::UnitZ());
     // Lights are given in camera space, as the renderer gives them.
@@ -658,8 +658,8 @@ TEST_F(GlobeTileGLTest, LitTexturedGlobeFollowsTheShadingFormulas)
             if (p.dot(v) < 0.4 || std::abs(d) < 0.05) {
                 continue;
             }
-            const double s = (0.5 + std::atan2(p.y(), p.x()) / (2.0 * Pi)) * TexWidth;
-            const double t = (0.5 - std::asin(p.z()) / Pi) * TexHeight;
+            const double s = (0.5 + std::atan2(p.y(), p.x()) / (2.0 * kPi)) * TexWidth;
+            const double t = (0.5 - std::asin(p.z()) / kPi) * TexHeight;
             if (std::abs(s - std::round(s)) < 0.1 || std::abs(t - std::round(t)) < 0.1) {
                 continue;
             }

@@ -98,7 +98,7 @@ TEST_F(StarFieldData, MilkyWayIsBrightTowardsTheGalacticCentre)
     glCullFace(GL_BACK);
     // Mean brightness of the middle 32 × 32 pixels looking at a direction.
     const auto brightness = [&](double ra, double dec, const char* screenshot) {
-        const testsupport::SkyView view { testsupport::skyDirection(ra, dec), Eigen::Vector3d::UnitZ(), 60.0 * Degree };
+        const testsupport::SkyView view { testsupport::skyDirection(ra, dec), Eigen::Vector3d::UnitZ(), 60.0 * kRadiansPerDegree };
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         view.apply(*rc);
