@@ -1,3 +1,4 @@
+#include "common/constants.h"
 #include "tavril/render/line_strip_sink.h"
 #include "tavril/scene/state_vector.h"
 #include "tavril/visualizers/trajectory_curve.h"
@@ -10,7 +11,7 @@
 namespace {
 
 constexpr double kAu = 149597870.7;
-constexpr double kYear = 365.25 * 86400.0;
+constexpr double kYear = 365.25 * kSecondsPerDay;
 constexpr std::uint32_t kSamples = 200000;
 
 // A 1-AU circle in the xy plane, once a year.
@@ -18,7 +19,7 @@ class CircularOrbit : public tavril::TrajectoryPlotGenerator {
 public:
     tavril::StateVector state(double t) const override
     {
-        const double rate = 2.0 * M_PI / kYear;
+        const double rate = kTwoPi / kYear;
         const double c = std::cos(rate * t);
         const double s = std::sin(rate * t);
         return tavril::StateVector(Eigen::Vector3d(kAu * c, kAu * s, 0), Eigen::Vector3d(-s, c, 0) * kAu * rate);

@@ -21,6 +21,7 @@ class QTextStream;
 
 namespace tavril {
 class Arc;
+class ArrowGeometry;
 class ColorScheme;
 class Entity;
 class Frame;
@@ -156,6 +157,9 @@ public:
         const QVariantMap& item, PathRelativeTextureLoader* textureLoader);
     // "Rings", and a globe's `ringSystem`; null after a message.
     tavril::CountedPtr<tavril::PlanetaryRings> loadRingSystem(const QVariantMap& item);
+    // "Axes": red, green and blue arrows along x, y and z, of length 1.05
+    // times `scale` (1 when missing or not a number). Never fails.
+    tavril::CountedPtr<tavril::ArrowGeometry> loadAxesGeometry(const QVariantMap& item);
     // "TimeSwitched": its steps' geometries read by loadGeometry again; null
     // after a message when a step or its geometry is bad. Nesting is bounded
     // by the JSON reader's depth cap.

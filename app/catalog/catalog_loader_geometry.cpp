@@ -9,6 +9,7 @@
 #include "app/textures/name_template_tiled_map.h"
 #include "app/textures/path_relative_texture_loader.h"
 #include "app/textures/wms_tiled_map.h"
+#include "tavril/geometry/arrow_geometry.h"
 #include "tavril/geometry/atmosphere.h"
 #include "tavril/geometry/planetary_rings.h"
 #include "tavril/geometry/world_geometry.h"
@@ -25,6 +26,7 @@
 #include <cmath>
 #include <limits>
 
+using tavril::ArrowGeometry;
 using tavril::CountedPtr;
 using tavril::Geometry;
 using tavril::HierarchicalTiledMap;
@@ -112,11 +114,14 @@ CountedPtr<Geometry> CatalogLoader::loadGeometry(const QVariantMap& item, Univer
     if (kind == QLatin1String("Rings")) {
         return loadRingSystem(item);
     }
+    if (kind == QLatin1String("Axes")) {
+        return loadAxesGeometry(item);
+    }
     if (kind == QLatin1String("TimeSwitched")) {
         return loadTimeSwitchedGeometry(item, catalog, bodyName);
     }
     static const char* const unsupportedKinds[]
-        = { "Mesh", "Axes", "Sensor", "Spice", "Observations", "KeplerianSwarm", "ParticleSystem" };
+        = { "Mesh", "Sensor", "Spice", "Observations", "KeplerianSwarm", "ParticleSystem" };
     for (const char* unsupported : unsupportedKinds) {
         if (kind == QLatin1String(unsupported)) {
             reportError(QStringLiteral("Geometry type '%1' is not supported yet.").arg(kind));
@@ -261,6 +266,16 @@ CountedPtr<PlanetaryRings> CatalogLoader::loadRingSystem(const QVariantMap& item
             item.value(QStringLiteral("texture")).toString().toUtf8().toStdString(), ringTextureProperties()));
     }
     return rings;
+}
+
+CountedPtr<ArrowGeometry> CatalogLoader::loadAxesGeometry(const QVariantMap& item)
+{
+    auto arrows = tavril::makeCounted<ArrowGeometry>(1.0f, 0.005f, 0.05f, 0.01f);
+    arrows->setVisibleArrows(ArrowGeometry::AllArrows);
+    bool ok = false;
+    const float scale = catalogFloat(item.value(QStringLiteral("scale")), &ok);
+    arrows->setScale(ok ? scale : 1.0f);
+    return arrows;
 }
 
 CountedPtr<tavril::TimeSwitchedGeometry> CatalogLoader::loadTimeSwitchedGeometry(

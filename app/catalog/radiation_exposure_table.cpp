@@ -2,6 +2,7 @@
 
 #include "app/catalog/data_file.h"
 #include "app/catalog/text_tokenizer.h"
+#include "common/constants.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -113,7 +114,7 @@ tavril::CountedPtr<RadiationExposureTable> loadRadiationExposureFile(const QStri
         double julianDate = 0.0;
         RadiationSample sample;
         bool ok = readNumber(&julianDate);
-        sample.time = (julianDate - 2451545.0) * 86400.0;
+        sample.time = (julianDate - kJ2000JulianDate) * kSecondsPerDay;
         ok = ok && std::isfinite(sample.time);
         ok = ok && (tokenizer.nextToken(), readNumber(&sample.instantExposure));
         ok = ok && (tokenizer.nextToken(), readNumber(&sample.totalExposure));

@@ -2,6 +2,7 @@
 
 #include "app/catalog/catalog_keys.h"
 #include "app/catalog/catalog_values.h"
+#include "common/constants.h"
 
 #include <QVariantList>
 #include <QtDebug>
@@ -9,8 +10,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr double kDegree = 3.14159265358979323846 / 180.0;
 
 // A list of `size` elements that all convert to double.
 bool isNumberList(const QVariant& value, int size)
@@ -66,7 +65,7 @@ void parseAxisAngle(const QVariant& value, double* angle, Eigen::Vector3d* axis)
         return;
     }
     const QVariantList list = value.toList();
-    *angle = list[0].toDouble() * kDegree;
+    *angle = list[0].toDouble() * kRadiansPerDegree;
     *axis = Eigen::Vector3d(list[1].toDouble(), list[2].toDouble(), list[3].toDouble());
 }
 
@@ -190,15 +189,15 @@ void translateSscGeometry(QVariantMap& object)
             geometry.insert(
                 QStringLiteral("target"), sscBodyName(geometry.value(QStringLiteral("target")).toString()));
         }
-        geometry.insert(QStringLiteral("orientation"), quaternionToList(xRotation(-90.0 * kDegree)));
+        geometry.insert(QStringLiteral("orientation"), quaternionToList(xRotation(-90.0 * kRadiansPerDegree)));
     } else if (isPresent(object, QStringLiteral("Mesh"))) {
         geometry.insert(QStringLiteral("type"), QStringLiteral("Mesh"));
         geometry.insert(QStringLiteral("source"), object.value(QStringLiteral("Mesh")));
         copyMapKey(object, QStringLiteral("NormalizeMesh"), geometry, QStringLiteral("normalize"));
         geometry.insert(QStringLiteral("scale"), scale);
         geometry.insert(QStringLiteral("meshOffset"), vectorToList(offset));
-        geometry.insert(
-            QStringLiteral("meshRotation"), quaternionToList((orientation * xRotation(-90.0 * kDegree)).conjugate()));
+        geometry.insert(QStringLiteral("meshRotation"),
+            quaternionToList((orientation * xRotation(-90.0 * kRadiansPerDegree)).conjugate()));
     } else {
         geometry.insert(QStringLiteral("type"), QStringLiteral("Globe"));
         if (isPresent(object, QStringLiteral("SemiAxes"))) {
@@ -337,7 +336,8 @@ void translateSscRotation(QVariantMap& object)
         const QVariant quaternion = value("FixedQuaternion");
         if (isNumberList(quaternion, 4)) {
             const Eigen::Quaterniond q = parseQuaternion(quaternion);
-            const Eigen::Quaterniond turned = xRotation(90.0 * kDegree) * q.conjugate() * xRotation(-90.0 * kDegree);
+            const Eigen::Quaterniond turned
+                = xRotation(90.0 * kRadiansPerDegree) * q.conjugate() * xRotation(-90.0 * kRadiansPerDegree);
             rotation.insert(QStringLiteral("quaternion"), quaternionToList(turned));
         }
     }

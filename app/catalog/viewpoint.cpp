@@ -1,5 +1,6 @@
 #include "app/catalog/viewpoint.h"
 
+#include "common/constants.h"
 #include "tavril/scene/inertial_frame.h"
 #include "tavril/scene/observer.h"
 
@@ -17,8 +18,6 @@ bool allTiny(const Eigen::Vector3d& v)
 {
     return v.cwiseAbs().maxCoeff() <= kTiny;
 }
-
-constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 
 } // namespace
 

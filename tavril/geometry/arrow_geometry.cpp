@@ -1,5 +1,6 @@
 #include "tavril/geometry/arrow_geometry.h"
 
+#include "common/constants.h"
 #include "tavril/render/material.h"
 #include "tavril/render/render_context.h"
 
@@ -46,7 +47,7 @@ void ArrowGeometry::render(RenderContext& rc, double /*t*/)
     }
 
     // +z of the profile onto each arrow's axis.
-    const float halfTurn = float(EIGEN_PI) / 4.0f;
+    const float halfTurn = float(kPi) / 4.0f;
     const Eigen::Quaternionf rotations[3] = {
         Eigen::Quaternionf(std::cos(halfTurn), 0.0f, std::sin(halfTurn), 0.0f),
         Eigen::Quaternionf(std::cos(-halfTurn), std::sin(-halfTurn), 0.0f, 0.0f),

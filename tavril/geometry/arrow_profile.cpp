@@ -1,5 +1,6 @@
 #include "tavril/geometry/arrow_profile.h"
 
+#include "common/constants.h"
 #include "tavril/render/render_context.h"
 #include "tavril/render/vertex_layout.h"
 
@@ -17,7 +18,7 @@ constexpr int RingSize = ArrowProfile::RingSegments + 1;
 std::vector<unsigned char> profilePositions(float shaftLength, float shaftRadius, float headLength, float headRadius)
 {
     // π as single precision, so every ring closes on the same floats.
-    constexpr float Pi = 3.1415927f;
+    constexpr float Pi = float(kPi);
     std::vector<float> positions;
     positions.reserve(3 * ArrowProfile::VertexCount);
     const auto addRing = [&](float radius, float z) {

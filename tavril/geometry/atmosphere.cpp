@@ -1,5 +1,6 @@
 #include "tavril/geometry/atmosphere.h"
 
+#include "common/constants.h"
 #include "tavril/render/binary_reader.h"
 #include "tavril/render/data_chunk.h"
 #include "tavril/render/gl_capabilities.h"
@@ -18,7 +19,6 @@ namespace tavril {
 
 namespace {
 
-constexpr double Pi = 3.14159265358979323846;
 // Refractive index and molecular density of air at sea level.
 constexpr double AirRefractiveIndex = 1.00027712;
 constexpr double AirMoleculeDensity = 2.546962249347475e25;
@@ -88,7 +88,7 @@ double rayleighScatteringCoefficient(double refractiveIndex, double moleculeDens
 {
     const double n2 = refractiveIndex * refractiveIndex - 1.0;
     const double lambda2 = wavelength * wavelength;
-    return 8.0 * Pi * Pi * Pi * n2 * n2 / (3.0 * moleculeDensity * lambda2 * lambda2);
+    return 8.0 * kPi * kPi * kPi * n2 * n2 / (3.0 * moleculeDensity * lambda2 * lambda2);
 }
 
 float clampAtmosphereTableValue(float value)

@@ -1,5 +1,6 @@
 #include "tavril/geometry/celestial_coordinate_grid.h"
 
+#include "common/constants.h"
 #include "tavril/render/geometry_buffer.h"
 #include "tavril/render/material.h"
 #include "tavril/render/render_context.h"
@@ -31,7 +32,7 @@ void CelestialCoordinateGrid::render(RenderContext& rc, double)
     rc.pushModelView();
     rc.rotateModelView(m_orientation.cast<float>());
 
-    const double twoPi = 2.0 * EIGEN_PI;
+    const double twoPi = kTwoPi;
     const int lastPoint = PointsPerLine - 1;
     const auto addPoint = [](GeometryBuffer& buffer, double latitude, double longitude) {
         const double cosLatitude = std::cos(latitude);
@@ -43,14 +44,14 @@ void CelestialCoordinateGrid::render(RenderContext& rc, double)
             const double longitude = i * twoPi / MeridianCount;
             buffer.beginLineStrip();
             for (int j = 0; j <= lastPoint; ++j) {
-                addPoint(buffer, (double(j) / lastPoint - 0.5) * EIGEN_PI, longitude);
+                addPoint(buffer, (double(j) / lastPoint - 0.5) * kPi, longitude);
             }
             buffer.end();
         }
     }
     const int divisions = m_style == EquatorOnly ? 2 : ParallelDivisions;
     for (int i = 1; i < divisions; ++i) {
-        const double latitude = (double(i) / divisions - 0.5) * EIGEN_PI;
+        const double latitude = (double(i) / divisions - 0.5) * kPi;
         buffer.beginLineStrip();
         for (int j = 0; j <= lastPoint; ++j) {
             addPoint(buffer, latitude, j * twoPi / lastPoint);

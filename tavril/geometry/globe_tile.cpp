@@ -1,5 +1,6 @@
 #include "tavril/geometry/globe_tile.h"
 
+#include "common/constants.h"
 #include "tavril/geometry/world_layer.h"
 #include "tavril/render/draw_batch.h"
 #include "tavril/render/frustum.h"
@@ -17,7 +18,6 @@ namespace tavril {
 
 namespace {
 
-constexpr double Pi = EIGEN_PI;
 constexpr int MaxFloatsPerVertex = 11;
 
 struct GridPoint {
@@ -173,7 +173,7 @@ bool GlobeTile::needsSplit(
         return true;
     }
     // The bulge (sagitta) of one of the 16 grid cells, in pixels, against half a pixel.
-    const double sagitta = 1.0 - std::cos(extent * Pi / (2.0 * GridCells));
+    const double sagitta = 1.0 - std::cos(extent * kPi / (2.0 * GridCells));
     return sagitta * maxSemiAxis / (distance * pixelSize) > 0.5;
 }
 
@@ -287,8 +287,8 @@ int GlobeTile::buildVertices(float* vertices, int vertexFlags, float uMin, float
     std::array<float, GridVertices> sinLat;
     for (int k = 0; k < GridVertices; ++k) {
         const double step = double(extent) * k / GridCells;
-        const double longitude = (west + step) * Pi;
-        const double latitude = (south + step) * Pi;
+        const double longitude = (west + step) * kPi;
+        const double latitude = (south + step) * kPi;
         cosLon[k] = static_cast<float>(std::cos(longitude));
         sinLon[k] = static_cast<float>(std::sin(longitude));
         cosLat[k] = static_cast<float>(std::cos(latitude));
@@ -442,12 +442,12 @@ void GlobeTile::setBoundingSphere(const Eigen::Vector3f& semiAxes)
         return Eigen::Vector3d(axes.x() * std::cos(longitude) * std::cos(latitude),
             axes.y() * std::sin(longitude) * std::cos(latitude), axes.z() * std::sin(latitude));
     };
-    const double centerLongitude = (west + extent * 0.5) * Pi;
-    const double centerLatitude = (south + extent * 0.5) * Pi;
+    const double centerLongitude = (west + extent * 0.5) * kPi;
+    const double centerLatitude = (south + extent * 0.5) * kPi;
     const Eigen::Vector3d middle = surfacePoint(centerLongitude, centerLatitude);
     // The corner on the edge nearer the equator is the farthest from the centre.
-    const double cornerLatitude = (south >= 0.0f ? south : south + extent) * Pi;
-    const Eigen::Vector3d corner = surfacePoint(west * Pi, cornerLatitude);
+    const double cornerLatitude = (south >= 0.0f ? south : south + extent) * kPi;
+    const Eigen::Vector3d corner = surfacePoint(west * kPi, cornerLatitude);
     center = middle.cast<float>();
     boundingRadius = static_cast<float>((corner - middle).norm());
 }

@@ -1,5 +1,6 @@
 #include "tavril/geometry/planetary_rings.h"
 
+#include "common/constants.h"
 #include "tavril/render/draw_batch.h"
 #include "tavril/render/material.h"
 #include "tavril/render/render_context.h"
@@ -78,7 +79,7 @@ void PlanetaryRings::render(RenderContext& rc, double /*t*/)
     float* vertices = stream ? static_cast<float*>(stream->map(true)) : nullptr;
     if (vertices) {
         // Single precision throughout, so that step 128 lands where step 0 did.
-        const float twoPi = 3.1415927f * 2.0f;
+        const float twoPi = float(kTwoPi);
         for (int j = 0; j <= Segments; ++j) {
             const float angle = (float(j) * 0.0078125f) * twoPi;
             const float c = std::cos(angle);

@@ -1,5 +1,6 @@
 #include "tavril/render/glare_overlay.h"
 
+#include "common/constants.h"
 #include "tavril/render/gl_capabilities.h"
 #include "tavril/render/render_context.h"
 #include "tavril/render/texture_map.h"
@@ -29,7 +30,7 @@ void drawDisc(const Eigen::Vector3f& g, float radius, bool textured)
     }
     glVertex3f(g.x(), g.y(), g.z());
     for (int i = 0; i <= kDiscSides; ++i) {
-        const float angle = 2.0f * float(EIGEN_PI) * float(i) / float(kDiscSides);
+        const float angle = float(kTwoPi) * float(i) / float(kDiscSides);
         const float c = std::cos(angle);
         const float s = std::sin(angle);
         if (textured) {

@@ -1,5 +1,6 @@
 #include "tavril/visualizers/vector_geometry.h"
 
+#include "common/constants.h"
 #include "tavril/render/material.h"
 #include "tavril/render/project_point.h"
 #include "tavril/render/render_context.h"
@@ -51,7 +52,7 @@ double nearestRoot(const double* roots, int count, Accept accept)
 // The quarter turn about +y taking the profile's +z onto +x.
 const Eigen::Quaternionf& profileToArrow()
 {
-    static const Eigen::Quaternionf rotation(Eigen::AngleAxisf(float(EIGEN_PI / 2.0), Eigen::Vector3f::UnitY()));
+    static const Eigen::Quaternionf rotation(Eigen::AngleAxisf(float(kHalfPi), Eigen::Vector3f::UnitY()));
     return rotation;
 }
 

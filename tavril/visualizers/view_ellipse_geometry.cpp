@@ -1,5 +1,6 @@
 #include "tavril/visualizers/view_ellipse_geometry.h"
 
+#include "common/constants.h"
 #include "tavril/render/line_strip_sink.h"
 #include "tavril/render/material.h"
 #include "tavril/render/render_context.h"
@@ -97,7 +98,7 @@ void ViewEllipseGeometry::render(RenderContext& rc, double t)
     m_sink->beginStrip();
     for (int i = 0; i < OutlineVertexCount; ++i) {
         // The last vertex repeats the first exactly, closing the outline.
-        const double theta = double(i % (OutlineVertexCount - 1)) * 2.0 * EIGEN_PI / (OutlineVertexCount - 1);
+        const double theta = double(i % (OutlineVertexCount - 1)) * kTwoPi / (OutlineVertexCount - 1);
         m_sink->vertex(
             (limb.center() + std::cos(theta) * limb.semiAxis1() + std::sin(theta) * limb.semiAxis2()) * kSurfaceLift);
     }

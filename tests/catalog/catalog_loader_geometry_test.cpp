@@ -2,6 +2,7 @@
 
 #include "app/catalog/universe_catalog.h"
 #include "app/textures/path_relative_texture_loader.h"
+#include "tavril/geometry/arrow_geometry.h"
 #include "tavril/geometry/atmosphere.h"
 #include "tavril/geometry/planetary_rings.h"
 #include "tavril/geometry/world_geometry.h"
@@ -100,6 +101,7 @@ TEST_F(CatalogLoaderGeometryTest, DispatchByType)
         { R"({"type": "Globe", "radius": 10})", true, "WorldGeometry", "" },
         { R"({"type": "Rings", "innerRadius": 1, "outerRadius": 2, "texture": "r.png"})", true, "PlanetaryRings", "" },
         { R"({"type": "TimeSwitched", "sequence": []})", true, nullptr, "" },
+        { R"({"type": "Axes", "scale": 2})", true, "ArrowGeometry", "" },
         { R"({"type": "globe", "radius": 10})", false, nullptr,
             "Error Item 'B': Unknown type 'globe' for geometry.\n" + skipped("B", "Invalid geometry for body.") },
         { R"({"type": 7})", false, nullptr, skipped("B", "Invalid geometry for body.") },
@@ -107,7 +109,7 @@ TEST_F(CatalogLoaderGeometryTest, DispatchByType)
             "Error Item 'B': Unknown type 'Teapot' for geometry.\n" + skipped("B", "Invalid geometry for body.") },
     };
     std::vector<std::string> stillUnsupported
-        = { "Mesh", "Axes", "Sensor", "Spice", "Observations", "KeplerianSwarm", "ParticleSystem" };
+        = { "Mesh", "Sensor", "Spice", "Observations", "KeplerianSwarm", "ParticleSystem" };
     std::vector<Case> all(std::begin(cases), std::end(cases));
     std::vector<std::string> texts;
     for (const std::string& kind : stillUnsupported) {
@@ -299,6 +301,41 @@ TEST_F(CatalogLoaderGeometryTest, RingItems)
         ASSERT_TRUE(g);
         EXPECT_EQ(bool(g->ringSystem()), bool(rings));
         EXPECT_EQ(log(), c.log);
+    }
+}
+
+TEST_F(CatalogLoaderGeometryTest, AxesItems)
+{
+    struct Case {
+        const char* text;
+        double scale;
+    };
+    const Case cases[] = {
+        { R"({})", 1.0 },
+        { R"({"scale": 2500})", 2500.0 },
+        { R"({"scale": "12.5"})", 12.5 },
+        // Kept in single precision.
+        { R"({"scale": 0.1})", double(0.1f) },
+        { R"({"scale": "abc"})", 1.0 },
+        { R"({"scale": [2]})", 1.0 },
+        { R"({"scale": "1e39"})", 1.0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        loader.clearMessageLog();
+        const CountedPtr<tavril::ArrowGeometry> arrows = loader.loadAxesGeometry(jsonItem(c.text));
+        ASSERT_TRUE(arrows);
+        EXPECT_EQ(log(), "");
+        EXPECT_EQ(arrows->scale(), c.scale);
+        EXPECT_EQ(arrows->visibleArrows(), 7u);
+        // Shaft 1 long and 0.005 thick, head 0.05 long on a base of radius 0.01.
+        const tavril::VertexData& vertices = arrows->profile().vertices();
+        constexpr int Ring = tavril::ArrowProfile::RingSegments + 1;
+        EXPECT_EQ(vertices.position(0), Eigen::Vector3f(0.005f, 0.0f, 0.0f));
+        EXPECT_EQ(vertices.position(Ring), Eigen::Vector3f(0.005f, 0.0f, 1.0f));
+        EXPECT_EQ(vertices.position(2 * Ring), Eigen::Vector3f(0.01f, 0.0f, 1.0f));
+        EXPECT_EQ(vertices.position(tavril::ArrowProfile::TipVertex), Eigen::Vector3f(0.0f, 0.0f, 1.05f));
+        EXPECT_FLOAT_EQ(arrows->boundingSphereRadius(), float(c.scale) * 1.05f);
     }
 }
 
