@@ -29,6 +29,11 @@ display_labels='^(gl|ui|qml)$'
 status=0
 ctest --test-dir "$build" --output-on-failure --no-tests=ignore -j "$jobs" -LE "$display_labels" || status=1
 if ctest --test-dir "$build" -N -L "$display_labels" | grep -q '^Total Tests: [1-9]'; then
-  xvfb-run -a ctest --test-dir "$build" --output-on-failure --no-tests=ignore -j "$jobs" -L "$display_labels" || status=1
+  # LeakSanitizer's exit-time tracer can crash ("Tracer caught signal 11")
+  # while the GL driver's worker threads wind down on a loaded machine: a
+  # display test that fails once is run a second time, and the first run's
+  # output stays in the log.
+  xvfb-run -a ctest --test-dir "$build" --output-on-failure --no-tests=ignore -j "$jobs" -L "$display_labels" \
+    --repeat until-pass:2 || status=1
 fi
 exit $status
