@@ -520,7 +520,7 @@ void write3dsSeeds()
     const std::vector<std::uint8_t> sample = testsupport::sample3dsFile();
     seed("two_meshes", sample);
     seed("cut", std::vector<std::uint8_t>(sample.begin(), sample.begin() + sample.size() / 2));
-    testsupport::Mesh3dsSpec bad { "bad" };
+    testsupport::Mesh3dsContent bad { "bad" };
     bad.points = { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } };
     bad.faces = { { 0, 1, 3 } };
     seed("corner_past_points", testsupport::write3dsFile({}, { bad }));

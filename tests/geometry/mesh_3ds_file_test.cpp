@@ -21,8 +21,8 @@ using tavril::Material;
 using tavril::MeshGeometry;
 using tavril::Spectrum;
 using tavril::VertexLayout;
-using testsupport::Material3dsSpec;
-using testsupport::Mesh3dsSpec;
+using testsupport::Material3dsContent;
+using testsupport::Mesh3dsContent;
 using testsupport::write3dsFile;
 
 namespace {
@@ -46,9 +46,9 @@ CountedPtr<MeshGeometry> convert(
     return tavril::convert3dsFile(file, loader);
 }
 
-Mesh3dsSpec triangle(const std::string& name, const std::string& material = "")
+Mesh3dsContent triangle(const std::string& name, const std::string& material = "")
 {
-    Mesh3dsSpec mesh { name };
+    Mesh3dsContent mesh { name };
     mesh.points = { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } };
     mesh.faces = { { 0, 1, 2 } };
     if (!material.empty()) {
@@ -65,20 +65,20 @@ const float* vertexFloats(const MeshGeometry& mesh, std::uint32_t submesh, std::
 
 TEST(Convert3dsFile, MaterialsFollowTheFileValues)
 {
-    Material3dsSpec dull { "dull" };
+    Material3dsContent dull { "dull" };
     dull.shininessPercent = 0;
-    Material3dsSpec shiny { "shiny" };
+    Material3dsContent shiny { "shiny" };
     shiny.shininessPercent = 50;
     shiny.specular = { 0.25f, 0.5f, 0.75f };
-    Material3dsSpec clear { "clear" };
+    Material3dsContent clear { "clear" };
     clear.transparencyPercent = 25;
-    Material3dsSpec glowing { "glowing" };
+    Material3dsContent glowing { "glowing" };
     glowing.diffuse = { 0.5f, 1.0f, 0.25f };
     glowing.selfIlluminated = true;
     glowing.selfIlluminationPercent = 40;
-    Material3dsSpec tiled { "tiled" };
+    Material3dsContent tiled { "tiled" };
     tiled.textureName = "maps/hull.png";
-    Material3dsSpec clamped { "clamped" };
+    Material3dsContent clamped { "clamped" };
     clamped.textureName = "Panel.JPG";
     clamped.textureFlags = 0x10;
     const std::vector<std::uint8_t> bytes
@@ -115,22 +115,22 @@ TEST(Convert3dsFile, MaterialsFollowTheFileValues)
 
 TEST(Convert3dsFile, KeepsFileOrderAndResolvesFaceMaterials)
 {
-    Mesh3dsSpec zeta = triangle("zeta");
+    Mesh3dsContent zeta = triangle("zeta");
     zeta.materialGroups = { { "alpha", { 0 } } };
-    Mesh3dsSpec alpha = triangle("alpha", "zeta");
+    Mesh3dsContent alpha = triangle("alpha", "zeta");
     alpha.points[1] = { 2, 0, 0 };
-    Mesh3dsSpec bare = triangle("mid");
+    Mesh3dsContent bare = triangle("mid");
     bare.points[1] = { 3, 0, 0 };
-    Mesh3dsSpec unknown = triangle("unknown", "nowhere");
-    Mesh3dsSpec twin1 = triangle("twin");
+    Mesh3dsContent unknown = triangle("unknown", "nowhere");
+    Mesh3dsContent twin1 = triangle("twin");
     twin1.points[1] = { 5, 0, 0 };
-    Mesh3dsSpec twin2 = triangle("twin");
+    Mesh3dsContent twin2 = triangle("twin");
     twin2.points[1] = { 6, 0, 0 };
-    Mesh3dsSpec empty { "empty" };
+    Mesh3dsContent empty { "empty" };
     empty.points = { { 9, 9, 9 } };
-    Material3dsSpec zetaMaterial { "zeta" };
+    Material3dsContent zetaMaterial { "zeta" };
     zetaMaterial.diffuse = { 1, 0, 0 };
-    Material3dsSpec alphaMaterial { "alpha" };
+    Material3dsContent alphaMaterial { "alpha" };
     alphaMaterial.diffuse = { 0, 1, 0 };
     const CountedPtr<MeshGeometry> mesh
         = convert(write3dsFile({ zetaMaterial, alphaMaterial }, { zeta, alpha, empty, bare, unknown, twin1, twin2 }));
@@ -156,19 +156,19 @@ TEST(Convert3dsFile, KeepsFileOrderAndResolvesFaceMaterials)
 TEST(Convert3dsFile, TexelsNormalsAndSmoothingGroups)
 {
     // Two triangles folded 90 degrees along the shared edge from (0,0,0) to (1,0,0).
-    Mesh3dsSpec fold { "fold" };
+    Mesh3dsContent fold { "fold" };
     fold.points = { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } };
     fold.texels = { { 0.25f, 0.2f }, { 1, 0 }, { 0, 1 }, { 0.5f, 0.5f } };
     fold.faces = { { 0, 1, 2 }, { 1, 0, 3 } };
     fold.smoothing = { 1, 1 };
-    Mesh3dsSpec flat = fold;
+    Mesh3dsContent flat = fold;
     flat.name = "flat";
     flat.smoothing = { 0, 0 };
-    Mesh3dsSpec untextured = fold;
+    Mesh3dsContent untextured = fold;
     untextured.name = "untextured";
     untextured.texels.pop_back();
     // lib3ds itself would mirror the points of a mesh whose matrix mirrors.
-    Mesh3dsSpec mirrored = flat;
+    Mesh3dsContent mirrored = flat;
     mirrored.name = "mirrored";
     mirrored.matrix = { -1, 0, 0, 0, 1, 0, 0, 0, 1, 10, 0, 0 };
     const CountedPtr<MeshGeometry> mesh = convert(write3dsFile({}, { fold, flat, untextured, mirrored }));
@@ -223,12 +223,12 @@ TEST(Read3dsBytes, RefusesChunksThatLib3dsWouldTrust)
     const std::vector<std::uint8_t> sample = testsupport::sample3dsFile();
     ASSERT_TRUE(convert(sample));
 
-    Mesh3dsSpec pastPoints = triangle("t");
+    Mesh3dsContent pastPoints = triangle("t");
     pastPoints.faces = { { 0, 1, 3 } };
-    Mesh3dsSpec pastFaces = triangle("t");
+    Mesh3dsContent pastFaces = triangle("t");
     pastFaces.materialGroups = { { "m", { 1 } } };
-    Material3dsSpec longName { std::string(64, 'x') };
-    Mesh3dsSpec shortSmoothing = triangle("t");
+    Material3dsContent longName { std::string(64, 'x') };
+    Mesh3dsContent shortSmoothing = triangle("t");
     shortSmoothing.faces.push_back({ 0, 1, 2 });
     shortSmoothing.smoothing = { 1 };
     auto withByte = [&](std::size_t at, std::uint8_t value) {

@@ -68,7 +68,7 @@ void Chunk3dsWriter::colourChunk(std::uint16_t id, const std::array<float, 3>& c
 }
 
 std::vector<std::uint8_t> write3dsFile(
-    const std::vector<Material3dsSpec>& materials, const std::vector<Mesh3dsSpec>& meshes)
+    const std::vector<Material3dsContent>& materials, const std::vector<Mesh3dsContent>& meshes)
 {
     Chunk3dsWriter w;
     w.begin(0x4D4D);
@@ -79,7 +79,7 @@ std::vector<std::uint8_t> write3dsFile(
     w.begin(0x3D3E);
     w.dword(3);
     w.end();
-    for (const Material3dsSpec& m : materials) {
+    for (const Material3dsContent& m : materials) {
         w.begin(0xAFFF);
         w.begin(0xA000);
         w.string(m.name);
@@ -106,7 +106,7 @@ std::vector<std::uint8_t> write3dsFile(
         }
         w.end();
     }
-    for (const Mesh3dsSpec& mesh : meshes) {
+    for (const Mesh3dsContent& mesh : meshes) {
         w.begin(0x4000);
         w.string(mesh.name);
         w.begin(0x4100);
@@ -169,20 +169,20 @@ std::vector<std::uint8_t> write3dsFile(
 
 std::vector<std::uint8_t> sample3dsFile()
 {
-    Material3dsSpec red { "red" };
+    Material3dsContent red { "red" };
     red.diffuse = { 1.0f, 0.0f, 0.0f };
     red.shininessPercent = 50;
     red.textureName = "hull.png";
     red.textureFlags = 0x10;
-    Material3dsSpec glass { "glass" };
+    Material3dsContent glass { "glass" };
     glass.transparencyPercent = 25;
-    Mesh3dsSpec quad { "quad" };
+    Mesh3dsContent quad { "quad" };
     quad.points = { { 0, 0, 0 }, { 1, 0, 0 }, { 1, 1, 0 }, { 0, 1, 0.5f } };
     quad.texels = { { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 } };
     quad.faces = { { 0, 1, 2 }, { 0, 2, 3 } };
     quad.materialGroups = { { "red", { 0, 1 } } };
     quad.smoothing = { 1, 1 };
-    Mesh3dsSpec pane = quad;
+    Mesh3dsContent pane = quad;
     pane.name = "pane";
     pane.texels.clear();
     pane.materialGroups = { { "glass", { 1 } } };

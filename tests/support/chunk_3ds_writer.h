@@ -30,8 +30,8 @@ private:
     std::vector<std::size_t> m_open;
 };
 
-struct Material3dsSpec {
-    explicit Material3dsSpec(std::string materialName = std::string())
+struct Material3dsContent {
+    explicit Material3dsContent(std::string materialName = std::string())
         : name(std::move(materialName))
     {
     }
@@ -47,8 +47,8 @@ struct Material3dsSpec {
     std::uint16_t textureFlags = 0;
 };
 
-struct Mesh3dsSpec {
-    explicit Mesh3dsSpec(std::string meshName = std::string())
+struct Mesh3dsContent {
+    explicit Mesh3dsContent(std::string meshName = std::string())
         : name(std::move(meshName))
     {
     }
@@ -69,7 +69,7 @@ struct Mesh3dsSpec {
 // A whole file: 4D4D holding a version and 3D3D with the materials (AFFF)
 // and then the meshes (4000, 4100, 4110, 4140, 4120 with 4130 and 4150, 4160).
 std::vector<std::uint8_t> write3dsFile(
-    const std::vector<Material3dsSpec>& materials, const std::vector<Mesh3dsSpec>& meshes);
+    const std::vector<Material3dsContent>& materials, const std::vector<Mesh3dsContent>& meshes);
 
 // Two textured, smoothed quads with two materials: about 500 bytes.
 std::vector<std::uint8_t> sample3dsFile();
