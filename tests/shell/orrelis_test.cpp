@@ -12,6 +12,7 @@
 #include "tavril/scene/universe.h"
 #include "tests/shell/startup_data.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/software_driver.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -23,7 +24,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 
 #include <cmath>
 #include <functional>
@@ -36,18 +36,7 @@ using testsupport::ScratchDirectory;
 namespace {
 
 constexpr double kSunRadius = 696000.0; // km, as the solar-system catalog gives it
-// Mesa's software driver is unloaded when the program's display closes; the
-// memory it still holds then looks leaked to the leak checker, without a
-// module to name. Kept loaded, its own references are seen.
-const bool kSoftwareDriverKept = [] {
-    for (const char* directory : { "/usr/lib/x86_64-linux-gnu/dri", "/usr/lib/dri" }) {
-        const std::string path = std::string(directory) + "/swrast_dri.so";
-        if (dlopen(path.c_str(), RTLD_LAZY | RTLD_NODELETE)) {
-            return true;
-        }
-    }
-    return false;
-}();
+const bool kSoftwareDriverKept = testsupport::keepSoftwareDriverLoaded();
 
 // A run that has not ended by then has hung.
 constexpr int kRunLimitMs = 300000;

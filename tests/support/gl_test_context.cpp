@@ -1,6 +1,7 @@
 #include "tests/support/gl_test_context.h"
 
 #include "tests/support/expected_gl_errors.h"
+#include "tests/support/software_driver.h"
 
 #include <GL/glew.h>
 #include <EGL/egl.h>
@@ -18,6 +19,9 @@ struct ContextState {
     bool attempted = false;
     bool current = false;
     std::string failure;
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLSurface surface = EGL_NO_SURFACE;
+    EGLContext context = EGL_NO_CONTEXT;
 };
 
 ContextState& state()
@@ -49,7 +53,7 @@ std::string eglFailure(const char* step)
     return std::string(step) + " failed (EGL error " + code + ")";
 }
 
-std::string createContext()
+std::string createContext(ContextState& state)
 {
     // A disk cache hit skips the compiler and with it the warnings that tests
     // of shader logs look for.
@@ -64,6 +68,7 @@ std::string createContext()
     if (!eglInitialize(display, &major, &minor)) {
         return eglFailure("eglInitialize");
     }
+    state.display = display;
 
     const EGLint configAttributes[]
         = { EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
@@ -79,6 +84,7 @@ std::string createContext()
     if (surface == EGL_NO_SURFACE) {
         return eglFailure("eglCreatePbufferSurface");
     }
+    state.surface = surface;
 
     if (!eglBindAPI(EGL_OPENGL_API)) {
         return eglFailure("eglBindAPI(OpenGL)");
@@ -89,6 +95,7 @@ std::string createContext()
     if (context == EGL_NO_CONTEXT) {
         return eglFailure("eglCreateContext");
     }
+    state.context = context;
     if (!eglMakeCurrent(display, surface, surface, context)) {
         return eglFailure("eglMakeCurrent");
     }
@@ -111,6 +118,37 @@ std::string createContext()
     return std::string();
 }
 
+// Releases the context when the tests have run, so the driver joins its
+// worker threads before the leak checker stops the process's threads at exit
+// (its tracer can crash on threads the driver still holds).
+void releaseContext()
+{
+    ContextState& context = state();
+    if (context.display == EGL_NO_DISPLAY) {
+        return;
+    }
+    keepSoftwareDriverLoaded();
+    eglMakeCurrent(context.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (context.context != EGL_NO_CONTEXT) {
+        eglDestroyContext(context.display, context.context);
+    }
+    if (context.surface != EGL_NO_SURFACE) {
+        eglDestroySurface(context.display, context.surface);
+    }
+    eglTerminate(context.display);
+    eglReleaseThread();
+    context = ContextState();
+    context.attempted = true;
+    context.failure = "the context was released after the tests";
+}
+
+class ReleaseContextEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { releaseContext(); }
+};
+
+const ::testing::Environment* const releaseAtEnd = ::testing::AddGlobalTestEnvironment(new ReleaseContextEnvironment);
+
 } // namespace
 
 bool GLTestContext::makeCurrent()
@@ -118,7 +156,7 @@ bool GLTestContext::makeCurrent()
     ContextState& context = state();
     if (!context.attempted) {
         context.attempted = true;
-        context.failure = createContext();
+        context.failure = createContext(context);
         context.current = context.failure.empty();
     }
     return context.current;

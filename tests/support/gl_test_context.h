@@ -8,7 +8,8 @@ namespace testsupport {
 // (no X server needed), a 256x256 pbuffer with RGBA8, depth 24 and stencil 8,
 // a compatibility-profile debug context, GLEW initialised. GL errors reported
 // by the driver fail the running test unless an ExpectedGLErrors scope is
-// open. Created at the first call and current until the process ends.
+// open. Created at the first call and current until every test has run, when
+// it is released.
 class GLTestContext {
 public:
     static constexpr int Width = 256;

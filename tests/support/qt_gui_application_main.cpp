@@ -1,6 +1,7 @@
+#include "tests/support/software_driver.h"
+
 #include <QApplication>
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,9 +11,7 @@
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    // Mesa unloads its driver when the display closes; kept loaded, the leak
-    // checker can still name the driver's own allocations for its suppressions.
-    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+    testsupport::keepSoftwareDriverLoaded();
     std::unique_ptr<QApplication> application;
     if (!::testing::GTEST_FLAG(list_tests)) {
         application = std::make_unique<QApplication>(argc, argv);
