@@ -3,6 +3,7 @@
 // broken ones. Usage: make_fuzz_seeds <corpus directory>
 
 #include "tests/support/chunk_3ds_writer.h"
+#include "tests/support/dmod_writer.h"
 #include "tools/atmosphere_table.h"
 #include "tools/de406_writer.h"
 #include "tools/texture_font_builder.h"
@@ -562,6 +563,28 @@ void write3dsSeeds()
     seed("keyframes", w.bytes());
 }
 
+void writeDmodSeeds()
+{
+    using testsupport::DmodWriter;
+    const char* target = "dmod_mesh";
+    const QByteArray sample = testsupport::sampleDmodFile();
+    writeSeed(target, "two_materials_two_meshes", sample);
+    writeSeed(target, "cut", sample.left(sample.size() / 2));
+    writeSeed(target, "unshared_cube", testsupport::unsharedCubeDmodFile(1.0f));
+    writeSeed(target, "header_only", DmodWriter().bytes());
+    writeSeed(target, "huge_vertex_count",
+        DmodWriter().int16(DmodWriter::MeshBlock).vertexDescription({ { 0, 2 } }).int16(DmodWriter::VertexData)
+            .uint32(4294967295u).bytes());
+    writeSeed(target, "index_out_of_range",
+        DmodWriter()
+            .int16(DmodWriter::MeshBlock)
+            .vertexDescription({ { 0, 2 } })
+            .positions({ { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } })
+            .primitiveGroup(0, 0, { 0, 1, 3 })
+            .int16(DmodWriter::EndMesh)
+            .bytes());
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -582,6 +605,7 @@ int main(int argc, char** argv)
     writeTextureFontSeeds();
     writeAtmScatSeeds();
     write3dsSeeds();
+    writeDmodSeeds();
     QDir(scratch).removeRecursively();
     return 0;
 }

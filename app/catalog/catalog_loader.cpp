@@ -12,6 +12,7 @@
 #include "app/ephemeris/tle_trajectory.h"
 #include "app/textures/path_relative_texture_loader.h"
 #include "spice/SpiceUsr.h"
+#include "tavril/geometry/mesh_geometry.h"
 #include "tavril/scene/arc.h"
 #include "tavril/scene/entity.h"
 #include "tavril/scene/rotation_model.h"
@@ -230,6 +231,7 @@ CatalogLoader::SearchPathScope::SearchPathScope(CatalogLoader& loader)
     // The texture loader's own path is the one in force: the main window may have set it directly.
     , m_texturePath(
           loader.m_textureLoader ? QString::fromStdString(loader.m_textureLoader->searchPath()) : loader.m_textureSearchPath)
+    , m_texturesNextToMesh(loader.m_texturesNextToMesh)
 {
 }
 
@@ -238,6 +240,7 @@ CatalogLoader::SearchPathScope::~SearchPathScope()
     m_loader.m_dataSearchPath = m_dataPath;
     m_loader.m_modelSearchPath = m_modelPath;
     m_loader.setTextureSearchPath(m_texturePath);
+    m_loader.m_texturesNextToMesh = m_texturesNextToMesh;
 }
 
 void CatalogLoader::loadItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents)

@@ -27,6 +27,8 @@ class Entity;
 class Frame;
 class Geometry;
 class HierarchicalTiledMap;
+class MeshGeometry;
+class MeshInstanceGeometry;
 class PlanetaryRings;
 class RotationModel;
 class TimeSwitchedGeometry;
@@ -165,6 +167,18 @@ public:
     // by the JSON reader's depth cap.
     tavril::CountedPtr<tavril::TimeSwitchedGeometry> loadTimeSwitchedGeometry(
         const QVariantMap& item, UniverseCatalog* catalog, const QString& bodyName);
+    // A "Mesh": the shared mesh of `source` placed with the item's own size
+    // or scale, rotation and offset; null after a message (none when
+    // `source` is missing or the import reported its own).
+    tavril::CountedPtr<tavril::MeshInstanceGeometry> loadMeshGeometry(const QVariantMap& item);
+    // The mesh of a resolved file path, imported and cleaned up once and then
+    // shared; null after the import's messages. Failures are not kept, so the
+    // next item naming the file tries again. While the file is read, textures
+    // it names resolve against its own directory when texturesNextToMesh().
+    tavril::CountedPtr<tavril::MeshGeometry> loadMeshFile(const QString& path);
+    // Whether a mesh's textures are looked for beside the mesh file (true)
+    // or on the texture search path in force (false, while an ssc catalog loads).
+    bool texturesNextToMesh() const { return m_texturesNextToMesh; }
     // Atmosphere files larger than this are not read: a table file is a few
     // megabytes, and the file is read whole.
     static constexpr qint64 MaxAtmosphereFileSize = qint64(256) << 20;
@@ -262,7 +276,8 @@ private:
         tavril::CountedPtr<tavril::Entity>* observer, tavril::CountedPtr<tavril::Entity>* target);
 
     // The data, model and texture search paths (the texture loader's own
-    // path included) are put back when a scope ends, whichever way it ends.
+    // path included) and the textures-next-to-mesh switch are put back when
+    // a scope ends, whichever way it ends.
     class SearchPathScope {
     public:
         explicit SearchPathScope(CatalogLoader& loader);
@@ -275,6 +290,7 @@ private:
         QString m_dataPath;
         QString m_modelPath;
         QString m_texturePath;
+        bool m_texturesNextToMesh;
     };
 
     // Counts a file against the per-load cap and the nesting limit; false,
@@ -294,6 +310,8 @@ private:
     QList<TleRecord> m_queuedTleSets;
     QSet<QString> m_resourceRequests;
     QHash<QString, tavril::CountedPtr<ChebyshevPolyTrajectory>> m_chebyshevCache;
+    QHash<QString, tavril::CountedPtr<tavril::MeshGeometry>> m_meshCache;
+    bool m_texturesNextToMesh = true;
     QString m_messageLog;
     // Arc plots of the body being read, attached once the body is installed.
     QList<QPair<tavril::CountedPtr<tavril::Arc>, QVariantMap>> m_pendingArcPlots;

@@ -17,6 +17,7 @@
 #include "tavril/render/texture_map.h"
 #include "tavril/render/texture_properties.h"
 #include "tavril/scene/geometry.h"
+#include "tavril/visualizers/mesh_instance_geometry.h"
 #include "tavril/visualizers/time_switched_geometry.h"
 
 #include <QFile>
@@ -111,6 +112,9 @@ CountedPtr<Geometry> CatalogLoader::loadGeometry(const QVariantMap& item, Univer
     if (kind == QLatin1String("Globe")) {
         return loadGlobeGeometry(item);
     }
+    if (kind == QLatin1String("Mesh")) {
+        return loadMeshGeometry(item);
+    }
     if (kind == QLatin1String("Rings")) {
         return loadRingSystem(item);
     }
@@ -121,7 +125,7 @@ CountedPtr<Geometry> CatalogLoader::loadGeometry(const QVariantMap& item, Univer
         return loadTimeSwitchedGeometry(item, catalog, bodyName);
     }
     static const char* const unsupportedKinds[]
-        = { "Mesh", "Sensor", "Spice", "Observations", "KeplerianSwarm", "ParticleSystem" };
+        = { "Sensor", "Spice", "Observations", "KeplerianSwarm", "ParticleSystem" };
     for (const char* unsupported : unsupportedKinds) {
         if (kind == QLatin1String(unsupported)) {
             reportError(QStringLiteral("Geometry type '%1' is not supported yet.").arg(kind));

@@ -30,6 +30,8 @@ QStringList CatalogLoader::loadSscCatalogFile(const QString& fileName, UniverseC
     m_dataSearchPath = directory + QStringLiteral("/data");
     m_modelSearchPath = directory + QStringLiteral("/models");
     setTextureSearchPath(directory + QStringLiteral("/textures/medres"));
+    // Meshes of ssc catalogs find their textures on the catalog's texture path.
+    m_texturesNextToMesh = false;
 
     QVariantList items;
     SscParser parser(&file);

@@ -337,7 +337,8 @@ Eigen::Quaterniond variantToQuaternion(const QVariant& value, bool* ok)
             }
             const Eigen::Quaterniond q(
                 catalogNumber(list[0]), catalogNumber(list[1]), catalogNumber(list[2]), catalogNumber(list[3]));
-            if (convertible && q.norm() > 0.0) {
+            // A length that overflows to infinity would normalise to zero.
+            if (convertible && q.norm() > 0.0 && std::isfinite(q.norm())) {
                 setOk(ok, true);
                 return q.normalized();
             }

@@ -56,8 +56,9 @@ Eigen::Vector4f parseColor(const QVariant& value, const Eigen::Vector4f& default
 // A list of exactly three values convertible to numbers (text that does not
 // read as one counts as 0); otherwise (0, 0, 0) and ok false.
 Eigen::Vector3d variantToVector3(const QVariant& value, bool* ok = nullptr);
-// A list of four numbers w, x, y, z, normalised; otherwise (and for a list of
-// four zeros, which is no rotation) the identity and ok false.
+// A list of four numbers w, x, y, z, normalised; otherwise (and for a list
+// whose length is zero or beyond the double range, which gives no rotation)
+// the identity and ok false.
 Eigen::Quaterniond variantToQuaternion(const QVariant& value, bool* ok = nullptr);
 
 // TDB seconds since J2000.0 of a date text ("yyyy-M-d hh:mm" or ISO 8601, in

@@ -130,7 +130,6 @@ TEST_F(CatalogLoaderBodiesTest, FailedRedefinitionKeepsTheOldBodyAndRedefinition
     load(R"({"name": "Earth", "center": "Sun", "description": "new", "geometry": {"type": "Mesh", "size": 6378}})");
     EXPECT_EQ(log(),
         "Warning Item 'Earth': Item already existed. Replacing with new item.\n"
-        "Error Item 'Earth': Geometry type 'Mesh' is not supported yet.\n"
             + skipped("Earth", "Invalid geometry for body."));
     EXPECT_EQ(body("Earth"), earth.get());
     EXPECT_EQ(catalog.findInfo("Earth"), info.get());
@@ -278,8 +277,7 @@ TEST_F(CatalogLoaderBodiesTest, GeometryDispatchAndArcPlots)
         {"name": "NotMap", "center": "Sun", "geometry": "Globe"})");
     // The Sun's arc has no centre body, so its arc plot has nowhere to go.
     EXPECT_EQ(log(),
-        "Error Item 'Mesh': Geometry type 'Mesh' is not supported yet.\n"
-            + skipped("Mesh", "Invalid geometry for body.") + "Error Item 'Odd': Unknown type 'Teapot' for geometry.\n"
+        skipped("Mesh", "Invalid geometry for body.") + "Error Item 'Odd': Unknown type 'Teapot' for geometry.\n"
             + skipped("Odd", "Invalid geometry for body.") + skipped("Untyped", "Invalid geometry for body.")
             + skipped("NotMap", "Invalid geometry for body."));
     EXPECT_TRUE(messages.messages(QtDebugMsg).contains("Bad or missing type for geometry."));
