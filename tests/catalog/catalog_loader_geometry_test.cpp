@@ -102,6 +102,9 @@ TEST_F(CatalogLoaderGeometryTest, DispatchByType)
         { R"({"type": "Rings", "innerRadius": 1, "outerRadius": 2, "texture": "r.png"})", true, "PlanetaryRings", "" },
         { R"({"type": "TimeSwitched", "sequence": []})", true, nullptr, "" },
         { R"({"type": "Axes", "scale": 2})", true, "ArrowGeometry", "" },
+        { R"({"type": "ParticleSystem", "emitters": []})", true, "ParticleSystemGeometry", "" },
+        { R"({"type": "KeplerianSwarm", "format": "astorb"})", false, nullptr,
+            "Error Item 'B': Missing source for swarm geometry\n" + skipped("B", "Invalid geometry for body.") },
         { R"({"type": "globe", "radius": 10})", false, nullptr,
             "Error Item 'B': Unknown type 'globe' for geometry.\n" + skipped("B", "Invalid geometry for body.") },
         { R"({"type": 7})", false, nullptr, skipped("B", "Invalid geometry for body.") },
@@ -109,7 +112,7 @@ TEST_F(CatalogLoaderGeometryTest, DispatchByType)
             "Error Item 'B': Unknown type 'Teapot' for geometry.\n" + skipped("B", "Invalid geometry for body.") },
     };
     std::vector<std::string> stillUnsupported
-        = { "Mesh", "Sensor", "Spice", "Observations", "KeplerianSwarm", "ParticleSystem" };
+        = { "Mesh", "Sensor", "Spice", "Observations" };
     std::vector<Case> all(std::begin(cases), std::end(cases));
     std::vector<std::string> texts;
     for (const std::string& kind : stillUnsupported) {
