@@ -96,6 +96,7 @@ void BM_DrawParticles(benchmark::State& state)
     emitter->setStartSize(0.2f);
     emitter->setEndSize(0.5f);
     tavril::Material material;
+    material.diffuse = tavril::Spectrum(1.0f, 1.0f, 1.0f);
     material.blendMode = tavril::Material::Additive;
     double t = 500.0;
     for (auto _ : state) {

@@ -164,10 +164,11 @@ TEST(ParticleEmitter, FullBuffersAreHandedOverAsTheyFill)
 {
     auto generator = makeCounted<SeedRecordingGenerator>();
     auto emitter = referenceEmitter(generator);
-    // 4097 particles alive: rate 4097 per second for one second.
+    // 4097 particles alive: rate 4097 per second for one second, the
+    // youngest 10 µs old so that no age lands on the lifetime.
     emitter->setSpawnRate(4097.0);
     emitter->setLifetime(1.0);
-    const Frame run = generate(*emitter, *generator, 50.0);
+    const Frame run = generate(*emitter, *generator, 50.00001);
     EXPECT_EQ(run.batchSizes, (std::vector<std::size_t> { 4096, 1 }));
 }
 

@@ -95,7 +95,7 @@ TEST(AsteroidListData, ToolWritesTheBinaryList)
                   "34.92714126736759", "172.9179047880803", "310.8426241527283", "315.0911121671828"]]})json");
     const QString output = files.path("asteroids.bin");
     QProcess tool;
-    tool.start("/usr/bin/python3", { QStringLiteral(ORRELIS_SOURCE_DIR "/tools/make_asteroid_list.py"), source, output });
+    tool.start("/usr/bin/python3", { QString::fromUtf8(ORRELIS_SOURCE_DIR "/tools/make_asteroid_list.py"), source, output });
     ASSERT_TRUE(tool.waitForFinished(60000));
     ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     const auto swarm = loadBinaryAstorbFile(output);

@@ -160,6 +160,7 @@ TEST_F(ParticleDrawing, AdditiveParticlesLeaveLightingAndDepthWritesOn)
     emitter->setEndTime(10.0);
 
     tavril::Material material;
+    material.diffuse = tavril::Spectrum(1.0f, 1.0f, 1.0f);
     material.blendMode = tavril::Material::Additive;
     material.opacity = 0.5f;
     rc->bindMaterial(material);
