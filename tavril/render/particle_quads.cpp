@@ -25,6 +25,14 @@ void writeParticleCorner(float* vertex, int corner, const Eigen::Vector3f& posit
     std::copy_n(particle.color, 4, vertex + 6);
 }
 
+void particleSquareCorners(const Eigen::Matrix3f& toObject, Eigen::Vector3f corners[4])
+{
+    corners[0] = toObject * Eigen::Vector3f(-1.0f, -1.0f, 0.0f);
+    corners[1] = toObject * Eigen::Vector3f(1.0f, -1.0f, 0.0f);
+    corners[2] = toObject * Eigen::Vector3f(1.0f, 1.0f, 0.0f);
+    corners[3] = toObject * Eigen::Vector3f(-1.0f, 1.0f, 0.0f);
+}
+
 void drawParticleQuads(RenderContext& rc, const float* stream, std::size_t count)
 {
     const VertexLayout& layout = VertexLayout::ParticleVertexLayout();

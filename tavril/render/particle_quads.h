@@ -22,6 +22,10 @@ constexpr std::size_t ParticleQuadVertices = 4;
 // point-size float is left as it was.
 void writeParticleCorner(float* vertex, int corner, const Eigen::Vector3f& position, const Particle& particle);
 
+// The corners of a camera-facing square of half-width 1, in corner order, in
+// object space (toObject turns camera directions into object space).
+void particleSquareCorners(const Eigen::Matrix3f& toObject, Eigen::Vector3f corners[4]);
+
 // Binds the stream array with ParticleVertexLayout and draws count particles
 // as quads.
 void drawParticleQuads(RenderContext& rc, const float* stream, std::size_t count);

@@ -22,9 +22,8 @@ void ParticleTraceRenderer::renderParticles(const Particle* particles, std::size
     // Rows 0 and 1 of the model-view rotation are the columns 0 and 1 of its transpose.
     const Eigen::Vector3f screenX = m_toObject.col(0);
     const Eigen::Vector3f screenY = m_toObject.col(1);
-    const Eigen::Vector3f squareCorners[4] = { m_toObject * Eigen::Vector3f(-1.0f, -1.0f, 0.0f),
-        m_toObject * Eigen::Vector3f(1.0f, -1.0f, 0.0f), m_toObject * Eigen::Vector3f(1.0f, 1.0f, 0.0f),
-        m_toObject * Eigen::Vector3f(-1.0f, 1.0f, 0.0f) };
+    Eigen::Vector3f squareCorners[4];
+    particleSquareCorners(m_toObject, squareCorners);
     while (count > 0) {
         const std::size_t batch = std::min<std::size_t>(count, RenderContext::ParticleBufferCapacity);
         float* vertex = m_stream;

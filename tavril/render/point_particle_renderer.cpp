@@ -16,9 +16,8 @@ PointParticleRenderer::PointParticleRenderer(RenderContext& rc, float* stream, c
 
 void PointParticleRenderer::renderParticles(const Particle* particles, std::size_t count)
 {
-    const Eigen::Vector3f corners[4] = { m_toObject * Eigen::Vector3f(-1.0f, -1.0f, 0.0f),
-        m_toObject * Eigen::Vector3f(1.0f, -1.0f, 0.0f), m_toObject * Eigen::Vector3f(1.0f, 1.0f, 0.0f),
-        m_toObject * Eigen::Vector3f(-1.0f, 1.0f, 0.0f) };
+    Eigen::Vector3f corners[4];
+    particleSquareCorners(m_toObject, corners);
     while (count > 0) {
         const std::size_t batch = std::min<std::size_t>(count, RenderContext::ParticleBufferCapacity);
         float* vertex = m_stream;
