@@ -10,6 +10,8 @@
 #                         packages gpredict, marble-qt-data and stellarium-data
 #   atmospheres/earth.atmscat       the Earth's scattering tables
 #   gallery/*.png         the gallery's pictures, made from the maps
+#   asteroids/asteroids.bin   binary asteroid orbit list of the JPL Small-Body
+#                         Database's objects that Debian's kstars-data ships
 # Files that exist are kept, so a second run does nothing. Each file is
 # written under a temporary name and renamed when complete. Binary packages
 # are fetched with apt-get download (verified by apt against the signed
@@ -54,6 +56,8 @@ done
 kernel=$data/kernels/planets_1800-2100.bsp
 textures=$data/textures
 atmosphere=$data/atmospheres/earth.atmscat
+asteroids=$data/asteroids/asteroids.bin
+kstars_asteroids=usr/share/kstars/asteroids.dat
 package_cache=${XDG_CACHE_HOME:-$HOME/.cache}/orrelis/packages
 gpredict_maps=usr/share/pixmaps/gpredict/maps
 marble_maps=usr/share/marble/data/maps
@@ -109,7 +113,7 @@ fi
 
 missing_fonts=false
 all_exist "${fonts[@]}" || missing_fonts=true
-if ! $regenerate_table && all_exist "$ephemeris" "$stars" "$names" "$kernel" "$atmosphere" \
+if ! $regenerate_table && all_exist "$ephemeris" "$stars" "$names" "$kernel" "$atmosphere" "$asteroids" \
     "${fonts[@]}" "${texture_outputs[@]}" "${gallery_outputs[@]}"; then
   exit 0
 fi
@@ -345,6 +349,13 @@ fi
 if [ ! -f "$atmosphere" ]; then
   mkdir -p "$(dirname "$atmosphere")"
   "$tools/make_atmosphere_table" "$atmosphere"
+fi
+
+if [ ! -f "$asteroids" ]; then
+  say "unpacking kstars-data (a 79 MB download the first time; kept in $package_cache)"
+  unpack_package kstars-data
+  mkdir -p "$(dirname "$asteroids")"
+  /usr/bin/python3 tools/make_asteroid_list.py "$(package_file "$package_root" "$kstars_asteroids")" "$asteroids"
 fi
 
 if ! all_exist "${gallery_outputs[@]}"; then

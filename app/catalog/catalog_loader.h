@@ -21,6 +21,7 @@ class QTextStream;
 
 namespace tavril {
 class Arc;
+class ArcStripParticleGenerator;
 class ArrowGeometry;
 class ColorScheme;
 class Entity;
@@ -29,8 +30,12 @@ class Geometry;
 class HierarchicalTiledMap;
 class MeshGeometry;
 class MeshInstanceGeometry;
+class InitialStateGenerator;
+class ParticleEmitter;
+class ParticleSystemGeometry;
 class PlanetaryRings;
 class RotationModel;
+class StripParticleGenerator;
 class TimeSwitchedGeometry;
 class Trajectory;
 class TwoVectorFrameDirection;
@@ -42,6 +47,7 @@ class WorldGeometry;
 class AnnotationScript;
 class BodyInfo;
 class ChebyshevPolyTrajectory;
+class KeplerianSwarm;
 class PathRelativeTextureLoader;
 class RadiationExposureTable;
 class TleTrajectory;
@@ -179,6 +185,22 @@ public:
     // Whether a mesh's textures are looked for beside the mesh file (true)
     // or on the texture search path in force (false, while an ssc catalog loads).
     bool texturesNextToMesh() const { return m_texturesNextToMesh; }
+    // "ParticleSystem": its emitters, each with its texture; emitters that
+    // fail are left out after their debug lines. Null after a message only
+    // when `emitters` is missing or no list.
+    tavril::CountedPtr<tavril::ParticleSystemGeometry> loadParticleSystemGeometry(const QVariantMap& item);
+    // The emitter and generator readers write their messages to Qt's debug
+    // log, not the message log, and return null after one.
+    tavril::CountedPtr<tavril::ParticleEmitter> loadParticleEmitter(const QVariantMap& item);
+    tavril::CountedPtr<tavril::InitialStateGenerator> loadParticleGenerator(const QVariantMap& item);
+    tavril::CountedPtr<tavril::StripParticleGenerator> loadStripGenerator(const QVariantMap& item);
+    tavril::CountedPtr<tavril::ArcStripParticleGenerator> loadArcStripGenerator(const QVariantMap& item);
+    // Spawn rate × lifetime of one emitter at most: the particles alive at once.
+    static constexpr double MaxLiveParticlesPerEmitter = 200000.0;
+    // "KeplerianSwarm": an orbit list read by its `format`, with the item's
+    // colour, opacity, particle size and fade size; null after a message (the
+    // file readers write theirs to Qt's debug log).
+    tavril::CountedPtr<KeplerianSwarm> loadKeplerianSwarmGeometry(const QVariantMap& item);
     // Atmosphere files larger than this are not read: a table file is a few
     // megabytes, and the file is read whole.
     static constexpr qint64 MaxAtmosphereFileSize = qint64(256) << 20;

@@ -5,12 +5,14 @@
 #include "app/catalog/catalog_keys.h"
 #include "app/catalog/catalog_values.h"
 #include "app/catalog/data_file.h"
+#include "app/observations/keplerian_swarm.h"
 #include "app/textures/multi_wms_tiled_map.h"
 #include "app/textures/name_template_tiled_map.h"
 #include "app/textures/path_relative_texture_loader.h"
 #include "app/textures/wms_tiled_map.h"
 #include "tavril/geometry/arrow_geometry.h"
 #include "tavril/geometry/atmosphere.h"
+#include "tavril/geometry/particle_system_geometry.h"
 #include "tavril/geometry/planetary_rings.h"
 #include "tavril/geometry/world_geometry.h"
 #include "tavril/render/data_chunk.h"
@@ -124,8 +126,14 @@ CountedPtr<Geometry> CatalogLoader::loadGeometry(const QVariantMap& item, Univer
     if (kind == QLatin1String("TimeSwitched")) {
         return loadTimeSwitchedGeometry(item, catalog, bodyName);
     }
+    if (kind == QLatin1String("KeplerianSwarm")) {
+        return loadKeplerianSwarmGeometry(item);
+    }
+    if (kind == QLatin1String("ParticleSystem")) {
+        return loadParticleSystemGeometry(item);
+    }
     static const char* const unsupportedKinds[]
-        = { "Sensor", "Spice", "Observations", "KeplerianSwarm", "ParticleSystem" };
+        = { "Sensor", "Spice", "Observations" };
     for (const char* unsupported : unsupportedKinds) {
         if (kind == QLatin1String(unsupported)) {
             reportError(QStringLiteral("Geometry type '%1' is not supported yet.").arg(kind));

@@ -1,10 +1,13 @@
 #include "tavril/render/render_context.h"
 
+#include "tavril/geometry/particle_emitter.h"
 #include "tavril/render/draw_batch.h"
 #include "tavril/render/gl_capabilities.h"
 #include "tavril/render/gl_framebuffer.h"
 #include "tavril/render/gl_shader_program.h"
 #include "tavril/render/gl_vertex_buffer.h"
+#include "tavril/render/particle_trace_renderer.h"
+#include "tavril/render/point_particle_renderer.h"
 #include "tavril/render/shader_composer.h"
 #include "tavril/render/vertex_buffer.h"
 #include "tavril/render/vertex_data.h"
@@ -188,9 +191,11 @@ void RenderContext::releaseAll()
 
 RenderContext::RenderContext(bool glsl, int shadowTechnique)
     : m_frustumStack(StackDepth, initialFrustum())
+    , m_particleStream(new float[ParticleStreamFloats]())
     , m_glsl(glsl)
     , m_shadowTechnique(shadowTechnique)
 {
+    m_particleBuffer.reserve(ParticleBufferCapacity);
     m_modelViewStack.fill(Eigen::Matrix4f::Identity());
     m_projectionStack.fill(Eigen::Matrix4f::Identity());
 }
@@ -533,6 +538,35 @@ void RenderContext::drawEncodedText(const Eigen::Vector3f& offset, const std::st
 
     popModelView();
     popProjection();
+}
+
+void RenderContext::drawParticles(const ParticleEmitter& emitter, double t)
+{
+    glDisable(GL_LIGHTING);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    // The quads come from client memory: a bound buffer object would turn
+    // their addresses into offsets.
+    if (GLCapabilities::current().bufferObjects) {
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+    setVertexInfo(VertexLayout::ParticleVertexLayout());
+    validateState();
+
+    const Eigen::Matrix3f toObject = modelview().topLeftCorner<3, 3>().transpose();
+    if (emitter.traceLength() != 0.0f) {
+        ParticleTraceRenderer renderer(*this, m_particleStream.get(), toObject, emitter.traceLength());
+        emitter.generateParticles(t, m_particleBuffer, renderer);
+    } else {
+        PointParticleRenderer renderer(*this, m_particleStream.get(), toObject);
+        emitter.generateParticles(t, m_particleBuffer, renderer);
+    }
+    unbindVertexData();
+
+    glEnable(GL_LIGHTING);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
 }
 
 void RenderContext::setDefaultFont(TextureFont* font)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tavril/geometry/particle.h"
 #include "tavril/render/frustum.h"
 #include "tavril/render/lighting_environment.h"
 #include "tavril/render/material.h"
@@ -13,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@ class DrawBatch;
 class GLFramebuffer;
 class GLShaderProgram;
 class GLVertexBuffer;
+class ParticleEmitter;
 class VertexBuffer;
 class VertexData;
 class VertexLayout;
@@ -59,6 +62,10 @@ public:
     // Generic attribute index of tangents, bound by composed programs too.
     static constexpr int TangentAttributeIndex = 7;
     static constexpr std::uint64_t StreamBufferSize = 0x40000;
+    // Particles an emitter hands over per batch, and the floats of the
+    // stream array their quads are written to: four 10-float vertices each.
+    static constexpr std::size_t ParticleBufferCapacity = 4096;
+    static constexpr std::size_t ParticleStreamFloats = ParticleBufferCapacity * 4 * 10;
 
     // Initialises GLEW once per process and creates a context that composes
     // GLSL programs when the driver has them; null, after a message, without
@@ -143,6 +150,12 @@ public:
         float opacity);
     void drawEncodedText(const Eigen::Vector3f& offset, const std::string& text, TextureFont* font, int encoding,
         const Spectrum& color, float opacity);
+    // Runs the emitter at t and draws its particles as camera-facing quads
+    // (traces along their velocity when the emitter has a trace length)
+    // with the current material, unlit, blended additively unless the
+    // material blends otherwise, without depth writes. Afterwards lighting
+    // and depth writes are on and blending off.
+    void drawParticles(const ParticleEmitter& emitter, double t);
     void setDefaultFont(TextureFont* font);
     TextureFont* defaultFont() const { return m_defaultFont.get(); }
 
@@ -236,6 +249,10 @@ private:
     std::vector<Frustum> m_frustumStack;
     Eigen::Vector3d m_modelTranslation = Eigen::Vector3d::Zero();
     CountedPtr<VertexBuffer> m_streamBuffer;
+    // Reused by every particle draw: allocated once, at ParticleBufferCapacity
+    // and ParticleStreamFloats.
+    std::vector<Particle> m_particleBuffer;
+    std::unique_ptr<float[]> m_particleStream;
     bool m_glsl;
     VertexAttributeFlags m_vertexAttributes;
     ShaderKey m_currentShaderKey = 0;

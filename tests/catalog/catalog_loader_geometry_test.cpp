@@ -104,14 +104,16 @@ TEST_F(CatalogLoaderGeometryTest, DispatchByType)
         { R"({"type": "Axes", "scale": 2})", true, "ArrowGeometry", "" },
         // A mesh without a source is refused without a message of its own.
         { R"({"type": "Mesh", "size": 1})", false, nullptr, skipped("B", "Invalid geometry for body.") },
+        { R"({"type": "ParticleSystem", "emitters": []})", true, "ParticleSystemGeometry", "" },
+        { R"({"type": "KeplerianSwarm", "format": "astorb"})", false, nullptr,
+            "Error Item 'B': Missing source for swarm geometry\n" + skipped("B", "Invalid geometry for body.") },
         { R"({"type": "globe", "radius": 10})", false, nullptr,
             "Error Item 'B': Unknown type 'globe' for geometry.\n" + skipped("B", "Invalid geometry for body.") },
         { R"({"type": 7})", false, nullptr, skipped("B", "Invalid geometry for body.") },
         { R"({"type": "Teapot"})", false, nullptr,
             "Error Item 'B': Unknown type 'Teapot' for geometry.\n" + skipped("B", "Invalid geometry for body.") },
     };
-    std::vector<std::string> stillUnsupported
-        = { "Sensor", "Spice", "Observations", "KeplerianSwarm", "ParticleSystem" };
+    std::vector<std::string> stillUnsupported = { "Sensor", "Spice", "Observations" };
     std::vector<Case> all(std::begin(cases), std::end(cases));
     std::vector<std::string> texts;
     for (const std::string& kind : stillUnsupported) {

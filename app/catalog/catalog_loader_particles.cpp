@@ -1,0 +1,312 @@
+// The particle system and asteroid swarm readers of CatalogLoader.
+
+#include "app/catalog/catalog_loader.h"
+
+#include "app/catalog/catalog_keys.h"
+#include "app/catalog/catalog_values.h"
+#include "app/observations/keplerian_swarm.h"
+#include "app/observations/orbit_list_files.h"
+#include "app/textures/path_relative_texture_loader.h"
+#include "common/constants.h"
+#include "tavril/geometry/arc_strip_particle_generator.h"
+#include "tavril/geometry/box_generator.h"
+#include "tavril/geometry/disc_generator.h"
+#include "tavril/geometry/particle_emitter.h"
+#include "tavril/geometry/particle_system_geometry.h"
+#include "tavril/geometry/point_generator.h"
+#include "tavril/geometry/strip_particle_generator.h"
+#include "tavril/render/texture_properties.h"
+
+#include <QtDebug>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using tavril::CountedPtr;
+
+namespace {
+
+constexpr int StripStateValues = 6;
+constexpr int MinStripValues = 2 * StripStateValues;
+constexpr int ArcPointValues = 4;
+constexpr int MinArcValues = 2 * ArcPointValues;
+constexpr float DefaultSwarmFadeSize = 50.0f;
+
+void debugLine(const QString& message)
+{
+    qDebug().noquote() << message;
+}
+
+Eigen::Vector3f vectorValue(const QVariant& value)
+{
+    return variantToVector3(value).cast<float>();
+}
+
+// Particle textures are clamped at their edges in both directions.
+tavril::TextureProperties particleTextureProperties()
+{
+    return tavril::TextureProperties(tavril::TextureProperties::Clamp);
+}
+
+} // namespace
+
+CountedPtr<tavril::ParticleSystemGeometry> CatalogLoader::loadParticleSystemGeometry(const QVariantMap& item)
+{
+    if (!isPresent(item, QStringLiteral("emitters"))) {
+        reportError(QStringLiteral("Emitters are missing from particle system"));
+        return nullptr;
+    }
+    const QVariant emitters = item.value(QStringLiteral("emitters"));
+    if (!isList(emitters)) {
+        reportError(QStringLiteral("Emitters in particle system must be an array"));
+        return nullptr;
+    }
+    auto system = tavril::makeCounted<tavril::ParticleSystemGeometry>();
+    for (const QVariant& entry : emitters.toList()) {
+        if (!isMap(entry)) {
+            reportError(QStringLiteral("Bad emitter in particle system"));
+            continue;
+        }
+        const QVariantMap emitterItem = entry.toMap();
+        tavril::TextureMap* texture = nullptr;
+        if (PathRelativeTextureLoader* textureLoader = m_textureLoader.get()) {
+            texture = textureLoader->loadTexture(
+                emitterItem.value(QStringLiteral("texture")).toString().toUtf8().toStdString(),
+                particleTextureProperties());
+        }
+        if (const CountedPtr<tavril::ParticleEmitter> emitter = loadParticleEmitter(emitterItem)) {
+            system->addEmitter(emitter.get(), texture);
+        }
+    }
+    return system;
+}
+
+CountedPtr<tavril::ParticleEmitter> CatalogLoader::loadParticleEmitter(const QVariantMap& item)
+{
+    if (!isPresent(item, QStringLiteral("spawnRate"))) {
+        debugLine(QStringLiteral("Spawn rate not specified for particle emitter."));
+        return nullptr;
+    }
+    if (!isPresent(item, QStringLiteral("lifetime"))) {
+        debugLine(QStringLiteral("Lifetime not specified for particle emitter."));
+        return nullptr;
+    }
+    const QVariant generatorItem = item.value(QStringLiteral("generator"));
+    if (!isMap(generatorItem)) {
+        debugLine(QStringLiteral("Invalid or missing generator for particle emitter."));
+        return nullptr;
+    }
+    const CountedPtr<tavril::InitialStateGenerator> generator = loadParticleGenerator(generatorItem.toMap());
+    if (!generator) {
+        return nullptr;
+    }
+
+    // Text that reads as no number, NaN or infinity gives 0, which the
+    // positive tests refuse.
+    const double lifetime = catalogNumber(item.value(QStringLiteral("lifetime")));
+    const double spawnRate = catalogNumber(item.value(QStringLiteral("spawnRate")));
+    if (!(lifetime > 0.0)) {
+        debugLine(QStringLiteral("Particle lifetime must be a positive value."));
+        return nullptr;
+    }
+    if (!(spawnRate > 0.0)) {
+        debugLine(QStringLiteral("Particle spawn rate must be a positive value."));
+        return nullptr;
+    }
+    if (!(spawnRate * lifetime <= MaxLiveParticlesPerEmitter)) {
+        debugLine(QStringLiteral("200K particle per emitter rate exceeded. Reduce particle spawn rate."));
+        return nullptr;
+    }
+
+    auto emitter = tavril::makeCounted<tavril::ParticleEmitter>();
+    emitter->setGenerator(generator);
+    emitter->setLifetime(lifetime);
+    emitter->setSpawnRate(spawnRate);
+
+    emitter->setStartSize(float(parseDistance(item.value(QStringLiteral("startSize")), LengthUnit::Kilometer)));
+    emitter->setEndSize(float(parseDistance(item.value(QStringLiteral("endSize")), LengthUnit::Kilometer)));
+
+    if (isPresent(item, QStringLiteral("startTime"))) {
+        emitter->setStartTime(parseDateValue(item.value(QStringLiteral("startTime"))));
+    }
+    if (isPresent(item, QStringLiteral("endTime"))) {
+        emitter->setEndTime(parseDateValue(item.value(QStringLiteral("endTime"))));
+    }
+    if (isPresent(item, QStringLiteral("velocityVariation"))) {
+        emitter->setVelocityVariation(catalogFloat(item.value(QStringLiteral("velocityVariation"))));
+    }
+    if (isPresent(item, QStringLiteral("trace"))) {
+        emitter->setTraceLength(catalogFloat(item.value(QStringLiteral("trace"))));
+    }
+    if (isPresent(item, QStringLiteral("force"))) {
+        bool ok = false;
+        const Eigen::Vector3d force = variantToVector3(item.value(QStringLiteral("force")), &ok);
+        if (ok) {
+            emitter->setForce(force.cast<float>());
+        }
+    }
+
+    const QVariant colors = item.value(QStringLiteral("colors"));
+    if (isList(colors)) {
+        const QVariantList entries = colors.toList();
+        const int keys = entries.size() / 2;
+        // Keys past the fifth have no place in the emitter and are ignored.
+        for (int k = 0; k < std::min(keys, tavril::ParticleEmitter::MaxColorKeys); ++k) {
+            const Eigen::Vector4f color = parseColor(entries.at(2 * k), Eigen::Vector4f(1.0f, 1.0f, 1.0f, 0.0f));
+            bool ok = false;
+            const float opacity = catalogFloat(entries.at(2 * k + 1), &ok);
+            emitter->setColorKey(k, color.head<3>(), ok ? opacity : 1.0f);
+        }
+        // Five or more keys are stored but leave the count at one.
+        if (keys >= 1 && keys < tavril::ParticleEmitter::MaxColorKeys) {
+            emitter->setColorKeyCount(keys);
+        }
+    }
+
+    const QVariant emissive = item.value(QStringLiteral("emissive"));
+    if (emissive.userType() == QMetaType::Bool) {
+        emitter->setEmissive(emissive.toBool());
+    }
+
+    if (isPresent(item, QStringLiteral("phaseAsymmetry"))) {
+        bool ok = false;
+        const float asymmetry = catalogFloat(item.value(QStringLiteral("phaseAsymmetry")), &ok);
+        if (ok) {
+            if (asymmetry > -1.0f && asymmetry < 1.0f) {
+                emitter->setPhaseAsymmetry(asymmetry);
+            } else {
+                debugLine(QStringLiteral("Value for phaseAsymmetry must be between -1 and 1"));
+            }
+        }
+    }
+    return emitter;
+}
+
+CountedPtr<tavril::InitialStateGenerator> CatalogLoader::loadParticleGenerator(const QVariantMap& item)
+{
+    if (!isPresent(item, QStringLiteral("type"))) {
+        debugLine(QStringLiteral("Missing type for particle generator."));
+        return nullptr;
+    }
+    const QString type = item.value(QStringLiteral("type")).toString();
+    const QVariant velocity = item.value(QStringLiteral("velocity"));
+    if (type == QLatin1String("Point")) {
+        return tavril::makeCounted<tavril::PointGenerator>(
+            vectorValue(item.value(QStringLiteral("position"))), vectorValue(velocity));
+    }
+    if (type == QLatin1String("Box")) {
+        return tavril::makeCounted<tavril::BoxGenerator>(vectorValue(item.value(QStringLiteral("sides"))),
+            vectorValue(item.value(QStringLiteral("center"))), vectorValue(velocity));
+    }
+    if (type == QLatin1String("Disc")) {
+        return tavril::makeCounted<tavril::DiscGenerator>(
+            catalogFloat(item.value(QStringLiteral("radius"))), vectorValue(velocity));
+    }
+    if (type == QLatin1String("Strip")) {
+        return loadStripGenerator(item);
+    }
+    if (type == QLatin1String("ArcStrip")) {
+        return loadArcStripGenerator(item);
+    }
+    debugLine(QStringLiteral("Unknown particle generator type ") + type);
+    return nullptr;
+}
+
+CountedPtr<tavril::StripParticleGenerator> CatalogLoader::loadStripGenerator(const QVariantMap& item)
+{
+    if (!isPresent(item, QStringLiteral("states"))) {
+        debugLine(QStringLiteral("Missing states for strip particle generator"));
+        return nullptr;
+    }
+    const QVariant states = item.value(QStringLiteral("states"));
+    if (!isList(states)) {
+        debugLine(QStringLiteral("Strip particles states must be a list of numbers"));
+        return nullptr;
+    }
+    const QVariantList values = states.toList();
+    if (values.size() < MinStripValues || values.size() % StripStateValues != 0) {
+        debugLine(QStringLiteral("Bad number of values in states list for strip particle generator"));
+        return nullptr;
+    }
+    std::vector<Eigen::Vector3f> vectors;
+    vectors.reserve(std::size_t(values.size() / 3));
+    for (int i = 0; i < values.size(); i += 3) {
+        vectors.emplace_back(
+            catalogFloat(values.at(i)), catalogFloat(values.at(i + 1)), catalogFloat(values.at(i + 2)));
+    }
+    return tavril::makeCounted<tavril::StripParticleGenerator>(vectors);
+}
+
+CountedPtr<tavril::ArcStripParticleGenerator> CatalogLoader::loadArcStripGenerator(const QVariantMap& item)
+{
+    if (!isPresent(item, QStringLiteral("arcs"))) {
+        debugLine(QStringLiteral("Missing arcs for arc strip particle generator"));
+        return nullptr;
+    }
+    const QVariant arcs = item.value(QStringLiteral("arcs"));
+    if (!isList(arcs)) {
+        debugLine(QStringLiteral("Arc strip particles arcs must be a list of numbers"));
+        return nullptr;
+    }
+    const QVariantList values = arcs.toList();
+    if (values.size() < MinArcValues || values.size() % ArcPointValues != 0) {
+        debugLine(QStringLiteral("Bad number of values in arcs list for arc strip particle generator"));
+        return nullptr;
+    }
+    std::vector<Eigen::Vector3f> points;
+    std::vector<float> speeds;
+    for (int i = 0; i < values.size(); i += ArcPointValues) {
+        const float latitude = float(catalogNumber(values.at(i)) * kRadiansPerDegree);
+        const float longitude = float(catalogNumber(values.at(i + 1)) * kRadiansPerDegree);
+        const float distance = catalogFloat(values.at(i + 2));
+        points.emplace_back(distance * std::cos(latitude) * std::cos(longitude),
+            distance * std::cos(latitude) * std::sin(longitude), distance * std::sin(latitude));
+        speeds.push_back(catalogFloat(values.at(i + 3)));
+    }
+    return tavril::makeCounted<tavril::ArcStripParticleGenerator>(points, speeds);
+}
+
+CountedPtr<KeplerianSwarm> CatalogLoader::loadKeplerianSwarmGeometry(const QVariantMap& item)
+{
+    if (!isPresent(item, QStringLiteral("source"))) {
+        reportError(QStringLiteral("Missing source for swarm geometry"));
+        return nullptr;
+    }
+    if (!isPresent(item, QStringLiteral("format"))) {
+        reportError(QStringLiteral("Missing format for swarm geometry"));
+        return nullptr;
+    }
+    const QVariant particleSize = item.value(QStringLiteral("particleSize"));
+    const QVariant fadeSize = item.value(QStringLiteral("fadeSize"));
+    const float pointSize = isConvertible(particleSize) ? catalogFloat(particleSize) : 1.0f;
+    const float fade = isConvertible(fadeSize) ? catalogFloat(fadeSize) : DefaultSwarmFadeSize;
+    const Eigen::Vector4f color
+        = parseColor(item.value(QStringLiteral("color")), Eigen::Vector4f(1.0f, 1.0f, 1.0f, 0.0f));
+    bool ok = false;
+    float opacity = catalogFloat(item.value(QStringLiteral("opacity")), &ok);
+    if (!ok) {
+        opacity = 1.0f;
+    }
+
+    const QString source = resolveDataFileName(item.value(QStringLiteral("source")).toString());
+    const QString format = item.value(QStringLiteral("format")).toString();
+    CountedPtr<KeplerianSwarm> swarm;
+    if (format == QLatin1String("astorb")) {
+        swarm = loadAstorbFile(source);
+    } else if (format == QLatin1String("binary")) {
+        swarm = loadBinaryAstorbFile(source);
+    } else if (format == QLatin1String("kepbin")) {
+        swarm = loadBinaryKeplerianOrbitFile(source);
+    } else {
+        reportError(QStringLiteral("Unknown format for Keplerian swarm geometry."));
+        return nullptr;
+    }
+    if (swarm) {
+        swarm->setColor(tavril::Spectrum(color.x(), color.y(), color.z()));
+        swarm->setOpacity(opacity);
+        swarm->setPointSize(pointSize);
+        swarm->setFadeSize(fade);
+    }
+    return swarm;
+}

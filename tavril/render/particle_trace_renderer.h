@@ -1,0 +1,29 @@
+#pragma once
+
+#include "tavril/render/particle_renderer.h"
+
+#include <Eigen/Core>
+
+namespace tavril {
+
+class RenderContext;
+
+// Quads stretched along the on-screen direction of each particle's velocity:
+// from size behind the particle to size beyond the end of velocity × trace
+// length, 2 × size wide. A particle whose trace has no on-screen length
+// (velocity 0 or along the view direction) is drawn as the point square.
+class ParticleTraceRenderer : public ParticleRenderer {
+public:
+    // As PointParticleRenderer, with the trace length in seconds.
+    ParticleTraceRenderer(RenderContext& rc, float* stream, const Eigen::Matrix3f& toObject, float traceLength);
+
+    void renderParticles(const Particle* particles, std::size_t count) override;
+
+private:
+    RenderContext& m_rc;
+    float* m_stream;
+    Eigen::Matrix3f m_toObject;
+    float m_traceLength;
+};
+
+} // namespace tavril

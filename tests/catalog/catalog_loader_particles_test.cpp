@@ -1,0 +1,304 @@
+#include "app/catalog/catalog_loader.h"
+
+#include "app/observations/keplerian_swarm.h"
+#include "app/textures/path_relative_texture_loader.h"
+#include "tavril/geometry/arc_strip_particle_generator.h"
+#include "tavril/geometry/particle_emitter.h"
+#include "tavril/geometry/particle_random.h"
+#include "tavril/geometry/particle_system_geometry.h"
+#include "tavril/geometry/strip_particle_generator.h"
+#include "tavril/render/texture_map.h"
+#include "tavril/scene/universe.h"
+#include "tests/catalog/json_items.h"
+#include "tests/support/qt_message_capture.h"
+#include "tests/support/scratch_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using tavril::CountedPtr;
+using tavril::ParticleEmitter;
+using testsupport::jsonItem;
+
+// Leaves every texture loading; names resolve as they are.
+class IdleTextureLoader : public PathRelativeTextureLoader {
+public:
+    void handleMakeResident(tavril::TextureMap* texture) override { texture->setStatus(tavril::TextureMap::Loading); }
+    std::string resolveName(const std::string& name) override { return name; }
+    std::string searchPath() const override { return m_path; }
+    void setSearchPath(const std::string& path) override { m_path = path; }
+
+private:
+    std::string m_path;
+};
+
+class CatalogLoaderParticlesTest : public ::testing::Test {
+protected:
+    // The emitter of a one-emitter system, and the debug lines written on the way.
+    CountedPtr<ParticleEmitter> emitter(const std::string& json, QStringList* debugLines = nullptr)
+    {
+        testsupport::QtMessageCapture messages;
+        const CountedPtr<ParticleEmitter> result = loader.loadParticleEmitter(jsonItem(json));
+        if (debugLines) {
+            *debugLines = messages.messages();
+        }
+        return result;
+    }
+
+    CountedPtr<tavril::Universe> universe { new tavril::Universe };
+    CatalogLoader loader { universe };
+    testsupport::ScratchDirectory files;
+};
+
+const char* const PointGenerator = R"("generator": {"type": "Point"})";
+
+std::string emitterWith(const std::string& keys)
+{
+    return std::string("{") + PointGenerator + ", " + keys + "}";
+}
+
+} // namespace
+
+TEST_F(CatalogLoaderParticlesTest, EmitterMessagesGoToTheDebugOutput)
+{
+    struct Case {
+        std::string json;
+        QString message; // empty when the emitter is built
+    };
+    const Case cases[] = {
+        { emitterWith(R"("lifetime": 1)"), "Spawn rate not specified for particle emitter." },
+        { emitterWith(R"("spawnRate": 1)"), "Lifetime not specified for particle emitter." },
+        { R"({"spawnRate": 1, "lifetime": 1, "generator": "Point"})", "Invalid or missing generator for particle emitter." },
+        { R"({"spawnRate": 1, "lifetime": 1, "generator": {}})", "Missing type for particle generator." },
+        { R"({"spawnRate": 1, "lifetime": 1, "generator": {"type": "Cone"}})", "Unknown particle generator type Cone" },
+        { R"({"spawnRate": 1, "lifetime": 1, "generator": {"type": "point"}})", "Unknown particle generator type point" },
+        { emitterWith(R"("spawnRate": 1, "lifetime": 0)"), "Particle lifetime must be a positive value." },
+        { emitterWith(R"("spawnRate": 1, "lifetime": "forever")"), "Particle lifetime must be a positive value." },
+        { emitterWith(R"("spawnRate": -1, "lifetime": 1)"), "Particle spawn rate must be a positive value." },
+        { emitterWith(R"("spawnRate": 1000, "lifetime": 200)"), "" },
+        { emitterWith(R"("spawnRate": 1000, "lifetime": 200.5)"),
+            "200K particle per emitter rate exceeded. Reduce particle spawn rate." },
+        { emitterWith(R"("spawnRate": 1, "lifetime": 1, "phaseAsymmetry": 1)"),
+            "Value for phaseAsymmetry must be between -1 and 1" },
+        { emitterWith(R"("spawnRate": 1, "lifetime": 1, "phaseAsymmetry": 0.99)"), "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        QStringList lines;
+        const CountedPtr<ParticleEmitter> e = emitter(c.json, &lines);
+        const bool refusedOnlyByMessage = c.message.startsWith("Value for phaseAsymmetry");
+        EXPECT_EQ(bool(e), c.message.isEmpty() || refusedOnlyByMessage);
+        EXPECT_EQ(lines, c.message.isEmpty() ? QStringList() : QStringList { c.message });
+    }
+    EXPECT_EQ(loader.messageLog(), "");
+    EXPECT_FLOAT_EQ(emitter(emitterWith(R"("spawnRate": 1, "lifetime": 1, "phaseAsymmetry": 0.99)"))->phaseAsymmetry(), 0.99f);
+    EXPECT_EQ(emitter(emitterWith(R"("spawnRate": 1, "lifetime": 1, "phaseAsymmetry": 1)"))->phaseAsymmetry(), 0.0f);
+}
+
+TEST_F(CatalogLoaderParticlesTest, EmitterSettings)
+{
+    const CountedPtr<ParticleEmitter> e = emitter(emitterWith(R"("spawnRate": 50, "lifetime": 3,
+        "startSize": "2 m", "endSize": 4, "startTime": 2451546.0, "endTime": "2000-01-03 12:00",
+        "velocityVariation": 0.5, "trace": 0.25, "force": [0, 0, -0.001], "emissive": false)"));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->spawnRate(), 50.0);
+    EXPECT_EQ(e->lifetime(), 3.0);
+    EXPECT_FLOAT_EQ(e->startSize(), 0.002f);
+    EXPECT_FLOAT_EQ(e->endSize(), 4.0f);
+    EXPECT_DOUBLE_EQ(e->startTime(), 86400.0);
+    EXPECT_DOUBLE_EQ(e->endTime(), 2 * 86400.0);
+    EXPECT_FLOAT_EQ(e->velocityVariation(), 0.5f);
+    EXPECT_FLOAT_EQ(e->traceLength(), 0.25f);
+    EXPECT_EQ(e->force(), Eigen::Vector3f(0, 0, -0.001f));
+    EXPECT_FALSE(e->isEmissive());
+
+    const CountedPtr<ParticleEmitter> plain = emitter(emitterWith(R"("spawnRate": 1, "lifetime": 1, "force": [1, 2])"));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->startTime(), 0.0);
+    EXPECT_EQ(plain->endTime(), 0.0);
+    EXPECT_EQ(plain->startSize(), 0.0f);
+    EXPECT_EQ(plain->force(), Eigen::Vector3f::Zero()) << "a bad vector leaves the force at 0";
+    EXPECT_TRUE(plain->isEmissive());
+}
+
+TEST_F(CatalogLoaderParticlesTest, ColourKeys)
+{
+    struct Case {
+        const char* colors;
+        std::int32_t count;
+        std::vector<Eigen::Vector4f> keys;
+    };
+    const Eigen::Vector4f white(1, 1, 1, 1);
+    const Eigen::Vector4f clearRed(1, 0, 0, 0);
+    const Case cases[] = {
+        { R"(["white", 1, "red", 0])", 2, { white, clearRed } },
+        { R"(["#00ff00", "dim"])", 1, { Eigen::Vector4f(0, 1, 0, 1) } },
+        { R"([])", 1, { white } },
+        { R"("red")", 1, { white } },
+        // Five keys and more are stored (up to five) but leave the count at one.
+        { R"(["white", 1, "red", 0, "blue", 1, "green", 1, [0.5, 0.5, 0.5], 0.5, "black"])", 1,
+            { white, clearRed, Eigen::Vector4f(0, 0, 1, 1), Eigen::Vector4f(0, 0.50196081f, 0, 1),
+                Eigen::Vector4f(0.5f, 0.5f, 0.5f, 0.5f) } },
+        { R"(["white", 1, "red", 0, "blue", 1, "green", 1, "white", 1, "red", 1, "blue", 1])", 1,
+            { white, clearRed, Eigen::Vector4f(0, 0, 1, 1), Eigen::Vector4f(0, 0.50196081f, 0, 1), white } },
+        { R"(["white", 1, "red", 0, "blue", 1, "white", 0.5])", 4,
+            { white, clearRed, Eigen::Vector4f(0, 0, 1, 1), Eigen::Vector4f(1, 1, 1, 0.5f) } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.colors);
+        const CountedPtr<ParticleEmitter> e
+            = emitter(emitterWith(std::string(R"("spawnRate": 1, "lifetime": 1, "colors": )") + c.colors));
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->colorKeyCount(), c.count);
+        for (std::size_t k = 0; k < c.keys.size(); ++k) {
+            EXPECT_TRUE(e->colorKey(int(k)).isApprox(c.keys[k], 1e-6f)) << k << ": " << e->colorKey(int(k)).transpose();
+        }
+    }
+}
+
+TEST_F(CatalogLoaderParticlesTest, StripAndArcStripGenerators)
+{
+    struct Case {
+        std::string generator;
+        QString message; // empty when built
+        std::uint32_t segments;
+    };
+    auto numbers = [](int count) {
+        std::string list = "[";
+        for (int i = 0; i < count; ++i) {
+            list += (i ? ", " : "") + std::to_string(i + 1);
+        }
+        return list + "]";
+    };
+    const Case cases[] = {
+        { R"({"type": "Strip", "states": )" + numbers(12) + "}", "", 1 },
+        { R"({"type": "Strip", "states": )" + numbers(18) + "}", "", 2 },
+        { R"({"type": "Strip", "states": )" + numbers(13) + "}",
+            "Bad number of values in states list for strip particle generator", 0 },
+        { R"({"type": "Strip", "states": )" + numbers(6) + "}",
+            "Bad number of values in states list for strip particle generator", 0 },
+        { R"({"type": "Strip"})", "Missing states for strip particle generator", 0 },
+        { R"({"type": "Strip", "states": 3})", "Strip particles states must be a list of numbers", 0 },
+        { R"({"type": "ArcStrip", "arcs": )" + numbers(8) + "}", "", 1 },
+        { R"({"type": "ArcStrip", "arcs": )" + numbers(10) + "}",
+            "Bad number of values in arcs list for arc strip particle generator", 0 },
+        { R"({"type": "ArcStrip"})", "Missing arcs for arc strip particle generator", 0 },
+        { R"({"type": "ArcStrip", "arcs": {}})", "Arc strip particles arcs must be a list of numbers", 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.generator);
+        testsupport::QtMessageCapture messages;
+        const auto generator = loader.loadParticleGenerator(jsonItem(c.generator));
+        EXPECT_EQ(bool(generator), c.message.isEmpty());
+        EXPECT_EQ(messages.messages(), c.message.isEmpty() ? QStringList() : QStringList { c.message });
+        if (auto* strip = dynamic_cast<tavril::StripParticleGenerator*>(generator.get())) {
+            EXPECT_EQ(strip->segmentCount(), c.segments);
+        } else if (auto* arcs = dynamic_cast<tavril::ArcStripParticleGenerator*>(generator.get())) {
+            EXPECT_EQ(arcs->segmentCount(), c.segments);
+        }
+    }
+
+    // Latitude 0, longitude 90, distance 10, speed 2: at (0, 10, 0) flying out at 2.
+    const auto arc = loader.loadArcStripGenerator(jsonItem(R"({"arcs": [0, 90, 10, 2, 0, 90, 10, 2]})"));
+    ASSERT_TRUE(arc);
+    std::uint64_t state = tavril::seedParticleState(3);
+    Eigen::Vector3f position, velocity;
+    arc->generateParticle(state, position, velocity);
+    EXPECT_NEAR(position.x(), 0.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(position.y(), 10.0f);
+    EXPECT_FLOAT_EQ(position.z(), 0.0f);
+    EXPECT_FLOAT_EQ(velocity.norm(), 2.0f);
+    EXPECT_FLOAT_EQ(arc->maxSpeed(), 2.0f);
+}
+
+TEST_F(CatalogLoaderParticlesTest, ParticleSystems)
+{
+    loader.setTextureLoader(tavril::makeCounted<IdleTextureLoader>());
+    struct Case {
+        std::string json;
+        bool built;
+        std::size_t emitters;
+        QString log;
+        std::vector<std::string> textures;
+    };
+    const std::string good = emitterWith(R"("spawnRate": 1, "lifetime": 1, "texture": "flare.png")");
+    const std::string untextured = emitterWith(R"("spawnRate": 1, "lifetime": 1)");
+    const Case cases[] = {
+        { R"({"type": "ParticleSystem"})", false, 0, "Emitters are missing from particle system\n", {} },
+        { R"({"emitters": {}})", false, 0, "Emitters in particle system must be an array\n", {} },
+        { R"({"emitters": [)" + good + ", 7, " + untextured + "]}", true, 2, "Bad emitter in particle system\n",
+            { "flare.png", "" } },
+        // Every emitter failing still gives a system, without emitters.
+        { R"({"emitters": [{"spawnRate": 1}, {"lifetime": 2}]})", true, 0, "", {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        loader.clearMessageLog();
+        testsupport::QtMessageCapture quiet;
+        const auto system = loader.loadParticleSystemGeometry(jsonItem(c.json));
+        ASSERT_EQ(bool(system), c.built);
+        EXPECT_EQ(loader.messageLog(), c.log);
+        if (!system) {
+            continue;
+        }
+        ASSERT_EQ(system->emitters().size(), c.emitters);
+        for (std::size_t i = 0; i < c.textures.size(); ++i) {
+            tavril::TextureMap* texture = system->textures()[i].get();
+            ASSERT_TRUE(texture);
+            EXPECT_EQ(texture->name(), c.textures[i]);
+            EXPECT_EQ(texture->properties().addressS, tavril::TextureProperties::Clamp);
+            EXPECT_EQ(texture->properties().addressT, tavril::TextureProperties::Clamp);
+        }
+    }
+}
+
+TEST_F(CatalogLoaderParticlesTest, SwarmItems)
+{
+    std::string line(267, ' ');
+    line.replace(7, 5, "Ceres");
+    line.replace(106, 8, "20200531");
+    line.replace(158, 10, "0.07850000");
+    line.replace(169, 10, "2.76630000");
+    files.write("belt.dat", QByteArray::fromStdString(line + "\n"));
+    loader.setDataSearchPath(files.path("."));
+    struct Case {
+        std::string json;
+        QString log;
+        // Zero point size: no swarm.
+        float pointSize = 0.0f;
+        float fadeSize = 0.0f;
+        float opacity = 0.0f;
+        Eigen::Vector3f color = Eigen::Vector3f::Zero();
+    };
+    const Case cases[] = {
+        { R"({"source": "belt.dat", "format": "astorb"})", "", 1.0f, 50.0f, 1.0f, Eigen::Vector3f(1, 1, 1) },
+        { R"({"source": "belt.dat", "format": "astorb", "particleSize": 3, "fadeSize": 0, "opacity": 0.5,
+            "color": [0.2, 0.4, 0.6]})", "", 3.0f, 0.0f, 0.5f, Eigen::Vector3f(0.2f, 0.4f, 0.6f) },
+        { R"({"format": "astorb"})", "Missing source for swarm geometry\n" },
+        { R"({"source": "belt.dat"})", "Missing format for swarm geometry\n" },
+        { R"({"source": "belt.dat", "format": "Astorb"})", "Unknown format for Keplerian swarm geometry.\n" },
+        // The reader's own debug line says why.
+        { R"({"source": "none.dat", "format": "kepbin"})", "" },
+        { R"({"source": "none.dat", "format": "binary"})", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        loader.clearMessageLog();
+        testsupport::QtMessageCapture quiet;
+        const auto swarm = loader.loadKeplerianSwarmGeometry(jsonItem(c.json));
+        EXPECT_EQ(loader.messageLog(), c.log);
+        EXPECT_EQ(bool(swarm), c.pointSize > 0.0f);
+        if (!swarm) {
+            continue;
+        }
+        EXPECT_EQ(swarm->orbits().size(), 1u);
+        EXPECT_EQ(swarm->pointSize(), c.pointSize);
+        EXPECT_EQ(swarm->fadeSize(), c.fadeSize);
+        EXPECT_EQ(swarm->opacity(), c.opacity);
+        EXPECT_EQ(swarm->color().toVector3(), c.color);
+    }
+}

@@ -1,0 +1,234 @@
+// The particle renderers' quads, captured from their stream array, and
+// particles drawn through the render context and read back.
+
+#include "tavril/geometry/disc_generator.h"
+#include "tavril/geometry/particle_emitter.h"
+#include "tavril/geometry/particle_system_geometry.h"
+#include "tavril/geometry/point_generator.h"
+#include "tavril/render/material.h"
+#include "tavril/render/particle_trace_renderer.h"
+#include "tavril/render/point_particle_renderer.h"
+#include "tavril/render/render_context.h"
+#include "tavril/render/view_projection.h"
+#include "tests/support/debug_log_capture.h"
+#include "tests/support/gl_readback.h"
+#include "tests/support/gl_test.h"
+#include "tests/support/screenshot.h"
+
+#include <Eigen/Geometry>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using Eigen::Vector3f;
+using tavril::makeCounted;
+using tavril::Particle;
+using tavril::RenderContext;
+using tavril::ViewProjection;
+using testsupport::readPixel;
+
+namespace {
+
+constexpr int kSize = testsupport::GLTestContext::Width;
+
+Particle particleAt(const Vector3f& position, const Vector3f& velocity, float size)
+{
+    Particle p {};
+    for (int i = 0; i < 3; ++i) {
+        p.position[i] = position[i];
+        p.velocity[i] = velocity[i];
+    }
+    p.color[0] = p.color[1] = p.color[2] = p.color[3] = 1.0f;
+    p.size = size;
+    return p;
+}
+
+struct Corner {
+    float x, y, z, s, t;
+};
+
+std::vector<Corner> corners(const float* stream, int particle)
+{
+    std::vector<Corner> result;
+    for (int k = 0; k < 4; ++k) {
+        const float* v = stream + (particle * 4 + k) * 10;
+        result.push_back({ v[0], v[1], v[2], v[4], v[5] });
+    }
+    return result;
+}
+
+class ParticleDrawing : public testsupport::GLTest {
+protected:
+    void SetUp() override
+    {
+        testsupport::GLTest::SetUp();
+        testsupport::DebugLogCapture quiet;
+        rc.reset(RenderContext::createContext(true, RenderContext::DepthShadowMaps));
+        ASSERT_TRUE(rc) << quiet.text();
+        rc->setViewportSize(kSize, kSize);
+        rc->resetModelView();
+        rc->setProjection(ViewProjection::createOrthographic(-8.0f, 8.0f, -8.0f, 8.0f, -10.0f, 10.0f));
+        stream.assign(RenderContext::ParticleStreamFloats, -99.0f);
+    }
+
+    void TearDown() override
+    {
+        rc.reset();
+        RenderContext::releaseAll();
+    }
+
+    std::unique_ptr<RenderContext> rc;
+    std::vector<float> stream;
+};
+
+} // namespace
+
+TEST_F(ParticleDrawing, QuadsFaceTheCameraInCornerOrder)
+{
+    struct Case {
+        const char* name;
+        float traceLength;
+        Vector3f velocity;
+        float size;
+        std::vector<Corner> expected;
+    };
+    const std::vector<Corner> square = { { -2, -2, 0, 0, 1 }, { 2, -2, 0, 1, 1 }, { 2, 2, 0, 1, 0 }, { -2, 2, 0, 0, 0 } };
+    const Case cases[] = {
+        { "point of size 2", 0.0f, Vector3f(1, 0, 0), 2.0f, square },
+        // From s behind the particle to s beyond the trace's end, 2 s wide.
+        { "trace of 3 s at 1 km/s", 3.0f, Vector3f(1, 0, 0), 1.0f,
+            { { -1, -1, 0, 0, 1 }, { 4, -1, 0, 1, 1 }, { 4, 1, 0, 1, 0 }, { -1, 1, 0, 0, 0 } } },
+        { "trace along the view direction", 3.0f, Vector3f(0, 0, 1), 2.0f, square },
+        { "trace of a particle at rest", 3.0f, Vector3f::Zero(), 2.0f, square },
+    };
+    const Eigen::Matrix3f identity = Eigen::Matrix3f::Identity();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Particle p = particleAt(Vector3f::Zero(), c.velocity, c.size);
+        if (c.traceLength == 0.0f) {
+            tavril::PointParticleRenderer(*rc, stream.data(), identity).renderParticles(&p, 1);
+        } else {
+            tavril::ParticleTraceRenderer(*rc, stream.data(), identity, c.traceLength).renderParticles(&p, 1);
+        }
+        const std::vector<Corner> got = corners(stream.data(), 0);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_NEAR(got[k].x, c.expected[k].x, 1e-5f) << k;
+            EXPECT_NEAR(got[k].y, c.expected[k].y, 1e-5f) << k;
+            EXPECT_NEAR(got[k].z, c.expected[k].z, 1e-5f) << k;
+            EXPECT_EQ(got[k].s, c.expected[k].s) << k;
+            EXPECT_EQ(got[k].t, c.expected[k].t) << k;
+        }
+    }
+
+    // Under a rotated model-view the square still faces the camera: its
+    // corners, taken back to eye space, are the screen-aligned ones.
+    const Eigen::Matrix3f rotation = Eigen::AngleAxisf(0.7f, Vector3f(1, 2, 3).normalized()).toRotationMatrix();
+    const Particle p = particleAt(Vector3f(1, 1, 1), Vector3f::Zero(), 2.0f);
+    tavril::PointParticleRenderer(*rc, stream.data(), rotation.transpose()).renderParticles(&p, 1);
+    const std::vector<Corner> got = corners(stream.data(), 0);
+    for (int k = 0; k < 4; ++k) {
+        const Vector3f eye = rotation * (Vector3f(got[k].x, got[k].y, got[k].z) - Vector3f(1, 1, 1));
+        EXPECT_NEAR(eye.x(), square[k].x, 1e-5f);
+        EXPECT_NEAR(eye.y(), square[k].y, 1e-5f);
+        EXPECT_NEAR(eye.z(), 0.0f, 1e-5f);
+    }
+}
+
+TEST_F(ParticleDrawing, FullBatchFillsTheStreamArrayExactly)
+{
+    std::vector<Particle> batch(RenderContext::ParticleBufferCapacity, particleAt(Vector3f(1, 2, 3), Vector3f::Zero(), 0.5f));
+    tavril::PointParticleRenderer(*rc, stream.data(), Eigen::Matrix3f::Identity())
+        .renderParticles(batch.data(), batch.size());
+    const std::vector<Corner> last = corners(stream.data(), int(batch.size()) - 1);
+    EXPECT_FLOAT_EQ(last[3].x, 0.5f);
+    EXPECT_FLOAT_EQ(last[3].y, 2.5f);
+    EXPECT_FLOAT_EQ(stream.back(), 1.0f) << "the last colour component";
+}
+
+// A white particle of opacity 0.5, additive: grey 0.2 + 0.5.
+TEST_F(ParticleDrawing, AdditiveParticlesLeaveLightingAndDepthWritesOn)
+{
+    glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    auto emitter = makeCounted<tavril::ParticleEmitter>();
+    emitter->setStartSize(2.0f);
+    emitter->setEndSize(2.0f);
+    emitter->setSpawnRate(1.0);
+    emitter->setLifetime(1.0);
+    emitter->setEndTime(10.0);
+
+    tavril::Material material;
+    material.diffuse = tavril::Spectrum(1.0f, 1.0f, 1.0f);
+    material.blendMode = tavril::Material::Additive;
+    material.opacity = 0.5f;
+    rc->bindMaterial(material);
+    rc->drawParticles(*emitter, 5.5);
+
+    GLint blendSource = 0;
+    GLint blendDestination = 0;
+    glGetIntegerv(GL_BLEND_SRC, &blendSource);
+    glGetIntegerv(GL_BLEND_DST, &blendDestination);
+    EXPECT_EQ(blendSource, GL_SRC_ALPHA);
+    EXPECT_EQ(blendDestination, GL_ONE);
+    const testsupport::Rgba inside = readPixel(kSize / 2, kSize / 2);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(inside[i], 51 + 128, 2) << i;
+    }
+    const testsupport::Rgba outside = readPixel(kSize / 2 + 40, kSize / 2);
+    EXPECT_NEAR(outside[0], 51, 2) << "size 2 of 8: the square ends 32 pixels from the centre";
+
+    GLboolean depthWrites = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+    EXPECT_TRUE(depthWrites);
+    EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+}
+
+TEST_F(ParticleDrawing, SystemDrawsOnlyInTheTranslucentPass)
+{
+    auto system = makeCounted<tavril::ParticleSystemGeometry>();
+    auto emitter = makeCounted<tavril::ParticleEmitter>();
+    emitter->setGenerator(makeCounted<tavril::DiscGenerator>(5.0f, Vector3f(0, 0, 0)));
+    emitter->setSpawnRate(400.0);
+    emitter->setLifetime(1.0);
+    emitter->setEndTime(10.0);
+    emitter->setStartSize(0.1f);
+    emitter->setEndSize(0.3f);
+    emitter->setColorKey(0, Vector3f(1.0f, 0.8f, 0.2f), 0.8f);
+    emitter->setColorKey(1, Vector3f(0.2f, 0.3f, 1.0f), 0.2f);
+    emitter->setColorKeyCount(2);
+    system->addEmitter(emitter.get(), nullptr);
+    auto jet = makeCounted<tavril::ParticleEmitter>();
+    jet->setGenerator(makeCounted<tavril::PointGenerator>(Vector3f(0, -6, 0), Vector3f(0, 8, 0)));
+    jet->setSpawnRate(20.0);
+    jet->setLifetime(1.5);
+    jet->setEndTime(10.0);
+    jet->setStartSize(0.15f);
+    jet->setEndSize(0.15f);
+    jet->setTraceLength(0.05f);
+    system->addEmitter(jet.get(), nullptr);
+
+    auto litPixels = [] {
+        const std::vector<std::uint8_t> pixels = testsupport::readPixels(0, 0, kSize, kSize);
+        int count = 0;
+        for (std::size_t i = 0; i < pixels.size(); i += 4) {
+            count += pixels[i] > 0;
+        }
+        return count;
+    };
+    for (int pass : { 0, 1 }) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        rc->setRenderPass(pass);
+        system->render(*rc, 5.0);
+        if (pass == 0) {
+            EXPECT_EQ(litPixels(), 0);
+        } else {
+            EXPECT_GT(litPixels(), 1000);
+        }
+    }
+    testsupport::saveScreenshotPng("particle_system");
+    // Nothing lies outside the disc of radius 5 plus the largest size, except the jet.
+    EXPECT_EQ(readPixel(kSize / 2 + 110, kSize / 2 + 110)[0], 0);
+}
