@@ -64,9 +64,12 @@ static void registerQmlResources()
 }
 
 Orrelis::Orrelis(const QString& programDirectory)
-    : m_programDirectory(programDirectory)
+    : m_videoSize(QStringLiteral("wvga"))
+    , m_spiceLogDialog(this)
+    , m_programDirectory(programDirectory)
 {
     registerQmlResources();
+    qRegisterMetaType<MeasurementSystem>("MeasurementSystem");
 
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -91,6 +94,9 @@ Orrelis::Orrelis(const QString& programDirectory)
     createUniverse();
 
     m_settings = new SimulationSettings;
+    connect(m_settings, &SimulationSettings::bodiesSpiceDrivenChanged, this, &Orrelis::onBodiesSpiceDrivenChanged);
+    connect(&m_spiceLogDialog, &QDialog::finished, this, &Orrelis::onSpiceLogDialogFinished);
+    connect(spiceError, &SpiceError::errorLogChanged, this, &Orrelis::onErrorLogChanged);
     m_settings->setAntialiasingSamples(QSettings().value(QStringLiteral("AntialiasingSamples"), 1).toInt());
 
     m_catalog = new UniverseCatalog;
@@ -110,7 +116,7 @@ Orrelis::Orrelis(const QString& programDirectory)
     setCentralWidget(QWidget::createWindowContainer(m_view));
     setWindowTitle(tr("Orrelis"));
 
-    showNormal();
+    loadSettings();
 
     m_view->setQmlSource(QStringLiteral("qrc:/main.qml"));
     m_view->show();
@@ -120,6 +126,7 @@ Orrelis::Orrelis(const QString& programDirectory)
 
 Orrelis::~Orrelis()
 {
+    saveSettings();
     // The catalog's objects go first, in the view's context: they may hold
     // its textures. Then the view with its panels, and last what it uses.
     QOpenGLContext* context = m_view->openglContext();
@@ -148,6 +155,33 @@ Orrelis::~Orrelis()
 void Orrelis::initialize()
 {
     updateUnloadAction();
+}
+
+void Orrelis::openSpiceLogDialog()
+{
+    if (m_spiceLogDialog.openLog()) {
+        m_spiceLogDialog.setModal(false);
+        m_spiceLogDialog.show();
+    }
+}
+
+void Orrelis::onSpiceLogDialogFinished(int result)
+{
+    Q_UNUSED(result);
+    m_spiceLogDialog.closeLog();
+}
+
+void Orrelis::onErrorLogChanged()
+{
+    if (!m_spiceLogAction) {
+        return;
+    }
+    if (!m_spiceLogAction->isEnabled()) {
+        m_spiceLogAction->setEnabled(true);
+    }
+    if (SpiceError::instance()->reportCount() == 0) {
+        m_spiceLogAction->setEnabled(false);
+    }
 }
 
 void Orrelis::createUniverse()
@@ -186,12 +220,8 @@ void Orrelis::loadCatalogs()
 
     const QString solarSystem = m_settings->bodiesSpiceDriven() ? QStringLiteral("solarsys.json")
                                                                 : QStringLiteral("solarsys_nospice.json");
-    const LoadedCatalog* lastBefore = m_loadedCatalogs.isEmpty() ? nullptr : m_loadedCatalogs.last();
-    loadCatalogFile(solarSystem);
-    if (!m_loadedCatalogs.isEmpty() && m_loadedCatalogs.last() != lastBefore) {
-        m_baseCatalogs.append(m_loadedCatalogs.takeLast());
-        updateUnloadAction();
-    }
+    loadSolarSystemCatalog(solarSystem);
+    m_catalogsLoaded = true;
 
     loadCatalogFile(QStringLiteral("start-viewpoints.json"));
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/shell/spice_log_dialog.h"
+#include "app/units/measurement_units.h"
 #include "tavril/scene/counted_ptr.h"
 
 #include <QList>
@@ -13,7 +15,10 @@ class SimulationSettings;
 class UniverseCatalog;
 class UniverseView;
 
+Q_DECLARE_METATYPE(MeasurementSystem)
+
 namespace tavril {
+class Entity;
 class Universe;
 }
 
@@ -42,15 +47,60 @@ public:
     const QList<LoadedCatalog*>& loadedCatalogs() const { return m_loadedCatalogs; }
     const QList<LoadedCatalog*>& baseCatalogs() const { return m_baseCatalogs; }
 
+    bool hideToolBar() const { return m_hideToolBar; }
+    bool autoHideToolBar() const { return m_autoHideToolBar; }
+    QString videoSize() const { return m_videoSize; }
+    SpiceLogDialog* spiceLogDialog() { return &m_spiceLogDialog; }
+
+    // Applies the stored display choices (a value that does not read as its
+    // key's type, or lies outside its range, takes the key's default) and
+    // shows the window normal. Called by the constructor.
+    void loadSettings();
+    // Stores the display choices; the destructor calls it first.
+    void saveSettings();
+
+    // Unloads what the file's record brought in after a fresh load (the
+    // record is replaced), keeping its visualizers, viewpoints and scripts
+    // registered, then loads the file again.
+    void loadAddOn(const QString& fileName);
+    // Removes the bodies and kernels of every user-list record of the file;
+    // its visualizers, viewpoints and annotation scripts stay registered.
+    void unloadAddOn(const QString& fileName);
+    // Takes the body out of the scene: its plots go, a selection of it moves
+    // to "Sun" (or is cleared), and a camera centred on it is recentred on
+    // the selection or, with none, on a new "SSB" entity at the origin.
+    // With moveObserver the camera then turns toward the new centre.
+    void removeCatalogBody(tavril::Entity* body, bool moveObserver);
+
 public slots:
     void loadCommandLineCatalogs();
     // Loads a catalog file and records what it brought; an unreadable file
     // is reported and changes nothing. Loading a recorded file again
     // replaces its record.
     void loadCatalogFile(const QString& fileName);
+    // Unloads the recorded catalog of the file (a relative name resolves
+    // against the data directory), searching the user list and then the base
+    // list; false, with a debug line, when no record has its path.
+    bool unloadCatalog(const QString& fileName, bool moveObserver);
+    // Unloads the last catalog of the user list, if any.
+    void unloadLastCatalog();
+    // "&Open Catalog...": asks for a file, loads it and stores its path.
+    void loadCatalog();
+    // Swaps the solar-system catalog and reloads the user catalogs over it,
+    // keeping the view. Does nothing before the first-frame load.
+    void onBodiesSpiceDrivenChanged(bool isSpiceDriven);
     void loadCatalogs();
     void checkForCommandLineURL();
     void checkForScript();
+    void openSpiceLogDialog();
+    void onSpiceLogDialogFinished(int result);
+    void onErrorLogChanged();
+
+signals:
+    void hideToolBarChanged();
+    void autoHideToolBarChanged();
+    void videoSizeChanged(const QString& videoSize);
+    void measurementSystemChanged(MeasurementSystem system);
 
 protected:
     bool event(QEvent* event) override;
@@ -60,6 +110,10 @@ private:
     void setupBuiltinEphemerides();
     void showCatalogMessageLog(const QString& log);
     void updateUnloadAction();
+    // Loads the file and moves its new record from the user list to the base list.
+    void loadSolarSystemCatalog(const QString& fileName);
+    // The five steps that take one record's contents out of the scene.
+    void removeCatalogContents(LoadedCatalog* record, bool moveObserver);
 
     tavril::CountedPtr<tavril::Universe> m_universe;
     UniverseCatalog* m_catalog = nullptr;
@@ -67,8 +121,15 @@ private:
     CatalogLoader* m_loader = nullptr;
     QList<LoadedCatalog*> m_loadedCatalogs;
     QList<LoadedCatalog*> m_baseCatalogs;
+    QAction* m_spiceLogAction = nullptr;
     QAction* m_unloadAction = nullptr;
     SimulationSettings* m_settings = nullptr;
+    bool m_hideToolBar = false;
+    bool m_autoHideToolBar = false;
+    QString m_videoSize;
+    SpiceLogDialog m_spiceLogDialog;
     bool m_loadingCommandLineCatalogs = false;
+    // Set by the first-frame load, which reads the SPICE switch itself.
+    bool m_catalogsLoaded = false;
     QString m_programDirectory;
 };

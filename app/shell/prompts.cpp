@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -24,6 +25,18 @@ void Prompts::warning(QWidget* parent, const QString& title, const QString& text
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+void Prompts::information(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+QString Prompts::openFileName(QWidget* parent, const QString& caption, const QString& directory, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, directory, filter);
 }
 
 void Prompts::catalogMessageLog(QWidget* parent, const QString& log)

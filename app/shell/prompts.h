@@ -13,6 +13,11 @@ public:
 
     // A warning box with one OK button; the parent may be null.
     virtual void warning(QWidget* parent, const QString& title, const QString& text);
+    // An information box with one OK button showing the text as plain text.
+    virtual void information(QWidget* parent, const QString& title, const QString& text);
+    // A file dialog choosing a file to open; an empty text when cancelled.
+    virtual QString openFileName(
+        QWidget* parent, const QString& caption, const QString& directory, const QString& filter);
     // The "Catalog Loader Message Log" dialog showing the log as plain text.
     virtual void catalogMessageLog(QWidget* parent, const QString& log);
 

@@ -143,6 +143,16 @@ public slots:
     // centre; a running camera action and the observer-frame mode stay.
     void setViewpoint(Viewpoint* viewpoint);
     void setInfoText(bool enable);
+    // The entity (or null, clearing it) becomes the selection.
+    void setSelectedBody(tavril::Entity* body);
+    // The first catalog name, in sorted order, equal to the name when letter
+    // case is ignored becomes the selection; no match keeps the selection.
+    void setSelectedBody(const QString& name);
+    // Centres the camera on the body in inertial axes, keeping its absolute
+    // position and orientation; null does nothing.
+    void setBodyToObserverCenter(tavril::Entity* body);
+    // Removes the body's trajectory plots from the centres of its arcs.
+    void clearTrajectoryPlots(tavril::Entity* body);
 
 private slots:
     void initializeGraphics();

@@ -3,120 +3,33 @@
 #include "app/catalog/catalog_values.h"
 #include "app/catalog/universe_catalog.h"
 #include "app/shell/loaded_catalog.h"
-#include "app/shell/orrelis_main.h"
-#include "app/shell/prompts.h"
 #include "app/view/universe_view.h"
 #include "tavril/geometry/star_catalog.h"
 #include "tavril/scene/entity.h"
 #include "tavril/scene/observer.h"
 #include "tavril/scene/universe.h"
+#include "tests/shell/program_run.h"
 #include "tests/shell/startup_data.h"
 #include "tests/support/scratch_directory.h"
-#include "tests/support/software_driver.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QImage>
-#include <QSignalSpy>
-#include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
-
 #include <cmath>
-#include <functional>
-#include <memory>
 #include <string>
-#include <vector>
 
+using programrun::fileNames;
+using programrun::kernelUses;
+using programrun::RecordingPrompts;
+using programrun::runProgram;
 using testsupport::ScratchDirectory;
 
 namespace {
 
 constexpr double kSunRadius = 696000.0; // km, as the solar-system catalog gives it
-const bool kSoftwareDriverKept = testsupport::keepSoftwareDriverLoaded();
-
-// A run that has not ended by then has hung.
-constexpr int kRunLimitMs = 300000;
-
-class RecordingPrompts : public Prompts {
-public:
-    struct Warning {
-        QString title;
-        QString text;
-    };
-    std::vector<Warning> warnings;
-    QStringList logs;
-
-    RecordingPrompts() { Prompts::setCurrent(this); }
-    ~RecordingPrompts() override { Prompts::setCurrent(nullptr); }
-    void warning(QWidget*, const QString& title, const QString& text) override { warnings.push_back({ title, text }); }
-    void catalogMessageLog(QWidget*, const QString& log) override { logs.append(log); }
-};
-
-// Runs the program on the program directory with the arguments after the
-// program path. The check runs in the event loop once the view has become
-// ready (and the first-frame load is done); then the window is closed.
-// Returns the program's exit status; readyCount gets the readyToDisplay count.
-int runProgram(const QString& programDirectory, const QStringList& arguments,
-    const std::function<void(Orrelis&)>& check, int* readyCount = nullptr, bool* started = nullptr)
-{
-    std::vector<QByteArray> storage { QByteArrayLiteral("orrelis") };
-    for (const QString& argument : arguments) {
-        storage.push_back(argument.toLocal8Bit());
-    }
-    std::vector<char*> argv;
-    for (QByteArray& argument : storage) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    int argc = int(storage.size());
-    return orrelisMain(argc, argv.data(), programDirectory, [&](Orrelis& window) {
-        if (started) {
-            *started = true;
-        }
-        auto ready = std::make_shared<QSignalSpy>(window.view(), &UniverseView::readyToDisplay);
-        QTimer::singleShot(0, &window, [&window, ready, check, readyCount] {
-            if (ready->isEmpty()) {
-                EXPECT_TRUE(ready->wait(60000)) << "the view never became ready";
-            }
-            // The first-frame load is queued behind the signal.
-            QCoreApplication::sendPostedEvents(&window, QEvent::MetaCall);
-            if (!ready->isEmpty()) {
-                check(window);
-            }
-            // Later frames must not make the view ready again.
-            QTest::qWait(200);
-            if (readyCount) {
-                *readyCount = ready->count();
-            }
-            window.close();
-        });
-        QTimer::singleShot(kRunLimitMs, QCoreApplication::instance(), [] { QCoreApplication::exit(3); });
-    });
-}
-
-QStringList fileNames(const QList<LoadedCatalog*>& records)
-{
-    QStringList names;
-    for (const LoadedCatalog* record : records) {
-        names.append(record->fileName());
-    }
-    return names;
-}
-
-int kernelUses(const QString& kernelSuffix)
-{
-    int uses = 0;
-    for (const auto& use : spiceKernelUseList()) {
-        if (use.first.endsWith(kernelSuffix)) {
-            uses += use.second;
-        }
-    }
-    return uses;
-}
 
 // Half the length of the lit run through the pixel, along its row.
 double litHalfWidth(const QImage& image, int x, int y)
@@ -152,6 +65,8 @@ class OrrelisCatalogs : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        programrun::useUserDirectories(m_scratch.path(QStringLiteral("user")));
+        programrun::writeSettingsFile("[General]\nspiceBodies=true\n");
         QDir top(m_scratch.path(QString()));
         top.mkpath(QStringLiteral("root/bin/extra"));
         top.mkpath(QStringLiteral("root/data/kernels"));
@@ -268,6 +183,8 @@ TEST_F(OrrelisCatalogs, LoadingRecordsReadableCatalogsThatBringSomethingOnce)
 TEST(OrrelisProgram, StartsOnItsDataDirectoryAndShowsTheSunFromTheEarthSide)
 {
     ScratchDirectory scratch;
+    programrun::useUserDirectories(scratch.path(QStringLiteral("user")));
+    programrun::writeSettingsFile("[General]\nspiceBodies=true\n");
     QDir top(scratch.path(QString()));
     top.mkpath(QStringLiteral("root/bin"));
     top.mkpath(QStringLiteral("root/data"));

@@ -1,0 +1,267 @@
+#include "app/shell/orrelis.h"
+
+#include "app/catalog/catalog_loader.h"
+#include "app/catalog/universe_catalog.h"
+#include "app/shell/loaded_catalog.h"
+#include "app/shell/prompts.h"
+#include "app/view/simulation_settings.h"
+#include "app/view/universe_view.h"
+#include "tavril/scene/entity.h"
+#include "tavril/scene/observer.h"
+#include "tavril/scene/universe.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <Eigen/Geometry>
+
+using tavril::CountedPtr;
+using tavril::Entity;
+
+namespace {
+
+const QString kSpiceSolarSystem = QStringLiteral("solarsys.json");
+const QString kDefaultSolarSystem = QStringLiteral("solarsys_nospice.json");
+
+// The path a record of the file has: a relative name resolves against the
+// current (data) directory.
+QString recordPath(const QString& fileName)
+{
+    return QFileInfo(QFile(fileName)).absoluteFilePath();
+}
+
+int indexOfPath(const QList<LoadedCatalog*>& records, const QString& path)
+{
+    for (int i = 0; i < records.size(); ++i) {
+        if (records[i]->path() == path) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// What the view shows, kept across a reload of the catalogs: the centre and
+// selection by name, the camera relative to its centre, and the time.
+struct SavedView {
+    QString centerName;
+    QString selectionName;
+    Eigen::Vector3d position;
+    Eigen::Quaterniond orientation;
+    double time = 0.0;
+};
+
+SavedView saveView(const UniverseView& view)
+{
+    const tavril::Observer* observer = view.observer();
+    SavedView saved;
+    if (observer->center()) {
+        saved.centerName = QString::fromStdString(observer->center()->name());
+    }
+    if (view.selectedEntity()) {
+        saved.selectionName = QString::fromStdString(view.selectedEntity()->name());
+    }
+    saved.position = observer->position();
+    saved.orientation = observer->orientation();
+    saved.time = view.simulationTime();
+    return saved;
+}
+
+// Puts the camera back relative to the centre of the saved name as it is
+// now; a centre that is no longer in the catalog leaves the view as it is.
+void restoreView(UniverseView* view, const UniverseCatalog& catalog, const SavedView& saved)
+{
+    Entity* center = saved.centerName.isEmpty() ? nullptr : catalog.find(saved.centerName, UniverseCatalog::ExactMatch);
+    if (!center) {
+        qDebug().noquote()
+            << QStringLiteral("Central body \"%1\" not found in catalog; view not restored").arg(saved.centerName);
+        return;
+    }
+    view->setSimulationTime(saved.time);
+    view->setBodyToObserverCenter(center);
+    view->setSelectedBody(center);
+    tavril::Observer* observer = view->observer();
+    observer->setPosition(saved.position);
+    observer->setOrientation(saved.orientation);
+    if (Entity* selection = catalog.find(saved.selectionName, UniverseCatalog::ExactMatch)) {
+        view->setSelectedBody(selection);
+    }
+}
+
+} // namespace
+
+bool Orrelis::unloadCatalog(const QString& fileName, bool moveObserver)
+{
+    const QString path = recordPath(fileName);
+    int index = indexOfPath(m_loadedCatalogs, path);
+    if (index >= 0) {
+        LoadedCatalog* record = m_loadedCatalogs.takeAt(index);
+        removeCatalogContents(record, moveObserver);
+        delete record;
+        updateUnloadAction();
+        return true;
+    }
+    index = indexOfPath(m_baseCatalogs, path);
+    if (index >= 0) {
+        LoadedCatalog* record = m_baseCatalogs.takeAt(index);
+        removeCatalogContents(record, moveObserver);
+        delete record;
+        return true;
+    }
+    qDebug() << "Catalog could not be found";
+    return false;
+}
+
+void Orrelis::unloadLastCatalog()
+{
+    if (!m_loadedCatalogs.isEmpty()) {
+        LoadedCatalog* record = m_loadedCatalogs.takeLast();
+        removeCatalogContents(record, true);
+        delete record;
+    }
+    updateUnloadAction();
+}
+
+void Orrelis::removeCatalogContents(LoadedCatalog* record, bool moveObserver)
+{
+    for (const QString& name : record->bodyNames()) {
+        // Held here: the catalog and the universe may hold the last references.
+        const CountedPtr<Entity> body(m_catalog->find(name, UniverseCatalog::ExactMatch));
+        m_catalog->removeBody(name);
+        if (body) {
+            removeCatalogBody(body.get(), moveObserver);
+        }
+    }
+    for (const auto& visualizer : record->visualizers()) {
+        if (Entity* body = m_catalog->find(visualizer.second, UniverseCatalog::ExactMatch)) {
+            body->removeVisualizer(visualizer.first.toStdString());
+        }
+    }
+    for (const QString& name : record->viewpointNames()) {
+        m_catalog->removeViewpoint(name);
+    }
+    m_loader->unloadSpiceKernels(record->releaseSpiceKernels());
+    for (const QString& name : record->annotationScriptNames()) {
+        m_catalog->removeAnnotationScript(name);
+    }
+}
+
+void Orrelis::removeCatalogBody(Entity* body, bool moveObserver)
+{
+    const CountedPtr<Entity> held(body);
+    m_view->clearTrajectoryPlots(body);
+
+    if (m_view->selectedEntity() == body) {
+        if (body->name() == "Sun" || !m_catalog->find(QStringLiteral("Sun"), UniverseCatalog::ExactMatch)) {
+            m_view->setSelectedBody(static_cast<Entity*>(nullptr));
+        } else {
+            m_view->setSelectedBody(QStringLiteral("Sun"));
+        }
+    }
+
+    if (m_view->observer()->center() == body) {
+        if (Entity* selection = m_view->selectedEntity()) {
+            m_view->setBodyToObserverCenter(selection);
+        } else {
+            // An entity without arcs stays at the origin.
+            const auto barycenter = tavril::makeCounted<Entity>();
+            barycenter->setName("SSB");
+            m_view->setBodyToObserverCenter(barycenter.get());
+        }
+        if (moveObserver) {
+            qDebug() << "The view has no camera actions yet: the camera is not turned toward the new centre";
+        }
+    }
+
+    m_universe->removeEntity(held);
+}
+
+void Orrelis::loadCatalog()
+{
+    const QString documentsCatalog
+        = QStandardPaths::locate(QStandardPaths::DocumentsLocation, QStringLiteral("orrel.json"));
+    const QString startPath = QSettings().value(QStringLiteral("SolarSystemDir"), documentsCatalog).toString();
+    const QString fileName
+        = Prompts::current()->openFileName(this, tr("Load Catalog"), startPath, tr("Catalog Files (*.json *.ssc)"));
+    qDebug().noquote() << "solarsystemfilename: " + fileName;
+    if (!fileName.isEmpty()) {
+        loadCatalogFile(fileName);
+        QSettings().setValue(QStringLiteral("SolarSystemDir"), fileName);
+    }
+}
+
+void Orrelis::loadAddOn(const QString& fileName)
+{
+    unloadAddOn(fileName);
+    loadCatalogFile(fileName);
+    qDebug().noquote() << "Loaded " + fileName;
+}
+
+void Orrelis::unloadAddOn(const QString& fileName)
+{
+    const QString path = recordPath(fileName);
+    for (int i = 0; i < m_loadedCatalogs.size();) {
+        if (m_loadedCatalogs[i]->path() != path) {
+            ++i;
+            continue;
+        }
+        LoadedCatalog* record = m_loadedCatalogs.takeAt(i);
+        for (const QString& name : record->bodyNames()) {
+            const CountedPtr<Entity> body(m_catalog->find(name, UniverseCatalog::ExactMatch));
+            m_catalog->removeBody(name);
+            if (body) {
+                removeCatalogBody(body.get(), true);
+            }
+        }
+        m_loader->unloadSpiceKernels(record->releaseSpiceKernels());
+        delete record;
+    }
+    updateUnloadAction();
+}
+
+void Orrelis::loadSolarSystemCatalog(const QString& fileName)
+{
+    const LoadedCatalog* lastBefore = m_loadedCatalogs.isEmpty() ? nullptr : m_loadedCatalogs.last();
+    loadCatalogFile(fileName);
+    if (!m_loadedCatalogs.isEmpty() && m_loadedCatalogs.last() != lastBefore) {
+        m_baseCatalogs.append(m_loadedCatalogs.takeLast());
+    }
+    updateUnloadAction();
+}
+
+void Orrelis::onBodiesSpiceDrivenChanged(bool isSpiceDriven)
+{
+    // Until the first-frame load the scene holds no catalog to swap; that
+    // load reads the switch itself.
+    if (!m_catalogsLoaded) {
+        return;
+    }
+    const SavedView saved = saveView(*m_view);
+
+    QStringList userPaths;
+    for (const LoadedCatalog* record : m_loadedCatalogs) {
+        userPaths.append(record->path());
+    }
+    for (const QString& path : userPaths) {
+        unloadCatalog(path, false);
+    }
+
+    const QString current = isSpiceDriven ? kDefaultSolarSystem : kSpiceSolarSystem;
+    const QString next = isSpiceDriven ? kSpiceSolarSystem : kDefaultSolarSystem;
+    if (unloadCatalog(current, false)) {
+        loadSolarSystemCatalog(next);
+        m_settings->setPlanetOrbitsVisibility(m_settings->planetOrbitsVisibility());
+    }
+
+    for (const QString& path : userPaths) {
+        loadCatalogFile(path);
+        updateUnloadAction();
+    }
+
+    restoreView(m_view, *m_catalog, saved);
+    m_settings->setPlanetOrbitsVisibility(m_settings->planetOrbitsVisibility());
+    m_view->setStatusMessage(
+        isSpiceDriven ? tr("Bodies are driven from spice data") : tr("Bodies are driven with default data"));
+}

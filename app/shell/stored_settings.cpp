@@ -1,0 +1,92 @@
+#include "app/shell/stored_settings.h"
+
+#include <QDebug>
+#include <QSettings>
+#include <QVariant>
+
+#include <cmath>
+
+namespace {
+
+// The stored text of the key; false when the key is absent.
+bool storedText(const QSettings& store, const QString& key, QString* text)
+{
+    if (!store.contains(key)) {
+        return false;
+    }
+    const QVariant value = store.value(key);
+    // A list or a broken "@Variant(" value has no single text.
+    *text = value.canConvert<QString>() ? value.toString().trimmed() : QString();
+    return true;
+}
+
+void reportUnusable(const QSettings& store, const QString& key, const QString& text)
+{
+    const QString group = store.group();
+    const QString fullKey = group.isEmpty() ? key : group + QLatin1Char('/') + key;
+    qDebug().noquote()
+        << QStringLiteral("Stored setting \"%1\" has the unusable value \"%2\"; using its default").arg(fullKey, text);
+}
+
+} // namespace
+
+bool storedBool(const QSettings& store, const QString& key, bool defaultValue)
+{
+    QString text;
+    if (!storedText(store, key, &text)) {
+        return defaultValue;
+    }
+    if (text == QLatin1String("true") || text == QLatin1String("1")) {
+        return true;
+    }
+    if (text == QLatin1String("false") || text == QLatin1String("0")) {
+        return false;
+    }
+    reportUnusable(store, key, text);
+    return defaultValue;
+}
+
+int storedInt(const QSettings& store, const QString& key, int defaultValue, int minimum, int maximum)
+{
+    QString text;
+    if (!storedText(store, key, &text)) {
+        return defaultValue;
+    }
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    if (!ok || value < minimum || value > maximum) {
+        reportUnusable(store, key, text);
+        return defaultValue;
+    }
+    return value;
+}
+
+namespace {
+
+template <typename Real> Real storedReal(const QSettings& store, const QString& key, Real defaultValue)
+{
+    QString text;
+    if (!storedText(store, key, &text)) {
+        return defaultValue;
+    }
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    // A double beyond the float range becomes infinite as a float.
+    if (!ok || !std::isfinite(Real(value))) {
+        reportUnusable(store, key, text);
+        return defaultValue;
+    }
+    return Real(value);
+}
+
+} // namespace
+
+double storedDouble(const QSettings& store, const QString& key, double defaultValue)
+{
+    return storedReal(store, key, defaultValue);
+}
+
+float storedFloat(const QSettings& store, const QString& key, float defaultValue)
+{
+    return storedReal(store, key, defaultValue);
+}

@@ -1,0 +1,54 @@
+#include "app/view/universe_view.h"
+
+#include "app/catalog/universe_catalog.h"
+#include "app/view/simulation_settings.h"
+#include "tavril/scene/arc.h"
+#include "tavril/scene/chronology.h"
+#include "tavril/scene/entity.h"
+#include "tavril/scene/inertial_frame.h"
+#include "tavril/scene/observer.h"
+
+using tavril::CountedPtr;
+using tavril::Entity;
+
+void UniverseView::setSelectedBody(Entity* body)
+{
+    m_selectedEntity = CountedPtr<Entity>(body);
+}
+
+void UniverseView::setSelectedBody(const QString& name)
+{
+    for (const QString& candidate : m_catalog->names()) {
+        if (candidate.compare(name, Qt::CaseInsensitive) == 0) {
+            m_selectedEntity = CountedPtr<Entity>(m_catalog->find(candidate, UniverseCatalog::ExactMatch));
+            return;
+        }
+    }
+}
+
+void UniverseView::setBodyToObserverCenter(Entity* body)
+{
+    if (!body) {
+        return;
+    }
+    m_observer->updateCenter(CountedPtr<Entity>(body), m_simulationTime);
+    const CountedPtr<tavril::Frame> inertial(tavril::InertialFrame::equatorJ2000());
+    m_observer->updatePositionFrame(inertial, m_simulationTime);
+    m_observer->updatePointingFrame(inertial, m_simulationTime);
+    m_settings->setObserverFrame(SimulationSettings::Inertial);
+    setStatusMessage(tr("Set center to %1").arg(entityDisplayName(*body)));
+}
+
+void UniverseView::clearTrajectoryPlots(Entity* body)
+{
+    if (!body) {
+        return;
+    }
+    const std::string tag = "traj - " + body->name();
+    const tavril::Chronology* chronology = body->chronology();
+    for (int i = 0; i < chronology->arcCount(); ++i) {
+        if (Entity* center = chronology->arc(i)->center()) {
+            center->removeVisualizer(tag);
+        }
+    }
+}

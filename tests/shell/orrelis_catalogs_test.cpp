@@ -1,0 +1,358 @@
+#include "app/shell/orrelis.h"
+
+#include "app/catalog/universe_catalog.h"
+#include "app/shell/loaded_catalog.h"
+#include "app/view/simulation_settings.h"
+#include "app/view/universe_view.h"
+#include "tavril/scene/entity.h"
+#include "tavril/scene/observer.h"
+#include "tavril/scene/universe.h"
+#include "tests/shell/program_run.h"
+#include "tests/support/marker_visualizer.h"
+#include "tests/support/qt_message_capture.h"
+#include "tests/support/scratch_directory.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+
+#include <SpiceUsr.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+using programrun::fileNames;
+using programrun::kernelUses;
+using programrun::RecordingPrompts;
+using programrun::runProgram;
+using testsupport::QtMessageCapture;
+using testsupport::ScratchDirectory;
+
+namespace {
+
+// True when a loaded kernel defines the pool variable.
+bool poolHas(const char* variable)
+{
+    SpiceInt count = 0;
+    SpiceDouble value = 0.0;
+    SpiceBoolean found = SPICEFALSE;
+    gdpool_c(variable, 0, 1, &count, &value, &found);
+    if (failed_c()) {
+        reset_c();
+        return false;
+    }
+    return found == SPICETRUE;
+}
+
+tavril::Entity* catalogBody(Orrelis& window, const char* name)
+{
+    return window.catalog()->find(QLatin1String(name), UniverseCatalog::ExactMatch);
+}
+
+// A data directory with two solar systems (the Earth placed differently in
+// each) and user catalogs whose tiny text kernels each define one pool
+// variable: A and B share one kernel, and B names another twice.
+class OrrelisUnloading : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        programrun::useUserDirectories(m_scratch.path(QStringLiteral("user")));
+        QDir top(m_scratch.path(QString()));
+        top.mkpath(QStringLiteral("root/bin"));
+        top.mkpath(QStringLiteral("root/data/kernels"));
+        const char* kernels[][2] = {
+            { "system.tpc", "SYSTEM_PROBE" },
+            { "shared.tpc", "SHARED_PROBE" },
+            { "a.tpc", "A_PROBE" },
+            { "twice.tpc", "TWICE_PROBE" },
+        };
+        for (const auto& kernel : kernels) {
+            m_scratch.write(QStringLiteral("root/data/kernels/%1").arg(QLatin1String(kernel[0])),
+                QStringLiteral("\\begindata\n%1 = ( 1.0 )\n\\begintext\n").arg(QLatin1String(kernel[1])).toUtf8());
+        }
+        writeSolarSystem("solarsys.json", R"("spiceKernels": ["kernels/system.tpc"],)", "0, 149597870.7, 0");
+        writeSolarSystem("solarsys_nospice.json", "", "149597870.7, 0, 0");
+        m_scratch.write(QStringLiteral("root/data/start-viewpoints.json"), R"({"name": "Views", "version": "1.0",
+            "items": [{"type": "Viewpoint", "name": "Default Start", "center": "Sun", "reference": "Earth",
+                       "altitude": 5e6, "azimuth": 0, "elevation": 0, "up": "EclipticNorth"}]})");
+        m_scratch.write(QStringLiteral("root/data/a.json"), R"({"name": "A", "version": "1.0",
+            "spiceKernels": ["kernels/shared.tpc", "kernels/a.tpc"],
+            "items": [{"name": "Probe A", "center": "Earth",
+                       "trajectory": {"type": "FixedPoint", "position": [7000, 0, 0]}},
+                      {"type": "Viewpoint", "name": "Near A", "center": "Earth", "reference": "Sun",
+                       "altitude": 1e4, "azimuth": 0, "elevation": 0, "up": "EclipticNorth"}]})");
+        m_scratch.write(QStringLiteral("root/data/b.json"), R"({"name": "B", "version": "1.0",
+            "spiceKernels": ["kernels/shared.tpc", "kernels/twice.tpc", "kernels/twice.tpc"],
+            "items": [{"name": "Probe B", "center": "Earth",
+                       "trajectory": {"type": "FixedPoint", "position": [0, 9000, 0]}}]})");
+    }
+
+    void writeSolarSystem(const char* name, const char* kernels, const char* earthPosition)
+    {
+        m_scratch.write(QStringLiteral("root/data/%1").arg(QLatin1String(name)),
+            QStringLiteral(R"({"name": "System", "version": "1.0", %1
+                "items": [
+                  {"name": "Sun", "class": "star", "center": "SSB",
+                   "trajectory": {"type": "FixedPoint", "position": [0, 0, 0]}},
+                  {"name": "Earth", "class": "planet", "center": "Sun",
+                   "trajectory": {"type": "FixedPoint", "position": [%2]}}]})")
+                .arg(QLatin1String(kernels), QLatin1String(earthPosition))
+                .toUtf8());
+    }
+
+    // Runs the program with the SPICE switch stored as given.
+    int run(bool spiceBodies, const std::function<void(Orrelis&)>& check)
+    {
+        programrun::writeSettingsFile(spiceBodies ? "[General]\nspiceBodies=true\n" : "[General]\nspiceBodies=false\n");
+        return runProgram(m_scratch.path(QStringLiteral("root/bin")), {}, check);
+    }
+
+    ScratchDirectory m_scratch;
+    RecordingPrompts m_prompts;
+};
+
+TEST_F(OrrelisUnloading, KernelsStayLoadedWhileACatalogNamesThem)
+{
+    struct Step {
+        bool load;
+        const char* file;
+        QStringList userCatalogs;
+        int sharedUses;
+        int aUses;
+        int twiceUses;
+    };
+    const QString views = QStringLiteral("start-viewpoints.json");
+    const std::vector<Step> steps = {
+        { true, "a.json", { views, "a.json" }, 1, 1, 0 },
+        // Loaded again: one record, its kernels counted once.
+        { true, "a.json", { views, "a.json" }, 1, 1, 0 },
+        { true, "b.json", { views, "a.json", "b.json" }, 2, 1, 2 },
+        { false, "a.json", { views, "b.json" }, 1, 0, 2 },
+        { false, "b.json", { views }, 0, 0, 0 },
+        // After a full unload the counts start from 1 again.
+        { true, "b.json", { views, "b.json" }, 1, 0, 2 },
+        { true, "a.json", { views, "b.json", "a.json" }, 2, 1, 2 },
+        { false, "b.json", { views, "a.json" }, 1, 1, 0 },
+        { false, "a.json", { views }, 0, 0, 0 },
+    };
+    const int status = run(true, [&](Orrelis& window) {
+        EXPECT_TRUE(poolHas("SYSTEM_PROBE"));
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const Step& step = steps[i];
+            SCOPED_TRACE(testing::Message() << "step " << i << (step.load ? " load " : " unload ") << step.file);
+            if (step.load) {
+                window.loadCatalogFile(QLatin1String(step.file));
+            } else {
+                EXPECT_TRUE(window.unloadCatalog(QLatin1String(step.file), false));
+            }
+            EXPECT_EQ(fileNames(window.loadedCatalogs()), step.userCatalogs);
+            EXPECT_EQ(kernelUses(QStringLiteral("shared.tpc")), step.sharedUses);
+            EXPECT_EQ(kernelUses(QStringLiteral("a.tpc")), step.aUses);
+            EXPECT_EQ(kernelUses(QStringLiteral("twice.tpc")), step.twiceUses);
+            EXPECT_EQ(poolHas("SHARED_PROBE"), step.sharedUses > 0);
+            EXPECT_EQ(poolHas("A_PROBE"), step.aUses > 0);
+            EXPECT_EQ(poolHas("TWICE_PROBE"), step.twiceUses > 0);
+        }
+        EXPECT_TRUE(poolHas("SYSTEM_PROBE"));
+        EXPECT_TRUE(m_prompts.warnings.empty());
+        // Loaded again, the catalog's bodies replace themselves, which the loader notes.
+        for (const QString& log : m_prompts.logs) {
+            EXPECT_TRUE(log.contains(QStringLiteral("Item already existed"))) << log.toStdString();
+        }
+    });
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(OrrelisUnloading, BodiesLeaveTheSceneAndTheCameraKeepsACentre)
+{
+    const int status = run(true, [&](Orrelis& window) {
+        UniverseView* view = window.view();
+        tavril::Universe* universe = window.universe();
+        window.loadCatalogFile(QStringLiteral("a.json"));
+        window.loadCatalogFile(QStringLiteral("b.json"));
+        tavril::Entity* earth = catalogBody(window, "Earth");
+        tavril::Entity* sun = catalogBody(window, "Sun");
+        ASSERT_TRUE(earth && sun);
+
+        // The selected body's catalog goes: "Sun" is selected, the body's plot goes with it.
+        tavril::Entity* probeA = catalogBody(window, "Probe A");
+        ASSERT_TRUE(probeA);
+        view->setSelectedBody(probeA);
+        earth->setVisualizer("traj - Probe A", tavril::makeCounted<testsupport::MarkerVisualizer>(4.0f));
+        earth->setVisualizer("traj - Earth", tavril::makeCounted<testsupport::MarkerVisualizer>(4.0f));
+        EXPECT_TRUE(window.unloadCatalog(QStringLiteral("a.json"), false));
+        EXPECT_EQ(view->selectedEntity(), sun);
+        EXPECT_FALSE(earth->visualizer("traj - Probe A"));
+        EXPECT_TRUE(earth->visualizer("traj - Earth"));
+        EXPECT_FALSE(universe->findEntity("Probe A"));
+        EXPECT_FALSE(catalogBody(window, "Probe A"));
+        EXPECT_FALSE(window.catalog()->findViewpoint(QStringLiteral("Near A")));
+        EXPECT_EQ(fileNames(window.loadedCatalogs()), (QStringList { "start-viewpoints.json", "b.json" }));
+
+        {
+            QtMessageCapture messages;
+            EXPECT_FALSE(window.unloadCatalog(QStringLiteral("nowhere.json"), true));
+            EXPECT_TRUE(messages.messages().contains(QStringLiteral("Catalog could not be found")))
+                << messages.messages().join('\n').toStdString();
+        }
+        EXPECT_EQ(fileNames(window.loadedCatalogs()), (QStringList { "start-viewpoints.json", "b.json" }));
+        EXPECT_EQ(fileNames(window.baseCatalogs()), QStringList { "solarsys.json" });
+
+        window.unloadLastCatalog();
+        EXPECT_EQ(fileNames(window.loadedCatalogs()), QStringList { "start-viewpoints.json" });
+        EXPECT_FALSE(universe->findEntity("Probe B"));
+        window.unloadLastCatalog();
+        EXPECT_TRUE(window.loadedCatalogs().isEmpty());
+        EXPECT_FALSE(window.catalog()->findViewpoint(QStringLiteral("Default Start")));
+        window.unloadLastCatalog();
+        EXPECT_TRUE(window.loadedCatalogs().isEmpty());
+        EXPECT_EQ(fileNames(window.baseCatalogs()), QStringList { "solarsys.json" });
+
+        // The Sun's catalog, by the relative name of the start-up, while the
+        // Sun is selected and centred.
+        view->setSelectedBody(sun);
+        view->setBodyToObserverCenter(sun);
+        const double t = view->simulationTime();
+        const Eigen::Vector3d cameraBefore = view->observer()->absolutePosition(t);
+        const Eigen::Quaterniond orientationBefore = view->observer()->absoluteOrientation(t);
+        EXPECT_TRUE(window.unloadCatalog(QStringLiteral("solarsys.json"), false));
+        EXPECT_TRUE(window.baseCatalogs().isEmpty());
+        EXPECT_FALSE(view->selectedEntity());
+        const tavril::Entity* center = view->observer()->center();
+        ASSERT_TRUE(center);
+        EXPECT_EQ(center->name(), "SSB");
+        EXPECT_LT(center->position(t).norm(), 1e-9);
+        EXPECT_LT((view->observer()->absolutePosition(t) - cameraBefore).norm(), 1e-6);
+        EXPECT_LT(view->observer()->absoluteOrientation(t).angularDistance(orientationBefore), 1e-12);
+        EXPECT_FALSE(universe->findEntity("Sun"));
+        EXPECT_FALSE(universe->findEntity("Earth"));
+        EXPECT_FALSE(poolHas("SYSTEM_PROBE"));
+    });
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(OrrelisUnloading, AddOnsReloadInPlaceAndLeaveTheirViewpoints)
+{
+    const int status = run(true, [&](Orrelis& window) {
+        const QString path = QDir(m_scratch.path(QStringLiteral("root/data"))).filePath(QStringLiteral("a.json"));
+        window.loadAddOn(path);
+        window.loadAddOn(path);
+        EXPECT_EQ(fileNames(window.loadedCatalogs()), (QStringList { "start-viewpoints.json", "a.json" }));
+        EXPECT_EQ(kernelUses(QStringLiteral("a.tpc")), 1);
+        EXPECT_TRUE(window.universe()->findEntity("Probe A"));
+
+        window.unloadAddOn(path);
+        EXPECT_EQ(fileNames(window.loadedCatalogs()), QStringList { "start-viewpoints.json" });
+        EXPECT_FALSE(window.universe()->findEntity("Probe A"));
+        EXPECT_FALSE(catalogBody(window, "Probe A"));
+        EXPECT_EQ(kernelUses(QStringLiteral("a.tpc")), 0);
+        EXPECT_FALSE(poolHas("A_PROBE"));
+        EXPECT_TRUE(window.catalog()->findViewpoint(QStringLiteral("Near A")));
+    });
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(OrrelisUnloading, SwitchingSpiceBodiesSwapsTheSolarSystemUnderTheUserCatalogs)
+{
+    const int status = run(true, [&](Orrelis& window) {
+        UniverseView* view = window.view();
+        window.loadCatalogFile(QStringLiteral("a.json"));
+        window.loadCatalogFile(QStringLiteral("b.json"));
+        const QStringList userCatalogs { "start-viewpoints.json", "a.json", "b.json" };
+
+        tavril::Entity* earth = catalogBody(window, "Earth");
+        ASSERT_TRUE(earth);
+        view->setSimulationTime(1.0e8);
+        view->setBodyToObserverCenter(earth);
+        view->setSelectedBody(catalogBody(window, "Probe B"));
+        const Eigen::Vector3d position(12345.678901, -2345.5, 777.25);
+        const Eigen::Quaterniond orientation = Eigen::Quaterniond(0.3, -0.5, 0.7, 0.1).normalized();
+        view->observer()->setPosition(position);
+        view->observer()->setOrientation(orientation);
+
+        struct Case {
+            bool spiceDriven;
+            const char* solarSystem;
+            const char* status;
+            Eigen::Vector3d earthPosition;
+        };
+        const Case cases[] = {
+            { false, "solarsys_nospice.json", "Bodies are driven with default data",
+                Eigen::Vector3d(149597870.7, 0.0, 0.0) },
+            { true, "solarsys.json", "Bodies are driven from spice data", Eigen::Vector3d(0.0, 149597870.7, 0.0) },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.solarSystem);
+            window.settings()->setBodiesSpiceDriven(c.spiceDriven);
+            EXPECT_EQ(fileNames(window.baseCatalogs()), QStringList { QLatin1String(c.solarSystem) });
+            EXPECT_EQ(fileNames(window.loadedCatalogs()), userCatalogs);
+            EXPECT_EQ(poolHas("SYSTEM_PROBE"), c.spiceDriven);
+            EXPECT_TRUE(poolHas("A_PROBE"));
+            EXPECT_TRUE(poolHas("TWICE_PROBE"));
+
+            tavril::Entity* newEarth = catalogBody(window, "Earth");
+            ASSERT_TRUE(newEarth);
+            EXPECT_EQ(window.universe()->findEntity("Earth"), newEarth);
+            EXPECT_LT((newEarth->position(1.0e8) - c.earthPosition).norm(), 1e-6);
+            EXPECT_EQ(view->observer()->center(), newEarth);
+            EXPECT_LT((view->observer()->position() - position).norm(), 1e-6);
+            EXPECT_LT(view->observer()->orientation().angularDistance(orientation), 1e-9);
+            EXPECT_EQ(view->simulationTime(), 1.0e8);
+            EXPECT_EQ(view->selectedEntity(), catalogBody(window, "Probe B"));
+            EXPECT_EQ(view->statusMessage(), QLatin1String(c.status));
+        }
+        EXPECT_TRUE(m_prompts.warnings.empty());
+    });
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(OrrelisUnloading, StoredDefaultBodiesLoadTheDefaultSolarSystemAtStart)
+{
+    QtMessageCapture messages;
+    const int status = run(false, [&](Orrelis& window) {
+        EXPECT_EQ(fileNames(window.baseCatalogs()), QStringList { "solarsys_nospice.json" });
+        EXPECT_TRUE(catalogBody(window, "Earth"));
+        EXPECT_FALSE(poolHas("SYSTEM_PROBE"));
+        EXPECT_NE(window.view()->statusMessage(), QStringLiteral("Bodies are driven with default data"));
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(messages.messages().contains(QStringLiteral("Catalog could not be found")));
+}
+
+TEST_F(OrrelisUnloading, OpenCatalogStartsAtTheStoredPathAndStoresTheChoice)
+{
+    const QString documentsCatalogName = QStringLiteral("user/home/Documents/orrel.json");
+    const QString documentsCatalog = m_scratch.path(documentsCatalogName);
+    const QString chosen = QDir(m_scratch.path(QStringLiteral("root/data"))).filePath(QStringLiteral("a.json"));
+    const int status = run(true, [&](Orrelis& window) {
+        struct Case {
+            const char* name;
+            bool documentsCatalog;
+            QString choice;
+            QString expectedStart;
+            QVariant expectedStored;
+        };
+        const Case cases[] = {
+            { "nothing stored, no documents catalog, cancelled", false, QString(), QString(), QVariant() },
+            { "the documents catalog, a file chosen", true, chosen, documentsCatalog, chosen },
+            { "the stored path, cancelled", true, QString(), chosen, chosen },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            if (c.documentsCatalog) {
+                m_scratch.write(documentsCatalogName, "{}");
+            }
+            m_prompts.fileDialogDirectories.clear();
+            m_prompts.chosenFile = c.choice;
+            window.loadCatalog();
+            EXPECT_EQ(m_prompts.fileDialogDirectories, QStringList { c.expectedStart });
+            EXPECT_EQ(QSettings().value(QStringLiteral("SolarSystemDir")), c.expectedStored);
+        }
+        EXPECT_EQ(fileNames(window.loadedCatalogs()), (QStringList { "start-viewpoints.json", "a.json" }));
+    });
+    EXPECT_EQ(status, 0);
+}
+
+} // namespace

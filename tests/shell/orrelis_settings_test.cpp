@@ -1,0 +1,264 @@
+#include "app/shell/orrelis.h"
+
+#include "app/units/measurement_units.h"
+#include "app/view/simulation_settings.h"
+#include "tests/shell/program_run.h"
+#include "tests/support/qt_message_capture.h"
+#include "tests/support/scratch_directory.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using programrun::RecordingPrompts;
+using programrun::runProgram;
+using testsupport::QtMessageCapture;
+using testsupport::ScratchDirectory;
+
+namespace {
+
+void expectDefaultNumbers(const SimulationSettings& settings)
+{
+    EXPECT_EQ(settings.starStyle(), SimulationSettings::Gaussian);
+    EXPECT_EQ(settings.earthMapMonth(), 1);
+    EXPECT_EQ(settings.limitingMagnitude(), 8.0);
+    EXPECT_EQ(settings.ambientLightMagnitude(), 0.15);
+    EXPECT_EQ(settings.gotoObjectTime(), 6.0);
+    EXPECT_EQ(settings.vectorScaleFactor(), 1.0f);
+}
+
+// The program on an empty data directory (its catalogs are missing, which
+// the recorded prompts absorb) with the test's own settings store.
+class OrrelisSettings : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        programrun::useUserDirectories(m_scratch.path(QStringLiteral("user")));
+        QDir top(m_scratch.path(QString()));
+        top.mkpath(QStringLiteral("root/bin"));
+        top.mkpath(QStringLiteral("root/data"));
+    }
+
+    int run(const std::function<void(Orrelis&)>& check)
+    {
+        return runProgram(m_scratch.path(QStringLiteral("root/bin")), {}, check);
+    }
+
+    // The store as another program would read it: every value as text.
+    static QString storedText(const QString& key)
+    {
+        return QSettings(programrun::settingsFilePath(), QSettings::IniFormat).value(key).toString();
+    }
+
+    ScratchDirectory m_scratch;
+    RecordingPrompts m_prompts;
+};
+
+TEST_F(OrrelisSettings, FirstRunAppliesTheDefaultsAndSignalsOnlyChanges)
+{
+    const int status = run([](Orrelis& window) {
+        const SimulationSettings* settings = window.settings();
+        const std::vector<std::pair<const char*, bool>> switches = {
+            { "milkyWay", settings->milkyWayVisibility() },
+            { "clouds", !settings->cloudsVisibility() },
+            { "atmospheres", !settings->atmospheresVisibility() },
+            { "eclipseShadows", !settings->eclipseShadowsVisibility() },
+            { "generalShadows", settings->shadowsVisibility() },
+            { "reflections", settings->reflectionsVisibility() },
+            { "sunGlare", !settings->sunGlareVisibility() },
+            { "labels", !settings->labelsVisibility() },
+            { "latLongLabels", !settings->latLongLabelsVisibility() },
+            { "surfaceFeatureLabels", settings->surfaceLabelsVisibility() },
+            { "observationFeatureLabels", settings->observationLabelsVisibility() },
+            { "planetOrbits", !settings->planetOrbitsVisibility() },
+            { "centerIndicator", !settings->centerIndicatorVisibility() },
+            { "equatorialGrid", settings->equatorialGridVisibility() },
+            { "ecliptic", settings->eclipticVisibility() },
+            { "constellationFigures", settings->constellationFiguresVisibility() },
+            { "constellationNames", settings->constellationNamesVisibility() },
+            { "starNames", settings->starNamesVisibility() },
+            { "spiceBodies", settings->bodiesSpiceDriven() },
+            { "infoText", !settings->infoTextVisibility() },
+            { "statusMessages", !settings->statusMessagesVisibility() },
+            { "spiceMessages", !settings->spiceMessagesVisibility() },
+            { "hideToolBar", window.hideToolBar() },
+            { "autoHideToolBar", window.autoHideToolBar() },
+        };
+        for (const auto& offDefault : switches) {
+            EXPECT_FALSE(offDefault.second) << offDefault.first << " is not at its default";
+        }
+        expectDefaultNumbers(*settings);
+        EXPECT_EQ(measurementSystem(), MeasurementSystem::Metric);
+        EXPECT_EQ(window.videoSize(), QStringLiteral("720p"));
+        EXPECT_FALSE(window.isFullScreen());
+
+        // Read again: only values that differ from the current ones signal.
+        QSignalSpy videoSizes(&window, &Orrelis::videoSizeChanged);
+        QSignalSpy systems(&window, &Orrelis::measurementSystemChanged);
+        struct Case {
+            const char* videoSize;
+            const char* system;
+            int videoSignals;
+            int systemSignals;
+            MeasurementSystem expectedSystem;
+        };
+        const Case cases[] = {
+            { "720p", "metric", 0, 0, MeasurementSystem::Metric },
+            { "1080p", "furlongs", 1, 0, MeasurementSystem::Metric },
+            { "1080p", "imperial", 1, 1, MeasurementSystem::Imperial },
+            { "1080p", "imperial", 1, 1, MeasurementSystem::Imperial },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.videoSize) + " " + c.system);
+            QSettings store;
+            store.setValue(QStringLiteral("videoSize"), QLatin1String(c.videoSize));
+            store.setValue(QStringLiteral("ui/measurementSystem"), QLatin1String(c.system));
+            window.loadSettings();
+            EXPECT_EQ(videoSizes.count(), c.videoSignals);
+            EXPECT_EQ(systems.count(), c.systemSignals);
+            EXPECT_EQ(measurementSystem(), c.expectedSystem);
+        }
+        EXPECT_EQ(videoSizes.value(0).value(0).toString(), QStringLiteral("1080p"));
+        EXPECT_EQ(systems.value(0).value(0).value<MeasurementSystem>(), MeasurementSystem::Imperial);
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(storedText(QStringLiteral("previouslyRun")), QStringLiteral("true"));
+    EXPECT_EQ(storedText(QStringLiteral("clouds")), QStringLiteral("true"));
+    EXPECT_EQ(storedText(QStringLiteral("videoSize")), QStringLiteral("1080p"));
+    EXPECT_EQ(storedText(QStringLiteral("ui/measurementSystem")), QStringLiteral("imperial"));
+}
+
+TEST_F(OrrelisSettings, EveryStoredValueComesBackAsItWasStored)
+{
+    struct Stored {
+        const char* key;
+        const char* text;
+    };
+    // Each differs from its key's default.
+    const std::vector<Stored> stored = {
+        { "milkyWay", "true" },
+        { "clouds", "false" },
+        { "atmospheres", "false" },
+        { "eclipseShadows", "false" },
+        { "generalShadows", "true" },
+        { "reflections", "true" },
+        { "sunGlare", "false" },
+        { "starStyle", "2" },
+        { "earthMapMonth", "7" },
+        { "limitingMagnitude", "6.35" },
+        { "ambientLight", "0.275" },
+        { "labels", "false" },
+        { "latLongLabels", "false" },
+        { "surfaceFeatureLabels", "true" },
+        { "observationFeatureLabels", "true" },
+        { "planetOrbits", "false" },
+        { "centerIndicator", "false" },
+        { "equatorialGrid", "true" },
+        { "ecliptic", "true" },
+        { "constellationFigures", "true" },
+        { "constellationNames", "true" },
+        { "starNames", "true" },
+        { "spiceBodies", "true" },
+        { "infoText", "false" },
+        { "statusMessages", "false" },
+        { "spiceMessages", "false" },
+        { "videoSize", "1080p" },
+        { "ui/gotoObjectTime", "3.25" },
+        { "ui/vectorScaleFactor", "0.1" },
+        { "ui/hideToolBar", "true" },
+        { "ui/autoHideToolBar", "true" },
+        { "ui/measurementSystem", "imperial" },
+    };
+    QByteArray general = "[General]\n";
+    QByteArray ui = "[ui]\n";
+    for (const Stored& value : stored) {
+        const QByteArray key(value.key);
+        if (key.startsWith("ui/")) {
+            ui += key.mid(3) + '=' + value.text + '\n';
+        } else {
+            general += key + '=' + value.text + '\n';
+        }
+    }
+    programrun::writeSettingsFile(general + ui);
+
+    QtMessageCapture messages;
+    const int status = run([](Orrelis& window) {
+        EXPECT_EQ(window.settings()->starStyle(), SimulationSettings::GaussianWithSpikes);
+        EXPECT_EQ(window.settings()->limitingMagnitude(), 6.35);
+        EXPECT_EQ(window.settings()->vectorScaleFactor(), 0.1f);
+        EXPECT_TRUE(window.hideToolBar());
+        EXPECT_EQ(measurementSystem(), MeasurementSystem::Imperial);
+    });
+    EXPECT_EQ(status, 0);
+    for (const Stored& value : stored) {
+        const QString text = storedText(QLatin1String(value.key));
+        bool isNumber = false;
+        const double number = QString(QLatin1String(value.text)).toDouble(&isNumber);
+        if (isNumber && value.key != std::string("ui/vectorScaleFactor")) {
+            EXPECT_EQ(text.toDouble(), number) << value.key << " came back as " << text.toStdString();
+        } else if (isNumber) {
+            EXPECT_EQ(text.toFloat(), float(number)) << value.key << " came back as " << text.toStdString();
+        } else {
+            EXPECT_EQ(text, QLatin1String(value.text)) << value.key;
+        }
+    }
+    EXPECT_FALSE(messages.messages().join('\n').contains(QStringLiteral("Stored setting")))
+        << messages.messages().join('\n').toStdString();
+}
+
+TEST_F(OrrelisSettings, UnusableStoredValuesTakeTheirDefaultsWithOneLineEach)
+{
+    programrun::writeSettingsFile("[General]\n"
+                                  "clouds=maybe\n"
+                                  "labels=@Variant(broken\n"
+                                  "planetOrbits=@Variant(abc)\n"
+                                  "starStyle=7\n"
+                                  "earthMapMonth=abc\n"
+                                  "limitingMagnitude=nan\n"
+                                  "ambientLight=inf\n"
+                                  "[ui]\n"
+                                  "gotoObjectTime=-inf\n"
+                                  "vectorScaleFactor=1e300\n"
+                                  "hideToolBar=2\n");
+    QtMessageCapture messages;
+    QStringList startLines;
+    const int status = run([&](Orrelis& window) {
+        startLines = messages.messages();
+        const SimulationSettings* settings = window.settings();
+        EXPECT_TRUE(settings->cloudsVisibility());
+        EXPECT_TRUE(settings->labelsVisibility());
+        EXPECT_TRUE(settings->planetOrbitsVisibility());
+        expectDefaultNumbers(*settings);
+        EXPECT_FALSE(window.hideToolBar());
+
+        // Months out of range are clamped, not replaced.
+        struct Month {
+            int stored;
+            int applied;
+        };
+        for (const Month month : { Month { 14, 11 }, Month { -3, 0 }, Month { 0, 0 }, Month { 11, 11 } }) {
+            QSettings().setValue(QStringLiteral("earthMapMonth"), month.stored);
+            window.loadSettings();
+            EXPECT_EQ(settings->earthMapMonth(), month.applied) << month.stored;
+        }
+    });
+    EXPECT_EQ(status, 0);
+    for (const char* key : { "clouds", "labels", "planetOrbits", "starStyle", "earthMapMonth", "limitingMagnitude",
+             "ambientLight", "ui/gotoObjectTime", "ui/vectorScaleFactor", "ui/hideToolBar" }) {
+        const QString quoted = QStringLiteral("\"%1\"").arg(QLatin1String(key));
+        int count = 0;
+        for (const QString& line : startLines) {
+            count += line.startsWith(QStringLiteral("Stored setting ")) && line.contains(quoted) ? 1 : 0;
+        }
+        EXPECT_EQ(count, 1) << key;
+    }
+    // What the run stored reads back as the defaults it applied.
+    EXPECT_EQ(storedText(QStringLiteral("limitingMagnitude")).toDouble(), 8.0);
+    EXPECT_EQ(storedText(QStringLiteral("clouds")), QStringLiteral("true"));
+}
+
+} // namespace

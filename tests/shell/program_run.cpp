@@ -1,0 +1,145 @@
+#include "tests/shell/program_run.h"
+
+#include "app/catalog/catalog_values.h"
+#include "app/shell/loaded_catalog.h"
+#include "app/shell/orrelis.h"
+#include "app/shell/orrelis_main.h"
+#include "app/view/universe_view.h"
+#include "tests/support/software_driver.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace programrun {
+
+namespace {
+
+const bool kSoftwareDriverKept = testsupport::keepSoftwareDriverLoaded();
+
+// A run that has not ended by then has hung.
+constexpr int kRunLimitMs = 300000;
+
+} // namespace
+
+RecordingPrompts::RecordingPrompts()
+{
+    Prompts::setCurrent(this);
+}
+
+RecordingPrompts::~RecordingPrompts()
+{
+    Prompts::setCurrent(nullptr);
+}
+
+void RecordingPrompts::warning(QWidget*, const QString& title, const QString& text)
+{
+    warnings.push_back({ title, text });
+}
+
+void RecordingPrompts::information(QWidget*, const QString& title, const QString& text)
+{
+    informations.push_back({ title, text });
+}
+
+QString RecordingPrompts::openFileName(QWidget*, const QString&, const QString& directory, const QString&)
+{
+    fileDialogDirectories.append(directory);
+    return chosenFile;
+}
+
+void RecordingPrompts::catalogMessageLog(QWidget*, const QString& log)
+{
+    logs.append(log);
+}
+
+int runProgram(const QString& programDirectory, const QStringList& arguments,
+    const std::function<void(Orrelis&)>& check, int* readyCount, bool* started)
+{
+    std::vector<QByteArray> storage { QByteArrayLiteral("orrelis") };
+    for (const QString& argument : arguments) {
+        storage.push_back(argument.toLocal8Bit());
+    }
+    std::vector<char*> argv;
+    for (QByteArray& argument : storage) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    int argc = int(storage.size());
+    return orrelisMain(argc, argv.data(), programDirectory, [&](Orrelis& window) {
+        if (started) {
+            *started = true;
+        }
+        auto ready = std::make_shared<QSignalSpy>(window.view(), &UniverseView::readyToDisplay);
+        QTimer::singleShot(0, &window, [&window, ready, check, readyCount] {
+            if (ready->isEmpty()) {
+                EXPECT_TRUE(ready->wait(60000)) << "the view never became ready";
+            }
+            // The first-frame load is queued behind the signal.
+            QCoreApplication::sendPostedEvents(&window, QEvent::MetaCall);
+            if (!ready->isEmpty()) {
+                check(window);
+            }
+            // Later frames must not make the view ready again.
+            QTest::qWait(200);
+            if (readyCount) {
+                *readyCount = ready->count();
+            }
+            window.close();
+        });
+        QTimer::singleShot(kRunLimitMs, QCoreApplication::instance(), [] { QCoreApplication::exit(3); });
+    });
+}
+
+void useUserDirectories(const QString& directory)
+{
+    QDir(directory).mkpath(QStringLiteral("home/Documents"));
+    QDir(directory).mkpath(QStringLiteral("config"));
+    qputenv("HOME", QFile::encodeName(QDir(directory).filePath(QStringLiteral("home"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(QDir(directory).filePath(QStringLiteral("config"))));
+}
+
+QString settingsFilePath()
+{
+    return QDir(QFile::decodeName(qgetenv("XDG_CONFIG_HOME"))).filePath(QStringLiteral("Halvorn/Orrelis.conf"));
+}
+
+void writeSettingsFile(const QByteArray& text)
+{
+    const QString path = settingsFilePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    file.write(text);
+}
+
+QStringList fileNames(const QList<LoadedCatalog*>& records)
+{
+    QStringList names;
+    for (const LoadedCatalog* record : records) {
+        names.append(record->fileName());
+    }
+    return names;
+}
+
+int kernelUses(const QString& kernelSuffix)
+{
+    int uses = 0;
+    for (const auto& use : spiceKernelUseList()) {
+        if (use.first.endsWith(kernelSuffix)) {
+            uses += use.second;
+        }
+    }
+    return uses;
+}
+
+} // namespace programrun

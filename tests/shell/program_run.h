@@ -1,0 +1,59 @@
+#pragma once
+
+#include "app/shell/prompts.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class LoadedCatalog;
+class Orrelis;
+
+namespace programrun {
+
+// Answers the shell's prompts without dialogs and records them. The file
+// dialog answers with `chosenFile` and records its start directory.
+class RecordingPrompts : public Prompts {
+public:
+    struct Message {
+        QString title;
+        QString text;
+    };
+    std::vector<Message> warnings;
+    std::vector<Message> informations;
+    QStringList logs;
+    QString chosenFile;
+    QStringList fileDialogDirectories;
+
+    RecordingPrompts();
+    ~RecordingPrompts() override;
+    void warning(QWidget*, const QString& title, const QString& text) override;
+    void information(QWidget*, const QString& title, const QString& text) override;
+    QString openFileName(QWidget*, const QString& caption, const QString& directory, const QString& filter) override;
+    void catalogMessageLog(QWidget*, const QString& log) override;
+};
+
+// Runs the program on the program directory with the arguments after the
+// program path. The check runs in the event loop once the view has become
+// ready (and the first-frame load is done); then the window is closed.
+// Returns the program's exit status; readyCount gets the readyToDisplay count.
+int runProgram(const QString& programDirectory, const QStringList& arguments,
+    const std::function<void(Orrelis&)>& check, int* readyCount = nullptr, bool* started = nullptr);
+
+// Points HOME and XDG_CONFIG_HOME below the directory, so that the process's
+// stored settings and documents folder are the test's own. Call before the
+// first use of QSettings or QStandardPaths in the process.
+void useUserDirectories(const QString& directory);
+// The program's settings file under the current XDG_CONFIG_HOME.
+QString settingsFilePath();
+// Replaces the program's settings file by the INI text.
+void writeSettingsFile(const QByteArray& text);
+
+QStringList fileNames(const QList<LoadedCatalog*>& records);
+// Uses of the kernels whose names end with the suffix.
+int kernelUses(const QString& kernelSuffix);
+
+} // namespace programrun
