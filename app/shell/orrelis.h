@@ -14,6 +14,7 @@ class UniverseCatalog;
 class UniverseView;
 
 namespace tavril {
+class StarCatalog;
 class Universe;
 }
 
@@ -58,6 +59,9 @@ protected:
 private:
     void createUniverse();
     void setupBuiltinEphemerides();
+    // Names the catalog's stars on the sky layer "star names" (hidden until
+    // the view shows it), drawn in the view's label font.
+    void loadStarNames(const QString& fileName, tavril::StarCatalog* catalog);
     void showCatalogMessageLog(const QString& log);
     void updateUnloadAction();
 
