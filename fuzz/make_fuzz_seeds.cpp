@@ -193,6 +193,14 @@ const TextSeed kTextSeeds[] = {
     { "json_reader", "broken_escape.json", "{\"a\": \"\\x\"}" },
     { "json_reader", "unclosed.json", "{\"items\": [1, 2,\n" },
     { "json_reader", "bad_utf8.json", "[\"\xC3\x28\"]" },
+    { "star_names", "starnames.json",
+        "[\n {\"name\": \"Sirius\", \"tychoId\": 1027775949},\n {\"name\": \"B\xC3\xA9l\xC3\xA9nos\", "
+        "\"tychoId\": 3000000001},\n {\"name\": \"Nobody\", \"tychoId\": 42}\n]\n" },
+    { "star_names", "bad_records.json",
+        "[7, {\"tychoId\": -1, \"name\": \"A\"}, {\"tychoId\": 4294967296}, {\"tychoId\": \"1027775949\", "
+        "\"name\": [1]}, {\"tychoId\": 1.5e9, \"name\": \"B\"}]" },
+    { "star_names", "not_a_list.json", "{\"tychoId\": 1027775949, \"name\": \"Sirius\"}" },
+    { "star_names", "unclosed.json", "[{\"tychoId\": 1027775949,\n" },
     { "ssc_parser", "bodies.ssc",
         "# two bodies\n\"Moon2\" \"Sol/Earth\" { EllipticalOrbit { SemiMajorAxis 384000 Period 27.5 } Radius 1737 "
         "Texture \"moon.jpg\" }\nModify Body \"Probe\" \"Sol\" { FixedPosition [ 1 2 3 ] Mesh \"probe.obj\" "

@@ -3,6 +3,7 @@
 #include "app/catalog/catalog_contents.h"
 #include "app/catalog/catalog_loader.h"
 #include "app/catalog/star_catalog_file.h"
+#include "app/catalog/star_names_file.h"
 #include "app/catalog/universe_catalog.h"
 #include "app/catalog/viewpoint.h"
 #include "app/ephemeris/spice_error.h"
@@ -110,6 +111,8 @@ Orrelis::Orrelis(const QString& programDirectory)
     m_loader = new CatalogLoader(m_universe);
     setupBuiltinEphemerides();
 
+    loadStarNames(QStringLiteral("starnames.json"), m_universe->starCatalog());
+
     qmlRegisterUncreatableType<SimulationSettings>(
         "Orrelis", 1, 0, "SimulationSettings", QStringLiteral("Use global universeView"));
 
@@ -212,6 +215,17 @@ void Orrelis::createUniverse()
 void Orrelis::setupBuiltinEphemerides()
 {
     registerBuiltinEphemerides(m_loader, QStringLiteral("de406_1800-2100.dat"));
+}
+
+void Orrelis::loadStarNames(const QString& fileName, tavril::StarCatalog* catalog)
+{
+    if (!catalog) {
+        return;
+    }
+    if (const CountedPtr<tavril::SkyLabelLayer> names = ::loadStarNames(fileName, *catalog)) {
+        names->setFont(m_view->textFont(0));
+        m_universe->setLayer("star names", names);
+    }
 }
 
 void Orrelis::loadCatalogs()

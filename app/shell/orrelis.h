@@ -19,6 +19,7 @@ Q_DECLARE_METATYPE(MeasurementSystem)
 
 namespace tavril {
 class Entity;
+class StarCatalog;
 class Universe;
 }
 
@@ -108,6 +109,9 @@ protected:
 private:
     void createUniverse();
     void setupBuiltinEphemerides();
+    // Names the catalog's stars on the sky layer "star names" (hidden until
+    // the view shows it), drawn in the view's label font.
+    void loadStarNames(const QString& fileName, tavril::StarCatalog* catalog);
     void showCatalogMessageLog(const QString& log);
     void updateUnloadAction();
     // Loads the file and moves its new record from the user list to the base list.

@@ -6,7 +6,9 @@
 #include "app/ephemeris/spice_error.h"
 #include "app/textures/network_texture_loader.h"
 #include "app/view/body_label.h"
+#include "app/view/constellation_info.h"
 #include "app/view/simulation_settings.h"
+#include "common/constants.h"
 #include "tavril/geometry/celestial_coordinate_grid.h"
 #include "tavril/geometry/constellations_layer.h"
 #include "tavril/geometry/sky_image_layer.h"
@@ -28,6 +30,7 @@
 #include "tavril/scene/observer.h"
 #include "tavril/scene/observer_controller.h"
 #include "tavril/scene/universe.h"
+#include "tavril/visualizers/sky_label_layer.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -251,6 +254,16 @@ void UniverseView::initializeSkyLayers()
     figures->setColor(Spectrum(0.0f, 0.2f, 0.5f));
     figures->buildLines();
     m_universe->setLayer("constellation figures", figures);
+
+    auto constellationNames = makeCounted<SkyLabelLayer>();
+    constellationNames->setCullOffscreen(false);
+    constellationNames->setFont(m_mediumFont.get());
+    for (const ConstellationInfo& constellation : constellationTable()) {
+        // Always drawn, whatever the zoom.
+        constellationNames->addLabel(constellation.name(), constellation.declination() * kRadiansPerDegree,
+            constellation.rightAscension() * 15.0 * kRadiansPerDegree, Spectrum(0.2f, 0.1f, 0.6f), 3.141592f);
+    }
+    m_universe->setLayer("constellation names", constellationNames);
 }
 
 TextureMap* UniverseView::loadDataTexture(const char* name, const TextureProperties& properties)

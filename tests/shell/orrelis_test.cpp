@@ -8,6 +8,7 @@
 #include "tavril/scene/entity.h"
 #include "tavril/scene/observer.h"
 #include "tavril/scene/universe.h"
+#include "tavril/visualizers/sky_label_layer.h"
 #include "tests/shell/program_run.h"
 #include "tests/shell/startup_data.h"
 #include "tests/support/scratch_directory.h"
@@ -196,6 +197,9 @@ TEST(OrrelisProgram, StartsOnItsDataDirectoryAndShowsTheSunFromTheEarthSide)
     scratch.write(QStringLiteral("root/bin/view.json"), R"({"name": "View", "version": "1.0",
         "items": [{"type": "Viewpoint", "name": "Default Start", "center": "Sun", "reference": "Earth",
                    "altitude": 3e7, "azimuth": 0, "elevation": 0, "up": "EclipticNorth"}]})");
+    // Names for the first star of the file's lattice and for one it lacks.
+    scratch.write(QStringLiteral("root/data/starnames.json"),
+        R"([{"tychoId": 1000, "name": "First"}, {"tychoId": 7, "name": "Absent"}])");
 
     RecordingPrompts prompts;
     int readyCount = 0;
@@ -209,6 +213,12 @@ TEST(OrrelisProgram, StartsOnItsDataDirectoryAndShowsTheSunFromTheEarthSide)
             ASSERT_TRUE(stars);
             EXPECT_EQ(stars->stars().size(), std::size_t(startupdata::kStarCount));
             EXPECT_TRUE(stars->findStar(1000 + startupdata::kStarCount - 1));
+            auto* names = dynamic_cast<tavril::SkyLabelLayer*>(window.universe()->layer("star names"));
+            ASSERT_TRUE(names);
+            EXPECT_FALSE(names->isVisible());
+            EXPECT_EQ(names->font(), window.view()->textFont(0));
+            ASSERT_EQ(names->labels().size(), 1u);
+            EXPECT_EQ(names->labels()[0].text, " First");
 
             UniverseView* view = window.view();
             const QImage frame = view->grabFrame();

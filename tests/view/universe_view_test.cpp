@@ -24,6 +24,7 @@
 #include "tavril/scene/observer.h"
 #include "tavril/scene/universe.h"
 #include "tavril/visualizers/label_visualizer.h"
+#include "tavril/visualizers/sky_label_layer.h"
 #include "tests/support/facing_square_geometry.h"
 #include "tests/support/scene_builders.h"
 #include "tests/support/scratch_directory.h"
@@ -598,7 +599,8 @@ TEST_F(UniverseViewTest, SkyLayersComeFromTheSettingsAndTheStarCatalog)
         names.push_back(entry.first);
     }
     EXPECT_EQ(names,
-        (std::vector<std::string> { "constellation figures", "ecliptic", "equatorial grid", "milky way", "stars" }));
+        (std::vector<std::string> {
+            "constellation figures", "constellation names", "ecliptic", "equatorial grid", "milky way", "stars" }));
 
     auto* grid = dynamic_cast<CelestialCoordinateGrid*>(m_universe->layer("equatorial grid"));
     ASSERT_NE(grid, nullptr);
@@ -636,6 +638,30 @@ TEST_F(UniverseViewTest, SkyLayersComeFromTheSettingsAndTheStarCatalog)
     EXPECT_EQ(figures->color(), Spectrum(0.0f, 0.2f, 0.5f));
     EXPECT_EQ(figures->lines().size(), 2u);
     EXPECT_FALSE(figures->isVisible());
+
+    // One name per constellation, Serpens twice, drawn at any zoom and even
+    // where the name's point is just off screen.
+    auto* constellationNames = dynamic_cast<SkyLabelLayer*>(m_universe->layer("constellation names"));
+    ASSERT_NE(constellationNames, nullptr);
+    EXPECT_FALSE(constellationNames->isVisible());
+    EXPECT_FALSE(constellationNames->cullOffscreen());
+    EXPECT_EQ(constellationNames->font(), m_view->textFont(2));
+    ASSERT_EQ(constellationNames->labels().size(), 89u);
+    const SkyLabelLayer::SkyLabel* ursaMinor = nullptr;
+    for (const SkyLabelLayer::SkyLabel& label : constellationNames->labels()) {
+        EXPECT_EQ(label.color, Spectrum(0.2f, 0.1f, 0.6f)) << label.text;
+        EXPECT_EQ(label.visibilityAngle, 3.141592f) << label.text;
+        if (label.text == "Ursa Minor") {
+            ursaMinor = &label;
+        }
+    }
+    EXPECT_EQ(constellationNames->labels().front().text, "Andromeda");
+    EXPECT_EQ(constellationNames->labels().back().text, "Vulpecula");
+    ASSERT_NE(ursaMinor, nullptr);
+    // 15 h, +77.69984° at 0.99 of the sky sphere.
+    EXPECT_NEAR(ursaMinor->position.x(), -0.1491308, 1e-6);
+    EXPECT_NEAR(ursaMinor->position.y(), -0.1491308, 1e-6);
+    EXPECT_NEAR(ursaMinor->position.z(), 0.9672745, 1e-6);
 }
 
 // A star straight ahead (on the sky pass's view axis, where the unit sphere
