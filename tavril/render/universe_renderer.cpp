@@ -1,7 +1,13 @@
 #include "tavril/render/universe_renderer.h"
 
+#include "tavril/geometry/planetary_rings.h"
+#include "tavril/render/cube_face_rotations.h"
+#include "tavril/render/eclipse_shadow_volume_set.h"
+#include "tavril/render/gl_capabilities.h"
+#include "tavril/render/gl_shader_program.h"
 #include "tavril/render/glare_overlay.h"
 #include "tavril/render/render_context.h"
+#include "tavril/render/shader_composer.h"
 #include "tavril/render/texture_font.h"
 #include "tavril/render/visible_light_list.h"
 #include "tavril/scene/chronology.h"
@@ -49,6 +55,7 @@ UniverseRenderer::UniverseRenderer()
     : m_frustum(kInitialProjection.frustum())
     , m_defaultSun(makeCounted<LightSource>())
     , m_projection(kInitialProjection)
+    , m_shadowVolumes(makeCounted<EclipseShadowVolumeSet>())
 {
     m_defaultSun->setType(LightSource::DistantLight);
 }
@@ -108,6 +115,8 @@ int UniverseRenderer::beginViewSet(Universe* universe, double t)
                 geometry ? double(geometry->boundingSphereRadius()) : 0.0 });
         }
     }
+    m_shadowVolumes->clear();
+    m_shadowVolumesPending = true;
     return Done;
 }
 
@@ -214,6 +223,15 @@ int UniverseRenderer::renderView(const EnvironmentMapList* environmentMaps, cons
                 entity->orientation(t).cast<float>(), k);
         }
 
+        // Small bodies still cast eclipse shadows; the volumes come from the
+        // view set's first light when it is distant.
+        if (m_eclipseShadowsEnabled && m_shadowVolumesPending && geometry && geometry->isEllipsoidal()
+            && geometry->isShadowCaster() && !entity->lightSource() && !m_lights.empty()
+            && m_lights.front().light->type() == LightSource::DistantLight) {
+            m_shadowVolumes->addShadow(entity.get(), position, entity->orientation(t).cast<float>(),
+                m_lights.front().position, m_lights.front().radius);
+        }
+
         // Visualizers are drawn even when their body is too small to be.
         if (m_visualizersVisible && entity->hasVisualizers()) {
             for (const auto& [tag, visualizer] : *entity->visualizers()) {
@@ -238,6 +256,9 @@ int UniverseRenderer::renderView(const EnvironmentMapList* environmentMaps, cons
     sortItemsByFar(m_items, m_sortScratch);
     sortItemsByFar(m_splittableItems, m_sortScratch);
     buildDepthSpans(m_items, m_splittableItems, projection.near(), projection.far(), m_rawSpans, m_spans);
+    if (m_eclipseShadowsEnabled) {
+        m_shadowVolumes->frustumCull();
+    }
 
     const auto spanCount = static_cast<std::uint32_t>(m_spans.size());
     const float share = spanCount > 0 ? 1.0f / float(spanCount) : 1.0f;
@@ -251,6 +272,7 @@ int UniverseRenderer::renderView(const EnvironmentMapList* environmentMaps, cons
     glFrontFace(GL_CCW);
     setDepthRange(0.0f, 1.0f);
     m_environmentMaps = nullptr;
+    m_shadowVolumesPending = false;
     return Done;
 }
 
@@ -389,6 +411,8 @@ void UniverseRenderer::renderSpan(const DepthSpan& span)
         return;
     }
 
+    const bool shadowMapMade = m_shadowsEnabled && renderSpanShadowMap(span);
+
     RenderContext& rc = *m_renderContext;
     rc.setProjection(slice);
     TextureMap* environmentMap
@@ -401,7 +425,7 @@ void UniverseRenderer::renderSpan(const DepthSpan& span)
             if (pass == 1 && item.geometry->isOpaque()) {
                 continue;
             }
-            rc.setShadowMapCount(0);
+            rc.setShadowMapCount(shadowMapMade && item.geometry->isShadowReceiver() ? 1 : 0);
             rc.setOmniShadowMapCount(0);
             rc.setEclipseShadowCount(0);
             rc.setRingShadowCount(0);
@@ -442,6 +466,10 @@ void UniverseRenderer::drawItem(const VisibleItem& item)
     const Eigen::Matrix3d cameraRotation = rc.modelview().topLeftCorner<3, 3>().cast<double>();
     rc.setModelTranslation(cameraRotation * item.cameraRelativePosition);
     setItemLights(item);
+    // Before the item's own transform: a light set here is in view axes.
+    if (m_eclipseShadowsEnabled && (item.geometry->isShadowReceiver() || item.geometry->isEllipsoidal())) {
+        setEclipseShadows(item);
+    }
 
     rc.pushModelView();
     rc.translateModelView(item.cameraRelativePosition.cast<float>());
@@ -461,6 +489,323 @@ void UniverseRenderer::setItemLights(const VisibleItem& item)
         m_renderContext->setLight(slot, slots[slot]);
     }
     m_renderContext->setActiveLightCount(count);
+}
+
+
+bool UniverseRenderer::shadowsSupported() const
+{
+    return Framebuffer::supported() && m_renderContext && m_renderContext->isGlslContext();
+}
+
+bool UniverseRenderer::initializeShadowMaps(int size, int count)
+{
+    if (!m_renderContext) {
+        debugLog("UniverseRenderer::initializeShadowMaps() called before initializeGraphics()");
+        return false;
+    }
+    if (!shadowsSupported()) {
+        debugLog("Shadows not supported by graphic hardware and/or drivers.");
+        return false;
+    }
+    if (count > MaxShadowMaps) {
+        debugLog("Too many shadow maps requested. Using limit of %d", MaxShadowMaps);
+        count = MaxShadowMaps;
+    }
+    size = std::min(size, GLCapabilities::current().maxTextureSize);
+    m_shadowsEnabled = false;
+    m_shadowFramebuffers.clear();
+    m_blurFramebuffer = nullptr;
+
+    const bool variance = m_renderContext->shadowTechnique() == RenderContext::VarianceShadowMaps;
+    if (variance) {
+        m_blurFramebuffer = Framebuffer::createFramebuffer(size, size, TextureMap::RGBA32F, TextureMap::Depth24);
+        if (!m_blurFramebuffer) {
+            debugLog("Failed to create shadow buffer %d. Shadows not enabled.", 0);
+            return false;
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        CountedPtr<Framebuffer> framebuffer = variance
+            ? Framebuffer::createFramebuffer(size, size, TextureMap::RGBA32F, TextureMap::Depth24)
+            : Framebuffer::createDepthFramebuffer(size, size, TextureMap::Depth24);
+        if (!framebuffer) {
+            debugLog("Failed to create shadow buffer %d. Shadows not enabled.", i);
+            m_shadowFramebuffers.clear();
+            m_blurFramebuffer = nullptr;
+            return false;
+        }
+        m_shadowFramebuffers.push_back(framebuffer);
+    }
+    debugLog("Created %d %dx%d shadow buffer(s) for UniverseRenderer.", count, size, size);
+    return true;
+}
+
+void UniverseRenderer::setShadowsEnabled(bool enabled)
+{
+    if (!m_shadowFramebuffers.empty() && m_shadowFramebuffers.front()->isValid()) {
+        m_shadowsEnabled = enabled;
+    }
+}
+
+int UniverseRenderer::renderCubeMap(const EnvironmentMapList* environmentMaps, const Eigen::Vector3d& cameraPosition,
+    CubeMapFramebuffer* cube, double nearDistance, double farDistance, const Eigen::Quaterniond& cameraOrientation)
+{
+    if (!cube) {
+        return m_universe ? int(Done) : int(NoViewSetOpen);
+    }
+    const int size = cube->size();
+    const Eigen::Vector4i viewport(0, 0, size, size);
+    glViewport(0, 0, size, size);
+    const ViewProjection projection = ViewProjection::createMirroredPerspective(
+        float(EIGEN_PI / 2.0), 1.0f, float(nearDistance), float(farDistance));
+
+    int status = Done;
+    for (int i = 0; i < 6; ++i) {
+        Framebuffer* face = cube->face(i);
+        if (!face) {
+            continue;
+        }
+        face->bind();
+        glDepthMask(GL_TRUE);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        status = renderView(environmentMaps, cameraPosition, cameraOrientation * CubeFaceRotations[std::size_t(i)],
+            projection, viewport, face);
+        if (status != Done) {
+            break;
+        }
+    }
+    Framebuffer::unbind();
+    return status;
+}
+
+bool UniverseRenderer::renderSpanShadowMap(const DepthSpan& span)
+{
+    if (m_visibleLights.empty() || m_visibleLights.front().light->type() != LightSource::DistantLight) {
+        return false;
+    }
+    if (!m_shadowsEnabled || !Framebuffer::supported() || m_shadowFramebuffers.empty()
+        || !m_shadowFramebuffers.front()->isValid() || span.itemCount == 0) {
+        return false;
+    }
+
+    // Ellipsoidal bodies shadow each other through eclipse shadows; a map is
+    // only worth making for another kind of caster.
+    BoundingSphere bounds;
+    bool meshCaster = false;
+    for (std::uint32_t n = 0; n < span.itemCount; ++n) {
+        const VisibleItem& item = m_items[span.lastItem - n];
+        const Geometry& geometry = *item.geometry;
+        if (!geometry.isShadowCaster() && !geometry.isShadowReceiver()) {
+            continue;
+        }
+        meshCaster = meshCaster || (geometry.isShadowCaster() && !geometry.isEllipsoidal());
+        bounds = mergeSpheres(bounds, { item.cameraRelativePosition.cast<float>(), item.boundingRadius, false });
+    }
+    if (!meshCaster || bounds.empty) {
+        return false;
+    }
+
+    RenderContext& rc = *m_renderContext;
+    const bool depthMaps = rc.shadowTechnique() != RenderContext::VarianceShadowMaps;
+    glDepthRange(0.0, 1.0);
+    glDisable(GL_BLEND);
+    if (depthMaps) {
+        glCullFace(GL_FRONT);
+    }
+
+    const Eigen::Vector3f c = bounds.center;
+    const Eigen::Vector3f d
+        = (m_visibleLights.front().cameraRelativePosition.cast<float>() - c).normalized();
+    Framebuffer& shadowMap = *m_shadowFramebuffers.front();
+    const Eigen::Matrix4f toCenter = eyeToShadowCenter(c, rc.modelview());
+    const ShadowPass pass = beginShadowPass(shadowMap, d, bounds.radius);
+
+    for (std::uint32_t n = 0; n < span.itemCount; ++n) {
+        const VisibleItem& item = m_items[span.lastItem - n];
+        const Geometry& geometry = *item.geometry;
+        if ((!geometry.isShadowCaster() && !geometry.isShadowReceiver()) || geometry.isEllipsoidal()) {
+            continue;
+        }
+        rc.pushModelView();
+        rc.translateModelView(item.cameraRelativePosition.cast<float>() - c);
+        rc.rotateModelView(item.orientation);
+        item.geometry->renderShadow(rc, m_currentTime);
+        rc.popModelView();
+    }
+    rc.popProjection();
+    rc.popModelView();
+
+    if (!depthMaps) {
+        rc.disableCustomShader();
+        blurShadowMap(shadowMap);
+    }
+
+    if (m_targetFramebuffer) {
+        m_targetFramebuffer->bind();
+    } else {
+        Framebuffer::unbind();
+    }
+    if (depthMaps) {
+        glColorMask(m_colorMask[0], m_colorMask[1], m_colorMask[2], m_colorMask[3]);
+        glCullFace(GL_BACK);
+    }
+    glDepthRange(m_depthRangeNear, m_depthRangeFar);
+    glViewport(m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]);
+
+    rc.setShadowMapMatrices(0, pass.view * toCenter, pass.shadow * toCenter);
+    rc.setShadowMapTexture(0, shadowMap.glFramebuffer());
+    return true;
+}
+
+ShadowPass UniverseRenderer::beginShadowPass(Framebuffer& framebuffer, const Eigen::Vector3f& d, float r)
+{
+    RenderContext& rc = *m_renderContext;
+    rc.pushProjection();
+    rc.pushModelView();
+    if (!framebuffer.isValid()) {
+        return { m_projection, Eigen::Matrix4f::Identity(), Eigen::Matrix4f::Identity() };
+    }
+    framebuffer.bind();
+    const bool variance = rc.shadowTechnique() == RenderContext::VarianceShadowMaps;
+    if (variance) {
+        rc.setCustomShader(ShaderComposer::cameraDistanceProgram(ShaderComposer::MomentsDistance));
+    }
+    const ShadowPass pass = shadowPassFor(rc.shadowTechnique(), d, r);
+    glDepthMask(GL_TRUE);
+    if (variance) {
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else {
+        // A depth-only target: nothing but depth is written.
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+    }
+    rc.setProjection(pass.projection);
+    rc.setModelView(pass.view);
+    glViewport(0, 0, framebuffer.width(), framebuffer.height());
+    glDepthRange(0.0, 1.0);
+    return pass;
+}
+
+void UniverseRenderer::blurShadowMap(Framebuffer& shadowMap)
+{
+    GLShaderProgram* program = ShaderComposer::blurProgram();
+    if (!program || !m_blurFramebuffer || !m_blurFramebuffer->isValid()) {
+        return;
+    }
+    RenderContext& rc = *m_renderContext;
+    rc.setCustomShader(program);
+    rc.validateState();
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    rc.pushModelView();
+    rc.setModelView(Eigen::Matrix4f::Identity());
+    rc.pushProjection();
+    rc.setProjection(ViewProjection::createOrthographic(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f));
+
+    static const std::array<float, 3> weights = shadowBlurWeights();
+    program->setUniformInt("textureBase", 0);
+    program->setUniformInt("textureWidth", shadowMap.width());
+    program->setUniformInt("textureHeight", shadowMap.height());
+    program->setUniformFloatArray("weight", 3, weights.data());
+
+    const auto drawQuad = [] {
+        glBegin(GL_QUADS);
+        const float corners[4][2] = { { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 } };
+        for (const auto& corner : corners) {
+            glTexCoord2f(corner[0], corner[1]);
+            glVertex3f(corner[0], corner[1], -0.5f);
+        }
+        glEnd();
+    };
+    // Vertically into the blur target, then horizontally back.
+    struct BlurPass {
+        Framebuffer* target;
+        Framebuffer* source;
+    };
+    const BlurPass passes[] = { { m_blurFramebuffer.get(), &shadowMap }, { &shadowMap, m_blurFramebuffer.get() } };
+    glActiveTexture(GL_TEXTURE0);
+    for (int i = 0; i < 2; ++i) {
+        program->setUniformInt("pass", i);
+        passes[i].target->bind();
+        glBindTexture(GL_TEXTURE_2D, passes[i].source->colorTexture()->handle());
+        glClear(GL_COLOR_BUFFER_BIT);
+        drawQuad();
+        glBindTexture(GL_TEXTURE_2D, 0);
+        Framebuffer::unbind();
+    }
+
+    rc.disableCustomShader();
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    rc.popProjection();
+    rc.popModelView();
+}
+
+void UniverseRenderer::setEclipseShadows(const VisibleItem& item)
+{
+    RenderContext& rc = *m_renderContext;
+    if (!m_shadowVolumes->findShadows(item.entity, item.position, item.boundingRadius)) {
+        return;
+    }
+    if (m_shadowVolumes->receiverInUmbra()) {
+        if (!m_visibleLights.empty()) {
+            RenderLight dark;
+            dark.kind = DistantLight;
+            dark.position = m_visibleLights.front().cameraRelativePosition.cast<float>();
+            dark.color = Spectrum::Black();
+            dark.attenuation = 1.0f;
+            rc.setLight(0, dark);
+        }
+        return;
+    }
+
+    std::uint32_t count = 0;
+    for (const FoundShadow& shadow : m_shadowVolumes->found()) {
+        if (count == LightingEnvironment::MaxEclipseShadows) {
+            break;
+        }
+        const Eigen::Vector3f occluderEye
+            = (shadow.occluderPosition - item.position + item.cameraRelativePosition).cast<float>();
+        const Geometry* geometry = shadow.occluder->geometry();
+        if (geometry->ellipsoid().semiAxes().minCoeff() <= 0.0) {
+            setRingShadow(shadow, occluderEye);
+            continue;
+        }
+        rc.setEclipseShadow(count,
+            eclipseShadowMatrix(shadow.shadowFrame, shadow.direction, occluderEye, rc.cameraOrientation()),
+            shadow.umbraSlope, shadow.penumbraSlope);
+        ++count;
+    }
+    rc.setEclipseShadowCount(count);
+}
+
+bool UniverseRenderer::setRingShadow(const FoundShadow& shadow, const Eigen::Vector3f& occluderEye)
+{
+    auto* rings = dynamic_cast<PlanetaryRings*>(shadow.occluder->geometry());
+    // Rings without width would divide by zero in the shading.
+    if (!rings || !(rings->outerRadius() > 0.0f) || !(rings->innerRadius() < rings->outerRadius())) {
+        return false;
+    }
+    TextureMap* texture = rings->texture();
+    if (!texture || !texture->makeResident()) {
+        return false;
+    }
+    RenderContext& rc = *m_renderContext;
+    rc.setRingShadow(0, ringShadowMatrix(shadow.shadowFrame, shadow.direction, occluderEye, rc.cameraOrientation()),
+        rings->innerRadius() / rings->outerRadius());
+    rc.setRingShadowTexture(0, texture);
+    rc.setRingShadowCount(1);
+
+    // Beyond the rings' edges their texture throws no shadow.
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, texture->handle());
+    const GLfloat transparent[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, transparent);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+    return true;
 }
 
 } // namespace tavril

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "tavril/render/cube_map_framebuffer.h"
 #include "tavril/render/depth_span.h"
 #include "tavril/render/environment_map_list.h"
 #include "tavril/render/framebuffer.h"
+#include "tavril/render/found_shadow.h"
 #include "tavril/render/frustum.h"
+#include "tavril/render/shadow_map_setup.h"
 #include "tavril/render/spectrum.h"
 #include "tavril/render/view_projection.h"
 #include "tavril/render/view_set_light.h"
@@ -22,6 +25,7 @@
 
 namespace tavril {
 
+class EclipseShadowVolumeSet;
 class Entity;
 class GlareOverlay;
 class Geometry;
@@ -36,8 +40,10 @@ class Universe;
 // its drawable items with their depth intervals, groups them into depth spans
 // whose far/near ratio stays small, and draws the spans from far to near,
 // each with its own projection slice and its own part of the depth range, in
-// an opaque pass and then a translucent pass. What all views of a frame share
-// (the lights) is gathered once per view set:
+// an opaque pass and then a translucent pass. Meshes shadow their neighbours
+// through one directional shadow map per span; globes and rings shadow each
+// other through eclipse shadow cones. What all views of a frame share (the
+// lights, the eclipse shadow volumes) is gathered once per view set:
 //   beginViewSet, renderView or renderObserverView (any number), endViewSet.
 // Runs on the thread of the GL context; takes no locks.
 class UniverseRenderer {
@@ -56,6 +62,8 @@ public:
     static constexpr float ObserverViewFar = 1e12f;
     // Radius of the built-in Sun, kilometres.
     static constexpr double DefaultSunRadius = 6.96e5;
+    // Shadow maps a renderer keeps at most.
+    static constexpr int MaxShadowMaps = 3;
 
     UniverseRenderer();
     ~UniverseRenderer();
@@ -87,6 +95,31 @@ public:
         const Eigen::Vector4i& viewport, Framebuffer* target);
     int endViewSet();
 
+    // Draws the view set's universe from cameraPosition into the six faces of
+    // cube, each a square view of 90° from nearDistance to farDistance
+    // (kilometres), turned by cameraOrientation and the cube-face rotations.
+    // Stops at the first face whose view fails and returns its status
+    // (NoViewSetOpen outside a view set); leaves the window's framebuffer bound.
+    int renderCubeMap(const EnvironmentMapList* environmentMaps, const Eigen::Vector3d& cameraPosition,
+        CubeMapFramebuffer* cube, double nearDistance, double farDistance,
+        const Eigen::Quaterniond& cameraOrientation);
+
+    // Framebuffer objects and composed GLSL programs are available.
+    bool shadowsSupported() const;
+    // Makes count (at most MaxShadowMaps) square shadow maps of size pixels
+    // (at most the driver's largest texture), with the render context's
+    // technique; releases those made before and switches shadows off. False,
+    // after a message, before initializeGraphics, without support or when a
+    // map cannot be made (none are kept then).
+    bool initializeShadowMaps(int size, int count);
+    // Ignored until a valid shadow map exists.
+    void setShadowsEnabled(bool enabled);
+    void setEclipseShadowsEnabled(bool enabled) { m_eclipseShadowsEnabled = enabled; }
+    const std::vector<CountedPtr<Framebuffer>>& shadowFramebuffers() const { return m_shadowFramebuffers; }
+    Framebuffer* blurFramebuffer() const { return m_blurFramebuffer.get(); }
+    // The eclipse shadow volumes of the open view set.
+    EclipseShadowVolumeSet* shadowVolumes() const { return m_shadowVolumes.get(); }
+
     // A glare overlay for this renderer's GL context; null, after a message,
     // before initializeGraphics or without occlusion queries. Whoever holds
     // it calls its releaseQueries while the context is current, before the
@@ -111,7 +144,6 @@ public:
     void setSkyLayersVisible(bool visible) { m_skyLayersVisible = visible; }
     bool visualizersVisible() const { return m_visualizersVisible; }
     void setVisualizersVisible(bool visible) { m_visualizersVisible = visible; }
-    // Shadow maps and eclipse shadows are not drawn yet; both stay off.
     bool shadowsEnabled() const { return m_shadowsEnabled; }
     bool eclipseShadowsEnabled() const { return m_eclipseShadowsEnabled; }
     // Stores the range and sets it in GL.
@@ -140,6 +172,15 @@ private:
     bool spanProjection(const DepthSpan& span, ViewProjection& slice) const;
     void drawItem(const VisibleItem& item);
     void setItemLights(const VisibleItem& item);
+    // Renders shadow map 0 for the span's casters when the first visible
+    // light is distant and a caster is not ellipsoidal; whether it made one.
+    bool renderSpanShadowMap(const DepthSpan& span);
+    // Into framebuffer along d (towards the light) over radius r; pushes the
+    // projection and model-view that the caller pops.
+    ShadowPass beginShadowPass(Framebuffer& framebuffer, const Eigen::Vector3f& d, float r);
+    void blurShadowMap(Framebuffer& shadowMap);
+    void setEclipseShadows(const VisibleItem& item);
+    bool setRingShadow(const FoundShadow& shadow, const Eigen::Vector3f& occluderEye);
 
     std::unique_ptr<RenderContext> m_renderContext;
     Universe* m_universe = nullptr;
@@ -169,6 +210,10 @@ private:
     CountedPtr<LightSource> m_defaultSun;
     CountedPtr<TextureFont> m_defaultFont;
     ViewProjection m_projection;
+    std::vector<CountedPtr<Framebuffer>> m_shadowFramebuffers;
+    CountedPtr<Framebuffer> m_blurFramebuffer;
+    CountedPtr<EclipseShadowVolumeSet> m_shadowVolumes;
+    bool m_shadowVolumesPending = true;
 };
 
 } // namespace tavril

@@ -29,7 +29,11 @@ struct DrawRecord {
     GLint frontFace = 0;
     bool depthTest = false;
     std::uint32_t lightCount = 0;
+    tavril::Spectrum light0Color;
     const tavril::TextureMap* environmentMap = nullptr;
+    std::uint32_t shadowMapCount = 0;
+    std::uint32_t eclipseShadowCount = 0;
+    std::uint32_t ringShadowCount = 0;
 };
 
 inline DrawRecord recordDraw(const std::string& name, tavril::RenderContext& rc)
@@ -49,7 +53,11 @@ inline DrawRecord recordDraw(const std::string& name, tavril::RenderContext& rc)
     glGetIntegerv(GL_FRONT_FACE, &record.frontFace);
     record.depthTest = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
     record.lightCount = rc.lightingEnvironment().lightCount;
+    record.light0Color = rc.lightingEnvironment().lights[0].color;
     record.environmentMap = rc.lightingEnvironment().environmentMap.get();
+    record.shadowMapCount = rc.lightingEnvironment().shadowMapCount;
+    record.eclipseShadowCount = rc.lightingEnvironment().eclipseShadowCount;
+    record.ringShadowCount = rc.lightingEnvironment().ringShadowCount;
     return record;
 }
 
