@@ -4,6 +4,7 @@
 #include "app/catalog/catalog_values.h"
 #include "app/ephemeris/spice_error.h"
 #include "app/textures/network_texture_loader.h"
+#include "app/view/observer_action.h"
 #include "app/view/simulation_settings.h"
 #include "tavril/geometry/celestial_coordinate_grid.h"
 #include "tavril/geometry/constellation_figure_table.h"
@@ -18,12 +19,14 @@
 #include "tavril/render/texture_map.h"
 #include "tavril/render/universe_renderer.h"
 #include "tavril/scene/body.h"
+#include "tavril/scene/body_fixed_frame.h"
 #include "tavril/scene/calendar_date.h"
 #include "tavril/scene/inertial_frame.h"
 #include "tavril/scene/light_source.h"
 #include "tavril/scene/observer.h"
 #include "tavril/scene/universe.h"
 #include "tavril/visualizers/label_visualizer.h"
+#include "tests/support/eigen_expect.h"
 #include "tests/support/facing_square_geometry.h"
 #include "tests/support/scene_builders.h"
 #include "tests/support/scratch_directory.h"
@@ -207,6 +210,48 @@ TEST_F(UniverseViewTest, VeilFadesAtItsRateAndStopsAtTheTarget)
     view.fadeToOpacity(0.0f, -5.0);
     view.tick(0.01);
     EXPECT_FLOAT_EQ(view.veilOpacity(), 0.0f);
+}
+
+TEST_F(UniverseViewTest, TickAdvancesTheCameraActionAndLeavesItsFrameSetting)
+{
+    UniverseView& view = makeView();
+    Observer* observer = view.observer();
+    const CountedPtr<Entity> body = testsupport::makeFixedEntity("Target", Eigen::Vector3d(5e4, 0.0, 0.0));
+
+    // Runs at the real time the tick is given.
+    const Eigen::Quaterniond start = observer->orientation();
+    view.setCurrentAction(makeCounted<RotateObserverAction>(observer, Eigen::Vector3d::UnitY(), 3.0, 2.0, 100.0));
+    m_settings->setObserverFrame(SimulationSettings::Synodic);
+    view.tick(0.0, 101.0);
+    EXPECT_TRUE(testsupport::rotationsNear(
+        observer->orientation(), start * Eigen::Quaterniond(Eigen::AngleAxisd(1.5, Eigen::Vector3d::UnitY())), 1e-12));
+    ASSERT_NE(view.currentAction(), nullptr);
+    view.tick(0.0, 102.0);
+    EXPECT_EQ(view.currentAction(), nullptr);
+    EXPECT_EQ(m_settings->observerFrame(), SimulationSettings::Synodic);
+
+    struct Case {
+        const char* what;
+        CountedPtr<ObserverAction> action;
+        SimulationSettings::ObserverFrame setting;
+    } cases[] = {
+        { "jump", makeCounted<JumpToPovObserverAction>(observer, body, Eigen::Vector3d(0.0, 0.0, 9000.0),
+                      -Eigen::Vector3d::UnitZ(), Eigen::Vector3d::UnitY()),
+            SimulationSettings::BodyFixed },
+        { "go-to", makeCounted<GotoObserverAction>(observer, body, 0.0, 0.0, 0.0, 2e4), SimulationSettings::Inertial },
+        { "point at", makeCounted<PointAtObserverAction>(observer, body, 0.0, 0.0, 0.0), SimulationSettings::Locked },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_settings->setObserverFrame(SimulationSettings::Locked);
+        view.setCurrentAction(c.action);
+        view.tick(0.0);
+        EXPECT_EQ(view.currentAction(), nullptr);
+        EXPECT_EQ(m_settings->observerFrame(), c.setting);
+        EXPECT_EQ(observer->center(), body.get());
+        EXPECT_EQ(dynamic_cast<BodyFixedFrame*>(observer->pointingFrame()) != nullptr,
+            c.setting == SimulationSettings::BodyFixed);
+    }
 }
 
 TEST_F(UniverseViewTest, RealTimeCountsFromMidnightAndNeverDecreases)
