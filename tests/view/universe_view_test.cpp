@@ -350,6 +350,30 @@ TEST_F(UniverseViewTest, DrawsABodyAtTheCentreAtItsPredictedSize)
     EXPECT_EQ(qGreen(image.pixel(20, 20)), 0);
 }
 
+TEST_F(UniverseViewTest, FinishedFlightShowsItsBodyInTheMiddle)
+{
+    UniverseView& view = showView();
+    constexpr double finalDistance = 1e6;
+    constexpr double halfSizePixels = 40.0;
+    const double radius = halfSizePixels / (kHeight / 2.0) * std::tan(UniverseView::DefaultFovY / 2.0) * finalDistance;
+    const CountedPtr<Body> body = testsupport::makeFixedBody("square", Eigen::Vector3d(4e8, 1e8, 5e8),
+        makeCounted<FacingSquareGeometry>(float(radius), Spectrum(1, 1, 1)));
+    view.replaceEntity(body, nullptr);
+    EXPECT_EQ(qGreen(view.grabFrame().pixel(kWidth / 2, kHeight / 2)), 0);
+
+    view.setCurrentAction(
+        makeCounted<GotoObserverAction>(view.observer(), body, 0.0, view.realTime(), view.simulationTime(), finalDistance));
+    view.tick(0.0);
+    const QImage image = view.grabFrame();
+    saveScreenshot(image, "universe_view_after_goto");
+
+    const auto row = litSpan(image, kHeight / 2, 1);
+    EXPECT_NEAR(row.first, kWidth / 2 - halfSizePixels, 1);
+    EXPECT_NEAR(row.second + 1, kWidth / 2 + halfSizePixels, 1);
+    EXPECT_EQ(image.pixel(kWidth / 2, kHeight / 2), qRgb(255, 255, 255));
+    EXPECT_EQ(qGreen(image.pixel(20, 20)), 0);
+}
+
 // Horizontal pixel offset of an item `depth` km in front of one eye from the
 // centre of that eye's viewport, for eyes at ±D / 60 converging at 0.85 D.
 double predictedEyeShift(double depth, double aspect, int viewportWidth, double eyeSign)
