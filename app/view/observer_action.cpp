@@ -60,7 +60,8 @@ void applyAbsoluteOrientation(Observer* observer, const Eigen::Quaterniond& orie
 
 void placeAt(Observer* observer, const Eigen::Vector3d& point, double t)
 {
-    observer->setPosition(observer->positionFrame()->orientation(t).conjugate() * (point - centerPosition(observer, t)));
+    observer->setPosition(
+        observer->positionFrame()->orientation(t).conjugate() * (point - centerPosition(observer, t)));
 }
 
 void useFrame(Observer* observer, const CountedPtr<Frame>& frame, double t)
@@ -155,8 +156,8 @@ double ObserverAction::progress(double realTime) const
     return std::min((realTime - m_startTime) / m_duration, 1.0);
 }
 
-GotoObserverAction::GotoObserverAction(Observer* observer, const CountedPtr<Entity>& body, double duration,
-    double start, double t, double finalDistance)
+GotoObserverAction::GotoObserverAction(
+    Observer* observer, const CountedPtr<Entity>& body, double duration, double start, double t, double finalDistance)
     : ObserverAction(duration, start)
     , m_body(body)
     , m_finalDistance(finalDistance)
@@ -195,8 +196,8 @@ std::optional<int> GotoObserverAction::observerFrameSetting() const
     return kInertialSetting;
 }
 
-OrbitGotoObserverAction::OrbitGotoObserverAction(Observer* observer, const CountedPtr<Entity>& body,
-    double duration, double start, double t, double finalDistance)
+OrbitGotoObserverAction::OrbitGotoObserverAction(
+    Observer* observer, const CountedPtr<Entity>& body, double duration, double start, double t, double finalDistance)
     : ObserverAction(duration, start)
     , m_body(body)
     , m_finalDistance(finalDistance)
@@ -263,9 +264,8 @@ bool PointAtObserverAction::update(Observer* observer, double realTime, double s
     return s >= 1.0;
 }
 
-AdjustOrientationObserverAction::AdjustOrientationObserverAction(Observer* observer,
-    const CountedPtr<Entity>& body, const Eigen::Vector3d& lookDirection, const Eigen::Vector3d& upVector,
-    double duration, double start, double t)
+AdjustOrientationObserverAction::AdjustOrientationObserverAction(Observer* observer, const CountedPtr<Entity>& body,
+    const Eigen::Vector3d& lookDirection, const Eigen::Vector3d& upVector, double duration, double start, double t)
     : ObserverAction(duration, start)
     , m_body(body)
     , m_q0(body->orientation(t).conjugate() * observer->absoluteOrientation(t))

@@ -88,8 +88,8 @@ private:
 // half time, then over to finalDistance above the body on the ecliptic north.
 class OrbitGotoObserverAction : public ObserverAction {
 public:
-    OrbitGotoObserverAction(tavril::Observer* observer, const tavril::CountedPtr<tavril::Entity>& body,
-        double duration, double start, double t, double finalDistance);
+    OrbitGotoObserverAction(tavril::Observer* observer, const tavril::CountedPtr<tavril::Entity>& body, double duration,
+        double start, double t, double finalDistance);
     ~OrbitGotoObserverAction() override;
 
     bool update(tavril::Observer* observer, double realTime, double simTime) override;
@@ -108,8 +108,8 @@ private:
 // Turns the camera to face a body where it was when the action began.
 class PointAtObserverAction : public ObserverAction {
 public:
-    PointAtObserverAction(tavril::Observer* observer, const tavril::CountedPtr<tavril::Entity>& body,
-        double duration, double start, double t);
+    PointAtObserverAction(tavril::Observer* observer, const tavril::CountedPtr<tavril::Entity>& body, double duration,
+        double start, double t);
     ~PointAtObserverAction() override;
 
     bool update(tavril::Observer* observer, double realTime, double simTime) override;
@@ -124,8 +124,7 @@ private:
 class AdjustOrientationObserverAction : public ObserverAction {
 public:
     AdjustOrientationObserverAction(tavril::Observer* observer, const tavril::CountedPtr<tavril::Entity>& body,
-        const Eigen::Vector3d& lookDirection, const Eigen::Vector3d& upVector, double duration, double start,
-        double t);
+        const Eigen::Vector3d& lookDirection, const Eigen::Vector3d& upVector, double duration, double start, double t);
     ~AdjustOrientationObserverAction() override;
 
     bool update(tavril::Observer* observer, double realTime, double simTime) override;
@@ -184,8 +183,8 @@ private:
 // Slides the camera along an axis of its position frame.
 class MoveObserverAction : public ObserverAction {
 public:
-    MoveObserverAction(tavril::Observer* observer, const Eigen::Vector3d& axis, double distance, double duration,
-        double start);
+    MoveObserverAction(
+        tavril::Observer* observer, const Eigen::Vector3d& axis, double distance, double duration, double start);
     ~MoveObserverAction() override;
 
     bool update(tavril::Observer* observer, double realTime, double simTime) override;
@@ -200,8 +199,8 @@ private:
 // that the slide follows turns made meanwhile.
 class TranslateObserverAction : public ObserverAction {
 public:
-    TranslateObserverAction(tavril::Observer* observer, const Eigen::Vector3d& axis, double distance,
-        double duration, double start);
+    TranslateObserverAction(
+        tavril::Observer* observer, const Eigen::Vector3d& axis, double distance, double duration, double start);
     ~TranslateObserverAction() override;
 
     bool update(tavril::Observer* observer, double realTime, double simTime) override;
@@ -217,8 +216,8 @@ private:
 // vector), positive angles right-handed about it.
 class OrbitObserverAction : public ObserverAction {
 public:
-    OrbitObserverAction(tavril::Observer* observer, const Eigen::Vector3d& axis, double angle, double duration,
-        double start);
+    OrbitObserverAction(
+        tavril::Observer* observer, const Eigen::Vector3d& axis, double angle, double duration, double start);
     ~OrbitObserverAction() override;
 
     bool update(tavril::Observer* observer, double realTime, double simTime) override;
@@ -232,8 +231,8 @@ private:
 // Turns the camera in place about an axis in camera axes (a unit vector).
 class RotateObserverAction : public ObserverAction {
 public:
-    RotateObserverAction(tavril::Observer* observer, const Eigen::Vector3d& axis, double angle, double duration,
-        double start);
+    RotateObserverAction(
+        tavril::Observer* observer, const Eigen::Vector3d& axis, double angle, double duration, double start);
     ~RotateObserverAction() override;
 
     bool update(tavril::Observer* observer, double realTime, double simTime) override;

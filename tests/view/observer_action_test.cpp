@@ -28,8 +28,7 @@ using testsupport::vectorsNear;
 
 namespace {
 
-const Eigen::Vector3d kEclipticNorth
-    = InertialFrame::eclipticJ2000()->orientation(0.0) * Eigen::Vector3d::UnitZ();
+const Eigen::Vector3d kEclipticNorth = InertialFrame::eclipticJ2000()->orientation(0.0) * Eigen::Vector3d::UnitZ();
 
 // Where the camera looks and which way is up, in inertial axes.
 Eigen::Vector3d viewDirection(const Observer& observer, double t)
@@ -48,8 +47,8 @@ bool poseFinite(const Observer& observer, double t)
 }
 
 // An entity at rest, turned by a fixed rotation from the ICRF axes.
-CountedPtr<Entity> makeTurnedEntity(const std::string& name, const Eigen::Vector3d& position,
-    const Eigen::Quaterniond& orientation)
+CountedPtr<Entity> makeTurnedEntity(
+    const std::string& name, const Eigen::Vector3d& position, const Eigen::Quaterniond& orientation)
 {
     CountedPtr<Entity> entity = testsupport::makeFixedEntity(name, position);
     testsupport::arcOf(*entity)->setRotationModel(makeCounted<FixedRotationModel>(orientation));
@@ -89,8 +88,8 @@ TEST(EasingCurves, EndsMiddlesAndShapes)
     const Eigen::Vector3d x = Eigen::Vector3d::UnitX();
     const Eigen::Vector3d y = Eigen::Vector3d::UnitY();
     EXPECT_TRUE(vectorsNear(slerpDirection(x, y, 0.5), Eigen::Vector3d(1.0, 1.0, 0.0) / std::sqrt(2.0), 1e-15));
-    EXPECT_TRUE(vectorsNear(slerpDirection(x, y, 1.0 / 3.0),
-        Eigen::Vector3d(std::cos(kPi / 6.0), std::sin(kPi / 6.0), 0.0), 1e-15));
+    EXPECT_TRUE(vectorsNear(
+        slerpDirection(x, y, 1.0 / 3.0), Eigen::Vector3d(std::cos(kPi / 6.0), std::sin(kPi / 6.0), 0.0), 1e-15));
     EXPECT_TRUE(vectorsNear(slerpDirection(x, x, 0.3), x, 0.0));
 }
 
@@ -304,7 +303,8 @@ TEST_F(ObserverActions, ZeroDurationCompletesAtTheFirstUpdate)
         Factory make;
     } kinds[] = {
         { "goto", [&](Observer* o, double d) { return makeCounted<GotoObserverAction>(o, body, d, 0.0, 0.0, 3e4); } },
-        { "home", [&](Observer* o, double d) { return makeCounted<OrbitGotoObserverAction>(o, body, d, 0.0, 0.0, 1e9); } },
+        { "home",
+            [&](Observer* o, double d) { return makeCounted<OrbitGotoObserverAction>(o, body, d, 0.0, 0.0, 1e9); } },
         { "point at", [&](Observer* o, double d) { return makeCounted<PointAtObserverAction>(o, body, d, 0.0, 0.0); } },
         { "adjust",
             [&](Observer* o, double d) {
@@ -340,7 +340,8 @@ TEST_F(ObserverActions, ZeroDurationCompletesAtTheFirstUpdate)
 
         EXPECT_EQ(observers[0]->center(), observers[1]->center());
         EXPECT_TRUE(vectorsNear(observers[0]->absolutePosition(0.0), observers[1]->absolutePosition(0.0), 1e-6));
-        EXPECT_TRUE(rotationsNear(observers[0]->absoluteOrientation(0.0), observers[1]->absoluteOrientation(0.0), 1e-9));
+        EXPECT_TRUE(
+            rotationsNear(observers[0]->absoluteOrientation(0.0), observers[1]->absoluteOrientation(0.0), 1e-9));
     }
 }
 
@@ -363,8 +364,8 @@ TEST_F(ObserverActions, DegenerateCasesKeepThePoseFinite)
             [&](Observer* o) { return makeCounted<GotoObserverAction>(o, near, 1.0, 0.0, 0.0, 1e4 + 0.1); }, 0.1,
             Eigen::Vector3d(-0.1, 0.0, 0.0) },
         { "D = -500 km", Eigen::Vector3d::Zero(),
-            [&](Observer* o) { return makeCounted<GotoObserverAction>(o, near, 1.0, 0.0, 0.0, 1e4 + 500.0); },
-            500.0, Eigen::Vector3d(-500.0, 0.0, 0.0) },
+            [&](Observer* o) { return makeCounted<GotoObserverAction>(o, near, 1.0, 0.0, 0.0, 1e4 + 500.0); }, 500.0,
+            Eigen::Vector3d(-500.0, 0.0, 0.0) },
         // Home flight from a camera exactly on its centre, and one on the Sun.
         { "r = 0", Eigen::Vector3d::Zero(),
             [&](Observer* o) { return makeCounted<OrbitGotoObserverAction>(o, sun, 1.0, 0.0, 0.0, 1e9); }, 1.1e9,
@@ -383,14 +384,10 @@ TEST_F(ObserverActions, DegenerateCasesKeepThePoseFinite)
             },
             1e4 + 100.0, Eigen::Vector3d(1e4, 0.0, 100.0) },
         { "move for -2 s", Eigen::Vector3d(1.0, 0.0, 0.0),
-            [&](Observer* o) {
-                return makeCounted<MoveObserverAction>(o, Eigen::Vector3d::UnitZ(), 50.0, -2.0, 0.0);
-            },
+            [&](Observer* o) { return makeCounted<MoveObserverAction>(o, Eigen::Vector3d::UnitZ(), 50.0, -2.0, 0.0); },
             50.0, Eigen::Vector3d(1.0, 0.0, 50.0) },
         { "orbit for NaN s", Eigen::Vector3d(0.0, 0.0, 10.0),
-            [&](Observer* o) {
-                return makeCounted<OrbitObserverAction>(o, Eigen::Vector3d::UnitY(), kPi, nan, 0.0);
-            },
+            [&](Observer* o) { return makeCounted<OrbitObserverAction>(o, Eigen::Vector3d::UnitY(), kPi, nan, 0.0); },
             20.0, Eigen::Vector3d(0.0, 0.0, -10.0) },
     };
     for (const Case& c : cases) {

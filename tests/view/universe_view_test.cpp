@@ -361,8 +361,8 @@ TEST_F(UniverseViewTest, FinishedFlightShowsItsBodyInTheMiddle)
     view.replaceEntity(body, nullptr);
     EXPECT_EQ(qGreen(view.grabFrame().pixel(kWidth / 2, kHeight / 2)), 0);
 
-    view.setCurrentAction(
-        makeCounted<GotoObserverAction>(view.observer(), body, 0.0, view.realTime(), view.simulationTime(), finalDistance));
+    view.setCurrentAction(makeCounted<GotoObserverAction>(
+        view.observer(), body, 0.0, view.realTime(), view.simulationTime(), finalDistance));
     view.tick(0.0);
     const QImage image = view.grabFrame();
     saveScreenshot(image, "universe_view_after_goto");
