@@ -42,6 +42,9 @@ Eigen::Vector3d slerpDirection(const Eigen::Vector3d& u, const Eigen::Vector3d& 
 // the replaced one stops where it was. Times are real (wall-clock) seconds;
 // a duration that is not positive and finite counts as 0, which completes the
 // motion at the first update. Positions are kilometres, angles radians.
+// Constructors read the observer at the simulation time t and take start as
+// the real time of creation; the observer, bodies, visualizer and frame they
+// are given must not be null.
 class ObserverAction : public tavril::Object {
 public:
     ~ObserverAction() override;
