@@ -19,6 +19,24 @@ bool allTiny(const Eigen::Vector3d& v)
     return v.cwiseAbs().maxCoeff() <= kTiny;
 }
 
+// A unit vector orthogonal to the unit vector z, taken from whichever of its
+// x-y or y-z parts is not negligible.
+Eigen::Vector3d unitOrthogonal(const Eigen::Vector3d& z)
+{
+    if (std::abs(z.x()) <= kTiny * std::abs(z.z()) && std::abs(z.y()) <= kTiny * std::abs(z.z())) {
+        return Eigen::Vector3d(0.0, -z.z(), z.y()) / std::sqrt(z.y() * z.y() + z.z() * z.z());
+    }
+    return Eigen::Vector3d(-z.y(), z.x(), 0.0) / std::sqrt(z.x() * z.x() + z.y() * z.y());
+}
+
+// x of a rotation whose z axis is the unit vector z and whose y axis leans
+// toward up; from the unit orthogonal of z when up is parallel to it.
+Eigen::Vector3d sideAxis(const Eigen::Vector3d& up, const Eigen::Vector3d& z)
+{
+    const Eigen::Vector3d x = up.cross(z);
+    return allTiny(x) ? z.cross(unitOrthogonal(z)) : x.normalized();
+}
+
 } // namespace
 
 Eigen::Quaterniond lookAtRotation(const Eigen::Vector3d& eye, const Eigen::Vector3d& target, const Eigen::Vector3d& up)
@@ -28,17 +46,7 @@ Eigen::Quaterniond lookAtRotation(const Eigen::Vector3d& eye, const Eigen::Vecto
         return Eigen::Quaterniond::Identity();
     }
     const Eigen::Vector3d z = -view.normalized();
-    Eigen::Vector3d x = up.cross(z);
-    if (allTiny(x)) {
-        Eigen::Vector3d w;
-        if (std::abs(z.x()) <= kTiny * std::abs(z.z()) && std::abs(z.y()) <= kTiny * std::abs(z.z())) {
-            w = Eigen::Vector3d(0.0, -z.z(), z.y()) / std::sqrt(z.y() * z.y() + z.z() * z.z());
-        } else {
-            w = Eigen::Vector3d(-z.y(), z.x(), 0.0) / std::sqrt(z.x() * z.x() + z.y() * z.y());
-        }
-        x = z.cross(w);
-    }
-    x.normalize();
+    const Eigen::Vector3d x = sideAxis(up, z);
     const Eigen::Vector3d y = z.cross(x);
     Eigen::Matrix3d m;
     m.col(0) = x;
@@ -82,7 +90,9 @@ void Viewpoint::apply(tavril::Observer* observer, double t) const
         break;
     }
 
-    const Eigen::Vector3d e = d.cross(up).normalized();
+    // With the up direction along d (a body whose pole points at the
+    // reference) any direction across d will do.
+    const Eigen::Vector3d e = -sideAxis(up, d);
     const Eigen::Vector3d n = e.cross(d);
     const Eigen::Vector3d a = d.cross(n);
     const Eigen::Matrix3d elevation(Eigen::AngleAxisd(m_elevation * kRadiansPerDegree, a));

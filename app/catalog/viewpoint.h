@@ -51,7 +51,9 @@ public:
 
     // Puts the observer at TDB time t on the centre, in ICRF axes, at the
     // distance toward the reference body turned by elevation then azimuth,
-    // looking at the centre with the viewpoint's up direction. Does nothing
+    // looking at the centre with the viewpoint's up direction (when that lies
+    // along the line to the reference body, the turns are about some axes
+    // across the line, and the distance still holds). Does nothing
     // without a centre or a reference body, or when the reference body sits
     // at the centre (no direction toward it).
     void apply(tavril::Observer* observer, double t) const;

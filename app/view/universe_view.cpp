@@ -7,6 +7,7 @@
 #include "app/textures/network_texture_loader.h"
 #include "app/view/body_label.h"
 #include "app/view/constellation_info.h"
+#include "app/view/observer_action.h"
 #include "app/view/simulation_settings.h"
 #include "common/constants.h"
 #include "tavril/geometry/celestial_coordinate_grid.h"
@@ -427,10 +428,20 @@ void UniverseView::onTick()
     }
     const double dt = now - m_lastTickTime;
     m_lastTickTime = now;
-    tick(dt);
+    tick(dt, now);
+}
+
+void UniverseView::setCurrentAction(const CountedPtr<ObserverAction>& action)
+{
+    m_currentAction = action;
 }
 
 void UniverseView::tick(double dt)
+{
+    tick(dt, realTime());
+}
+
+void UniverseView::tick(double dt, double now)
 {
     m_realTime += dt;
 
@@ -455,6 +466,13 @@ void UniverseView::tick(double dt)
         m_observer->changeDistance(kZoomStep);
     }
     m_controller->tick(dt);
+
+    if (m_currentAction && m_currentAction->update(m_observer.get(), now, m_simulationTime)) {
+        if (const std::optional<int> frame = m_currentAction->observerFrameSetting()) {
+            m_settings->setObserverFrame(SimulationSettings::ObserverFrame(*frame));
+        }
+        m_currentAction = nullptr;
+    }
 
     update();
 

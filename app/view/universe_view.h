@@ -18,6 +18,7 @@
 
 class BodyInfo;
 class NetworkTextureLoader;
+class ObserverAction;
 class QTimer;
 class SimulationSettings;
 class UniverseCatalog;
@@ -116,13 +117,19 @@ public:
     void endPixelProjection();
 
     // Advances the clock, the camera and the fade by dt real seconds and
-    // schedules a frame.
+    // schedules a frame; the camera action runs at realTime now (by default
+    // the present one).
     void tick(double dt);
+    void tick(double dt, double now);
 
     tavril::Universe* universe() const { return m_universe.get(); }
     // The body the commands act on; null when none is selected.
     tavril::Entity* selectedEntity() const { return m_selectedEntity.get(); }
     tavril::Observer* observer() const { return m_observer.get(); }
+    // The one running camera action (null when none); a new one replaces it
+    // where it stands, and the next tick starts advancing it.
+    ObserverAction* currentAction() const { return m_currentAction.get(); }
+    void setCurrentAction(const tavril::CountedPtr<ObserverAction>& action);
     tavril::UniverseRenderer* renderer() const { return m_renderer.get(); }
     NetworkTextureLoader* textureLoader() const { return m_textureLoader.get(); }
     // Null until the graphics are initialised, and where GL has no occlusion queries.
@@ -204,6 +211,7 @@ private:
     double m_frameRateStart = 0.0;
     double m_framesPerSecond = 0.0;
     tavril::CountedPtr<tavril::Entity> m_selectedEntity;
+    tavril::CountedPtr<ObserverAction> m_currentAction;
     tavril::CountedPtr<NetworkTextureLoader> m_textureLoader;
     bool m_infoTextVisible = true;
     bool m_recordingVideo = false;

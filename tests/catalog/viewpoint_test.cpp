@@ -136,6 +136,42 @@ TEST_F(ViewpointApply, ElevationAndAzimuthTurnAboutTheViewAxes)
     }
 }
 
+TEST_F(ViewpointApply, PoleTowardTheReferenceStillGivesTheFullDistance)
+{
+    // The centre's +z (or −z) points straight at the reference body, so the
+    // up direction lies along the line of sight.
+    const CountedPtr<Entity> above = testsupport::makeFixedEntity("Above", Eigen::Vector3d(0.0, 0.0, 4e5));
+    const CountedPtr<Entity> below = testsupport::makeFixedEntity("Below", Eigen::Vector3d(0.0, 0.0, -4e5));
+    struct Case {
+        CountedPtr<Entity> reference;
+        int mode;
+        double azimuth;
+        double elevation;
+    } cases[] = {
+        { above, Viewpoint::CenterNorth, 0.0, 0.0 },
+        { above, Viewpoint::CenterNorth, 0.0, 90.0 },
+        { above, Viewpoint::CenterNorth, 30.0, 45.0 },
+        { below, Viewpoint::CenterSouth, -60.0, 20.0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.reference->name() << " " << c.azimuth << " " << c.elevation);
+        const auto viewpoint = tavril::makeCounted<Viewpoint>(sun, 1000.0);
+        viewpoint->setReferenceBody(c.reference);
+        viewpoint->setUpVectorMode(c.mode);
+        viewpoint->setAzimuth(c.azimuth);
+        viewpoint->setElevation(c.elevation);
+        viewpoint->apply(observer.get(), t);
+        const Eigen::Vector3d position = observer->position();
+        ASSERT_TRUE(position.allFinite());
+        ASSERT_TRUE(observer->orientation().coeffs().allFinite());
+        EXPECT_NEAR(position.norm(), 1000.0, 1e-9);
+        const Eigen::Vector3d toReference = c.reference->position(t).normalized();
+        EXPECT_NEAR(position.normalized().dot(toReference),
+            std::cos(c.elevation * kDegree) * std::cos(c.azimuth * kDegree), 1e-12);
+        EXPECT_TRUE(vectorsNear(observer->orientation() * -Eigen::Vector3d::UnitZ(), -position.normalized(), 1e-12));
+    }
+}
+
 TEST_F(ViewpointApply, WithoutReferenceBodyNothingMoves)
 {
     observer->setPosition(Eigen::Vector3d(1.0, 2.0, 3.0));

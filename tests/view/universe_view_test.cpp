@@ -4,6 +4,7 @@
 #include "app/catalog/catalog_values.h"
 #include "app/ephemeris/spice_error.h"
 #include "app/textures/network_texture_loader.h"
+#include "app/view/observer_action.h"
 #include "app/view/simulation_settings.h"
 #include "tavril/geometry/celestial_coordinate_grid.h"
 #include "tavril/geometry/constellation_figure_table.h"
@@ -18,6 +19,7 @@
 #include "tavril/render/texture_map.h"
 #include "tavril/render/universe_renderer.h"
 #include "tavril/scene/body.h"
+#include "tavril/scene/body_fixed_frame.h"
 #include "tavril/scene/calendar_date.h"
 #include "tavril/scene/inertial_frame.h"
 #include "tavril/scene/light_source.h"
@@ -25,6 +27,7 @@
 #include "tavril/scene/universe.h"
 #include "tavril/visualizers/label_visualizer.h"
 #include "tavril/visualizers/sky_label_layer.h"
+#include "tests/support/eigen_expect.h"
 #include "tests/support/facing_square_geometry.h"
 #include "tests/support/scene_builders.h"
 #include "tests/support/scratch_directory.h"
@@ -210,6 +213,48 @@ TEST_F(UniverseViewTest, VeilFadesAtItsRateAndStopsAtTheTarget)
     EXPECT_FLOAT_EQ(view.veilOpacity(), 0.0f);
 }
 
+TEST_F(UniverseViewTest, TickAdvancesTheCameraActionAndLeavesItsFrameSetting)
+{
+    UniverseView& view = makeView();
+    Observer* observer = view.observer();
+    const CountedPtr<Entity> body = testsupport::makeFixedEntity("Target", Eigen::Vector3d(5e4, 0.0, 0.0));
+
+    // Runs at the real time the tick is given.
+    const Eigen::Quaterniond start = observer->orientation();
+    view.setCurrentAction(makeCounted<RotateObserverAction>(observer, Eigen::Vector3d::UnitY(), 3.0, 2.0, 100.0));
+    m_settings->setObserverFrame(SimulationSettings::Synodic);
+    view.tick(0.0, 101.0);
+    EXPECT_TRUE(testsupport::rotationsNear(
+        observer->orientation(), start * Eigen::Quaterniond(Eigen::AngleAxisd(1.5, Eigen::Vector3d::UnitY())), 1e-12));
+    ASSERT_NE(view.currentAction(), nullptr);
+    view.tick(0.0, 102.0);
+    EXPECT_EQ(view.currentAction(), nullptr);
+    EXPECT_EQ(m_settings->observerFrame(), SimulationSettings::Synodic);
+
+    struct Case {
+        const char* what;
+        CountedPtr<ObserverAction> action;
+        SimulationSettings::ObserverFrame setting;
+    } cases[] = {
+        { "jump", makeCounted<JumpToPovObserverAction>(observer, body, Eigen::Vector3d(0.0, 0.0, 9000.0),
+                      -Eigen::Vector3d::UnitZ(), Eigen::Vector3d::UnitY()),
+            SimulationSettings::BodyFixed },
+        { "go-to", makeCounted<GotoObserverAction>(observer, body, 0.0, 0.0, 0.0, 2e4), SimulationSettings::Inertial },
+        { "point at", makeCounted<PointAtObserverAction>(observer, body, 0.0, 0.0, 0.0), SimulationSettings::Locked },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_settings->setObserverFrame(SimulationSettings::Locked);
+        view.setCurrentAction(c.action);
+        view.tick(0.0);
+        EXPECT_EQ(view.currentAction(), nullptr);
+        EXPECT_EQ(m_settings->observerFrame(), c.setting);
+        EXPECT_EQ(observer->center(), body.get());
+        EXPECT_EQ(dynamic_cast<BodyFixedFrame*>(observer->pointingFrame()) != nullptr,
+            c.setting == SimulationSettings::BodyFixed);
+    }
+}
+
 TEST_F(UniverseViewTest, RealTimeCountsFromMidnightAndNeverDecreases)
 {
     UniverseView& view = makeView();
@@ -302,6 +347,30 @@ TEST_F(UniverseViewTest, DrawsABodyAtTheCentreAtItsPredictedSize)
     const auto row = litSpan(image, kHeight / 2, 1);
     EXPECT_NEAR(row.first, kWidth / 2 - 40, 1);
     EXPECT_NEAR(row.second + 1, kWidth / 2 + 40, 1);
+    EXPECT_EQ(image.pixel(kWidth / 2, kHeight / 2), qRgb(255, 255, 255));
+    EXPECT_EQ(qGreen(image.pixel(20, 20)), 0);
+}
+
+TEST_F(UniverseViewTest, FinishedFlightShowsItsBodyInTheMiddle)
+{
+    UniverseView& view = showView();
+    constexpr double finalDistance = 1e6;
+    constexpr double halfSizePixels = 40.0;
+    const double radius = halfSizePixels / (kHeight / 2.0) * std::tan(UniverseView::DefaultFovY / 2.0) * finalDistance;
+    const CountedPtr<Body> body = testsupport::makeFixedBody("square", Eigen::Vector3d(4e8, 1e8, 5e8),
+        makeCounted<FacingSquareGeometry>(float(radius), Spectrum(1, 1, 1)));
+    view.replaceEntity(body, nullptr);
+    EXPECT_EQ(qGreen(view.grabFrame().pixel(kWidth / 2, kHeight / 2)), 0);
+
+    view.setCurrentAction(makeCounted<GotoObserverAction>(
+        view.observer(), body, 0.0, view.realTime(), view.simulationTime(), finalDistance));
+    view.tick(0.0);
+    const QImage image = view.grabFrame();
+    saveScreenshot(image, "universe_view_after_goto");
+
+    const auto row = litSpan(image, kHeight / 2, 1);
+    EXPECT_NEAR(row.first, kWidth / 2 - halfSizePixels, 1);
+    EXPECT_NEAR(row.second + 1, kWidth / 2 + halfSizePixels, 1);
     EXPECT_EQ(image.pixel(kWidth / 2, kHeight / 2), qRgb(255, 255, 255));
     EXPECT_EQ(qGreen(image.pixel(20, 20)), 0);
 }
