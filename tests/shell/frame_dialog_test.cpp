@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+// QSignalSpy records the item changes only when it knows the argument's type.
+Q_DECLARE_METATYPE(QListWidgetItem*)
+
 using namespace tavril;
 
 namespace {
@@ -75,6 +78,7 @@ protected:
     void SetUp() override
     {
         SpiceErrorFixture::SetUp();
+        qRegisterMetaType<QListWidgetItem*>();
         settings.setVectorScaleFactor(0.5f);
         mars = testsupport::makeFixedBody(
             "Mars", Eigen::Vector3d(2.0e8, 0.0, 0.0), makeCounted<testsupport::SphereGeometry>(kMarsRadius));
@@ -99,6 +103,7 @@ TEST_F(FrameDialogTest, ListsBuiltInAndKernelFramesSortedWithoutCase)
     for (int opening = 0; opening < 2; ++opening) {
         SCOPED_TRACE(opening);
         QSignalSpy itemChanges(listWidget(), &QListWidget::itemChanged);
+        ASSERT_TRUE(itemChanges.isValid());
         dialog.loadFrameList();
         EXPECT_FALSE(failed_c());
         EXPECT_EQ(itemChanges.count(), 0);
@@ -164,6 +169,7 @@ TEST_F(FrameDialogTest, FilterMatchesFragmentsInAnyCase)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         QSignalSpy itemChanges(listWidget(), &QListWidget::itemChanged);
+        ASSERT_TRUE(itemChanges.isValid());
         lineEdit()->setText(QString::fromLatin1(c.text));
         EXPECT_EQ(itemChanges.count(), 0);
         const QStringList shown = shownNames(*listWidget());

@@ -96,7 +96,9 @@ TEST_F(VectorPropertiesDialogTest, EditsApplyAtOnceAndStayAfterCancel)
 
     QLineEdit* label = widget<QLineEdit>("labelText");
     label->clear();
-    QTest::keyClicks(label, QString::fromUtf8("Δv"));
+    // Typed as a keyboard with a Greek layout sends it: a key without a Qt code.
+    QTest::sendKeyEvent(QTest::Click, label, Qt::Key_unknown, QString::fromUtf8("Δ"), Qt::NoModifier);
+    QTest::keyClicks(label, QStringLiteral("v"));
     EXPECT_EQ(arrow->label(), "\xce\x94v");
 
     dialog.show();
@@ -133,22 +135,24 @@ TEST_F(VectorPropertiesDialogTest, ChosenColourGoesToArrowAndButton)
     const QColor start = QColor::fromRgbF(1.0, 0.5, 0.25);
     const QColor chosen = QColor::fromRgbF(0.2, 0.4, 0.6);
     const Case cases[] = { { QColor(), start }, { chosen, chosen } };
+    // QColor keeps 16 bits a channel.
+    constexpr double tolerance = 2e-5;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer.isValid() ? "chosen" : "cancelled");
         prompts.answer = c.answer;
         QTest::mouseClick(widget<QPushButton>("colorButton"), Qt::LeftButton);
         ASSERT_FALSE(prompts.initialColors.isEmpty());
         EXPECT_EQ(prompts.initialColors.last(), start);
-        EXPECT_NEAR(arrow->color().red(), c.expected.redF(), 1e-6);
-        EXPECT_NEAR(arrow->color().green(), c.expected.greenF(), 1e-6);
-        EXPECT_NEAR(arrow->color().blue(), c.expected.blueF(), 1e-6);
+        EXPECT_NEAR(arrow->color().red(), c.expected.redF(), tolerance);
+        EXPECT_NEAR(arrow->color().green(), c.expected.greenF(), tolerance);
+        EXPECT_NEAR(arrow->color().blue(), c.expected.blueF(), tolerance);
         for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
             EXPECT_EQ(buttonColor(group), c.expected) << group;
         }
     }
-    EXPECT_NEAR(arrow->color().red(), 0.2, 1e-6);
-    EXPECT_NEAR(arrow->color().green(), 0.4, 1e-6);
-    EXPECT_NEAR(arrow->color().blue(), 0.6, 1e-6);
+    EXPECT_NEAR(arrow->color().red(), 0.2, tolerance);
+    EXPECT_NEAR(arrow->color().green(), 0.4, tolerance);
+    EXPECT_NEAR(arrow->color().blue(), 0.6, tolerance);
 }
 
 TEST_F(VectorPropertiesDialogTest, ShowsItsForm)
