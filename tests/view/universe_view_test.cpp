@@ -806,8 +806,8 @@ TEST_F(UniverseViewTest, JumpToPointOfViewPlacesTheCameraInTheSelectedBodysFrame
     const Case cases[] = {
         // The dialog's own values: 10000 km along +x looking back at the centre, +z up.
         { {}, -1, { 10000.0, 0.0, 0.0 }, { -1.0, 0.0, 0.0 }, { 0.0, 0.0, 1.0 } },
-        { { { "posX", "100" }, { "posY", "0" }, { "posZ", "50" }, { "lookX", "0" }, { "lookY", "-2" },
-              { "lookZ", "0" }, { "upX", "0" }, { "upY", "0.5" }, { "upZ", "3" } },
+        { { { "posX", "100" }, { "posY", "0" }, { "posZ", "50" }, { "lookX", "0" }, { "lookY", "-2" }, { "lookZ", "0" },
+              { "upX", "0" }, { "upY", "0.5" }, { "upZ", "3" } },
             1, { 160.9344, 0.0, 80.4672 }, { 0.0, -1.0, 0.0 }, { 0.0, 0.0, 1.0 } },
     };
     for (const Case& c : cases) {
@@ -831,8 +831,7 @@ TEST_F(UniverseViewTest, JumpToPointOfViewPlacesTheCameraInTheSelectedBodysFrame
         EXPECT_TRUE(testsupport::vectorsNear(q * Eigen::Vector3d(0, 1, 0), c.up, 1e-12));
         // In space: Mars's +x is the inertial +y.
         const Eigen::Quaterniond turn = testsupport::rotationZ(kHalfPi);
-        EXPECT_TRUE(
-            testsupport::vectorsNear(observer->absolutePosition(t), marsPosition + turn * c.position, 1e-6));
+        EXPECT_TRUE(testsupport::vectorsNear(observer->absolutePosition(t), marsPosition + turn * c.position, 1e-6));
         EXPECT_TRUE(testsupport::vectorsNear(
             observer->absoluteOrientation(t) * Eigen::Vector3d(0, 0, -1), turn * c.look, 1e-12));
 
