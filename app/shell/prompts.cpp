@@ -1,5 +1,6 @@
 #include "app/shell/prompts.h"
 
+#include <QColorDialog>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -53,6 +54,16 @@ void Prompts::catalogMessageLog(QWidget* parent, const QString& log)
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     layout->addWidget(buttons);
     dialog.exec();
+}
+
+int Prompts::runDialog(QDialog* dialog)
+{
+    return dialog->exec();
+}
+
+QColor Prompts::color(const QColor& initial, QWidget* parent, const QString& title)
+{
+    return QColorDialog::getColor(initial, parent, title);
 }
 
 Prompts* Prompts::current()

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 
+class QDialog;
 class QWidget;
 
 // The questions and notices the shell puts to the user in modal dialogs. All
@@ -20,6 +22,11 @@ public:
         QWidget* parent, const QString& caption, const QString& directory, const QString& filter);
     // The "Catalog Loader Message Log" dialog showing the log as plain text.
     virtual void catalogMessageLog(QWidget* parent, const QString& log);
+    // Runs the dialog modally (QDialog::exec) and returns its result code.
+    virtual int runDialog(QDialog* dialog);
+    // The colour chooser opened on the initial colour; an invalid colour when
+    // the user cancels.
+    virtual QColor color(const QColor& initial, QWidget* parent, const QString& title);
 
     // The instance in use: the dialogs above unless replaced.
     static Prompts* current();

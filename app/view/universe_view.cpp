@@ -4,6 +4,8 @@
 #include "app/catalog/catalog_values.h"
 #include "app/catalog/viewpoint.h"
 #include "app/ephemeris/spice_error.h"
+#include "app/shell/point_of_view_dialog.h"
+#include "app/shell/prompts.h"
 #include "app/textures/network_texture_loader.h"
 #include "app/view/body_label.h"
 #include "app/view/constellation_info.h"
@@ -23,6 +25,7 @@
 #include "tavril/render/texture_properties.h"
 #include "tavril/render/universe_renderer.h"
 #include "tavril/render/view_projection.h"
+#include "tavril/scene/body_fixed_frame.h"
 #include "tavril/scene/calendar_date.h"
 #include "tavril/scene/entity.h"
 #include "tavril/scene/geometry.h"
@@ -131,6 +134,7 @@ UniverseView::UniverseView(
     : QQuickView(static_cast<QWindow*>(nullptr))
     , m_catalog(catalog)
     , m_settings(settings)
+    , m_frameDialog(settings)
     , m_dataDirectory(QDir::currentPath())
 {
     initializeViewResources();
@@ -417,6 +421,24 @@ void UniverseView::setViewpoint(Viewpoint* viewpoint)
     }
     viewpoint->apply(m_observer.get(), m_simulationTime);
     m_selectedEntity = CountedPtr<Entity>(viewpoint->center());
+}
+
+void UniverseView::jumpToPointOfView()
+{
+    if (!m_selectedEntity) {
+        return;
+    }
+    PointOfViewDialog dialog;
+    if (Prompts::current()->runDialog(&dialog) != QDialog::Accepted) {
+        return;
+    }
+    setStatusMessage(tr("Jump to %1 Point of View").arg(entityDisplayName(*m_selectedEntity)));
+
+    // The camera stands in the body's fixed frame, which it keeps as the body
+    // turns; the jump replaces any running action and happens at the next tick.
+    m_currentAction = makeCounted<JumpToPovObserverAction>(
+        m_observer.get(), m_selectedEntity, dialog.position(), dialog.lookDirection(), dialog.upVector());
+    m_settings->setCenterIndicatorVisibility(false);
 }
 
 void UniverseView::onTick()

@@ -3,6 +3,8 @@
 // Before any Qt header, which would bring in the system gl.h first.
 #include <GL/glew.h>
 
+#include "app/shell/frame_dialog.h"
+#include "app/shell/vector_properties_dialog.h"
 #include "tavril/scene/counted_ptr.h"
 
 #include <QElapsedTimer>
@@ -136,6 +138,9 @@ public:
     tavril::GlareOverlay* glareOverlay() const { return m_glareOverlay.get(); }
     SimulationSettings* settings() const { return m_settings; }
     double fovY() const { return m_fovY; }
+    // The view's two dialogs, built once and reused for every opening.
+    FrameDialog* frameDialog() { return &m_frameDialog; }
+    VectorPropertiesDialog* vectorPropertiesDialog() { return &m_vectorPropertiesDialog; }
     QString dataDirectory() const { return m_dataDirectory; }
 
 signals:
@@ -160,6 +165,10 @@ public slots:
     void setBodyToObserverCenter(tavril::Entity* body);
     // Removes the body's trajectory plots from the centres of its arcs.
     void clearTrajectoryPlots(tavril::Entity* body);
+    // Asks for a position (km or miles), look direction and up vector in the
+    // selected body's fixed frame and, on OK, puts the camera there in that
+    // frame. Does nothing without a selected body.
+    void jumpToPointOfView();
 
 private slots:
     void initializeGraphics();
@@ -227,5 +236,7 @@ private:
     double m_noteStartTime = 0.0;
     QString m_noteText;
     SimulationSettings* m_settings = nullptr;
+    FrameDialog m_frameDialog;
+    VectorPropertiesDialog m_vectorPropertiesDialog;
     QString m_dataDirectory;
 };

@@ -2,10 +2,13 @@
 
 #include "app/catalog/body_info.h"
 #include "app/catalog/catalog_values.h"
+#include "app/catalog/viewpoint.h"
 #include "app/ephemeris/spice_error.h"
+#include "app/shell/prompts.h"
 #include "app/textures/network_texture_loader.h"
 #include "app/view/observer_action.h"
 #include "app/view/simulation_settings.h"
+#include "common/constants.h"
 #include "tavril/geometry/celestial_coordinate_grid.h"
 #include "tavril/geometry/constellation_figure_table.h"
 #include "tavril/geometry/constellations_layer.h"
@@ -18,26 +21,33 @@
 #include "tavril/render/texture_font.h"
 #include "tavril/render/texture_map.h"
 #include "tavril/render/universe_renderer.h"
+#include "tavril/scene/arc.h"
 #include "tavril/scene/body.h"
 #include "tavril/scene/body_fixed_frame.h"
 #include "tavril/scene/calendar_date.h"
+#include "tavril/scene/fixed_rotation_model.h"
 #include "tavril/scene/inertial_frame.h"
 #include "tavril/scene/light_source.h"
 #include "tavril/scene/observer.h"
 #include "tavril/scene/universe.h"
 #include "tavril/visualizers/label_visualizer.h"
 #include "tavril/visualizers/sky_label_layer.h"
+#include "tavril/visualizers/vector_visualizer.h"
 #include "tests/support/eigen_expect.h"
 #include "tests/support/facing_square_geometry.h"
 #include "tests/support/scene_builders.h"
 #include "tests/support/scratch_directory.h"
 
 #include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QQmlError>
 #include <QSettings>
@@ -818,3 +828,137 @@ TEST_F(UniverseViewTest, SunGlareFollowsItsSwitchAndGivesBackItsQueriesAtTeardow
 }
 
 } // namespace
+
+namespace {
+
+// Answers the view's modal dialogs: sets the named fields of the dialog and
+// the unit box, then closes it with the result.
+class DialogAnswer : public Prompts {
+public:
+    DialogAnswer() { Prompts::setCurrent(this); }
+    ~DialogAnswer() override { Prompts::setCurrent(nullptr); }
+
+    int runDialog(QDialog* dialog) override
+    {
+        ++openings;
+        for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+            QLineEdit* edit = dialog->findChild<QLineEdit*>(it.key());
+            EXPECT_NE(edit, nullptr) << it.key().toStdString();
+            if (edit) {
+                edit->setText(it.value());
+            }
+        }
+        if (unitIndex >= 0) {
+            dialog->findChild<QComboBox*>(QStringLiteral("units"))->setCurrentIndex(unitIndex);
+        }
+        return result;
+    }
+
+    QMap<QString, QString> fields;
+    int unitIndex = -1;
+    int result = QDialog::Accepted;
+    int openings = 0;
+};
+
+} // namespace
+
+TEST_F(UniverseViewTest, JumpToPointOfViewPlacesTheCameraInTheSelectedBodysFrame)
+{
+    UniverseView& view = makeView();
+    DialogAnswer answer;
+    view.jumpToPointOfView();
+    EXPECT_EQ(answer.openings, 0) << "no body is selected";
+
+    // Mars turned a quarter about its z axis, selected by a viewpoint centred on it.
+    const Eigen::Vector3d marsPosition(2.0e8, 1.0e7, -3.0e6);
+    auto mars = testsupport::makeFixedEntity("Solar System/Mars", marsPosition);
+    testsupport::arcOf(*mars)->setRotationModel(makeCounted<FixedRotationModel>(testsupport::rotationZ(kHalfPi)));
+    auto sun = testsupport::makeFixedEntity("Sun", Eigen::Vector3d::Zero());
+    view.replaceEntity(mars, nullptr);
+    view.replaceEntity(sun, nullptr);
+    auto viewpoint = makeCounted<Viewpoint>(mars, 5.0e4);
+    viewpoint->setReferenceBody(sun);
+    view.setViewpoint(viewpoint.get());
+    ASSERT_EQ(view.selectedEntity(), mars.get());
+
+    const Eigen::Vector3d before = view.observer()->absolutePosition(view.simulationTime());
+    answer.result = QDialog::Rejected;
+    view.jumpToPointOfView();
+    EXPECT_EQ(answer.openings, 1);
+    EXPECT_TRUE(testsupport::vectorsNear(view.observer()->absolutePosition(view.simulationTime()), before, 0.0));
+    EXPECT_TRUE(view.statusMessage().isEmpty());
+    EXPECT_EQ(m_settings->observerFrame(), SimulationSettings::Inertial);
+
+    struct Case {
+        QMap<QString, QString> fields;
+        int unitIndex;
+        Eigen::Vector3d position; // km in Mars's fixed axes
+        Eigen::Vector3d look; // unit, in Mars's fixed axes
+        Eigen::Vector3d up;
+    };
+    const Case cases[] = {
+        // The dialog's own values: 10000 km along +x looking back at the centre, +z up.
+        { {}, -1, { 10000.0, 0.0, 0.0 }, { -1.0, 0.0, 0.0 }, { 0.0, 0.0, 1.0 } },
+        { { { "posX", "100" }, { "posY", "0" }, { "posZ", "50" }, { "lookX", "0" }, { "lookY", "-2" }, { "lookZ", "0" },
+              { "upX", "0" }, { "upY", "0.5" }, { "upZ", "3" } },
+            1, { 160.9344, 0.0, 80.4672 }, { 0.0, -1.0, 0.0 }, { 0.0, 0.0, 1.0 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position.x());
+        m_settings->setObserverFrame(SimulationSettings::Inertial);
+        m_settings->setCenterIndicatorVisibility(true);
+        answer.fields = c.fields;
+        answer.unitIndex = c.unitIndex;
+        answer.result = QDialog::Accepted;
+        view.jumpToPointOfView();
+        // The jump is a camera action, carried out at the next tick.
+        ASSERT_NE(view.currentAction(), nullptr);
+        view.tick(0.0);
+        EXPECT_EQ(view.currentAction(), nullptr);
+
+        Observer* observer = view.observer();
+        const double t = view.simulationTime();
+        EXPECT_EQ(observer->center(), mars.get());
+        EXPECT_NE(dynamic_cast<BodyFixedFrame*>(observer->positionFrame()), nullptr);
+        EXPECT_EQ(observer->pointingFrame(), observer->positionFrame());
+        EXPECT_TRUE(testsupport::vectorsNear(observer->position(), c.position, 1e-9));
+        // The camera looks along its -z axis with +y up.
+        const Eigen::Quaterniond& q = observer->orientation();
+        EXPECT_TRUE(testsupport::vectorsNear(q * Eigen::Vector3d(0, 0, -1), c.look, 1e-12));
+        EXPECT_TRUE(testsupport::vectorsNear(q * Eigen::Vector3d(0, 1, 0), c.up, 1e-12));
+        // In space: Mars's +x is the inertial +y.
+        const Eigen::Quaterniond turn = testsupport::rotationZ(kHalfPi);
+        EXPECT_TRUE(testsupport::vectorsNear(observer->absolutePosition(t), marsPosition + turn * c.position, 1e-6));
+        EXPECT_TRUE(testsupport::vectorsNear(
+            observer->absoluteOrientation(t) * Eigen::Vector3d(0, 0, -1), turn * c.look, 1e-12));
+
+        EXPECT_EQ(view.statusMessage(), QStringLiteral("Jump to Mars Point of View"));
+        EXPECT_EQ(m_settings->observerFrame(), SimulationSettings::BodyFixed);
+        EXPECT_FALSE(m_settings->centerIndicatorVisibility());
+    }
+    EXPECT_EQ(answer.openings, 3);
+}
+
+TEST_F(UniverseViewTest, OwnsItsFrameAndVectorDialogs)
+{
+    m_settings->setVectorScaleFactor(0.25f);
+    UniverseView& view = makeView();
+    auto body = testsupport::makeFixedEntity("Probe", Eigen::Vector3d::Zero());
+    FrameDialog* frames = view.frameDialog();
+    frames->setBody(body.get());
+    frames->loadFrameList();
+    QListWidget* list = frames->findChild<QListWidget*>(QStringLiteral("listWidget"));
+    const QList<QListWidgetItem*> j2000 = list->findItems(QStringLiteral("J2000"), Qt::MatchExactly);
+    ASSERT_EQ(j2000.size(), 1);
+    j2000.first()->setCheckState(Qt::Checked);
+    // The arrows take their scale from the view's settings; without geometry they are one unit long.
+    auto* arrow = dynamic_cast<VectorVisualizer*>(body->visualizer("J2000: Z"));
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_DOUBLE_EQ(arrow->scale(), 0.25);
+    EXPECT_DOUBLE_EQ(arrow->vectorGeometry()->size(), 1.0);
+
+    view.vectorPropertiesDialog()->setVisualizer(CountedPtr<VectorVisualizer>(arrow));
+    EXPECT_EQ(view.vectorPropertiesDialog()->visualizer(), arrow);
+    EXPECT_FALSE(frames->isVisible());
+    EXPECT_FALSE(view.vectorPropertiesDialog()->isVisible());
+}

@@ -1,0 +1,107 @@
+#include "app/shell/point_of_view_dialog.h"
+
+#include "tests/support/eigen_expect.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QLineEdit* field(const PointOfViewDialog& dialog, const char* name)
+{
+    return dialog.findChild<QLineEdit*>(QString::fromLatin1(name));
+}
+
+// The default locale for the life of a test.
+class DefaultLocale {
+public:
+    explicit DefaultLocale(const QLocale& locale)
+        : m_saved(QLocale())
+    {
+        QLocale::setDefault(locale);
+    }
+    ~DefaultLocale() { QLocale::setDefault(m_saved); }
+
+private:
+    QLocale m_saved;
+};
+
+TEST(PointOfViewDialog, OpensAtTenThousandKilometresAlongXLookingAtTheCentre)
+{
+    PointOfViewDialog dialog;
+    EXPECT_TRUE(testsupport::vectorsNear(dialog.position(), Eigen::Vector3d(10000.0, 0.0, 0.0), 0.0));
+    EXPECT_TRUE(testsupport::vectorsNear(dialog.lookDirection(), Eigen::Vector3d(-1.0, 0.0, 0.0), 0.0));
+    EXPECT_TRUE(testsupport::vectorsNear(dialog.upVector(), Eigen::Vector3d(0.0, 0.0, 1.0), 0.0));
+    EXPECT_EQ(dialog.findChild<QComboBox*>(QStringLiteral("units"))->currentText(), QStringLiteral("km"));
+}
+
+TEST(PointOfViewDialog, MilesAreReadAsKilometres)
+{
+    PointOfViewDialog dialog;
+    dialog.findChild<QComboBox*>(QStringLiteral("units"))->setCurrentIndex(1);
+    QLineEdit* posX = field(dialog, "posX");
+    posX->clear();
+    QTest::keyClicks(posX, QStringLiteral("100"));
+    EXPECT_TRUE(testsupport::vectorsNear(dialog.position(), Eigen::Vector3d(160.9344, 0.0, 0.0), 1e-12));
+    // Directions have no unit.
+    EXPECT_TRUE(testsupport::vectorsNear(dialog.lookDirection(), Eigen::Vector3d(-1.0, 0.0, 0.0), 0.0));
+}
+
+// Whatever the user's locale, a field holds only what QString::toDouble reads
+// as it is shown: a comma never gets in, so "2,5" cannot read as 0.
+TEST(PointOfViewDialog, FieldsTakeOnlyNumbersAsTheyAreRead)
+{
+    const QLocale locales[] = { QLocale::c(), QLocale(QLocale::German, QLocale::Germany) };
+    struct Case {
+        const char* keys;
+        double expected;
+    };
+    const Case cases[] = {
+        { "2.5", 2.5 },
+        { "2,5", 25.0 },
+        { "1,500", 1500.0 },
+        { "-0.5e3", -500.0 },
+    };
+    const char* const fields[] = { "posX", "lookY", "upZ" };
+    for (const QLocale& locale : locales) {
+        const DefaultLocale scoped(locale);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(locale.name().toStdString() + " " + c.keys);
+            PointOfViewDialog dialog;
+            for (const char* name : fields) {
+                QLineEdit* edit = field(dialog, name);
+                edit->clear();
+                QTest::keyClicks(edit, QString::fromLatin1(c.keys));
+                EXPECT_FALSE(edit->text().contains(QLatin1Char(','))) << name;
+            }
+            const double read[] = { dialog.position().x(), dialog.lookDirection().y(), dialog.upVector().z() };
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(read[i], QLocale::c().toDouble(field(dialog, fields[i])->text())) << fields[i];
+                EXPECT_EQ(read[i], c.expected) << fields[i];
+            }
+        }
+    }
+}
+
+TEST(PointOfViewDialog, ShowsItsForm)
+{
+    PointOfViewDialog dialog;
+    dialog.show();
+    const QImage image = dialog.grab().toImage();
+    image.save(QStringLiteral(ORRELIS_SCREENSHOT_DIR "/point_of_view_dialog.png"));
+    EXPECT_EQ(image.size(), QSize(438, 313));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Point of View"));
+    for (const char* name : { "posX", "posY", "posZ", "lookX", "lookY", "lookZ", "upX", "upY", "upZ" }) {
+        QLineEdit* edit = field(dialog, name);
+        ASSERT_NE(edit, nullptr) << name;
+        EXPECT_TRUE(edit->isVisible()) << name;
+        EXPECT_NE(edit->validator(), nullptr) << name;
+    }
+    dialog.hide();
+}
+
+} // namespace
