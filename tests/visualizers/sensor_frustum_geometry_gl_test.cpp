@@ -98,7 +98,21 @@ protected:
 // A frustum on a source at the origin with the ICRF axes, looking along +z.
 struct Scene {
     CountedPtr<tavril::Entity> source = testsupport::makeFixedEntity("source", Eigen::Vector3d::Zero());
+    CountedPtr<tavril::Entity> farTarget = testsupport::makeFixedEntity("far away", Eigen::Vector3d(1e6, 0.0, 0.0));
     CountedPtr<SensorFrustumGeometry> frustum = makeCounted<SensorFrustumGeometry>();
+
+    // 120° across and 100 km long, its target far aside: every ray ends at the range.
+    void makeWide(int shape, float frustumOpacity)
+    {
+        frustum->setFrustumShape(shape);
+        frustum->setHorizontalFov(kWideFov);
+        frustum->setVerticalFov(kWideFov);
+        frustum->setRange(100.0);
+        frustum->setFrustumOpacity(frustumOpacity);
+        frustum->setSource(source.get());
+        frustum->setTarget(farTarget.get());
+    }
+    static constexpr double kWideFov = 120.0 * kRadiansPerDegree;
 };
 
 // A sphere of the radius (km) at the position.
@@ -188,15 +202,9 @@ TEST_F(SensorFrustumGLTest, OutlineAndGridLoopsProjectOntoTheirCircles)
     // and the seven loops at k/8 of it come out as circles 24 to 110 pixels across.
     placeView(*m_rc, 50.0);
     Scene scene;
-    const double fov = 120.0 * kRadiansPerDegree;
-    scene.frustum->setHorizontalFov(fov);
-    scene.frustum->setVerticalFov(fov);
-    scene.frustum->setRange(100.0);
-    scene.frustum->setFrustumOpacity(0.0f);
+    scene.makeWide(tavril::Elliptical, 0.0f);
     scene.frustum->setGridOpacity(1.0f);
-    scene.frustum->setSource(scene.source.get());
-    auto target = testsupport::makeFixedEntity("far away", Eigen::Vector3d(1e6, 0.0, 0.0));
-    scene.frustum->setTarget(target.get());
+    const double fov = Scene::kWideFov;
     for (int pass = 0; pass < 2; ++pass) {
         m_rc->setRenderPass(pass);
         scene.frustum->render(*m_rc, 0.0);
@@ -240,15 +248,8 @@ TEST_F(SensorFrustumGLTest, APyramidHasSpokesToItsCornersOnly)
 {
     placeView(*m_rc, 50.0);
     Scene scene;
-    scene.frustum->setFrustumShape(tavril::Rectangular);
-    scene.frustum->setHorizontalFov(120.0 * kRadiansPerDegree);
-    scene.frustum->setVerticalFov(120.0 * kRadiansPerDegree);
-    scene.frustum->setRange(100.0);
-    scene.frustum->setFrustumOpacity(0.0f);
+    scene.makeWide(tavril::Rectangular, 0.0f);
     scene.frustum->setGridOpacity(1.0f);
-    scene.frustum->setSource(scene.source.get());
-    auto target = testsupport::makeFixedEntity("far away", Eigen::Vector3d(1e6, 0.0, 0.0));
-    scene.frustum->setTarget(target.get());
     m_rc->setRenderPass(1);
     scene.frustum->render(*m_rc, 0.0);
     testsupport::saveScreenshotPng("sensor_frustum_pyramid");
@@ -290,17 +291,11 @@ TEST_F(SensorFrustumGLTest, ATranslucentFrustumDrawsInTheTranslucentPassOnly)
         clear();
         placeView(*rc, 50.0);
         Scene scene;
-        scene.frustum->setHorizontalFov(120.0 * kRadiansPerDegree);
-        scene.frustum->setVerticalFov(120.0 * kRadiansPerDegree);
-        scene.frustum->setRange(100.0);
-        scene.frustum->setFrustumOpacity(c.opacity);
+        scene.makeWide(tavril::Elliptical, c.opacity);
         scene.frustum->setFrustumColor(tavril::Spectrum(1.0f, 0.0f, 0.0f));
-        scene.frustum->setSource(scene.source.get());
-        auto target = testsupport::makeFixedEntity("far away", Eigen::Vector3d(1e6, 0.0, 0.0));
-        scene.frustum->setTarget(target.get());
         // Inside the surface, between the loops at 4/8 and 5/8 and between two spokes.
         const double theta = kTwoPi / 16.0;
-        const double half = 60.0 * kRadiansPerDegree;
+        const double half = Scene::kWideFov / 2.0;
         const Eigen::Vector3d rimPoint = 100.0
             * Eigen::Vector3d(std::sin(half) * std::cos(theta), std::sin(half) * std::sin(theta), std::cos(half));
         const Eigen::Vector2d inside = (project(rimPoint * 4.0 / 8.0) + project(rimPoint * 5.0 / 8.0)) / 2.0;
