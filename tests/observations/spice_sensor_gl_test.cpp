@@ -166,6 +166,14 @@ TEST_F(SensorOnMission, SensorsShowOnlyDuringTheirWindowsAndTrackTheirRange)
         EXPECT_EQ(sensor->footprintPoints().size(), c.drawn ? 48u : 0u);
     }
 
+    // A sensor whose field of view was never read has no bounds: shown, but nothing to draw.
+    auto unread = makeCounted<SpiceSensor>(CameraId);
+    unread->setSource(source.get());
+    unread->setTarget(target.get());
+    unread->render(*m_rc, 0.0);
+    EXPECT_TRUE(unread->isSensorOn());
+    EXPECT_TRUE(unread->footprintPoints().empty());
+
     // Tracking, the range follows the target; every ray then reaches that depth along the boresight.
     auto sensor = makeCounted<SpiceSensor>(CameraId);
     ASSERT_TRUE(sensor->readFieldOfView());
