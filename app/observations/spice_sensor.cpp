@@ -225,8 +225,8 @@ void SpiceSensor::render(tavril::RenderContext& rc, double t)
         setRange(placement.separation.norm());
     }
     // Not normalised: the range bounds the depth along the boresight rather than the length of each ray.
-    for (const Eigen::Vector3d& p :
-        tavril::fieldOfViewOutline(frustumShape(), m_boresight, m_fovBounds, m_samplesPerEdge)) {
+    tavril::fieldOfViewOutline(frustumShape(), m_boresight, m_fovBounds, m_samplesPerEdge, m_directions);
+    for (const Eigen::Vector3d& p : m_directions) {
         m_footprintPoints.push_back(placement.frustumToInertial * p * edgeDistance(placement, p));
     }
     drawFrustum(rc, placement.sourceOrientation, tavril::fieldOfViewSpokeStep(frustumShape(), m_samplesPerEdge));

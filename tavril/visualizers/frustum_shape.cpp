@@ -17,9 +17,17 @@ constexpr int kPointsPerRectangleEdge = SensorFrustumPointCount / 4;
 
 std::vector<Eigen::Vector3d> sensorFrustumDirections(int shape, double horizontalFov, double verticalFov)
 {
+    std::vector<Eigen::Vector3d> directions;
+    sensorFrustumDirections(shape, horizontalFov, verticalFov, directions);
+    return directions;
+}
+
+void sensorFrustumDirections(
+    int shape, double horizontalFov, double verticalFov, std::vector<Eigen::Vector3d>& directions)
+{
     const double h = std::tan(horizontalFov / 2.0);
     const double v = std::tan(verticalFov / 2.0);
-    std::vector<Eigen::Vector3d> directions;
+    directions.clear();
     directions.reserve(SensorFrustumPointCount);
     for (int i = 0; i < SensorFrustumPointCount; ++i) {
         double x = 0.0;
@@ -52,7 +60,6 @@ std::vector<Eigen::Vector3d> sensorFrustumDirections(int shape, double horizonta
         }
         directions.push_back(Eigen::Vector3d(x, y, 1.0).normalized());
     }
-    return directions;
 }
 
 int requiredFieldOfViewBounds(int shape)
@@ -73,8 +80,16 @@ std::vector<Eigen::Vector3d> fieldOfViewOutline(
     int shape, const Eigen::Vector3d& boresight, const std::vector<Eigen::Vector3d>& bounds, int samplesPerEdge)
 {
     std::vector<Eigen::Vector3d> points;
+    fieldOfViewOutline(shape, boresight, bounds, samplesPerEdge, points);
+    return points;
+}
+
+void fieldOfViewOutline(int shape, const Eigen::Vector3d& boresight, const std::vector<Eigen::Vector3d>& bounds,
+    int samplesPerEdge, std::vector<Eigen::Vector3d>& points)
+{
+    points.clear();
     if (samplesPerEdge < 1 || bounds.size() < std::size_t(requiredFieldOfViewBounds(shape))) {
-        return points;
+        return;
     }
     if (shape == Circle || shape == Elliptical) {
         const Eigen::Vector3d a = bounds[0] - boresight;
@@ -93,7 +108,7 @@ std::vector<Eigen::Vector3d> fieldOfViewOutline(
             const double theta = kTwoPi * i / count;
             points.push_back(boresight + a * std::cos(theta) + b * std::sin(theta));
         }
-        return points;
+        return;
     }
     const std::size_t n = bounds.size();
     points.reserve(n * std::size_t(samplesPerEdge));
@@ -104,7 +119,6 @@ std::vector<Eigen::Vector3d> fieldOfViewOutline(
             points.push_back(from + (to - from) * (double(j) / samplesPerEdge));
         }
     }
-    return points;
 }
 
 int fieldOfViewSpokeStep(int shape, int samplesPerEdge)

@@ -25,6 +25,9 @@ constexpr int SensorFrustumPointCount = 48;
 // edges of 12 points from the lower left corner, counter-clockwise seen from
 // behind, with the corners at (±0.5 tan(h/2), ±0.5 tan(v/2), 1).
 std::vector<Eigen::Vector3d> sensorFrustumDirections(int shape, double horizontalFov, double verticalFov);
+// The same into `directions`, replacing what it held (no allocation once it has the room).
+void sensorFrustumDirections(
+    int shape, double horizontalFov, double verticalFov, std::vector<Eigen::Vector3d>& directions);
 
 // The least number of boundary vectors an instrument's shape needs: 1 for a
 // circle, 2 for an ellipse, 4 for a rectangle, 3 for a polygon or anything else.
@@ -41,6 +44,9 @@ int requiredFieldOfViewBounds(int shape);
 // is below 1.
 std::vector<Eigen::Vector3d> fieldOfViewOutline(
     int shape, const Eigen::Vector3d& boresight, const std::vector<Eigen::Vector3d>& bounds, int samplesPerEdge);
+// The same into `points`, replacing what it held (no allocation once it has the room).
+void fieldOfViewOutline(int shape, const Eigen::Vector3d& boresight, const std::vector<Eigen::Vector3d>& bounds,
+    int samplesPerEdge, std::vector<Eigen::Vector3d>& points);
 
 // Spokes of an instrument's outline run to its vertices: every
 // samplesPerEdge-th point of a rectangle or polygon outline from point 0.

@@ -119,7 +119,8 @@ void SensorFrustumGeometry::render(RenderContext& rc, double t)
     if (!place(t, placement)) {
         return;
     }
-    for (const Eigen::Vector3d& u : sensorFrustumDirections(m_frustumShape, m_horizontalFov, m_verticalFov)) {
+    sensorFrustumDirections(m_frustumShape, m_horizontalFov, m_verticalFov, m_directions);
+    for (const Eigen::Vector3d& u : m_directions) {
         m_footprintPoints.push_back(placement.frustumToInertial * u * edgeDistance(placement, u));
     }
     drawFrustum(rc, placement.sourceOrientation, m_frustumShape == Rectangular ? kPyramidSpokeStep : kConeSpokeStep);

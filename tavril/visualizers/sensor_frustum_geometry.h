@@ -101,6 +101,8 @@ protected:
     void drawFrustum(RenderContext& rc, const Eigen::Quaterniond& sourceOrientation, int spokeStep) const;
 
     std::vector<Eigen::Vector3d> m_footprintPoints;
+    // Edge directions of the current draw, kept so that drawing allocates nothing once warm.
+    std::vector<Eigen::Vector3d> m_directions;
 
 private:
     Eigen::Quaterniond m_orientation = Eigen::Quaterniond::Identity();
