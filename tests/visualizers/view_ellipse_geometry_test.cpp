@@ -10,6 +10,7 @@
 #include "tavril/visualizers/view_ellipse_visualizer.h"
 #include "tests/support/debug_log_capture.h"
 #include "tests/support/eigen_expect.h"
+#include "tests/support/ellipsoid_geometry.h"
 #include "tests/support/gl_test.h"
 #include "tests/support/scene_builders.h"
 #include "tests/support/sphere_geometry.h"
@@ -22,23 +23,9 @@ using tavril::CountedPtr;
 using tavril::makeCounted;
 using tavril::RenderContext;
 using tavril::ViewEllipseGeometry;
+using testsupport::EllipsoidGeometry;
 
 namespace {
-
-class EllipsoidGeometry : public tavril::Geometry {
-public:
-    explicit EllipsoidGeometry(const Eigen::Vector3d& semiAxes)
-        : m_semiAxes(semiAxes)
-    {
-    }
-    void render(RenderContext& /*rc*/, double /*t*/) override { }
-    float boundingSphereRadius() const override { return float(m_semiAxes.maxCoeff()); }
-    bool isEllipsoidal() const override { return true; }
-    tavril::AlignedEllipsoid ellipsoid() const override { return tavril::AlignedEllipsoid(m_semiAxes); }
-
-private:
-    Eigen::Vector3d m_semiAxes;
-};
 
 class RecordingSink : public tavril::LineStripSink {
 public:
@@ -134,8 +121,8 @@ TEST_F(ViewEllipseDrawing, OutlineIsTheTerminatorInBodyAxes)
     }
 
     // Turned a quarter about z, the body sees the Sun along its −y axis.
-    testsupport::arcOf(*body)->setRotationModel(
-        makeCounted<tavril::FixedRotationModel>(Eigen::Quaterniond(Eigen::AngleAxisd(EIGEN_PI / 2, Eigen::Vector3d::UnitZ()))));
+    testsupport::arcOf(*body)->setRotationModel(makeCounted<tavril::FixedRotationModel>(
+        Eigen::Quaterniond(Eigen::AngleAxisd(EIGEN_PI / 2, Eigen::Vector3d::UnitZ()))));
     ASSERT_GT(drawFrom(4000.0), 0.0f);
     for (const Eigen::Vector3d& v : sink.vertices) {
         EXPECT_NEAR(v.y(), 0.0, 1e-6);
