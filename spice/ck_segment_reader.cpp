@@ -1,8 +1,10 @@
 #include "spice/ck_segment_reader.h"
 
 #include "spice/constant_rate_pointing_reader.h"
+#include "spice/discrete_pointing_reader.h"
 #include "spice/error_subsystem.h"
 #include "spice/interpolated_pointing_reader.h"
+#include "spice/sliding_window_pointing_reader.h"
 
 #include <Eigen/Geometry>
 
@@ -13,15 +15,20 @@ namespace spice {
 std::unique_ptr<CkSegmentReader> openCkSegmentReader(int type, bool hasAngularVelocity, const DafArray& array)
 {
     switch (type) {
+    case 1:
+        return DiscretePointingReader::open(hasAngularVelocity, array);
     case 2:
         return ConstantRatePointingReader::open(array);
     case 3:
         return InterpolatedPointingReader::open(hasAngularVelocity, array);
+    case 5:
+        return SlidingWindowPointingReader::open(array);
     default:
         signalError("SPICE(CKUNKNOWNDATATYPE)",
             "The " + array.description() + " holds data of CK type " + std::to_string(type)
-                + ", which this program does not read; it reads types 2 (constant angular velocity over intervals) "
-                  "and 3 (linear interpolation of pointing instances).");
+                + ", which this program does not read; it reads types 1 (discrete pointing instances), 2 (constant "
+                  "angular velocity over intervals), 3 (linear interpolation of pointing instances) and 5 "
+                  "(polynomial interpolation over a sliding window).");
         return nullptr;
     }
 }

@@ -1,5 +1,7 @@
 #include "spice/pck_file.h"
 
+#include "spice/chebyshev_segment_reader.h"
+#include "spice/chebyshev_velocity_segment_reader.h"
 #include "spice/error_subsystem.h"
 
 namespace spice {
@@ -8,6 +10,8 @@ namespace {
 
 // Chebyshev polynomials for the three angles over records of equal length.
 constexpr int kChebyshevAngles = 2;
+// Chebyshev polynomials for the angles' rates, with the angles at each record's midpoint.
+constexpr int kChebyshevAngleRates = 20;
 
 } // namespace
 
@@ -25,14 +29,18 @@ PckSegment::PckSegment(DafFile& file, const DafSummary& summary, int index)
 bool PckSegment::angles(double et, double values[6])
 {
     if (!m_reader) {
-        if (m_type != kChebyshevAngles) {
+        // The layouts of SPK types 2 and 20, with the three angles in place of the three coordinates.
+        if (m_type == kChebyshevAngles) {
+            m_reader = ChebyshevSegmentReader::open(2, m_array);
+        } else if (m_type == kChebyshevAngleRates) {
+            m_reader = ChebyshevVelocitySegmentReader::open(m_array);
+        } else {
             signalError("SPICE(NOTSUPPORTED)",
                 "The " + m_array.description() + " holds data of binary PCK type " + std::to_string(m_type)
-                    + ", which this program does not read; it reads type 2 (Chebyshev polynomials for the angles).");
+                    + ", which this program does not read; it reads types 2 (Chebyshev polynomials for the angles) "
+                      "and 20 (Chebyshev polynomials for their rates).");
             return false;
         }
-        // The layout of SPK type 2, with the three angles in place of the three coordinates.
-        m_reader = ChebyshevSegmentReader::open(2, m_array);
         if (!m_reader) {
             return false;
         }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "spice/chebyshev_segment_reader.h"
 #include "spice/daf_array.h"
 #include "spice/segment_file.h"
+#include "spice/spk_segment_reader.h"
 
 #include <memory>
 
@@ -37,7 +37,7 @@ private:
     int m_frame = 0;
     int m_type = 0;
     DafArray m_array;
-    std::unique_ptr<ChebyshevSegmentReader> m_reader;
+    std::unique_ptr<SpkSegmentReader> m_reader;
 };
 
 // A loaded binary PCK file: its DAF and its segments in file order.

@@ -15,6 +15,26 @@ double interpolateLagrange(const double* x, const double* y, int stride, int n, 
     return work[0];
 }
 
+void interpolateLagrange(
+    const double* x, const double* y, int stride, int n, double t, double& value, double& derivative, double* work)
+{
+    double* p = work;
+    double* d = work + n;
+    for (int i = 0; i < n; ++i) {
+        p[i] = y[i * stride];
+        d[i] = 0.0;
+    }
+    for (int j = 1; j < n; ++j) {
+        for (int i = 0; i < n - j; ++i) {
+            const double c = 1.0 / (x[i] - x[i + j]);
+            d[i] = ((t - x[i + j]) * d[i] + p[i] + (x[i] - t) * d[i + 1] - p[i + 1]) * c;
+            p[i] = ((t - x[i + j]) * p[i] + (x[i] - t) * p[i + 1]) * c;
+        }
+    }
+    value = p[0];
+    derivative = d[0];
+}
+
 void interpolateHermite(const double* x, const double* f, const double* df, int stride, int n, double t, double& value,
     double& derivative, double* work)
 {

@@ -10,10 +10,13 @@
 
 #include <Eigen/Geometry>
 
+#include <cmath>
+
 namespace {
 
 using testsupport::ConstantRateInterval;
 using testsupport::PointingInstance;
+using testsupport::PointingPacket;
 
 // 256 ticks a second from ET 0; the bus frame reads the CK of structure -900000.
 const char* const kClockAndFrame = "KPL/SCLK\n\\begindata\n"
@@ -38,6 +41,18 @@ struct Spin {
     PointingInstance instance(double et) const
     {
         return { et * kTicksPerSecond, Eigen::Quaterniond(cMatrix(et)), axis * rate };
+    }
+    // q(t) = q0 r(t)*, with r(t) the turn by rate t about the axis, and its derivative.
+    PointingPacket packet(double et, double sign = 1.0) const
+    {
+        const double half = 0.5 * rate * et;
+        const Eigen::Quaterniond turnRate(-std::sin(half) * 0.5 * rate, std::cos(half) * 0.5 * rate * axis.x(),
+            std::cos(half) * 0.5 * rate * axis.y(), std::cos(half) * 0.5 * rate * axis.z());
+        const Eigen::Quaterniond q = initial * Eigen::Quaterniond(Eigen::AngleAxisd(2.0 * half, axis)).conjugate();
+        const Eigen::Quaterniond dq = initial * turnRate.conjugate();
+        const Eigen::Vector4d rate4(dq.w(), dq.x(), dq.y(), dq.z());
+        return { et * kTicksPerSecond, Eigen::Quaterniond(sign * q.coeffs()), sign * rate4, axis * rate,
+            Eigen::Vector3d::Zero() };
     }
 };
 
@@ -175,11 +190,21 @@ TEST_F(CkPointingTest, DamagedSegmentsAndMissingClocksFailClearly)
     std::vector<double> badSize = testsupport::constantRateWords(
         { { 0.0, 2560.0, Eigen::Quaterniond::Identity(), Eigen::Vector3d::Zero(), 1.0 / 256.0 } });
     badSize.push_back(1.0);
+    const std::vector<PointingPacket> packets { spin.packet(0.0), spin.packet(5.0), spin.packet(10.0) };
+    std::vector<double> windowTooSmall = testsupport::slidingWindowPointingWords(packets, { 0.0 }, 0, 2, 1.0 / 256.0);
+    windowTooSmall[windowTooSmall.size() - 3] = 1.0;
+    const std::vector<double> startBetweenPackets
+        = testsupport::slidingWindowPointingWords(packets, { 0.0, 7.0 * kTicksPerSecond }, 1, 2, 1.0 / 256.0);
+    std::vector<double> discreteCount = testsupport::discretePointingWords({ spin.instance(0.0) }, true);
+    discreteCount.insert(discreteCount.begin(), 0.0);
     const Case cases[] = {
         { "count.bc", 3, wrongCount, "SPICE(INVALIDSEGMENT)", "number of pointing instances" },
         { "zero.bc", 3, zeroQuaternion, "SPICE(INVALIDSEGMENT)", "quaternion" },
         { "size.bc", 2, badSize, "SPICE(INVALIDSEGMENT)", "N records of 8 words" },
-        { "type1.bc", 1, words, "SPICE(CKUNKNOWNDATATYPE)", "CK type 1" },
+        { "type4.bc", 4, words, "SPICE(CKUNKNOWNDATATYPE)", "CK type 4" },
+        { "window.bc", 5, windowTooSmall, "SPICE(INVALIDSEGMENT)", "window size" },
+        { "start.bc", 5, startBetweenPackets, "SPICE(INVALIDSEGMENT)", "interval start 2" },
+        { "discrete.bc", 1, discreteCount, "SPICE(INVALIDSEGMENT)", "pointing instances need" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,4 +228,70 @@ TEST_F(CkPointingTest, DamagedSegmentsAndMissingClocksFailClearly)
     double m[3][3];
     pxform_c("LOST_BUS", "J2000", 5.0, m);
     EXPECT_NE(expectError("SPICE(KERNELVARNOTFOUND)").find("SCLK_DATA_TYPE_800"), std::string::npos);
+}
+
+TEST_F(CkPointingTest, DiscreteInstancesGivePointingAtTheirTimesOnly)
+{
+    const Spin spin;
+    const std::vector<PointingInstance> instances { spin.instance(0.0), spin.instance(10.0), spin.instance(20.0) };
+    for (bool rates : { true, false }) {
+        SCOPED_TRACE(rates ? "with rates" : "without rates");
+        const std::string path
+            = ckFile("bus.bc", { { 0.0, 20.0, 1, rates, testsupport::discretePointingWords(instances, rates) } });
+        ASSERT_TRUE(load(path));
+        for (double et : { 0.0, 10.0, 20.0 }) {
+            EXPECT_TRUE(busAttitude(et).isApprox(spin.cMatrix(et), 1e-15)) << et;
+            EXPECT_TRUE(busRate(et).isApprox(rates ? Eigen::Vector3d(spin.axis * spin.rate) : Eigen::Vector3d::Zero(),
+                1e-15))
+                << et;
+        }
+        for (double et : { 5.0, 19.99, -1.0 }) {
+            noPointing(et);
+        }
+        unload_c(path.c_str());
+    }
+}
+
+TEST_F(CkPointingTest, SlidingWindowSubtypesFollowTheirIntervalsTurns)
+{
+    // Two intervals of packets every half second, each of its own turn: a
+    // window reaching across the gap would mix them near its ends. Every
+    // other packet holds the quaternion's negative, the same attitude.
+    const Spin spin;
+    const Spin other { Eigen::Quaterniond(0.2, 0.9, 0.1, -0.3).normalized(), Eigen::Vector3d::UnitZ(), -0.1 };
+    std::vector<PointingPacket> packets;
+    for (int i = 0; i <= 100; ++i) {
+        packets.push_back(spin.packet(0.5 * i, i % 2 == 0 ? 1.0 : -1.0));
+    }
+    for (int i = 0; i <= 80; ++i) {
+        packets.push_back(other.packet(60.0 + 0.5 * i, i % 2 == 0 ? 1.0 : -1.0));
+    }
+    for (int subtype = 0; subtype <= 3; ++subtype) {
+        SCOPED_TRACE(subtype);
+        const std::vector<double> words = testsupport::slidingWindowPointingWords(
+            packets, { 0.0, 60.0 * kTicksPerSecond }, subtype, 8, 1.0 / kTicksPerSecond);
+        const std::string path = ckFile("bus.bc", { { 0.0, 100.0, 5, false, words } });
+        ASSERT_TRUE(load(path));
+        // Lagrange's polynomial has half the Hermite's degree, and near an
+        // interval's end the window is cut to four or five packets.
+        const bool hermite = subtype == 0 || subtype == 2;
+        const double attitudeTolerance = hermite ? 1e-11 : 1e-8;
+        const double rateTolerance = hermite ? 1e-9 : 5e-8;
+        for (double et : { 0.0, 0.3, 17.25, 49.8, 50.0 }) {
+            SCOPED_TRACE(et);
+            EXPECT_TRUE(busAttitude(et).isApprox(spin.cMatrix(et), attitudeTolerance));
+            EXPECT_LT((busRate(et) - spin.axis * spin.rate).norm(), rateTolerance) << busRate(et).transpose();
+        }
+        for (double et : { 60.0, 60.1, 83.0, 99.9, 100.0 }) {
+            SCOPED_TRACE(et);
+            EXPECT_TRUE(busAttitude(et).isApprox(other.cMatrix(et), attitudeTolerance));
+            EXPECT_LT((busRate(et) - other.axis * other.rate).norm(), rateTolerance) << busRate(et).transpose();
+        }
+        // In the gap and beyond the packets: no extrapolation.
+        for (double et : { 50.01, 55.0, 59.99, -0.01, 100.01 }) {
+            SCOPED_TRACE(et);
+            noPointing(et);
+        }
+        unload_c(path.c_str());
+    }
 }

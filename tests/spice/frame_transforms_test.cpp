@@ -282,6 +282,45 @@ TEST_F(FrameTransformsTest, BinaryOrientationTakesPrecedenceWhereItHasData)
     EXPECT_NE(expectError("SPICE(NOTSUPPORTED)").find("binary PCK type 3"), std::string::npos);
 }
 
+TEST_F(FrameTransformsTest, BinaryOrientationFromAngleRatesIntegratesThem)
+{
+    // ITRF93 relative to the ecliptic as angles in degrees changing at
+    // r + k t degrees per day (t in days past J2000): a + r t + k t²/2. Two
+    // records of half a day from J2000; each holds its rates' two Chebyshev
+    // coefficients and its angles at its midpoint.
+    const double a[3] = { 90.3, 66.5, 190.0 };
+    const double r[3] = { 0.1, -0.02, 360.9856 };
+    const double k[3] = { 0.4, 0.05, -1.5 };
+    auto angle = [&](int i, double days) { return a[i] + r[i] * days + 0.5 * k[i] * days * days; };
+    std::vector<double> words;
+    for (int record = 0; record < 2; ++record) {
+        const double middle = 0.25 + 0.5 * record;
+        for (int i = 0; i < 3; ++i) {
+            words.insert(words.end(), { r[i] + k[i] * middle, k[i] * 0.25, angle(i, middle) });
+        }
+    }
+    words.insert(words.end(), { kRadiansPerDegree, kSecondsPerDay, 2451545.0, 0.0, 0.5, 9.0, 2.0 });
+    testsupport::DafWriter writer("DAF/PCK", 2, 5);
+    writer.addArray({ 0.0, kSecondsPerDay }, { 3000, 17, 20 }, "EARTH", words);
+    ASSERT_TRUE(load(writeFile("earth20.bpc", writer.bytes())));
+    for (double et : { 0.0, 1000.0, 21600.0, 43200.0, 43200.5, 80000.0, kSecondsPerDay }) {
+        SCOPED_TRACE(et);
+        const double days = et / kSecondsPerDay;
+        // The rate is checked against a central difference inside the coverage only.
+        const bool inside = et > 0.0 && et < kSecondsPerDay;
+        const Eigen::Matrix3d fromEcliptic = frameRotation(2, angle(2, days) * kRadiansPerDegree)
+            * frameRotation(0, angle(1, days) * kRadiansPerDegree) * frameRotation(2, angle(0, days) * kRadiansPerDegree);
+        const Eigen::Matrix3d expected = fromEcliptic * spice::InertialFrames::instance().rotationFromJ2000(17);
+        EXPECT_TRUE(rotation("J2000", "ITRF93", et).isApprox(expected, 1e-13));
+        if (inside) {
+            const Transform x = stateTransform("ITRF93", "J2000", et);
+            const Eigen::Matrix3d difference
+                = (rotation("ITRF93", "J2000", et + 1e-2) - rotation("ITRF93", "J2000", et - 1e-2)) / 2e-2;
+            EXPECT_LT((x.bottomLeftCorner<3, 3>() - difference).cwiseAbs().maxCoeff(), 1e-10);
+        }
+    }
+}
+
 TEST_F(FrameTransformsTest, MissingAndUnsoundDefinitionsAreNamed)
 {
     ASSERT_TRUE(load(writeFile("satellite.tpc",

@@ -66,4 +66,51 @@ std::vector<double> interpolatedPointingWords(
     return words;
 }
 
+std::vector<double> discretePointingWords(const std::vector<PointingInstance>& instances, bool withRates)
+{
+    std::vector<double> words;
+    std::vector<double> times;
+    for (const PointingInstance& instance : instances) {
+        appendQuaternion(words, instance.attitude);
+        if (withRates) {
+            appendVector(words, instance.angularVelocity);
+        }
+        times.push_back(instance.ticks);
+    }
+    words.insert(words.end(), times.begin(), times.end());
+    // The directory holds midpoints between the 100th and 101st time, and so on.
+    for (std::size_t i = 100; i < times.size(); i += 100) {
+        words.push_back(0.5 * (times[i - 1] + times[i]));
+    }
+    words.push_back(static_cast<double>(instances.size()));
+    return words;
+}
+
+std::vector<double> slidingWindowPointingWords(const std::vector<PointingPacket>& packets,
+    const std::vector<double>& intervalStarts, int subtype, int window, double secondsPerTick)
+{
+    std::vector<double> words;
+    std::vector<double> times;
+    for (const PointingPacket& packet : packets) {
+        appendQuaternion(words, packet.attitude);
+        if (subtype == 0 || subtype == 2) {
+            words.insert(words.end(), packet.attitudeRate.data(), packet.attitudeRate.data() + 4);
+        }
+        if (subtype == 2 || subtype == 3) {
+            appendVector(words, packet.angularVelocity);
+        }
+        if (subtype == 2) {
+            appendVector(words, packet.angularAcceleration);
+        }
+        times.push_back(packet.ticks);
+    }
+    words.insert(words.end(), times.begin(), times.end());
+    appendDirectory(words, times);
+    words.insert(words.end(), intervalStarts.begin(), intervalStarts.end());
+    appendDirectory(words, intervalStarts);
+    words.insert(words.end(),
+        { secondsPerTick, double(subtype), double(window), double(intervalStarts.size()), double(packets.size()) });
+    return words;
+}
+
 } // namespace testsupport

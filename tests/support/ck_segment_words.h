@@ -31,4 +31,21 @@ struct PointingInstance {
 std::vector<double> interpolatedPointingWords(
     const std::vector<PointingInstance>& instances, const std::vector<double>& intervalStarts, bool withRates);
 
+// Instances in time order as discrete pointing (CK type 1).
+std::vector<double> discretePointingWords(const std::vector<PointingInstance>& instances, bool withRates);
+
+// One packet of a sliding-window segment (CK type 5): attitude, its rate of
+// change per second, angular velocity and angular acceleration, of which each
+// subtype writes its own.
+struct PointingPacket {
+    double ticks;
+    Eigen::Quaterniond attitude;
+    Eigen::Vector4d attitudeRate = Eigen::Vector4d::Zero();
+    Eigen::Vector3d angularVelocity = Eigen::Vector3d::Zero();
+    Eigen::Vector3d angularAcceleration = Eigen::Vector3d::Zero();
+};
+// Packets in time order, grouped into intervals that start at the given packets' ticks.
+std::vector<double> slidingWindowPointingWords(const std::vector<PointingPacket>& packets,
+    const std::vector<double>& intervalStarts, int subtype, int window, double secondsPerTick);
+
 } // namespace testsupport

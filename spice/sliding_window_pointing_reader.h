@@ -1,0 +1,57 @@
+#pragma once
+
+#include "spice/ck_segment_reader.h"
+
+#include <vector>
+
+namespace spice {
+
+// CK type 5: packets at strictly increasing times, grouped into interpolation
+// intervals, interpolated over a sliding window that never reaches across an
+// interval's ends. The array holds the N packets, their N times, a directory
+// of every 100th time, the interval start times (each the time of a packet)
+// with their directory, then the clock's seconds per tick, the subtype, the
+// window size, the interval count and N. By subtype, a packet holds
+//  0: a quaternion and its derivative (Hermite; rate from the derivative),
+//  1: a quaternion (Lagrange; rate from the polynomial's derivative),
+//  2: a quaternion, its derivative, the angular velocity and the angular
+//     acceleration (Hermite, attitude and rate each on its own),
+//  3: a quaternion and the angular velocity (Lagrange, each on its own).
+// Derivatives are per second; the interpolated quaternion is made unit.
+class SlidingWindowPointingReader : public CkSegmentReader {
+public:
+    static constexpr int kMaxWindow = 28;
+
+    // Null after signalling an error when the layout is not sound.
+    static std::unique_ptr<SlidingWindowPointingReader> open(const DafArray& array);
+
+    LinkStatus pointing(double ticks, const SpacecraftClock& clock, Pointing& pointing) override;
+
+    double firstTime() const { return m_times.front(); }
+    double lastTime() const { return m_times.back(); }
+
+private:
+    explicit SlidingWindowPointingReader(const DafArray& array)
+        : m_array(array)
+    {
+    }
+
+    // Reads the window's packets, per tick where they hold derivatives, with
+    // each quaternion on the side of the first one's sign; false after signalling an error.
+    bool loadWindow(std::int64_t first, std::int64_t count);
+
+    DafArray m_array;
+    int m_subtype = 0;
+    int m_packetSize = 0;
+    int m_window = 0;
+    double m_secondsPerTick = 0.0;
+    std::vector<double> m_times;
+    // The index of the first packet of each interpolation interval.
+    std::vector<std::int64_t> m_intervalFirst;
+    std::int64_t m_loadedFirst = -1;
+    std::int64_t m_loadedCount = 0;
+    std::vector<double> m_packets;
+    std::vector<double> m_work;
+};
+
+} // namespace spice
