@@ -271,6 +271,9 @@ int UniverseRenderer::renderView(const EnvironmentMapList* environmentMaps, cons
     rc.unbindShader();
     glFrontFace(GL_CCW);
     setDepthRange(0.0f, 1.0f);
+    // Translucent items leave depth writes off; the caller's next clear must
+    // reach the depth buffer.
+    glDepthMask(GL_TRUE);
     m_environmentMaps = nullptr;
     m_shadowVolumesPending = false;
     return Done;

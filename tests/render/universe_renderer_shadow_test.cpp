@@ -97,6 +97,20 @@ CountedPtr<WorldGeometry> whiteGlobe(double radius)
     return globe;
 }
 
+// An opaque white ring texture of 8 × 1 texels, resident at once; null if it could not be made.
+CountedPtr<tavril::TextureMap> whiteRingTexture()
+{
+    tavril::TextureProperties properties(tavril::TextureProperties::Clamp);
+    properties.useMipmaps = false;
+    auto texture = makeCounted<tavril::TextureMap>("", nullptr, properties);
+    const std::vector<std::uint8_t> white(8 * 4, 255);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (!texture->generate(white.data(), white.size(), 8, 1, tavril::TextureMap::R8G8B8A8)) {
+        return nullptr;
+    }
+    return texture;
+}
+
 // Records its draws, and its draws into shadow maps under "<name> shadow".
 class ShadowRecording : public RecordingGeometry {
 public:
@@ -758,12 +772,8 @@ TEST_F(UniverseRendererShadowTest, PlanetAndItsRingsShadowEachOther)
     const Eigen::Vector3d toSun = Eigen::Vector3d::UnitZ();
 
     addBody("planet", planet, whiteGlobe(kPlanet));
-    tavril::TextureProperties properties(tavril::TextureProperties::Clamp);
-    properties.useMipmaps = false;
-    auto ringTexture = makeCounted<tavril::TextureMap>("", nullptr, properties);
-    const std::vector<std::uint8_t> white(8 * 4, 255);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    ASSERT_TRUE(ringTexture->generate(white.data(), white.size(), 8, 1, tavril::TextureMap::R8G8B8A8));
+    const CountedPtr<tavril::TextureMap> ringTexture = whiteRingTexture();
+    ASSERT_NE(ringTexture, nullptr);
     auto rings = makeCounted<tavril::PlanetaryRings>(float(inner), float(outer));
     rings->setShadowCaster(true);
     rings->setTexture(ringTexture.get());
@@ -858,4 +868,36 @@ TEST_F(UniverseRendererShadowTest, PlanetAndItsRingsShadowEachOther)
     }
     EXPECT_TRUE(ringShadowed && ringLit && planetLit);
     EXPECT_FALSE(planetShadowed);
+}
+
+TEST_F(UniverseRendererShadowTest, TranslucentRingsLeaveDepthWritesOnForTheNextFrame)
+{
+    // A lit white globe seen from the Sun's side inside its rings, which are
+    // drawn last and blended, with depth writes off. If they stayed off, the
+    // next frame's clear would keep the old depths and the globe would fail
+    // its depth test from the second frame on.
+    constexpr double kPlanet = 6e4;
+    const Eigen::Vector3d planet(0, 0, -kDistance);
+    addLight("sun", Eigen::Vector3d::Zero(), LightSource::DistantLight);
+    addBody("planet", planet, whiteGlobe(kPlanet));
+    const CountedPtr<tavril::TextureMap> ringTexture = whiteRingTexture();
+    ASSERT_NE(ringTexture, nullptr);
+    auto rings = makeCounted<tavril::PlanetaryRings>(float(1.2 * kPlanet), float(2.5 * kPlanet));
+    rings->setTexture(ringTexture.get());
+    addBody("rings", planet, rings);
+
+    UniverseRenderer renderer;
+    ASSERT_TRUE(renderer.initializeGraphics(0));
+    renderer.setAmbientLight(Spectrum(0.2, 0.2, 0.2));
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        ASSERT_EQ(render(renderer, planet + Eigen::Vector3d(0, 0, 4e5), Eigen::Quaterniond::Identity(),
+                      ViewProjection::createPerspective(float(50.0 * EIGEN_PI / 180.0), 1.0f, 1.0f, 1e12f)),
+            0);
+        GLboolean depthWrites = GL_FALSE;
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+        EXPECT_EQ(depthWrites, GL_TRUE);
+        // The globe's centre faces the Sun: fully lit.
+        EXPECT_EQ(readPixels(kSize / 2, kSize / 2, 1, 1)[0], 255);
+    }
 }
