@@ -4,6 +4,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <string>
+#include <vector>
+
 namespace {
 
 // Start-up's read of the data directory's star file, index included.
@@ -21,6 +25,26 @@ void loadTycho2Stars(benchmark::State& state)
         benchmark::DoNotOptimize(stars);
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * stars));
+}
+
+// The physical limit of the load above: the same file's bytes read into memory.
+void readTycho2Bytes(benchmark::State& state)
+{
+    const std::string fileName = ORRELIS_DATA_DIR "/tycho2.stars";
+    if (!QFile::exists(QString::fromStdString(fileName))) {
+        state.SkipWithError("no tycho2.stars in the data directory: run scripts/prepare-data.sh");
+        return;
+    }
+    std::size_t size = 0;
+    for (auto _ : state) {
+        std::ifstream in(fileName, std::ios::binary | std::ios::ate);
+        std::vector<char> bytes(static_cast<std::size_t>(in.tellg()));
+        in.seekg(0);
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        size = bytes.size();
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
 // Look-ups of every constellation figure's stars, as buildLines makes them.
@@ -41,6 +65,7 @@ void findStars(benchmark::State& state)
 } // namespace
 
 BENCHMARK(loadTycho2Stars)->Unit(benchmark::kMillisecond);
+BENCHMARK(readTycho2Bytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(findStars);
 
 BENCHMARK_MAIN();

@@ -2,17 +2,20 @@
 
 #include "common/constants.h"
 
-#include <QDataStream>
 #include <QFile>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace {
 
 constexpr qint64 StarRecordSize = 20;
 constexpr float MaxColorIndex = 2.5f;
+constexpr qint64 RecordsPerBlock = 4096;
 
 } // namespace
 
@@ -22,28 +25,37 @@ tavril::CountedPtr<tavril::StarCatalog> loadStarCatalog(const QString& fileName)
     if (!file.open(QIODevice::ReadOnly)) {
         return {};
     }
-    QDataStream in(&file);
-    in.setByteOrder(QDataStream::BigEndian);
-    in.setFloatingPointPrecision(QDataStream::SinglePrecision);
-
     auto catalog = tavril::makeCounted<tavril::StarCatalog>();
     const qint64 recordCount = file.size() / StarRecordSize;
     catalog->reserve(static_cast<std::size_t>(recordCount));
-    for (qint64 i = 0; i < recordCount; ++i) {
-        qint32 identifier = 0;
-        float rightAscension = 0.0f;
-        float declination = 0.0f;
-        float magnitude = 0.0f;
-        float colorIndex = 0.0f;
-        in >> identifier >> rightAscension >> declination >> magnitude >> colorIndex;
-        if (in.status() != QDataStream::Ok) {
+    const auto bigEndianFloat = [](const uchar* at) {
+        const quint32 bits = qFromBigEndian<quint32>(at);
+        float value = 0.0f;
+        std::memcpy(&value, &bits, sizeof(value));
+        return value;
+    };
+    // Whole records a block at a time, decoded in place: reading a field at a
+    // time through a stream takes a quarter of the load for Tycho-2's 2.5
+    // million stars. The size of a regular file bounds what is read; other
+    // files have none.
+    std::vector<uchar> block(static_cast<std::size_t>(RecordsPerBlock * StarRecordSize));
+    for (qint64 done = 0; done < recordCount;) {
+        const qint64 wanted = std::min(RecordsPerBlock, recordCount - done);
+        const qint64 got = file.read(reinterpret_cast<char*>(block.data()), wanted * StarRecordSize);
+        const qint64 records = got > 0 ? got / StarRecordSize : 0;
+        for (qint64 i = 0; i < records; ++i) {
+            const uchar* record = block.data() + i * StarRecordSize;
+            const float rightAscension = bigEndianFloat(record + 4);
+            const float declination = bigEndianFloat(record + 8);
+            // std::min keeps a NaN in its first argument; the layers saturate it later.
+            const float colorIndex = std::min(bigEndianFloat(record + 16), MaxColorIndex);
+            catalog->addStar(qFromBigEndian<quint32>(record), static_cast<float>(double(rightAscension) * kPi / 180.0),
+                static_cast<float>(double(declination) * kPi / 180.0), bigEndianFloat(record + 12), colorIndex);
+        }
+        if (records < wanted) {
             break;
         }
-        // std::min keeps a NaN in its first argument; the layers saturate it later.
-        colorIndex = std::min(colorIndex, MaxColorIndex);
-        catalog->addStar(static_cast<std::uint32_t>(identifier),
-            static_cast<float>(double(rightAscension) * kPi / 180.0),
-            static_cast<float>(double(declination) * kPi / 180.0), magnitude, colorIndex);
+        done += records;
     }
     catalog->buildCatalogIndex();
     return catalog;
