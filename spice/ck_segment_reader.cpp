@@ -4,6 +4,7 @@
 #include "spice/discrete_pointing_reader.h"
 #include "spice/error_subsystem.h"
 #include "spice/interpolated_pointing_reader.h"
+#include "spice/piecewise_pointing_reader.h"
 #include "spice/sliding_window_pointing_reader.h"
 
 #include <Eigen/Geometry>
@@ -23,12 +24,14 @@ std::unique_ptr<CkSegmentReader> openCkSegmentReader(int type, bool hasAngularVe
         return InterpolatedPointingReader::open(hasAngularVelocity, array);
     case 5:
         return SlidingWindowPointingReader::open(array);
+    case 6:
+        return PiecewisePointingReader::open(array);
     default:
         signalError("SPICE(CKUNKNOWNDATATYPE)",
             "The " + array.description() + " holds data of CK type " + std::to_string(type)
                 + ", which this program does not read; it reads types 1 (discrete pointing instances), 2 (constant "
-                  "angular velocity over intervals), 3 (linear interpolation of pointing instances) and 5 "
-                  "(polynomial interpolation over a sliding window).");
+                  "angular velocity over intervals), 3 (linear interpolation of pointing instances), 5 "
+                  "(polynomial interpolation over a sliding window) and 6 (type 5 in mini-segments).");
         return nullptr;
     }
 }

@@ -33,7 +33,7 @@ public:
 };
 
 // Checks the structure of a segment's array and makes the reader of its type
-// (1, 2, 3 or 5); null after signalling an error (SPICE(CKUNKNOWNDATATYPE) for the others).
+// (1, 2, 3, 5 or 6); null after signalling an error (SPICE(CKUNKNOWNDATATYPE) for the others).
 std::unique_ptr<CkSegmentReader> openCkSegmentReader(int type, bool hasAngularVelocity, const DafArray& array);
 
 // The C-matrix of a CK quaternion (cosine component first), made unit; false

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "spice/piecewise_layout.h"
 #include "spice/sliding_window_segment_reader.h"
 
 #include <vector>
@@ -23,8 +24,7 @@ public:
 private:
     PiecewiseSlidingWindowSegmentReader() = default;
 
-    std::vector<double> m_boundaries;
-    bool m_laterOnBoundary = false;
+    PiecewiseLayout m_layout;
     std::vector<std::unique_ptr<SlidingWindowSegmentReader>> m_miniSegments;
 };
 

@@ -27,16 +27,42 @@ Eigen::Vector3d angularVelocityOf(const Eigen::Quaterniond& q, const Eigen::Quat
 
 std::unique_ptr<SlidingWindowPointingReader> SlidingWindowPointingReader::open(const DafArray& array)
 {
+    return openLayout(array, true);
+}
+
+std::unique_ptr<SlidingWindowPointingReader> SlidingWindowPointingReader::openMiniSegment(
+    const DafArray& array, double start, double stop)
+{
+    std::unique_ptr<SlidingWindowPointingReader> reader = openLayout(array, false);
+    if (reader && !(reader->m_times.front() <= start && start < stop)) {
+        array.invalid("its first time (" + formatDouble(reader->m_times.front()) + ") is after its interval's start ("
+            + formatDouble(start) + "), or the interval is empty");
+        return nullptr;
+    }
+    if (reader) {
+        reader->m_coverageStart = start;
+        reader->m_coverageStop = stop;
+    }
+    return reader;
+}
+
+std::unique_ptr<SlidingWindowPointingReader> SlidingWindowPointingReader::openLayout(
+    const DafArray& array, bool withIntervals)
+{
     std::unique_ptr<SlidingWindowPointingReader> reader(new SlidingWindowPointingReader(array));
+    // The last words: [intervals,] window, subtype, clock rate before the count.
+    const std::int64_t tail = withIntervals ? 5 : 4;
+    const std::int64_t intervalWords = withIntervals ? 1 : 0;
     std::int64_t subtype = 0;
     std::int64_t window = 0;
-    std::int64_t intervals = 0;
+    std::int64_t intervals = 1;
     std::int64_t count = 0;
     double secondsPerTick = 0.0;
     if (!array.readCountFromEnd(1, 1, array.size() / 5, "packet count", count)
-        || !array.readCountFromEnd(2, 1, count, "number of interpolation intervals", intervals)
-        || !array.readCountFromEnd(3, 2, kMaxWindow, "window size", window)
-        || !array.readCountFromEnd(4, 0, 3, "subtype", subtype) || !array.readFromEnd(5, secondsPerTick)) {
+        || (withIntervals && !array.readCountFromEnd(2, 1, count, "number of interpolation intervals", intervals))
+        || !array.readCountFromEnd(2 + intervalWords, 2, kMaxWindow, "window size", window)
+        || !array.readCountFromEnd(3 + intervalWords, 0, 3, "subtype", subtype)
+        || !array.readFromEnd(4 + intervalWords, secondsPerTick)) {
         return nullptr;
     }
     if (!std::isfinite(secondsPerTick) || !(secondsPerTick > 0.0)) {
@@ -49,18 +75,18 @@ std::unique_ptr<SlidingWindowPointingReader> SlidingWindowPointingReader::open(c
     reader->m_secondsPerTick = secondsPerTick;
     const std::int64_t timesOffset = count * reader->m_packetSize;
     const std::int64_t startsOffset = timesOffset + count + (count - 1) / 100;
-    const std::int64_t expected = startsOffset + intervals + (intervals - 1) / 100 + 5;
+    const std::int64_t expected
+        = startsOffset + (withIntervals ? intervals + (intervals - 1) / 100 : 0) + tail;
     if (expected != array.size()) {
-        array.invalid(std::to_string(count) + " packets of subtype " + std::to_string(subtype) + " in "
-            + std::to_string(intervals) + " intervals need " + std::to_string(expected) + " words, but it has "
-            + std::to_string(array.size()));
+        array.invalid(std::to_string(count) + " packets of subtype " + std::to_string(subtype)
+            + (withIntervals ? " in " + std::to_string(intervals) + " intervals" : std::string()) + " need "
+            + std::to_string(expected) + " words, but it has " + std::to_string(array.size()));
         return nullptr;
     }
 
     std::vector<double>& times = reader->m_times;
     times.resize(static_cast<std::size_t>(count));
-    std::vector<double> starts(static_cast<std::size_t>(intervals));
-    if (!array.read(timesOffset, count, times.data()) || !array.read(startsOffset, intervals, starts.data())) {
+    if (!array.read(timesOffset, count, times.data())) {
         return nullptr;
     }
     for (std::size_t i = 0; i < times.size(); ++i) {
@@ -69,6 +95,14 @@ std::unique_ptr<SlidingWindowPointingReader> SlidingWindowPointingReader::open(c
                 + ") does not follow the one before");
             return nullptr;
         }
+    }
+    if (!withIntervals) {
+        // One interval over every packet, padding included.
+        reader->m_intervalFirst.push_back(0);
+    }
+    std::vector<double> starts(static_cast<std::size_t>(withIntervals ? intervals : 0));
+    if (!starts.empty() && !array.read(startsOffset, intervals, starts.data())) {
+        return nullptr;
     }
     for (std::size_t i = 0; i < starts.size(); ++i) {
         const auto found = std::lower_bound(times.begin(), times.end(), starts[i]);
@@ -122,6 +156,9 @@ bool SlidingWindowPointingReader::loadWindow(std::int64_t first, std::int64_t co
 
 LinkStatus SlidingWindowPointingReader::pointing(double ticks, const SpacecraftClock& /*clock*/, Pointing& pointing)
 {
+    if (!(ticks >= m_coverageStart && ticks <= m_coverageStop)) {
+        return LinkStatus::Missing;
+    }
     // The interval whose start is the last at or before the request, and its packets [begin, end).
     std::int64_t interval = -1;
     for (std::int64_t low = 0, high = static_cast<std::int64_t>(m_intervalFirst.size()); low < high;) {

@@ -2,6 +2,7 @@
 
 #include "spice/ck_segment_reader.h"
 
+#include <limits>
 #include <vector>
 
 namespace spice {
@@ -24,6 +25,13 @@ public:
 
     // Null after signalling an error when the layout is not sound.
     static std::unique_ptr<SlidingWindowPointingReader> open(const DafArray& array);
+    // A mini-segment of CK type 6: the same packets, times and directory, then
+    // the clock rate, subtype, window size and packet count, with no
+    // interpolation intervals. It gives pointing from `start` to `stop` but
+    // not past its last packet; packets outside that span (padding) are
+    // interpolated over but cover nothing.
+    static std::unique_ptr<SlidingWindowPointingReader> openMiniSegment(
+        const DafArray& array, double start, double stop);
 
     LinkStatus pointing(double ticks, const SpacecraftClock& clock, Pointing& pointing) override;
 
@@ -35,6 +43,9 @@ private:
         : m_array(array)
     {
     }
+
+    // The layout with (type 5) or without (mini-segment) interpolation intervals.
+    static std::unique_ptr<SlidingWindowPointingReader> openLayout(const DafArray& array, bool withIntervals);
 
     // Reads the window's packets, per tick where they hold derivatives, with
     // each quaternion on the side of the first one's sign; false after signalling an error.
@@ -48,6 +59,9 @@ private:
     std::vector<double> m_times;
     // The index of the first packet of each interpolation interval.
     std::vector<std::int64_t> m_intervalFirst;
+    // Where a mini-segment gives pointing; unbounded for type 5.
+    double m_coverageStart = -std::numeric_limits<double>::infinity();
+    double m_coverageStop = std::numeric_limits<double>::infinity();
     std::int64_t m_loadedFirst = -1;
     std::int64_t m_loadedCount = 0;
     std::vector<double> m_packets;

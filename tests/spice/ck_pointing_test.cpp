@@ -295,3 +295,51 @@ TEST_F(CkPointingTest, SlidingWindowSubtypesFollowTheirIntervalsTurns)
         unload_c(path.c_str());
     }
 }
+
+TEST_F(CkPointingTest, PiecewiseMiniSegmentsGivePointingOverTheirOwnIntervals)
+{
+    // A Hermite mini-segment over [0, 50] s padded by packets on both sides,
+    // then a Lagrange one over [50, 120] s whose packets end at 100 s.
+    const Spin spin;
+    const Spin other { Eigen::Quaterniond(0.2, 0.9, 0.1, -0.3).normalized(), Eigen::Vector3d::UnitZ(), -0.1 };
+    testsupport::PointingMiniSegment first { {}, 0, 8, 1.0 / kTicksPerSecond };
+    for (int i = -4; i <= 104; ++i) {
+        first.packets.push_back(spin.packet(0.5 * i));
+    }
+    testsupport::PointingMiniSegment second { {}, 3, 8, 1.0 / kTicksPerSecond };
+    for (int i = 0; i <= 100; ++i) {
+        second.packets.push_back(other.packet(50.0 + 0.5 * i));
+    }
+    for (int flag : { 0, 1 }) {
+        SCOPED_TRACE(flag);
+        const std::vector<double> words = testsupport::piecewisePointingWords({ first, second },
+            { 0.0, 50.0 * kTicksPerSecond, 120.0 * kTicksPerSecond }, flag);
+        const std::string path = ckFile("bus.bc", { { 0.0, 120.0, 6, false, words } });
+        ASSERT_TRUE(load(path));
+        for (double et : { 0.0, 0.2, 25.0, 49.9 }) {
+            EXPECT_TRUE(busAttitude(et).isApprox(spin.cMatrix(et), 1e-11)) << et;
+            EXPECT_LT((busRate(et) - spin.axis * spin.rate).norm(), 1e-9) << et;
+        }
+        for (double et : { 50.1, 75.0, 100.0 }) {
+            EXPECT_TRUE(busAttitude(et).isApprox(other.cMatrix(et), 1e-8)) << et;
+        }
+        // The common boundary belongs to the interval the flag names.
+        EXPECT_TRUE(busAttitude(50.0).isApprox(flag == 1 ? other.cMatrix(50.0) : spin.cMatrix(50.0), 1e-8));
+        // The second interval's gap after its last packet, and outside every interval.
+        for (double et : { 100.5, 119.0 }) {
+            noPointing(et);
+        }
+        unload_c(path.c_str());
+    }
+
+    // A mini-segment whose first packet comes after its interval's start.
+    testsupport::PointingMiniSegment late = first;
+    late.packets.erase(late.packets.begin(), late.packets.begin() + 5);
+    const std::string path = ckFile("late.bc",
+        { { 0.0, 50.0, 6, false,
+            testsupport::piecewisePointingWords({ late }, { 0.0, 50.0 * kTicksPerSecond }, 0) } });
+    ASSERT_TRUE(load(path));
+    double m[3][3];
+    pxform_c("PROBE_BUS", "J2000", 10.0, m);
+    EXPECT_NE(expectError("SPICE(INVALIDSEGMENT)").find("mini-segment 1"), std::string::npos);
+}

@@ -22,6 +22,27 @@ void appendDirectory(std::vector<double>& words, const std::vector<double>& valu
     }
 }
 
+// A sliding-window segment's packets, each with what its subtype stores, then their times and directory.
+void appendPacketsAndTimes(std::vector<double>& words, const std::vector<PointingPacket>& packets, int subtype)
+{
+    std::vector<double> times;
+    for (const PointingPacket& packet : packets) {
+        appendQuaternion(words, packet.attitude);
+        if (subtype == 0 || subtype == 2) {
+            words.insert(words.end(), packet.attitudeRate.data(), packet.attitudeRate.data() + 4);
+        }
+        if (subtype == 2 || subtype == 3) {
+            appendVector(words, packet.angularVelocity);
+        }
+        if (subtype == 2) {
+            appendVector(words, packet.angularAcceleration);
+        }
+        times.push_back(packet.ticks);
+    }
+    words.insert(words.end(), times.begin(), times.end());
+    appendDirectory(words, times);
+}
+
 } // namespace
 
 std::vector<double> constantRateWords(const std::vector<ConstantRateInterval>& intervals)
@@ -90,26 +111,30 @@ std::vector<double> slidingWindowPointingWords(const std::vector<PointingPacket>
     const std::vector<double>& intervalStarts, int subtype, int window, double secondsPerTick)
 {
     std::vector<double> words;
-    std::vector<double> times;
-    for (const PointingPacket& packet : packets) {
-        appendQuaternion(words, packet.attitude);
-        if (subtype == 0 || subtype == 2) {
-            words.insert(words.end(), packet.attitudeRate.data(), packet.attitudeRate.data() + 4);
-        }
-        if (subtype == 2 || subtype == 3) {
-            appendVector(words, packet.angularVelocity);
-        }
-        if (subtype == 2) {
-            appendVector(words, packet.angularAcceleration);
-        }
-        times.push_back(packet.ticks);
-    }
-    words.insert(words.end(), times.begin(), times.end());
-    appendDirectory(words, times);
+    appendPacketsAndTimes(words, packets, subtype);
     words.insert(words.end(), intervalStarts.begin(), intervalStarts.end());
     appendDirectory(words, intervalStarts);
     words.insert(words.end(),
         { secondsPerTick, double(subtype), double(window), double(intervalStarts.size()), double(packets.size()) });
+    return words;
+}
+
+std::vector<double> piecewisePointingWords(
+    const std::vector<PointingMiniSegment>& miniSegments, const std::vector<double>& boundaries, int laterOnBoundary)
+{
+    std::vector<double> words;
+    std::vector<double> pointers;
+    for (const PointingMiniSegment& miniSegment : miniSegments) {
+        pointers.push_back(double(words.size() + 1));
+        appendPacketsAndTimes(words, miniSegment.packets, miniSegment.subtype);
+        words.insert(words.end(), { miniSegment.secondsPerTick, double(miniSegment.subtype),
+                                      double(miniSegment.window), double(miniSegment.packets.size()) });
+    }
+    pointers.push_back(double(words.size() + 1));
+    words.insert(words.end(), boundaries.begin(), boundaries.end());
+    appendDirectory(words, boundaries);
+    words.insert(words.end(), pointers.begin(), pointers.end());
+    words.insert(words.end(), { double(laterOnBoundary), double(miniSegments.size()) });
     return words;
 }
 

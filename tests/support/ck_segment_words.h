@@ -48,4 +48,17 @@ struct PointingPacket {
 std::vector<double> slidingWindowPointingWords(const std::vector<PointingPacket>& packets,
     const std::vector<double>& intervalStarts, int subtype, int window, double secondsPerTick);
 
+// One mini-segment of a piecewise segment (CK type 6): its packets in time
+// order, padding included.
+struct PointingMiniSegment {
+    std::vector<PointingPacket> packets;
+    int subtype;
+    int window;
+    double secondsPerTick;
+};
+// Mini-segments with their N + 1 interval boundaries (ticks) and the flag that
+// gives a common boundary to the later interval (1) or the earlier one (0).
+std::vector<double> piecewisePointingWords(
+    const std::vector<PointingMiniSegment>& miniSegments, const std::vector<double>& boundaries, int laterOnBoundary);
+
 } // namespace testsupport
