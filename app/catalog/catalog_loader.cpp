@@ -43,27 +43,36 @@ const Eigen::Vector4f kWhite(1.0f, 1.0f, 1.0f, 0.0f);
 QString removeCatalogComments(const QString& text)
 {
     const int length = text.size();
-    // For each position, the index of the next '"', '\n' or '\r' at or after it.
-    std::vector<int> nextStop(static_cast<std::size_t>(length) + 1, length);
-    for (int i = length - 1; i >= 0; --i) {
-        const QChar c = text[i];
-        nextStop[i] = (c == QLatin1Char('"') || c == QLatin1Char('\n') || c == QLatin1Char('\r')) ? i : nextStop[i + 1];
-    }
+    const QChar* chars = text.constData();
     QString result;
     result.reserve(length);
-    int i = 0;
-    while (i < length) {
-        if (i + 1 < length && text[i] == QLatin1Char('/') && text[i + 1] == QLatin1Char('/')) {
-            const int stop = nextStop[i + 2];
-            if (stop < length && text[stop] != QLatin1Char('"')) {
-                result += QLatin1Char(' ');
-                i = stop + 1;
-                continue;
+    // The next '"', '\n' or '\r' at or after a position: positions only grow,
+    // so each stretch of the text is searched once, however many "//" it holds.
+    int stop = -1;
+    const auto nextStop = [&](int from) {
+        if (from > stop) {
+            stop = from;
+            while (stop < length && chars[stop] != QLatin1Char('"') && chars[stop] != QLatin1Char('\n')
+                && chars[stop] != QLatin1Char('\r')) {
+                ++stop;
             }
         }
-        result += text[i];
-        ++i;
+        return stop;
+    };
+    int copied = 0;
+    for (int i = 0; i + 1 < length; ++i) {
+        if (chars[i] != QLatin1Char('/') || chars[i + 1] != QLatin1Char('/')) {
+            continue;
+        }
+        const int end = nextStop(i + 2);
+        if (end < length && chars[end] != QLatin1Char('"')) {
+            result.append(chars + copied, i - copied);
+            result += QLatin1Char(' ');
+            copied = end + 1;
+            i = end;
+        }
     }
+    result.append(chars + copied, length - copied);
     return result;
 }
 

@@ -11,6 +11,7 @@
 #include "app/shell/command_line.h"
 #include "app/shell/loaded_catalog.h"
 #include "app/shell/prompts.h"
+#include "app/shell/startup_trace.h"
 #include "app/textures/network_texture_loader.h"
 #include "app/view/simulation_settings.h"
 #include "app/view/universe_view.h"
@@ -35,6 +36,7 @@
 #include <QtQml>
 
 #include <cstdio>
+#include <memory>
 
 using tavril::CountedPtr;
 using tavril::Entity;
@@ -93,6 +95,7 @@ Orrelis::Orrelis(const QString& programDirectory)
     spiceError->setErrorDevice(QStringLiteral("NULL"));
 
     createUniverse();
+    traceStartupStep("star catalog loaded");
 
     m_settings = new SimulationSettings;
     connect(m_settings, &SimulationSettings::bodiesSpiceDrivenChanged, this, &Orrelis::onBodiesSpiceDrivenChanged);
@@ -107,11 +110,14 @@ Orrelis::Orrelis(const QString& programDirectory)
     connect(m_view, &UniverseView::readyToDisplay, this, &Orrelis::loadCatalogs, Qt::QueuedConnection);
     m_view->setObjectName(QStringLiteral("universeView"));
     m_view->setSurfaceType(QSurface::OpenGLSurface);
+    traceStartupStep("view created");
 
     m_loader = new CatalogLoader(m_universe);
     setupBuiltinEphemerides();
+    traceStartupStep("built-in ephemerides read");
 
     loadStarNames(QStringLiteral("starnames.json"), m_universe->starCatalog());
+    traceStartupStep("star names loaded");
 
     qmlRegisterUncreatableType<SimulationSettings>(
         "Orrelis", 1, 0, "SimulationSettings", QStringLiteral("Use global universeView"));
@@ -120,9 +126,11 @@ Orrelis::Orrelis(const QString& programDirectory)
     setWindowTitle(tr("Orrelis"));
 
     loadSettings();
+    traceStartupStep("settings applied");
 
     m_view->setQmlSource(QStringLiteral("qrc:/main.qml"));
     m_view->show();
+    traceStartupStep("panels loaded, view shown");
 
     setCursor(Qt::CrossCursor);
 }
@@ -230,14 +238,17 @@ void Orrelis::loadStarNames(const QString& fileName, tavril::StarCatalog* catalo
 
 void Orrelis::loadCatalogs()
 {
+    traceStartupStep("first frame drawn");
     m_loader->setTextureLoader(CountedPtr<PathRelativeTextureLoader>(m_view->textureLoader()));
 
     const QString solarSystem = m_settings->bodiesSpiceDriven() ? QStringLiteral("solarsys.json")
                                                                 : QStringLiteral("solarsys_nospice.json");
     loadSolarSystemCatalog(solarSystem);
     m_catalogsLoaded = true;
+    traceStartupStep("solar system catalog loaded");
 
     loadCatalogFile(QStringLiteral("start-viewpoints.json"));
+    traceStartupStep("start viewpoints loaded");
 
     m_settings->setEarthMapMonth(m_settings->earthMapMonth());
     m_settings->setPlanetOrbitsVisibility(m_settings->planetOrbitsVisibility());
@@ -251,6 +262,14 @@ void Orrelis::loadCatalogs()
     }
 
     checkForCommandLineURL();
+    traceStartupStep("catalogs loaded");
+    if (lcStartup().isDebugEnabled()) {
+        auto swapped = std::make_shared<QMetaObject::Connection>();
+        *swapped = connect(m_view, &QQuickWindow::frameSwapped, this, [swapped] {
+            traceStartupStep("first frame with the catalogs swapped");
+            QObject::disconnect(*swapped);
+        });
+    }
 }
 
 void Orrelis::loadCommandLineCatalogs()

@@ -4,6 +4,7 @@
 #include "app/shell/file_open_event_filter.h"
 #include "app/shell/orrelis.h"
 #include "app/shell/prompts.h"
+#include "app/shell/startup_trace.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,9 +13,12 @@
 
 int orrelisMain(int& argc, char** argv, const QString& programDirectory, const std::function<void(Orrelis&)>& started)
 {
+    startStartupTrace();
+    traceStartupStep("program started");
     // Qt Quick renders on the GUI thread, where the view's render pass runs.
     qputenv("QSG_RENDER_LOOP", "basic");
     QApplication application(argc, argv);
+    traceStartupStep("application created");
 
     FileOpenEventFilter fileOpenFilter;
     application.installEventFilter(&fileOpenFilter);
@@ -35,6 +39,7 @@ int orrelisMain(int& argc, char** argv, const QString& programDirectory, const s
 
     const auto window = std::make_unique<Orrelis>(programPath);
     window->initialize();
+    traceStartupStep("main window created");
     if (started) {
         started(*window);
     }

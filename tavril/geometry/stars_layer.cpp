@@ -13,7 +13,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <string>
+#include <vector>
 
 namespace tavril {
 
@@ -207,42 +210,135 @@ void StarsLayer::createShaders()
     m_shaderSrgbProgram = GLShaderProgram::createShaderProgram(VertexProgram, std::string(EncodingSrgb) + FragmentMain);
 }
 
+namespace {
+
+// Vertices are ordered by magnitude in bands this wide, brightest first, so a
+// frame draws only the leading stars that can change a pixel.
+constexpr double MagnitudeBandWidth = 0.1;
+constexpr std::size_t MaxMagnitudeBands = 4096;
+
+// How much fainter than the limiting magnitude a Gaussian star can be and
+// still change an 8-bit pixel. At the limit the exposed peak is 1/255; each
+// magnitude divides it by 2.512^magnitudeScale (3.98), so 3 magnitudes below
+// it the peak (with the halo's 0.15 %) is 9.8e-5, which sRGB encoding's
+// 12.92 slope turns into 0.32 of a step: rounded away on every write.
+constexpr float GaussianVisibleMagnitudes = 3.0f;
+
+// One star's colour bytes, computed once per distinct colour index: the
+// catalog has a few thousand of them for millions of stars.
+class StarColorCache {
+public:
+    explicit StarColorCache(bool srgbEncoded)
+        : m_srgbEncoded(srgbEncoded)
+    {
+    }
+
+    const std::uint8_t* bytes(float colorIndex)
+    {
+        std::uint32_t key;
+        std::memcpy(&key, &colorIndex, sizeof key);
+        Slot& slot = m_slots[(key * 2654435761u) >> (32 - SlotBits)];
+        if (!slot.filled || slot.key != key) {
+            Eigen::Vector3f color = normalizeColor(xyzToLinearSrgb(colorIndexToXYZ(colorIndex)));
+            if (m_srgbEncoded) {
+                color = linearToSrgb(color);
+            }
+            slot = { key, true, { colorByte(color.x()), colorByte(color.y()), colorByte(color.z()) } };
+        }
+        return slot.color;
+    }
+
+private:
+    static constexpr int SlotBits = 13;
+    struct Slot {
+        std::uint32_t key = 0;
+        bool filled = false;
+        std::uint8_t color[3] = { 0, 0, 0 };
+    };
+    bool m_srgbEncoded;
+    std::vector<Slot> m_slots = std::vector<Slot>(std::size_t(1) << SlotBits);
+};
+
+} // namespace
+
+std::size_t StarsLayer::magnitudeBand(float magnitude) const
+{
+    const std::size_t last = m_bandEnds.size() - 1;
+    if (!std::isfinite(magnitude)) {
+        return last;
+    }
+    const double band = std::floor((double(magnitude) - m_brightestMagnitude) / MagnitudeBandWidth);
+    return band <= 0.0 ? 0 : std::min(static_cast<std::size_t>(band), last - 1);
+}
+
+std::size_t StarsLayer::starsBrighterThan(float magnitude) const
+{
+    if (m_bandEnds.empty() || !(double(magnitude) >= m_brightestMagnitude)) {
+        return 0;
+    }
+    // Whole bands whose brightest edge is within the magnitude: a few stars
+    // up to a band fainter come along, none within it is left out.
+    return m_bandEnds[magnitudeBand(magnitude)];
+}
+
 void StarsLayer::buildVertexData()
 {
     m_vertexDataValid = true;
     ++m_vertexDataBuildCount;
     m_vertexBuffer = nullptr;
     m_vertexArray.reset();
+    m_bandEnds.clear();
     const bool bufferObjects = GLCapabilities::current().bufferObjects;
     m_compactVertices = bufferObjects && m_style == GaussianStyle && m_framebufferSrgbProgram && m_shaderSrgbProgram;
     if (!m_catalog || m_catalog->stars().empty()) {
         return;
     }
 
+    // Bands of finite magnitudes from the brightest, and one last band for
+    // stars without a finite magnitude, which no limit reaches.
     const std::vector<StarRecord>& stars = m_catalog->stars();
+    double brightest = std::numeric_limits<double>::infinity();
+    double faintest = -std::numeric_limits<double>::infinity();
+    for (const StarRecord& star : stars) {
+        if (std::isfinite(star.apparentMagnitude)) {
+            brightest = std::min(brightest, double(star.apparentMagnitude));
+            faintest = std::max(faintest, double(star.apparentMagnitude));
+        }
+    }
+    m_brightestMagnitude = std::isfinite(brightest) ? brightest : 0.0;
+    const double span = std::isfinite(brightest) ? (faintest - brightest) / MagnitudeBandWidth : 0.0;
+    const auto finiteBands = static_cast<std::size_t>(std::min(span, double(MaxMagnitudeBands - 1))) + 1;
+    m_bandEnds.assign(finiteBands + 1, 0);
+    for (const StarRecord& star : stars) {
+        ++m_bandEnds[magnitudeBand(star.apparentMagnitude)];
+    }
+    std::vector<std::size_t> next(m_bandEnds.size(), 0);
+    std::size_t total = 0;
+    for (std::size_t band = 0; band < m_bandEnds.size(); ++band) {
+        next[band] = total;
+        total += m_bandEnds[band];
+        m_bandEnds[band] = total;
+    }
+
+    StarColorCache colors(!m_compactVertices);
     std::unique_ptr<StarVertex[]> vertices(new StarVertex[stars.size()]);
-    for (std::size_t i = 0; i < stars.size(); ++i) {
-        const StarRecord& star = stars[i];
+    for (const StarRecord& star : stars) {
         const double cosDec = std::cos(double(star.declination));
         const double sinDec = std::sin(double(star.declination));
-        StarVertex& v = vertices[i];
+        StarVertex& v = vertices[next[magnitudeBand(star.apparentMagnitude)]++];
         v.position[0] = static_cast<float>(cosDec * std::cos(double(star.rightAscension)));
         v.position[1] = static_cast<float>(cosDec * std::sin(double(star.rightAscension)));
-        Eigen::Vector3f color = normalizeColor(xyzToLinearSrgb(colorIndexToXYZ(star.colorIndex)));
         std::uint8_t alpha;
         if (m_compactVertices) {
             v.position[2] = star.apparentMagnitude;
             alpha = sinDec >= 0.0 ? 255 : 0;
         } else {
             v.position[2] = static_cast<float>(sinDec);
-            color = linearToSrgb(color);
             const float fraction
                 = std::clamp((PointsFaintestMagnitude - star.apparentMagnitude) / PointsFaintestMagnitude, 0.0f, 1.0f);
             alpha = saturatingCast<std::uint8_t>(std::floor(double(fraction) * 255.99));
         }
-        v.color[0] = colorByte(color.x());
-        v.color[1] = colorByte(color.y());
-        v.color[2] = colorByte(color.z());
+        std::memcpy(v.color, colors.bytes(star.colorIndex), 3);
         v.color[3] = alpha;
     }
 
@@ -308,7 +404,11 @@ void StarsLayer::render(RenderContext& rc, double)
         glPointSize(PointsSize);
     }
 
-    const auto starCount = static_cast<std::int32_t>(std::min<std::size_t>(m_catalog->stars().size(), INT32_MAX));
+    // Fainter stars than these round to nothing on an 8-bit target: in the
+    // points style their alpha is 0.
+    const float faintestVisible = gaussian ? m_limitingMagnitude + GaussianVisibleMagnitudes : PointsFaintestMagnitude;
+    m_drawnStarCount = starsBrighterThan(faintestVisible);
+    const auto starCount = static_cast<std::int32_t>(std::min<std::size_t>(m_drawnStarCount, INT32_MAX));
     rc.drawPrimitives(DrawBatch(DrawBatch::PointList, starCount, 0));
     rc.unbindVertexBuffer();
 

@@ -6,8 +6,10 @@
 
 #include <Eigen/Core>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace tavril {
 
@@ -62,6 +64,9 @@ public:
     // used the compact (Gaussian) format.
     int vertexDataBuildCount() const { return m_vertexDataBuildCount; }
     bool hasCompactVertices() const { return m_compactVertices; }
+    // Stars the last frame drew: the leading ones in magnitude order bright
+    // enough to change a pixel.
+    std::size_t drawnStarCount() const { return m_drawnStarCount; }
 
 private:
     struct StarVertex {
@@ -72,6 +77,8 @@ private:
 
     void createShaders();
     void buildVertexData();
+    std::size_t magnitudeBand(float magnitude) const;
+    std::size_t starsBrighterThan(float magnitude) const;
 
     CountedPtr<StarCatalog> m_catalog;
     std::unique_ptr<StarVertex[]> m_vertexArray;
@@ -85,6 +92,12 @@ private:
     float m_spikeBrightness = 0.0f;
     int m_vertexDataBuildCount = 0;
     bool m_compactVertices = false;
+    // Magnitude bands of the vertex data: the brightest star's magnitude and
+    // the vertex count through each band; the last band holds the stars
+    // without a finite magnitude.
+    double m_brightestMagnitude = 0.0;
+    std::vector<std::size_t> m_bandEnds;
+    std::size_t m_drawnStarCount = 0;
 };
 
 } // namespace tavril

@@ -153,6 +153,13 @@ TEST_F(CatalogLoaderTest, CommentsAndErrorLines)
     EXPECT_EQ(loader.messageLog(), "");
     EXPECT_TRUE(messages.messages().contains("Loading catalog http://example.org/a//b"));
 
+    // Slashes by the hundred thousand in one string are searched past once.
+    const QByteArray slashes(200000, '/');
+    files.write("slashes.json", "{\"version\": \"1.0\", \"name\": \"" + slashes + "\", \"items\": []}");
+    load("slashes.json");
+    EXPECT_EQ(loader.messageLog(), "");
+    EXPECT_TRUE(messages.messages().contains("Loading catalog " + QString::fromLatin1(slashes)));
+
     struct Case {
         std::string text;
         int line;

@@ -308,6 +308,45 @@ TEST_F(StarsLayerTest, StyleChangesRebuildAndLimitingMagnitudesDoNot)
     EXPECT_EQ(luminance(readPixel(130, 128)), 0);
 }
 
+TEST_F(StarsLayerTest, StarsTooFaintToChangeAPixelAreNotDrawn)
+{
+    // Three magnitudes below the limit a Gaussian star rounds to nothing even
+    // when it is drawn; fainter ones are left out of the frame.
+    auto rc = createContext(true);
+    ASSERT_TRUE(rc);
+    const float limit = 6.0f;
+    const SkyView view { skyDirection(80.0, 20.0), Eigen::Vector3d::UnitZ(), 20.0 * kRadiansPerDegree };
+    auto edge = catalogOf({ star(1, 80.0, 20.0, limit + 2.95, 0.0) });
+    StarsLayer edgeLayer(edge.get());
+    edgeLayer.setLimitingMagnitude(limit);
+    drawCentred(*rc, edgeLayer, view);
+    EXPECT_EQ(edgeLayer.drawnStarCount(), 1u);
+    const std::vector<std::uint8_t> pixels = testsupport::readPixels(0, 0, 256, 256);
+    int lit = 0;
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+        lit += pixels[i] + pixels[i + 1] + pixels[i + 2] > 0;
+    }
+    EXPECT_EQ(lit, 0);
+
+    // Stars of any order: the bright ones drawn wherever they are in the catalog.
+    auto mixed = catalogOf({ star(1, 80.0, 20.0, limit + 3.5, 0.0), star(2, 80.0, 20.0, 2.0, 0.5),
+        star(3, 10.0, 10.0, 12.0, 0.5), star(4, 81.0, 20.0, limit + 1.0, 0.5), star(5, 10.0, 10.0, NAN, 0.5),
+        star(6, 10.0, 10.0, -1.0, 1.0) });
+    StarsLayer layer(mixed.get());
+    layer.setLimitingMagnitude(limit);
+    drawCentred(*rc, layer, view);
+    EXPECT_EQ(layer.drawnStarCount(), 3u);
+    EXPECT_GT(luminance(readPixel(128, 128)), 100);
+    layer.setLimitingMagnitude(9.5f);
+    drawCentred(*rc, layer, view);
+    EXPECT_EQ(layer.drawnStarCount(), 5u);
+
+    // Points fade out at magnitude 7, whatever the limit.
+    layer.setStyle(StarsLayer::PointsStyle);
+    drawCentred(*rc, layer, view);
+    EXPECT_EQ(layer.drawnStarCount(), 3u);
+}
+
 TEST_F(StarsLayerTest, NoOrAnEmptyCatalogDrawsNothing)
 {
     auto rc = createContext(true);
