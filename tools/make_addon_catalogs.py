@@ -119,6 +119,8 @@ def swarm_item(name, description, list_name, color, particle_size):
     return {
         "name": name,
         "description": description,
+        # The swarm's body sits at the Sun: its label would write over the Sun's.
+        "label": {"color": color, "showText": False},
         "center": "Sun",
         "trajectory": {"type": "FixedPoint", "position": [0.0, 0.0, 0.0]},
         "bodyFrame": "EclipticJ2000",
