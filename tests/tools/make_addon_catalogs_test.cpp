@@ -20,6 +20,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <Eigen/Geometry>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -194,6 +196,16 @@ TEST(MakeAddonCatalogs, CatalogsLoadWithAnEmptyLogAndKeepTheElementSets)
     EXPECT_EQ(first->orbits().size(), 4u); // Ceres, Hilda, Kuiper, Plain
     EXPECT_EQ(hildas->orbits().size(), 2u); // Hilda and (1998 AB12)
     EXPECT_DOUBLE_EQ(first->epoch(), (59800.0 + 2400000.5 - kJ2000JulianDate) * kSecondsPerDay);
+
+    // The elements are heliocentric ecliptic ones of J2000.0: the swarms' axes
+    // are the ecliptic's, turned from the ICRF's by the obliquity (ERFA's
+    // obl06 at J2000.0, 84381.406 arcseconds).
+    const Eigen::Quaterniond ecliptic(Eigen::AngleAxisd(0.40909280422232897, Eigen::Vector3d::UnitX()));
+    for (const char* swarm : { "First Asteroids", "Hilda Asteroids" }) {
+        const tavril::Entity* body = addons.catalog.find(QLatin1String(swarm), UniverseCatalog::ExactMatch);
+        ASSERT_TRUE(body) << swarm;
+        EXPECT_LT(body->orientation(first->epoch()).angularDistance(ecliptic), 1e-6) << swarm;
+    }
 
     const std::vector<ListRecord> firstRecords = readList(QDir(data).filePath(QStringLiteral("addons/first-asteroids.bin")));
     const std::vector<ListRecord> hildaRecords = readList(QDir(data).filePath(QStringLiteral("addons/hildas.bin")));
