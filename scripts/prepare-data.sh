@@ -12,6 +12,9 @@
 #   gallery/*.png         the gallery's pictures, made from the maps
 #   asteroids/asteroids.bin   binary asteroid orbit list of the JPL Small-Body
 #                         Database's objects that Debian's kstars-data ships
+#   earthorbiting.json, addons/*.json, addons/*.bin   add-on catalogs: element
+#                         sets of gpredict's satellites.dat, asteroid swarms
+#                         of kstars-data's table
 # Files that exist are kept, so a second run does nothing. Each file is
 # written under a temporary name and renamed when complete. Binary packages
 # are fetched with apt-get download (verified by apt against the signed
@@ -58,6 +61,10 @@ textures=$data/textures
 atmosphere=$data/atmospheres/earth.atmscat
 asteroids=$data/asteroids/asteroids.bin
 kstars_asteroids=usr/share/kstars/asteroids.dat
+gpredict_satdata=usr/share/gpredict/data/satdata
+addon_outputs=("$data/earthorbiting.json" "$data/addons/gps.json" "$data/addons/sciencesat.json"
+               "$data/addons/asteroids.json" "$data/addons/first-asteroids.bin" "$data/addons/hildas.json"
+               "$data/addons/hildas.bin")
 package_cache=${XDG_CACHE_HOME:-$HOME/.cache}/orrelis/packages
 gpredict_maps=usr/share/pixmaps/gpredict/maps
 marble_maps=usr/share/marble/data/maps
@@ -114,7 +121,7 @@ fi
 missing_fonts=false
 all_exist "${fonts[@]}" || missing_fonts=true
 if ! $regenerate_table && all_exist "$ephemeris" "$stars" "$names" "$kernel" "$atmosphere" "$asteroids" \
-    "${fonts[@]}" "${texture_outputs[@]}" "${gallery_outputs[@]}"; then
+    "${fonts[@]}" "${texture_outputs[@]}" "${gallery_outputs[@]}" "${addon_outputs[@]}"; then
   exit 0
 fi
 
@@ -356,6 +363,15 @@ if [ ! -f "$asteroids" ]; then
   unpack_package kstars-data
   mkdir -p "$(dirname "$asteroids")"
   /usr/bin/python3 tools/make_asteroid_list.py "$(package_file "$package_root" "$kstars_asteroids")" "$asteroids"
+fi
+
+if ! all_exist "${addon_outputs[@]}"; then
+  unpack_package gpredict
+  satdata=$package_root/$gpredict_satdata
+  [ -d "$satdata" ] || die "the package unpacked in $package_root holds no $gpredict_satdata"
+  unpack_package kstars-data
+  /usr/bin/python3 tools/make_addon_catalogs.py --satdata "$satdata" \
+    --asteroids "$(package_file "$package_root" "$kstars_asteroids")" "$data"
 fi
 
 if ! all_exist "${gallery_outputs[@]}"; then
