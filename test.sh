@@ -7,9 +7,10 @@ cd "$(dirname "$0")"
 
 ./scripts/setup.sh
 
-# Paths below the checkout are hashed relative to it, so a fresh clone reuses
-# the compiler cache of an earlier one.
-export CCACHE_BASEDIR="$PWD"
+# Paths below the checkout are hashed relative to it, and the build directory
+# not at all (debug information names whichever built first), so a fresh
+# clone reuses the compiler cache of an earlier one.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
 build=build-test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORRELIS_SANITIZE=ON -DORRELIS_BUILD_TESTS=ON >/dev/null
