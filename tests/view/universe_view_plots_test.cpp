@@ -20,11 +20,9 @@
 #include "tests/support/eigen_expect.h"
 #include "tests/support/linear_trajectory.h"
 #include "tests/support/scene_builders.h"
-#include "tests/support/scratch_directory.h"
 #include "tests/support/spice_error_fixture.h"
 #include "tests/support/spinning_frame.h"
-
-#include <QDir>
+#include "tests/view/catalog_view_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +31,6 @@
 
 using namespace tavril;
 using testsupport::CircularTrajectory;
-using testsupport::ScratchDirectory;
 using testsupport::vectorsNear;
 
 namespace {
@@ -41,33 +38,17 @@ namespace {
 constexpr double kPeriod = 1e6; // s
 constexpr double kRadius = 1e6; // km
 
-// A view that is never shown: the plots need no GL until they are drawn.
-class PlotViewFixture {
+// A never-shown view (plots need no GL until they are drawn) at time 0 with
+// the Sun at rest at the origin.
+class PlotViewFixture : protected CatalogViewFixture {
 protected:
-    void makeView()
+    void openPlotScene()
     {
-        m_previousDirectory = QDir::currentPath();
-        QDir::setCurrent(m_dataDirectory.path(QString()));
-        m_universe = makeCounted<Universe>();
-        m_settings = std::make_unique<SimulationSettings>();
-        m_catalog = std::make_unique<UniverseCatalog>();
-        m_view = std::make_unique<UniverseView>(m_universe, m_catalog.get(), m_settings.get());
-        m_view->setUpdateInterval(1000000);
+        openScene();
+        makeView();
         m_view->setSimulationTime(0.0);
         m_sun = testsupport::makeFixedEntity("Sun", Eigen::Vector3d::Zero());
         addBody(m_sun);
-    }
-
-    void closeView()
-    {
-        m_view.reset();
-        QDir::setCurrent(m_previousDirectory);
-    }
-
-    void addBody(const CountedPtr<Entity>& body)
-    {
-        m_catalog->addBody(QString::fromStdString(body->name()), body.get(), nullptr);
-        m_universe->addEntity(body);
     }
 
     CountedPtr<Entity> addPlanet(const std::string& name, const CountedPtr<Trajectory>& trajectory)
@@ -82,19 +63,13 @@ protected:
         return dynamic_cast<TrajectoryGeometry*>(entry.visualizer->geometry());
     }
 
-    ScratchDirectory m_dataDirectory;
-    QString m_previousDirectory;
-    CountedPtr<Universe> m_universe;
-    std::unique_ptr<SimulationSettings> m_settings;
-    std::unique_ptr<UniverseCatalog> m_catalog;
-    std::unique_ptr<UniverseView> m_view;
     CountedPtr<Entity> m_sun;
 };
 
 class UniverseViewPlotsTest : public ::testing::Test, protected PlotViewFixture {
 protected:
-    void SetUp() override { makeView(); }
-    void TearDown() override { closeView(); }
+    void SetUp() override { openPlotScene(); }
+    void TearDown() override { closeScene(); }
 };
 
 TEST_F(UniverseViewPlotsTest, OnePlotPerBodyAndTagWhateverTheOrder)
@@ -337,11 +312,11 @@ protected:
     void SetUp() override
     {
         SpiceErrorFixture::SetUp();
-        makeView();
+        openPlotScene();
     }
     void TearDown() override
     {
-        closeView();
+        closeScene();
         SpiceErrorFixture::TearDown();
     }
 };

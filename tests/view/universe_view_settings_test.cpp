@@ -19,13 +19,10 @@
 #include "tests/support/circular_trajectory.h"
 #include "tests/support/globe_switches.h"
 #include "tests/support/scene_builders.h"
-#include "tests/support/scratch_directory.h"
+#include "tests/view/catalog_view_fixture.h"
 
-#include <QDir>
 #include <QOpenGLContext>
 #include <QSettings>
-#include <QSignalSpy>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -34,66 +31,17 @@
 #include <memory>
 
 using namespace tavril;
-using testsupport::ScratchDirectory;
 
 namespace {
 
-constexpr int kWidth = 400;
-constexpr int kHeight = 300;
 constexpr double kObserverDistance = 1e9; // km from the view's camera to its centre
 
-class UniverseViewSettingsTest : public ::testing::Test {
+class UniverseViewSettingsTest : public ::testing::Test, protected CatalogViewFixture {
 protected:
-    void SetUp() override
-    {
-        m_previousDirectory = QDir::currentPath();
-        QDir::setCurrent(m_dataDirectory.path(QString()));
-        m_universe = makeCounted<Universe>();
-        m_settings = std::make_unique<SimulationSettings>();
-        m_catalog = std::make_unique<UniverseCatalog>();
-    }
-
-    void TearDown() override
-    {
-        m_view.reset();
-        QDir::setCurrent(m_previousDirectory);
-    }
-
-    UniverseView& makeView()
-    {
-        m_view = std::make_unique<UniverseView>(m_universe, m_catalog.get(), m_settings.get());
-        m_view->setUpdateInterval(1000000);
-        m_view->resize(kWidth, kHeight);
-        return *m_view;
-    }
-
-    UniverseView& showView()
-    {
-        UniverseView& view = makeView();
-        QSignalSpy ready(&view, &UniverseView::readyToDisplay);
-        view.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
-        if (ready.isEmpty()) {
-            EXPECT_TRUE(ready.wait(10000));
-        }
-        return view;
-    }
-
-    // A body registered in the catalog and admitted to the universe.
-    void addBody(const CountedPtr<Entity>& body, const CountedPtr<BodyInfo>& info = nullptr)
-    {
-        m_catalog->addBody(QString::fromStdString(body->name()), body.get(), info.get());
-        m_universe->addEntity(body);
-    }
+    void SetUp() override { openScene(); }
+    void TearDown() override { closeScene(); }
 
     StarsLayer* stars() const { return dynamic_cast<StarsLayer*>(m_universe->layer("stars")); }
-
-    ScratchDirectory m_dataDirectory;
-    QString m_previousDirectory;
-    CountedPtr<Universe> m_universe;
-    std::unique_ptr<SimulationSettings> m_settings;
-    std::unique_ptr<UniverseCatalog> m_catalog;
-    std::unique_ptr<UniverseView> m_view;
 };
 
 TEST_F(UniverseViewSettingsTest, SwitchesReachLayersRendererGlobesAndStoredSettings)
