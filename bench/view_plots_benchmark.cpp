@@ -1,5 +1,6 @@
 // The view's per-frame refresh of trajectory plots: the nine planet orbits
-// and one observer plot, with time advancing by a minute per frame.
+// and one observer plot, at a sample count and a step of simulated time per
+// frame (a minute: few frames add a sample; a day: every frame adds some).
 #include "app/catalog/universe_catalog.h"
 #include "app/view/simulation_settings.h"
 #include "app/view/universe_view.h"
@@ -17,6 +18,7 @@ using namespace tavril;
 static void BM_RefreshPlanetOrbits(benchmark::State& state)
 {
     const int sampleCount = int(state.range(0));
+    const double frameStep = double(state.range(1)); // s
     auto universe = makeCounted<Universe>();
     UniverseCatalog catalog;
     SimulationSettings settings;
@@ -49,13 +51,17 @@ static void BM_RefreshPlanetOrbits(benchmark::State& state)
     double t = 0.0;
     view.updateTrajectoryPlots();
     for (auto _ : state) {
-        t += 60.0;
+        t += frameStep;
         view.setSimulationTime(t);
         view.updateTrajectoryPlots();
     }
     state.counters["plots"] = double(view.trajectoryPlots().size());
 }
-BENCHMARK(BM_RefreshPlanetOrbits)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefreshPlanetOrbits)
+    ->Args({ 100, 60 })
+    ->Args({ 10000, 60 })
+    ->Args({ 10000, 86400 })
+    ->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
