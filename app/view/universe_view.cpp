@@ -76,6 +76,8 @@ constexpr float kStereoNear = 1e-5f;
 constexpr float kStereoFar = 1e12f;
 // The glare of a light spans this part of the window's larger side.
 constexpr float kGlareSizeDivisor = 20.0f;
+constexpr int kShadowMapSize = 2048;
+constexpr int kShadowMapCount = 1;
 
 QString spiceNameList(const QString& prefix, QStringList names, int limit)
 {
@@ -150,7 +152,7 @@ UniverseView::UniverseView(
     // The clipboard gets the finished frame: grabbing inside the pass would
     // render the window again from within its own rendering.
     connect(this, &QQuickWindow::frameSwapped, this, &UniverseView::copyFrameToClipboard, Qt::QueuedConnection);
-    connect(m_settings, &SimulationSettings::infoTextVisibilityChanged, this, &UniverseView::setInfoText);
+    connectSettings();
 
     m_universe = universe;
     // No QObject parent: the counted references alone own the loader.
@@ -204,6 +206,7 @@ UniverseView::~UniverseView()
         RenderContext::releaseAll();
     }
     m_glareOverlay = nullptr;
+    m_trajectoryPlots.clear();
     m_selectedEntity = nullptr;
     m_textureLoader = nullptr;
     m_largeFont = nullptr;
@@ -517,6 +520,10 @@ void UniverseView::initializeGraphics()
     glCullFace(GL_BACK);
 
     loadTextFonts();
+    if (m_renderer->shadowsSupported() && m_renderer->initializeShadowMaps(kShadowMapSize, kShadowMapCount)) {
+        // Settings stored before the first frame found no maps to switch.
+        m_renderer->setShadowsEnabled(m_settings->shadowsVisibility());
+    }
     // Null, after the renderer's message, where GL has no occlusion queries: no glare then.
     m_glareOverlay = m_renderer->createGlareOverlay();
     emit readyToDisplay();
@@ -634,6 +641,7 @@ void UniverseView::renderFrame()
     m_textureLoader->incrementFrameCount();
     m_textureLoader->evictTextures();
     m_textureLoader->uploadQueuedTextures();
+    updateTrajectoryPlots();
 
     if (m_glareOverlay) {
         m_glareOverlay->setGlareSize(float(std::max(width(), height())) / kGlareSizeDivisor);
@@ -699,8 +707,8 @@ void UniverseView::renderStereoViews(const Eigen::Vector4i& viewport)
     const double top = std::tan(m_fovY / 2.0) * kStereoNear;
     double halfWidth = double(viewport[2]) / double(std::max(viewport[3], 1)) * top;
     const auto projection = [&](double left, double right) {
-        return ViewProjection(ViewProjection::Perspective, float(left), float(right), float(-top), float(top),
-            kStereoNear, kStereoFar);
+        return ViewProjection(
+            ViewProjection::Perspective, float(left), float(right), float(-top), float(top), kStereoNear, kStereoFar);
     };
 
     const SimulationSettings::StereoMode mode = m_settings->stereoMode();
@@ -728,8 +736,7 @@ void UniverseView::renderStereoViews(const Eigen::Vector4i& viewport)
     glColorMask(!redLeft, redLeft, redLeft, GL_TRUE);
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
-    m_renderer->renderView(
-        nullptr, rightEye, q, projection(-halfWidth - shift, halfWidth - shift), viewport, nullptr);
+    m_renderer->renderView(nullptr, rightEye, q, projection(-halfWidth - shift, halfWidth - shift), viewport, nullptr);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 

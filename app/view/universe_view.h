@@ -5,6 +5,8 @@
 
 #include "app/shell/frame_dialog.h"
 #include "app/shell/vector_properties_dialog.h"
+#include "app/view/simulation_settings.h"
+#include "app/view/trajectory_plot_entry.h"
 #include "tavril/scene/counted_ptr.h"
 
 #include <QElapsedTimer>
@@ -17,12 +19,12 @@
 #include <Eigen/Geometry>
 
 #include <memory>
+#include <vector>
 
 class BodyInfo;
 class NetworkTextureLoader;
 class ObserverAction;
 class QTimer;
-class SimulationSettings;
 class UniverseCatalog;
 class Viewpoint;
 
@@ -143,6 +145,12 @@ public:
     VectorPropertiesDialog* vectorPropertiesDialog() { return &m_vectorPropertiesDialog; }
     QString dataDirectory() const { return m_dataDirectory; }
 
+    // Resamples every trajectory plot's window for the simulation time; run
+    // at the start of each frame. SPICE failures meanwhile are not logged.
+    void updateTrajectoryPlots();
+    // The plots refreshed each frame, in the order they were made.
+    const std::vector<TrajectoryPlotEntry>& trajectoryPlots() const { return m_trajectoryPlots; }
+
 signals:
     void recordingVideoChanged();
     void recordedVideoLengthChanged(double seconds);
@@ -163,8 +171,52 @@ public slots:
     // Centres the camera on the body in inertial axes, keeping its absolute
     // position and orientation; null does nothing.
     void setBodyToObserverCenter(tavril::Entity* body);
+    // Plots the body's path around the centre of its active arc, under the
+    // tag "traj - " + name on that centre, styled by the info (which may be
+    // null); a plot of the same tag is replaced. A null body, or one without
+    // an arc or without a centre at the simulation time, is not plotted.
+    void plotTrajectory(tavril::Entity* body, const BodyInfo* info);
+    // Plots the body's path as the camera's centre sees it, in the camera's
+    // position frame, under "trajobs - " + name on that centre.
+    void plotTrajectoryObserver(tavril::Entity* body, const BodyInfo* info);
     // Removes the body's trajectory plots from the centres of its arcs.
     void clearTrajectoryPlots(tavril::Entity* body);
+    // Removes the body's observer plots from every catalog body.
+    void clearTrajectoryObserverPlots(tavril::Entity* body);
+    bool hasTrajectoryPlots(tavril::Entity* body) const;
+    bool hasTrajectoryObserverPlots(tavril::Entity* body) const;
+
+    // Display switches of the settings, connected by the constructor.
+    void onEquatorialGridVisibilityChanged(bool visible);
+    void onEclipticVisibilityChanged(bool visible);
+    void onMilkyWayVisibilityChanged(bool visible);
+    void onConstellationFigureVisibilityChanged(bool visible);
+    void onConstellationNameVisibilityChanged(bool visible);
+    void onStarNamesVisibilityChanged(bool visible);
+    // Shows the stars down to the magnitude (hidden at 4 and below); the
+    // magnitude the layer holds already changes nothing.
+    void onLimitingMagnitudeChanged(double magnitude);
+    void onStarStyleChanged(SimulationSettings::StarStyle style);
+    // A grey ambient light of the brightness; the one the renderer holds
+    // already changes nothing.
+    void onAmbientLightMagnitudeChanged(double brightness);
+    void onAmbientLightVisibilityChanged(bool visible);
+    // Needs a current GL context (the first frame applies the stored switch).
+    void onShadowsVisibilityChanged(bool visible);
+    void onEclipseShadowsVisibilityChanged(bool visible);
+    void onCloudsVisibilityChanged(bool visible);
+    void onAtmospheresVisibilityChanged(bool visible);
+    // The "label" visualizer of every catalog body.
+    void onLabelsVisibilityChanged(bool visible);
+    // Plots or clears the orbits of the planets and the Moon.
+    void onPlanetOrbitsVisibilityChanged(bool visible);
+    // The Earth's map from the month's image layer (0 January, clamped to
+    // 0 .. 11), while the Earth's globe has a map of stacked web-map layers.
+    void onEarthMapMonthChanged(int month);
+    // Stores the sample count the next start uses.
+    void onAliasingSamplesChanged(int samples);
+    void onPauseStateChanged(bool paused);
+    void onStereoModeChanged(SimulationSettings::StereoMode mode);
     // Asks for a position (km or miles), look direction and up vector in the
     // selected body's fixed frame and, on OK, puts the camera there in that
     // frame. Does nothing without a selected body.
@@ -177,6 +229,13 @@ private slots:
 
 private:
     void initializeObserver();
+    void connectSettings();
+    // The sky layer's visible flag, when the universe has that layer.
+    void setSkyLayerVisible(const char* name, bool visible);
+    // Replaces (or adds) the plot's entry; the entry of the replaced visualizer goes.
+    void addTrajectoryPlot(TrajectoryPlotEntry entry, const tavril::Visualizer* replaced);
+    // Erases the entries of these visualizers.
+    void eraseTrajectoryPlots(const std::vector<tavril::CountedPtr<tavril::Visualizer>>& removed);
     // The universe's sky layers: grids, stars, Milky Way, constellation figures.
     void initializeSkyLayers();
     // A texture of the data directory noted at construction, whatever the
@@ -222,6 +281,7 @@ private:
     tavril::CountedPtr<tavril::Entity> m_selectedEntity;
     tavril::CountedPtr<ObserverAction> m_currentAction;
     tavril::CountedPtr<NetworkTextureLoader> m_textureLoader;
+    std::vector<TrajectoryPlotEntry> m_trajectoryPlots;
     bool m_infoTextVisible = true;
     bool m_recordingVideo = false;
     double m_recordingStartTime = 0.0;

@@ -2,8 +2,6 @@
 
 #include "app/catalog/universe_catalog.h"
 #include "app/view/simulation_settings.h"
-#include "tavril/scene/arc.h"
-#include "tavril/scene/chronology.h"
 #include "tavril/scene/entity.h"
 #include "tavril/scene/inertial_frame.h"
 #include "tavril/scene/observer.h"
@@ -37,18 +35,4 @@ void UniverseView::setBodyToObserverCenter(Entity* body)
     m_observer->updatePointingFrame(inertial, m_simulationTime);
     m_settings->setObserverFrame(SimulationSettings::Inertial);
     setStatusMessage(tr("Set center to %1").arg(entityDisplayName(*body)));
-}
-
-void UniverseView::clearTrajectoryPlots(Entity* body)
-{
-    if (!body) {
-        return;
-    }
-    const std::string tag = "traj - " + body->name();
-    const tavril::Chronology* chronology = body->chronology();
-    for (int i = 0; i < chronology->arcCount(); ++i) {
-        if (Entity* center = chronology->arc(i)->center()) {
-            center->removeVisualizer(tag);
-        }
-    }
 }
