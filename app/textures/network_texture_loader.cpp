@@ -104,7 +104,9 @@ void NetworkTextureLoader::handleMakeResident(TextureMap* texture)
     QString tileName = QString::fromStdString(name);
     tileName.remove(kWmsPrefix, Qt::CaseSensitive);
     const WmsTileName tile = parseWmsTileName(tileName);
-    if (!tile.valid || tile.level >= kTileLevelLimit) {
+    // A layer no server is configured for keeps its tiles loading; they are
+    // not kept pending, so that no stamps are sent for them frame after frame.
+    if (!tile.valid || tile.level >= kTileLevelLimit || !m_requester->hasSurfaceDefinition(tile.layer)) {
         return;
     }
     m_pendingTiles.insert(tileName, texture);

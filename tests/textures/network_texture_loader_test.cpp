@@ -1,4 +1,5 @@
 #include "app/textures/network_texture_loader.h"
+#include "app/textures/wms_requester.h"
 
 #include "tavril/render/texture_map.h"
 #include "tavril/scene/counted_ptr.h"
@@ -53,6 +54,8 @@ TEST(NetworkTextureLoader, EvictsOnlyAboveTheBudget)
 TEST(NetworkTextureLoader, DroppedTilesAreAskedForAgainOnlyWhileStillLoading)
 {
     auto loader = makeCounted<NetworkTextureLoader>(false);
+    ASSERT_TRUE(loader->tileRequester()->addSurfaceDefinition(
+        "layer", "http://127.0.0.1:1/wms?layers=layer", -180, -90, 180, 90, 512, 512));
     loader->incrementFrameCount();
     struct Case {
         const char* name;

@@ -310,8 +310,12 @@ TEST_F(TextureLoadingTest, UploadsByPixelLayoutNotDepth)
 TEST_F(TextureLoadingTest, WebMapTilesGoToTheRequesterOnTheWorker)
 {
     auto loader = makeCounted<NetworkTextureLoader>(true);
-    // Listens beside the loader's own requester, which knows no layer and
-    // leaves these tiles alone.
+    // The stand-in listens beside the loader's own requester, whose server
+    // refuses every connection.
+    ASSERT_TRUE(loader->tileRequester()->addSurfaceDefinition(
+        "layer", "http://127.0.0.1:1/wms?layers=layer", -180, -90, 180, 90, 512, 512));
+    TextureMap* undefined = loader->loadTexture("wms:other,3,6,2", TextureProperties());
+    undefined->makeResident();
     QThread standInThread;
     auto* standIn = new TileStandIn;
     standIn->guiThread = QThread::currentThread();
@@ -330,6 +334,8 @@ TEST_F(TextureLoadingTest, WebMapTilesGoToTheRequesterOnTheWorker)
     }
     sync();
     std::vector<TileStandIn::Request> requests = standIn->requests();
+    // A layer without a server is not asked for; its tile stays loading.
+    EXPECT_EQ(undefined->status(), TextureMap::Loading);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].tileName, "layer,3,6,2");
     EXPECT_EQ(requests[0].surface, "layer");

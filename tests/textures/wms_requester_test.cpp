@@ -257,7 +257,6 @@ TEST_F(WmsRequesterTest, AThirteenthImageWaitsForASlot)
 
 TEST_F(WmsRequesterTest, FaultyAnswersFailTheirTileWithAMessage)
 {
-    requester->setTransferTimeout(300);
     using Answer = FakeWmsServer::Answer;
     struct Case {
         const char* layer;
@@ -280,6 +279,9 @@ TEST_F(WmsRequesterTest, FaultyAnswersFailTheirTileWithAMessage)
         testsupport::QtMessageCapture messages;
         announced.clear();
         const QString layer = QLatin1String(c.layer);
+        // Short only for the server that never answers: the others stall
+        // now and then on a loaded machine.
+        requester->setTransferTimeout(c.answer == Answer::Silence ? 300 : WMSRequester::kDefaultTransferTimeoutMs);
         server.answer("/" + layer + "?", c.answer);
         defineSingleImageLayer(layer);
         ask(layer, 2, 1, 1);
@@ -315,6 +317,8 @@ TEST_F(WmsRequesterTest, ASilentServerGivesUpItsSlotsAfterTheTimeout)
         ask(QStringLiteral("silent"), 4, column, 0);
     }
     ask(QStringLiteral("map"), 4, 0, 0);
+    // The waiting image is sent later, with the usual timeout.
+    requester->setTransferTimeout(WMSRequester::kDefaultTransferTimeoutMs);
     requester->updateTileStamps({ { tileName(QStringLiteral("map"), 4, 0, 0), 3 } });
     ASSERT_TRUE(waitUntil([&] { return announced.size() == 1; }));
     EXPECT_EQ(announced[0].tileName, tileName(QStringLiteral("map"), 4, 0, 0));
