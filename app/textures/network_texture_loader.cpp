@@ -1,6 +1,7 @@
 #include "app/textures/network_texture_loader.h"
 
 #include "app/textures/local_image_loader.h"
+#include "app/textures/wms_requester.h"
 #include "app/textures/wms_tiled_map.h"
 
 #include "tavril/render/dds_loader.h"
@@ -50,9 +51,16 @@ NetworkTextureLoader::NetworkTextureLoader(bool useThread)
     connect(m_localLoader, &LocalImageLoader::textureLoaded, this, &NetworkTextureLoader::queueTexture);
     connect(m_localLoader, &LocalImageLoader::textureLoadFailed, this, &NetworkTextureLoader::reportTextureLoadFailure);
 
+    m_requester = new WMSRequester;
+    connect(this, &NetworkTextureLoader::wmsTileRequested, m_requester, &WMSRequester::retrieveTile);
+    connect(this, &NetworkTextureLoader::tileStampsUpdated, m_requester, &WMSRequester::updateTileStamps);
+    connect(m_requester, &WMSRequester::imageCompleted, this, &NetworkTextureLoader::queueTileTexture);
+    connect(m_requester, &WMSRequester::tileDropped, this, &NetworkTextureLoader::releaseDroppedTile);
+
     if (useThread) {
         m_workerThread = new QThread;
         m_workerThread->setObjectName(QStringLiteral("Texture loader"));
+        m_requester->moveToThread(m_workerThread);
         m_localLoader->moveToThread(m_workerThread);
         m_workerThread->start(QThread::InheritPriority);
     }
@@ -63,10 +71,14 @@ NetworkTextureLoader::~NetworkTextureLoader()
     // The workers go while nothing runs them, before the cache (in the base
     // destructor) releases the textures they may still be reading.
     if (m_workerThread) {
+        // The requester's network objects are deleted on their own thread:
+        // the thread sends deferred deletions before it finishes.
+        m_requester->deleteLater();
         m_workerThread->quit();
         m_workerThread->wait();
+    } else {
+        delete m_requester;
     }
-    delete m_requester;
     delete m_localLoader;
     delete m_workerThread;
 
@@ -75,33 +87,6 @@ NetworkTextureLoader::~NetworkTextureLoader()
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     m_uploadQueue.clear();
     m_pendingTiles.clear();
-}
-
-void NetworkTextureLoader::moveToWorker(QObject* worker)
-{
-    if (m_workerThread) {
-        worker->moveToThread(m_workerThread);
-    }
-}
-
-void NetworkTextureLoader::setTileRequester(QObject* requester)
-{
-    if (!requester || requester == m_requester) {
-        return;
-    }
-    if (m_requester) {
-        // The old one may be busy on the worker thread.
-        if (m_workerThread) {
-            m_requester->deleteLater();
-        } else {
-            delete m_requester;
-        }
-    }
-    m_requester = requester;
-    moveToWorker(m_requester);
-    connect(this, SIGNAL(wmsTileRequested(QString, QString, QRectF, int, tavril::TextureMap*)), m_requester,
-        SLOT(retrieveTile(QString, QString, QRectF, int, tavril::TextureMap*)));
-    connect(m_requester, SIGNAL(imageCompleted(QString, QImage)), this, SLOT(queueTileTexture(QString, QImage)));
 }
 
 void NetworkTextureLoader::handleMakeResident(TextureMap* texture)
@@ -119,19 +104,11 @@ void NetworkTextureLoader::handleMakeResident(TextureMap* texture)
     QString tileName = QString::fromStdString(name);
     tileName.remove(kWmsPrefix, Qt::CaseSensitive);
     const WmsTileName tile = parseWmsTileName(tileName);
-    if (!tile.valid || tile.level >= kTileLevelLimit) {
+    // A layer no server is configured for keeps its tiles loading; they are
+    // not kept pending, so that no stamps are sent for them frame after frame.
+    if (!tile.valid || tile.level >= kTileLevelLimit || !m_requester->hasSurfaceDefinition(tile.layer)) {
         return;
     }
-    if (!m_requester) {
-        texture->setStatus(TextureMap::Failed);
-        if (!m_layersReported.contains(tile.layer)) {
-            m_layersReported.insert(tile.layer);
-            tavril::debugLog("Web-map tiles are not available: nothing can fetch the tiles of layer \"%s\"",
-                tile.layer.toUtf8().constData());
-        }
-        return;
-    }
-
     m_pendingTiles.insert(tileName, texture);
     const double size = std::ldexp(180.0, -tile.level);
     const QRectF tileBox(tile.column * size - 180.0, tile.row * size - 90.0, size, size);
@@ -205,6 +182,17 @@ void NetworkTextureLoader::reportTextureLoadFailure(TextureMap* texture)
     }
 }
 
+void NetworkTextureLoader::releaseDroppedTile(const QString& tileName)
+{
+    TextureMap* texture = m_pendingTiles.value(tileName);
+    // A texture that meanwhile became ready (another assembly of the tile
+    // arrived) keeps its GL texture.
+    if (texture && texture->status() == TextureMap::Loading) {
+        texture->setStatus(TextureMap::Uninitialized);
+        m_pendingTiles.remove(tileName);
+    }
+}
+
 void NetworkTextureLoader::evictTextures()
 {
     const std::optional<std::uint64_t> limit = textureEvictionLimit(m_memoryUsed, m_memoryBudget);
@@ -221,6 +209,17 @@ void NetworkTextureLoader::uploadQueuedTextures()
     queue.swap(m_uploadQueue);
     for (const QueuedTexture& entry : queue) {
         upload(entry);
+    }
+
+    // Textures are the GUI thread's: the requester ranks its waiting pieces
+    // by these copies.
+    if (!m_pendingTiles.isEmpty()) {
+        TileStamps stamps;
+        stamps.reserve(m_pendingTiles.size());
+        for (auto pending = m_pendingTiles.cbegin(); pending != m_pendingTiles.cend(); ++pending) {
+            stamps.insert(pending.key(), pending.value()->lastUsed());
+        }
+        emit tileStampsUpdated(stamps);
     }
 }
 

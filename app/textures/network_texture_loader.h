@@ -8,7 +8,6 @@
 #include <QImage>
 #include <QObject>
 #include <QRectF>
-#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -17,6 +16,7 @@
 
 class LocalImageLoader;
 class QThread;
+class WMSRequester;
 
 // The memory limit to evict textures down to once memoryUsed exceeds the
 // budget (megabytes): two thirds of the budget; none at or under it.
@@ -54,14 +54,13 @@ public:
     QString localSearchPath() const;
     void setLocalSearchPath(const QString& path);
 
-    // Hands the web-map tile requester (without a parent) to the loader,
-    // which owns it from then on and runs it beside the local loader. It must have the slot
-    // retrieveTile(QString,QString,QRectF,int,tavril::TextureMap*) and the
-    // signal imageCompleted(QString,QImage).
-    void setTileRequester(QObject* requester);
+    // The web-map tile requester, whose layers the view defines
+    // (WMSRequester::addSurfaceDefinition may be called from this thread).
+    WMSRequester* tileRequester() const { return m_requester; }
 
     // Once per frame on the GL thread, in this order, after the frame
-    // counter has advanced: evict over the budget, then upload what arrived.
+    // counter has advanced: evict over the budget, then upload what arrived
+    // and send the requester the last-use stamps of the tiles still pending.
     void evictTextures();
     void uploadQueuedTextures();
 
@@ -71,6 +70,7 @@ signals:
     void wmsTileRequested(const QString& tileName, const QString& surface, const QRectF& tileBox, int tileSize,
         tavril::TextureMap* texture);
     void localTextureRequested(tavril::TextureMap* texture);
+    void tileStampsUpdated(const TileStamps& stamps);
 
 public slots:
     void queueTexture(tavril::TextureMap* texture, const QImage& image);
@@ -80,18 +80,18 @@ public slots:
     // waiting tile is ignored.
     void queueTileTexture(const QString& textureName, const QImage& image);
     void reportTextureLoadFailure(tavril::TextureMap* texture);
+    // A tile the requester dropped from its queue: its texture, if still
+    // loading, is uninitialised again and asked for on its next use.
+    void releaseDroppedTile(const QString& tileName);
 
 private:
     void upload(const QueuedTexture& entry);
-    void moveToWorker(QObject* worker);
 
     QVector<QueuedTexture> m_uploadQueue;
     QHash<QString, tavril::TextureMap*> m_pendingTiles;
     LocalImageLoader* m_localLoader = nullptr;
-    QObject* m_requester = nullptr;
+    WMSRequester* m_requester = nullptr;
     QThread* m_workerThread = nullptr;
     std::uint64_t m_memoryUsed = 0;
     std::uint64_t m_memoryBudget = kDefaultBudgetMegabytes;
-    // Layers already reported as unavailable while there is no requester.
-    QSet<QString> m_layersReported;
 };

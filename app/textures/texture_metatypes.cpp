@@ -4,4 +4,5 @@ void registerTextureMetaTypes()
 {
     qRegisterMetaType<tavril::TextureMap*>("tavril::TextureMap*");
     qRegisterMetaType<tavril::DataChunk*>("tavril::DataChunk*");
+    qRegisterMetaType<TileStamps>("TileStamps");
 }

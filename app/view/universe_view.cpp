@@ -9,6 +9,7 @@
 #include "app/textures/network_texture_loader.h"
 #include "app/view/body_label.h"
 #include "app/view/constellation_info.h"
+#include "app/view/map_layer_settings.h"
 #include "app/view/observer_action.h"
 #include "app/view/simulation_settings.h"
 #include "common/constants.h"
@@ -184,6 +185,7 @@ UniverseView::UniverseView(
     connect(m_timer, &QTimer::timeout, this, &UniverseView::onTick);
     m_timer->setInterval(0);
     m_timer->start();
+    defineWmsLayers();
 
     setOpacity(0.0);
     setClearBeforeRendering(false);
@@ -757,4 +759,9 @@ void UniverseView::copyFrameToClipboard()
     }
     m_copyNextFrame = false;
     QGuiApplication::clipboard()->setImage(grabFrame(), QClipboard::Clipboard);
+}
+
+void UniverseView::defineWmsLayers()
+{
+    defineWebMapLayers(*m_textureLoader->tileRequester());
 }

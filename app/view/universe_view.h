@@ -238,6 +238,8 @@ private:
     void eraseTrajectoryPlots(const std::vector<tavril::CountedPtr<tavril::Visualizer>>& removed);
     // The universe's sky layers: grids, stars, Milky Way, constellation figures.
     void initializeSkyLayers();
+    // Registers the built-in map layers that the stored settings give a server.
+    void defineWmsLayers();
     // A texture of the data directory noted at construction, whatever the
     // current directory is by now.
     tavril::TextureMap* loadDataTexture(const char* name, const tavril::TextureProperties& properties);

@@ -1,5 +1,7 @@
 #include "app/textures/network_texture_loader.h"
+#include "app/textures/wms_requester.h"
 
+#include "tavril/render/texture_map.h"
 #include "tavril/scene/counted_ptr.h"
 
 #include <gtest/gtest.h>
@@ -47,4 +49,48 @@ TEST(NetworkTextureLoader, EvictsOnlyAboveTheBudget)
     // Memory counts are 64-bit: far past 4 GiB the limit is still two thirds of the budget.
     EXPECT_EQ(textureEvictionLimit(std::uint64_t(1) << 40, 150), 104857600u);
     EXPECT_EQ(textureEvictionLimit((std::uint64_t(6) << 30) + 1, 6144), std::uint64_t(4) << 30);
+}
+
+TEST(NetworkTextureLoader, DroppedTilesAreAskedForAgainOnlyWhileStillLoading)
+{
+    auto loader = makeCounted<NetworkTextureLoader>(false);
+    ASSERT_TRUE(loader->tileRequester()->addSurfaceDefinition(
+        "layer", "http://127.0.0.1:1/wms?layers=layer", -180, -90, 180, 90, 512, 512));
+    loader->incrementFrameCount();
+    struct Case {
+        const char* name;
+        // What the GUI thread did with the texture before the drop arrived.
+        std::int32_t statusMeanwhile;
+        std::int32_t statusAfterDrop;
+    };
+    const Case cases[] = {
+        { "wms:layer,1,0,0", tavril::TextureMap::Loading, tavril::TextureMap::Uninitialized },
+        { "wms:layer,1,1,0", tavril::TextureMap::Ready, tavril::TextureMap::Ready },
+        { "wms:layer,1,2,0", tavril::TextureMap::Failed, tavril::TextureMap::Failed },
+    };
+    TileStamps stamps;
+    QObject::connect(loader.get(), &NetworkTextureLoader::tileStampsUpdated,
+        [&stamps](const TileStamps& sent) { stamps = sent; });
+    for (const Case& c : cases) {
+        tavril::TextureMap* texture = loader->loadTexture(c.name, tavril::TextureProperties());
+        texture->makeResident();
+        EXPECT_EQ(texture->status(), tavril::TextureMap::Loading) << c.name;
+    }
+    // Each frame the requester gets the pending tiles' last uses by name.
+    loader->incrementFrameCount();
+    loader->loadTexture(cases[0].name, tavril::TextureProperties())->makeResident();
+    loader->uploadQueuedTextures();
+    EXPECT_EQ(stamps, (TileStamps { { "layer,1,0,0", 2 }, { "layer,1,1,0", 1 }, { "layer,1,2,0", 1 } }));
+
+    for (const Case& c : cases) {
+        tavril::TextureMap* texture = loader->loadTexture(c.name, tavril::TextureProperties());
+        texture->setStatus(c.statusMeanwhile);
+        loader->releaseDroppedTile(QString::fromLatin1(c.name).mid(4));
+        EXPECT_EQ(texture->status(), c.statusAfterDrop) << c.name;
+    }
+    // The dropped tile is no longer pending; a texture that kept its place stays.
+    stamps.clear();
+    loader->uploadQueuedTextures();
+    EXPECT_EQ(stamps.keys().size(), 2);
+    EXPECT_FALSE(stamps.contains("layer,1,0,0"));
 }

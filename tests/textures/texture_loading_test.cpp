@@ -1,9 +1,10 @@
 #include "app/textures/network_texture_loader.h"
+#include "app/textures/wms_requester.h"
 
 #include "tavril/render/texture_map.h"
 
 #include "tests/support/dds_file.h"
-#include "tests/support/debug_log_capture.h"
+#include "tests/support/fake_wms_server.h"
 #include "tests/support/gl_readback.h"
 #include "tests/support/gl_test.h"
 #include "tests/support/scratch_directory.h"
@@ -309,9 +310,19 @@ TEST_F(TextureLoadingTest, UploadsByPixelLayoutNotDepth)
 TEST_F(TextureLoadingTest, WebMapTilesGoToTheRequesterOnTheWorker)
 {
     auto loader = makeCounted<NetworkTextureLoader>(true);
+    // The stand-in listens beside the loader's own requester, whose server
+    // refuses every connection.
+    ASSERT_TRUE(loader->tileRequester()->addSurfaceDefinition(
+        "layer", "http://127.0.0.1:1/wms?layers=layer", -180, -90, 180, 90, 512, 512));
+    TextureMap* undefined = loader->loadTexture("wms:other,3,6,2", TextureProperties());
+    undefined->makeResident();
+    QThread standInThread;
     auto* standIn = new TileStandIn;
     standIn->guiThread = QThread::currentThread();
-    loader->setTileRequester(standIn);
+    standIn->moveToThread(&standInThread);
+    standInThread.start();
+    QObject::connect(loader.get(), &NetworkTextureLoader::wmsTileRequested, standIn, &TileStandIn::retrieveTile);
+    QObject::connect(standIn, &TileStandIn::imageCompleted, loader.get(), &NetworkTextureLoader::queueTileTexture);
     const auto sync = [standIn] { QMetaObject::invokeMethod(standIn, "sync", Qt::BlockingQueuedConnection); };
 
     TextureMap* first = loader->loadTexture("wms:layer,3,6,2", TextureProperties(TextureProperties::Clamp));
@@ -323,6 +334,8 @@ TEST_F(TextureLoadingTest, WebMapTilesGoToTheRequesterOnTheWorker)
     }
     sync();
     std::vector<TileStandIn::Request> requests = standIn->requests();
+    // A layer without a server is not asked for; its tile stays loading.
+    EXPECT_EQ(undefined->status(), TextureMap::Loading);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].tileName, "layer,3,6,2");
     EXPECT_EQ(requests[0].surface, "layer");
@@ -358,31 +371,69 @@ TEST_F(TextureLoadingTest, WebMapTilesGoToTheRequesterOnTheWorker)
     EXPECT_EQ(uploadedBgra(second), bgraBytes(image));
     EXPECT_EQ(first->status(), TextureMap::Loading);
     EXPECT_EQ(loader->memoryUsed(), second->memoryUsage());
+
+    standInThread.quit();
+    standInThread.wait();
+    delete standIn;
 }
 
-TEST_F(TextureLoadingTest, WithoutARequesterWebMapTilesFail)
+TEST_F(TextureLoadingTest, WebMapTilesArriveWithTheServersColoursAndAreKept)
 {
-    testsupport::DebugLogCapture log;
-    auto loader = makeCounted<NetworkTextureLoader>(true);
-    std::vector<TextureMap*> failed;
-    for (const char* name : { "wms:layer,3,6,2", "wms:layer,5,1,1", "wms:other,0,1,0" }) {
-        failed.push_back(loader->loadTexture(name, TextureProperties()));
-        failed.back()->makeResident();
-    }
-    TextureMap* tooDeep = loader->loadTexture("wms:layer,13,0,0", TextureProperties());
-    TextureMap* unparsed = loader->loadTexture("wms:layer,x,0,0", TextureProperties());
-    tooDeep->makeResident();
-    unparsed->makeResident();
+    testsupport::ScratchCacheLocation cacheLocation;
+    testsupport::FakeWmsServer server;
+    const auto makeLoader = [&server] {
+        auto loader = makeCounted<NetworkTextureLoader>(true);
+        EXPECT_TRUE(loader->tileRequester()->addSurfaceDefinition(
+            "earth", server.urlTemplate("earth"), -180, -166, 76, 90, 480, 480));
+        loader->incrementFrameCount();
+        return loader;
+    };
+    // The colour the server gave each texel's centre, in the tile of the
+    // western hemisphere.
+    const auto expectServerColours = [](const TextureMap* texture) {
+        const std::vector<std::uint8_t> texels = uploadedBgra(texture);
+        ASSERT_EQ(texels.size(), 512u * 512u * 4u);
+        for (int y = 20; y < 512; y += 61) {
+            for (int x = 15; x < 512; x += 53) {
+                const QRgb expected
+                    = testsupport::FakeWmsServer::colourAt(-180.0 + (x + 0.5) / 512 * 180.0, 90.0 - (y + 0.5) / 512 * 180.0);
+                const std::uint8_t* texel = &texels[(std::size_t(y) * 512 + std::size_t(x)) * 4];
+                EXPECT_NEAR(texel[2], qRed(expected), 3) << x << "," << y;
+                EXPECT_NEAR(texel[1], qGreen(expected), 3) << x << "," << y;
+                EXPECT_NEAR(texel[0], qBlue(expected), 3) << x << "," << y;
+            }
+        }
+    };
 
-    for (TextureMap* texture : failed) {
-        EXPECT_EQ(texture->status(), TextureMap::Failed) << texture->name();
+    auto loader = makeLoader();
+    // Two textures of one tile: both are fetched, the later one gets the tile.
+    TextureMap* first = loader->loadTexture("wms:earth,0,0,0", TextureProperties(TextureProperties::Clamp));
+    TextureMap* second = loader->loadTexture("wms:earth,0,0,0", TextureProperties(TextureProperties::Wrap));
+    first->makeResident();
+    second->makeResident();
+    ASSERT_TRUE(loadAll(*loader, { second }));
+    QDeadlineTimer deadline(30000);
+    while (server.requests().size() < 8 || loader->tileRequester()->inFlightCount() > 0) {
+        ASSERT_FALSE(deadline.hasExpired());
+        QCoreApplication::processEvents();
+        loader->uploadQueuedTextures();
+        QThread::msleep(2);
     }
-    EXPECT_EQ(tooDeep->status(), TextureMap::Loading);
-    EXPECT_EQ(unparsed->status(), TextureMap::Loading);
-    // One line per layer.
-    ASSERT_EQ(log.messages().size(), 2u);
-    EXPECT_NE(log.messages()[0].find("\"layer\""), std::string::npos);
-    EXPECT_NE(log.messages()[1].find("\"other\""), std::string::npos);
+    EXPECT_EQ(server.requests().size(), 8);
+    ASSERT_EQ(second->status(), TextureMap::Ready);
+    EXPECT_EQ(first->status(), TextureMap::Loading);
+    EXPECT_EQ(loader->memoryUsed(), second->memoryUsage());
+    expectServerColours(second);
+    loader.reset();
+
+    // A later run takes the kept file, without asking the server.
+    auto later = makeLoader();
+    TextureMap* kept = later->loadTexture("wms:earth,0,0,0", TextureProperties(TextureProperties::Clamp));
+    kept->makeResident();
+    ASSERT_TRUE(loadAll(*later, { kept }));
+    ASSERT_EQ(kept->status(), TextureMap::Ready);
+    EXPECT_EQ(server.requests().size(), 8);
+    expectServerColours(kept);
 }
 
 TEST_F(TextureLoadingTest, DestroyingTheLoaderWithRequestsInFlightFreesEverything)
