@@ -1,0 +1,108 @@
+#include "app/shell/help_formatting.h"
+
+#include "app/units/measurement_units.h"
+#include "common/constants.h"
+#include "tavril/scene/saturating_cast.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double kDaysPerYear = 365.25;
+
+// The "%1" of QString::arg: six significant digits in g format.
+QString gFormat(double x)
+{
+    return QStringLiteral("%1").arg(x);
+}
+
+} // namespace
+
+double roundToSignificantDigits(double x, int n)
+{
+    if (x == 0.0 || !std::isfinite(x)) {
+        return x;
+    }
+    const double step = std::pow(10.0, std::floor(std::log10(std::fabs(x))) - n + 1);
+    return std::floor(x / step + 0.5) * step;
+}
+
+QString formatHelpScientific(double x, int limit, int digits)
+{
+    if (x == 0.0) {
+        return QStringLiteral("0");
+    }
+    if (!std::isfinite(x)) {
+        return gFormat(x);
+    }
+    const int exponent = tavril::saturatingCast<int>(std::trunc(std::log10(std::fabs(x))));
+    if (std::abs(exponent) < limit) {
+        return NumberFormat(digits).toString(x);
+    }
+    return QStringLiteral("%1 &times; 10<sup>%2</sup>").arg(gFormat(x / std::pow(10.0, exponent))).arg(exponent);
+}
+
+QString formatHelpLength(double kilometers, int digits)
+{
+    const NumberFormat format(digits);
+    if (measurementSystem() == MeasurementSystem::Imperial) {
+        const double miles = convertLength(kilometers, LengthUnit::Kilometer, LengthUnit::Mile);
+        if (miles < 0.5) {
+            return QStringLiteral("%1 feet")
+                .arg(format.toString(convertLength(kilometers, LengthUnit::Kilometer, LengthUnit::Foot)));
+        }
+        return QStringLiteral("%1 miles").arg(format.toString(miles));
+    }
+    if (kilometers < 0.5) {
+        return QStringLiteral("%1 m").arg(format.toString(kilometers * 1000.0));
+    }
+    return QStringLiteral("%1 km").arg(format.toString(kilometers));
+}
+
+QString formatHelpDistance(double kilometers)
+{
+    const bool imperial = measurementSystem() == MeasurementSystem::Imperial;
+    const double shown = imperial ? convertLength(kilometers, LengthUnit::Kilometer, LengthUnit::Mile) : kilometers;
+    const QString value = formatHelpScientific(shown, 7, 4);
+    if (kilometers > 0.1 * kilometersPerUnit(LengthUnit::AstronomicalUnit)) {
+        const QString au = QString::number(convertLength(kilometers, LengthUnit::Kilometer, LengthUnit::AstronomicalUnit), 'g', 4);
+        return (imperial ? QStringLiteral("%1 AU (%2 mi)") : QStringLiteral("%1 AU (%2 km)")).arg(au, value);
+    }
+    return (imperial ? QStringLiteral("%1 mi") : QStringLiteral("%1 km")).arg(value);
+}
+
+QString formatHelpDuration(double seconds)
+{
+    const double days = seconds / kSecondsPerDay;
+    if (days > 100.0) {
+        return QStringLiteral("%1 years").arg(gFormat(days / kDaysPerYear));
+    }
+    if (days > 2.0) {
+        return QStringLiteral("%1 days").arg(gFormat(days));
+    }
+    // NaN, −∞ and spans more than 2 days back have no whole hours to count.
+    if (!(seconds >= -2.0 * kSecondsPerDay)) {
+        return gFormat(seconds);
+    }
+    const long long hours = tavril::saturatingCast<long long>(seconds / 3600.0);
+    const double minutes = (seconds - static_cast<double>(hours) * 3600.0) / 60.0;
+    const long long wholeMinutes = tavril::saturatingCast<long long>(minutes);
+    const long long wholeSeconds
+        = tavril::saturatingCast<long long>(seconds - static_cast<double>(hours) * 3600.0 - wholeMinutes * 60.0);
+    if (hours < 3) {
+        return QStringLiteral("%1m %2s").arg(hours * 60 + wholeMinutes).arg(wholeSeconds);
+    }
+    return QStringLiteral("%1h %2m %3s").arg(hours).arg(wholeMinutes).arg(wholeSeconds);
+}
+
+QString formatHelpAngle(double radians)
+{
+    return QStringLiteral("%1&deg;").arg(radians * kDegreesPerRadian, 0, 'f', 1);
+}
+
+QString helpTableRow(const QString& label, const QString& value)
+{
+    return QStringLiteral("<tr><td align=\"right\">%1</td><td>&nbsp;&nbsp;&nbsp;</td><td align=\"left\"><font "
+                          "color=\"#ccccff\">%2</font></td></tr>\n")
+        .arg(label, value);
+}
