@@ -1,5 +1,11 @@
 #include "app/shell/network_resources.h"
 
+#include "app/catalog/catalog_loader.h"
+#include "app/catalog/universe_catalog.h"
+#include "app/shell/help_catalog.h"
+#include "tavril/scene/universe.h"
+#include "tests/support/scratch_directory.h"
+
 #include "tests/shell/loopback_http_server.h"
 #include "tests/support/qt_message_capture.h"
 
@@ -68,6 +74,41 @@ TEST(AnnouncementRichText, CleanedPageShowsWithoutFetchingAnything)
         }
     }
     EXPECT_GT(lit, 50);
+    EXPECT_TRUE(messages.messages(QtWarningMsg).isEmpty()) << messages.messages(QtWarningMsg).join("\n").toStdString();
+}
+
+TEST(AnnouncementRichText, DataSheetShowsAsATable)
+{
+    testsupport::QtMessageCapture messages;
+    LoopbackHttpServer server;
+    testsupport::ScratchDirectory files;
+    files.write("catalog.json", R"({"version": "1.0", "items": [
+        {"name": "Sun", "center": "SSB", "mass": 1.989e30, "trajectory": {"type": "FixedPoint", "position": [0, 0, 0]}},
+        {"name": "Earth", "center": "Sun", "mass": "1 Mearth",
+         "trajectory": {"type": "Keplerian", "semiMajorAxis": "1 au", "period": 365.25, "eccentricity": 0.0167},
+         "rotationModel": {"type": "Uniform", "period": "23.9344696 h"},
+         "geometry": {"type": "Globe", "radii": [6378.14, 6378.14, 6356.75]}}]})");
+    tavril::CountedPtr<tavril::Universe> universe(new tavril::Universe);
+    CatalogLoader loader(universe);
+    UniverseCatalog catalog;
+    loader.setDataSearchPath(files.path(QString()));
+    loader.loadCatalogFile(QStringLiteral("catalog.json"), &catalog);
+    ASSERT_EQ(loader.messageLog().toStdString(), "");
+    HelpCatalog help(&catalog);
+
+    const QImage shot = showPage(server, help.getHelpText(QStringLiteral("earth?data")), 0);
+    shot.save(QStringLiteral(ORRELIS_SCREENSHOT_DIR "/earth_data_sheet.png"));
+    EXPECT_TRUE(server.requests().isEmpty());
+    // Labels on the left of the middle, values on the right, in rows down the page.
+    int litLeft = 0;
+    int litRight = 0;
+    for (int y = 60; y < 300; ++y) {
+        for (int x = 10; x < 370; ++x) {
+            (x < 190 ? litLeft : litRight) += qGray(shot.pixel(x, y)) > 100 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(litLeft, 200);
+    EXPECT_GT(litRight, 200);
     EXPECT_TRUE(messages.messages(QtWarningMsg).isEmpty()) << messages.messages(QtWarningMsg).join("\n").toStdString();
 }
 

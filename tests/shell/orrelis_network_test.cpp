@@ -5,6 +5,7 @@
 #include "app/ephemeris/tle_trajectory.h"
 #include "app/shell/help_catalog.h"
 #include "app/shell/network_resources.h"
+#include "app/view/universe_view.h"
 #include "common/constants.h"
 #include "tavril/scene/arc.h"
 #include "tavril/scene/chronology.h"
@@ -15,6 +16,8 @@
 
 #include <QDir>
 #include <QNetworkAccessManager>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -98,6 +101,8 @@ protected:
         m_scratch.write(QStringLiteral("root/data/start-viewpoints.json"), R"({"name": "Views", "version": "1.0",
             "items": [{"type": "Viewpoint", "name": "Default Start", "center": "Sun", "reference": "Earth",
                        "altitude": 5e6, "azimuth": 0, "elevation": 0, "up": "EclipticNorth"}]})");
+        top.mkpath(QStringLiteral("root/data/help"));
+        m_scratch.write(QStringLiteral("root/data/help/intro.html"), "<h1>Welcome</h1><!-- DATA -->");
         m_scratch.write(QStringLiteral("root/data/plain.json"), R"({"name": "Plain", "version": "1.0",
             "items": [{"name": "Rock", "center": "Sun", "trajectory": {"type": "FixedPoint", "position": [1e6, 0, 0]}}]})");
         writeSatelliteCatalog("sat.json", m_server.baseUrl() + "/elements.txt");
@@ -170,6 +175,11 @@ TEST_F(OrrelisNetwork, WithoutAServerNothingIsSentAndTheCacheExists)
         EXPECT_TRUE(m_prompts.warnings.empty());
         EXPECT_EQ(text(window.helpCatalog()->getHelpText(QStringLiteral("announcement"))),
             "<h1>announcement</h1>No information available");
+        // The panels reach the help folder's pages through the context property.
+        QQmlExpression expression(window.view()->rootContext(), nullptr, QStringLiteral("helpCatalog.getHelpText(\"Intro\")"));
+        EXPECT_EQ(text(expression.evaluate().toString()),
+            "<h1>Welcome</h1><a href=\"help:intro?data\">Properties</a><br>");
+        EXPECT_FALSE(expression.hasError()) << text(expression.error().toString());
     });
     EXPECT_EQ(status, 0);
 }
