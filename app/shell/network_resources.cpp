@@ -160,10 +160,11 @@ Attribute keptAttribute(const Attribute& attribute)
     const QString& name = attribute.name;
     const QString value = decodeEntities(attribute.value);
     const QString lowered = compacted(value).toLower();
-    if (name.startsWith(QLatin1String("on")) || name == QLatin1String("src") || name == QLatin1String("srcset")
-        || name == QLatin1String("background") || name == QLatin1String("data") || name == QLatin1String("action")
-        || name == QLatin1String("formaction") || name == QLatin1String("xlink:href")
-        || name == QLatin1String("poster") || name == QLatin1String("codebase")) {
+    // Attributes that name something to load, and event handlers.
+    static const QSet<QString> loading { QStringLiteral("src"), QStringLiteral("srcset"),
+        QStringLiteral("background"), QStringLiteral("data"), QStringLiteral("action"), QStringLiteral("formaction"),
+        QStringLiteral("xlink:href"), QStringLiteral("poster"), QStringLiteral("codebase") };
+    if (name.startsWith(QLatin1String("on")) || loading.contains(name)) {
         return {};
     }
     if (name == QLatin1String("style")

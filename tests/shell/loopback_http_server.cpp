@@ -17,6 +17,8 @@ QByteArray reason(int status)
     switch (status) {
     case 200:
         return "OK";
+    case 301:
+        return "Moved Permanently";
     case 404:
         return "Not Found";
     default:

@@ -208,14 +208,17 @@ TEST_F(OrrelisNetwork, AnnouncementIsCleanedStoredAndAnnounced)
     EXPECT_EQ(status, 0);
 }
 
-TEST_F(OrrelisNetwork, FailedAnnouncementGoesToTheElementSetReader)
+// A redirect that is not followed ends without an error in Qt: only the status tells.
+class OrrelisAnnouncementAnswers : public OrrelisNetwork, public ::testing::WithParamInterface<int> { };
+
+TEST_P(OrrelisAnnouncementAnswers, OtherThanOkGoToTheElementSetReader)
 {
-    m_server.setResponse(kAnnouncementPath, { 404, elementSet(kGeoLine1, kGeoLine2), LoopbackHttpServer::Mode::Held });
+    m_server.setResponse(kAnnouncementPath, { GetParam(), elementSet(kGeoLine1, kGeoLine2), LoopbackHttpServer::Mode::Held });
     const int status = run("[General]\nspiceBodies=false\nAnnouncementServer=" + m_server.baseUrl().toUtf8() + "\n",
         [&](Orrelis& window) {
             QSignalSpy announced(&window, &Orrelis::announcementReceived);
             qRegisterMetaType<QNetworkReply*>();
-    QSignalSpy finished(window.networkManager(), &QNetworkAccessManager::finished);
+            QSignalSpy finished(window.networkManager(), &QNetworkAccessManager::finished);
             ASSERT_TRUE(waitForRequests(1));
             m_server.releaseHeld();
             ASSERT_TRUE(waitFor(finished, 1));
@@ -234,12 +237,14 @@ TEST_F(OrrelisNetwork, FailedAnnouncementGoesToTheElementSetReader)
     EXPECT_EQ(status, 0);
 }
 
+INSTANTIATE_TEST_SUITE_P(NotFoundAndMoved, OrrelisAnnouncementAnswers, ::testing::Values(404, 301));
+
 TEST_F(OrrelisNetwork, EachLoadFetchesItsSourcesAndUpdatesTrajectoriesInPlace)
 {
     m_server.setResponse("/elements.txt", { 200, elementSet(kGeoLine1, kGeoLine2), LoopbackHttpServer::Mode::Complete });
     const int status = run("[General]\nspiceBodies=false\n", [&](Orrelis& window) {
         qRegisterMetaType<QNetworkReply*>();
-    QSignalSpy finished(window.networkManager(), &QNetworkAccessManager::finished);
+        QSignalSpy finished(window.networkManager(), &QNetworkAccessManager::finished);
         window.loadCatalogFile(QStringLiteral("sat.json"));
         const TleTrajectory* first = firstTrajectory(window, "Sat");
         window.loadCatalogFile(QStringLiteral("sat.json"));
@@ -280,7 +285,7 @@ TEST_F(OrrelisNetwork, EndlessAndSilentSourcesStopAtTheLimits)
     m_server.setResponse("/silent", { 200, QByteArray(), LoopbackHttpServer::Mode::Silent });
     const int status = run("[General]\nspiceBodies=false\n", [&](Orrelis& window) {
         qRegisterMetaType<QNetworkReply*>();
-    QSignalSpy finished(window.networkManager(), &QNetworkAccessManager::finished);
+        QSignalSpy finished(window.networkManager(), &QNetworkAccessManager::finished);
         window.loadCatalogFile(QStringLiteral("hostile.json"));
         ASSERT_TRUE(waitFor(finished, 2));
         for (const char* name : { "Endless", "Silent" }) {
