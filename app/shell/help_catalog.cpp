@@ -1,6 +1,7 @@
 #include "app/shell/help_catalog.h"
 
 #include "app/catalog/body_info.h"
+#include "app/catalog/catalog_values.h"
 #include "app/catalog/universe_catalog.h"
 #include "app/ephemeris/tle_trajectory.h"
 #include "app/shell/help_formatting.h"
@@ -64,12 +65,7 @@ QString firstCenterName(const tavril::Entity* body)
 // The current clock time as TDB seconds since J2000.0.
 double currentTdbSeconds()
 {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QDate date = now.date();
-    const QTime time = now.time();
-    return tavril::CalendarDate(date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second(),
-        time.msec() * 1000, tavril::TimeScale::UTC)
-        .toTdbSeconds();
+    return toGregorianDate(QDateTime::currentDateTimeUtc()).toTdbSeconds();
 }
 
 QString emptyRow()

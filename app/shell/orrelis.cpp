@@ -9,7 +9,9 @@
 #include "app/ephemeris/spice_error.h"
 #include "app/shell/builtin_ephemerides.h"
 #include "app/shell/command_line.h"
+#include "app/shell/help_catalog.h"
 #include "app/shell/loaded_catalog.h"
+#include "app/shell/network_resources.h"
 #include "app/shell/prompts.h"
 #include "app/shell/startup_trace.h"
 #include "app/textures/network_texture_loader.h"
@@ -29,9 +31,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkDiskCache>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QOpenGLContext>
 #include <QScreen>
+#include <QQmlContext>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <QtQml>
 
@@ -119,8 +127,12 @@ Orrelis::Orrelis(const QString& programDirectory)
     loadStarNames(QStringLiteral("starnames.json"), m_universe->starCatalog());
     traceStartupStep("star names loaded");
 
+    m_helpCatalog = new HelpCatalog(m_catalog);
+    m_helpCatalog->loadHelpFiles(QStringLiteral("./help"));
+
     qmlRegisterUncreatableType<SimulationSettings>(
         "Orrelis", 1, 0, "SimulationSettings", QStringLiteral("Use global universeView"));
+    m_view->rootContext()->setContextProperty(QStringLiteral("helpCatalog"), m_helpCatalog);
 
     setCentralWidget(QWidget::createWindowContainer(m_view));
     setWindowTitle(tr("Orrelis"));
@@ -138,6 +150,18 @@ Orrelis::Orrelis(const QString& programDirectory)
 Orrelis::~Orrelis()
 {
     saveSettings();
+    // No reply may arrive into a window being taken apart.
+    if (m_networkManager) {
+        disconnect(m_networkManager, nullptr, this, nullptr);
+        delete m_networkManager;
+        m_networkManager = nullptr;
+    }
+    // The panels' document goes before the help pages it reads, and those
+    // before the object catalog they describe.
+    m_view->setSource(QUrl());
+    m_view->rootContext()->setContextProperty(QStringLiteral("helpCatalog"), nullptr);
+    delete m_helpCatalog;
+    m_helpCatalog = nullptr;
     // The catalog's objects go first, in the view's context: they may hold
     // its textures. Then the view with its panels, and last what it uses.
     QOpenGLContext* context = m_view->openglContext();
@@ -165,7 +189,54 @@ Orrelis::~Orrelis()
 
 void Orrelis::initialize()
 {
+    m_networkManager = new QNetworkAccessManager;
+    auto* cache = new QNetworkDiskCache(m_networkManager);
+    const QString cacheDirectory
+        = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/catalog");
+    QDir().mkpath(cacheDirectory);
+    cache->setCacheDirectory(cacheDirectory);
+    m_networkManager->setCache(cache);
+    connect(m_networkManager, &QNetworkAccessManager::finished, this, &Orrelis::processReceivedResource);
+
+    // The program has no server of its own: without a configured one nothing is sent.
+    const QString server = QSettings().value(QLatin1String(kAnnouncementServerKey)).toString();
+    const QUrl announcement = announcementUrl(server);
+    if (announcement.isValid()) {
+        QNetworkRequest request(announcement);
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        request.setOriginatingObject(this);
+        getBoundedResource(m_networkManager, request);
+    } else if (!server.isEmpty()) {
+        qDebug().noquote() << QStringLiteral("AnnouncementServer is not an http or https URL: %1").arg(server);
+    }
+
     updateUnloadAction();
+}
+
+void Orrelis::processReceivedResource(QNetworkReply* reply)
+{
+    reply->deleteLater();
+    qDebug().noquote() << "Resource received: " + reply->url().toString();
+    qDebug() << "Was cached: " << reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool();
+    // Reopening would drop the buffered body: a reply that is not readable is done.
+    if (!reply->isReadable()) {
+        return;
+    }
+    if (reply->error() == QNetworkReply::OperationCanceledError) {
+        qDebug().noquote() << QStringLiteral("Resource stopped at the size or time limit: %1")
+                                  .arg(reply->url().toString());
+        return;
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->request().originatingObject() == this && reply->error() == QNetworkReply::NoError && status == 200) {
+        const QString page = sanitizeRichText(QString::fromUtf8(reply->readAll()));
+        m_helpCatalog->setHelpText(QStringLiteral("announcement"), page);
+        emit announcementReceived(page);
+        return;
+    }
+    QTextStream stream(reply);
+    m_loader->processTleSet(reply->url().toString(), &stream);
+    m_loader->applyTleUpdates();
 }
 
 void Orrelis::openSpiceLogDialog()
@@ -360,14 +431,31 @@ void Orrelis::loadCatalogFile(const QString& fileName)
         }
     }
 
-    if (!m_loader->resourceRequests().isEmpty()) {
-        qDebug().noquote() << QStringLiteral(
-            "Element sets requested by %1 are not fetched: the program has no network access yet.")
-                                  .arg(fileName);
-    }
+    sendResourceRequests(fileName);
 
     if (networkLoader) {
         networkLoader->setLocalSearchPath(QStringLiteral("."));
+    }
+}
+
+void Orrelis::sendResourceRequests(const QString& fileName)
+{
+    const QSet<QString> requests = m_loader->resourceRequests();
+    if (requests.isEmpty() || !m_networkManager) {
+        return;
+    }
+    if (!isNetworkAccessible(m_networkManager)) {
+        Prompts::current()->warning(this, tr("Network Error"),
+            tr("Network not accessible. Could not receive resource(s) requested by %1. Data may be stale.")
+                .arg(fileName));
+        return;
+    }
+    qDebug() << "Resource requests:";
+    for (const QString& url : requests) {
+        QNetworkRequest request { QUrl(url) };
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
+        const QNetworkReply* reply = getBoundedResource(m_networkManager, request);
+        qDebug().noquote() << url + " -> " + reply->url().toString();
     }
 }
 

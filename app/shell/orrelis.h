@@ -9,8 +9,11 @@
 #include <QString>
 
 class CatalogLoader;
+class HelpCatalog;
 class LoadedCatalog;
 class QAction;
+class QNetworkAccessManager;
+class QNetworkReply;
 class SimulationSettings;
 class UniverseCatalog;
 class UniverseView;
@@ -35,7 +38,9 @@ public:
     explicit Orrelis(const QString& programDirectory);
     ~Orrelis() override;
 
-    // The second start-up step, after construction.
+    // The second start-up step, after construction: the network access with
+    // its disk cache, and the request of the announcement page when the
+    // stored "AnnouncementServer" names a server.
     void initialize();
 
     tavril::Universe* universe() const { return m_universe.get(); }
@@ -43,6 +48,9 @@ public:
     UniverseView* view() const { return m_view; }
     CatalogLoader* loader() const { return m_loader; }
     SimulationSettings* settings() const { return m_settings; }
+    HelpCatalog* helpCatalog() const { return m_helpCatalog; }
+    // Null before initialize().
+    QNetworkAccessManager* networkManager() const { return m_networkManager; }
     // The catalogs loaded by the user or the start-up (the last is unloaded
     // first) and the solar-system catalog.
     const QList<LoadedCatalog*>& loadedCatalogs() const { return m_loadedCatalogs; }
@@ -96,12 +104,20 @@ public slots:
     void openSpiceLogDialog();
     void onSpiceLogDialogFinished(int result);
     void onErrorLogChanged();
+    // Sorts a finished reply of the window's own requests: a complete
+    // announcement page (status 200) is cleaned of everything that loads or
+    // runs, stored as the help page "announcement" and announced; every other
+    // reply goes to the element-set reader. A reply stopped by a limit is
+    // dropped.
+    void processReceivedResource(QNetworkReply* reply);
 
 signals:
     void hideToolBarChanged();
     void autoHideToolBarChanged();
     void videoSizeChanged(const QString& videoSize);
     void measurementSystemChanged(MeasurementSystem system);
+    // Emitted each time an announcement page is stored.
+    void announcementReceived(const QString& text);
 
 protected:
     bool event(QEvent* event) override;
@@ -118,11 +134,16 @@ private:
     void loadSolarSystemCatalog(const QString& fileName);
     // The five steps that take one record's contents out of the scene.
     void removeCatalogContents(LoadedCatalog* record, bool moveObserver);
+    // Fetches the element-set sources the last catalog load asked for, or,
+    // with the network not accessible, says so in the "Network Error" box.
+    void sendResourceRequests(const QString& fileName);
 
     tavril::CountedPtr<tavril::Universe> m_universe;
     UniverseCatalog* m_catalog = nullptr;
     UniverseView* m_view = nullptr;
     CatalogLoader* m_loader = nullptr;
+    HelpCatalog* m_helpCatalog = nullptr;
+    QNetworkAccessManager* m_networkManager = nullptr;
     QList<LoadedCatalog*> m_loadedCatalogs;
     QList<LoadedCatalog*> m_baseCatalogs;
     QAction* m_spiceLogAction = nullptr;

@@ -1,0 +1,115 @@
+#include "app/shell/network_resources.h"
+
+#include "app/catalog/catalog_loader.h"
+#include "app/catalog/universe_catalog.h"
+#include "app/shell/help_catalog.h"
+#include "tavril/scene/universe.h"
+#include "tests/support/scratch_directory.h"
+
+#include "tests/shell/loopback_http_server.h"
+#include "tests/support/qt_message_capture.h"
+
+#include <QImage>
+#include <QQmlContext>
+#include <QQuickView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// What an announcement server could send: images, styles and links that a
+// rich-text view would otherwise fetch or hand to the desktop.
+QString hostilePage(const QString& base)
+{
+    return QStringLiteral(R"page(<html><head><link rel="stylesheet" href="%1/sheet.css">
+<style>p { background-image: url(%1/style.png) }</style></head>
+<body background="%1/body.png"><h2>Announcement</h2><img src="%1/image.png" width="40" height="40">
+<script>document.write('<img src="%1/script.png">')</script>
+<table><tr><td background="%1/cell.png" style="background-image: url('%1/inline.png')">New data for
+<a href="help:mars">Mars</a>.</td></tr></table>
+<p>Links: <a href="javascript:fetch('%1/js')">run</a> <a href="file:///etc/passwd">file</a>
+<a href="https://example.org/">site</a></p></body></html>)page")
+        .arg(base);
+}
+
+// Shows the page in a rich-text Text 360 pixels wide and waits for it to be drawn.
+QImage showPage(LoopbackHttpServer& server, const QString& page, int waitForRequests)
+{
+    QQuickView view;
+    view.rootContext()->setContextProperty(QStringLiteral("pageText"), page);
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(380, 420);
+    view.setSource(QUrl::fromLocalFile(QStringLiteral(ORRELIS_QML_DIR "/rich_text_page.qml")));
+    view.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+    for (int i = 0; i < 100 && server.requests().size() < waitForRequests; ++i) {
+        QTest::qWait(100);
+    }
+    QTest::qWait(500);
+    return view.grabWindow();
+}
+
+TEST(AnnouncementRichText, CleanedPageShowsWithoutFetchingAnything)
+{
+    testsupport::QtMessageCapture messages;
+    LoopbackHttpServer server;
+    const QString raw = hostilePage(server.baseUrl());
+
+    // The raw page does reach the server: the check below can see a fetch.
+    showPage(server, raw, 1);
+    EXPECT_GE(server.requests().size(), 1) << "the raw page fetched nothing";
+    const int rawRequests = server.requests().size();
+    // The raw page's failed fetches warn; the cleaned page must not.
+    messages.clear();
+
+    const QImage shot = showPage(server, sanitizeRichText(raw), 0);
+    EXPECT_EQ(server.requests().size(), rawRequests);
+    shot.save(QStringLiteral(ORRELIS_SCREENSHOT_DIR "/announcement_rich_text.png"));
+    // The heading is drawn: white text on the black page.
+    int lit = 0;
+    for (int y = 0; y < 60; ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            lit += qGray(shot.pixel(x, y)) > 128 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(lit, 50);
+    EXPECT_TRUE(messages.messages(QtWarningMsg).isEmpty()) << messages.messages(QtWarningMsg).join("\n").toStdString();
+}
+
+TEST(AnnouncementRichText, DataSheetShowsAsATable)
+{
+    testsupport::QtMessageCapture messages;
+    LoopbackHttpServer server;
+    testsupport::ScratchDirectory files;
+    files.write("catalog.json", R"({"version": "1.0", "items": [
+        {"name": "Sun", "center": "SSB", "mass": 1.989e30, "trajectory": {"type": "FixedPoint", "position": [0, 0, 0]}},
+        {"name": "Earth", "center": "Sun", "mass": "1 Mearth",
+         "trajectory": {"type": "Keplerian", "semiMajorAxis": "1 au", "period": 365.25, "eccentricity": 0.0167},
+         "rotationModel": {"type": "Uniform", "period": "23.9344696 h"},
+         "geometry": {"type": "Globe", "radii": [6378.14, 6378.14, 6356.75]}}]})");
+    tavril::CountedPtr<tavril::Universe> universe(new tavril::Universe);
+    CatalogLoader loader(universe);
+    UniverseCatalog catalog;
+    loader.setDataSearchPath(files.path(QString()));
+    loader.loadCatalogFile(QStringLiteral("catalog.json"), &catalog);
+    ASSERT_EQ(loader.messageLog().toStdString(), "");
+    HelpCatalog help(&catalog);
+
+    const QImage shot = showPage(server, help.getHelpText(QStringLiteral("earth?data")), 0);
+    shot.save(QStringLiteral(ORRELIS_SCREENSHOT_DIR "/earth_data_sheet.png"));
+    EXPECT_TRUE(server.requests().isEmpty());
+    // Labels on the left of the middle, values on the right, in rows down the page.
+    int litLeft = 0;
+    int litRight = 0;
+    for (int y = 60; y < 300; ++y) {
+        for (int x = 10; x < 370; ++x) {
+            (x < 190 ? litLeft : litRight) += qGray(shot.pixel(x, y)) > 100 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(litLeft, 200);
+    EXPECT_GT(litRight, 200);
+    EXPECT_TRUE(messages.messages(QtWarningMsg).isEmpty()) << messages.messages(QtWarningMsg).join("\n").toStdString();
+}
+
+} // namespace

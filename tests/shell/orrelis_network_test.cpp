@@ -1,0 +1,301 @@
+#include "app/shell/orrelis.h"
+
+#include "app/catalog/catalog_loader.h"
+#include "app/catalog/universe_catalog.h"
+#include "app/ephemeris/tle_trajectory.h"
+#include "app/shell/help_catalog.h"
+#include "app/shell/network_resources.h"
+#include "app/view/universe_view.h"
+#include "common/constants.h"
+#include "tavril/scene/arc.h"
+#include "tavril/scene/chronology.h"
+#include "tavril/scene/entity.h"
+#include "tests/shell/loopback_http_server.h"
+#include "tests/shell/program_run.h"
+#include "tests/support/scratch_directory.h"
+
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+using programrun::RecordingPrompts;
+using programrun::runProgram;
+using testsupport::ScratchDirectory;
+
+namespace {
+
+const char* const kLine1 = "1 88888U          80275.98708465  .00073094  13844-3  66816-4 0    87";
+const char* const kLine2 = "2 88888  72.8435 115.9689 0086731  52.6988 110.5714 16.05824518   103";
+const char* const kGeoLine1 = "1 24208U 96044A   06177.04061740 -.00000094  00000-0  10000-3 0  1600";
+const char* const kGeoLine2 = "2 24208   3.8536  80.0121 0026640 311.0977  48.3000  1.00778054 36119";
+const QString kAnnouncementPath = QStringLiteral("/announcements/current.html");
+
+// A fetched page with everything rich text could load or run.
+const char* const kHostilePage = R"page(<html><head><style>p { background: url(/style.png) }</style></head>
+<body background="/body.png"><h2>News</h2><img src="/image.png"><script>alert(1)</script>
+<p style="background-image: url('/inline.png')">A <a href="help:mars">page</a>, a <a href="javascript:alert(1)">script</a>
+and a <a href="file:///etc/passwd">file</a>.</p></body></html>)page";
+
+bool alwaysAccessible(const QNetworkAccessManager*)
+{
+    return true;
+}
+
+bool neverAccessible(const QNetworkAccessManager*)
+{
+    return false;
+}
+
+std::string text(const QString& s)
+{
+    return s.toStdString();
+}
+
+// Waits until the count of the spy reaches n, or 20 s have passed.
+bool waitFor(QSignalSpy& spy, int n)
+{
+    for (int i = 0; i < 200 && spy.count() < n; ++i) {
+        spy.wait(100);
+    }
+    return spy.count() >= n;
+}
+
+const TleTrajectory* firstTrajectory(Orrelis& window, const char* name)
+{
+    const tavril::Entity* body = window.catalog()->find(QLatin1String(name), UniverseCatalog::ExactMatch);
+    return body && body->chronology()->firstArc()
+        ? dynamic_cast<const TleTrajectory*>(body->chronology()->firstArc()->trajectory())
+        : nullptr;
+}
+
+// A small solar system, catalogs with and without element-set sources on
+// the test's server, and the program's user folders, cache included.
+class OrrelisNetwork : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString user = m_scratch.path(QStringLiteral("user"));
+        programrun::useUserDirectories(user);
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(QDir(user).filePath(QStringLiteral("cache"))));
+        QDir top(m_scratch.path(QString()));
+        top.mkpath(QStringLiteral("root/bin"));
+        top.mkpath(QStringLiteral("root/data"));
+        for (const char* name : { "solarsys.json", "solarsys_nospice.json" }) {
+            m_scratch.write(QStringLiteral("root/data/%1").arg(QLatin1String(name)), R"({"name": "System", "version": "1.0",
+                "items": [{"name": "Sun", "class": "star", "center": "SSB", "mass": 1.989e30,
+                           "trajectory": {"type": "FixedPoint", "position": [0, 0, 0]}},
+                          {"name": "Earth", "class": "planet", "center": "Sun", "mass": "1 Mearth",
+                           "trajectory": {"type": "FixedPoint", "position": [149597870.7, 0, 0]}}]})");
+        }
+        m_scratch.write(QStringLiteral("root/data/start-viewpoints.json"), R"({"name": "Views", "version": "1.0",
+            "items": [{"type": "Viewpoint", "name": "Default Start", "center": "Sun", "reference": "Earth",
+                       "altitude": 5e6, "azimuth": 0, "elevation": 0, "up": "EclipticNorth"}]})");
+        top.mkpath(QStringLiteral("root/data/help"));
+        m_scratch.write(QStringLiteral("root/data/help/intro.html"), "<h1>Welcome</h1><!-- DATA -->");
+        m_scratch.write(QStringLiteral("root/data/plain.json"), R"({"name": "Plain", "version": "1.0",
+            "items": [{"name": "Rock", "center": "Sun", "trajectory": {"type": "FixedPoint", "position": [1e6, 0, 0]}}]})");
+        writeSatelliteCatalog("sat.json", m_server.baseUrl() + "/elements.txt");
+        writeSatelliteCatalog("announced.json", m_server.baseUrl() + kAnnouncementPath);
+        m_scratch.write(QStringLiteral("root/data/hostile.json"),
+            QStringLiteral(R"({"name": "Hostile", "version": "1.0", "items": [%1, %2]})")
+                .arg(satelliteItem("Endless", m_server.baseUrl() + "/endless"),
+                    satelliteItem("Silent", m_server.baseUrl() + "/silent"))
+                .toUtf8());
+        setNetworkAccessibleCheck(alwaysAccessible);
+    }
+
+    void TearDown() override { setNetworkAccessibleCheck(nullptr); }
+
+    static QString satelliteItem(const char* name, const QString& source)
+    {
+        return QStringLiteral(R"({"name": "%1", "center": "Earth",
+            "trajectory": {"type": "TLE", "name": "SAT", "source": "%2", "line1": "%3", "line2": "%4"}})")
+            .arg(QLatin1String(name), source, QLatin1String(kLine1), QLatin1String(kLine2));
+    }
+
+    void writeSatelliteCatalog(const char* file, const QString& source)
+    {
+        m_scratch.write(QStringLiteral("root/data/%1").arg(QLatin1String(file)),
+            QStringLiteral(R"({"name": "Sats", "version": "1.0", "items": [%1]})").arg(satelliteItem("Sat", source)).toUtf8());
+    }
+
+    int run(const QByteArray& settings, const std::function<void(Orrelis&)>& check)
+    {
+        programrun::writeSettingsFile(settings);
+        return runProgram(m_scratch.path(QStringLiteral("root/bin")), {}, [&](Orrelis& window) {
+            m_server.serve();
+            check(window);
+        });
+    }
+
+    // Waits until the server has read n requests, or 20 s have passed.
+    bool waitForRequests(int n)
+    {
+        for (int i = 0; i < 200 && m_server.requests().size() < n; ++i) {
+            QTest::qWait(100);
+        }
+        return m_server.requests().size() >= n;
+    }
+
+    static QByteArray elementSet(const char* line1, const char* line2)
+    {
+        return QByteArray("SAT  \n") + line1 + "\n" + line2 + "\n";
+    }
+
+    ScratchDirectory m_scratch;
+    RecordingPrompts m_prompts;
+    LoopbackHttpServer m_server;
+};
+
+TEST_F(OrrelisNetwork, WithoutAServerNothingIsSentAndTheCacheExists)
+{
+    const QString cache = QDir(m_scratch.path(QStringLiteral("user/cache"))).filePath(QStringLiteral("Halvorn/Orrelis/catalog"));
+    ASSERT_FALSE(QDir(cache).exists());
+    const int status = run("[General]\nspiceBodies=false\n", [&](Orrelis& window) {
+        EXPECT_TRUE(QDir(cache).exists()) << text(cache);
+        ASSERT_TRUE(window.networkManager());
+        // A catalog without element sets asks for nothing, network or not.
+        for (NetworkAccessibleCheck check : { alwaysAccessible, neverAccessible }) {
+            setNetworkAccessibleCheck(check);
+            window.loadCatalogFile(QStringLiteral("plain.json"));
+        }
+        QTest::qWait(300);
+        EXPECT_TRUE(m_server.requests().isEmpty());
+        EXPECT_TRUE(m_prompts.warnings.empty());
+        EXPECT_EQ(text(window.helpCatalog()->getHelpText(QStringLiteral("announcement"))),
+            "<h1>announcement</h1>No information available");
+        // The panels reach the help folder's pages through the context property.
+        QQmlExpression expression(window.view()->rootContext(), nullptr, QStringLiteral("helpCatalog.getHelpText(\"Intro\")"));
+        EXPECT_EQ(text(expression.evaluate().toString()),
+            "<h1>Welcome</h1><a href=\"help:intro?data\">Properties</a><br>");
+        EXPECT_FALSE(expression.hasError()) << text(expression.error().toString());
+    });
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(OrrelisNetwork, AnnouncementIsCleanedStoredAndAnnounced)
+{
+    m_server.setResponse(kAnnouncementPath, { 200, kHostilePage, LoopbackHttpServer::Mode::Held });
+    const int status = run("[General]\nspiceBodies=false\nAnnouncementServer=" + m_server.baseUrl().toUtf8() + "\n",
+        [&](Orrelis& window) {
+            QSignalSpy announced(&window, &Orrelis::announcementReceived);
+            ASSERT_TRUE(waitForRequests(1));
+            m_server.releaseHeld();
+            ASSERT_TRUE(waitFor(announced, 1));
+            const QString page = window.helpCatalog()->getHelpText(QStringLiteral("announcement"));
+            EXPECT_EQ(announced.first().first().toString(), page);
+            EXPECT_EQ(page, sanitizeRichText(QString::fromUtf8(kHostilePage)));
+            for (const char* gone : { "url(", "<img", "<script", "javascript:", "file:", "background=", "<style" }) {
+                EXPECT_FALSE(page.contains(QLatin1String(gone))) << gone;
+            }
+            EXPECT_TRUE(page.contains(QLatin1String("<a href=\"help:mars\">page</a>")));
+            ASSERT_EQ(m_server.requests().size(), 1);
+            // Asked of the network, never of the disk cache.
+            EXPECT_TRUE(m_server.requests()[0].head.contains("Cache-Control: no-cache")) << m_server.requests()[0].head.constData();
+            EXPECT_EQ(text(m_server.requests()[0].path), text(kAnnouncementPath));
+        });
+    EXPECT_EQ(status, 0);
+}
+
+// A redirect that is not followed ends without an error in Qt: only the status tells.
+class OrrelisAnnouncementAnswers : public OrrelisNetwork, public ::testing::WithParamInterface<int> { };
+
+TEST_P(OrrelisAnnouncementAnswers, OtherThanOkGoToTheElementSetReader)
+{
+    m_server.setResponse(kAnnouncementPath, { GetParam(), elementSet(kGeoLine1, kGeoLine2), LoopbackHttpServer::Mode::Held });
+    const int status = run("[General]\nspiceBodies=false\nAnnouncementServer=" + m_server.baseUrl().toUtf8() + "\n",
+        [&](Orrelis& window) {
+            QSignalSpy announced(&window, &Orrelis::announcementReceived);
+            qRegisterMetaType<QNetworkReply*>();
+            QSignalSpy finished(window.networkManager(), &QNetworkAccessManager::finished);
+            ASSERT_TRUE(waitForRequests(1));
+            m_server.releaseHeld();
+            ASSERT_TRUE(waitFor(finished, 1));
+            EXPECT_TRUE(announced.isEmpty());
+            EXPECT_EQ(text(window.helpCatalog()->getHelpText(QStringLiteral("announcement"))),
+                "<h1>announcement</h1>No information available");
+            // The reply's element set was received for its source: a catalog
+            // naming that source uses it and asks for nothing.
+            window.loadCatalogFile(QStringLiteral("announced.json"));
+            EXPECT_TRUE(window.loader()->resourceRequests().isEmpty());
+            const TleTrajectory* trajectory = firstTrajectory(window, "Sat");
+            ASSERT_TRUE(trajectory);
+            EXPECT_NEAR(trajectory->elements().inclination * kDegreesPerRadian, 3.8536, 1e-9);
+            EXPECT_EQ(m_server.requests().size(), 1);
+        });
+    EXPECT_EQ(status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(NotFoundAndMoved, OrrelisAnnouncementAnswers, ::testing::Values(404, 301));
+
+TEST_F(OrrelisNetwork, EachLoadFetchesItsSourcesAndUpdatesTrajectoriesInPlace)
+{
+    m_server.setResponse("/elements.txt", { 200, elementSet(kGeoLine1, kGeoLine2), LoopbackHttpServer::Mode::Complete });
+    const int status = run("[General]\nspiceBodies=false\n", [&](Orrelis& window) {
+        qRegisterMetaType<QNetworkReply*>();
+        QSignalSpy finished(window.networkManager(), &QNetworkAccessManager::finished);
+        window.loadCatalogFile(QStringLiteral("sat.json"));
+        const TleTrajectory* first = firstTrajectory(window, "Sat");
+        window.loadCatalogFile(QStringLiteral("sat.json"));
+        const TleTrajectory* second = firstTrajectory(window, "Sat");
+        ASSERT_TRUE(first && second);
+        EXPECT_NEAR(second->elements().inclination * kDegreesPerRadian, 72.8435, 1e-9);
+        ASSERT_TRUE(waitFor(finished, 2));
+        EXPECT_EQ(m_server.requestCount("/elements.txt"), 2);
+        // The body in the scene moves on the received orbit, through the same trajectory object.
+        EXPECT_EQ(firstTrajectory(window, "Sat"), second);
+        EXPECT_NEAR(second->elements().inclination * kDegreesPerRadian, 3.8536, 1e-9);
+        EXPECT_TRUE(m_prompts.warnings.empty());
+    });
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(OrrelisNetwork, WithoutNetworkTheBoxSaysSoAndNothingIsSent)
+{
+    setNetworkAccessibleCheck(neverAccessible);
+    const int status = run("[General]\nspiceBodies=false\n", [&](Orrelis& window) {
+        window.loadCatalogFile(QStringLiteral("sat.json"));
+        QTest::qWait(300);
+        EXPECT_TRUE(m_server.requests().isEmpty());
+        ASSERT_EQ(m_prompts.warnings.size(), 1u);
+        EXPECT_EQ(text(m_prompts.warnings[0].title), "Network Error");
+        EXPECT_EQ(text(m_prompts.warnings[0].text),
+            "Network not accessible. Could not receive resource(s) requested by sat.json. Data may be stale.");
+        EXPECT_NEAR(firstTrajectory(window, "Sat")->elements().inclination * kDegreesPerRadian, 72.8435, 1e-9);
+    });
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(OrrelisNetwork, EndlessAndSilentSourcesStopAtTheLimits)
+{
+    const ResourceLimits saved = resourceLimits();
+    setResourceLimits({ 500, 256 * 1024 });
+    m_server.setResponse("/endless", { 200, QByteArray(), LoopbackHttpServer::Mode::Endless });
+    m_server.setResponse("/silent", { 200, QByteArray(), LoopbackHttpServer::Mode::Silent });
+    const int status = run("[General]\nspiceBodies=false\n", [&](Orrelis& window) {
+        qRegisterMetaType<QNetworkReply*>();
+        QSignalSpy finished(window.networkManager(), &QNetworkAccessManager::finished);
+        window.loadCatalogFile(QStringLiteral("hostile.json"));
+        ASSERT_TRUE(waitFor(finished, 2));
+        for (const char* name : { "Endless", "Silent" }) {
+            ASSERT_TRUE(firstTrajectory(window, name)) << name;
+            EXPECT_NEAR(firstTrajectory(window, name)->elements().inclination * kDegreesPerRadian, 72.8435, 1e-9);
+        }
+        EXPECT_EQ(m_server.requests().size(), 2);
+    });
+    setResourceLimits(saved);
+    EXPECT_EQ(status, 0);
+}
+
+} // namespace
