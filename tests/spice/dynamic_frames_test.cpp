@@ -1,6 +1,7 @@
 #include "SpiceUsr.h"
 #include "common/constants.h"
 
+#include "tests/support/ck_segment_words.h"
 #include "tests/support/daf_writer.h"
 #include "tests/support/spice_toolkit_fixture.h"
 
@@ -392,6 +393,23 @@ TEST_F(DynamicFramesTest, SegmentsGivenInADynamicFrameAreTurnedIntoJ2000)
         ofDate.tail<3>() = first.tail<3>();
         const Vector6 expected = stateTransform("TRUEEQDATE", "J2000", et) * ofDate;
         EXPECT_LT((state(-777, et, "J2000", 399) - expected).cwiseAbs().maxCoeff(), 1e-8);
+    }
+    // A spacecraft bus whose C-kernel attitude is given relative to the true equator of date.
+    ASSERT_TRUE(loadText("bus.tf",
+        "FRAME_PROBE_BUS = -900000\nFRAME_-900000_NAME = 'PROBE_BUS'\nFRAME_-900000_CLASS = 3\n"
+        "FRAME_-900000_CLASS_ID = -900000\nCK_-900000_SCLK = -900\n"
+        "SCLK_DATA_TYPE_900 = 1\nSCLK01_N_FIELDS_900 = 2\nSCLK01_MODULI_900 = ( 4294967296 256 )\n"
+        "SCLK01_COEFFICIENTS_900 = ( 0 0 1 )"));
+    const Eigen::Quaterniond attitude(Eigen::AngleAxisd(0.7, Eigen::Vector3d(0.2, -1.0, 0.4).normalized()));
+    testsupport::DafWriter writer("DAF/CK", 2, 6);
+    writer.addArray({ 0.0, 1e9 * 256.0 }, { -900000, 96198, 3, 0 }, "BUS",
+        testsupport::interpolatedPointingWords({ { 0.0, attitude }, { 1e9 * 256.0, attitude } }, { 0.0 }, false));
+    ASSERT_TRUE(load(writeFile("bus.bc", writer.bytes())));
+    for (double et : { 1.0e8, 7.5e8 }) {
+        SCOPED_TRACE(et);
+        const Eigen::Matrix3d expected
+            = rotation("TRUEEQDATE", "J2000", et) * attitude.toRotationMatrix().transpose();
+        EXPECT_LT(largestDifference(rotation("PROBE_BUS", "J2000", et), expected), 1e-14);
     }
 }
 
