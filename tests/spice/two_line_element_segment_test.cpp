@@ -2,6 +2,7 @@
 #include "spice/spacecraft_clock.h"
 
 #include "tests/spice/daf_test_files.h"
+#include "tests/support/daf_writer.h"
 #include "tests/support/spice_toolkit_fixture.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,9 @@
 #include <Eigen/Core>
 
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 // Two-line element segments (SPK type 10): CTIM's real kernel against
 // python3-sgp4 turned into J2000 by ERFA, the blend between packets, and the
@@ -27,6 +30,9 @@ struct ReferenceState {
 const ReferenceState kSgp4States[] = {
 #include "tests/spice/two_line_element_sgp4_states.inc"
 };
+
+// A Molniya element set (SDP4) as one packet, and its states from python3-sgp4 in J2000.
+#include "tests/spice/two_line_element_deep_space_states.inc"
 
 const char* const kCtimElements = "curryer/tests/data/ctim/ctim_v01.tle.spk.20230420.bsp";
 constexpr int kCtim = -152950;
@@ -101,6 +107,31 @@ TEST_F(TwoLineElementSegmentTest, CtimInstrumentFollowsTheElementsThroughItsAtti
         ASSERT_FALSE(failed_c()) << takeError().longMessage;
         EXPECT_EQ(instrument, state(et));
         EXPECT_GT(instrument.head<3>().norm(), 6378.0);
+    }
+}
+
+TEST_F(TwoLineElementSegmentTest, DeepSpaceElementsMatchSdp4TurnedIntoJ2000)
+{
+    // The WGS-72 constants, the packet after its epoch word, the epoch, no directory, the meta data.
+    std::vector<double> words { 1.082616e-3, -2.53881e-6, -1.65597e-6, 0.0743669161, 120.0, 78.0, 6378.135, 1.0 };
+    const double epoch = kDeepSpacePacket[9];
+    words.push_back(epoch);
+    words.insert(words.end(), std::begin(kDeepSpacePacket), std::end(kDeepSpacePacket));
+    words.push_back(epoch);
+    words.insert(words.end(), { 0.0, 8.0, 24.0, 0.0, 4.0, 23.0, 1.0, 0.0, 0.0, 0.0, 8.0, 1.0, 0.0, 0.0, 14.0, 1.0, 17.0 });
+    testsupport::DafWriter writer("DAF/SPK", 2, 6);
+    writer.addArray({ epoch - 86400.0, epoch + 2.0 * 86400.0 }, { -8195, 399, 1, 10 }, "MOLNIYA", words);
+    ASSERT_TRUE(load(writeFile("molniya.bsp", writer.bytes())));
+    for (const ReferenceState& reference : kDeepSpaceStates) {
+        SCOPED_TRACE(reference.et);
+        Vector6 s;
+        double lightTime = 0.0;
+        spkgeo_c(-8195, reference.et, "J2000", 399, s.data(), &lightTime);
+        // python3-sgp4's SDP4 (Vallado's revision) and the report's, which this program keeps, differ by
+        // up to 10 m and 2.5 mm/s on this orbit over the day, from the epoch on.
+        const Vector6 expected(reference.state);
+        EXPECT_LT((s.head<3>() - expected.head<3>()).norm(), 0.02);
+        EXPECT_LT((s.tail<3>() - expected.tail<3>()).norm(), 5e-6);
     }
 }
 
