@@ -143,6 +143,18 @@ std::unique_ptr<TwoLineElementSegmentReader> TwoLineElementSegmentReader::open(c
     if (!array.read(meta[kEpochBase], count, reader->m_epochs.data())) {
         return nullptr;
     }
+    // The directory holds every 100th epoch.
+    for (std::int64_t k = 0; k < meta[kEpochDirectoryWords]; ++k) {
+        double entry = 0.0;
+        if (!array.read(meta[kEpochDirectoryBase] + k, 1, &entry)) {
+            return nullptr;
+        }
+        if (entry != reader->m_epochs[static_cast<std::size_t>(100 * (k + 1) - 1)]) {
+            array.invalid("its epoch directory's entry " + std::to_string(k + 1) + " is " + formatDouble(entry)
+                + ", not epoch " + std::to_string(100 * (k + 1)));
+            return nullptr;
+        }
+    }
     reader->m_nutations.reserve(static_cast<std::size_t>(count));
     reader->m_propagators.reserve(static_cast<std::size_t>(count));
     for (std::int64_t i = 0; i < count; ++i) {

@@ -135,6 +135,50 @@ TEST_F(TwoLineElementSegmentTest, DeepSpaceElementsMatchSdp4TurnedIntoJ2000)
     }
 }
 
+TEST_F(TwoLineElementSegmentTest, EpochDirectoriesOfManyPacketsAreChecked)
+{
+    // The deep-space set repeated every 10 minutes, each copy's epoch moved, 99, 100 and 101 times.
+    const double first = kDeepSpacePacket[9];
+    struct Case {
+        int count;
+        bool damaged;
+    };
+    const Case cases[] = { { 99, false }, { 100, false }, { 101, false }, { 101, true } };
+    int body = -9000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        std::vector<double> words { 1.082616e-3, -2.53881e-6, -1.65597e-6, 0.0743669161, 120.0, 78.0, 6378.135, 1.0 };
+        std::vector<double> epochs;
+        for (int i = 0; i < c.count; ++i) {
+            const double epoch = first + 600.0 * i;
+            epochs.push_back(epoch);
+            words.push_back(epoch);
+            words.insert(words.end(), std::begin(kDeepSpacePacket), std::end(kDeepSpacePacket));
+            words[words.size() - 5] = epoch;
+        }
+        words.insert(words.end(), epochs.begin(), epochs.end());
+        const double directoryBase = double(words.size());
+        for (int k = 100; k < c.count; k += 100) {
+            words.push_back(c.damaged ? epochs[k - 1] + 1.0 : epochs[k - 1]);
+        }
+        const double directory = double((c.count - 1) / 100);
+        words.insert(words.end(), { 0.0, 8.0, directoryBase, directory, 4.0, directoryBase - c.count, double(c.count),
+                                      0.0, 0.0, 0.0, 8.0, double(c.count), 0.0, 0.0, 14.0, 1.0, 17.0 });
+        testsupport::DafWriter writer("DAF/SPK", 2, 6);
+        writer.addArray({ first, epochs.back() }, { --body, 399, 1, 10 }, "MANY", words);
+        ASSERT_TRUE(load(writeFile("many" + std::to_string(body) + ".bsp", writer.bytes())));
+        Vector6 s;
+        double lightTime = 0.0;
+        spkgeo_c(body, epochs.back() - 300.0, "J2000", 399, s.data(), &lightTime);
+        if (c.damaged) {
+            EXPECT_NE(expectError("SPICE(INVALIDSEGMENT)").find("epoch directory's entry 1"), std::string::npos);
+        } else {
+            EXPECT_FALSE(failed_c()) << takeError().longMessage;
+            EXPECT_GT(s.head<3>().norm(), 6378.0);
+        }
+    }
+}
+
 TEST_F(TwoLineElementSegmentTest, OtherLayoutsAndConstantsAreRefusedByName)
 {
     ORRELIS_REQUIRE_SPICE_DATA();
