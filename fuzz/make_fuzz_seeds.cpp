@@ -3,6 +3,7 @@
 // broken ones. Usage: make_fuzz_seeds <corpus directory>
 
 #include "tests/support/chunk_3ds_writer.h"
+#include "tests/support/ck_segment_words.h"
 #include "tests/support/dmod_writer.h"
 #include "tools/atmosphere_table.h"
 #include "tools/de406_writer.h"
@@ -504,6 +505,46 @@ void writeDafSeeds()
     ckData.insert(ckData.end(), { 1000.0, 1.0, 4.0 });
     writeSeed(
         target, "type3.bc", dafFile("DAF/CK  ", 2, 6, { 1000.0, 4000.0 }, { -82000, 1, 3, 1 }, ckData, false, true));
+
+    // Pointing of types 1, 5 (each subtype) and 6 for the same structure: a
+    // slow turn about z sampled every 500 ticks (1/256 s each).
+    std::vector<testsupport::PointingInstance> instances;
+    std::vector<testsupport::PointingPacket> packets;
+    for (int i = 0; i < 8; ++i) {
+        const double tick = 1000.0 + 500.0 * i;
+        const Eigen::Quaterniond q(Eigen::AngleAxisd(0.02 * i, Eigen::Vector3d::UnitZ()));
+        const Eigen::Vector3d omega(0.0, 0.0, 0.02 / (500.0 / 256.0));
+        instances.push_back({ tick, q, omega });
+        testsupport::PointingPacket packet;
+        packet.ticks = tick;
+        packet.attitude = q;
+        packet.attitudeRate = 0.5 * Eigen::Vector4d(-q.z() * omega.z(), 0.0, 0.0, q.w() * omega.z());
+        packet.angularVelocity = omega;
+        packets.push_back(packet);
+    }
+    writeSeed(target, "ck_type1.bc",
+        dafFile("DAF/CK  ", 2, 6, { 1000.0, 4500.0 }, { -82000, 1, 1, 1 },
+            testsupport::discretePointingWords(instances, true), false, true));
+    for (int subtype = 0; subtype < 4; ++subtype) {
+        const std::string name = "ck_type5_subtype" + std::to_string(subtype) + ".bc";
+        writeSeed(target, name.c_str(),
+            dafFile("DAF/CK  ", 2, 6, { 1000.0, 4500.0 }, { -82000, 1, 5, 1 },
+                testsupport::slidingWindowPointingWords(packets, { 1000.0, 3000.0 }, subtype, 4, 1.0 / 256.0), false,
+                true));
+    }
+    const std::vector<testsupport::PointingMiniSegment> miniSegments {
+        { std::vector<testsupport::PointingPacket>(packets.begin(), packets.begin() + 5), 0, 4, 1.0 / 256.0 },
+        { std::vector<testsupport::PointingPacket>(packets.begin() + 3, packets.end()), 1, 3, 1.0 / 256.0 },
+    };
+    writeSeed(target, "ck_type6.bc",
+        dafFile("DAF/CK  ", 2, 6, { 1000.0, 4500.0 }, { -82000, 1, 6, 1 },
+            testsupport::piecewisePointingWords(miniSegments, { 1000.0, 2500.0, 4500.0 }, 1), false, true));
+
+    // Binary PCK type 20: the type 20 records above as angle rates of the Earth (ITRF93).
+    std::vector<double> angleRates = velocityRecords;
+    angleRates[angleRates.size() - 7] = 0.0174532925199433;
+    writeSeed(target, "type20.bpc",
+        dafFile("DAF/PCK ", 2, 5, { 0.0, 86400.0 }, { 3000, 1, 20 }, angleRates, false, true));
 }
 
 QByteArray ddsFile(std::uint32_t width, std::uint32_t height, std::uint32_t levels, const char* fourCc, int dataBytes)
