@@ -17,7 +17,7 @@ namespace bench {
 // When one is absent the benchmark is skipped with a message saying which.
 class SharedKernels {
 public:
-    SharedKernels(benchmark::State& state, std::initializer_list<const char*> files)
+    SharedKernels(benchmark::State& state, const std::vector<const char*>& files)
     {
         char returnAction[] = "RETURN";
         char noMessages[] = "NONE";

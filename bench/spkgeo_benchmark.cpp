@@ -19,6 +19,7 @@ const Case kType1 { "spiceypytestkernels/130212AP_SK_13043_13058.bsp", -82, 6, 4
 const Case kType2 { "spiceypytestkernels/de405s_littleendian.bsp", 3, 0, -94651137.8, 315662463.1 };
 const Case kType2BigEndian { "spiceypytestkernels/de405s_bigendian.bsp", 3, 0, -94651137.8, 315662463.1 };
 const Case kType13 { "anise/variable-seg-size-hermite.bsp", -200000, 399, 723106869.2, 723193269.1 };
+const Case kType10 { "curryer/tests/data/ctim/ctim_v01.tle.spk.20230420.bsp", -152950, 399, 735184426.5, 735429623.0 };
 
 void spkgeo(benchmark::State& state, const Case& c, bench::TimeOrder order)
 {
@@ -46,5 +47,7 @@ BENCHMARK_CAPTURE(spkgeo, type2_random, kType2, bench::TimeOrder::Random);
 BENCHMARK_CAPTURE(spkgeo, type2_big_endian_random, kType2BigEndian, bench::TimeOrder::Random);
 BENCHMARK_CAPTURE(spkgeo, type13_in_order, kType13, bench::TimeOrder::InOrder);
 BENCHMARK_CAPTURE(spkgeo, type13_random, kType13, bench::TimeOrder::Random);
+BENCHMARK_CAPTURE(spkgeo, type10_in_order, kType10, bench::TimeOrder::InOrder);
+BENCHMARK_CAPTURE(spkgeo, type10_random, kType10, bench::TimeOrder::Random);
 
 BENCHMARK_MAIN();

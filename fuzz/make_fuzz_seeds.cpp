@@ -3,6 +3,7 @@
 // broken ones. Usage: make_fuzz_seeds <corpus directory>
 
 #include "tests/support/chunk_3ds_writer.h"
+#include "tests/support/ck_segment_words.h"
 #include "tests/support/dmod_writer.h"
 #include "tools/atmosphere_table.h"
 #include "tools/de406_writer.h"
@@ -118,6 +119,77 @@ void writeDe406Seeds(const QString& scratch)
     writeSeed(target, "cut_inside_header", one.left(2700));
 }
 
+// One dynamic frame of each family: two-vector (constant vectors in all
+// three forms, a position, a velocity in a rotating frame, a near point),
+// true equator of date, mean ecliptic of date frozen, mean equator of date
+// inertial, and Euler on a two-vector base.
+const char kDynamicFramesSeed[] = "KPL/FK\n\\begindata\n"
+    "FRAME_F_DATE = 1500001\nFRAME_1500001_NAME = 'F_DATE'\nFRAME_1500001_CLASS = 5\nFRAME_1500001_CLASS_ID = 1500001\n"
+    "FRAME_1500001_RELATIVE = 'J2000'\nFRAME_1500001_DEF_STYLE = 'PARAMETERIZED'\nFRAME_1500001_FAMILY = 'TRUE_EQUATOR_AND_EQUINOX_OF_DATE'\n"
+    "FRAME_1500001_PREC_MODEL = 'EARTH_IAU_1976'\n"
+    "FRAME_1500001_NUT_MODEL = 'EARTH_IAU_1980'\n"
+    "FRAME_1500001_ROTATION_STATE = 'ROTATING'\n"
+    "FRAME_F_ECL = 1500002\nFRAME_1500002_NAME = 'F_ECL'\nFRAME_1500002_CLASS = 5\nFRAME_1500002_CLASS_ID = 1500002\n"
+    "FRAME_1500002_RELATIVE = 'J2000'\nFRAME_1500002_DEF_STYLE = 'PARAMETERIZED'\nFRAME_1500002_FAMILY = 'MEAN_ECLIPTIC_AND_EQUINOX_OF_DATE'\n"
+    "FRAME_1500002_PREC_MODEL = 'EARTH_IAU_1976'\n"
+    "FRAME_1500002_OBLIQ_MODEL = 'EARTH_IAU_1980'\n"
+    "FRAME_1500002_FREEZE_EPOCH = @1990-JAN-01\n"
+    "FRAME_F_MEAN = 1500003\nFRAME_1500003_NAME = 'F_MEAN'\nFRAME_1500003_CLASS = 5\nFRAME_1500003_CLASS_ID = 1500003\n"
+    "FRAME_1500003_RELATIVE = 'J2000'\nFRAME_1500003_DEF_STYLE = 'PARAMETERIZED'\nFRAME_1500003_FAMILY = 'MEAN_EQUATOR_AND_EQUINOX_OF_DATE'\n"
+    "FRAME_1500003_PREC_MODEL = 'EARTH_IAU_1976'\n"
+    "FRAME_1500003_ROTATION_STATE = 'INERTIAL'\n"
+    "FRAME_F_TWO = 1500004\nFRAME_1500004_NAME = 'F_TWO'\nFRAME_1500004_CLASS = 5\nFRAME_1500004_CLASS_ID = 1500004\n"
+    "FRAME_1500004_RELATIVE = 'F_DATE'\nFRAME_1500004_DEF_STYLE = 'PARAMETERIZED'\nFRAME_1500004_FAMILY = 'TWO-VECTOR'\n"
+    "FRAME_1500004_ANGLE_SEP_TOL = 0.01\n"
+    "FRAME_1500004_PRI_AXIS = '-Z'\n"
+    "FRAME_1500004_PRI_VECTOR_DEF = 'CONSTANT'\n"
+    "FRAME_1500004_PRI_FRAME = 'F_ECL'\n"
+    "FRAME_1500004_PRI_SPEC = 'LATITUDINAL'\n"
+    "FRAME_1500004_PRI_UNITS = 'DEGREES'\n"
+    "FRAME_1500004_PRI_LONGITUDE = 10\n"
+    "FRAME_1500004_PRI_LATITUDE = 80\n"
+    "FRAME_1500004_SEC_AXIS = 'Y'\n"
+    "FRAME_1500004_SEC_VECTOR_DEF = 'CONSTANT'\n"
+    "FRAME_1500004_SEC_FRAME = 'J2000'\n"
+    "FRAME_1500004_SEC_SPEC = 'RA/DEC'\n"
+    "FRAME_1500004_SEC_UNITS = 'HOURANGLE'\n"
+    "FRAME_1500004_SEC_RA = 6\n"
+    "FRAME_1500004_SEC_DEC = 0.5\n"
+    "FRAME_F_MOTION = 1500005\nFRAME_1500005_NAME = 'F_MOTION'\nFRAME_1500005_CLASS = 5\nFRAME_1500005_CLASS_ID = 1500005\n"
+    "FRAME_1500005_RELATIVE = 'J2000'\nFRAME_1500005_DEF_STYLE = 'PARAMETERIZED'\nFRAME_1500005_FAMILY = 'TWO-VECTOR'\n"
+    "FRAME_1500005_PRI_AXIS = 'X'\n"
+    "FRAME_1500005_PRI_VECTOR_DEF = 'OBSERVER_TARGET_POSITION'\n"
+    "FRAME_1500005_PRI_OBSERVER = 399\n"
+    "FRAME_1500005_PRI_TARGET = 301\n"
+    "FRAME_1500005_PRI_ABCORR = 'NONE'\n"
+    "FRAME_1500005_SEC_AXIS = '-Y'\n"
+    "FRAME_1500005_SEC_VECTOR_DEF = 'OBSERVER_TARGET_VELOCITY'\n"
+    "FRAME_1500005_SEC_OBSERVER = 'EARTH'\n"
+    "FRAME_1500005_SEC_TARGET = 'MOON'\n"
+    "FRAME_1500005_SEC_FRAME = 'IAU_EARTH'\n"
+    "FRAME_1500005_SEC_ABCORR = 'NONE'\n"
+    "FRAME_F_NEAR = 1500006\nFRAME_1500006_NAME = 'F_NEAR'\nFRAME_1500006_CLASS = 5\nFRAME_1500006_CLASS_ID = 1500006\n"
+    "FRAME_1500006_RELATIVE = 'J2000'\nFRAME_1500006_DEF_STYLE = 'PARAMETERIZED'\nFRAME_1500006_FAMILY = 'TWO-VECTOR'\n"
+    "FRAME_1500006_PRI_AXIS = 'Z'\n"
+    "FRAME_1500006_PRI_VECTOR_DEF = 'TARGET_NEAR_POINT'\n"
+    "FRAME_1500006_PRI_OBSERVER = 'MOON'\n"
+    "FRAME_1500006_PRI_TARGET = 'EARTH'\n"
+    "FRAME_1500006_PRI_ABCORR = 'NONE'\n"
+    "FRAME_1500006_SEC_AXIS = 'X'\n"
+    "FRAME_1500006_SEC_VECTOR_DEF = 'CONSTANT'\n"
+    "FRAME_1500006_SEC_FRAME = 'IAU_EARTH'\n"
+    "FRAME_1500006_SEC_SPEC = 'RECTANGULAR'\n"
+    "FRAME_1500006_SEC_VECTOR = ( 0 0 1 )\n"
+    "FRAME_F_EULER = 1500007\nFRAME_1500007_NAME = 'F_EULER'\nFRAME_1500007_CLASS = 5\nFRAME_1500007_CLASS_ID = 1500007\n"
+    "FRAME_1500007_RELATIVE = 'F_TWO'\nFRAME_1500007_DEF_STYLE = 'PARAMETERIZED'\nFRAME_1500007_FAMILY = 'EULER'\n"
+    "FRAME_1500007_EPOCH = @2000-JAN-01/12:00\n"
+    "FRAME_1500007_AXES = ( 3 1 3 )\n"
+    "FRAME_1500007_UNITS = 'DEGREES'\n"
+    "FRAME_1500007_ANGLE_1_COEFFS = ( 10 1e-3 1e-9 )\n"
+    "FRAME_1500007_ANGLE_2_COEFFS = ( 20 )\n"
+    "FRAME_1500007_ANGLE_3_COEFFS = ( 0 -24 )\n"
+    "BODY399_RADII = ( 6378.1366 6378.1366 6356.7519 )\n\\begintext\n";
+
 // The text inputs: tables, catalogs, element sets and kernels.
 struct TextSeed {
     const char* target;
@@ -183,6 +255,7 @@ const TextSeed kTextSeeds[] = {
         "KERNELS_TO_LOAD = ( '$K/one.bsp', '$K/two+'\n'.tpc' )\n\\begintext\n" },
     { "text_kernel", "unterminated_string.tk", "\\begindata\nNAME = 'no end\n" },
     { "text_kernel", "mixed_types.tk", "\\begindata\nA = 1\nA += 'text'\n" },
+    { "text_kernel", "dynamic_frames.tf", kDynamicFramesSeed },
     { "json_reader", "catalog.json",
         "\xEF\xBB\xBF{\"version\": \"1.0\", \"name\": \"Probe catalog\", \"require\": [\"planets.json\"],\n"
         " \"spiceKernels\": [\"probe.bsp\"],\n \"items\": [{\"name\": \"Probe\", \"class\": \"spacecraft\",\n"
@@ -231,6 +304,7 @@ const TextSeed kTextSeeds[] = {
         "SCLK01_COEFFICIENTS_99 = ( 0 -1e8 1 1e12 -8e7 1.0000001 )\n"
         "\\begintext\n" },
     { "daf_kernel", "transfer.xsp", "DAFETF NAIF DAF ENCODED TRANSFER FILE\n" },
+    { "daf_kernel", "dynamic_frames.tf", kDynamicFramesSeed },
 };
 
 // A DAF file of one array: the file record, one summary record, its name
@@ -400,6 +474,21 @@ void writeDafSeeds()
     writeSeed(target, "type20.bsp",
         dafFile("DAF/SPK ", 2, 6, { 0.0, 86400.0 }, { 499, 0, 1, 20 }, velocityRecords, false, true));
 
+    // Type 10: the WGS-72 constants, two element sets of a low orbit a day
+    // apart (each after its epoch word, with nutation angles and rates), the
+    // epochs and the 17 words that locate them.
+    std::vector<double> elementSets { 1.082616e-3, -2.53881e-6, -1.65597e-6, 0.0743669161, 120.0, 78.0, 6378.135, 1.0 };
+    const double setEpochs[] = { 0.0, 86400.0 };
+    for (double epoch : setEpochs) {
+        elementSets.insert(elementSets.end(), { epoch, 2e-9, 0.0, 1.8e-3, 0.785, 5.68 + epoch * 1e-7, 1.37e-3, 3.8,
+                                                  2.49, 0.0671, epoch, 3.9e-5, -5.1e-5, -2.6e-12, -5.8e-12 });
+    }
+    elementSets.insert(elementSets.end(), std::begin(setEpochs), std::end(setEpochs));
+    elementSets.insert(elementSets.end(),
+        { 0.0, 8.0, 40.0, 0.0, 4.0, 38.0, 2.0, 0.0, 0.0, 0.0, 8.0, 2.0, 0.0, 0.0, 14.0, 1.0, 17.0 });
+    writeSeed(target, "type10.bsp",
+        dafFile("DAF/SPK ", 2, 6, { -3600.0, 90000.0 }, { -77, 399, 1, 10 }, elementSets, false, true));
+
     writeSeed(target, "type2.bpc",
         dafFile("DAF/PCK ", 2, 5, { -43200.0, 43200.0 }, { 3000, 1, 2 }, chebyshevType2Data(-43200.0, 86400.0, 1, 3),
             false, true));
@@ -416,6 +505,46 @@ void writeDafSeeds()
     ckData.insert(ckData.end(), { 1000.0, 1.0, 4.0 });
     writeSeed(
         target, "type3.bc", dafFile("DAF/CK  ", 2, 6, { 1000.0, 4000.0 }, { -82000, 1, 3, 1 }, ckData, false, true));
+
+    // Pointing of types 1, 5 (each subtype) and 6 for the same structure: a
+    // slow turn about z sampled every 500 ticks (1/256 s each).
+    std::vector<testsupport::PointingInstance> instances;
+    std::vector<testsupport::PointingPacket> packets;
+    for (int i = 0; i < 8; ++i) {
+        const double tick = 1000.0 + 500.0 * i;
+        const Eigen::Quaterniond q(Eigen::AngleAxisd(0.02 * i, Eigen::Vector3d::UnitZ()));
+        const Eigen::Vector3d omega(0.0, 0.0, 0.02 / (500.0 / 256.0));
+        instances.push_back({ tick, q, omega });
+        testsupport::PointingPacket packet;
+        packet.ticks = tick;
+        packet.attitude = q;
+        packet.attitudeRate = 0.5 * Eigen::Vector4d(-q.z() * omega.z(), 0.0, 0.0, q.w() * omega.z());
+        packet.angularVelocity = omega;
+        packets.push_back(packet);
+    }
+    writeSeed(target, "ck_type1.bc",
+        dafFile("DAF/CK  ", 2, 6, { 1000.0, 4500.0 }, { -82000, 1, 1, 1 },
+            testsupport::discretePointingWords(instances, true), false, true));
+    for (int subtype = 0; subtype < 4; ++subtype) {
+        const std::string name = "ck_type5_subtype" + std::to_string(subtype) + ".bc";
+        writeSeed(target, name.c_str(),
+            dafFile("DAF/CK  ", 2, 6, { 1000.0, 4500.0 }, { -82000, 1, 5, 1 },
+                testsupport::slidingWindowPointingWords(packets, { 1000.0, 3000.0 }, subtype, 4, 1.0 / 256.0), false,
+                true));
+    }
+    const std::vector<testsupport::PointingMiniSegment> miniSegments {
+        { std::vector<testsupport::PointingPacket>(packets.begin(), packets.begin() + 5), 0, 4, 1.0 / 256.0 },
+        { std::vector<testsupport::PointingPacket>(packets.begin() + 3, packets.end()), 1, 3, 1.0 / 256.0 },
+    };
+    writeSeed(target, "ck_type6.bc",
+        dafFile("DAF/CK  ", 2, 6, { 1000.0, 4500.0 }, { -82000, 1, 6, 1 },
+            testsupport::piecewisePointingWords(miniSegments, { 1000.0, 2500.0, 4500.0 }, 1), false, true));
+
+    // Binary PCK type 20: the type 20 records above as angle rates of the Earth (ITRF93).
+    std::vector<double> angleRates = velocityRecords;
+    angleRates[angleRates.size() - 7] = 0.0174532925199433;
+    writeSeed(target, "type20.bpc",
+        dafFile("DAF/PCK ", 2, 5, { 0.0, 86400.0 }, { 3000, 1, 20 }, angleRates, false, true));
 }
 
 QByteArray ddsFile(std::uint32_t width, std::uint32_t height, std::uint32_t levels, const char* fourCc, int dataBytes)

@@ -1,6 +1,6 @@
 #include "spice/fixed_offset_frames.h"
 
-#include "common/constants.h"
+#include "spice/angle_units.h"
 #include "spice/frame_table.h"
 #include "spice/kernel_pool.h"
 #include "spice/pool_lookup.h"
@@ -17,21 +17,6 @@ namespace {
 
 // How far MATRIX may be from a rotation: kernels print about ten digits.
 constexpr double kRotationTolerance = 1e-6;
-
-struct AngleUnit {
-    const char* name;
-    double radians;
-};
-
-const AngleUnit kAngleUnits[] = {
-    { "RADIANS", 1.0 },
-    { "DEGREES", kRadiansPerDegree },
-    { "ARCMINUTES", kPi / (180.0 * 60.0) },
-    { "ARCSECONDS", kPi / (180.0 * 3600.0) },
-    { "HOURANGLE", kPi / 12.0 },
-    { "MINUTEANGLE", kPi / (12.0 * 60.0) },
-    { "SECONDANGLE", kPi / (12.0 * 3600.0) },
-};
 
 // The variable TKFRAME_<code>_<item>, or TKFRAME_<name>_<item> when the pool holds only that one.
 std::string variableName(const FrameInfo& frame, const char* item)
@@ -138,17 +123,10 @@ FixedOffsetFrames::Definition FixedOffsetFrames::read(const FrameInfo& frame)
         if (!poolString(unitsVariable, units)) {
             return missing(unitsVariable, "one string, the unit of its angles");
         }
-        const AngleUnit* unit = nullptr;
-        for (const AngleUnit& candidate : kAngleUnits) {
-            if (toUpper(units) == candidate.name) {
-                unit = &candidate;
-            }
-        }
-        if (unit == nullptr) {
+        double radiansPerUnit = 0.0;
+        if (!radiansPerAngleUnit(units, radiansPerUnit)) {
             return fail("SPICE(BADFRAMESPEC)",
-                "gives its angles in '" + units
-                    + "'; the units are RADIANS, DEGREES, ARCMINUTES, ARCSECONDS, HOURANGLE, MINUTEANGLE and "
-                      "SECONDANGLE.");
+                "gives its angles in '" + units + "'; the units are " + kAngleUnitNames + ".");
         }
         rotation.setIdentity();
         for (int i = 0; i < 3; ++i) {
@@ -159,7 +137,7 @@ FixedOffsetFrames::Definition FixedOffsetFrames::read(const FrameInfo& frame)
             }
             // M = [angle_1]_axis_1 [angle_2]_axis_2 [angle_3]_axis_3.
             rotation = rotation
-                * axisRotation(static_cast<int>(axis) - 1, angles[static_cast<std::size_t>(i)] * unit->radians);
+                * axisRotation(static_cast<int>(axis) - 1, angles[static_cast<std::size_t>(i)] * radiansPerUnit);
         }
         if (!rotation.allFinite()) {
             return fail("SPICE(BADFRAMESPEC)", "gives angles in " + anglesVariable + " that are not finite.");

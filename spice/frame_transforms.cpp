@@ -1,6 +1,7 @@
 #include "spice/frame_transforms.h"
 
 #include "spice/ck_pointing.h"
+#include "spice/dynamic_frames.h"
 #include "spice/error_subsystem.h"
 #include "spice/fixed_offset_frames.h"
 #include "spice/frame_table.h"
@@ -109,9 +110,7 @@ LinkStatus FrameTransforms::link(int frame, double et, bool withRates, FrameLink
         return LinkStatus::Linked;
     }
     default:
-        missing = { "SPICE(NOTSUPPORTED)",
-            describe(frame) + " is a dynamic frame (class 5), a kind of frame this program does not compute." };
-        return LinkStatus::Missing;
+        return DynamicFrames::instance().link(info, et, withRates, link, missing);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "spice/inertial_frames.h"
 
 #include "common/constants.h"
+#include "spice/earth_precession_nutation.h"
 #include "spice/rotations.h"
 #include "spice/text_utilities.h"
 
@@ -30,11 +31,9 @@ const InertialFrames& InertialFrames::instance()
 InertialFrames::InertialFrames()
 {
     const Eigen::Matrix3d identity = Eigen::Matrix3d::Identity();
-    // IAU 1976 precession from B1950.0 to J2000.0: P = [-z]_3 [theta]_2 [-zeta]_3.
-    const double z = 1153.04066200330 * kArcsecond;
-    const double theta = 1002.26108439117 * kArcsecond;
-    const double zeta = 1152.84248596724 * kArcsecond;
-    const Eigen::Matrix3d b1950ToJ2000 = axisRotation(2, -z) * axisRotation(1, theta) * axisRotation(2, -zeta);
+    // IAU 1976 precession from B1950.0 (Julian date 2433282.42345905) to J2000.0.
+    const double b1950Centuries = (2433282.42345905 - kJ2000JulianDate) / 36525.0;
+    const Eigen::Matrix3d b1950ToJ2000 = precessionMatrix(precessionAngles1976(b1950Centuries, -b1950Centuries));
     const Eigen::Matrix3d b1950 = b1950ToJ2000.transpose();
     // Equinox offsets from B1950, in arcseconds.
     auto offsetFromB1950

@@ -8,6 +8,7 @@
 #include "spice/modified_difference_segment_reader.h"
 #include "spice/piecewise_sliding_window_segment_reader.h"
 #include "spice/sliding_window_segment_reader.h"
+#include "spice/two_line_element_segment_reader.h"
 #include "spice/two_body_segment_reader.h"
 
 namespace spice {
@@ -67,6 +68,8 @@ std::unique_ptr<SpkSegmentReader> openSpkSegmentReader(int type, const DafArray&
     case 12:
     case 13:
         return InterpolatedStateSegmentReader::open(type, array);
+    case 10:
+        return TwoLineElementSegmentReader::open(array);
     case 17:
         return EquinoctialSegmentReader::open(array);
     case 18:
@@ -78,7 +81,7 @@ std::unique_ptr<SpkSegmentReader> openSpkSegmentReader(int type, const DafArray&
     default:
         signalError("SPICE(SPKTYPENOTSUPP)",
             "The " + array.description() + " holds data of SPK type " + std::to_string(type) + " (" + spkTypeName(type)
-                + "), which this program does not read; it reads types 1, 2, 3, 5, 8, 9, 12, 13, 17, 18, 19, 20 and 21.");
+                + "), which this program does not read; it reads types 1, 2, 3, 5, 8, 9, 10, 12, 13, 17, 18, 19, 20 and 21.");
         return nullptr;
     }
 }

@@ -1,6 +1,6 @@
 #include "spice/two_body_segment_reader.h"
 
-#include "common/constants.h"
+#include "spice/neighbour_blend.h"
 #include "spice/text_utilities.h"
 #include "spice/two_body_propagation.h"
 
@@ -45,16 +45,8 @@ bool TwoBodySegmentReader::state(double et, double state[6])
     if (!propagate(later - 1, et, first) || !propagate(later, et, second)) {
         return false;
     }
-    const double t1 = m_epochs[static_cast<std::size_t>(later - 1)];
-    const double t2 = m_epochs[static_cast<std::size_t>(later)];
-    // W = (1 + cos(pi (t - t1)/(t2 - t1)))/2, and the velocity carries W' (P1 - P2).
-    const double angle = kPi * (et - t1) / (t2 - t1);
-    const double weight = 0.5 + 0.5 * std::cos(angle);
-    const double weightRate = -0.5 * kPi * std::sin(angle) / (t2 - t1);
-    for (int i = 0; i < 3; ++i) {
-        state[i] = weight * first[i] + (1.0 - weight) * second[i];
-        state[i + 3] = weight * first[i + 3] + (1.0 - weight) * second[i + 3] + weightRate * (first[i] - second[i]);
-    }
+    blendNeighbours(m_epochs[static_cast<std::size_t>(later - 1)], m_epochs[static_cast<std::size_t>(later)], et,
+        first, second, state);
     return true;
 }
 

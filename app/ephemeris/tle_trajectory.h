@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ephemeris/norad_propagator.h"
-#include "app/ephemeris/tle_elements.h"
+#include "norad/norad_propagator.h"
+#include "norad/tle_elements.h"
 #include "tavril/scene/counted_ptr.h"
 #include "tavril/scene/orbital_elements.h"
 #include "tavril/scene/trajectory.h"

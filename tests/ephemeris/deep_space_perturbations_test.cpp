@@ -1,4 +1,4 @@
-#include "app/ephemeris/deep_space_perturbations.h"
+#include "norad/deep_space_perturbations.h"
 
 #include <gtest/gtest.h>
 

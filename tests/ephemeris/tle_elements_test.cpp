@@ -1,4 +1,4 @@
-#include "app/ephemeris/tle_elements.h"
+#include "norad/tle_elements.h"
 #include "common/constants.h"
 
 #include <gtest/gtest.h>

@@ -375,7 +375,7 @@ TEST_F(FrameTransformsTest, MissingAndUnsoundDefinitionsAreNamed)
         { "NULL_QUATERNION", "SPICE(BADFRAMESPEC)", "TKFRAME_1400009_Q" },
         { "EULER", "SPICE(BADFRAMESPEC)", "'EULER'" },
         { "NOWHERE", "SPICE(UNKNOWNFRAME)", "'NO_SUCH_FRAME'" },
-        { "NADIR", "SPICE(NOTSUPPORTED)", "dynamic frame" },
+        { "NADIR", "SPICE(INCOMPLETEFRAME)", "FRAME_1400012_DEF_STYLE" },
         { "HALF_DONE", "SPICE(INCOMPLETEFRAME)", "FRAME_1400013_CLASS_ID" },
         { "ODD_CLASS", "SPICE(BADFRAMECLASS)", "class 7" },
         { "FALSE_ALIAS", "SPICE(BADFRAMESPEC)", "class ID 99" },

@@ -356,8 +356,6 @@ TEST_F(RealSpk, InvalidFilesAndDataOutsideThisToolkitFailClearly)
         // A DAF with no segments at all.
         { "picante/picante/spice/daf/content/empty.bsp", 399, 0.0, 3, "SPICE(SPKINSUFFDATA)",
             "EARTH (399) relative to EARTH BARYCENTER (3)" },
-        { "curryer/tests/data/ctim/ctim_v01.tle.spk.20230420.bsp", -152950, 735200000.0, 399, "SPICE(SPKTYPENOTSUPP)",
-            "SPK type 10 (Space Command two-line elements)" },
         // Outside a file's coverage.
         { "picante/picante/spice/kernel/spk/type2.bsp", 399, 0.0, 3, "SPICE(SPKINSUFFDATA)",
             "at the ephemeris epoch 2000 JAN 01 12:00:00.000 TDB" },

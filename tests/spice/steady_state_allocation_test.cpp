@@ -286,3 +286,53 @@ TEST_F(SteadyStateAllocation, VelocityChebyshevAndPiecewiseSegmentsAllocateNothi
         expectNoAllocations(c, random);
     }
 }
+
+TEST_F(SteadyStateAllocation, DynamicFramesAndElementSetsAllocateNothing)
+{
+    ORRELIS_REQUIRE_SPICE_DATA();
+    for (const char* file : { "picante/picante/spice/kernel/tk/fk/dynamic/custom.tf",
+             "picante/picante/spice/kernel/tk/fk/dynamic/crucible-test.bsp",
+             "picante/picante/spice/kernel/tk/fk/dynamic/pck00010.tpc",
+             "curryer/tests/data/ctim/ctim_v01.tle.spk.20230420.bsp" }) {
+        ASSERT_TRUE(loadData(file)) << file;
+    }
+    // Frames of date, a two-vector frame over ephemerides and the IAU_SUN frame, one frozen on a
+    // dynamic frame, an Euler frame on a two-vector base, and two-line element sets.
+    const Call calls[] = {
+        { "sxform_c, TRUEEQDATE", -3e9, 3e9,
+            [](double et) {
+                double transform[6][6];
+                sxform_c("TRUEEQDATE", "J2000", et, transform);
+            } },
+        { "pxform_c, SPP_ECLIPDATE", -3e9, 3e9,
+            [](double et) {
+                double rotation[3][3];
+                pxform_c("SPP_ECLIPDATE", "J2000", et, rotation);
+            } },
+        { "sxform_c, SPP_HEEQ", 999999966.0, 1000000024.0,
+            [](double et) {
+                double transform[6][6];
+                sxform_c("SPP_HEEQ", "J2000", et, transform);
+            } },
+        { "sxform_c, SPP_HGI", -3e9, 3e9,
+            [](double et) {
+                double transform[6][6];
+                sxform_c("SPP_HGI", "J2000", et, transform);
+            } },
+        { "pxform_c, SPP_HGSPEC", -3e9, 3e9,
+            [](double et) {
+                double rotation[3][3];
+                pxform_c("SPP_HGSPEC", "J2000", et, rotation);
+            } },
+        { "spkgeo_c, type 10", 735184426.5, 735429623.0,
+            [](double et) {
+                double state[6];
+                double lightTime;
+                spkgeo_c(-152950, et, "J2000", 399, state, &lightTime);
+            } },
+    };
+    std::mt19937_64 random(5);
+    for (const Call& c : calls) {
+        expectNoAllocations(c, random);
+    }
+}

@@ -1,4 +1,4 @@
-#include "app/ephemeris/norad_propagator.h"
+#include "norad/norad_propagator.h"
 
 #include "common/constants.h"
 

@@ -1,4 +1,4 @@
-#include "app/ephemeris/deep_space_perturbations.h"
+#include "norad/deep_space_perturbations.h"
 
 #include "common/constants.h"
 #include "tavril/scene/saturating_cast.h"

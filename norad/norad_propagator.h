@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ephemeris/deep_space_perturbations.h"
-#include "app/ephemeris/tle_elements.h"
+#include "norad/deep_space_perturbations.h"
+#include "norad/tle_elements.h"
 #include "tavril/scene/state_vector.h"
 
 #include <optional>

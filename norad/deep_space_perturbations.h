@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ephemeris/tle_elements.h"
+#include "norad/tle_elements.h"
 
 // Greenwich mean sidereal time in radians (0 … 2π) at a UT1 Julian date, by
 // the IAU 1982 expression.
