@@ -94,8 +94,7 @@ CountedPtr<Frame> UniverseView::observerFrame(int mode, Entity* target, const Ei
         if (mode == SimulationSettings::Locked) {
             upward = makeCounted<tavril::RelativeVelocityVector>(center, targetEntity);
         } else {
-            upward = makeCounted<tavril::ConstantFrameDirection>(
-                CountedPtr<Frame>(tavril::InertialFrame::icrf()), up);
+            upward = makeCounted<tavril::ConstantFrameDirection>(CountedPtr<Frame>(tavril::InertialFrame::icrf()), up);
         }
         return makeCounted<TwoVectorFrame>(toward, TwoVectorFrame::NegativeZ, upward, TwoVectorFrame::PositiveY);
     }
@@ -186,8 +185,8 @@ void UniverseView::trackEntity(Entity* body, int mode, const Eigen::Vector3d& up
 void UniverseView::trackBody(const QString& name)
 {
     if (m_catalog) {
-        trackEntity(m_catalog->find(name, UniverseCatalog::ExactMatch), SimulationSettings::Locked,
-            Eigen::Vector3d::UnitY());
+        trackEntity(
+            m_catalog->find(name, UniverseCatalog::ExactMatch), SimulationSettings::Locked, Eigen::Vector3d::UnitY());
     }
 }
 
@@ -213,10 +212,10 @@ void UniverseView::gotoObject(Entity* body, double secs)
         return;
     }
     const tavril::Geometry* geometry = body->geometry();
-    const double distance =
-        geometry ? kGotoDistanceFactor * double(geometry->boundingSphereRadius()) : kGotoDistanceWithoutGeometry;
-    const double separation =
-        (body->position(m_simulationTime) - m_observer->absolutePosition(m_simulationTime)).norm();
+    const double distance
+        = geometry ? kGotoDistanceFactor * double(geometry->boundingSphereRadius()) : kGotoDistanceWithoutGeometry;
+    const double separation
+        = (body->position(m_simulationTime) - m_observer->absolutePosition(m_simulationTime)).norm();
     if (!(separation > kGotoHysteresis * distance)) {
         return;
     }
@@ -263,8 +262,8 @@ void UniverseView::adjustObserverOrientation(
     if (!body) {
         return;
     }
-    setCurrentAction(makeCounted<AdjustOrientationObserverAction>(m_observer.get(), CountedPtr<Entity>(body),
-        lookDirection, upVector, duration, realTime(), m_simulationTime));
+    setCurrentAction(makeCounted<AdjustOrientationObserverAction>(
+        m_observer.get(), CountedPtr<Entity>(body), lookDirection, upVector, duration, realTime(), m_simulationTime));
 }
 
 void UniverseView::adjustObserverOrientationOfSelectedObject(
@@ -340,8 +339,8 @@ void UniverseView::adjustFov(double fovY, double duration)
 
 bool UniverseView::stepFovAnimation()
 {
-    const double s =
-        m_fovAnimDuration == 0.0 ? 1.0 : std::min((m_realTime - m_fovAnimStartTime) / m_fovAnimDuration, 1.0);
+    const double s
+        = m_fovAnimDuration == 0.0 ? 1.0 : std::min((m_realTime - m_fovAnimStartTime) / m_fovAnimDuration, 1.0);
     const double c = smoothstep(s);
     setFOV(m_fovAnimStartFov + c * m_fovAnimDelta);
     return c < 1.0;

@@ -39,8 +39,8 @@ QUrl UniverseView::stateUrl() const
     const Entity* center = m_observer->center();
     record.center = entityName(center);
     record.frameMode = m_observerFrameMode;
-    const bool locked =
-        m_observerFrameMode == SimulationSettings::Locked || m_observerFrameMode == SimulationSettings::LockedLevel;
+    const bool locked
+        = m_observerFrameMode == SimulationSettings::Locked || m_observerFrameMode == SimulationSettings::LockedLevel;
     if (const auto* frame = dynamic_cast<const tavril::TwoVectorFrame*>(m_observer->positionFrame()); frame && locked) {
         if (const auto* toward = dynamic_cast<const tavril::RelativePositionVector*>(frame->primary())) {
             record.frameTarget = entityName(toward->target());
@@ -55,7 +55,8 @@ QUrl UniverseView::stateUrl() const
     }
     record.simulationTime = m_simulationTime;
     const bool frameless = m_settings->observerFrame() == SimulationSettings::VectorBased
-        && (m_observerFrameMode < SimulationSettings::BodyFixed || m_observerFrameMode > SimulationSettings::LockedLevel);
+        && (m_observerFrameMode < SimulationSettings::BodyFixed
+            || m_observerFrameMode > SimulationSettings::LockedLevel);
     if (frameless) {
         // After a view along a vector the frames may be any: write the absolute
         // pose about the centre, in the EquatorJ2000 axes that "icrf" reads

@@ -1,5 +1,6 @@
 #include "app/view/planetographic_coordinates.h"
 
+#include "app/catalog/catalog_values.h"
 #include "common/constants.h"
 #include "tavril/scene/body.h"
 #include "tests/support/ellipsoid_geometry.h"
@@ -13,13 +14,6 @@ using tavril::CountedPtr;
 using tavril::Entity;
 
 namespace {
-
-Eigen::Vector3d pointAt(double latitudeDegrees, double longitudeDegrees, double distance)
-{
-    const double lat = latitudeDegrees * kRadiansPerDegree;
-    const double lon = longitudeDegrees * kRadiansPerDegree;
-    return distance * Eigen::Vector3d(std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat));
-}
 
 TEST(PlanetographicCoordinates, EachBodyCountsLongitudeItsOwnWay)
 {
@@ -42,19 +36,31 @@ TEST(PlanetographicCoordinates, EachBodyCountsLongitudeItsOwnWay)
         { "Earth", true, -10.0, 120.0, 10.0, 'S', 120.0, 'E' },
         { "Earth", false, -10.0, -120.0, 10.0, 'S', 120.0, 'W' },
     };
+    // On a sphere the normal points along the direction of the point.
+    const Eigen::Vector3d sphere = Eigen::Vector3d::Constant(3000.0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
-        // A sphere: its normal points along the direction of the point.
         const CountedPtr<Entity> body = c.ellipsoid
-            ? CountedPtr<Entity>(testsupport::makeFixedBody(c.body, Eigen::Vector3d::Zero(),
-                tavril::makeCounted<testsupport::EllipsoidGeometry>(Eigen::Vector3d::Constant(3000.0))))
+            ? CountedPtr<Entity>(testsupport::makeFixedBody(
+                c.body, Eigen::Vector3d::Zero(), tavril::makeCounted<testsupport::EllipsoidGeometry>(sphere)))
             : testsupport::makeFixedEntity(c.body, Eigen::Vector3d::Zero());
-        const PlanetographicCoordinates place = planetographicCoordinates(pointAt(c.latitude, c.longitude, 5000.0), *body);
+        const PlanetographicCoordinates place = planetographicCoordinates(
+            planetographicToCartesian(sphere, c.latitude * kRadiansPerDegree, c.longitude * kRadiansPerDegree, 2000.0),
+            *body);
         EXPECT_NEAR(place.latitude, c.expectedLatitude, 1e-9);
         EXPECT_NEAR(place.longitude, c.expectedLongitude, 1e-9);
         EXPECT_EQ(place.northSouth, QLatin1Char(c.northSouth));
         EXPECT_EQ(place.eastWest, QLatin1Char(c.eastWest));
     }
+
+    // An oblate body gives the latitude of the surface normal below the point.
+    const Eigen::Vector3d oblate(6378.137, 6378.137, 6356.752);
+    const CountedPtr<Entity> earth = testsupport::makeFixedBody(
+        "Earth", Eigen::Vector3d::Zero(), tavril::makeCounted<testsupport::EllipsoidGeometry>(oblate));
+    const PlanetographicCoordinates place = planetographicCoordinates(
+        planetographicToCartesian(oblate, 45.0 * kRadiansPerDegree, 10.0 * kRadiansPerDegree, 100.0), *earth);
+    EXPECT_NEAR(place.latitude, 45.0, 1e-9);
+    EXPECT_NEAR(place.longitude, 10.0, 1e-9);
 
     // The centre of a body without an ellipsoid is 0° N, 0° E, not NaN.
     const CountedPtr<Entity> mars = testsupport::makeFixedEntity("Mars", Eigen::Vector3d::Zero());

@@ -26,9 +26,9 @@
 #include "tests/support/linear_trajectory.h"
 #include "tests/support/qt_message_capture.h"
 #include "tests/support/scene_builders.h"
-#include "tests/support/scratch_directory.h"
 #include "tests/support/sphere_geometry.h"
 #include "tests/support/spinning_frame.h"
+#include "tests/support/view_fixture.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -58,37 +58,16 @@ constexpr double kDegree = kRadiansPerDegree;
 CountedPtr<Entity> makeMovingSpinningEntity(const std::string& name, const Eigen::Vector3d& position,
     const Eigen::Vector3d& velocity, double spinRate, const CountedPtr<Entity>& center = nullptr)
 {
-    const CountedPtr<Entity> entity =
-        testsupport::makeEntity(name, makeCounted<testsupport::LinearTrajectory>(position, velocity), center);
+    const CountedPtr<Entity> entity
+        = testsupport::makeEntity(name, makeCounted<testsupport::LinearTrajectory>(position, velocity), center);
     testsupport::arcOf(*entity)->setBodyFrame(makeCounted<testsupport::SpinningFrame>(
         testsupport::rotationX(0.4), Eigen::Vector3d(0.2, -0.3, 1.0), spinRate));
     return entity;
 }
 
-class CameraCommandsTest : public ::testing::Test {
+class CameraCommandsTest : public testsupport::ViewFixture {
 protected:
-    void SetUp() override
-    {
-        m_previousDirectory = QDir::currentPath();
-        QDir::setCurrent(m_dataDirectory.path(QString()));
-        m_universe = makeCounted<Universe>();
-        m_settings = std::make_unique<SimulationSettings>();
-    }
-
-    void TearDown() override
-    {
-        m_view.reset();
-        QDir::setCurrent(m_previousDirectory);
-    }
-
-    UniverseView& makeView(int width = 400, int height = 300)
-    {
-        m_view = std::make_unique<UniverseView>(m_universe, &m_catalog, m_settings.get());
-        // The tests drive the clock themselves.
-        m_view->setUpdateInterval(1000000);
-        m_view->resize(width, height);
-        return *m_view;
-    }
+    UniverseView& makeView(int width = 400, int height = 300) { return ViewFixture::makeView(width, height); }
 
     // Registers the entity in the universe and the catalog under its name.
     Entity* add(const CountedPtr<Entity>& entity)
@@ -99,13 +78,6 @@ protected:
     }
 
     Observer& observer() { return *m_view->observer(); }
-
-    testsupport::ScratchDirectory m_dataDirectory;
-    QString m_previousDirectory;
-    CountedPtr<Universe> m_universe;
-    UniverseCatalog m_catalog;
-    std::unique_ptr<SimulationSettings> m_settings;
-    std::unique_ptr<UniverseView> m_view;
 };
 
 TEST_F(CameraCommandsTest, CommandsActOrRefuseAndReportInTheStatusLine)
@@ -132,8 +104,8 @@ TEST_F(CameraCommandsTest, CommandsActOrRefuseAndReportInTheStatusLine)
         { "frame 4 is not a command", [&] { view.changeObserverFrame(SimulationSettings::LockedLevel); }, "-", 0,
             nullptr, false },
         { "nor is 5", [&] { view.changeObserverFrame(SimulationSettings::VectorBased); }, "-", 0, nullptr, false },
-        { "body-fixed frame", [&] { view.changeObserverFrame(SimulationSettings::BodyFixed); },
-            "Set Earth fixed frame", 1, nullptr, false },
+        { "body-fixed frame", [&] { view.changeObserverFrame(SimulationSettings::BodyFixed); }, "Set Earth fixed frame",
+            1, nullptr, false },
         { "synodic frame", [&] { view.changeObserverFrame(SimulationSettings::Synodic); }, "Set center to Earth", 2,
             nullptr, false },
         { "tracking the centre", [&] { view.trackBody("Earth"); }, "-", 0, nullptr, false },
@@ -198,8 +170,8 @@ TEST_F(CameraCommandsTest, CommandsActOrRefuseAndReportInTheStatusLine)
     view.gotoHome(0.0);
     ASSERT_NE(view.currentAction(), nullptr);
     view.tick(0.0);
-    EXPECT_NEAR((observer().absolutePosition(view.simulationTime()) - sun->position(view.simulationTime())).norm(),
-        1e9, 1e-3);
+    EXPECT_NEAR(
+        (observer().absolutePosition(view.simulationTime()) - sun->position(view.simulationTime())).norm(), 1e9, 1e-3);
 }
 
 TEST_F(CameraCommandsTest, FrameChangesKeepTheAbsolutePoseOnMovingSpinningBodies)
@@ -209,8 +181,8 @@ TEST_F(CameraCommandsTest, FrameChangesKeepTheAbsolutePoseOnMovingSpinningBodies
     Entity* earth = add(makeMovingSpinningEntity(
         "Earth", Eigen::Vector3d(1.4e8, -3e7, 1e7), Eigen::Vector3d(12.0, 25.0, -3.0), 7.29e-5));
     CountedPtr<Entity> earthPtr(earth);
-    Entity* moon = add(testsupport::makeEntity("Moon", makeCounted<testsupport::CircularTrajectory>(384400.0, 2.36e6),
-        earthPtr));
+    Entity* moon = add(
+        testsupport::makeEntity("Moon", makeCounted<testsupport::CircularTrajectory>(384400.0, 2.36e6), earthPtr));
     testsupport::arcOf(*moon)->setBodyFrame(
         makeCounted<testsupport::SpinningFrame>(testsupport::rotationZ(1.0), Eigen::Vector3d::UnitZ(), 2.66e-6));
     Entity* probe = add(makeMovingSpinningEntity(
@@ -645,13 +617,7 @@ TEST_F(CameraCommandsTest, RefusedStateUrlsLeaveTheViewAsItWas)
 TEST_F(CameraCommandsTest, GoToEndsWithTheBodysDiscCentred)
 {
     constexpr int size = 256;
-    UniverseView& view = makeView(size, size);
-    QSignalSpy ready(&view, &UniverseView::readyToDisplay);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    if (ready.isEmpty()) {
-        ASSERT_TRUE(ready.wait(10000));
-    }
+    UniverseView& view = show(makeView(size, size));
     constexpr double radius = 3000.0;
     const auto globe = makeCounted<WorldGeometry>();
     globe->setEllipsoidAxes(Eigen::Vector3f::Constant(float(2.0 * radius)));
