@@ -4,7 +4,6 @@
 #include "app/view/simulation_settings.h"
 #include "tavril/scene/entity.h"
 #include "tavril/scene/inertial_frame.h"
-#include "tavril/scene/observer.h"
 
 using tavril::CountedPtr;
 using tavril::Entity;
@@ -29,10 +28,6 @@ void UniverseView::setBodyToObserverCenter(Entity* body)
     if (!body) {
         return;
     }
-    m_observer->updateCenter(CountedPtr<Entity>(body), m_simulationTime);
-    const CountedPtr<tavril::Frame> inertial(tavril::InertialFrame::equatorJ2000());
-    m_observer->updatePositionFrame(inertial, m_simulationTime);
-    m_observer->updatePointingFrame(inertial, m_simulationTime);
-    m_settings->setObserverFrame(SimulationSettings::Inertial);
-    setStatusMessage(tr("Set center to %1").arg(entityDisplayName(*body)));
+    setObserverCenter(body);
+    setObserverFrame(SimulationSettings::Inertial, CountedPtr<tavril::Frame>(tavril::InertialFrame::equatorJ2000()));
 }

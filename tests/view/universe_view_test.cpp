@@ -37,6 +37,7 @@
 #include "tests/support/facing_square_geometry.h"
 #include "tests/support/scene_builders.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/view_fixture.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -104,43 +105,11 @@ double spanCentre(const std::pair<int, int>& span)
     return (span.first + span.second + 1) / 2.0;
 }
 
-class UniverseViewTest : public ::testing::Test {
+class UniverseViewTest : public testsupport::ViewFixture {
 protected:
-    void SetUp() override
-    {
-        m_previousDirectory = QDir::currentPath();
-        QDir::setCurrent(m_dataDirectory.path(QString()));
-        m_universe = makeCounted<Universe>();
-        m_settings = std::make_unique<SimulationSettings>();
-    }
-
-    void TearDown() override
-    {
-        m_view.reset();
-        QDir::setCurrent(m_previousDirectory);
-    }
-
-    UniverseView& makeView(int width = kWidth, int height = kHeight)
-    {
-        m_view = std::make_unique<UniverseView>(m_universe, nullptr, m_settings.get());
-        // The tests drive the clock themselves.
-        m_view->setUpdateInterval(1000000);
-        m_view->resize(width, height);
-        return *m_view;
-    }
+    UniverseView& makeView(int width = kWidth, int height = kHeight) { return ViewFixture::makeView(width, height); }
 
     UniverseView& showView(int width = kWidth, int height = kHeight) { return show(makeView(width, height)); }
-
-    UniverseView& show(UniverseView& view)
-    {
-        QSignalSpy ready(&view, &UniverseView::readyToDisplay);
-        view.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
-        if (ready.isEmpty()) {
-            EXPECT_TRUE(ready.wait(10000));
-        }
-        return view;
-    }
 
     // A white square facing the camera, `pixels` half-size at the view's centre
     // distance, `depth` km in front of the camera.
@@ -152,11 +121,6 @@ protected:
             nullptr);
     }
 
-    ScratchDirectory m_dataDirectory;
-    QString m_previousDirectory;
-    CountedPtr<Universe> m_universe;
-    std::unique_ptr<SimulationSettings> m_settings;
-    std::unique_ptr<UniverseView> m_view;
 };
 
 TEST_F(UniverseViewTest, TicksMoveTheSimulationTimeByTheScaleWithinItsRange)
