@@ -9,6 +9,8 @@
 #include "app/textures/network_texture_loader.h"
 #include "app/view/body_label.h"
 #include "app/view/constellation_info.h"
+#include "app/view/gallery_overlay.h"
+#include "app/view/marker_layer.h"
 #include "app/view/observer_action.h"
 #include "app/view/simulation_settings.h"
 #include "common/constants.h"
@@ -76,6 +78,8 @@ constexpr float kStereoNear = 1e-5f;
 constexpr float kStereoFar = 1e12f;
 // The glare of a light spans this part of the window's larger side.
 constexpr float kGlareSizeDivisor = 20.0f;
+constexpr int kGalleryColumns = 10;
+constexpr int kGalleryRows = 4;
 
 QString spiceNameList(const QString& prefix, QStringList names, int limit)
 {
@@ -160,6 +164,9 @@ UniverseView::UniverseView(
     m_labelFont = makeCounted<TextureFont>();
     m_mediumFont = makeCounted<TextureFont>();
     m_largeFont = makeCounted<TextureFont>();
+    m_markers = std::make_unique<MarkerLayer>();
+    m_gallery = std::make_unique<GalleryOverlay>(kGalleryColumns, kGalleryRows, 1.0f);
+    m_gallery->setFont(m_mediumFont);
     m_controller = makeCounted<ObserverController>();
     initializeObserver();
     initializeSkyLayers();
@@ -193,6 +200,9 @@ UniverseView::~UniverseView()
     QOpenGLContext* context = openglContext();
     const bool current = context && context->makeCurrent(this);
     m_renderer.reset();
+    // The tile shader and pictures go while their context is current.
+    m_gallery.reset();
+    m_markers.reset();
     if (current) {
         if (m_glareOverlay) {
             m_glareOverlay->releaseQueries();
@@ -465,6 +475,7 @@ void UniverseView::tick(double dt)
 
 void UniverseView::tick(double dt, double now)
 {
+    m_gallery->update(dt);
     m_realTime += dt;
 
     if (!m_settings->pauseState()) {
@@ -497,6 +508,7 @@ void UniverseView::tick(double dt, double now)
     }
 
     update();
+    m_markers->expireMarkers(m_realTime);
 
     if (m_opacity != m_targetOpacity) {
         const float next = m_opacity + float(m_fadeRate * dt);

@@ -6,9 +6,11 @@
 #include "app/shell/frame_dialog.h"
 #include "app/shell/vector_properties_dialog.h"
 #include "tavril/scene/counted_ptr.h"
+#include "tavril/visualizers/visualizer_pick_result.h"
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPoint>
 #include <QQuickView>
 #include <QString>
 #include <QStringList>
@@ -19,9 +21,12 @@
 #include <memory>
 
 class BodyInfo;
+class GalleryOverlay;
+class MarkerLayer;
 class NetworkTextureLoader;
 class ObserverAction;
 class QTimer;
+class VectorVisualizerObject;
 class SimulationSettings;
 class UniverseCatalog;
 class Viewpoint;
@@ -36,6 +41,8 @@ class TextureMap;
 struct TextureProperties;
 class Universe;
 class UniverseRenderer;
+class ViewProjection;
+class Visualizer;
 } // namespace tavril
 
 // At most this many samples per pixel; stored counts below 2 mean none.
@@ -143,11 +150,29 @@ public:
     VectorPropertiesDialog* vectorPropertiesDialog() { return &m_vectorPropertiesDialog; }
     QString dataDirectory() const { return m_dataDirectory; }
 
+    tavril::ObserverController* controller() const { return m_controller.get(); }
+    GalleryOverlay* gallery() const { return m_gallery.get(); }
+    MarkerLayer* markers() const { return m_markers.get(); }
+    bool isGalleryVisible() const;
+    bool isWireframe() const { return m_wireframe; }
+    // The visualizer of the selected body that a click picked; null when none.
+    tavril::Visualizer* selectedVisualizer() const { return m_selectedVisualizer.get(); }
+    QString selectedVisualizerName() const { return QString::fromStdString(m_selectedVisualizerName); }
+
+    // The body under a window point (logical pixels, y down); null when none.
+    tavril::Entity* pickObject(const QPoint& position) const;
+    // The visualizer of the selected body under a window point; empty without
+    // a selection or a hit.
+    tavril::VisualizerPickResult pickAt(const QPoint& position) const;
+
 signals:
     void recordingVideoChanged();
     void recordedVideoLengthChanged(double seconds);
     void simulationDateTimeChanged(double tsec);
     void readyToDisplay();
+    // A right click on an arrow of the selected body, at window point (x, y).
+    // The handle has no parent and belongs to the QML engine.
+    void vectorMenuTriggered(int x, int y, VectorVisualizerObject* visualizer, const QString& name);
 
 public slots:
     void onTick();
@@ -169,6 +194,22 @@ public slots:
     // selected body's fixed frame and, on OK, puts the camera there in that
     // frame. Does nothing without a selected body.
     void jumpToPointOfView();
+    // The panels' mouse areas say that an event reached them unclaimed.
+    void setMouseClickEventProcessed(bool accepted);
+    void setMouseMoveEventProcessed(bool accepted);
+    // Nothing without a gallery.
+    void setGalleryVisible(bool visible);
+    void toggleGallery();
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private slots:
     void initializeGraphics();
@@ -188,6 +229,13 @@ private:
     void renderStereoViews(const Eigen::Vector4i& viewport);
     void reportSpiceFailures();
     void loadTextFonts();
+    // Keys go to the panels while a named QML item has the focus.
+    bool keysGoToPanels() const;
+    void turnCamera(double dx, double dy);
+    void orbitCamera(double dx, double dy);
+    void selectClickedBody(const QPoint& position);
+    void requestContextMenu(const QPoint& position);
+    tavril::ViewProjection pickProjection() const;
 
     tavril::CountedPtr<tavril::Universe> m_universe;
     UniverseCatalog* m_catalog = nullptr;
@@ -239,4 +287,15 @@ private:
     FrameDialog m_frameDialog;
     VectorPropertiesDialog m_vectorPropertiesDialog;
     QString m_dataDirectory;
+    std::unique_ptr<MarkerLayer> m_markers;
+    std::unique_ptr<GalleryOverlay> m_gallery;
+    // Pixels the mouse moved since the last press.
+    int m_mouseMotion = 0;
+    QPoint m_lastMousePos;
+    double m_lastDoubleClickTime = -1e9;
+    bool m_mouseClickProcessed = false;
+    bool m_mouseMoveProcessed = false;
+    double m_fovChangeTime = -1e9;
+    tavril::CountedPtr<tavril::Visualizer> m_selectedVisualizer;
+    std::string m_selectedVisualizerName;
 };

@@ -1,6 +1,7 @@
 #include "app/view/universe_view.h"
 
 #include "app/catalog/universe_catalog.h"
+#include "app/view/gallery_overlay.h"
 #include "app/view/simulation_settings.h"
 #include "tavril/scene/arc.h"
 #include "tavril/scene/chronology.h"
@@ -18,11 +19,33 @@ void UniverseView::setSelectedBody(Entity* body)
 
 void UniverseView::setSelectedBody(const QString& name)
 {
+    if (!m_catalog) {
+        return;
+    }
     for (const QString& candidate : m_catalog->names()) {
         if (candidate.compare(name, Qt::CaseInsensitive) == 0) {
             m_selectedEntity = CountedPtr<Entity>(m_catalog->find(candidate, UniverseCatalog::ExactMatch));
             return;
         }
+    }
+}
+
+bool UniverseView::isGalleryVisible() const
+{
+    return m_gallery && m_gallery->isVisible();
+}
+
+void UniverseView::setGalleryVisible(bool visible)
+{
+    if (m_gallery) {
+        m_gallery->setVisible(visible);
+    }
+}
+
+void UniverseView::toggleGallery()
+{
+    if (m_gallery) {
+        m_gallery->setVisible(!isGalleryVisible());
     }
 }
 
