@@ -2,6 +2,7 @@
 // made with the project's own writers or from the formats' layouts, and a few
 // broken ones. Usage: make_fuzz_seeds <corpus directory>
 
+#include "app/view/state_url.h"
 #include "tests/support/chunk_3ds_writer.h"
 #include "tests/support/dmod_writer.h"
 #include "tools/atmosphere_table.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QUrl>
 #include <QtEndian>
 
 #include <algorithm>
@@ -593,6 +595,37 @@ void writeDmodSeeds()
             .bytes());
 }
 
+void writeStateUrlSeeds()
+{
+    // Views in every frame mode with names that need encoding, as the view
+    // writes them, then a few that the reader refuses.
+    const char* target = "state_url";
+    const char* names[] = { "Mars Express", "A&B=C", "50% Sat", "\xc3\x89ris", "//Odd", "Sat:1" };
+    for (int mode = 0; mode <= 4; ++mode) {
+        StateUrlRecord record;
+        record.center = QString::fromUtf8(names[mode]);
+        record.frameMode = mode;
+        record.selection = QString::fromUtf8(names[(mode + 1) % 6]);
+        if (mode >= 3) {
+            record.frameTarget = QString::fromUtf8(names[(mode + 2) % 6]);
+        }
+        if (mode == 4) {
+            record.up = Eigen::Vector3d(0.0, 0.6, 0.8);
+        }
+        record.simulationTime = 1e8 * (mode - 2);
+        record.position = Eigen::Vector3d(7000.0 * mode, -1.5e8, 42.125);
+        record.orientation = Eigen::Quaterniond(Eigen::AngleAxisd(0.3 * mode, Eigen::Vector3d(1, 2, 3).normalized()));
+        record.timeScale = mode == 1 ? 0.0 : 3600.0;
+        record.fovDegrees = 10.0 * (mode + 1);
+        writeSeed(target, qPrintable(QStringLiteral("mode_%1").arg(mode)),
+            writeStateUrl(record).toEncoded(QUrl::FullyEncoded));
+    }
+    writeSeed(target, "switches", "orrel:Earth?jd=2451545.5&qw=1&qx=0&qy=0&qz=0&clouds=0&atm=1&ts=-100&fov=30");
+    writeSeed(target, "no_orientation", "orrel:Earth?frame=icrf&jd=2451545&x=1&y=2&z=3");
+    writeSeed(target, "nan_time", "orrel:Earth?jd=nan&qw=1");
+    writeSeed(target, "other_scheme", "http://example.invalid/Earth?jd=2451545&qw=1");
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -614,6 +647,7 @@ int main(int argc, char** argv)
     writeAtmScatSeeds();
     write3dsSeeds();
     writeDmodSeeds();
+    writeStateUrlSeeds();
     QDir(scratch).removeRecursively();
     return 0;
 }

@@ -506,6 +506,10 @@ void UniverseView::tick(double dt, double now)
         }
         m_currentAction = nullptr;
     }
+    if (m_fovAnimating) {
+        m_fovAnimating = stepFovAnimation();
+    }
+    clampObserverDistance(MaximumObserverDistance);
 
     update();
     m_markers->expireMarkers(m_realTime);

@@ -5,6 +5,7 @@
 
 #include "app/shell/frame_dialog.h"
 #include "app/shell/vector_properties_dialog.h"
+#include "app/view/simulation_settings.h"
 #include "tavril/scene/counted_ptr.h"
 #include "tavril/visualizers/visualizer_pick_result.h"
 
@@ -14,6 +15,7 @@
 #include <QQuickView>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <Eigen/Core>
 #include <Eigen/Geometry>
@@ -21,18 +23,20 @@
 #include <memory>
 
 class BodyInfo;
+class BodyObject;
 class GalleryOverlay;
 class MarkerLayer;
 class NetworkTextureLoader;
 class ObserverAction;
+class QGestureEvent;
 class QTimer;
 class VectorVisualizerObject;
-class SimulationSettings;
 class UniverseCatalog;
 class Viewpoint;
 
 namespace tavril {
 class Entity;
+class Frame;
 class GlareOverlay;
 class Observer;
 class ObserverController;
@@ -73,6 +77,11 @@ public:
     static constexpr double StereoEyeOffsetDivisor = 60.0;
     // The eyes converge at this part of the distance to the centre.
     static constexpr double StereoConvergence = 0.85;
+    // Limits of the vertical field of view: 0.1° and 90°, in radians.
+    static constexpr double MinimumFovY = 0.0017453292519943296;
+    static constexpr double MaximumFovY = 1.5707963267948966;
+    // Each tick keeps the camera within this distance (km) of the origin.
+    static constexpr double MaximumObserverDistance = 5e11;
 
     // The universe, the catalog and the settings must outlive the view. The
     // current directory at construction is the data directory of the view.
@@ -145,6 +154,58 @@ public:
     tavril::GlareOverlay* glareOverlay() const { return m_glareOverlay.get(); }
     SimulationSettings* settings() const { return m_settings; }
     double fovY() const { return m_fovY; }
+    // Clamps the vertical field of view (radians) to MinimumFovY .. MaximumFovY
+    // and posts it with the horizontal one; a value not finite is ignored.
+    void setFOV(double fovY);
+    // Eases the field of view to fovY (radians) over duration seconds of tick
+    // time; a duration not positive and finite reaches it at the next tick.
+    void adjustFov(double fovY, double duration);
+    // The tick time at which a pinch last narrowed the view below 20°.
+    double fovChangeTime() const { return m_fovChangeTime; }
+    // A pinch scales the field of view by the inverse of the scale change and
+    // rolls the camera by five times the turn of the fingers. True when the
+    // event holds a pinch gesture (the event is then accepted).
+    bool gestureEvent(QGestureEvent* event);
+    // The view as a state URL: centre, frame, camera, time, rate, field of
+    // view and selection.
+    QUrl stateUrl() const;
+    // SimulationSettings::ObserverFrame of the frame the observer stands in.
+    int observerFrameMode() const { return m_observerFrameMode; }
+    // Keeps the camera's absolute position within maxDistance km of the
+    // origin, moving it back along the line from its centre.
+    void clampObserverDistance(double maxDistance);
+    // Flies to a body, stopping at three times its bounding radius (500 km
+    // without geometry), over secs real seconds; nothing when the camera is
+    // within 1.1 times that distance already, or the body is null.
+    void gotoObject(tavril::Entity* body, double secs);
+    void pointAtObject(tavril::Entity* body, double secs);
+    // Vectors in the body's axes; a null body does nothing.
+    void adjustObserverOrientation(tavril::Entity* body, const Eigen::Vector3d& lookDirection,
+        const Eigen::Vector3d& upVector, double duration);
+    void adjustObserverOrientationOfSelectedObject(
+        const Eigen::Vector3d& lookDirection, const Eigen::Vector3d& upVector, double duration);
+    void moveToPointOfView(tavril::Entity* body, const Eigen::Vector3d& position,
+        const Eigen::Vector3d& lookDirection, const Eigen::Vector3d& upVector, double duration);
+    // The axis is in the position frame's axes, the distance in km.
+    void moveObserver(const Eigen::Vector3d& axis, double distance, double duration);
+    void moveTowardsCenter(double distance, double duration);
+    void moveToDistanceFromCenter(double distance, double duration);
+    // Axes in camera axes, angles in radians.
+    void orbitCentralBody(const Eigen::Vector3d& axis, double angle, double duration);
+    void rotateObserver(const Eigen::Vector3d& axis, double angle, double duration);
+    void translateObserver(const Eigen::Vector3d& axis, double distance, double duration);
+    // Moves the camera's centre to the body, keeping its absolute position;
+    // null does nothing.
+    void setObserverCenter(tavril::Entity* body);
+    // The frame of the mode (SimulationSettings::ObserverFrame) on the current
+    // centre, with the selection as the target of the locked modes and `up`
+    // (inertial axes) as the level-locked up; any mode but 1 to 4 gives
+    // EquatorJ2000 axes. Absolute position and orientation are kept.
+    void applyObserverFrame(int mode, const Eigen::Vector3d& up);
+    // Same as gotoObject for the selection, over the settings' go-to time.
+    void gotoSelectedObject();
+    void gotoHome(double secs);
+    void pointAtSelectedObject(double secs);
     // The view's two dialogs, built once and reused for every opening.
     FrameDialog* frameDialog() { return &m_frameDialog; }
     VectorPropertiesDialog* vectorPropertiesDialog() { return &m_vectorPropertiesDialog; }
@@ -190,6 +251,29 @@ public slots:
     void setBodyToObserverCenter(tavril::Entity* body);
     // Removes the body's trajectory plots from the centres of its arcs.
     void clearTrajectoryPlots(tavril::Entity* body);
+    // Centre and frame commands; unknown names and null bodies do nothing.
+    void changeObserverFrame(SimulationSettings::ObserverFrame frame);
+    void setObserverLockedFrame(tavril::Entity* target);
+    void setCentralBody(const QString& name);
+    void setCentralBody(BodyObject* body);
+    void setCentralBodyFixed(BodyObject* body);
+    void setCenterToSelectedObject();
+    void trackBody(const QString& name);
+    void trackBody(BodyObject* body);
+    void trackBodyLevel(BodyObject* body);
+    double getDistanceFromCenter() const;
+    Eigen::Vector3d getObserverPosition() const;
+    Eigen::Quaterniond getObserverOrientation() const;
+    Eigen::Quaterniond getObserverAbsoluteOrientation(double tsec) const;
+    void setObserverPosition(const Eigen::Vector3d& position);
+    void setObserverOrientation(const Eigen::Quaterniond& orientation);
+    // The simulation time becomes the clock's present time (UTC), as it stands.
+    void setCurrentTime();
+    // A grid in Earth's equatorial plane, tagged "Equatorial Plane".
+    void setEquatorialPlaneVisibility(bool checked);
+    void toggleSelectedObject();
+    // Applies a state URL; a URL that is refused (debug line) changes nothing.
+    void setStateFromUrl(const QUrl& url);
     // Asks for a position (km or miles), look direction and up vector in the
     // selected body's fixed frame and, on OK, puts the camera there in that
     // frame. Does nothing without a selected body.
@@ -218,6 +302,12 @@ private slots:
 
 private:
     void initializeObserver();
+    // Mode, frame and setting together; the frame change is skipped without a centre.
+    void setObserverFrame(int mode, const tavril::CountedPtr<tavril::Frame>& frame);
+    tavril::CountedPtr<tavril::Frame> observerFrame(int mode, tavril::Entity* target, const Eigen::Vector3d& up) const;
+    void trackEntity(tavril::Entity* body, int mode, const Eigen::Vector3d& up);
+    // One step of the field-of-view animation; false once it has ended.
+    bool stepFovAnimation();
     // The universe's sky layers: grids, stars, Milky Way, constellation figures.
     void initializeSkyLayers();
     // A texture of the data directory noted at construction, whatever the
@@ -244,6 +334,13 @@ private:
     std::unique_ptr<tavril::UniverseRenderer> m_renderer;
     tavril::CountedPtr<tavril::GlareOverlay> m_glareOverlay;
     double m_fovY = DefaultFovY;
+    double m_fovAnimStartTime = 0.0;
+    double m_fovAnimDuration = 0.0;
+    double m_fovAnimStartFov = 0.0;
+    double m_fovAnimDelta = 0.0;
+    bool m_fovAnimating = false;
+    double m_fovChangeTime = -1e10;
+    int m_observerFrameMode = 0;
     float m_opacity = 0.0f;
     float m_fadeRate = 0.0f;
     float m_targetOpacity = 0.0f;
@@ -295,7 +392,6 @@ private:
     double m_lastDoubleClickTime = -1e9;
     bool m_mouseClickProcessed = false;
     bool m_mouseMoveProcessed = false;
-    double m_fovChangeTime = -1e9;
     tavril::CountedPtr<tavril::Visualizer> m_selectedVisualizer;
     std::string m_selectedVisualizerName;
 };

@@ -7,7 +7,6 @@
 #include "tavril/scene/chronology.h"
 #include "tavril/scene/entity.h"
 #include "tavril/scene/inertial_frame.h"
-#include "tavril/scene/observer.h"
 
 using tavril::CountedPtr;
 using tavril::Entity;
@@ -54,12 +53,8 @@ void UniverseView::setBodyToObserverCenter(Entity* body)
     if (!body) {
         return;
     }
-    m_observer->updateCenter(CountedPtr<Entity>(body), m_simulationTime);
-    const CountedPtr<tavril::Frame> inertial(tavril::InertialFrame::equatorJ2000());
-    m_observer->updatePositionFrame(inertial, m_simulationTime);
-    m_observer->updatePointingFrame(inertial, m_simulationTime);
-    m_settings->setObserverFrame(SimulationSettings::Inertial);
-    setStatusMessage(tr("Set center to %1").arg(entityDisplayName(*body)));
+    setObserverCenter(body);
+    setObserverFrame(SimulationSettings::Inertial, CountedPtr<tavril::Frame>(tavril::InertialFrame::equatorJ2000()));
 }
 
 void UniverseView::clearTrajectoryPlots(Entity* body)

@@ -1,0 +1,153 @@
+#include "app/view/state_url.h"
+
+#include "app/catalog/catalog_values.h"
+#include "common/constants.h"
+
+#include <QUrlQuery>
+
+#include <cmath>
+
+namespace {
+
+const char* const kScheme = "orrel";
+const char* const kFrameWords[] = { "icrf", "bfix", "synodic", "track", "tracklev" };
+// All four quaternion components this close to zero mean no orientation.
+constexpr double kZeroQuaternion = 1e-12;
+
+QString fixed(double value)
+{
+    return QString::number(value, 'f', 6);
+}
+
+// Values are stored percent-encoded, so that '%', '&', '=' and '+' in names
+// are never taken for encoding or delimiters.
+void addItem(QUrlQuery& query, const char* key, const QString& value)
+{
+    query.addQueryItem(QLatin1String(key), QString::fromLatin1(QUrl::toPercentEncoding(value)));
+}
+
+std::optional<double> number(const QUrlQuery& query, const char* key)
+{
+    const QString key16 = QLatin1String(key);
+    if (!query.hasQueryItem(key16)) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const double value = query.queryItemValue(key16, QUrl::FullyDecoded).toDouble(&ok);
+    if (!ok || !std::isfinite(value) || std::abs(value) > kMaxStateUrlNumber) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<int> integer(const QUrlQuery& query, const char* key)
+{
+    const QString key16 = QLatin1String(key);
+    if (!query.hasQueryItem(key16)) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const int value = query.queryItemValue(key16, QUrl::FullyDecoded).toInt(&ok, 10);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+} // namespace
+
+QString stateUrlFrameWord(int mode)
+{
+    return QLatin1String(mode >= 1 && mode <= 4 ? kFrameWords[mode] : kFrameWords[0]);
+}
+
+QUrl writeStateUrl(const StateUrlRecord& record)
+{
+    QUrl url;
+    url.setScheme(QLatin1String(kScheme));
+    // A path starting "//" would be taken for an authority: its first '/' is
+    // written encoded and reads back decoded.
+    QByteArray path = QUrl::toPercentEncoding(record.center, "/");
+    if (path.startsWith("//")) {
+        path.replace(0, 1, "%2F");
+    }
+    url.setPath(QString::fromLatin1(path), QUrl::StrictMode);
+
+    QUrlQuery query;
+    if (!record.frameTarget.isEmpty()) {
+        addItem(query, "ftarget", record.frameTarget);
+    }
+    if (record.up) {
+        addItem(query, "upx", fixed(record.up->x()));
+        addItem(query, "upy", fixed(record.up->y()));
+        addItem(query, "upz", fixed(record.up->z()));
+    }
+    if (!record.selection.isEmpty()) {
+        addItem(query, "select", record.selection);
+    }
+    addItem(query, "frame", stateUrlFrameWord(record.frameMode));
+    addItem(query, "jd", fixed(record.simulationTime / kSecondsPerDay + kJ2000JulianDate));
+    addItem(query, "x", fixed(record.position.x()));
+    addItem(query, "y", fixed(record.position.y()));
+    addItem(query, "z", fixed(record.position.z()));
+    addItem(query, "qw", fixed(record.orientation.w()));
+    addItem(query, "qx", fixed(record.orientation.x()));
+    addItem(query, "qy", fixed(record.orientation.y()));
+    addItem(query, "qz", fixed(record.orientation.z()));
+    addItem(query, "ts", QString::number(record.timeScale.value_or(0.0), 'g', 6));
+    addItem(query, "fov", QString::number(record.fovDegrees.value_or(0.0), 'g', 6));
+    url.setQuery(query);
+    return url;
+}
+
+bool parseStateUrl(const QUrl& url, StateUrlRecord* record, QString* error)
+{
+    const auto fail = [error](const QString& message) {
+        if (error) {
+            *error = message;
+        }
+        return false;
+    };
+    if (url.toEncoded(QUrl::FullyEncoded).size() > kMaxStateUrlLength) {
+        return fail(QStringLiteral("URL is longer than %1 characters").arg(kMaxStateUrlLength));
+    }
+    const QUrlQuery query(url);
+    if (query.queryItems().size() > kMaxStateUrlItems) {
+        return fail(QStringLiteral("URL has more than %1 query items").arg(kMaxStateUrlItems));
+    }
+    if (url.scheme() != QLatin1String(kScheme)) {
+        return fail(QStringLiteral("Not a Orrelis URL"));
+    }
+    StateUrlRecord read;
+    read.center = url.path(QUrl::FullyDecoded);
+    if (read.center.isEmpty()) {
+        return fail(QStringLiteral("Central body is missing from URL"));
+    }
+
+    read.position = Eigen::Vector3d(
+        number(query, "x").value_or(0.0), number(query, "y").value_or(0.0), number(query, "z").value_or(0.0));
+    const Eigen::Vector4d q(number(query, "qw").value_or(0.0), number(query, "qx").value_or(0.0),
+        number(query, "qy").value_or(0.0), number(query, "qz").value_or(0.0));
+    if (q.cwiseAbs().maxCoeff() <= kZeroQuaternion) {
+        return fail(QStringLiteral("Bad or missing orientation in URL"));
+    }
+    read.orientation = Eigen::Quaterniond(q[0], q[1], q[2], q[3]).normalized();
+
+    read.simulationTime = (number(query, "jd").value_or(0.0) - kJ2000JulianDate) * kSecondsPerDay;
+    if (read.simulationTime < minimumSimulationTime() || read.simulationTime > maximumSimulationTime()) {
+        return fail(QStringLiteral("URL time is outside the allowed range"));
+    }
+
+    read.frameMode = -1;
+    const QString frame = query.queryItemValue(QStringLiteral("frame"), QUrl::FullyDecoded);
+    for (int mode = 0; mode < 5; ++mode) {
+        if (frame == QLatin1String(kFrameWords[mode])) {
+            read.frameMode = mode;
+        }
+    }
+    read.frameTarget = query.queryItemValue(QStringLiteral("ftarget"), QUrl::FullyDecoded);
+    read.selection = query.queryItemValue(QStringLiteral("select"), QUrl::FullyDecoded);
+    read.fovDegrees = number(query, "fov");
+    read.timeScale = number(query, "ts");
+    read.clouds = integer(query, "clouds");
+    read.atmospheres = integer(query, "atm");
+    *record = read;
+    return true;
+}

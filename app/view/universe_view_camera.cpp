@@ -1,0 +1,466 @@
+#include "app/view/universe_view.h"
+
+#include "app/catalog/universe_catalog.h"
+#include "app/shell/body_object.h"
+#include "app/view/observer_action.h"
+#include "app/view/simulation_settings.h"
+#include "common/constants.h"
+#include "tavril/scene/arc.h"
+#include "tavril/scene/body_fixed_frame.h"
+#include "tavril/scene/calendar_date.h"
+#include "tavril/scene/chronology.h"
+#include "tavril/scene/constant_frame_direction.h"
+#include "tavril/scene/entity.h"
+#include "tavril/scene/geometry.h"
+#include "tavril/scene/inertial_frame.h"
+#include "tavril/scene/observer.h"
+#include "tavril/scene/observer_controller.h"
+#include "tavril/scene/relative_position_vector.h"
+#include "tavril/scene/relative_velocity_vector.h"
+#include "tavril/scene/two_body_rotating_frame.h"
+#include "tavril/scene/two_vector_frame.h"
+#include "tavril/scene/universe.h"
+#include "tavril/visualizers/plane_visualizer.h"
+
+#include <QDateTime>
+#include <QGestureEvent>
+#include <QPinchGesture>
+
+#include <algorithm>
+#include <cmath>
+
+using tavril::CountedPtr;
+using tavril::Entity;
+using tavril::Frame;
+using tavril::makeCounted;
+
+namespace {
+
+// A pinch that leaves the view narrower than this shows the reticle.
+constexpr double kPinchDisplayThreshold = 20.0 * kRadiansPerDegree;
+// A go-to stops at this many bounding radii from the body's centre, or at the
+// fixed distance (km) for a body without geometry; within the hysteresis
+// factor of that distance it does not start.
+constexpr double kGotoDistanceFactor = 3.0;
+constexpr double kGotoDistanceWithoutGeometry = 500.0;
+constexpr double kGotoHysteresis = 1.1;
+// The home flight ends this far (km) above the Sun.
+constexpr double kHomeDistance = 1e9;
+const char* const kHomeBody = "Sun";
+const char* const kEquatorialPlaneTag = "Equatorial Plane";
+
+CountedPtr<Frame> equatorJ2000()
+{
+    return CountedPtr<Frame>(tavril::InertialFrame::equatorJ2000());
+}
+
+} // namespace
+
+void UniverseView::setObserverCenter(Entity* body)
+{
+    if (!body) {
+        return;
+    }
+    m_observer->updateCenter(CountedPtr<Entity>(body), m_simulationTime);
+    setStatusMessage(tr("Set center to %1").arg(entityDisplayName(*body)));
+}
+
+CountedPtr<Frame> UniverseView::observerFrame(int mode, Entity* target, const Eigen::Vector3d& up) const
+{
+    const CountedPtr<Entity> center(m_observer->center());
+    if (!center) {
+        return equatorJ2000();
+    }
+    using tavril::TwoVectorFrame;
+    switch (mode) {
+    case SimulationSettings::BodyFixed:
+        return makeCounted<tavril::BodyFixedFrame>(center);
+    case SimulationSettings::Synodic: {
+        const tavril::Arc* arc = center->chronology()->activeArc(m_simulationTime);
+        if (!arc || !arc->center()) {
+            return equatorJ2000();
+        }
+        return makeCounted<tavril::TwoBodyRotatingFrame>(CountedPtr<Entity>(arc->center()), center);
+    }
+    case SimulationSettings::Locked:
+    case SimulationSettings::LockedLevel: {
+        if (!target || target == center.get()) {
+            return equatorJ2000();
+        }
+        // The camera looks along its −z axis: −z toward the target, +y up.
+        const CountedPtr<Entity> targetEntity(target);
+        const auto toward = makeCounted<tavril::RelativePositionVector>(center, targetEntity);
+        CountedPtr<tavril::TwoVectorFrameDirection> upward;
+        if (mode == SimulationSettings::Locked) {
+            upward = makeCounted<tavril::RelativeVelocityVector>(center, targetEntity);
+        } else {
+            upward = makeCounted<tavril::ConstantFrameDirection>(
+                CountedPtr<Frame>(tavril::InertialFrame::icrf()), up);
+        }
+        return makeCounted<TwoVectorFrame>(toward, TwoVectorFrame::NegativeZ, upward, TwoVectorFrame::PositiveY);
+    }
+    default:
+        return equatorJ2000();
+    }
+}
+
+void UniverseView::setObserverFrame(int mode, const CountedPtr<Frame>& frame)
+{
+    m_observerFrameMode = mode;
+    if (m_observer->center()) {
+        m_observer->updatePositionFrame(frame, m_simulationTime);
+        m_observer->updatePointingFrame(frame, m_simulationTime);
+    }
+    m_settings->setObserverFrame(SimulationSettings::ObserverFrame(mode));
+}
+
+void UniverseView::applyObserverFrame(int mode, const Eigen::Vector3d& up)
+{
+    setObserverFrame(mode, observerFrame(mode, m_selectedEntity.get(), up));
+}
+
+void UniverseView::changeObserverFrame(SimulationSettings::ObserverFrame frame)
+{
+    const int mode = frame;
+    if (mode < SimulationSettings::Inertial || mode > SimulationSettings::Locked) {
+        return;
+    }
+    Entity* center = m_observer->center();
+    setObserverCenter(center);
+    setObserverFrame(mode, observerFrame(mode, m_selectedEntity.get(), Eigen::Vector3d::UnitY()));
+    if (mode == SimulationSettings::BodyFixed && center) {
+        setStatusMessage(tr("Set %1 fixed frame").arg(entityDisplayName(*center)));
+    }
+}
+
+void UniverseView::setObserverLockedFrame(Entity* target)
+{
+    Entity* center = m_observer->center();
+    if (!center || !target || target == center) {
+        return;
+    }
+    setObserverFrame(SimulationSettings::Locked, observerFrame(SimulationSettings::Locked, target, Eigen::Vector3d()));
+}
+
+void UniverseView::setCentralBody(const QString& name)
+{
+    if (m_catalog) {
+        setBodyToObserverCenter(m_catalog->find(name, UniverseCatalog::ExactMatch));
+    }
+}
+
+void UniverseView::setCentralBody(BodyObject* body)
+{
+    if (body) {
+        setBodyToObserverCenter(body->body());
+    }
+}
+
+void UniverseView::setCentralBodyFixed(BodyObject* body)
+{
+    Entity* entity = body ? body->body() : nullptr;
+    if (!entity) {
+        return;
+    }
+    setObserverCenter(entity);
+    setObserverFrame(SimulationSettings::BodyFixed, makeCounted<tavril::BodyFixedFrame>(CountedPtr<Entity>(entity)));
+    setStatusMessage(tr("Set fixed center to %1").arg(entityDisplayName(*entity)));
+}
+
+void UniverseView::setCenterToSelectedObject()
+{
+    setBodyToObserverCenter(m_selectedEntity.get());
+}
+
+void UniverseView::trackEntity(Entity* body, int mode, const Eigen::Vector3d& up)
+{
+    if (!body || body == m_observer->center()) {
+        return;
+    }
+    m_selectedEntity = CountedPtr<Entity>(body);
+    setObserverCenter(m_observer->center());
+    setObserverFrame(mode, observerFrame(mode, body, up));
+    setStatusMessage(tr("Tracking %1").arg(entityDisplayName(*body)));
+}
+
+void UniverseView::trackBody(const QString& name)
+{
+    if (m_catalog) {
+        trackEntity(m_catalog->find(name, UniverseCatalog::ExactMatch), SimulationSettings::Locked,
+            Eigen::Vector3d::UnitY());
+    }
+}
+
+void UniverseView::trackBody(BodyObject* body)
+{
+    if (body) {
+        trackEntity(body->body(), SimulationSettings::Locked, Eigen::Vector3d::UnitY());
+    }
+}
+
+void UniverseView::trackBodyLevel(BodyObject* body)
+{
+    if (body) {
+        // The camera's up at this moment, in inertial axes, stays the frame's up.
+        const Eigen::Vector3d up = m_observer->absoluteOrientation(m_simulationTime) * Eigen::Vector3d::UnitY();
+        trackEntity(body->body(), SimulationSettings::LockedLevel, up);
+    }
+}
+
+void UniverseView::gotoObject(Entity* body, double secs)
+{
+    if (!body) {
+        return;
+    }
+    const tavril::Geometry* geometry = body->geometry();
+    const double distance =
+        geometry ? kGotoDistanceFactor * double(geometry->boundingSphereRadius()) : kGotoDistanceWithoutGeometry;
+    const double separation =
+        (body->position(m_simulationTime) - m_observer->absolutePosition(m_simulationTime)).norm();
+    if (!(separation > kGotoHysteresis * distance)) {
+        return;
+    }
+    setCurrentAction(makeCounted<GotoObserverAction>(
+        m_observer.get(), CountedPtr<Entity>(body), secs, realTime(), m_simulationTime, distance));
+    setStatusMessage(tr("Go to %1").arg(entityDisplayName(*body)));
+}
+
+void UniverseView::gotoSelectedObject()
+{
+    if (m_selectedEntity) {
+        gotoObject(m_selectedEntity.get(), m_settings->gotoObjectTime());
+    }
+}
+
+void UniverseView::gotoHome(double secs)
+{
+    setObserverFrame(SimulationSettings::Inertial, equatorJ2000());
+    Entity* home = m_catalog ? m_catalog->find(QString::fromLatin1(kHomeBody), UniverseCatalog::ExactMatch) : nullptr;
+    if (home) {
+        setCurrentAction(makeCounted<OrbitGotoObserverAction>(
+            m_observer.get(), CountedPtr<Entity>(home), secs, realTime(), m_simulationTime, kHomeDistance));
+    }
+}
+
+void UniverseView::pointAtObject(Entity* body, double secs)
+{
+    if (!body) {
+        return;
+    }
+    setCurrentAction(makeCounted<PointAtObserverAction>(
+        m_observer.get(), CountedPtr<Entity>(body), secs, realTime(), m_simulationTime));
+    setStatusMessage(tr("Pointing camera at %1").arg(entityDisplayName(*body)));
+}
+
+void UniverseView::pointAtSelectedObject(double secs)
+{
+    pointAtObject(m_selectedEntity.get(), secs);
+}
+
+void UniverseView::adjustObserverOrientation(
+    Entity* body, const Eigen::Vector3d& lookDirection, const Eigen::Vector3d& upVector, double duration)
+{
+    if (!body) {
+        return;
+    }
+    setCurrentAction(makeCounted<AdjustOrientationObserverAction>(m_observer.get(), CountedPtr<Entity>(body),
+        lookDirection, upVector, duration, realTime(), m_simulationTime));
+}
+
+void UniverseView::adjustObserverOrientationOfSelectedObject(
+    const Eigen::Vector3d& lookDirection, const Eigen::Vector3d& upVector, double duration)
+{
+    adjustObserverOrientation(m_selectedEntity.get(), lookDirection, upVector, duration);
+}
+
+void UniverseView::moveToPointOfView(Entity* body, const Eigen::Vector3d& position,
+    const Eigen::Vector3d& lookDirection, const Eigen::Vector3d& upVector, double duration)
+{
+    if (!body) {
+        return;
+    }
+    setCurrentAction(makeCounted<MoveToPovObserverAction>(m_observer.get(), CountedPtr<Entity>(body), position,
+        lookDirection, upVector, duration, realTime(), m_simulationTime));
+}
+
+void UniverseView::moveObserver(const Eigen::Vector3d& axis, double distance, double duration)
+{
+    setCurrentAction(makeCounted<MoveObserverAction>(m_observer.get(), axis, distance, duration, realTime()));
+}
+
+void UniverseView::moveTowardsCenter(double distance, double duration)
+{
+    moveObserver(-m_observer->position(), distance, duration);
+}
+
+void UniverseView::moveToDistanceFromCenter(double distance, double duration)
+{
+    moveObserver(-m_observer->position(), m_observer->position().norm() - distance, duration);
+}
+
+void UniverseView::orbitCentralBody(const Eigen::Vector3d& axis, double angle, double duration)
+{
+    setCurrentAction(makeCounted<OrbitObserverAction>(m_observer.get(), axis, angle, duration, realTime()));
+}
+
+void UniverseView::rotateObserver(const Eigen::Vector3d& axis, double angle, double duration)
+{
+    setCurrentAction(makeCounted<RotateObserverAction>(m_observer.get(), axis, angle, duration, realTime()));
+}
+
+void UniverseView::translateObserver(const Eigen::Vector3d& axis, double distance, double duration)
+{
+    setCurrentAction(makeCounted<TranslateObserverAction>(m_observer.get(), axis, distance, duration, realTime()));
+}
+
+void UniverseView::setFOV(double fovY)
+{
+    if (!std::isfinite(fovY)) {
+        return;
+    }
+    m_fovY = std::clamp(fovY, MinimumFovY, MaximumFovY);
+    const double aspect = height() > 0 ? double(width()) / double(height()) : 1.0;
+    const double horizontal = 2.0 * std::atan(std::tan(m_fovY / 2.0) * aspect);
+    setStatusMessage(tr("%1° x %2° field of view")
+                         .arg(horizontal * kDegreesPerRadian, 0, 'f', 1)
+                         .arg(m_fovY * kDegreesPerRadian, 0, 'f', 1));
+}
+
+void UniverseView::adjustFov(double fovY, double duration)
+{
+    if (!std::isfinite(fovY)) {
+        return;
+    }
+    m_fovAnimStartTime = m_realTime;
+    m_fovAnimDuration = duration > 0.0 && std::isfinite(duration) ? duration : 0.0;
+    m_fovAnimStartFov = m_fovY;
+    m_fovAnimDelta = fovY - m_fovY;
+    m_fovAnimating = true;
+}
+
+bool UniverseView::stepFovAnimation()
+{
+    const double s =
+        m_fovAnimDuration == 0.0 ? 1.0 : std::min((m_realTime - m_fovAnimStartTime) / m_fovAnimDuration, 1.0);
+    const double c = smoothstep(s);
+    setFOV(m_fovAnimStartFov + c * m_fovAnimDelta);
+    return c < 1.0;
+}
+
+bool UniverseView::gestureEvent(QGestureEvent* event)
+{
+    auto* pinch = static_cast<QPinchGesture*>(event ? event->gesture(Qt::PinchGesture) : nullptr);
+    if (!pinch) {
+        return false;
+    }
+    const float ratio = float(pinch->lastScaleFactor() / pinch->scaleFactor());
+    if (std::abs(ratio - 1.0f) > 1e-4f) {
+        setFOV(ratio * m_fovY);
+        if (m_fovY < kPinchDisplayThreshold) {
+            m_fovChangeTime = m_realTime;
+        }
+    }
+    const float turn = float(5.0 * (pinch->rotationAngle() - pinch->lastRotationAngle()) * kRadiansPerDegree);
+    if (std::isfinite(turn)) {
+        m_controller->applyRoll(turn);
+    }
+    event->accept(pinch);
+    return true;
+}
+
+double UniverseView::getDistanceFromCenter() const
+{
+    return m_observer->position().norm();
+}
+
+Eigen::Vector3d UniverseView::getObserverPosition() const
+{
+    return m_observer->position();
+}
+
+Eigen::Quaterniond UniverseView::getObserverOrientation() const
+{
+    return m_observer->orientation();
+}
+
+Eigen::Quaterniond UniverseView::getObserverAbsoluteOrientation(double tsec) const
+{
+    return m_observer->absoluteOrientation(tsec);
+}
+
+void UniverseView::setObserverPosition(const Eigen::Vector3d& position)
+{
+    m_observer->setPosition(position);
+}
+
+void UniverseView::setObserverOrientation(const Eigen::Quaterniond& orientation)
+{
+    m_observer->setOrientation(orientation);
+}
+
+void UniverseView::clampObserverDistance(double maxDistance)
+{
+    const Eigen::Vector3d absolute = m_observer->absolutePosition(m_simulationTime);
+    const double distance = absolute.norm();
+    if (!(distance > maxDistance)) {
+        return;
+    }
+    Eigen::Vector3d point = absolute * (maxDistance / distance);
+    const Entity* center = m_observer->center();
+    if (!center) {
+        m_observer->setPosition(point);
+        return;
+    }
+    const Eigen::Vector3d centerPosition = center->position(m_simulationTime);
+    const Eigen::Vector3d offset = absolute - centerPosition;
+    const double offsetLength = offset.norm();
+    if (offsetLength > 0.0) {
+        // Where the ray from the centre through the camera meets the sphere of
+        // radius maxDistance: s² + 2bs + c = 0 along the unit direction.
+        const Eigen::Vector3d direction = offset / offsetLength;
+        const double b = centerPosition.dot(direction);
+        const double c = centerPosition.squaredNorm() - maxDistance * maxDistance;
+        const double discriminant = b * b - c;
+        if (discriminant >= 0.0) {
+            const double root = std::sqrt(discriminant);
+            const double nearRoot = -b - root;
+            point = centerPosition + (nearRoot > 0.0 ? nearRoot : -b + root) * direction;
+        }
+    }
+    m_observer->setPosition(
+        m_observer->positionFrame()->orientation(m_simulationTime).conjugate() * (point - centerPosition));
+}
+
+void UniverseView::setCurrentTime()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDate date = now.date();
+    const QTime time = now.time();
+    m_simulationTime = tavril::CalendarDate(date.year(), date.month(), date.day(), time.hour(), time.minute(),
+        time.second(), time.msec() * 1000, tavril::TimeScale::UTC)
+                           .toTdbSeconds();
+}
+
+void UniverseView::setEquatorialPlaneVisibility(bool checked)
+{
+    Entity* earth = m_universe->findEntity("Earth");
+    if (!earth) {
+        return;
+    }
+    if (!checked) {
+        earth->removeVisualizer(kEquatorialPlaneTag);
+        return;
+    }
+    auto plane = makeCounted<tavril::PlaneVisualizer>(12000.0);
+    plane->setFrame(equatorJ2000());
+    plane->planeGeometry()->setColor(tavril::Spectrum(0.1f, 0.5f, 0.5f));
+    plane->planeGeometry()->setGridSpacing(1000.0);
+    earth->setVisualizer(kEquatorialPlaneTag, plane);
+}
+
+void UniverseView::toggleSelectedObject()
+{
+    if (m_selectedEntity) {
+        m_selectedEntity->setVisible(!m_selectedEntity->isVisible());
+    }
+}

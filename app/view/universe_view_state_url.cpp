@@ -1,0 +1,123 @@
+#include "app/view/universe_view.h"
+
+#include "app/catalog/universe_catalog.h"
+#include "app/view/simulation_settings.h"
+#include "app/view/state_url.h"
+#include "common/constants.h"
+#include "tavril/scene/constant_frame_direction.h"
+#include "tavril/scene/entity.h"
+#include "tavril/scene/observer.h"
+#include "tavril/scene/relative_position_vector.h"
+#include "tavril/scene/two_vector_frame.h"
+
+#include <QDebug>
+
+#include <cmath>
+
+using tavril::Entity;
+
+namespace {
+
+// Time rates a URL may set, in magnitude.
+constexpr double kMinimumUrlTimeScale = 0.01;
+constexpr double kMaximumUrlTimeScale = 1e8;
+// The field-of-view limits of setFOV.
+constexpr double kMinimumFovDegrees = 0.1;
+constexpr double kMaximumFovDegrees = 90.0;
+
+QString entityName(const Entity* entity)
+{
+    return entity ? QString::fromStdString(entity->name()) : QString();
+}
+
+} // namespace
+
+QUrl UniverseView::stateUrl() const
+{
+    StateUrlRecord record;
+    const Entity* center = m_observer->center();
+    record.center = entityName(center);
+    record.frameMode = m_observerFrameMode;
+    const bool locked =
+        m_observerFrameMode == SimulationSettings::Locked || m_observerFrameMode == SimulationSettings::LockedLevel;
+    if (const auto* frame = dynamic_cast<const tavril::TwoVectorFrame*>(m_observer->positionFrame()); frame && locked) {
+        if (const auto* toward = dynamic_cast<const tavril::RelativePositionVector*>(frame->primary())) {
+            record.frameTarget = entityName(toward->target());
+        }
+        const auto* upward = dynamic_cast<const tavril::ConstantFrameDirection*>(frame->secondary());
+        if (upward && m_observerFrameMode == SimulationSettings::LockedLevel) {
+            record.up = upward->vector();
+        }
+    }
+    if (m_selectedEntity) {
+        record.selection = entityName(m_selectedEntity.get());
+    }
+    record.simulationTime = m_simulationTime;
+    const bool frameless = m_settings->observerFrame() == SimulationSettings::VectorBased
+        && (m_observerFrameMode < SimulationSettings::BodyFixed || m_observerFrameMode > SimulationSettings::LockedLevel);
+    if (frameless) {
+        // After a view along a vector the frames may be any: write the absolute pose.
+        const Eigen::Vector3d centerPosition = center ? center->position(m_simulationTime) : Eigen::Vector3d::Zero();
+        record.position = m_observer->absolutePosition(m_simulationTime) - centerPosition;
+        record.orientation = m_observer->absoluteOrientation(m_simulationTime);
+        record.frameMode = SimulationSettings::Inertial;
+    } else {
+        record.position = m_observer->position();
+        record.orientation = m_observer->orientation();
+    }
+    record.timeScale = m_settings->pauseState() ? 0.0 : m_settings->timeScale();
+    record.fovDegrees = m_fovY * kDegreesPerRadian;
+    return writeStateUrl(record);
+}
+
+void UniverseView::setStateFromUrl(const QUrl& url)
+{
+    StateUrlRecord record;
+    QString error;
+    if (!parseStateUrl(url, &record, &error)) {
+        qDebug().noquote() << error;
+        return;
+    }
+    Entity* center = m_catalog ? m_catalog->find(record.center, UniverseCatalog::ExactMatch) : nullptr;
+    if (!center) {
+        qDebug() << "Central body" << record.center << "from URL not found in catalog";
+        return;
+    }
+
+    const int mode = record.frameMode >= 0 ? record.frameMode : m_observerFrameMode;
+    if (record.frameMode == SimulationSettings::Locked || record.frameMode == SimulationSettings::LockedLevel) {
+        setSelectedBody(m_catalog->find(record.frameTarget, UniverseCatalog::ExactMatch));
+    }
+    setSimulationTime(record.simulationTime);
+    setObserverCenter(center);
+    // A level-locked view comes back level with the frame's own y axis.
+    applyObserverFrame(mode, Eigen::Vector3d::UnitY());
+    setSelectedBody(center);
+    m_observer->setPosition(record.position);
+    m_observer->setOrientation(record.orientation);
+
+    if (!record.selection.isEmpty()) {
+        if (Entity* selection = m_catalog->find(record.selection, UniverseCatalog::ExactMatch)) {
+            setSelectedBody(selection);
+        }
+    }
+    // Compared in degrees, where the limits are exact.
+    if (record.fovDegrees && *record.fovDegrees >= kMinimumFovDegrees && *record.fovDegrees <= kMaximumFovDegrees) {
+        setFOV(*record.fovDegrees * kRadiansPerDegree);
+    }
+    if (record.timeScale) {
+        const double scale = *record.timeScale;
+        if (scale == 0.0) {
+            m_settings->setPauseState(true);
+        } else if (std::abs(scale) >= kMinimumUrlTimeScale && std::abs(scale) <= kMaximumUrlTimeScale) {
+            m_settings->setPauseState(false);
+            m_settings->setTimeScale(scale);
+        }
+    }
+    if (record.clouds) {
+        m_settings->setCloudsVisibility(*record.clouds != 0);
+    }
+    if (record.atmospheres) {
+        m_settings->setAtmosphereVisibility(*record.atmospheres != 0);
+    }
+}

@@ -1,0 +1,672 @@
+#include "app/view/universe_view.h"
+
+#include "app/catalog/catalog_values.h"
+#include "app/catalog/universe_catalog.h"
+#include "app/shell/body_object.h"
+#include "app/view/observer_action.h"
+#include "app/view/simulation_settings.h"
+#include "app/view/state_url.h"
+#include "common/constants.h"
+#include "tavril/geometry/world_geometry.h"
+#include "tavril/scene/arc.h"
+#include "tavril/scene/body.h"
+#include "tavril/scene/body_fixed_frame.h"
+#include "tavril/scene/calendar_date.h"
+#include "tavril/scene/constant_frame_direction.h"
+#include "tavril/scene/inertial_frame.h"
+#include "tavril/scene/observer.h"
+#include "tavril/scene/observer_controller.h"
+#include "tavril/scene/relative_position_vector.h"
+#include "tavril/scene/two_body_rotating_frame.h"
+#include "tavril/scene/two_vector_frame.h"
+#include "tavril/scene/universe.h"
+#include "tavril/visualizers/plane_visualizer.h"
+#include "tests/support/circular_trajectory.h"
+#include "tests/support/eigen_expect.h"
+#include "tests/support/linear_trajectory.h"
+#include "tests/support/qt_message_capture.h"
+#include "tests/support/scene_builders.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/sphere_geometry.h"
+#include "tests/support/spinning_frame.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QGestureEvent>
+#include <QImage>
+#include <QPinchGesture>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+
+using namespace tavril;
+using testsupport::rotationsNear;
+using testsupport::vectorsNear;
+
+namespace {
+
+constexpr double kDegree = kRadiansPerDegree;
+
+// A body moving in a straight line and turning about a tilted axis.
+CountedPtr<Entity> makeMovingSpinningEntity(const std::string& name, const Eigen::Vector3d& position,
+    const Eigen::Vector3d& velocity, double spinRate, const CountedPtr<Entity>& center = nullptr)
+{
+    const CountedPtr<Entity> entity =
+        testsupport::makeEntity(name, makeCounted<testsupport::LinearTrajectory>(position, velocity), center);
+    testsupport::arcOf(*entity)->setBodyFrame(makeCounted<testsupport::SpinningFrame>(
+        testsupport::rotationX(0.4), Eigen::Vector3d(0.2, -0.3, 1.0), spinRate));
+    return entity;
+}
+
+class CameraCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_previousDirectory = QDir::currentPath();
+        QDir::setCurrent(m_dataDirectory.path(QString()));
+        m_universe = makeCounted<Universe>();
+        m_settings = std::make_unique<SimulationSettings>();
+    }
+
+    void TearDown() override
+    {
+        m_view.reset();
+        QDir::setCurrent(m_previousDirectory);
+    }
+
+    UniverseView& makeView(int width = 400, int height = 300)
+    {
+        m_view = std::make_unique<UniverseView>(m_universe, &m_catalog, m_settings.get());
+        // The tests drive the clock themselves.
+        m_view->setUpdateInterval(1000000);
+        m_view->resize(width, height);
+        return *m_view;
+    }
+
+    // Registers the entity in the universe and the catalog under its name.
+    Entity* add(const CountedPtr<Entity>& entity)
+    {
+        m_universe->addEntity(entity);
+        m_catalog.addBody(QString::fromStdString(entity->name()), entity.get(), nullptr);
+        return entity.get();
+    }
+
+    Observer& observer() { return *m_view->observer(); }
+
+    testsupport::ScratchDirectory m_dataDirectory;
+    QString m_previousDirectory;
+    CountedPtr<Universe> m_universe;
+    UniverseCatalog m_catalog;
+    std::unique_ptr<SimulationSettings> m_settings;
+    std::unique_ptr<UniverseView> m_view;
+};
+
+TEST_F(CameraCommandsTest, CommandsActOrRefuseAndReportInTheStatusLine)
+{
+    UniverseView& view = makeView();
+    constexpr double radius = 1000.0;
+    Entity* earth = add(testsupport::makeFixedBody(
+        "Earth", Eigen::Vector3d(1e8, 0.0, 0.0), makeCounted<testsupport::SphereGeometry>(radius)));
+    Entity* moon = add(testsupport::makeFixedEntity("Moon", Eigen::Vector3d(1e8, 4e5, 0.0)));
+    const double goalDistance = 3.0 * radius;
+    BodyObject earthHandle(earth);
+    BodyObject moonHandle(moon);
+    BodyObject empty;
+
+    struct Case {
+        const char* what;
+        std::function<void()> command;
+        QString status; // "-" where nothing is posted
+        int mode;
+        Entity* selection;
+        bool startsAction;
+    };
+    const Case cases[] = {
+        { "frame 4 is not a command", [&] { view.changeObserverFrame(SimulationSettings::LockedLevel); }, "-", 0,
+            nullptr, false },
+        { "nor is 5", [&] { view.changeObserverFrame(SimulationSettings::VectorBased); }, "-", 0, nullptr, false },
+        { "body-fixed frame", [&] { view.changeObserverFrame(SimulationSettings::BodyFixed); },
+            "Set Earth fixed frame", 1, nullptr, false },
+        { "synodic frame", [&] { view.changeObserverFrame(SimulationSettings::Synodic); }, "Set center to Earth", 2,
+            nullptr, false },
+        { "tracking the centre", [&] { view.trackBody("Earth"); }, "-", 0, nullptr, false },
+        { "tracking an unknown name", [&] { view.trackBody("Vulcan"); }, "-", 0, nullptr, false },
+        { "tracking another body", [&] { view.trackBody("Moon"); }, "Tracking Moon", 3, moon, false },
+        { "tracking level", [&] { view.trackBodyLevel(&moonHandle); }, "Tracking Moon", 4, moon, false },
+        { "an empty handle", [&] { view.trackBody(&empty); }, "-", 0, nullptr, false },
+        { "centre by name", [&] { view.setCentralBody("Moon"); }, "Set center to Moon", 0, nullptr, false },
+        { "fixed centre", [&] { view.setCentralBodyFixed(&moonHandle); }, "Set fixed center to Moon", 1, nullptr,
+            false },
+        { "unknown centre", [&] { view.setCentralBody("Vulcan"); }, "-", 0, nullptr, false },
+        { "go-to from 1.05 D",
+            [&] {
+                observer().setPosition(Eigen::Vector3d(0.0, 0.0, 1.05 * goalDistance));
+                view.gotoObject(earth, 5.0);
+            },
+            "-", 0, nullptr, false },
+        { "go-to from 2 D",
+            [&] {
+                observer().setPosition(Eigen::Vector3d(0.0, 0.0, 2.0 * goalDistance));
+                view.gotoObject(earth, 5.0);
+            },
+            "Go to Earth", 0, nullptr, true },
+        { "home without a Sun", [&] { view.gotoHome(5.0); }, "-", 0, nullptr, false },
+        { "pointing", [&] { view.pointAtObject(moon, 2.0); }, "Pointing camera at Moon", 0, nullptr, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each case starts in the inertial frame about Earth with nothing selected.
+        view.setSelectedBody(static_cast<Entity*>(nullptr));
+        view.setCentralBody(&earthHandle);
+        observer().setPosition(Eigen::Vector3d(0.0, 3e5, 0.0));
+        view.setCurrentAction(nullptr);
+        view.setStatusMessage("-");
+        m_settings->setObserverFrame(SimulationSettings::Inertial);
+
+        c.command();
+        EXPECT_EQ(view.statusMessage(), c.status);
+        EXPECT_EQ(view.observerFrameMode(), c.mode);
+        EXPECT_EQ(int(m_settings->observerFrame()), c.mode);
+        EXPECT_EQ(view.selectedEntity(), c.selection);
+        EXPECT_EQ(view.currentAction() != nullptr, c.startsAction);
+    }
+
+    // The state-URL reader's frame form: any mode but 1 to 4 is EquatorJ2000.
+    view.setCentralBody(&earthHandle);
+    view.changeObserverFrame(SimulationSettings::BodyFixed);
+    view.applyObserverFrame(SimulationSettings::VectorBased, Eigen::Vector3d::UnitY());
+    EXPECT_EQ(m_settings->observerFrame(), SimulationSettings::VectorBased);
+    EXPECT_EQ(observer().positionFrame(), InertialFrame::equatorJ2000());
+    EXPECT_EQ(observer().pointingFrame(), InertialFrame::equatorJ2000());
+
+    // A finished go-to stands at the goal distance from the body.
+    observer().setPosition(Eigen::Vector3d(0.0, 0.0, 2.0 * goalDistance));
+    view.gotoObject(earth, 0.0);
+    view.tick(0.0);
+    EXPECT_NEAR((observer().absolutePosition(view.simulationTime()) - earth->position(view.simulationTime())).norm(),
+        goalDistance, 1e-6);
+
+    // With a Sun the home flight ends 1e9 km above it.
+    Entity* sun = add(testsupport::makeFixedEntity("Sun", Eigen::Vector3d(-2e8, 0.0, 0.0)));
+    view.gotoHome(0.0);
+    ASSERT_NE(view.currentAction(), nullptr);
+    view.tick(0.0);
+    EXPECT_NEAR((observer().absolutePosition(view.simulationTime()) - sun->position(view.simulationTime())).norm(),
+        1e9, 1e-3);
+}
+
+TEST_F(CameraCommandsTest, FrameChangesKeepTheAbsolutePoseOnMovingSpinningBodies)
+{
+    UniverseView& view = makeView();
+    view.setSimulationTime(2.5e6);
+    Entity* earth = add(makeMovingSpinningEntity(
+        "Earth", Eigen::Vector3d(1.4e8, -3e7, 1e7), Eigen::Vector3d(12.0, 25.0, -3.0), 7.29e-5));
+    CountedPtr<Entity> earthPtr(earth);
+    Entity* moon = add(testsupport::makeEntity("Moon", makeCounted<testsupport::CircularTrajectory>(384400.0, 2.36e6),
+        earthPtr));
+    testsupport::arcOf(*moon)->setBodyFrame(
+        makeCounted<testsupport::SpinningFrame>(testsupport::rotationZ(1.0), Eigen::Vector3d::UnitZ(), 2.66e-6));
+    Entity* probe = add(makeMovingSpinningEntity(
+        "Probe", Eigen::Vector3d(1e4, 2e4, -5e3), Eigen::Vector3d(1.5, -0.5, 2.0), 0.01, earthPtr));
+    BodyObject moonHandle(moon);
+    BodyObject probeHandle(probe);
+
+    view.setCentralBody("Earth");
+    observer().setPosition(Eigen::Vector3d(2e4, -7e4, 3e4));
+    observer().setOrientation(Eigen::Quaterniond(0.3, -0.5, 0.7, 0.2));
+    const double t = view.simulationTime();
+
+    const struct {
+        const char* what;
+        std::function<void()> command;
+    } steps[] = {
+        { "body-fixed", [&] { view.changeObserverFrame(SimulationSettings::BodyFixed); } },
+        { "centre on the Moon, fixed", [&] { view.setCentralBodyFixed(&moonHandle); } },
+        { "synodic", [&] { view.changeObserverFrame(SimulationSettings::Synodic); } },
+        { "tracking the probe", [&] { view.trackBody(&probeHandle); } },
+        { "tracking the probe level", [&] { view.trackBodyLevel(&probeHandle); } },
+        { "locked on the selection", [&] { view.changeObserverFrame(SimulationSettings::Locked); } },
+        { "locked on Earth", [&] { view.setObserverLockedFrame(earth); } },
+        { "inertial", [&] { view.changeObserverFrame(SimulationSettings::Inertial); } },
+        { "centre on the probe", [&] { view.setCentralBody("Probe"); } },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const Eigen::Vector3d position = observer().absolutePosition(t);
+        const Eigen::Quaterniond orientation = observer().absoluteOrientation(t);
+        step.command();
+        EXPECT_TRUE(vectorsNear(observer().absolutePosition(t), position, 1e-6));
+        EXPECT_TRUE(rotationsNear(observer().absoluteOrientation(t), orientation, 1e-12));
+    }
+    EXPECT_EQ(observer().center(), probe);
+
+    // Locked on the probe from the Moon: −z toward it, +y in the plane of its relative velocity.
+    view.setCentralBody("Moon");
+    view.trackBody(&probeHandle);
+    ASSERT_EQ(view.observerFrameMode(), SimulationSettings::Locked);
+    const StateVector relative = [&] {
+        const StateVector a = moon->state(t);
+        const StateVector b = probe->state(t);
+        return StateVector(b.position - a.position, b.velocity - a.velocity);
+    }();
+    Eigen::Matrix3d axes = observer().positionFrame()->orientation(t).toRotationMatrix();
+    EXPECT_TRUE(vectorsNear(-axes.col(2), relative.position.normalized(), 1e-12));
+    EXPECT_NEAR(axes.col(1).dot(relative.position.cross(relative.velocity).normalized()), 0.0, 1e-12);
+    EXPECT_GT(axes.col(1).dot(relative.velocity), 0.0);
+
+    // Level: +y in the plane of the up captured when the command ran.
+    view.setCentralBody("Earth");
+    const Eigen::Vector3d up = observer().absoluteOrientation(t) * Eigen::Vector3d::UnitY();
+    view.trackBodyLevel(&moonHandle);
+    ASSERT_EQ(view.observerFrameMode(), SimulationSettings::LockedLevel);
+    axes = observer().positionFrame()->orientation(t).toRotationMatrix();
+    const Eigen::Vector3d towardMoon = (moon->position(t) - earth->position(t)).normalized();
+    EXPECT_TRUE(vectorsNear(-axes.col(2), towardMoon, 1e-12));
+    EXPECT_NEAR(axes.col(1).dot(towardMoon.cross(up).normalized()), 0.0, 1e-12);
+    EXPECT_GT(axes.col(1).dot(up), 0.0);
+
+    // Synodic about the Moon keeps Earth on a fixed axis of the frame.
+    view.setCentralBody("Moon");
+    view.changeObserverFrame(SimulationSettings::Synodic);
+    const auto* synodic = dynamic_cast<TwoBodyRotatingFrame*>(observer().positionFrame());
+    ASSERT_NE(synodic, nullptr);
+    EXPECT_EQ(synodic->primary(), earth);
+    EXPECT_EQ(synodic->secondary(), moon);
+    // Earth has no centre: synodic about it falls back to EquatorJ2000.
+    view.setCentralBody("Earth");
+    view.changeObserverFrame(SimulationSettings::Synodic);
+    EXPECT_EQ(observer().positionFrame(), InertialFrame::equatorJ2000());
+}
+
+TEST_F(CameraCommandsTest, FieldOfViewIsClampedAnimatedAndPinched)
+{
+    UniverseView& view = makeView(512, 256);
+    struct Case {
+        double fovY;
+        double expected;
+    };
+    const Case cases[] = {
+        { 0.0, 0.1 * kDegree },
+        { 2.0, 90.0 * kDegree },
+        { -1.0, 0.1 * kDegree },
+        { 50.0 * kDegree, 50.0 * kDegree },
+        { std::nan(""), 50.0 * kDegree },
+        { std::numeric_limits<double>::infinity(), 50.0 * kDegree },
+    };
+    for (const Case& c : cases) {
+        view.setFOV(c.fovY);
+        EXPECT_DOUBLE_EQ(view.fovY(), c.expected) << c.fovY;
+    }
+    view.setFOV(50.0 * kDegree);
+    // 2·atan(2·tan 25°) = 86.006°.
+    EXPECT_EQ(view.statusMessage(), QString::fromUtf8("86.0° x 50.0° field of view"));
+
+    // Smooth step over tick time: halfway at half the duration.
+    view.adjustFov(30.0 * kDegree, 2.0);
+    view.tick(1.0, 0.0);
+    EXPECT_NEAR(view.fovY(), 40.0 * kDegree, 1e-12);
+    view.tick(1.0, 0.0);
+    EXPECT_NEAR(view.fovY(), 30.0 * kDegree, 1e-12);
+    view.tick(1.0, 0.0);
+    view.setFOV(35.0 * kDegree);
+    view.tick(1.0, 0.0);
+    EXPECT_NEAR(view.fovY(), 35.0 * kDegree, 1e-12);
+
+    // Durations that are not positive and finite reach the end at the next tick.
+    for (double duration : { 0.0, -3.0, std::nan(""), std::numeric_limits<double>::infinity() }) {
+        view.setFOV(50.0 * kDegree);
+        view.adjustFov(20.0 * kDegree, duration);
+        view.tick(0.01, 0.0);
+        EXPECT_NEAR(view.fovY(), 20.0 * kDegree, 1e-12) << duration;
+    }
+
+    // A pinch spreading the fingers by 1.25 narrows 50° to 40° and rolls by
+    // five times their turn.
+    view.setFOV(50.0 * kDegree);
+    QPinchGesture* pinch = new QPinchGesture;
+    pinch->setLastScaleFactor(1.0);
+    pinch->setScaleFactor(1.25);
+    pinch->setLastRotationAngle(10.0);
+    pinch->setRotationAngle(12.0);
+    QGestureEvent event({ pinch });
+    const Eigen::Quaterniond before = observer().orientation();
+    EXPECT_TRUE(view.gestureEvent(&event));
+    EXPECT_TRUE(event.isAccepted(pinch));
+    EXPECT_NEAR(view.fovY(), 40.0 * kDegree, 1e-6);
+    EXPECT_EQ(view.fovChangeTime(), -1e10);
+    view.tick(0.0, 0.0);
+    // The controller turns at 10° per second about the camera's z axis.
+    EXPECT_TRUE(rotationsNear(observer().orientation(), before, 1e-12));
+    view.tick(1e-3, 0.0);
+    const Eigen::AngleAxisd roll(before.conjugate() * observer().orientation());
+    EXPECT_NEAR(roll.angle(), 10.0 * kDegree * 1e-3, 2e-6);
+    EXPECT_TRUE(vectorsNear(roll.axis(), Eigen::Vector3d::UnitZ(), 1e-9));
+
+    // Below 20° the reticle shows.
+    view.setFOV(22.0 * kDegree);
+    pinch->setLastRotationAngle(0.0);
+    pinch->setRotationAngle(0.0);
+    EXPECT_TRUE(view.gestureEvent(&event));
+    EXPECT_NEAR(view.fovY(), 17.6 * kDegree, 1e-6);
+    EXPECT_EQ(view.fovChangeTime(), view.tickRealTime());
+
+    QGestureEvent noPinch({});
+    EXPECT_FALSE(view.gestureEvent(&noPinch));
+    delete pinch;
+}
+
+TEST_F(CameraCommandsTest, TickKeepsTheCameraWithinTheDistanceLimit)
+{
+    UniverseView& view = makeView();
+    m_settings->setPauseState(true);
+    Entity* origin = add(testsupport::makeFixedEntity("Origin", Eigen::Vector3d::Zero()));
+    Entity* offCentre = add(testsupport::makeFixedEntity("OffCentre", Eigen::Vector3d(1e11, 0.0, 0.0)));
+    const double limit = UniverseView::MaximumObserverDistance;
+    struct Case {
+        Entity* center;
+        Eigen::Vector3d position;
+        Eigen::Vector3d expected;
+    };
+    const Case cases[] = {
+        { origin, { 6e11, 0.0, 0.0 }, { limit, 0.0, 0.0 } },
+        { origin, { 0.0, -6e11, 0.0 }, { 0.0, -limit, 0.0 } },
+        { origin, { 1e11, 2e11, 2e11 }, { 1e11, 2e11, 2e11 } },
+        // Back along the line from the centre, onto the sphere about the origin.
+        { offCentre, { 0.0, 6e11, 0.0 }, { 1e11, std::sqrt(24.0) * 1e11, 0.0 } },
+        { nullptr, { 0.0, 0.0, 9e11 }, { 0.0, 0.0, limit } },
+    };
+    for (const Case& c : cases) {
+        observer().setCenter(CountedPtr<Entity>(c.center));
+        observer().setPosition(c.position);
+        view.tick(0.0);
+        const Eigen::Vector3d absolute = observer().absolutePosition(view.simulationTime());
+        EXPECT_TRUE(vectorsNear(absolute, c.expected, 1e-4)) << c.position.transpose();
+    }
+    observer().setCenter(CountedPtr<Entity>(origin));
+    observer().setPosition(Eigen::Vector3d(6e11, 0.0, 0.0));
+    view.tick(0.0);
+    EXPECT_EQ(observer().position(), Eigen::Vector3d(5e11, 0.0, 0.0));
+}
+
+TEST_F(CameraCommandsTest, SlotsForThePlaneTheSelectionAndTheClock)
+{
+    UniverseView& view = makeView();
+    Entity* earth = add(testsupport::makeFixedEntity("Earth", Eigen::Vector3d::Zero()));
+    view.setEquatorialPlaneVisibility(true);
+    const auto* plane = dynamic_cast<PlaneVisualizer*>(earth->visualizer("Equatorial Plane"));
+    ASSERT_NE(plane, nullptr);
+    EXPECT_EQ(plane->frame(), InertialFrame::equatorJ2000());
+    view.setEquatorialPlaneVisibility(false);
+    EXPECT_EQ(earth->visualizer("Equatorial Plane"), nullptr);
+
+    view.toggleSelectedObject();
+    view.setSelectedBody(earth);
+    view.toggleSelectedObject();
+    EXPECT_FALSE(earth->isVisible());
+    view.toggleSelectedObject();
+    EXPECT_TRUE(earth->isVisible());
+
+    view.setSimulationTime(0.0);
+    view.setCurrentTime();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const double expected = CalendarDate(now.date().year(), now.date().month(), now.date().day(), now.time().hour(),
+        now.time().minute(), now.time().second(), now.time().msec() * 1000, TimeScale::UTC)
+                                .toTdbSeconds();
+    EXPECT_NEAR(view.simulationTime(), expected, 2.0);
+}
+
+// The view's round trip through the text the clipboard gets.
+QUrl throughText(const QUrl& url)
+{
+    return QUrl(QString::fromLatin1(url.toEncoded(QUrl::FullyEncoded)), QUrl::TolerantMode);
+}
+
+TEST_F(CameraCommandsTest, StateUrlsRestoreTheView)
+{
+    UniverseView& view = makeView();
+    const char* names[] = { "Mars Express", "A&B=C", "50% Sat", "\xc3\x89ris", "//Odd", "Sat:1" };
+    std::vector<Entity*> bodies;
+    for (int i = 0; i < 6; ++i) {
+        bodies.push_back(add(makeMovingSpinningEntity(names[i], Eigen::Vector3d(1e7 * (i + 1), -4e6 * i, 2e5),
+            Eigen::Vector3d(3.0 * i, -2.0, 1.0), 1e-4 * (i + 1))));
+    }
+    Entity* elsewhere = add(testsupport::makeFixedEntity("Elsewhere", Eigen::Vector3d(-1e9, 0.0, 0.0)));
+
+    struct Case {
+        int mode;
+        int center;
+        int selection; // -1 for none
+        double time;
+        Eigen::Vector3d position;
+        Eigen::Quaterniond orientation;
+        double timeScale; // 0 for paused
+        double fovDegrees;
+    };
+    const Case cases[] = {
+        { 0, 1, 0, 1.234567e8, { 1234.5678901, -2e6, 3.5 }, Eigen::Quaterniond(0.1, 0.2, -0.9, 0.3), 1.0, 50.0 },
+        { 0, 0, 2, 0.0, { -1.0, 2.0, -3.0 }, Eigen::Quaterniond(0.6, 0.0, 0.8, 0.0), 0.0, 30.0 },
+        { 1, 2, 3, -3.1e10, { -7.25e4, 1e-3, 9e5 }, Eigen::Quaterniond(-0.7, 0.1, 0.1, 0.7), 0.0, 12.5 },
+        { 2, 4, -1, maximumSimulationTime() - 86400.0, { 0.0, 0.0, 1e8 }, Eigen::Quaterniond(1, 0, 0, 0), -3600.0,
+            0.1 },
+        { 3, 5, 0, 6.5e9, { 3e4, -4e4, 5e4 }, Eigen::Quaterniond(0.5, 0.5, 0.5, 0.5), 1e6, 90.0 },
+        { 3, 3, 4, -6.5e9, { 1e5, 0.0, 0.0 }, Eigen::Quaterniond(0.2, -0.4, 0.1, 0.9), 0.25, 33.3333 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(names[c.center]);
+        view.setSimulationTime(c.time);
+        view.setCentralBody(QString::fromUtf8(names[c.center]));
+        Entity* target = bodies[std::size_t((c.center + 2) % 6)];
+        if (c.mode == 3) {
+            view.setSelectedBody(target);
+        }
+        view.changeObserverFrame(SimulationSettings::ObserverFrame(c.mode));
+        view.setSelectedBody(c.selection >= 0 ? bodies[std::size_t(c.selection)] : nullptr);
+        observer().setPosition(c.position);
+        observer().setOrientation(c.orientation);
+        m_settings->setPauseState(c.timeScale == 0.0);
+        if (c.timeScale != 0.0) {
+            m_settings->setTimeScale(c.timeScale);
+        }
+        view.setFOV(c.fovDegrees * kDegree);
+        const QUrl written = view.stateUrl();
+
+        // Somewhere else entirely.
+        view.setSimulationTime(0.0);
+        view.setCentralBody("Elsewhere");
+        view.changeObserverFrame(SimulationSettings::Inertial);
+        view.setSelectedBody(elsewhere);
+        observer().setPosition(Eigen::Vector3d(1.0, 2.0, 3.0));
+        view.setFOV(70.0 * kDegree);
+        m_settings->setPauseState(false);
+        m_settings->setTimeScale(5.0);
+
+        view.setStateFromUrl(throughText(written));
+        // Six decimals of a day, and the 40 µs of a double Julian date.
+        EXPECT_NEAR(view.simulationTime(), c.time, 0.044);
+        EXPECT_EQ(observer().center(), bodies[std::size_t(c.center)]);
+        EXPECT_EQ(view.observerFrameMode(), c.mode);
+        EXPECT_EQ(int(m_settings->observerFrame()), c.mode);
+        EXPECT_TRUE(vectorsNear(observer().position(), c.position, 5e-7));
+        EXPECT_TRUE(rotationsNear(observer().orientation(), c.orientation.normalized(), 2e-6));
+        EXPECT_EQ(view.selectedEntity(), c.selection >= 0 ? bodies[std::size_t(c.selection)] : bodies[c.center]);
+        if (c.mode == 3) {
+            const auto* frame = dynamic_cast<TwoVectorFrame*>(observer().positionFrame());
+            ASSERT_NE(frame, nullptr);
+            EXPECT_EQ(static_cast<RelativePositionVector*>(frame->primary())->target(), target);
+        }
+        EXPECT_EQ(m_settings->pauseState(), c.timeScale == 0.0);
+        if (c.timeScale != 0.0) {
+            EXPECT_NEAR(m_settings->timeScale(), c.timeScale, 5e-6 * std::abs(c.timeScale));
+        }
+        EXPECT_NEAR(view.fovY(), c.fovDegrees * kDegree, 5e-6 * c.fovDegrees * kDegree);
+    }
+
+    // Level-locked comes back level with the frame's own y axis.
+    view.setCentralBody(QString::fromUtf8(names[0]));
+    observer().setOrientation(Eigen::Quaterniond(0.3, 0.1, 0.8, -0.2).normalized());
+    BodyObject handle(bodies[1]);
+    view.trackBodyLevel(&handle);
+    const QUrl level = view.stateUrl();
+    const QUrlQuery items(level);
+    EXPECT_EQ(items.queryItemValue("frame"), "tracklev");
+    EXPECT_TRUE(items.hasQueryItem("upx") && items.hasQueryItem("upy") && items.hasQueryItem("upz"));
+    EXPECT_EQ(items.queryItemValue("ftarget", QUrl::FullyDecoded), "A&B=C");
+    view.setCentralBody("Elsewhere");
+    view.setStateFromUrl(throughText(level));
+    EXPECT_EQ(view.observerFrameMode(), SimulationSettings::LockedLevel);
+    const auto* frame = dynamic_cast<TwoVectorFrame*>(observer().positionFrame());
+    ASSERT_NE(frame, nullptr);
+    const auto* up = dynamic_cast<ConstantFrameDirection*>(frame->secondary());
+    ASSERT_NE(up, nullptr);
+    EXPECT_EQ(up->vector(), Eigen::Vector3d::UnitY());
+}
+
+TEST_F(CameraCommandsTest, StateUrlItemsSetRateFieldOfViewAndSwitches)
+{
+    UniverseView& view = makeView();
+    add(testsupport::makeFixedEntity("Earth", Eigen::Vector3d::Zero()));
+    const QString base = "orrel:Earth?jd=2451545.5&qw=1&qx=0&qy=0&qz=0&";
+    struct Case {
+        const char* items;
+        bool paused;
+        double timeScale;
+        double fovDegrees;
+        bool clouds;
+        bool atmospheres;
+    };
+    // Before each: running at 2x, 50°, clouds and atmospheres on.
+    const Case cases[] = {
+        { "ts=0", true, 2.0, 50.0, true, true },
+        { "ts=1e9", false, 2.0, 50.0, true, true },
+        { "ts=-100", false, -100.0, 50.0, true, true },
+        { "ts=0.001", false, 2.0, 50.0, true, true },
+        { "ts=nan", false, 2.0, 50.0, true, true },
+        { "fov=120", false, 2.0, 50.0, true, true },
+        { "fov=30", false, 2.0, 30.0, true, true },
+        { "fov=inf", false, 2.0, 50.0, true, true },
+        { "clouds=0&atm=0", false, 2.0, 50.0, false, false },
+        { "clouds=1&atm=1", false, 2.0, 50.0, true, true },
+        { "clouds=x&atm=0.5", false, 2.0, 50.0, true, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.items);
+        m_settings->setPauseState(false);
+        m_settings->setTimeScale(2.0);
+        m_settings->setCloudsVisibility(true);
+        m_settings->setAtmosphereVisibility(true);
+        view.setFOV(50.0 * kDegree);
+        view.setStateFromUrl(QUrl(base + c.items, QUrl::TolerantMode));
+        EXPECT_EQ(m_settings->pauseState(), c.paused);
+        EXPECT_EQ(m_settings->timeScale(), c.timeScale);
+        EXPECT_NEAR(view.fovY(), c.fovDegrees * kDegree, 1e-12);
+        EXPECT_EQ(m_settings->cloudsVisibility(), c.clouds);
+        EXPECT_EQ(m_settings->atmospheresVisibility(), c.atmospheres);
+    }
+    // QUrl lower-cases the scheme it reads.
+    view.setSimulationTime(0.0);
+    view.setStateFromUrl(QUrl("ORREL:Earth?jd=2451546&qw=1", QUrl::TolerantMode));
+    EXPECT_EQ(view.simulationTime(), 86400.0);
+}
+
+TEST_F(CameraCommandsTest, RefusedStateUrlsLeaveTheViewAsItWas)
+{
+    UniverseView& view = makeView();
+    add(testsupport::makeFixedEntity("Earth", Eigen::Vector3d::Zero()));
+    Entity* mars = add(testsupport::makeFixedEntity("Mars", Eigen::Vector3d(2e8, 0.0, 0.0)));
+    view.setCentralBody("Mars");
+    view.setSelectedBody(mars);
+    observer().setPosition(Eigen::Vector3d(1e4, 2e4, 3e4));
+    view.setStatusMessage("-");
+
+    QString tooLong = "orrel:Earth?jd=2451545&qw=1&note=";
+    tooLong += QString(kMaxStateUrlLength, QLatin1Char('a'));
+    QString tooMany = "orrel:Earth?jd=2451545&qw=1";
+    for (int i = 0; i < 63; ++i) {
+        tooMany += QStringLiteral("&n%1=0").arg(i);
+    }
+    const struct {
+        QString url;
+        QString message;
+    } cases[] = {
+        { "http://Earth?jd=2451545&qw=1", "Not a Orrelis URL" },
+        { "orrel:?jd=2451545&qw=1", "Central body is missing from URL" },
+        { "orrel:Pluto?jd=2451545&qw=1", "Central body \"Pluto\" from URL not found in catalog" },
+        { "orrel:Earth?jd=2451545&x=1", "Bad or missing orientation in URL" },
+        { "orrel:Earth?jd=2451545&qw=nan", "Bad or missing orientation in URL" },
+        { "orrel:Earth?qw=1", "URL time is outside the allowed range" },
+        { "orrel:Earth?jd=nan&qw=1", "URL time is outside the allowed range" },
+        { "orrel:Earth?jd=9999999&qw=1", "URL time is outside the allowed range" },
+        { tooLong, "URL is longer than 65536 characters" },
+        { tooMany, "URL has more than 64 query items" },
+    };
+    const QByteArray before = view.stateUrl().toEncoded();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        testsupport::QtMessageCapture capture;
+        view.setStateFromUrl(QUrl(c.url, QUrl::TolerantMode));
+        EXPECT_EQ(capture.messages(QtDebugMsg), QStringList { c.message });
+        EXPECT_EQ(view.stateUrl().toEncoded(), before);
+        EXPECT_EQ(view.statusMessage(), "-");
+    }
+    // One item fewer is read.
+    tooMany.chop(tooMany.size() - tooMany.lastIndexOf('&'));
+    view.setStateFromUrl(QUrl(tooMany, QUrl::TolerantMode));
+    EXPECT_EQ(observer().center()->name(), "Earth");
+}
+
+// A go-to ends three radii from a sphere's centre: its disc, asin(1/3) in
+// angular radius, spans tan(asin(1/3)) / tan(25°) of the half-height at 50°.
+TEST_F(CameraCommandsTest, GoToEndsWithTheBodysDiscCentred)
+{
+    constexpr int size = 256;
+    UniverseView& view = makeView(size, size);
+    QSignalSpy ready(&view, &UniverseView::readyToDisplay);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    if (ready.isEmpty()) {
+        ASSERT_TRUE(ready.wait(10000));
+    }
+    constexpr double radius = 3000.0;
+    const auto globe = makeCounted<WorldGeometry>();
+    globe->setEllipsoidAxes(Eigen::Vector3f::Constant(float(2.0 * radius)));
+    globe->setEmissive(true);
+    const CountedPtr<Body> body = testsupport::makeFixedBody("Globe", Eigen::Vector3d(3e7, -1e7, 2e7), globe);
+    view.replaceEntity(body, nullptr);
+    m_catalog.addBody("Globe", body.get(), nullptr);
+
+    view.gotoObject(body.get(), 0.0);
+    ASSERT_NE(view.currentAction(), nullptr);
+    view.tick(0.0);
+    const QImage image = view.grabFrame();
+    image.save(QStringLiteral(ORRELIS_SCREENSHOT_DIR "/universe_view_goto_sphere.png"));
+
+    const double expectedRadius = std::tan(std::asin(1.0 / 3.0)) / std::tan(25.0 * kDegree) * size / 2.0;
+    EXPECT_NEAR(expectedRadius, 97.0, 0.1);
+    const auto span = [&](bool row) {
+        int first = -1;
+        int last = -1;
+        for (int i = 0; i < size; ++i) {
+            const QRgb pixel = row ? image.pixel(i, size / 2) : image.pixel(size / 2, i);
+            if (qGreen(pixel) > 128) {
+                first = first < 0 ? i : first;
+                last = i;
+            }
+        }
+        return std::make_pair(first, last + 1);
+    };
+    for (bool row : { true, false }) {
+        const auto [first, end] = span(row);
+        EXPECT_NEAR((end - first) / 2.0, expectedRadius, 2.0) << row;
+        EXPECT_NEAR((first + end) / 2.0, size / 2.0, 1.0) << row;
+    }
+}
+
+} // namespace
