@@ -6,6 +6,7 @@
 #include "common/constants.h"
 #include "tavril/scene/constant_frame_direction.h"
 #include "tavril/scene/entity.h"
+#include "tavril/scene/inertial_frame.h"
 #include "tavril/scene/observer.h"
 #include "tavril/scene/relative_position_vector.h"
 #include "tavril/scene/two_vector_frame.h"
@@ -56,10 +57,14 @@ QUrl UniverseView::stateUrl() const
     const bool frameless = m_settings->observerFrame() == SimulationSettings::VectorBased
         && (m_observerFrameMode < SimulationSettings::BodyFixed || m_observerFrameMode > SimulationSettings::LockedLevel);
     if (frameless) {
-        // After a view along a vector the frames may be any: write the absolute pose.
+        // After a view along a vector the frames may be any: write the absolute
+        // pose about the centre, in the EquatorJ2000 axes that "icrf" reads
+        // back into (they differ from the ICRF by the frame bias, about a
+        // kilometre at 1e7 km).
         const Eigen::Vector3d centerPosition = center ? center->position(m_simulationTime) : Eigen::Vector3d::Zero();
-        record.position = m_observer->absolutePosition(m_simulationTime) - centerPosition;
-        record.orientation = m_observer->absoluteOrientation(m_simulationTime);
+        const Eigen::Quaterniond axes = tavril::InertialFrame::equatorJ2000()->orientation(m_simulationTime);
+        record.position = axes.conjugate() * (m_observer->absolutePosition(m_simulationTime) - centerPosition);
+        record.orientation = axes.conjugate() * m_observer->absoluteOrientation(m_simulationTime);
         record.frameMode = SimulationSettings::Inertial;
     } else {
         record.position = m_observer->position();

@@ -527,6 +527,24 @@ TEST_F(CameraCommandsTest, StateUrlsRestoreTheView)
     const auto* up = dynamic_cast<ConstantFrameDirection*>(frame->secondary());
     ASSERT_NE(up, nullptr);
     EXPECT_EQ(up->vector(), Eigen::Vector3d::UnitY());
+
+    // After a view along a vector, in frames of its own, the URL holds the
+    // absolute pose about the centre in inertial axes.
+    view.setSimulationTime(0.0);
+    view.setCentralBody(QString::fromUtf8(names[2]));
+    const CountedPtr<Frame> bodyFixed = makeCounted<BodyFixedFrame>(CountedPtr<Entity>(bodies[2]));
+    observer().setPositionFrame(bodyFixed);
+    observer().setPointingFrame(bodyFixed);
+    m_settings->setObserverFrame(SimulationSettings::VectorBased);
+    const Eigen::Vector3d position = observer().absolutePosition(0.0);
+    const Eigen::Quaterniond orientation = observer().absoluteOrientation(0.0);
+    const QUrl alongVector = view.stateUrl();
+    EXPECT_EQ(QUrlQuery(alongVector).queryItemValue("frame"), "icrf");
+    view.setCentralBody("Elsewhere");
+    view.setStateFromUrl(throughText(alongVector));
+    EXPECT_EQ(view.simulationTime(), 0.0);
+    EXPECT_TRUE(vectorsNear(observer().absolutePosition(0.0), position, 1e-6));
+    EXPECT_TRUE(rotationsNear(observer().absoluteOrientation(0.0), orientation, 2e-6));
 }
 
 TEST_F(CameraCommandsTest, StateUrlItemsSetRateFieldOfViewAndSwitches)
