@@ -231,6 +231,9 @@ signals:
     void recordedVideoLengthChanged(double seconds);
     void simulationDateTimeChanged(double tsec);
     void readyToDisplay();
+    // A right click on a body, at window point (x, y). The handle has no
+    // parent and belongs to the QML engine.
+    void contextMenuTriggered(int x, int y, BodyObject* body);
     // A right click on an arrow of the selected body, at window point (x, y).
     // The handle has no parent and belongs to the QML engine.
     void vectorMenuTriggered(int x, int y, VectorVisualizerObject* visualizer, const QString& name);
@@ -246,6 +249,8 @@ public slots:
     // The first catalog name, in sorted order, equal to the name when letter
     // case is ignored becomes the selection; no match keeps the selection.
     void setSelectedBody(const QString& name);
+    // The handle's body becomes the selection; null or an empty handle clears it.
+    void setSelectedBody(BodyObject* body);
     // Centres the camera on the body in inertial axes, keeping its absolute
     // position and orientation; null does nothing.
     void setBodyToObserverCenter(tavril::Entity* body);

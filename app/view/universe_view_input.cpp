@@ -2,6 +2,7 @@
 
 #include "app/catalog/body_info.h"
 #include "app/catalog/universe_catalog.h"
+#include "app/shell/body_object.h"
 #include "app/shell/vector_visualizer_object.h"
 #include "app/view/gallery_overlay.h"
 #include "app/view/marker_layer.h"
@@ -17,6 +18,7 @@
 #include "tavril/scene/universe.h"
 #include "tavril/visualizers/vector_visualizer.h"
 
+#include <QGestureEvent>
 #include <QKeyEvent>
 #include <QMetaMethod>
 #include <QMouseEvent>
@@ -167,8 +169,8 @@ void UniverseView::mouseMoveEvent(QMouseEvent* event)
     if ((buttons & Qt::LeftButton) && shift) {
         m_observer->changeDistance(std::pow(2.0, dy / 200.0));
     } else if ((buttons & Qt::RightButton) && shift) {
-        // The field of view changes through the camera commands, once they
-        // exist; the reticle shows while it is narrow.
+        setFOV(std::exp(dy / 1000.0) * m_fovY);
+        // The overlay shows its reticle while the view is narrow.
         if (m_fovY < kReticleFovLimit) {
             m_fovChangeTime = m_realTime;
         }
@@ -215,6 +217,9 @@ void UniverseView::mouseReleaseEvent(QMouseEvent* event)
     if (isGalleryVisible()) {
         if (m_gallery->click(Eigen::Vector4i(0, 0, width(), height()), event->x(), event->y())) {
             setSelectedBody(QString::fromStdString(m_gallery->tileName(m_gallery->pressedIndex())));
+            if (m_selectedEntity) {
+                gotoObject(m_selectedEntity.get(), m_settings->gotoObjectTime());
+            }
         } else {
             m_gallery->setVisible(false);
         }
@@ -269,6 +274,12 @@ void UniverseView::requestContextMenu(const QPoint& position)
             return;
         }
     }
+    Entity* body = pickObject(position);
+    if (body && isSignalConnected(QMetaMethod::fromSignal(&UniverseView::contextMenuTriggered))) {
+        auto* handle = new BodyObject(body);
+        QQmlEngine::setObjectOwnership(handle, QQmlEngine::JavaScriptOwnership);
+        emit contextMenuTriggered(position.x(), position.y(), handle);
+    }
 }
 
 void UniverseView::mouseDoubleClickEvent(QMouseEvent* event)
@@ -280,6 +291,7 @@ void UniverseView::mouseDoubleClickEvent(QMouseEvent* event)
     m_lastDoubleClickTime = realTime();
     if (Entity* body = pickObject(event->pos())) {
         m_selectedEntity = CountedPtr<Entity>(body);
+        gotoObject(body, m_settings->gotoObjectTime());
     }
 }
 
@@ -297,6 +309,9 @@ void UniverseView::wheelEvent(QWheelEvent* event)
 
 bool UniverseView::event(QEvent* event)
 {
+    if (event->type() == QEvent::Gesture) {
+        return gestureEvent(static_cast<QGestureEvent*>(event));
+    }
     return QQuickView::event(event);
 }
 

@@ -1,6 +1,7 @@
 #include "app/view/universe_view.h"
 
 #include "app/catalog/universe_catalog.h"
+#include "app/shell/body_object.h"
 #include "app/view/gallery_overlay.h"
 #include "app/view/simulation_settings.h"
 #include "tavril/scene/arc.h"
@@ -27,6 +28,11 @@ void UniverseView::setSelectedBody(const QString& name)
             return;
         }
     }
+}
+
+void UniverseView::setSelectedBody(BodyObject* body)
+{
+    m_selectedEntity = CountedPtr<Entity>(body ? body->body() : nullptr);
 }
 
 bool UniverseView::isGalleryVisible() const

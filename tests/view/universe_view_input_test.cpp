@@ -2,6 +2,7 @@
 
 #include "app/catalog/body_info.h"
 #include "app/catalog/universe_catalog.h"
+#include "app/shell/body_object.h"
 #include "app/shell/vector_visualizer_object.h"
 #include "app/view/gallery_overlay.h"
 #include "app/view/marker_layer.h"
@@ -24,6 +25,8 @@
 #include "tests/support/sphere_geometry.h"
 
 #include <QFile>
+#include <QGestureEvent>
+#include <QPinchGesture>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlError>
@@ -240,6 +243,44 @@ TEST_F(UniverseViewInputTest, DragsMoveTheCameraByTheirFormulas)
     }
 }
 
+TEST_F(UniverseViewInputTest, ShiftRightDragScalesTheFieldOfView)
+{
+    struct Case {
+        double startDegrees;
+        int dy;
+        double expectedDegrees;
+        bool reticle;
+    };
+    const Case cases[] = {
+        { 50.0, 200, 50.0 * std::exp(0.2), false }, // 61.07 degrees
+        { 50.0, -100, 50.0 * std::exp(-0.1), false },
+        { 15.0, 50, 15.0 * std::exp(0.05), true },
+        { 89.0, 500, 90.0, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.startDegrees);
+        m_view->setFOV(c.startDegrees * kRadiansPerDegree);
+        m_view->tick(0.25);
+        drag(QPoint(300, 100), QPoint(300, 100 + c.dy), Qt::RightButton, Qt::ShiftModifier);
+        EXPECT_NEAR(m_view->fovY() * kDegreesPerRadian, c.expectedDegrees, 1e-9);
+        EXPECT_EQ(m_view->fovChangeTime() == m_view->tickRealTime(), c.reticle);
+        EXPECT_EQ(m_view->controller()->rotationVelocity(), Eigen::Vector3d::Zero());
+    }
+    EXPECT_NEAR(50.0 * std::exp(0.2), 61.07, 0.005);
+}
+
+TEST_F(UniverseViewInputTest, PinchGesturesReachThePinchHandler)
+{
+    m_view->setFOV(50.0 * kRadiansPerDegree);
+    auto* pinch = new QPinchGesture;
+    pinch->setLastScaleFactor(1.0);
+    pinch->setScaleFactor(1.25);
+    QGestureEvent event({ pinch });
+    EXPECT_TRUE(QCoreApplication::sendEvent(m_view.get(), &event));
+    EXPECT_NEAR(m_view->fovY() * kDegreesPerRadian, 40.0, 1e-5);
+    delete pinch;
+}
+
 TEST_F(UniverseViewInputTest, PanelsKeepTheirClicksAndDrags)
 {
     CountedPtr<Body> hidden = addSphere("Hidden", 20.0, 1000.0, -100.0);
@@ -331,6 +372,14 @@ TEST_F(UniverseViewInputTest, ReleaseRightAfterADoubleClickNeitherSelectsNorStop
     EXPECT_EQ(m_view->selectedEntity(), nullptr);
     EXPECT_EQ(m_view->controller()->rotationVelocity().y(), 1.0);
 
+    // A double click on a body selects it and flies there.
+    send(QEvent::MouseButtonPress, bodyPoint, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseButtonDblClick, bodyPoint, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(m_view->selectedEntity(), body.get());
+    EXPECT_TRUE(dynamic_cast<GotoObserverAction*>(m_view->currentAction()));
+    send(QEvent::MouseButtonRelease, bodyPoint, Qt::LeftButton, Qt::NoButton);
+    m_view->setSelectedBody(static_cast<Entity*>(nullptr));
+
     // Past the guard a click is a click again.
     QTest::qWait(250);
     click(bodyPoint);
@@ -344,7 +393,7 @@ TEST_F(UniverseViewInputTest, RightClicksOnVisualizersOfTheSelection)
     CountedPtr<Body> selected = addSphere("Ship", 20.0, 1000.0, 60.0);
     selected->setVisualizer("arrow", makeCounted<FixedVectorVisualizer>(200.0, Eigen::Vector3d::UnitX()));
     CountedPtr<Entity> marked = testsupport::makeFixedEntity(
-        "Marked", Eigen::Vector3d(offAxis(-10.0, 1000.0), offAxis(60.0, 1000.0), kCameraDistance - 1000.0));
+        "Marked", Eigen::Vector3d(offAxis(10.0, 1000.0), offAxis(60.0, 1000.0), kCameraDistance - 1000.0));
     const CountedPtr<TextureFont> font = makeCounted<TextureFont>();
     auto label = makeCounted<LabelVisualizer>(std::string("Marked"), font.get(), Spectrum(1, 1, 1), 6.0f);
     // The icon is what a click finds.
@@ -352,13 +401,22 @@ TEST_F(UniverseViewInputTest, RightClicksOnVisualizersOfTheSelection)
     marked->setVisualizer("label", label);
     m_universe->addEntity(marked);
 
+    CountedPtr<Body> other = addSphere("Other", 20.0, 1000.0, 140.0);
+    const QPoint onOther = windowPoint(offAxis(140.0, 1000.0), 0.0, 1000.0);
     qRegisterMetaType<VectorVisualizerObject*>();
+    qRegisterMetaType<BodyObject*>();
     QSignalSpy vectorMenu(m_view.get(), &UniverseView::vectorMenuTriggered);
+    QSignalSpy bodyMenu(m_view.get(), &UniverseView::contextMenuTriggered);
+    // Handles that reach no QML engine are freed here.
+    const auto takeBody = [&](int i) {
+        return std::unique_ptr<BodyObject>(qvariant_cast<BodyObject*>(bodyMenu[i][2]));
+    };
     const QPoint onArrow = windowPoint(offAxis(60.0, 1000.0) + 150.0, 0.0, 1000.0);
 
-    // Without a selection the arrow is not looked at.
+    // Without a selection the arrow is not looked at, nor hit as a body.
     click(onArrow, Qt::RightButton);
     EXPECT_TRUE(vectorMenu.isEmpty());
+    EXPECT_TRUE(bodyMenu.isEmpty());
 
     m_view->setSelectedBody(selected.get());
     ASSERT_EQ(m_view->pickAt(onArrow).name, "arrow");
@@ -372,6 +430,19 @@ TEST_F(UniverseViewInputTest, RightClicksOnVisualizersOfTheSelection)
     EXPECT_EQ(handle->visualizer(), selected->visualizer("arrow"));
     EXPECT_EQ(handle->parent(), nullptr);
     EXPECT_EQ(QQmlEngine::objectOwnership(handle.get()), QQmlEngine::JavaScriptOwnership);
+    EXPECT_TRUE(bodyMenu.isEmpty());
+
+    // Another body opens its own menu.
+    click(onOther, Qt::RightButton);
+    ASSERT_EQ(bodyMenu.size(), 1);
+    EXPECT_EQ(bodyMenu[0][0].toInt(), onOther.x());
+    EXPECT_EQ(bodyMenu[0][1].toInt(), onOther.y());
+    std::unique_ptr<BodyObject> otherHandle = takeBody(0);
+    ASSERT_TRUE(otherHandle);
+    EXPECT_EQ(otherHandle->body(), other.get());
+    EXPECT_EQ(otherHandle->parent(), nullptr);
+    EXPECT_EQ(QQmlEngine::objectOwnership(otherHandle.get()), QQmlEngine::JavaScriptOwnership);
+    EXPECT_EQ(vectorMenu.size(), 1);
 
     // A left click on the arrow selects it and keeps the body.
     click(onArrow);
@@ -380,11 +451,13 @@ TEST_F(UniverseViewInputTest, RightClicksOnVisualizersOfTheSelection)
 
     // Labels are found by the scene's pick, as their body: no arrow menu.
     m_view->setSelectedBody(marked.get());
-    const QPoint onLabel = windowPoint(offAxis(-10.0, 1000.0), offAxis(60.0, 1000.0), 1000.0);
+    const QPoint onLabel = windowPoint(offAxis(10.0, 1000.0), offAxis(60.0, 1000.0), 1000.0);
     EXPECT_FALSE(m_view->pickAt(onLabel).visualizer);
     ASSERT_EQ(m_view->pickObject(onLabel), marked.get());
     click(onLabel, Qt::RightButton);
     EXPECT_EQ(vectorMenu.size(), 1);
+    ASSERT_EQ(bodyMenu.size(), 2);
+    EXPECT_EQ(takeBody(1)->body(), marked.get());
 }
 
 TEST_F(UniverseViewInputTest, HeldKeysTurnAndZoomTheCamera)
@@ -501,6 +574,16 @@ TEST_F(UniverseViewInputTest, SelectionByNameAndEntity)
     m_view->setSelectedBody(static_cast<Entity*>(nullptr));
     EXPECT_EQ(m_view->selectedEntity(), nullptr);
 
+    BodyObject marsHandle(mars.get());
+    BodyObject emptyHandle;
+    m_view->setSelectedBody(&marsHandle);
+    EXPECT_EQ(m_view->selectedEntity(), mars.get());
+    m_view->setSelectedBody(&emptyHandle);
+    EXPECT_EQ(m_view->selectedEntity(), nullptr);
+    m_view->setSelectedBody(&marsHandle);
+    m_view->setSelectedBody(static_cast<BodyObject*>(nullptr));
+    EXPECT_EQ(m_view->selectedEntity(), nullptr);
+
     EXPECT_FALSE(m_view->isGalleryVisible());
     m_view->toggleGallery();
     EXPECT_TRUE(m_view->isGalleryVisible());
@@ -541,12 +624,14 @@ TEST_F(UniverseViewInputTest, GalleryTakesTheMouseWhileOpen)
     click(gap);
     EXPECT_FALSE(m_view->isGalleryVisible());
     EXPECT_EQ(m_view->selectedEntity(), earth.get());
+    EXPECT_EQ(m_view->currentAction(), nullptr);
 
     m_view->setGalleryVisible(true);
     m_view->tick(1.0);
     click(marsTile);
     EXPECT_FALSE(m_view->isGalleryVisible());
     EXPECT_EQ(m_view->selectedEntity(), mars.get());
+    EXPECT_TRUE(dynamic_cast<GotoObserverAction*>(m_view->currentAction()));
     EXPECT_EQ(gallery->pressedIndex(), 17);
     m_view->tick(0.5);
     EXPECT_NEAR(gallery->tileHalfSize(17) / gallery->tileHalfSize(18), 2.5, 1e-5);
