@@ -4,6 +4,7 @@
 #include "tavril/render/texture_properties.h"
 #include "tests/support/gl_test.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/solid_glyph_font.h"
 
 #include <algorithm>
 #include <cmath>
@@ -152,6 +153,42 @@ TEST_F(GalleryOverlayTest, HoverRaisesAndDropsTheName)
     EXPECT_NEAR(gallery.tileHighlight(12), 0.5f, 1e-6);
     gallery.update(0.25);
     EXPECT_EQ(gallery.tileHighlight(12), 0.0f);
+}
+
+TEST_F(GalleryOverlayTest, HighlightedNameShowsBelowItsTile)
+{
+    GalleryOverlay gallery(kColumns, kRows, 1.0f);
+    // Two glyphs 6 x 8 pixels: the name spans 12 pixels centred under the tile.
+    gallery.setFont(testsupport::makeSolidGlyphFont("ab", 6, 8));
+    const CountedPtr<TextureMap> white = whitePicture();
+    for (const char* name : { "tile 0", "tile 1", "ab" }) {
+        gallery.addImage(white, name);
+    }
+    gallery.setVisible(true);
+    gallery.update(1.0);
+    const Eigen::Vector2d centre = projected(gallery.tileCentre(2));
+    const Eigen::Vector2d bottom = projected(gallery.tileCentre(2) - Eigen::Vector3f(0.0f, gallery.tileHalfSize(2), 0.0f));
+    const int x = int(bottom.x());
+    const int y = int(bottom.y()) - 15;
+
+    struct Case {
+        double hover; // seconds hovered
+        int expected;
+    };
+    for (const Case& c : { Case { 0.0, 0 }, Case { 1.0 / 12.0, 128 }, Case { 1.0, 255 } }) {
+        SCOPED_TRACE(c.hover);
+        gallery.hover(kViewport, int(centre.x()), kSize - 1 - int(centre.y()));
+        gallery.update(c.hover);
+        glClear(GL_COLOR_BUFFER_BIT);
+        render(gallery);
+        EXPECT_NEAR(testsupport::readPixel(x - 3, y + 4)[0], c.expected, 2);
+        EXPECT_NEAR(testsupport::readPixel(x + 3, y + 4)[0], c.expected, 2);
+        EXPECT_EQ(testsupport::readPixel(x - 9, y + 4)[0], 0);
+        EXPECT_EQ(testsupport::readPixel(x, y - 4)[0], 0);
+        gallery.hover(kViewport, 0, 0);
+        gallery.update(1.0);
+    }
+    testsupport::saveScreenshotPng("gallery_name");
 }
 
 TEST_F(GalleryOverlayTest, ClickedTileGrowsAsTheGalleryCloses)
