@@ -50,6 +50,7 @@ public:
     int tileRow(int index) const { return m_tiles[std::size_t(index)].row; }
     int tileColumn(int index) const { return m_tiles[std::size_t(index)].column; }
     float tileHighlight(int index) const { return m_tiles[std::size_t(index)].highlight; }
+    tavril::TextureMap* tilePicture(int index) const { return m_tiles[std::size_t(index)].picture.get(); }
     float fade() const { return m_fade; }
     int pressedIndex() const { return m_pressedIndex; }
     int hoverIndex() const { return m_hoverIndex; }
