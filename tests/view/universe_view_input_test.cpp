@@ -119,9 +119,9 @@ protected:
         ASSERT_TRUE(m_view->errors().isEmpty()) << m_view->errors().first().toString().toStdString();
 
         m_view->show();
+        // Events go to the window itself: it need not be the active one, which
+        // windows of tests running beside it may be.
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
-        m_view->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_view.get()));
     }
 
     void TearDown() override
@@ -349,6 +349,11 @@ TEST_F(UniverseViewInputTest, ShortClicksSelectAndMarkInTheLabelColour)
     EXPECT_EQ(markers[1]->style, 0);
     EXPECT_EQ(markers[1]->lifetime, 0.5);
     EXPECT_EQ(markers[1]->startTime, m_view->tickRealTime());
+
+    // With nobody listening a right click makes no handle (the leak check
+    // would see one) and leaves the selection alone.
+    click(plainPoint, Qt::RightButton);
+    EXPECT_EQ(m_view->selectedEntity(), coloured.get());
 
     // Empty sky deselects; the tick drops markers half a second old.
     click(QPoint(kWidth - 10, 10));
