@@ -188,14 +188,15 @@ Eigen::Vector3f GalleryOverlay::tileCentre(int index) const
 
 float GalleryOverlay::tileHalfSize(int index) const
 {
-    const float size = 0.5f * m_radius * 2.0f * std::sin(m_arcAngle / (2.0f * float(m_columns))) / (1.0f + m_gapFraction);
+    const float size
+        = 0.5f * m_radius * 2.0f * std::sin(m_arcAngle / (2.0f * float(m_columns))) / (1.0f + m_gapFraction);
     return index == m_pressedIndex ? size * ((1.0f - m_fade) * kPressedGrowth + 1.0f) : size;
 }
 
 float GalleryOverlay::viewOffset() const
 {
     return -(2.0f * std::sin(m_arcAngle / 2.0f) * kChordFill * m_radius * 0.5f / m_aspectFactor
-        / std::tan(m_fieldOfView / 2.0f)
+            / std::tan(m_fieldOfView / 2.0f)
         - m_radius * std::cos(m_arcAngle / 2.0f));
 }
 

@@ -25,8 +25,8 @@ constexpr int kRingPoints = 24;
 constexpr int kArcPoints = 16;
 constexpr double kArcTurnPeriod = 5.0;
 
-void drawEdgeArrow(const Eigen::Vector2d& border, const Eigen::Vector2d& dir, const Eigen::Vector3f& rgb,
-    double realTime)
+void drawEdgeArrow(
+    const Eigen::Vector2d& border, const Eigen::Vector2d& dir, const Eigen::Vector3f& rgb, double realTime)
 {
     const double inset = (std::sin(kArrowPulseRate * realTime) + 1.0) * kArrowPulseDepth;
     const Eigen::Vector2d tip = border - dir * inset;
@@ -64,8 +64,7 @@ void drawRotatingArcs(const Eigen::Vector2d& centre, double radius, const Eigen:
     }
 }
 
-void drawExpandingRing(const Eigen::Vector2d& centre, const Marker& marker, const Eigen::Vector3f& rgb,
-    double realTime)
+void drawExpandingRing(const Eigen::Vector2d& centre, const Marker& marker, const Eigen::Vector3f& rgb, double realTime)
 {
     const double phase = std::fmod(realTime - marker.startTime, marker.lifetime) / marker.lifetime;
     const double radius = phase * marker.size;
@@ -80,8 +79,8 @@ void drawExpandingRing(const Eigen::Vector2d& centre, const Marker& marker, cons
 
 } // namespace
 
-void MarkerLayer::addMarker(
-    const CountedPtr<Entity>& body, const Eigen::Vector4f& color, float size, int style, double startTime, double lifetime)
+void MarkerLayer::addMarker(const CountedPtr<Entity>& body, const Eigen::Vector4f& color, float size, int style,
+    double startTime, double lifetime)
 {
     if (!body || !(lifetime > 0.0) || !std::isfinite(lifetime)) {
         return;

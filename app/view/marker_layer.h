@@ -38,8 +38,8 @@ class MarkerLayer {
 public:
     // Does nothing for a null body, or a lifetime that is not positive and
     // finite (the ring's phase would be NaN).
-    void addMarker(const tavril::CountedPtr<tavril::Entity>& body, const Eigen::Vector4f& color, float size,
-        int style, double startTime, double lifetime);
+    void addMarker(const tavril::CountedPtr<tavril::Entity>& body, const Eigen::Vector4f& color, float size, int style,
+        double startTime, double lifetime);
     // Drops every marker whose lifetime has passed at now (real seconds).
     void expireMarkers(double now);
 

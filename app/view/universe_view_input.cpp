@@ -251,11 +251,11 @@ void UniverseView::selectClickedBody(const QPoint& position)
         return;
     }
     Eigen::Vector4f color = Eigen::Vector4f::Ones();
-    if (const BodyInfo* info = m_catalog ? m_catalog->findInfo(QString::fromStdString(m_selectedEntity->name())) : nullptr) {
+    if (const BodyInfo* info
+        = m_catalog ? m_catalog->findInfo(QString::fromStdString(m_selectedEntity->name())) : nullptr) {
         color.head<3>() = info->labelColor.head<3>();
     }
-    m_markers->addMarker(
-        m_selectedEntity, color, kSelectionMarkerSize, 0, m_realTime, kSelectionMarkerLifetime);
+    m_markers->addMarker(m_selectedEntity, color, kSelectionMarkerSize, 0, m_realTime, kSelectionMarkerLifetime);
 }
 
 void UniverseView::requestContextMenu(const QPoint& position)
@@ -335,10 +335,10 @@ tavril::ViewProjection UniverseView::pickProjection() const
 Entity* UniverseView::pickObject(const QPoint& position) const
 {
     tavril::PickResult result;
-    const bool hit = m_universe->pickObjectAtPixel(m_simulationTime,
-        Eigen::Vector2d(position.x(), height() - position.y()), m_observer->absolutePosition(m_simulationTime),
-        m_observer->absoluteOrientation(m_simulationTime), pickProjection(), Eigen::Vector4i(0, 0, width(), height()),
-        &result);
+    const bool hit
+        = m_universe->pickObjectAtPixel(m_simulationTime, Eigen::Vector2d(position.x(), height() - position.y()),
+            m_observer->absolutePosition(m_simulationTime), m_observer->absoluteOrientation(m_simulationTime),
+            pickProjection(), Eigen::Vector4i(0, 0, width(), height()), &result);
     return hit ? result.hitEntity.get() : nullptr;
 }
 

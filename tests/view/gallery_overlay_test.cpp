@@ -105,7 +105,8 @@ TEST_F(GalleryOverlayTest, OpenGalleryLightsTilesAndPicksThem)
             EXPECT_GE(redAt(centre), 253);
             EXPECT_EQ(pickAt(gallery, centre), index);
             if (column + 2 < kColumns) {
-                const Eigen::Vector2d gap = projected((gallery.tileCentre(index) + gallery.tileCentre(index + 1)) / 2.0f);
+                const Eigen::Vector2d gap
+                    = projected((gallery.tileCentre(index) + gallery.tileCentre(index + 1)) / 2.0f);
                 EXPECT_EQ(redAt(gap), 0);
                 EXPECT_EQ(pickAt(gallery, gap), -1);
             }
@@ -167,7 +168,8 @@ TEST_F(GalleryOverlayTest, HighlightedNameShowsBelowItsTile)
     gallery.setVisible(true);
     gallery.update(1.0);
     const Eigen::Vector2d centre = projected(gallery.tileCentre(2));
-    const Eigen::Vector2d bottom = projected(gallery.tileCentre(2) - Eigen::Vector3f(0.0f, gallery.tileHalfSize(2), 0.0f));
+    const Eigen::Vector2d bottom
+        = projected(gallery.tileCentre(2) - Eigen::Vector3f(0.0f, gallery.tileHalfSize(2), 0.0f));
     const int x = int(bottom.x());
     const int y = int(bottom.y()) - 15;
 

@@ -41,8 +41,8 @@ protected:
 
     void renderOne(const Marker& marker, double realTime) const
     {
-        MarkerLayer::renderMarker(Eigen::Vector3d::Zero(), Eigen::Quaterniond::Identity(), projection(), viewport(),
-            0.0, realTime, marker);
+        MarkerLayer::renderMarker(
+            Eigen::Vector3d::Zero(), Eigen::Quaterniond::Identity(), projection(), viewport(), 0.0, realTime, marker);
     }
 
     static ViewProjection projection() { return ViewProjection::createPerspective(float(kFovY), 1.0f, 1.0f, 100.0f); }
@@ -122,9 +122,7 @@ TEST_F(MarkerLayerTest, PinnedMarkerBehindCameraPointsFromTheBorder)
     const double borderY = kSize / 2 + 0.3 * kSize / 2;
     const Eigen::Vector2d dir = Eigen::Vector2d(-1.0, 0.3).normalized();
     // Along the arrow's axis, 6 and 16 pixels in from the border point.
-    const auto alongAxis = [&](double inset) -> Eigen::Vector2d {
-        return Eigen::Vector2d(0.0, borderY) - dir * inset;
-    };
+    const auto alongAxis = [&](double inset) -> Eigen::Vector2d { return Eigen::Vector2d(0.0, borderY) - dir * inset; };
 
     // sin(2.5 t) = -1: the tip sits on the border.
     const double tipOnBorder = 0.6 * kPi;
@@ -176,8 +174,8 @@ TEST_F(MarkerLayerTest, UndrawableMarkersDrawNothing)
 {
     MarkerLayer layer;
     const CountedPtr<Entity> body = makeFixedEntity("ahead", Eigen::Vector3d(0.0, 0.0, -50.0));
-    for (double lifetime : { 0.0, -1.0, std::numeric_limits<double>::quiet_NaN(),
-             std::numeric_limits<double>::infinity() }) {
+    for (double lifetime :
+        { 0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() }) {
         layer.addMarker(body, kWhite, 20.0f, 0, 0.0, lifetime);
     }
     layer.addMarker(nullptr, kWhite, 20.0f, 0, 0.0, 0.5);

@@ -134,9 +134,9 @@ protected:
     // shows `pixels` right of the window's centre.
     CountedPtr<Body> addSphere(const std::string& name, double radius, double depth, double pixels = 0.0)
     {
-        CountedPtr<Body> body = testsupport::makeFixedBody(name,
-            Eigen::Vector3d(offAxis(pixels, depth), 0.0, kCameraDistance - depth),
-            makeCounted<testsupport::SphereGeometry>(radius));
+        CountedPtr<Body> body
+            = testsupport::makeFixedBody(name, Eigen::Vector3d(offAxis(pixels, depth), 0.0, kCameraDistance - depth),
+                makeCounted<testsupport::SphereGeometry>(radius));
         m_universe->addEntity(body);
         m_catalog.addBody(QString::fromStdString(name), body.get(), nullptr);
         return body;
@@ -149,8 +149,8 @@ protected:
         QCoreApplication::sendEvent(m_view.get(), &event);
     }
 
-    void drag(const QPoint& from, const QPoint& to, Qt::MouseButton button,
-        Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    void drag(
+        const QPoint& from, const QPoint& to, Qt::MouseButton button, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         send(QEvent::MouseButtonPress, from, button, button, modifiers);
         send(QEvent::MouseMove, to, Qt::NoButton, button, modifiers);
@@ -413,9 +413,8 @@ TEST_F(UniverseViewInputTest, RightClicksOnVisualizersOfTheSelection)
     QSignalSpy vectorMenu(m_view.get(), &UniverseView::vectorMenuTriggered);
     QSignalSpy bodyMenu(m_view.get(), &UniverseView::contextMenuTriggered);
     // Handles that reach no QML engine are freed here.
-    const auto takeBody = [&](int i) {
-        return std::unique_ptr<BodyObject>(qvariant_cast<BodyObject*>(bodyMenu[i][2]));
-    };
+    const auto takeBody
+        = [&](int i) { return std::unique_ptr<BodyObject>(qvariant_cast<BodyObject*>(bodyMenu[i][2])); };
     const QPoint onArrow = windowPoint(offAxis(60.0, 1000.0) + 150.0, 0.0, 1000.0);
 
     // Without a selection the arrow is not looked at, nor hit as a body.
@@ -534,8 +533,8 @@ TEST_F(UniverseViewInputTest, ReleasedKeysStepTheStarsAndToggleWireframe)
 
 TEST_F(UniverseViewInputTest, EscapeCancelsTheActionThenHidesTheGallery)
 {
-    m_view->setCurrentAction(makeCounted<RotateObserverAction>(
-        m_view->observer(), Eigen::Vector3d::UnitY(), 1.0, 10.0, m_view->realTime()));
+    m_view->setCurrentAction(
+        makeCounted<RotateObserverAction>(m_view->observer(), Eigen::Vector3d::UnitY(), 1.0, 10.0, m_view->realTime()));
     m_view->setGalleryVisible(true);
     QTest::keyClick(m_view.get(), Qt::Key_Escape);
     EXPECT_EQ(m_view->statusMessage(), QStringLiteral("Motion canceled"));
