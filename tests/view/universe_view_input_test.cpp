@@ -70,6 +70,7 @@ Item {
             anchors.fill: parent
             hoverEnabled: true
             acceptedButtons: Qt.AllButtons
+            onWheel: wheel.accepted = true
         }
     }
     TextInput {
@@ -190,6 +191,13 @@ TEST_F(UniverseViewInputTest, WheelDolliesByTheNotch)
         QCoreApplication::sendEvent(m_view.get(), &wheel);
         EXPECT_NEAR(m_view->controller()->dollyFactor(), c.factor, 1e-6);
     }
+    // The panel takes its wheel events.
+    resetCamera();
+    QWheelEvent onPanel(QPointF(100, 150), QPointF(m_view->mapToGlobal(QPoint(100, 150))), QPoint(), QPoint(0, 120),
+        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(m_view.get(), &onPanel);
+    EXPECT_EQ(m_view->controller()->dollyFactor(), 1.0);
+
     // A sideways wheel does not dolly.
     resetCamera();
     QWheelEvent sideways(QPointF(300, 150), QPointF(m_view->mapToGlobal(QPoint(300, 150))), QPoint(), QPoint(120, 0),
