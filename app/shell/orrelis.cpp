@@ -2,6 +2,7 @@
 
 #include "app/catalog/catalog_contents.h"
 #include "app/catalog/catalog_loader.h"
+#include "app/catalog/gallery_list_file.h"
 #include "app/catalog/star_catalog_file.h"
 #include "app/catalog/star_names_file.h"
 #include "app/catalog/universe_catalog.h"
@@ -15,8 +16,11 @@
 #include "app/shell/prompts.h"
 #include "app/shell/startup_trace.h"
 #include "app/textures/network_texture_loader.h"
+#include "app/view/gallery_overlay.h"
 #include "app/view/simulation_settings.h"
 #include "app/view/universe_view.h"
+#include "tavril/render/texture_map.h"
+#include "tavril/render/texture_properties.h"
 #include "tavril/scene/arc.h"
 #include "tavril/scene/body.h"
 #include "tavril/scene/chronology.h"
@@ -307,6 +311,16 @@ void Orrelis::loadStarNames(const QString& fileName, tavril::StarCatalog* catalo
     }
 }
 
+void Orrelis::loadGallery(const QString& fileName)
+{
+    GalleryOverlay* gallery = m_view->gallery();
+    for (const GalleryListEntry& entry : loadGalleryList(fileName)) {
+        tavril::TextureMap* picture = m_view->textureLoader()->loadTexture(
+            entry.imagePath.toStdString(), tavril::TextureProperties(tavril::TextureProperties::Clamp));
+        gallery->addImage(CountedPtr<tavril::TextureMap>(picture), entry.name.toStdString());
+    }
+}
+
 void Orrelis::loadCatalogs()
 {
     traceStartupStep("first frame drawn");
@@ -320,6 +334,8 @@ void Orrelis::loadCatalogs()
 
     loadCatalogFile(QStringLiteral("start-viewpoints.json"));
     traceStartupStep("start viewpoints loaded");
+    loadGallery(QStringLiteral("gallery/gallery.json"));
+    traceStartupStep("gallery listed");
 
     m_settings->setEarthMapMonth(m_settings->earthMapMonth());
     m_settings->setPlanetOrbitsVisibility(m_settings->planetOrbitsVisibility());

@@ -128,6 +128,8 @@ private:
     // Names the catalog's stars on the sky layer "star names" (hidden until
     // the view shows it), drawn in the view's label font.
     void loadStarNames(const QString& fileName, tavril::StarCatalog* catalog);
+    // Adds a tile to the view's gallery for every entry of the list file.
+    void loadGallery(const QString& fileName);
     void showCatalogMessageLog(const QString& log);
     void updateUnloadAction();
     // Loads the file and moves its new record from the user list to the base list.

@@ -10,6 +10,8 @@
 #include "app/view/body_label.h"
 #include "app/view/constellation_info.h"
 #include "app/view/map_layer_settings.h"
+#include "app/view/gallery_overlay.h"
+#include "app/view/marker_layer.h"
 #include "app/view/observer_action.h"
 #include "app/view/simulation_settings.h"
 #include "common/constants.h"
@@ -79,6 +81,8 @@ constexpr float kStereoFar = 1e12f;
 constexpr float kGlareSizeDivisor = 20.0f;
 constexpr int kShadowMapSize = 2048;
 constexpr int kShadowMapCount = 1;
+constexpr int kGalleryColumns = 10;
+constexpr int kGalleryRows = 4;
 
 QString spiceNameList(const QString& prefix, QStringList names, int limit)
 {
@@ -163,6 +167,9 @@ UniverseView::UniverseView(
     m_labelFont = makeCounted<TextureFont>();
     m_mediumFont = makeCounted<TextureFont>();
     m_largeFont = makeCounted<TextureFont>();
+    m_markers = std::make_unique<MarkerLayer>();
+    m_gallery = std::make_unique<GalleryOverlay>(kGalleryColumns, kGalleryRows, 1.0f);
+    m_gallery->setFont(m_mediumFont);
     m_controller = makeCounted<ObserverController>();
     initializeObserver();
     initializeSkyLayers();
@@ -197,6 +204,9 @@ UniverseView::~UniverseView()
     QOpenGLContext* context = openglContext();
     const bool current = context && context->makeCurrent(this);
     m_renderer.reset();
+    // The tile shader and pictures go while their context is current.
+    m_gallery.reset();
+    m_markers.reset();
     if (current) {
         if (m_glareOverlay) {
             m_glareOverlay->releaseQueries();
@@ -470,6 +480,7 @@ void UniverseView::tick(double dt)
 
 void UniverseView::tick(double dt, double now)
 {
+    m_gallery->update(dt);
     m_realTime += dt;
 
     if (!m_settings->pauseState()) {
@@ -506,6 +517,7 @@ void UniverseView::tick(double dt, double now)
     clampObserverDistance(MaximumObserverDistance);
 
     update();
+    m_markers->expireMarkers(m_realTime);
 
     if (m_opacity != m_targetOpacity) {
         const float next = m_opacity + float(m_fadeRate * dt);

@@ -8,9 +8,11 @@
 #include "app/view/simulation_settings.h"
 #include "app/view/trajectory_plot_entry.h"
 #include "tavril/scene/counted_ptr.h"
+#include "tavril/visualizers/visualizer_pick_result.h"
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPoint>
 #include <QQuickView>
 #include <QString>
 #include <QStringList>
@@ -24,10 +26,13 @@
 
 class BodyInfo;
 class BodyObject;
+class GalleryOverlay;
+class MarkerLayer;
 class NetworkTextureLoader;
 class ObserverAction;
 class QGestureEvent;
 class QTimer;
+class VectorVisualizerObject;
 class UniverseCatalog;
 class Viewpoint;
 
@@ -42,6 +47,8 @@ class TextureMap;
 struct TextureProperties;
 class Universe;
 class UniverseRenderer;
+class ViewProjection;
+class Visualizer;
 } // namespace tavril
 
 // At most this many samples per pixel; stored counts below 2 mean none.
@@ -211,12 +218,32 @@ public:
     void updateTrajectoryPlots();
     // The plots refreshed each frame, in the order they were made.
     const std::vector<TrajectoryPlotEntry>& trajectoryPlots() const { return m_trajectoryPlots; }
+    tavril::ObserverController* controller() const { return m_controller.get(); }
+    GalleryOverlay* gallery() const { return m_gallery.get(); }
+    MarkerLayer* markers() const { return m_markers.get(); }
+    bool isGalleryVisible() const;
+    bool isWireframe() const { return m_wireframe; }
+    // The visualizer of the selected body that a click picked; null when none.
+    tavril::Visualizer* selectedVisualizer() const { return m_selectedVisualizer.get(); }
+    QString selectedVisualizerName() const { return QString::fromStdString(m_selectedVisualizerName); }
+
+    // The body under a window point (logical pixels, y down); null when none.
+    tavril::Entity* pickObject(const QPoint& position) const;
+    // The visualizer of the selected body under a window point; empty without
+    // a selection or a hit.
+    tavril::VisualizerPickResult pickAt(const QPoint& position) const;
 
 signals:
     void recordingVideoChanged();
     void recordedVideoLengthChanged(double seconds);
     void simulationDateTimeChanged(double tsec);
     void readyToDisplay();
+    // A right click on a body, at window point (x, y). The handle has no
+    // parent and belongs to the QML engine.
+    void contextMenuTriggered(int x, int y, BodyObject* body);
+    // A right click on an arrow of the selected body, at window point (x, y).
+    // The handle has no parent and belongs to the QML engine.
+    void vectorMenuTriggered(int x, int y, VectorVisualizerObject* visualizer, const QString& name);
 
 public slots:
     void onTick();
@@ -229,6 +256,8 @@ public slots:
     // The first catalog name, in sorted order, equal to the name when letter
     // case is ignored becomes the selection; no match keeps the selection.
     void setSelectedBody(const QString& name);
+    // The handle's body becomes the selection; null or an empty handle clears it.
+    void setSelectedBody(BodyObject* body);
     // Centres the camera on the body in inertial axes, keeping its absolute
     // position and orientation; null does nothing.
     void setBodyToObserverCenter(tavril::Entity* body);
@@ -305,6 +334,22 @@ public slots:
     // selected body's fixed frame and, on OK, puts the camera there in that
     // frame. Does nothing without a selected body.
     void jumpToPointOfView();
+    // The panels' mouse areas say that an event reached them unclaimed.
+    void setMouseClickEventProcessed(bool accepted);
+    void setMouseMoveEventProcessed(bool accepted);
+    // Nothing without a gallery.
+    void setGalleryVisible(bool visible);
+    void toggleGallery();
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private slots:
     void initializeGraphics();
@@ -339,6 +384,13 @@ private:
     void renderStereoViews(const Eigen::Vector4i& viewport);
     void reportSpiceFailures();
     void loadTextFonts();
+    // Keys go to the panels while a named QML item has the focus.
+    bool keysGoToPanels() const;
+    void turnCamera(double dx, double dy);
+    void orbitCamera(double dx, double dy);
+    void selectClickedBody(const QPoint& position);
+    void requestContextMenu(const QPoint& position);
+    tavril::ViewProjection pickProjection() const;
 
     tavril::CountedPtr<tavril::Universe> m_universe;
     UniverseCatalog* m_catalog = nullptr;
@@ -398,4 +450,14 @@ private:
     FrameDialog m_frameDialog;
     VectorPropertiesDialog m_vectorPropertiesDialog;
     QString m_dataDirectory;
+    std::unique_ptr<MarkerLayer> m_markers;
+    std::unique_ptr<GalleryOverlay> m_gallery;
+    // Pixels the mouse moved since the last press.
+    int m_mouseMotion = 0;
+    QPoint m_lastMousePos;
+    double m_lastDoubleClickTime = -1e9;
+    bool m_mouseClickProcessed = false;
+    bool m_mouseMoveProcessed = false;
+    tavril::CountedPtr<tavril::Visualizer> m_selectedVisualizer;
+    std::string m_selectedVisualizerName;
 };

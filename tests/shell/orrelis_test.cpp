@@ -3,8 +3,10 @@
 #include "app/catalog/catalog_values.h"
 #include "app/catalog/universe_catalog.h"
 #include "app/shell/loaded_catalog.h"
+#include "app/view/gallery_overlay.h"
 #include "app/view/universe_view.h"
 #include "tavril/geometry/star_catalog.h"
+#include "tavril/render/texture_map.h"
 #include "tavril/scene/entity.h"
 #include "tavril/scene/observer.h"
 #include "tavril/scene/universe.h"
@@ -72,6 +74,7 @@ protected:
         top.mkpath(QStringLiteral("root/bin/extra"));
         top.mkpath(QStringLiteral("root/data/kernels"));
         top.mkpath(QStringLiteral("root/data/extra"));
+        top.mkpath(QStringLiteral("root/data/gallery"));
         QFile::copy(QStringLiteral(ORRELIS_DATA_DIR "/kernels/iau_rotation_2009.tpc"),
             m_scratch.path(QStringLiteral("root/data/kernels/iau_rotation_2009.tpc")));
         m_scratch.write(QStringLiteral("root/data/solarsys.json"), R"({"name": "Test system", "version": "1.0",
@@ -81,6 +84,8 @@ protected:
                "trajectory": {"type": "FixedPoint", "position": [0, 0, 0]}},
               {"name": "Earth", "class": "planet", "center": "Sun",
                "trajectory": {"type": "FixedPoint", "position": [0, 149597870.7, 0]}}]})");
+        m_scratch.write(QStringLiteral("root/data/gallery/gallery.json"),
+            R"([{"name": "Mars", "image": "mars.jpg"}, {"name": "Earth", "image": "earth.png"}])");
         m_scratch.write(QStringLiteral("root/data/start-viewpoints.json"), R"({"name": "Views", "version": "1.0",
             "items": [{"type": "Viewpoint", "name": "Default Start", "center": "Sun", "reference": "Earth",
                        "altitude": 5e6, "azimuth": 0, "elevation": 0, "up": "EclipticNorth"}]})");
@@ -127,6 +132,15 @@ TEST_F(OrrelisCatalogs, StartUpLoadsTheSolarSystemViewpointsAndCommandLineCatalo
             EXPECT_EQ(kernelUses(QStringLiteral("iau_rotation_2009.tpc")), 1);
             EXPECT_TRUE(m_prompts.warnings.empty());
             EXPECT_TRUE(m_prompts.logs.isEmpty()) << m_prompts.logs.join('\n').toStdString();
+
+            // The gallery's tiles, in list order, with their pictures from the list's directory.
+            const GalleryOverlay* gallery = window.view()->gallery();
+            ASSERT_EQ(gallery->tileCount(), 2);
+            EXPECT_EQ(gallery->tileName(0), "Mars");
+            EXPECT_EQ(gallery->tileName(1), "Earth");
+            ASSERT_TRUE(gallery->tilePicture(0));
+            // Requested through the loader's search path, the data directory.
+            EXPECT_EQ(gallery->tilePicture(0)->name(), "./gallery/mars.jpg");
 
             // "Default Start": 5e6 km from the Sun toward the Earth (on +y), looking at the Sun.
             tavril::Entity* sun = window.catalog()->find(QStringLiteral("Sun"), UniverseCatalog::ExactMatch);

@@ -1,0 +1,652 @@
+#include "app/view/universe_view.h"
+
+#include "app/catalog/body_info.h"
+#include "app/catalog/universe_catalog.h"
+#include "app/shell/body_object.h"
+#include "app/shell/vector_visualizer_object.h"
+#include "app/view/gallery_overlay.h"
+#include "app/view/marker_layer.h"
+#include "app/view/observer_action.h"
+#include "app/view/simulation_settings.h"
+#include "common/constants.h"
+#include "tavril/geometry/world_geometry.h"
+#include "tavril/render/spectrum.h"
+#include "tavril/render/texture_font.h"
+#include "tavril/render/texture_map.h"
+#include "tavril/render/texture_properties.h"
+#include "tavril/scene/body.h"
+#include "tavril/scene/observer.h"
+#include "tavril/scene/observer_controller.h"
+#include "tavril/scene/universe.h"
+#include "tavril/visualizers/fixed_vector_visualizer.h"
+#include "tavril/visualizers/label_visualizer.h"
+#include "tests/support/scene_builders.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/sphere_geometry.h"
+
+#include <QFile>
+#include <QGestureEvent>
+#include <QPinchGesture>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlError>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace tavril;
+using testsupport::ScratchDirectory;
+
+namespace {
+
+constexpr int kWidth = 400;
+constexpr int kHeight = 300;
+constexpr double kCameraDistance = 1e9; // where the view puts its camera, km from its centre
+const double kTanHalfFov = std::tan(UniverseView::DefaultFovY / 2.0);
+
+// A panel over the left half takes what reaches it; the full-window area
+// beneath tells the view when an event came through unclaimed.
+const char* const kPanelDocument = R"(
+import QtQuick 2.12
+Item {
+    MouseArea {
+        anchors.fill: parent
+        hoverEnabled: true
+        acceptedButtons: Qt.AllButtons
+        onPositionChanged: universeView.setMouseMoveEventProcessed(false)
+        onReleased: universeView.setMouseClickEventProcessed(false)
+    }
+    Rectangle {
+        width: parent.width / 2
+        height: parent.height
+        color: "transparent"
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            acceptedButtons: Qt.AllButtons
+            onWheel: wheel.accepted = true
+        }
+    }
+    TextInput {
+        objectName: "field"
+        x: 10
+        y: 10
+        width: 100
+        height: 20
+    }
+}
+)";
+
+// The window point of a position `depth` km in front of the camera, `right`
+// and `up` km off its axis.
+QPoint windowPoint(double right, double up, double depth)
+{
+    const double aspect = double(kWidth) / kHeight;
+    const double nx = right / depth / (aspect * kTanHalfFov);
+    const double ny = up / depth / kTanHalfFov;
+    return QPoint(int(std::lround(kWidth / 2.0 * (1.0 + nx))), int(std::lround(kHeight / 2.0 * (1.0 - ny))));
+}
+
+// Km off the axis at `depth` that puts a point `pixels` right of the centre.
+double offAxis(double pixels, double depth)
+{
+    return pixels / (kWidth / 2.0) * (double(kWidth) / kHeight) * kTanHalfFov * depth;
+}
+
+class UniverseViewInputTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_previousDirectory = QDir::currentPath();
+        QDir::setCurrent(m_dataDirectory.path(QString()));
+        m_universe = makeCounted<Universe>();
+        m_settings = std::make_unique<SimulationSettings>();
+        m_view = std::make_unique<UniverseView>(m_universe, &m_catalog, m_settings.get());
+        m_view->setUpdateInterval(1000000);
+        m_view->resize(kWidth, kHeight);
+
+        QFile document(m_dataDirectory.path(QStringLiteral("panels.qml")));
+        ASSERT_TRUE(document.open(QIODevice::WriteOnly));
+        document.write(kPanelDocument);
+        document.close();
+        m_view->rootContext()->setContextProperty(QStringLiteral("universeView"), m_view.get());
+        m_view->setSource(QUrl::fromLocalFile(document.fileName()));
+        ASSERT_TRUE(m_view->errors().isEmpty()) << m_view->errors().first().toString().toStdString();
+
+        m_view->show();
+        // Events go to the window itself: it need not be the active one, which
+        // windows of tests running beside it may be.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
+    }
+
+    void TearDown() override
+    {
+        m_view.reset();
+        QDir::setCurrent(m_previousDirectory);
+    }
+
+    // A sphere of `radius` km, `depth` km in front of the camera, whose centre
+    // shows `pixels` right of the window's centre.
+    CountedPtr<Body> addSphere(const std::string& name, double radius, double depth, double pixels = 0.0)
+    {
+        CountedPtr<Body> body
+            = testsupport::makeFixedBody(name, Eigen::Vector3d(offAxis(pixels, depth), 0.0, kCameraDistance - depth),
+                makeCounted<testsupport::SphereGeometry>(radius));
+        m_universe->addEntity(body);
+        m_catalog.addBody(QString::fromStdString(name), body.get(), nullptr);
+        return body;
+    }
+
+    void send(QEvent::Type type, const QPoint& position, Qt::MouseButton button, Qt::MouseButtons buttons,
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QMouseEvent event(type, position, m_view->mapToGlobal(position), button, buttons, modifiers);
+        QCoreApplication::sendEvent(m_view.get(), &event);
+    }
+
+    void drag(
+        const QPoint& from, const QPoint& to, Qt::MouseButton button, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        send(QEvent::MouseButtonPress, from, button, button, modifiers);
+        send(QEvent::MouseMove, to, Qt::NoButton, button, modifiers);
+        send(QEvent::MouseButtonRelease, to, button, Qt::NoButton, modifiers);
+    }
+
+    void click(const QPoint& at, Qt::MouseButton button = Qt::LeftButton) { drag(at, at, button); }
+
+    void resetCamera(const Eigen::Vector3d& position = Eigen::Vector3d(0.0, 0.0, kCameraDistance))
+    {
+        m_view->controller()->stop();
+        m_view->observer()->setPosition(position);
+    }
+
+    ScratchDirectory m_dataDirectory;
+    QString m_previousDirectory;
+    CountedPtr<Universe> m_universe;
+    UniverseCatalog m_catalog;
+    std::unique_ptr<SimulationSettings> m_settings;
+    std::unique_ptr<UniverseView> m_view;
+};
+
+TEST_F(UniverseViewInputTest, WheelDolliesByTheNotch)
+{
+    struct Case {
+        int delta;
+        double factor;
+    };
+    // Away from the user moves in; 50 notches make one step of 1.03.
+    const Case cases[] = { { 120, 0.999409 }, { -120, 1.000591 }, { 6000, 1.0 / 1.03 }, { 15, 0.999926 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.delta);
+        resetCamera();
+        const QPoint at(300, 150);
+        QWheelEvent wheel(QPointF(at), QPointF(m_view->mapToGlobal(at)), QPoint(), QPoint(0, c.delta), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(m_view.get(), &wheel);
+        EXPECT_NEAR(m_view->controller()->dollyFactor(), c.factor, 1e-6);
+    }
+    // The panel takes its wheel events.
+    resetCamera();
+    QWheelEvent onPanel(QPointF(100, 150), QPointF(m_view->mapToGlobal(QPoint(100, 150))), QPoint(), QPoint(0, 120),
+        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(m_view.get(), &onPanel);
+    EXPECT_EQ(m_view->controller()->dollyFactor(), 1.0);
+
+    // A sideways wheel does not dolly.
+    resetCamera();
+    QWheelEvent sideways(QPointF(300, 150), QPointF(m_view->mapToGlobal(QPoint(300, 150))), QPoint(), QPoint(120, 0),
+        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(m_view.get(), &sideways);
+    EXPECT_EQ(m_view->controller()->dollyFactor(), 1.0);
+}
+
+TEST_F(UniverseViewInputTest, DragsMoveTheCameraByTheirFormulas)
+{
+    const double globeRadius = 1000.0;
+    auto globe = makeCounted<WorldGeometry>();
+    globe->setEllipsoidAxes(Eigen::Vector3f::Constant(float(2.0 * globeRadius)));
+    CountedPtr<Body> planet = testsupport::makeFixedBody("Planet", Eigen::Vector3d(5e8, 0.0, 0.0), globe);
+    m_universe->addEntity(planet);
+
+    struct Case {
+        const char* what;
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers modifiers;
+        QPoint move;
+        double distanceFactor;
+        Eigen::Vector3d rotation;
+        Eigen::Vector3d orbit;
+        double globeDistance; // 0: the view's empty centre
+    };
+    const Eigen::Vector3d none = Eigen::Vector3d::Zero();
+    const Case cases[] = {
+        { "shift+left 100 px down", Qt::LeftButton, Qt::ShiftModifier, { 0, 100 }, std::sqrt(2.0), none, none, 0 },
+        { "shift+left 100 px up", Qt::LeftButton, Qt::ShiftModifier, { 0, -100 }, std::sqrt(0.5), none, none, 0 },
+        // 50 degrees: k = 2.
+        { "right 50 px right", Qt::RightButton, Qt::NoModifier, { 50, 0 }, 1.0, { 0, 1.0, 0 }, none, 0 },
+        { "right 10 px down", Qt::RightButton, Qt::NoModifier, { 0, 10 }, 1.0, { 0.2, 0, 0 }, none, 0 },
+        { "alt+left 50 px right", Qt::LeftButton, Qt::AltModifier, { 50, 0 }, 1.0, { 0, 1.0, 0 }, none, 0 },
+        { "left 30 px down, 20 right", Qt::LeftButton, Qt::NoModifier, { 20, 30 }, 1.0, none, { -0.3, -0.2, 0 }, 0 },
+        { "left at 1.05 R", Qt::LeftButton, Qt::NoModifier, { 20, 30 }, 1.0, none, { -0.15, -0.1, 0 }, 1.05 },
+        { "left at 2 R", Qt::LeftButton, Qt::NoModifier, { 20, 30 }, 1.0, none, { -0.3, -0.2, 0 }, 2.0 },
+        { "left at R", Qt::LeftButton, Qt::NoModifier, { 20, 30 }, 1.0, none, none, 1.0 },
+    };
+    CountedPtr<Entity> emptyCentre(m_view->observer()->center());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_view->observer()->setCenter(c.globeDistance > 0.0 ? CountedPtr<Entity>(planet) : emptyCentre);
+        const Eigen::Vector3d start(0.0, 0.0, c.globeDistance > 0.0 ? c.globeDistance * globeRadius : kCameraDistance);
+        resetCamera(start);
+        const QPoint from(300, 100);
+        drag(from, from + c.move, c.button, c.modifiers);
+        EXPECT_NEAR(m_view->observer()->position().z() / start.z(), c.distanceFactor, 1e-12);
+        EXPECT_LT((m_view->controller()->rotationVelocity() - c.rotation).norm(), 1e-12);
+        EXPECT_LT((m_view->controller()->orbitVelocity() - c.orbit).norm(), 1e-12);
+    }
+}
+
+TEST_F(UniverseViewInputTest, ShiftRightDragScalesTheFieldOfView)
+{
+    struct Case {
+        double startDegrees;
+        int dy;
+        double expectedDegrees;
+        bool reticle;
+    };
+    const Case cases[] = {
+        { 50.0, 200, 50.0 * std::exp(0.2), false }, // 61.07 degrees
+        { 50.0, -100, 50.0 * std::exp(-0.1), false },
+        { 15.0, 50, 15.0 * std::exp(0.05), true },
+        { 89.0, 500, 90.0, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.startDegrees);
+        m_view->setFOV(c.startDegrees * kRadiansPerDegree);
+        m_view->tick(0.25);
+        drag(QPoint(300, 100), QPoint(300, 100 + c.dy), Qt::RightButton, Qt::ShiftModifier);
+        EXPECT_NEAR(m_view->fovY() * kDegreesPerRadian, c.expectedDegrees, 1e-9);
+        EXPECT_EQ(m_view->fovChangeTime() == m_view->tickRealTime(), c.reticle);
+        EXPECT_EQ(m_view->controller()->rotationVelocity(), Eigen::Vector3d::Zero());
+    }
+    EXPECT_NEAR(50.0 * std::exp(0.2), 61.07, 0.005);
+}
+
+TEST_F(UniverseViewInputTest, PinchGesturesReachThePinchHandler)
+{
+    m_view->setFOV(50.0 * kRadiansPerDegree);
+    auto* pinch = new QPinchGesture;
+    pinch->setLastScaleFactor(1.0);
+    pinch->setScaleFactor(1.25);
+    QGestureEvent event({ pinch });
+    EXPECT_TRUE(QCoreApplication::sendEvent(m_view.get(), &event));
+    EXPECT_NEAR(m_view->fovY() * kDegreesPerRadian, 40.0, 1e-5);
+    delete pinch;
+}
+
+TEST_F(UniverseViewInputTest, PanelsKeepTheirClicksAndDrags)
+{
+    CountedPtr<Body> hidden = addSphere("Hidden", 20.0, 1000.0, -100.0);
+    resetCamera();
+    const QPoint onPanel = windowPoint(offAxis(-100.0, 1000.0), 0.0, 1000.0);
+    ASSERT_LT(onPanel.x(), kWidth / 2);
+    ASSERT_EQ(m_view->pickObject(onPanel), hidden.get());
+
+    drag(onPanel, onPanel + QPoint(40, 60), Qt::LeftButton);
+    drag(onPanel, onPanel + QPoint(40, 60), Qt::RightButton);
+    drag(onPanel, onPanel + QPoint(40, 60), Qt::LeftButton, Qt::ShiftModifier);
+    click(onPanel);
+    EXPECT_EQ(m_view->controller()->orbitVelocity(), Eigen::Vector3d::Zero());
+    EXPECT_EQ(m_view->controller()->rotationVelocity(), Eigen::Vector3d::Zero());
+    EXPECT_EQ(m_view->observer()->position().z(), kCameraDistance);
+    EXPECT_EQ(m_view->selectedEntity(), nullptr);
+    EXPECT_TRUE(m_view->markers()->markers().empty());
+}
+
+TEST_F(UniverseViewInputTest, PickingFindsASphereWithinItsLimb)
+{
+    // A sphere of radius 100 at 1000 km on the axis: the limb is
+    // tan(asin(0.1)) / tan(25 deg) x 150 = 32.33 px from the centre.
+    CountedPtr<Body> sphere = addSphere("Sphere", 100.0, 1000.0);
+    const double limb = std::tan(std::asin(0.1)) / kTanHalfFov * (kHeight / 2.0);
+    ASSERT_NEAR(limb, 32.33, 0.01);
+    const QPoint centre(kWidth / 2, kHeight / 2);
+    const int inside = int(std::floor(limb - 1.0));
+    const int outside = int(std::ceil(limb + 1.0));
+    EXPECT_EQ(m_view->pickObject(centre), sphere.get());
+    for (const QPoint& direction : { QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1) }) {
+        SCOPED_TRACE(testing::Message() << direction.x() << ", " << direction.y());
+        EXPECT_EQ(m_view->pickObject(centre + direction * inside), sphere.get());
+        EXPECT_EQ(m_view->pickObject(centre + direction * outside), nullptr);
+    }
+    // Nothing selected: no visualizer to pick.
+    EXPECT_FALSE(m_view->pickAt(centre).visualizer);
+}
+
+TEST_F(UniverseViewInputTest, ShortClicksSelectAndMarkInTheLabelColour)
+{
+    CountedPtr<Body> plain = addSphere("Plain", 20.0, 1000.0, 100.0);
+    CountedPtr<Body> coloured = addSphere("Coloured", 20.0, 1000.0, 160.0);
+    auto info = std::make_unique<BodyInfo>();
+    info->labelColor = Eigen::Vector4f(1.0f, 0.5f, 0.25f, 0.0f);
+    m_catalog.setBodyInfo(QStringLiteral("Coloured"), info.release());
+    const QPoint plainPoint = windowPoint(offAxis(100.0, 1000.0), 0.0, 1000.0);
+    const QPoint colouredPoint = windowPoint(offAxis(160.0, 1000.0), 0.0, 1000.0);
+
+    // Four pixels of motion make a drag.
+    drag(plainPoint, plainPoint + QPoint(0, 4), Qt::LeftButton);
+    EXPECT_EQ(m_view->selectedEntity(), nullptr);
+    m_view->controller()->applyYaw(1.0);
+    drag(plainPoint, plainPoint + QPoint(2, 1), Qt::LeftButton);
+    EXPECT_EQ(m_view->selectedEntity(), plain.get());
+    EXPECT_EQ(m_view->controller()->rotationVelocity(), Eigen::Vector3d::Zero()) << "a click stops the camera";
+
+    click(colouredPoint);
+    EXPECT_EQ(m_view->selectedEntity(), coloured.get());
+    const auto& markers = m_view->markers()->markers();
+    ASSERT_EQ(markers.size(), 2u);
+    EXPECT_EQ(markers[0]->body.get(), plain.get());
+    EXPECT_EQ(markers[0]->color.head<3>(), Eigen::Vector3f(1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(markers[1]->color.head<3>(), Eigen::Vector3f(1.0f, 0.5f, 0.25f));
+    EXPECT_EQ(markers[1]->size, 20.0f);
+    EXPECT_EQ(markers[1]->style, 0);
+    EXPECT_EQ(markers[1]->lifetime, 0.5);
+    EXPECT_EQ(markers[1]->startTime, m_view->tickRealTime());
+
+    // With nobody listening a right click makes no handle (the leak check
+    // would see one) and leaves the selection alone.
+    click(plainPoint, Qt::RightButton);
+    EXPECT_EQ(m_view->selectedEntity(), coloured.get());
+
+    // Empty sky deselects; the tick drops markers half a second old.
+    click(QPoint(kWidth - 10, 10));
+    EXPECT_EQ(m_view->selectedEntity(), nullptr);
+    m_view->tick(0.5);
+    EXPECT_TRUE(markers.empty());
+}
+
+TEST_F(UniverseViewInputTest, ReleaseRightAfterADoubleClickNeitherSelectsNorStops)
+{
+    CountedPtr<Body> body = addSphere("Body", 20.0, 1000.0, 100.0);
+    const QPoint bodyPoint = windowPoint(offAxis(100.0, 1000.0), 0.0, 1000.0);
+    const QPoint empty(kWidth - 10, 10);
+
+    send(QEvent::MouseButtonPress, empty, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, empty, Qt::LeftButton, Qt::NoButton);
+    send(QEvent::MouseButtonDblClick, empty, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, empty, Qt::LeftButton, Qt::NoButton);
+    m_view->controller()->applyYaw(1.0);
+    click(bodyPoint);
+    EXPECT_EQ(m_view->selectedEntity(), nullptr);
+    EXPECT_EQ(m_view->controller()->rotationVelocity().y(), 1.0);
+
+    // A double click on a body selects it and flies there.
+    send(QEvent::MouseButtonPress, bodyPoint, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseButtonDblClick, bodyPoint, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(m_view->selectedEntity(), body.get());
+    EXPECT_TRUE(dynamic_cast<GotoObserverAction*>(m_view->currentAction()));
+    send(QEvent::MouseButtonRelease, bodyPoint, Qt::LeftButton, Qt::NoButton);
+    m_view->setSelectedBody(static_cast<Entity*>(nullptr));
+
+    // Past the guard a click is a click again.
+    QTest::qWait(250);
+    click(bodyPoint);
+    EXPECT_EQ(m_view->selectedEntity(), body.get());
+    EXPECT_EQ(m_view->controller()->rotationVelocity().y(), 0.0);
+}
+
+TEST_F(UniverseViewInputTest, RightClicksOnVisualizersOfTheSelection)
+{
+    // The selected body carries an arrow 200 km along +x and a name label.
+    CountedPtr<Body> selected = addSphere("Ship", 20.0, 1000.0, 60.0);
+    selected->setVisualizer("arrow", makeCounted<FixedVectorVisualizer>(200.0, Eigen::Vector3d::UnitX()));
+    CountedPtr<Entity> marked = testsupport::makeFixedEntity(
+        "Marked", Eigen::Vector3d(offAxis(10.0, 1000.0), offAxis(60.0, 1000.0), kCameraDistance - 1000.0));
+    const CountedPtr<TextureFont> font = makeCounted<TextureFont>();
+    auto label = makeCounted<LabelVisualizer>(std::string("Marked"), font.get(), Spectrum(1, 1, 1), 6.0f);
+    // The icon is what a click finds.
+    label->labelGeometry()->setIcon(new TextureMap("icon", nullptr, TextureProperties()));
+    marked->setVisualizer("label", label);
+    m_universe->addEntity(marked);
+
+    CountedPtr<Body> other = addSphere("Other", 20.0, 1000.0, 140.0);
+    const QPoint onOther = windowPoint(offAxis(140.0, 1000.0), 0.0, 1000.0);
+    qRegisterMetaType<VectorVisualizerObject*>();
+    qRegisterMetaType<BodyObject*>();
+    QSignalSpy vectorMenu(m_view.get(), &UniverseView::vectorMenuTriggered);
+    QSignalSpy bodyMenu(m_view.get(), &UniverseView::contextMenuTriggered);
+    // Handles that reach no QML engine are freed here.
+    const auto takeBody
+        = [&](int i) { return std::unique_ptr<BodyObject>(qvariant_cast<BodyObject*>(bodyMenu[i][2])); };
+    const QPoint onArrow = windowPoint(offAxis(60.0, 1000.0) + 150.0, 0.0, 1000.0);
+
+    // Without a selection the arrow is not looked at, nor hit as a body.
+    click(onArrow, Qt::RightButton);
+    EXPECT_TRUE(vectorMenu.isEmpty());
+    EXPECT_TRUE(bodyMenu.isEmpty());
+
+    m_view->setSelectedBody(selected.get());
+    ASSERT_EQ(m_view->pickAt(onArrow).name, "arrow");
+    click(onArrow, Qt::RightButton);
+    ASSERT_EQ(vectorMenu.size(), 1);
+    EXPECT_EQ(vectorMenu[0][0].toInt(), onArrow.x());
+    EXPECT_EQ(vectorMenu[0][1].toInt(), onArrow.y());
+    EXPECT_EQ(vectorMenu[0][3].toString(), QStringLiteral("arrow"));
+    std::unique_ptr<VectorVisualizerObject> handle(qvariant_cast<VectorVisualizerObject*>(vectorMenu[0][2]));
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(handle->visualizer(), selected->visualizer("arrow"));
+    EXPECT_EQ(handle->parent(), nullptr);
+    EXPECT_EQ(QQmlEngine::objectOwnership(handle.get()), QQmlEngine::JavaScriptOwnership);
+    EXPECT_TRUE(bodyMenu.isEmpty());
+
+    // Another body opens its own menu.
+    click(onOther, Qt::RightButton);
+    ASSERT_EQ(bodyMenu.size(), 1);
+    EXPECT_EQ(bodyMenu[0][0].toInt(), onOther.x());
+    EXPECT_EQ(bodyMenu[0][1].toInt(), onOther.y());
+    std::unique_ptr<BodyObject> otherHandle = takeBody(0);
+    ASSERT_TRUE(otherHandle);
+    EXPECT_EQ(otherHandle->body(), other.get());
+    EXPECT_EQ(otherHandle->parent(), nullptr);
+    EXPECT_EQ(QQmlEngine::objectOwnership(otherHandle.get()), QQmlEngine::JavaScriptOwnership);
+    EXPECT_EQ(vectorMenu.size(), 1);
+
+    // A left click on the arrow selects it and keeps the body.
+    click(onArrow);
+    EXPECT_EQ(m_view->selectedEntity(), selected.get());
+    EXPECT_EQ(m_view->selectedVisualizerName(), QStringLiteral("arrow"));
+
+    // Labels are found by the scene's pick, as their body: no arrow menu.
+    m_view->setSelectedBody(marked.get());
+    const QPoint onLabel = windowPoint(offAxis(10.0, 1000.0), offAxis(60.0, 1000.0), 1000.0);
+    EXPECT_FALSE(m_view->pickAt(onLabel).visualizer);
+    ASSERT_EQ(m_view->pickObject(onLabel), marked.get());
+    click(onLabel, Qt::RightButton);
+    EXPECT_EQ(vectorMenu.size(), 1);
+    ASSERT_EQ(bodyMenu.size(), 2);
+    EXPECT_EQ(takeBody(1)->body(), marked.get());
+}
+
+TEST_F(UniverseViewInputTest, HeldKeysTurnAndZoomTheCamera)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> presses;
+        std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> releases;
+        Eigen::Vector3d rotation; // given by a tick of 0.1 s: 3.5 rad/s x 0.1
+        double distanceFactor;
+    };
+    const double step = std::pow(2.0, 0.02);
+    const Case cases[] = {
+        { "roll left", { { Qt::Key_Left, Qt::NoModifier } }, {}, { 0, 0, 0.35 }, 1.0 },
+        { "roll right", { { Qt::Key_Right, Qt::NoModifier } }, {}, { 0, 0, -0.35 }, 1.0 },
+        { "pitch up", { { Qt::Key_Up, Qt::NoModifier } }, {}, { 0.35, 0, 0 }, 1.0 },
+        { "pitch down", { { Qt::Key_Down, Qt::NoModifier } }, {}, { -0.35, 0, 0 }, 1.0 },
+        { "roll left with pitch up only rolls", { { Qt::Key_Left, Qt::NoModifier }, { Qt::Key_Up, Qt::NoModifier } },
+            {}, { 0, 0, 0.35 }, 1.0 },
+        { "zoom in", { { Qt::Key_Up, Qt::ShiftModifier } }, {}, { 0, 0, 0 }, 1.0 / step },
+        { "zoom out", { { Qt::Key_Down, Qt::ShiftModifier } }, {}, { 0, 0, 0 }, step },
+        { "Up released after Shift stops the zoom", { { Qt::Key_Up, Qt::ShiftModifier } },
+            { { Qt::Key_Up, Qt::NoModifier } }, { 0, 0, 0 }, 1.0 },
+        { "Down released after Shift stops the zoom", { { Qt::Key_Down, Qt::ShiftModifier } },
+            { { Qt::Key_Down, Qt::NoModifier } }, { 0, 0, 0 }, 1.0 },
+        { "Left released", { { Qt::Key_Left, Qt::NoModifier } }, { { Qt::Key_Left, Qt::NoModifier } }, { 0, 0, 0 },
+            1.0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetCamera();
+        for (const auto& press : c.presses) {
+            QTest::keyPress(m_view.get(), press.first, press.second);
+        }
+        for (const auto& release : c.releases) {
+            QTest::keyRelease(m_view.get(), release.first, release.second);
+        }
+        m_view->tick(0.1);
+        // The controller damps what the keys gave over the same tick.
+        const double decay = std::exp(-0.1 * m_view->controller()->damping());
+        EXPECT_LT((m_view->controller()->rotationVelocity() - c.rotation * decay).norm(), 1e-12);
+        EXPECT_NEAR(m_view->observer()->position().z() / kCameraDistance, c.distanceFactor, 1e-6);
+        // Let go of everything for the next case.
+        for (Qt::Key key : { Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down }) {
+            QTest::keyRelease(m_view.get(), key, Qt::NoModifier);
+        }
+    }
+}
+
+TEST_F(UniverseViewInputTest, ReleasedKeysStepTheStarsAndToggleWireframe)
+{
+    m_settings->setLimitingMagnitude(10.0);
+    for (int i = 0; i < 60; ++i) {
+        QTest::keyClick(m_view.get(), ']');
+    }
+    EXPECT_EQ(m_settings->limitingMagnitude(), 13.0);
+    for (int i = 0; i < 60; ++i) {
+        QTest::keyClick(m_view.get(), '[');
+    }
+    EXPECT_EQ(m_settings->limitingMagnitude(), 3.0);
+
+    QTest::keyClick(m_view.get(), Qt::Key_W, Qt::AltModifier);
+    EXPECT_FALSE(m_view->isWireframe());
+    QTest::keyClick(m_view.get(), Qt::Key_W, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(m_view->isWireframe());
+    QTest::keyClick(m_view.get(), Qt::Key_W, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(m_view->isWireframe());
+}
+
+TEST_F(UniverseViewInputTest, EscapeCancelsTheActionThenHidesTheGallery)
+{
+    m_view->setCurrentAction(
+        makeCounted<RotateObserverAction>(m_view->observer(), Eigen::Vector3d::UnitY(), 1.0, 10.0, m_view->realTime()));
+    m_view->setGalleryVisible(true);
+    QTest::keyClick(m_view.get(), Qt::Key_Escape);
+    EXPECT_EQ(m_view->statusMessage(), QStringLiteral("Motion canceled"));
+    EXPECT_EQ(m_view->currentAction(), nullptr);
+    EXPECT_FALSE(m_view->isGalleryVisible());
+
+    m_view->setStatusMessage(QString());
+    m_view->setGalleryVisible(true);
+    QTest::keyClick(m_view.get(), Qt::Key_Escape);
+    EXPECT_EQ(m_view->statusMessage(), QString());
+    EXPECT_FALSE(m_view->isGalleryVisible());
+}
+
+TEST_F(UniverseViewInputTest, KeysGoToANamedFocusItemOnly)
+{
+    QQuickItem* field = m_view->rootObject()->findChild<QQuickItem*>(QStringLiteral("field"));
+    ASSERT_TRUE(field);
+    field->forceActiveFocus();
+    ASSERT_EQ(m_view->activeFocusItem(), field);
+
+    m_settings->setLimitingMagnitude(10.0);
+    QTest::keyClick(m_view.get(), ']');
+    QTest::keyPress(m_view.get(), Qt::Key_Left);
+    m_view->tick(0.1);
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("]"));
+    EXPECT_EQ(m_settings->limitingMagnitude(), 10.0);
+    EXPECT_EQ(m_view->controller()->rotationVelocity(), Eigen::Vector3d::Zero());
+    QTest::keyRelease(m_view.get(), Qt::Key_Left);
+}
+
+TEST_F(UniverseViewInputTest, SelectionByNameAndEntity)
+{
+    CountedPtr<Body> earth = addSphere("Earth", 10.0, 1000.0);
+    CountedPtr<Body> mars = addSphere("Mars", 10.0, 1000.0, 50.0);
+    m_view->setSelectedBody(QStringLiteral("EARTH"));
+    EXPECT_EQ(m_view->selectedEntity(), earth.get());
+    m_view->setSelectedBody(QStringLiteral("Vulcan"));
+    EXPECT_EQ(m_view->selectedEntity(), earth.get());
+    m_view->setSelectedBody(mars.get());
+    EXPECT_EQ(m_view->selectedEntity(), mars.get());
+    m_view->setSelectedBody(static_cast<Entity*>(nullptr));
+    EXPECT_EQ(m_view->selectedEntity(), nullptr);
+
+    BodyObject marsHandle(mars.get());
+    BodyObject emptyHandle;
+    m_view->setSelectedBody(&marsHandle);
+    EXPECT_EQ(m_view->selectedEntity(), mars.get());
+    m_view->setSelectedBody(&emptyHandle);
+    EXPECT_EQ(m_view->selectedEntity(), nullptr);
+    m_view->setSelectedBody(&marsHandle);
+    m_view->setSelectedBody(static_cast<BodyObject*>(nullptr));
+    EXPECT_EQ(m_view->selectedEntity(), nullptr);
+
+    EXPECT_FALSE(m_view->isGalleryVisible());
+    m_view->toggleGallery();
+    EXPECT_TRUE(m_view->isGalleryVisible());
+    m_view->toggleGallery();
+    EXPECT_FALSE(m_view->isGalleryVisible());
+}
+
+TEST_F(UniverseViewInputTest, GalleryTakesTheMouseWhileOpen)
+{
+    CountedPtr<Body> earth = addSphere("Earth", 10.0, 1000.0);
+    CountedPtr<Body> mars = addSphere("Mars", 10.0, 1000.0, 50.0);
+    GalleryOverlay* gallery = m_view->gallery();
+    for (int i = 0; i < 40; ++i) {
+        gallery->addImage(nullptr, i == 17 ? "mars" : "tile " + std::to_string(i));
+    }
+    // The gallery's camera: 45 degrees high, 4.983 back along +z.
+    const auto tilePoint = [&](const Eigen::Vector3f& point) {
+        const double f = 1.0 / std::tan(kPi / 8.0);
+        const Eigen::Vector3d eye = point.cast<double>() + Eigen::Vector3d(0.0, 0.0, gallery->viewOffset());
+        const double aspect = double(kWidth) / kHeight;
+        return QPoint(int(kWidth / 2.0 * (1.0 + f / aspect * eye.x() / -eye.z())),
+            int(kHeight / 2.0 * (1.0 - f * eye.y() / -eye.z())));
+    };
+    const QPoint marsTile = tilePoint(gallery->tileCentre(17));
+    const QPoint gap = tilePoint((gallery->tileCentre(17) + gallery->tileCentre(18)) / 2.0f);
+    ASSERT_GT(marsTile.x(), kWidth / 2) << "right of the panel";
+
+    m_view->setSelectedBody(earth.get());
+    m_view->setGalleryVisible(true);
+    m_view->tick(1.0);
+    // The first move over the window enters the panels' hover area.
+    send(QEvent::MouseMove, marsTile + QPoint(1, 0), Qt::NoButton, Qt::NoButton);
+    send(QEvent::MouseMove, marsTile, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(gallery->hoverIndex(), 17);
+    EXPECT_EQ(m_view->controller()->orbitVelocity(), Eigen::Vector3d::Zero());
+
+    // Outside every tile: the gallery closes and the selection stays.
+    click(gap);
+    EXPECT_FALSE(m_view->isGalleryVisible());
+    EXPECT_EQ(m_view->selectedEntity(), earth.get());
+    EXPECT_EQ(m_view->currentAction(), nullptr);
+
+    m_view->setGalleryVisible(true);
+    m_view->tick(1.0);
+    click(marsTile);
+    EXPECT_FALSE(m_view->isGalleryVisible());
+    EXPECT_EQ(m_view->selectedEntity(), mars.get());
+    EXPECT_TRUE(dynamic_cast<GotoObserverAction*>(m_view->currentAction()));
+    EXPECT_EQ(gallery->pressedIndex(), 17);
+    m_view->tick(0.5);
+    EXPECT_NEAR(gallery->tileHalfSize(17) / gallery->tileHalfSize(18), 2.5, 1e-5);
+}
+
+} // namespace
