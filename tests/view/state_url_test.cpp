@@ -17,13 +17,8 @@ QUrl throughText(const QUrl& url)
 
 TEST(StateUrl, NamesOfAnyTextComeBackAsTheyWere)
 {
-<<<<<<< HEAD
     const char* names[]
         = { "Mars Express", "A&B=C", "50% Sat", "50%25 Sat", "\xc3\x89ris", "//Odd", "/Lead", "Sat:1", "a+b", "x#y?z" };
-=======
-    const char* names[] = { "Mars Express", "A&B=C", "50% Sat", "50%25 Sat", "\xc3\x89ris", "//Odd", "/Lead",
-        "Sat:1", "a+b", "x#y?z" };
->>>>>>> s18-56
     for (const char* name : names) {
         SCOPED_TRACE(name);
         StateUrlRecord record;
@@ -110,13 +105,8 @@ TEST(StateUrl, WrittenItemsFollowTheTable)
         "&jd=2451545.500000&x=1.000000&y=-2.500000&z=100000000.000000&qw=0.500000&qx=-0.500000&qy=0.500000"
         "&qz=-0.500000&ts=0.001&fov=33.3333");
     for (int mode : { 0, 1, 2, 3, 4, 5, -1 }) {
-<<<<<<< HEAD
         EXPECT_EQ(stateUrlFrameWord(mode),
             QStringList({ "icrf", "bfix", "synodic", "track", "tracklev", "icrf", "icrf" })[mode < 0 ? 6 : mode]);
-=======
-        EXPECT_EQ(stateUrlFrameWord(mode), QStringList({ "icrf", "bfix", "synodic", "track", "tracklev", "icrf",
-                                               "icrf" })[mode < 0 ? 6 : mode]);
->>>>>>> s18-56
     }
 }
 
