@@ -2,9 +2,19 @@
 
 #include "app/observations/spice_sensor.h"
 #include "common/constants.h"
+#include "tavril/geometry/world_geometry.h"
+#include "tavril/render/gl_capabilities.h"
+#include "tavril/render/line_strip_sink.h"
+#include "tavril/render/material.h"
+#include "tavril/render/render_context.h"
+#include "tavril/render/vertex_layout.h"
+#include "tavril/render/view_projection.h"
+#include "tavril/scene/debug_log.h"
 #include "tavril/scene/entity.h"
 #include "tavril/scene/state_vector.h"
 #include "tavril/visualizers/frustum_shape.h"
+
+#include <GL/glew.h>
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +37,13 @@ constexpr double kTrackTolerance = 1.0e-12;
 // Each footprint stays in its sensor's windows for a second.
 constexpr double kFootprintWindow = 1.0;
 constexpr double kMetersPerKilometer = 1000.0;
+// The fill globe lies a hundredth outside the target, so that it covers the surface it paints.
+constexpr float kFillGlobeScale = 1.01f;
+// Volumes are counted in the stencil's low seven bits; the top bit carries
+// "marked" between batches, so that no count ever wraps round to 0.
+constexpr GLuint kCountBits = 0x7F;
+constexpr GLuint kCarryBit = 0x80;
+constexpr int kVolumesPerBatch = 127;
 
 bool tracesRim(int shape)
 {
@@ -143,6 +160,7 @@ SwathTrack swathTrack(const Eigen::Vector3d& relativeVelocity, const Eigen::Vect
 
 StoredSensorObservations::StoredSensorObservations()
     : m_colorScheme(tavril::ResolutionMap)
+    , m_sink(&tavril::LineStripSink::gl())
 {
     setDepthSpanPolicy(SplitAcrossSpans);
 }
@@ -670,6 +688,457 @@ int StoredSensorObservations::computeSwath(double t0, double t1)
     return Computed;
 }
 
-void StoredSensorObservations::render(tavril::RenderContext& /*rc*/, double /*t*/)
+int shownSwathStep(const SwathRecord& swath, double t)
 {
+    if (t >= swath.endTime) {
+        return int(swath.stepTimes.size()) - 1;
+    }
+    const auto after = std::upper_bound(swath.stepTimes.begin(), swath.stepTimes.end(), t);
+    return int(after - swath.stepTimes.begin()) - 1;
+}
+
+tavril::Spectrum swathStepColor(const SwathRecord& swath, int step)
+{
+    if (swath.stepColors.empty()) {
+        return tavril::Spectrum::White();
+    }
+    const auto after = std::upper_bound(swath.colorRunStarts.begin(), swath.colorRunStarts.end(), step);
+    const std::size_t run
+        = after == swath.colorRunStarts.begin() ? 0 : std::size_t(after - swath.colorRunStarts.begin()) - 1;
+    return swath.stepColors[std::min(run, swath.stepColors.size() - 1)];
+}
+
+void StoredSensorObservations::setLineStripSink(tavril::LineStripSink* sink)
+{
+    m_sink = sink ? sink : &tavril::LineStripSink::gl();
+}
+
+bool StoredSensorObservations::hasPlacement() const
+{
+    return m_sensor && m_sensor->source() && m_sensor->target();
+}
+
+void StoredSensorObservations::render(tavril::RenderContext& rc, double t)
+{
+    // The renderer calls a translucent item in both passes; drawing in one keeps its opacity what it says.
+    if (rc.renderPass() != (isOpaque() ? 0 : 1)) {
+        return;
+    }
+    m_drawPoseValid = false;
+    if (!m_fillInObservations) {
+        drawOutlines(rc, t);
+        return;
+    }
+    if (tavril::GLCapabilities::current().stencilBits > 0) {
+        drawFilled(rc, t);
+        return;
+    }
+    if (!m_reportedNoStencil) {
+        // Without stencil bits the test passes everywhere and the whole globe would be painted.
+        tavril::debugLog("Stored observations: no stencil buffer, filled observations are drawn as outlines\n");
+        m_reportedNoStencil = true;
+    }
+    drawOutlines(rc, t);
+}
+
+void StoredSensorObservations::buildCurrentCap(double t, const SwathRecord& swath, bool scaled)
+{
+    m_currentCap.clear();
+    if (!m_drawPoseValid || m_drawPoseTime != t) {
+        if (!pose(t, m_drawPose)) {
+            return;
+        }
+        m_drawTrack = swathTrack(
+            m_drawPose.instrumentToInertial.transpose() * m_drawPose.relativeVelocity, m_sensor->boresight());
+        m_drawToReference = toReference(m_drawPose, Family::Swath);
+        m_drawPoseTime = t;
+        m_drawPoseValid = true;
+    }
+    // The sensor's own range, not the tracked one.
+    buildEndCap(m_drawPose, m_drawTrack, swath, m_sensor->range(), m_drawToReference,
+        scaled ? double(m_shadowVolumeScaleFactor) : 1.0, m_currentCap);
+}
+
+void StoredSensorObservations::drawOutlines(tavril::RenderContext& rc, double t)
+{
+    const bool placed = hasPlacement();
+    tavril::Material material;
+    material.lightingModel = tavril::Material::StandardLighting;
+    for (const FootprintRecord& footprint : m_footprints) {
+        if (!(t > footprint.time)) {
+            continue;
+        }
+        material.diffuse = footprint.color;
+        material.opacity = footprint.opacity;
+        rc.setVertexInfo(tavril::VertexLayout::PositionLayout());
+        rc.bindMaterial(material);
+        rc.validateState();
+        // Records stored without a source or a target have nothing to show.
+        if (!placed || footprint.points.empty()) {
+            continue;
+        }
+        rc.pushModelView();
+        rc.rotateModelView(m_footprintReferenceOrientation.conjugate().cast<float>());
+        glDisable(GL_CULL_FACE);
+        if (footprint.opacity > 0.0f) {
+            m_sink->beginStrip();
+            for (const Eigen::Vector3d& point : footprint.points) {
+                m_sink->vertex(point);
+            }
+            m_sink->vertex(footprint.points.front());
+            m_sink->endStrip();
+        }
+        glEnable(GL_CULL_FACE);
+        rc.popModelView();
+    }
+
+    material.diffuse = tavril::Spectrum::White();
+    for (const SwathRecord& swath : m_swaths) {
+        if (!(t > swath.startTime)) {
+            continue;
+        }
+        material.opacity = swath.opacity;
+        rc.setVertexInfo(tavril::VertexLayout::PositionColorLayout());
+        rc.bindMaterial(material);
+        rc.validateState();
+        if (!placed || swath.startCap.empty()) {
+            continue;
+        }
+        rc.pushModelView();
+        rc.rotateModelView(m_swathReferenceOrientation.conjugate().cast<float>());
+        if (swath.opacity > 0.0f) {
+            material.opacity = 1.0f;
+            rc.bindMaterial(material);
+            rc.validateState();
+            drawSwathOutline(swath, t);
+        }
+        rc.popModelView();
+    }
+}
+
+void StoredSensorObservations::drawSwathOutline(const SwathRecord& swath, double t)
+{
+    const int shown = shownSwathStep(swath, t);
+    const bool complete = t >= swath.endTime;
+    if (!complete) {
+        buildCurrentCap(t, swath, false);
+    }
+    const std::vector<Eigen::Vector3d>& leadingCap = complete ? swath.endCap : m_currentCap;
+    auto color = [this, &swath](int step) {
+        const tavril::Spectrum c = swathStepColor(swath, step);
+        m_sink->color(Eigen::Vector4f(c.red(), c.green(), c.blue(), 1.0f));
+    };
+    m_sink->beginStrip();
+    color(0);
+    for (auto p = swath.startCap.rbegin(); p != swath.startCap.rend(); ++p) {
+        m_sink->vertex(*p);
+    }
+    for (int k = 0; k <= shown; ++k) {
+        color(k);
+        m_sink->vertex(swath.maxSideEdge[std::size_t(k)]);
+    }
+    for (auto p = leadingCap.rbegin(); p != leadingCap.rend(); ++p) {
+        m_sink->vertex(*p);
+    }
+    for (int k = shown; k >= 0; --k) {
+        color(k);
+        m_sink->vertex(swath.minSideEdge[std::size_t(k)]);
+    }
+    m_sink->vertex(swath.startCap.back());
+    m_sink->endStrip();
+}
+
+namespace {
+
+void vertex(const Eigen::Vector3d& point)
+{
+    glVertex3d(point.x(), point.y(), point.z());
+}
+
+// Counts, per pixel of the surface, the volumes that hold it: a back face
+// behind the surface takes one away, a front face behind it adds one back.
+void beginStencilCount()
+{
+    glDisable(GL_CULL_FACE);
+    glStencilMask(0xFF);
+    glClearStencil(0);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_ALWAYS, 0, 0xFF);
+    glStencilOpSeparate(GL_BACK, GL_KEEP, GL_DECR_WRAP, GL_KEEP);
+    glStencilOpSeparate(GL_FRONT, GL_KEEP, GL_INCR_WRAP, GL_KEEP);
+    glStencilMask(kCountBits);
+}
+
+// Sets the carry bit wherever the low bits count a volume, then clears them
+// for the next batch.
+void carryStencilCount(tavril::RenderContext& rc)
+{
+    glStencilFunc(GL_NOTEQUAL, int(kCarryBit), kCountBits);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    glStencilMask(kCarryBit);
+    GLboolean depthTest = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_TEST, &depthTest);
+    glDisable(GL_DEPTH_TEST);
+    rc.pushProjection();
+    rc.setProjection(tavril::ViewProjection::createOrthographic2D(-1.0f, 1.0f, -1.0f, 1.0f));
+    rc.pushModelView();
+    rc.setModelView(Eigen::Matrix4f::Identity());
+    rc.validateState();
+    glBegin(GL_QUADS);
+    glVertex3f(-1.0f, -1.0f, 0.0f);
+    glVertex3f(1.0f, -1.0f, 0.0f);
+    glVertex3f(1.0f, 1.0f, 0.0f);
+    glVertex3f(-1.0f, 1.0f, 0.0f);
+    glEnd();
+    rc.popModelView();
+    rc.popProjection();
+    if (depthTest) {
+        glEnable(GL_DEPTH_TEST);
+    }
+    glStencilMask(kCountBits);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    glStencilFunc(GL_ALWAYS, 0, 0xFF);
+    glStencilOpSeparate(GL_BACK, GL_KEEP, GL_DECR_WRAP, GL_KEEP);
+    glStencilOpSeparate(GL_FRONT, GL_KEEP, GL_INCR_WRAP, GL_KEEP);
+}
+
+void endStencilCount()
+{
+    glEnable(GL_CULL_FACE);
+    glStencilMask(0xFF);
+    glDisable(GL_STENCIL_TEST);
+}
+
+} // namespace
+
+void StoredSensorObservations::countVolume(tavril::RenderContext& rc)
+{
+    if (++m_volumesInBatch == kVolumesPerBatch) {
+        carryStencilCount(rc);
+        m_volumesInBatch = 0;
+    }
+}
+
+void StoredSensorObservations::drawFilled(tavril::RenderContext& rc, double t)
+{
+    const int colors = m_showResWithColor ? m_colorScheme.colorCount() : 1;
+    for (int c = 0; c < colors; ++c) {
+        const tavril::Spectrum fillColor = m_showResWithColor ? m_colorScheme.colorAt(c) : m_footprintColor;
+        // The volumes leave the model-view as they found it: the target's own axes.
+        if (drawFootprintVolumes(rc, t, c)) {
+            fillPass(rc, t, fillColor);
+            endStencilCount();
+        }
+        if (drawSwathVolumes(rc, t, c)) {
+            fillPass(rc, t, fillColor);
+            endStencilCount();
+        }
+    }
+}
+
+bool StoredSensorObservations::drawFootprintVolumes(tavril::RenderContext& rc, double t, int colorIndex)
+{
+    if (!hasPlacement()) {
+        return false;
+    }
+    const tavril::Spectrum color = m_colorScheme.colorAt(colorIndex);
+    bool counting = false;
+    for (const FootprintRecord& footprint : m_footprints) {
+        if (!(t > footprint.time) || footprint.points.empty()) {
+            continue;
+        }
+        if (!counting) {
+            tavril::Material material;
+            material.opacity = footprint.opacity;
+            rc.setVertexInfo(tavril::VertexLayout::PositionLayout());
+            rc.bindMaterial(material);
+            rc.validateState();
+            rc.pushModelView();
+            rc.rotateModelView(m_footprintReferenceOrientation.conjugate().cast<float>());
+            beginStencilCount();
+            m_volumesInBatch = 0;
+            counting = true;
+        }
+        if (m_showResWithColor && footprint.color != color) {
+            continue;
+        }
+        // The sides from the centre out, then the cap: the stored points lie
+        // above the surface, so the volume holds the area it marks.
+        glBegin(GL_TRIANGLE_FAN);
+        vertex(Eigen::Vector3d::Zero());
+        for (const Eigen::Vector3d& point : footprint.points) {
+            vertex(point);
+        }
+        vertex(footprint.points.front());
+        glEnd();
+        glBegin(GL_POLYGON);
+        for (auto p = footprint.points.rbegin(); p != footprint.points.rend(); ++p) {
+            vertex(*p);
+        }
+        vertex(footprint.points.back());
+        glEnd();
+        countVolume(rc);
+    }
+    if (counting) {
+        rc.popModelView();
+    }
+    return counting;
+}
+
+bool StoredSensorObservations::drawSwathVolumes(tavril::RenderContext& rc, double t, int colorIndex)
+{
+    if (!hasPlacement()) {
+        return false;
+    }
+    const tavril::Spectrum color = m_colorScheme.colorAt(colorIndex);
+    bool counting = false;
+    for (const SwathRecord& swath : m_swaths) {
+        if (!(t > swath.startTime) || swath.startCap.empty()) {
+            continue;
+        }
+        if (!counting) {
+            tavril::Material material;
+            material.opacity = swath.opacity;
+            rc.setVertexInfo(tavril::VertexLayout::PositionLayout());
+            rc.bindMaterial(material);
+            rc.validateState();
+            rc.pushModelView();
+            rc.rotateModelView(m_swathReferenceOrientation.conjugate().cast<float>());
+            beginStencilCount();
+            m_volumesInBatch = 0;
+            counting = true;
+        }
+        if (!(swath.opacity > 0.0f)) {
+            continue;
+        }
+        const int shown = shownSwathStep(swath, t);
+        const bool complete = t >= swath.endTime;
+        if (!complete) {
+            buildCurrentCap(t, swath, true);
+        }
+        const int lastStep = int(swath.stepTimes.size()) - 1;
+        const bool byRun = m_showResWithColor && shown >= 0;
+        const std::size_t runs = byRun ? swath.colorRunStarts.size() : 1;
+        for (std::size_t j = 0; j < runs; ++j) {
+            const int first = byRun ? swath.colorRunStarts[j] : 0;
+            const bool lastRun = j + 1 == runs;
+            const int end = lastRun ? lastStep + 1 : swath.colorRunStarts[j + 1];
+            // A run the swath has not reached yet has nothing to show.
+            if (!((shown < 0 && first == 0) || shown >= first)) {
+                continue;
+            }
+            if (m_showResWithColor && swath.stepColors.at(j) != color) {
+                continue;
+            }
+            const int last = lastRun ? shown : std::min(end, shown);
+            drawSwathRun(swath, first, last, shown, complete, last != end);
+            countVolume(rc);
+        }
+    }
+    if (counting) {
+        rc.popModelView();
+    }
+    return counting;
+}
+
+void StoredSensorObservations::drawSwathRun(
+    const SwathRecord& swath, int first, int last, int shown, bool complete, bool leading)
+{
+    // The run closes with the end cap when it reaches the swath's end, with
+    // the current cap when it reaches where the swath has grown to.
+    const std::vector<Eigen::Vector3d>* cap = nullptr;
+    if (complete && last == shown) {
+        cap = &swath.endCap;
+    } else if (!complete && leading) {
+        cap = &m_currentCap;
+    }
+    const bool fromStart = first == 0;
+    const auto edge = [](const std::vector<Eigen::Vector3d>& points, int k) { return points[std::size_t(k)]; };
+
+    glBegin(GL_TRIANGLE_FAN);
+    vertex(Eigen::Vector3d::Zero());
+    if (fromStart) {
+        for (const Eigen::Vector3d& point : swath.startCap) {
+            vertex(point);
+        }
+    } else {
+        vertex(edge(swath.minSideEdge, first));
+    }
+    for (int k = first; k <= last; ++k) {
+        vertex(edge(swath.maxSideEdge, k));
+    }
+    if (cap == &swath.endCap) {
+        for (const Eigen::Vector3d& point : swath.endCap) {
+            vertex(point);
+        }
+    } else if (cap) {
+        for (auto p = cap->rbegin(); p != cap->rend(); ++p) {
+            vertex(*p);
+        }
+    }
+    for (int k = last; k >= first; --k) {
+        vertex(edge(swath.minSideEdge, k));
+    }
+    if (fromStart) {
+        vertex(swath.startCap.back());
+    }
+    glEnd();
+
+    if (fromStart && swath.startCap.size() > 2) {
+        glBegin(GL_TRIANGLE_FAN);
+        for (const Eigen::Vector3d& point : swath.startCap) {
+            vertex(point);
+        }
+        glEnd();
+    }
+    glBegin(GL_TRIANGLE_STRIP);
+    if (fromStart) {
+        vertex(swath.startCap.front());
+        vertex(swath.startCap.back());
+    }
+    for (int k = first; k <= last; ++k) {
+        vertex(edge(swath.maxSideEdge, k));
+        vertex(edge(swath.minSideEdge, k));
+    }
+    if (cap && !cap->empty()) {
+        vertex(cap->back());
+        vertex(cap->front());
+    }
+    glEnd();
+    if (cap && (cap == &m_currentCap || cap->size() > 2)) {
+        glBegin(GL_TRIANGLE_FAN);
+        for (const Eigen::Vector3d& point : *cap) {
+            vertex(point);
+        }
+        glEnd();
+    }
+}
+
+void StoredSensorObservations::fillPass(tavril::RenderContext& rc, double t, const tavril::Spectrum& fillColor)
+{
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glStencilFunc(GL_NOTEQUAL, 0, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    glStencilMask(0xFF);
+    glEnable(GL_CULL_FACE);
+    const tavril::Geometry* shape = m_sensor->target()->geometry();
+    if (!shape || !shape->isEllipsoidal()) {
+        return;
+    }
+    // A globe of its own, drawn in the target's axes: the target keeps its geometry untouched.
+    if (!m_fillGlobe) {
+        m_fillGlobe = tavril::makeCounted<tavril::WorldGeometry>();
+    }
+    m_fillGlobe->setEllipsoidAxes(2.0f * kFillGlobeScale * shape->ellipsoid().semiAxes().cast<float>());
+    m_fillGlobe->material()->diffuse = fillColor;
+    m_fillGlobe->material()->opacity = m_fillOpacity;
+    // A globe draws its surface in the opaque pass; a translucent fill is drawn in the other.
+    const int pass = rc.renderPass();
+    rc.setRenderPass(0);
+    m_fillGlobe->render(rc, t);
+    rc.setRenderPass(pass);
 }

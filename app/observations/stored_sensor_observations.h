@@ -15,7 +15,9 @@ class SpiceSensor;
 
 namespace tavril {
 class Entity;
-}
+class LineStripSink;
+class WorldGeometry;
+} // namespace tavril
 
 // Where a sensor's field of view fell on its target at one instant.
 struct FootprintRecord {
@@ -117,6 +119,13 @@ struct SwathTrack {
 };
 SwathTrack swathTrack(const Eigen::Vector3d& relativeVelocity, const Eigen::Vector3d& boresight);
 
+// The last edge step of a swath shown at t: all of them (the last index)
+// from its end time on, else the last step whose instant is not after t, or
+// −1 before the first step.
+int shownSwathStep(const SwathRecord& swath, double t);
+// The colour of a swath's step: that of the run the step falls in; white without colours.
+tavril::Spectrum swathStepColor(const SwathRecord& swath, int step);
+
 // The footprints, swaths and sky outlines a SPICE sensor made over groups of
 // instants, computed once (normally while a catalog loads) and kept. Points
 // on the target are kept about its centre in its axes at a reference instant
@@ -183,7 +192,24 @@ public:
         double initialRange, const Eigen::Matrix3d& targetToReference, double scale,
         std::vector<Eigen::Vector3d>& cap) const;
 
+    // Replays what is stored at t: footprints past their instant, swaths
+    // grown up to t, as outlines or (filling in, with a stencil buffer) as
+    // areas painted on the target's globe. Drawn in the opaque pass when
+    // opaque, else in the translucent one only.
     void render(tavril::RenderContext& rc, double t) override;
+    void drawOutlines(tavril::RenderContext& rc, double t);
+    void drawFilled(tavril::RenderContext& rc, double t);
+    // Paints the target's globe, a hundredth larger, where the stencil count
+    // is not 0; nothing for a target that is not ellipsoidal.
+    void fillPass(tavril::RenderContext& rc, double t, const tavril::Spectrum& fillColor);
+    // Fills currentCap with the leading edge of an unfinished swath at t
+    // (the end cap's construction at t); the pose at t is taken once per draw
+    // and shared by every swath.
+    void buildCurrentCap(double t, const SwathRecord& swath, bool scaled);
+    const std::vector<Eigen::Vector3d>& currentCap() const { return m_currentCap; }
+    // Where outlines go: GL (null) or a recorder.
+    void setLineStripSink(tavril::LineStripSink* sink);
+
     // Always in view.
     float boundingSphereRadius() const override;
     // Opaque fill, unless coloured by resolution.
@@ -316,6 +342,28 @@ private:
     double m_minimumSourceAltitude = -1.0;
     double m_maximumSourceAltitude = 0.0;
     bool m_displayOnCelestialSphere = false;
+    // Draws the outline of a swath up to t.
+    void drawSwathOutline(const SwathRecord& swath, double t);
+    // The closed volumes of one colour's records, counted into the stencil
+    // buffer; false when no record is shown, and nothing was set up.
+    bool drawFootprintVolumes(tavril::RenderContext& rc, double t, int colorIndex);
+    bool drawSwathVolumes(tavril::RenderContext& rc, double t, int colorIndex);
+    // The volume of a swath's steps first ... last; leading: it ends where the swath has grown to.
+    void drawSwathRun(const SwathRecord& swath, int first, int last, int shown, bool complete, bool leading);
+    // Carries the counts into the top bit after each full batch of volumes.
+    void countVolume(tavril::RenderContext& rc);
+    bool hasPlacement() const;
+
+    tavril::LineStripSink* m_sink;
+    // The pose of the current draw, shared by its unfinished swaths.
+    ObservationPose m_drawPose;
+    SwathTrack m_drawTrack;
+    Eigen::Matrix3d m_drawToReference = Eigen::Matrix3d::Identity();
+    double m_drawPoseTime = 0.0;
+    bool m_drawPoseValid = false;
+    int m_volumesInBatch = 0;
+    bool m_reportedNoStencil = false;
+    tavril::CountedPtr<tavril::WorldGeometry> m_fillGlobe;
     // What the computations have used of the caps.
     double m_instantsComputed = 0.0;
     double m_pointsStored = 0.0;
