@@ -502,3 +502,48 @@ TEST_F(ObservationDrawing, SkyOutlinesShowOnceTheirTimeHasPassed)
     glDepthMask(GL_TRUE);
     EXPECT_EQ(ringPixels().onRing + ringPixels().elsewhere, 0);
 }
+
+TEST_F(ObservationDrawing, EachColourOfTheSchemeFillsOnlyItsOwnRecords)
+{
+    setView();
+    setSun(Eigen::Vector3d(0.0, 0.0, 1.0));
+    // Climbing as it passes: 2059 km above the surface at 0 s, 2650 km at 120 s.
+    source = testsupport::makeEntity("climbing",
+        makeCounted<testsupport::LinearTrajectory>(
+            Eigen::Vector3d(-600.0, 0.0, 3000.0), Eigen::Vector3d(10.0, 0.0, 5.0)));
+    sensor->setSource(source.get());
+    tavril::ColorScheme scheme;
+    ASSERT_TRUE(scheme.setRange(1.5e6, 4.0e6));
+    const Eigen::Vector3d colors[] = { { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 }, { 1, 1, 0 }, { 1, 0, 1 } };
+    for (const Eigen::Vector3d& color : colors) {
+        scheme.addColor(tavril::Spectrum(float(color.x()), float(color.y()), float(color.z())));
+    }
+    auto observations = observe();
+    observations->setColorScheme(scheme);
+    observations->setShowResWithColor(true);
+    observations->setFillInObservations(true);
+    ASSERT_EQ(observations->computeObservations(0.0, 120.0, 120.0), 0);
+    ASSERT_EQ(observations->footprints().size(), 2u);
+    EXPECT_EQ(observations->footprints()[0].color, scheme.colorAt(1));
+    EXPECT_EQ(observations->footprints()[1].color, scheme.colorAt(2));
+    drawFrame(*observations, 200.0);
+    testsupport::saveScreenshotPng("filled_by_resolution");
+
+    // Each boresight met the globe at (±600, 0, 800): lit at 0.8 in its colour.
+    const double focal = Size / 2.0 / std::tan(FovY / 2.0);
+    const int offset = int(std::floor(focal * 600.0 / 4200.0));
+    struct Spot {
+        int x;
+        Eigen::Vector3d color;
+    };
+    const Spot spots[] = { { Size / 2 - offset - 1, colors[1] }, { Size / 2 + offset, colors[2] } };
+    for (const Spot& spot : spots) {
+        Eigen::Vector3d onFill;
+        ASSERT_TRUE(surfaceAt(spot.x, Size / 2, 1.01 * Radius, onFill));
+        const Rgba actual = readPixel(spot.x, Size / 2);
+        EXPECT_TRUE(sameColor(actual, std::max(0.0, onFill.normalized().z()) * spot.color, 3))
+            << spot.x << ": " << text(actual);
+    }
+    // The white globe between them.
+    EXPECT_TRUE(sameColor(readPixel(Size / 2, Size / 2), Eigen::Vector3d::Ones()));
+}
