@@ -1058,11 +1058,14 @@ void StoredSensorObservations::drawSwathRun(
     const bool fromStart = first == 0;
     const auto edge = [](const std::vector<Eigen::Vector3d>& points, int k) { return points[std::size_t(k)]; };
 
+    // The sides: a fan from the centre round the run's outline, walked as
+    // the outline is drawn (the start cap and the leading cap from their
+    // last points back), so that the loop closes on itself.
     glBegin(GL_TRIANGLE_FAN);
     vertex(Eigen::Vector3d::Zero());
     if (fromStart) {
-        for (const Eigen::Vector3d& point : swath.startCap) {
-            vertex(point);
+        for (auto p = swath.startCap.rbegin(); p != swath.startCap.rend(); ++p) {
+            vertex(*p);
         }
     } else {
         vertex(edge(swath.minSideEdge, first));
@@ -1070,11 +1073,7 @@ void StoredSensorObservations::drawSwathRun(
     for (int k = first; k <= last; ++k) {
         vertex(edge(swath.maxSideEdge, k));
     }
-    if (cap == &swath.endCap) {
-        for (const Eigen::Vector3d& point : swath.endCap) {
-            vertex(point);
-        }
-    } else if (cap) {
+    if (cap) {
         for (auto p = cap->rbegin(); p != cap->rend(); ++p) {
             vertex(*p);
         }
@@ -1082,9 +1081,7 @@ void StoredSensorObservations::drawSwathRun(
     for (int k = last; k >= first; --k) {
         vertex(edge(swath.minSideEdge, k));
     }
-    if (fromStart) {
-        vertex(swath.startCap.back());
-    }
+    vertex(fromStart ? swath.startCap.back() : edge(swath.minSideEdge, first));
     glEnd();
 
     if (fromStart && swath.startCap.size() > 2) {

@@ -22,6 +22,8 @@
 #include "tests/support/scoped_gl_capabilities.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/spice_error_fixture.h"
+#include "tests/support/synthetic_mission.h"
+#include "tests/support/synthetic_mission_entities.h"
 
 #include <gtest/gtest.h>
 
@@ -546,4 +548,127 @@ TEST_F(ObservationDrawing, EachColourOfTheSchemeFillsOnlyItsOwnRecords)
     }
     // The white globe between them.
     EXPECT_TRUE(sameColor(readPixel(Size / 2, Size / 2), Eigen::Vector3d::Ones()));
+}
+
+namespace {
+
+// The synthetic mission drawn in the test context: the Earth as a white globe.
+class MissionDrawing : public testsupport::SyntheticMission {
+protected:
+    void SetUp() override
+    {
+        SyntheticMission::SetUp();
+        ASSERT_TRUE(testsupport::GLTestContext::makeCurrent()) << testsupport::GLTestContext::failureReason();
+        tavril::clearGLErrors();
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        glViewport(0, 0, Size, Size);
+        glUseProgramObjectARB(0);
+        glDisable(GL_BLEND);
+        glDisable(GL_STENCIL_TEST);
+        glDepthMask(GL_TRUE);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        testsupport::DebugLogCapture quiet;
+        rc.reset(RenderContext::createContext(true, RenderContext::DepthShadowMaps));
+        ASSERT_TRUE(rc) << quiet.text();
+    }
+    void TearDown() override
+    {
+        rc.reset();
+        RenderContext::releaseAll();
+        SyntheticMission::TearDown();
+    }
+
+    std::unique_ptr<RenderContext> rc;
+};
+
+} // namespace
+
+TEST_F(MissionDrawing, FilledFootprintsAndAHalfGrownSwathLieOnTheGroundTrack)
+{
+    testsupport::SyntheticMissionBodies bodies = testsupport::makeSyntheticMissionBodies();
+    auto earth = makeCounted<tavril::WorldGeometry>();
+    earth->setEllipsoidAxes(Eigen::Vector3f::Constant(float(2.0 * EarthRadius)));
+    bodies.earth->setGeometry(earth);
+    auto sensor = makeCounted<SpiceSensor>(CameraId);
+    ASSERT_TRUE(sensor->readFieldOfView()) << sensor->errorMessage();
+    sensor->setRange(1.0e5);
+    sensor->setSource(bodies.spacecraft.get());
+    sensor->setTarget(bodies.earth.get());
+    auto observations = makeCounted<StoredSensorObservations>();
+    observations->setSensor(sensor.get());
+    observations->setFillInObservations(true);
+    observations->setFootprintColor(tavril::Spectrum(1.0f, 0.5f, 0.0f));
+    ASSERT_EQ(observations->computeObservations(0.0, 600.0, 60.0), 0);
+    ASSERT_EQ(observations->computeObservations(600.0, 1200.0, 0.0), 0);
+
+    // At 900 s, from 5000 km above the ground point of 800 s, north up.
+    const double t = 900.0;
+    auto groundPoint
+        = [&](double et) -> Eigen::Vector3d { return bodies.spacecraft->position(et).normalized() * EarthRadius; };
+    const Eigen::Vector3d eye = groundPoint(800.0).normalized() * (EarthRadius + 5000.0);
+    const Eigen::Vector3d forward = -eye.normalized();
+    const Eigen::Vector3d side = forward.cross(Eigen::Vector3d::UnitZ()).normalized();
+    Eigen::Matrix3d view;
+    view.row(0) = side;
+    view.row(1) = side.cross(forward);
+    view.row(2) = -forward;
+    Eigen::Matrix4d modelView = Eigen::Matrix4d::Identity();
+    modelView.topLeftCorner<3, 3>() = view * bodies.earth->orientation(t).toRotationMatrix();
+    modelView.topRightCorner<3, 1>() = -(view * eye);
+    rc->setViewportSize(Size, Size);
+    rc->setProjection(tavril::ViewProjection::createPerspective(float(FovY), 1.0f, 100.0f, 1.0e5f));
+    rc->setPixelSize(float(2.0 * std::tan(FovY / 2.0) / Size));
+    rc->setModelView(modelView.cast<float>());
+    rc->pushModelView();
+    rc->setModelView(Eigen::Matrix4f::Identity());
+    tavril::RenderLight light;
+    light.kind = tavril::DistantLight;
+    light.position = Eigen::Vector3f(0.0f, 0.0f, 1.0e9f);
+    light.color = tavril::Spectrum::White();
+    rc->setLight(0, light);
+    rc->setActiveLightCount(1);
+    rc->setAmbientLight(tavril::Spectrum());
+    rc->popModelView();
+
+    glClearColor(0.0f, 0.0f, 0.25f, 1.0f);
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    rc->setRenderPass(0);
+    earth->render(*rc, t);
+    observations->render(*rc, t);
+    rc->setRenderPass(1);
+    observations->render(*rc, t);
+    rc->setRenderPass(0);
+    testsupport::saveScreenshotPng("mission_swath");
+
+    // The ground track: filled where the swath has grown to, white beyond.
+    const double focal = Size / 2.0 / std::tan(FovY / 2.0);
+    auto pixelOf = [&](const Eigen::Vector3d& inertial) -> Eigen::Vector2i {
+        const Eigen::Vector3d e = view * (inertial - eye);
+        return Eigen::Vector2i(
+            int(std::floor(Size / 2.0 + focal * e.x() / -e.z())), int(std::floor(Size / 2.0 + focal * e.y() / -e.z())));
+    };
+    // Ground points are where the ground was when they were seen: turn them with the Earth to t.
+    auto groundAt = [&](double et) -> Eigen::Vector3d {
+        const Eigen::Quaterniond turn = bodies.earth->orientation(t) * bodies.earth->orientation(et).conjugate();
+        return Eigen::Vector3d(turn * groundPoint(et));
+    };
+    struct Spot {
+        double et;
+        bool filled;
+    };
+    for (const Spot& spot : { Spot { 650.0, true }, Spot { 850.0, true }, Spot { 980.0, false } }) {
+        const Eigen::Vector2i p = pixelOf(groundAt(spot.et));
+        ASSERT_TRUE(p.x() > 0 && p.x() < Size && p.y() > 0 && p.y() < Size) << spot.et;
+        const Rgba pixel = readPixel(p.x(), p.y());
+        if (spot.filled) {
+            EXPECT_GT(int(pixel[0]) - int(pixel[2]), 100) << spot.et << ": " << text(pixel);
+        } else {
+            EXPECT_LT(std::abs(int(pixel[0]) - int(pixel[2])), 3) << spot.et << ": " << text(pixel);
+        }
+    }
 }
