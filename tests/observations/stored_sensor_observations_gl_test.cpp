@@ -271,6 +271,17 @@ TEST_F(ObservationDrawing, OutlinesReplayTheRecordsAsTimePasses)
     sink.strips.clear();
     hidden->render(*rc, 100.0);
     EXPECT_TRUE(sink.strips.empty());
+
+    // Records stored while the sensor had no source stay empty once it has one.
+    sensor->setSource(nullptr);
+    auto unplaced = observe();
+    unplaced->setLineStripSink(&sink);
+    ASSERT_EQ(unplaced->computeFootprint(0.0), 0);
+    ASSERT_EQ(unplaced->computeSwath(0.0, 10.0), 0);
+    sensor->setSource(source.get());
+    unplaced->render(*rc, 5.0);
+    unplaced->render(*rc, 100.0);
+    EXPECT_TRUE(sink.strips.empty());
 }
 
 TEST_F(ObservationDrawing, TheCurrentCapGrowsIntoTheEndCapWithOnePosePerDraw)
