@@ -23,6 +23,7 @@
 
 #include <Eigen/Geometry>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -158,6 +159,7 @@ void drawFilled(benchmark::State& state)
     const double t = kDayStart + 86350.0;
     rc->setViewportSize(testsupport::GLTestContext::Width, testsupport::GLTestContext::Height);
     rc->setProjection(tavril::ViewProjection::createPerspective(float(40.0 * kRadiansPerDegree), 1.0f, 100.0f, 1.0e6f));
+    rc->setPixelSize(float(2.0 * std::tan(20.0 * kRadiansPerDegree) / testsupport::GLTestContext::Height));
     // From +x, +z up: eye x = inertial −y, eye y = inertial z.
     Eigen::Matrix4d modelView = Eigen::Matrix4d::Identity();
     Eigen::Matrix3d view;
