@@ -42,6 +42,9 @@ GLCapabilities GLCapabilities::fromDriver()
     }
     capabilities.framebufferSrgb = GLEW_EXT_framebuffer_sRGB || GLEW_ARB_framebuffer_sRGB;
     capabilities.multisample = GLEW_ARB_multisample || GLEW_VERSION_1_3;
+    GLint stencilBits = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+    capabilities.stencilBits = stencilBits;
     capabilities.occlusionQueries = GLEW_ARB_occlusion_query;
     if (capabilities.occlusionQueries) {
         GLint counterBits = 0;

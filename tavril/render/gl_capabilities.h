@@ -41,6 +41,8 @@ struct GLCapabilities {
     // driver counts nothing, so queries are of no use).
     bool occlusionQueries = false;
     int queryCounterBits = 0;
+    // Bits of the stencil buffer of the context's framebuffer (0: none).
+    int stencilBits = 0;
 
     // Reads the record from the context that is current now (GLEW initialised).
     static GLCapabilities fromDriver();
