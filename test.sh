@@ -30,11 +30,17 @@ display_labels='^(gl|ui|qml)$'
 status=0
 ctest --test-dir "$build" --output-on-failure --no-tests=ignore -j "$jobs" -LE "$display_labels" || status=1
 if ctest --test-dir "$build" -N -L "$display_labels" | grep -q '^Total Tests: [1-9]'; then
-  # LeakSanitizer's exit-time tracer can crash ("Tracer caught signal 11")
-  # while the GL driver's worker threads wind down on a loaded machine: a
-  # display test that fails once is run a second time, and the first run's
-  # output stays in the log.
-  xvfb-run -a ctest --test-dir "$build" --output-on-failure --no-tests=ignore -j "$jobs" -L "$display_labels" \
+  # The GL driver's libraries are loaded at run time, and LLVM's
+  # thread-local blocks with them. The sanitizer's bookkeeping of such blocks
+  # guesses a block's bounds from the bytes before it, and a block that
+  # happens to sit 16 bytes into a page gives it garbage bounds: the
+  # exit-time leak check then crashes ("Tracer caught signal 11"), now and
+  # then, after the test has passed. Display tests leave those blocks
+  # unscanned; nothing they allocate is reachable only from them. A display
+  # test that fails once is still run a second time, the first run's output
+  # kept in the log.
+  LSAN_OPTIONS="$LSAN_OPTIONS:intercept_tls_get_addr=0" \
+    xvfb-run -a ctest --test-dir "$build" --output-on-failure --no-tests=ignore -j "$jobs" -L "$display_labels" \
     --repeat until-pass:2 || status=1
 fi
 exit $status
