@@ -74,30 +74,11 @@ TEST_F(SensorOnMission, FootprintsFallWhereTheKernelsRaysMeetTheEarth)
     sensor->setSource(bodies.spacecraft.get());
     sensor->setTarget(bodies.earth.get());
 
-    // The test's own rays: the kernel's corners in the plane one unit out,
-    // clockwise about the boresight (the ANGLES corners run the other way),
-    // twelve points along each edge.
-    char shape[32];
-    char frame[SpiceError::FrameNameLength];
-    double boresight[3];
-    double corners[4][3];
-    SpiceInt count = 0;
-    getfov_c(CameraId, 4, sizeof shape, sizeof frame, shape, frame, boresight, &count, corners);
-    ASSERT_FALSE(failed_c()) << takeError().longMessage;
-    ASSERT_EQ(count, 4);
-    const Eigen::Vector3d b = Eigen::Vector3d(boresight[0], boresight[1], boresight[2]).normalized();
-    std::vector<Eigen::Vector3d> plane;
-    for (int k = 3; k >= 0; --k) {
-        const Eigen::Vector3d corner(corners[k][0], corners[k][1], corners[k][2]);
-        plane.push_back(corner / corner.dot(b));
-    }
-    std::vector<Eigen::Vector3d> directions;
-    for (int k = 0; k < 4; ++k) {
-        for (int j = 0; j < 12; ++j) {
-            directions.push_back(
-                plane[std::size_t(k)] + (plane[std::size_t((k + 1) % 4)] - plane[std::size_t(k)]) * (j / 12.0));
-        }
-    }
+    // The test's own rays, twelve points along each edge.
+    const CameraOutline outline = cameraOutline(12);
+    ASSERT_FALSE(outline.points.empty()) << takeError().longMessage;
+    const std::vector<Eigen::Vector3d>& directions = outline.points;
+    const char* const frame = CameraOutline::Frame;
 
     for (double et : { 0.0, 1234.5, 3000.0, 4321.0, 5999.0 }) {
         SCOPED_TRACE(et);

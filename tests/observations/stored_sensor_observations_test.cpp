@@ -525,28 +525,13 @@ TEST_F(ObservationsOnMission, StoredPointsFollowTheKernelsChain)
     ASSERT_EQ(observations->computeObservations(0.0, 600.0, 60.0), 0);
     ASSERT_EQ(observations->computeObservations(600.0, 1200.0, 0.0), 0);
 
-    // The test's own outline: the kernel's corners in the plane one unit out,
-    // clockwise about the boresight (the ANGLES corners run the other way), 125 points an edge.
-    char shape[32];
-    char frame[SpiceError::FrameNameLength];
-    double boresight[3];
-    double corners[4][3];
-    SpiceInt count = 0;
-    getfov_c(CameraId, 4, sizeof shape, sizeof frame, shape, frame, boresight, &count, corners);
-    ASSERT_FALSE(failed_c()) << takeError().longMessage;
-    ASSERT_EQ(count, 4);
-    const Eigen::Vector3d b = Eigen::Vector3d(boresight[0], boresight[1], boresight[2]).normalized();
-    std::vector<Eigen::Vector3d> plane;
-    for (int k = 3; k >= 0; --k) {
-        const Eigen::Vector3d corner(corners[k][0], corners[k][1], corners[k][2]);
-        plane.push_back(corner / corner.dot(b));
-    }
-    std::vector<Eigen::Vector3d> directions;
-    for (std::size_t k = 0; k < 4; ++k) {
-        for (int j = 0; j < 125; ++j) {
-            directions.push_back(plane[k] + (plane[(k + 1) % 4] - plane[k]) * (j / 125.0));
-        }
-    }
+    // The test's own outline, 125 points an edge.
+    const CameraOutline outline = cameraOutline(125);
+    ASSERT_FALSE(outline.points.empty()) << takeError().longMessage;
+    const std::vector<Eigen::Vector3d>& directions = outline.points;
+    const std::vector<Eigen::Vector3d>& plane = outline.corners;
+    const Eigen::Vector3d& b = outline.boresight;
+    const char* const frame = CameraOutline::Frame;
 
     // Footprints: the ray's ground point just above the surface, into the
     // Earth's axes at its instant and back to J2000 at the first footprint's.

@@ -3,6 +3,8 @@
 #include "tests/support/ck_segment_words.h"
 #include "tests/support/daf_writer.h"
 
+#include "SpiceUsr.h"
+
 #include <Eigen/Geometry>
 
 #include <vector>
@@ -64,6 +66,32 @@ void SyntheticMission::SetUp()
     ck.addArray({ half * TicksPerSecond, MissionEnd * TicksPerSecond }, { -77000, 1, 3, 1 }, "BUS",
         interpolatedPointingWords(instances, { half * TicksPerSecond }, true));
     ASSERT_TRUE(load(writeFile("bus.bc", ck.bytes())));
+}
+
+SyntheticMission::CameraOutline SyntheticMission::cameraOutline(int pointsPerEdge)
+{
+    char shape[32];
+    char frame[64];
+    double boresight[3];
+    double corners[4][3];
+    SpiceInt count = 0;
+    CameraOutline outline;
+    getfov_c(CameraId, 4, sizeof shape, sizeof frame, shape, frame, boresight, &count, corners);
+    if (failed_c() || count != 4) {
+        return outline;
+    }
+    outline.boresight = Eigen::Vector3d(boresight[0], boresight[1], boresight[2]).normalized();
+    for (int k = 3; k >= 0; --k) {
+        const Eigen::Vector3d corner(corners[k][0], corners[k][1], corners[k][2]);
+        outline.corners.push_back(corner / corner.dot(outline.boresight));
+    }
+    const std::vector<Eigen::Vector3d>& plane = outline.corners;
+    for (std::size_t k = 0; k < 4; ++k) {
+        for (int j = 0; j < pointsPerEdge; ++j) {
+            outline.points.push_back(plane[k] + (plane[(k + 1) % 4] - plane[k]) * (double(j) / pointsPerEdge));
+        }
+    }
+    return outline;
 }
 
 } // namespace testsupport

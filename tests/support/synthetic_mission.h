@@ -5,6 +5,7 @@
 #include <Eigen/Core>
 
 #include <cmath>
+#include <vector>
 
 namespace testsupport {
 
@@ -33,6 +34,18 @@ public:
     static double meanMotion() { return std::sqrt(Gm / (OrbitRadius * OrbitRadius * OrbitRadius)); }
     // The bus's C-matrix: its rows are the bus axes in J2000, +X to the Earth, +Z along the orbit's pole.
     static Eigen::Matrix3d busAttitude(double et);
+    // The camera's outline as the tests compute it themselves, in the camera
+    // frame: the kernel's corners in the plane one unit out along the
+    // boresight, clockwise about it (the ANGLES corners run the other way),
+    // and pointsPerEdge points along each edge from its first corner.
+    struct CameraOutline {
+        static constexpr const char* Frame = "MISSION_CAMERA";
+        Eigen::Vector3d boresight; // unit
+        std::vector<Eigen::Vector3d> corners;
+        std::vector<Eigen::Vector3d> points;
+    };
+    // No points, with the toolkit's error set, without a four-cornered field of view.
+    static CameraOutline cameraOutline(int pointsPerEdge);
 
 protected:
     void SetUp() override;
