@@ -4,6 +4,7 @@
 #include "app/catalog/catalog_values.h"
 #include "app/catalog/universe_catalog.h"
 #include "app/ephemeris/tle_trajectory.h"
+#include "app/observations/stored_sensor_observations.h"
 #include "app/shell/help_formatting.h"
 #include "app/units/measurement_units.h"
 #include "common/constants.h"
@@ -352,5 +353,33 @@ QString HelpCatalog::observationDataPage(const tavril::Entity* body) const
     const QString center = firstCenterName(body);
     QString page = QStringLiteral("<h1>%1</h1>").arg(escaped(nameOf(body)));
     page += center.isEmpty() ? QStringLiteral("Observation") : QStringLiteral("Observation of %1").arg(escaped(center));
+    const auto* observations = dynamic_cast<const StoredSensorObservations*>(body->geometry());
+    if (!observations) {
+        return page;
+    }
+    const double earliest = observations->earliestTime();
+    const double latest = observations->latestTime();
+    page += helpTableRow(QStringLiteral("Earliest Observation Time"), gFormat(earliest));
+    page += helpTableRow(QStringLiteral("Latest Observation Time"), gFormat(latest));
+    page += helpTableRow(QStringLiteral("Duration"), gFormat(latest - earliest));
+    page += helpTableRow(QStringLiteral("Minimum Source Altitude"), gFormat(observations->minimumSourceAltitude()));
+    page += helpTableRow(QStringLiteral("Maximum Source Altitude"), gFormat(observations->maximumSourceAltitude()));
+    page += helpTableRow(QStringLiteral("Observation Count"), QString::number(observations->observationCount()));
+    page += emptyRow();
+    const auto kilometers = [](double value) { return QStringLiteral("%1 km").arg(gFormat(value)); };
+    const auto degrees = [](double radians) { return QStringLiteral("%1 Degrees").arg(gFormat(radians * kDegreesPerRadian)); };
+    int number = 1;
+    for (const SwathRecord& swath : observations->swaths()) {
+        page += helpTableRow(QStringLiteral("<b>%1 SWATH %2</b>").arg(escaped(nameOf(body))).arg(number++), QString());
+        page += helpTableRow(QStringLiteral("Starting Altitude"), kilometers(swath.startAltitude));
+        page += helpTableRow(QStringLiteral("Starting Latitude"), degrees(swath.startLatitude));
+        page += helpTableRow(QStringLiteral("Starting Longitude"), degrees(swath.startLongitude));
+        page += helpTableRow(QStringLiteral("Starting Radius"), kilometers(swath.startRadius));
+        page += helpTableRow(QStringLiteral("Ending Altitude"), kilometers(swath.endAltitude));
+        page += helpTableRow(QStringLiteral("Ending Latitude"), degrees(swath.endLatitude));
+        page += helpTableRow(QStringLiteral("Ending Longitude"), degrees(swath.endLongitude));
+        page += helpTableRow(QStringLiteral("Ending Radius"), kilometers(swath.endRadius));
+        page += emptyRow();
+    }
     return page;
 }

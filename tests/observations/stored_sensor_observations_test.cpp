@@ -1,6 +1,9 @@
 #include "app/observations/stored_sensor_observations.h"
 
+#include "app/catalog/universe_catalog.h"
 #include "app/observations/spice_sensor.h"
+#include "app/shell/help_catalog.h"
+#include "app/shell/help_formatting.h"
 #include "common/constants.h"
 #include "tavril/scene/body.h"
 
@@ -614,4 +617,22 @@ TEST_F(ObservationsOnMission, StoredPointsFollowTheKernelsChain)
     EXPECT_EQ(observations->observationCount(), 12);
     EXPECT_EQ(sensor->observationWindows().size(), 12u);
     EXPECT_EQ(sensor->observationWindows().back(), std::make_pair(600.0, 1200.0));
+
+    // The data page reads the summary and each swath's ends.
+    auto scan = makeCounted<tavril::Body>();
+    scan->setName("Scan <1>");
+    scan->setGeometry(observations);
+    UniverseCatalog catalog;
+    const HelpCatalog help(&catalog);
+    const QString page = help.observationDataPage(scan.get());
+    const auto row = [](const char* label, const QString& value) { return helpTableRow(QLatin1String(label), value); };
+    EXPECT_TRUE(page.startsWith("<h1>Scan &lt;1&gt;</h1>Observation" + row("Earliest Observation Time", "0")
+        + row("Latest Observation Time", "1200") + row("Duration", "1200")))
+        << page.toStdString();
+    EXPECT_TRUE(page.contains(row("Minimum Source Altitude", QString::number(altitude, 'g', 6))));
+    EXPECT_TRUE(page.contains(row("Observation Count", "12") + row("", "") + row("<b>Scan &lt;1&gt; SWATH 1</b>", "")
+        + row("Starting Altitude", QStringLiteral("%1 km").arg(swath.startAltitude))));
+    EXPECT_TRUE(page.contains(row("Ending Longitude", QStringLiteral("%1 Degrees").arg(swath.endLongitude * kDegreesPerRadian))
+        + row("Ending Radius", QStringLiteral("%1 km").arg(swath.endRadius)) + row("", "")));
+    EXPECT_EQ(page.count("SWATH"), 1);
 }

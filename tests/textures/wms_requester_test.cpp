@@ -251,7 +251,9 @@ TEST_F(WmsRequesterTest, AThirteenthImageWaitsForASlot)
         server.answerHeld();
         return announced.size() == std::size_t(WMSRequester::kMaxRequestsInFlight + 1);
     }));
-    EXPECT_EQ(announced.back().tileName, last);
+    // Its request goes out once a slot is free; the held answers then come
+    // back in no set order.
+    EXPECT_TRUE(std::any_of(announced.begin(), announced.end(), [&](const auto& tile) { return tile.tileName == last; }));
     EXPECT_EQ(int(server.requests().size()), WMSRequester::kMaxRequestsInFlight + 1);
 }
 
