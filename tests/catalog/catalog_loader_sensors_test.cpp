@@ -409,6 +409,18 @@ TEST_F(ObservationItems, EachObservationsBodyCarriesItsOwnLabel)
         EXPECT_EQ(label.color.blue(), 0.85f);
     }
     EXPECT_NE(sets[0], sets[1]);
+
+    // A label set the target shows under the tag takes the label, and the observations body shows that set.
+    auto shared = tavril::makeCounted<tavril::ObservationLabelSetGeometry>();
+    shared->setBodyEllipsoid(Eigen::Vector3d(7000.0, 7000.0, 6000.0));
+    body("Earth")->setVisualizer("main observation labels", tavril::makeCounted<tavril::LocalVisualizer>(shared));
+    ASSERT_EQ(observe(R"("sensor": "Mission", "label": "Third", )" + window, "Third"), "");
+    const auto* shown = dynamic_cast<tavril::LocalVisualizer*>(body("Third")->visualizer("main observation labels"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->geometry(), shared.get());
+    ASSERT_EQ(shared->observations().size(), 1u);
+    EXPECT_EQ(shared->observations()[0].label, "Third");
+    EXPECT_EQ(shared->observations()[0].size, 3500.0f);
 }
 
 TEST_F(ObservationItems, ATargetWithoutAnEllipsoidGetsNoLabel)
