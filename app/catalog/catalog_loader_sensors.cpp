@@ -387,8 +387,8 @@ bool CatalogLoader::loadObservationGroup(const QVariantMap& group, StoredSensorO
     }
 }
 
-void CatalogLoader::loadObservationLabels(const QVariant& label, StoredSensorObservations* observations,
-    UniverseCatalog* catalog, const QString& bodyName)
+void CatalogLoader::loadObservationLabels(
+    const QVariant& label, StoredSensorObservations* observations, UniverseCatalog* catalog, const QString& bodyName)
 {
     const SpiceSensor* sensor = observations->sensor();
     Entity* target = sensor ? sensor->target() : nullptr;

@@ -147,12 +147,14 @@ CountedPtr<tavril::DirectionVectorVisualizer> CatalogLoader::loadBodyDirectionVi
         debugLine(QStringLiteral("Target body %1 for BodyDirection visualizer not found").arg(target.toString()));
         return nullptr;
     }
-    auto direction = tavril::makeCounted<tavril::DirectionVectorVisualizer>(size, CountedPtr<tavril::Entity>(targetBody));
+    auto direction
+        = tavril::makeCounted<tavril::DirectionVectorVisualizer>(size, CountedPtr<tavril::Entity>(targetBody));
     direction->setColor(color);
     return direction;
 }
 
-CountedPtr<tavril::PlaneVisualizer> CatalogLoader::loadPlaneVisualizer(const QVariantMap& style, UniverseCatalog* catalog)
+CountedPtr<tavril::PlaneVisualizer> CatalogLoader::loadPlaneVisualizer(
+    const QVariantMap& style, UniverseCatalog* catalog)
 {
     double size = 1.0;
     if (!readSize(style, &size)) {
@@ -249,8 +251,8 @@ CountedPtr<tavril::Visualizer> CatalogLoader::loadFeatureLabels(const QVariantMa
         }
         const Eigen::Vector3d position = tavril::planetographicToCartesian(
             semiAxes, sense * latitude * kRadiansPerDegree, sense * longitude * kRadiansPerDegree, 0.0);
-        labels->addFeature(name.toString().toUtf8().toStdString(), position.cast<float>(), float(diameter * 0.5),
-            featureColor);
+        labels->addFeature(
+            name.toString().toUtf8().toStdString(), position.cast<float>(), float(diameter * 0.5), featureColor);
     }
     return tavril::makeCounted<tavril::LocalVisualizer>(labels);
 }

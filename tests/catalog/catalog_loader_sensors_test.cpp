@@ -67,8 +67,8 @@ protected:
     void releaseSensors()
     {
         for (const QString& name : catalog.names()) {
-            if (auto* frustum = dynamic_cast<SensorFrustumGeometry*>(catalog.find(name, UniverseCatalog::ExactMatch)
-                                                                          ->geometry())) {
+            if (auto* frustum
+                = dynamic_cast<SensorFrustumGeometry*>(catalog.find(name, UniverseCatalog::ExactMatch)->geometry())) {
                 frustum->setSource(nullptr);
             }
         }
@@ -106,15 +106,16 @@ TEST_F(SensorItems, FrustaTakeTheirSettingsOrDefaultsAndRefuseBadValues)
         { R"("target": "Earth", "range": 1000, "horizontalFov": 10)", "", 10.0, 5.0, tavril::Elliptical, white, 0.3f,
             0.15f, 1000.0, identity },
         // Shape names are compared as written.
-        { R"("target": "Earth", "range": 1000, "shape": "Rectangular")", "", 5.0, 5.0, tavril::Elliptical, white,
-            0.3f, 0.15f, 1000.0, identity },
+        { R"("target": "Earth", "range": 1000, "shape": "Rectangular")", "", 5.0, 5.0, tavril::Elliptical, white, 0.3f,
+            0.15f, 1000.0, identity },
         { R"("target": "Earth", "range": "250 m", "shape": "rectangular", "horizontalFov": "abc", "verticalFov": 2,
               "frustumColor": "#ff8000", "frustumOpacity": 0.5, "gridOpacity": 0, "orientation": [0, 1, 0, 0])",
             "", 5.0, 2.0, tavril::Rectangular, Eigen::Vector3f(1.0f, 128.0f / 255.0f, 0.0f), 0.5f, 0.0f, 0.25,
             halfTurnX },
         { R"("target": "Earth", "range": [1, 2])", "Bad or missing range for sensor geometry" },
         { R"("range": 1000)", "Bad or missing target for sensor geometry" },
-        { R"("target": "Earth", "range": 1000, "orientation": [1, 0, 0])", "Bad orientation given for sensor geometry" },
+        { R"("target": "Earth", "range": 1000, "orientation": [1, 0, 0])",
+            "Bad orientation given for sensor geometry" },
         { R"("target": "Nowhere", "range": 1000)", "Target for sensor geometry not found" },
     };
     for (const Case& c : cases) {
@@ -186,8 +187,8 @@ TEST_F(SpiceSensorItems, InstrumentsByCodeOrNameWithTheirFrameAndSettings)
     const char* const range = R"(, "target": "Saturn", "range": 5000)";
     const Case cases[] = {
         { R"("instrName": -82360)", "", -82360, false, 12, "" },
-        { R"("instrName": "CASSINI_ISS_NAC", "onlyVisibleDuringObs": "true", "sideDivisions": "7")", "", -82360,
-            false, 7, "" },
+        { R"("instrName": "CASSINI_ISS_NAC", "onlyVisibleDuringObs": "true", "sideDivisions": "7")", "", -82360, false,
+            7, "" },
         { R"("instrName": "-82360", "onlyVisibleDuringObs": true, "rangeTracking": true)", warnings, -82360, true, 12,
             R"(, "bodyFrame": "EclipticJ2000", "rotationModel": {"type": "Uniform", "period": 1})" },
         { R"("instrName": "CASSINI_ISS_XYZ")", "Unknown instrument 'CASSINI_ISS_XYZ' for SPICE Sensor." },
@@ -197,8 +198,9 @@ TEST_F(SpiceSensorItems, InstrumentsByCodeOrNameWithTheirFrameAndSettings)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.geometryKeys);
         catalog.removeBody(QStringLiteral("Camera"));
-        const std::string log = loadItems(std::string(R"({"name": "Camera", "center": "Saturn", "geometry": {"type": "Spice", )")
-            + c.geometryKeys + range + "}" + (c.arcKeys ? c.arcKeys : "") + "}");
+        const std::string log
+            = loadItems(std::string(R"({"name": "Camera", "center": "Saturn", "geometry": {"type": "Spice", )")
+                + c.geometryKeys + range + "}" + (c.arcKeys ? c.arcKeys : "") + "}");
         EXPECT_FALSE(failed_c());
         if (c.instrument == 0) {
             EXPECT_EQ(log, refused("Camera", c.log));
@@ -425,7 +427,8 @@ TEST_F(ObservationItems, EachObservationsBodyCarriesItsOwnLabel)
 
 TEST_F(ObservationItems, ATargetWithoutAnEllipsoidGetsNoLabel)
 {
-    const std::string mesh = writeFile("rock.obj", "v 0 0 0\nv 100 0 0\nv 0 100 0\nv 0 0 100\nf 1 2 3\nf 1 3 4\nf 1 4 2\nf 2 4 3\n");
+    const std::string mesh
+        = writeFile("rock.obj", "v 0 0 0\nv 100 0 0\nv 0 100 0\nv 0 0 100\nf 1 2 3\nf 1 3 4\nf 1 4 2\nf 2 4 3\n");
     loader.setModelSearchPath(QString::fromStdString(mesh).section(QLatin1Char('/'), 0, -2));
     ASSERT_EQ(loadItems(R"(
         {"name": "Rock", "center": "Earth", "geometry": {"type": "Mesh", "source": "rock.obj"}},

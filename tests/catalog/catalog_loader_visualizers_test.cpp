@@ -89,7 +89,8 @@ TEST_F(VisualizerItems, StylesBuildTheirVisualizersOrReportWhyNot)
     const Case cases[] = {
         { R"({"type": "BodyAxes"})", "", nullptr, axes(tavril::AxesVisualizer::BodyAxes, 1.0, 1.0f) },
         { R"({"type": "BodyAxes", "size": "big"})", "", "Bad size given for BodyAxes visualizer", nullptr },
-        { R"({"type": "FrameAxes", "size": "500"})", "", nullptr, axes(tavril::AxesVisualizer::FrameAxes, 500.0, 0.3f) },
+        { R"({"type": "FrameAxes", "size": "500"})", "", nullptr,
+            axes(tavril::AxesVisualizer::FrameAxes, 500.0, 0.3f) },
         { R"({"type": "FrameAxes", "size": [1]})", "", "Bad size given for FrameAxes visualizer", nullptr },
         { R"({"type": "Plane", "size": 1000})", "", nullptr, plane(200.0, white, 0.2f, equator, 14) },
         { R"({"type": "Plane", "size": 1000, "gridSubdivision": 0, "color": "red", "opacity": 0.75})", "", nullptr,
@@ -120,8 +121,8 @@ TEST_F(VisualizerItems, StylesBuildTheirVisualizersOrReportWhyNot)
                 EXPECT_EQ(arrow->color().red(), 0.0f);
             } },
         // Bodies must come before the items that name them.
-        { R"({"type": "BodyDirection", "target": "Moon"})", "", "Target body Moon for BodyDirection visualizer not found",
-            nullptr },
+        { R"({"type": "BodyDirection", "target": "Moon"})", "",
+            "Target body Moon for BodyDirection visualizer not found", nullptr },
         { R"({"type": "BodyDirection"})", "", "Bad or missing target for BodyDirection visualizer", nullptr },
         { R"({"type": "Cone"})", "Unknown visualizer type 'Cone'\n", nullptr, nullptr },
         { R"({"kind": "Plane"})", "Bad or missing type for visualizer style.\n", nullptr, nullptr },
@@ -182,10 +183,10 @@ TEST_F(VisualizerItems, FeatureLabelsSitOnTheEllipsoidInTheBodysSense)
         for (int i = 0; i < 2; ++i) {
             const auto& feature = labels->features()[std::size_t(i)];
             EXPECT_EQ(feature.label, expected[i].name);
-            const Eigen::Vector3f position = tavril::planetographicToCartesian(radii,
-                c.sense * expected[i].latitude * kRadiansPerDegree, c.sense * expected[i].longitude * kRadiansPerDegree,
-                0.0)
-                                                 .cast<float>();
+            const Eigen::Vector3f position
+                = tavril::planetographicToCartesian(radii, c.sense * expected[i].latitude * kRadiansPerDegree,
+                    c.sense * expected[i].longitude * kRadiansPerDegree, 0.0)
+                      .cast<float>();
             EXPECT_TRUE(feature.position.isApprox(position, 1e-6f)) << feature.position.transpose();
             EXPECT_EQ(feature.size, expected[i].size);
             EXPECT_EQ(feature.color.red(), 1.0f);
@@ -202,7 +203,8 @@ TEST_F(VisualizerItems, FeatureLabelsSitOnTheEllipsoidInTheBodysSense)
     };
     const Refusal refusals[] = {
         { "Rock", features.c_str(), "" },
-        { "North", R"("features": {"name": "Crater"})", "Features list in FeatureLabels item is missing or invalid.\n" },
+        { "North", R"("features": {"name": "Crater"})",
+            "Features list in FeatureLabels item is missing or invalid.\n" },
         { "North", R"("features": [{"name": "A", "latitude": 1, "longitude": 2, "diameter": 3}, {"name": "B",
               "latitude": 1, "longitude": 2}])",
             "Bad or missing diameter for feature\n" },
@@ -217,7 +219,8 @@ TEST_F(VisualizerItems, FeatureLabelsSitOnTheEllipsoidInTheBodysSense)
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.keys);
         body(r.body)->removeVisualizer("surface features");
-        EXPECT_EQ(load(std::string(R"({"type": "FeatureLabels", "body": ")") + r.body + R"(", )" + r.keys + "}"), r.log);
+        EXPECT_EQ(
+            load(std::string(R"({"type": "FeatureLabels", "body": ")") + r.body + R"(", )" + r.keys + "}"), r.log);
         EXPECT_EQ(body(r.body)->visualizer("surface features"), nullptr);
     }
 }

@@ -168,8 +168,8 @@ TEST_F(SensorCatalogView, FilledObservationsOfACatalogShowOnTheGroundTrack)
     };
     // Footprints every minute up to 540 s, the swath from 600 s up to now, bare
     // ground between footprints and ahead of the swath.
-    const Spot spots[] = { { 480.0, true }, { 510.0, false }, { 540.0, true }, { 620.0, true }, { 680.0, true },
-        { 720.0, false } };
+    const Spot spots[]
+        = { { 480.0, true }, { 510.0, false }, { 540.0, true }, { 620.0, true }, { 680.0, true }, { 720.0, false } };
     for (const Spot& spot : spots) {
         const QPoint p = pixelOf(groundAt(spot.et));
         ASSERT_TRUE(image.rect().contains(p)) << spot.et;
