@@ -285,7 +285,7 @@ void CatalogLoader::loadVisualizerItem(const QVariantMap& item, UniverseCatalog*
         reportError(QStringLiteral("Can't find body '%1' for visualizer.").arg(bodyName.toString()));
         return;
     }
-    const tavril::CountedPtr<tavril::Visualizer> visualizer = loadVisualizerStyle(item);
+    const tavril::CountedPtr<tavril::Visualizer> visualizer = loadVisualizerStyle(item, catalog);
     if (!visualizer) {
         return;
     }
@@ -305,25 +305,13 @@ void CatalogLoader::loadFeatureLabelItem(const QVariantMap& item, UniverseCatalo
         reportError(QStringLiteral("Can't find body '%1' for feature labels.").arg(bodyName.toString()));
         return;
     }
-    const tavril::CountedPtr<tavril::Visualizer> labels = loadFeatureLabels(item);
+    const tavril::CountedPtr<tavril::Visualizer> labels = loadFeatureLabels(item, body);
     if (!labels) {
         return;
     }
     const QString tag = QStringLiteral("surface features");
     body->setVisualizer(tag.toStdString(), labels);
     contents->visualizers.append(qMakePair(tag, bodyName.toString()));
-}
-
-tavril::CountedPtr<tavril::Visualizer> CatalogLoader::loadVisualizerStyle(const QVariantMap& /*item*/)
-{
-    reportError(QStringLiteral("Visualizer styles are not supported yet."));
-    return nullptr;
-}
-
-tavril::CountedPtr<tavril::Visualizer> CatalogLoader::loadFeatureLabels(const QVariantMap& /*item*/)
-{
-    reportError(QStringLiteral("Feature labels are not supported yet."));
-    return nullptr;
 }
 
 void CatalogLoader::loadViewpointItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents)

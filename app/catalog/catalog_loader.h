@@ -23,6 +23,8 @@ namespace tavril {
 class Arc;
 class ArcStripParticleGenerator;
 class ArrowGeometry;
+class AxesVisualizer;
+class DirectionVectorVisualizer;
 class ColorScheme;
 class Entity;
 class Frame;
@@ -33,8 +35,10 @@ class MeshInstanceGeometry;
 class InitialStateGenerator;
 class ParticleEmitter;
 class ParticleSystemGeometry;
+class PlaneVisualizer;
 class PlanetaryRings;
 class RotationModel;
+class SensorFrustumGeometry;
 class StripParticleGenerator;
 class TimeSwitchedGeometry;
 class Trajectory;
@@ -50,6 +54,8 @@ class ChebyshevPolyTrajectory;
 class KeplerianSwarm;
 class PathRelativeTextureLoader;
 class RadiationExposureTable;
+class SpiceSensor;
+class StoredSensorObservations;
 class TleTrajectory;
 class UniverseCatalog;
 class Viewpoint;
@@ -201,9 +207,54 @@ public:
     // colour, opacity, particle size and fade size; null after a message (the
     // file readers write theirs to Qt's debug log).
     tavril::CountedPtr<KeplerianSwarm> loadKeplerianSwarmGeometry(const QVariantMap& item);
+    // "Sensor": a frustum of fixed shape and angles on the body being read
+    // (the current item), looking at `target`; null after a message.
+    tavril::CountedPtr<tavril::SensorFrustumGeometry> loadSensorGeometry(
+        const QVariantMap& item, UniverseCatalog* catalog);
+    // "Spice": a frustum shaped by the instrument kernel of `instrName` (a
+    // code, or a name the toolkit knows); null after a message, the sensor's
+    // own reason when its field of view cannot be read.
+    tavril::CountedPtr<SpiceSensor> loadSpiceSensorGeometry(const QVariantMap& item, UniverseCatalog* catalog);
+    // "Observations": what the SPICE sensor of the body `sensor` saw over the
+    // item's groups, computed now, with a sky layer when shown on the sky and
+    // a label on the target; null after a message.
+    tavril::CountedPtr<StoredSensorObservations> loadObservationsGeometry(
+        const QVariantMap& item, UniverseCatalog* catalog, const QString& bodyName);
+    // Computes one group (`startTime`, `endTime`, `obsRate` in seconds, 60
+    // when missing); false after a message, or without one for a refusal
+    // that has none.
+    bool loadObservationGroup(const QVariantMap& group, StoredSensorObservations* observations);
+    // Adds the observations' label to a label set of the sensor's target,
+    // stored on the observations body; nothing for a target without an
+    // ellipsoid.
+    void loadObservationLabels(const QVariant& label, StoredSensorObservations* observations,
+        UniverseCatalog* catalog, const QString& bodyName);
+    // The SPICE frame of a SPICE sensor geometry, which becomes its body's
+    // body frame; null for any other geometry.
+    static tavril::CountedPtr<tavril::Frame> sensorFrame(const tavril::Geometry* geometry);
     // Atmosphere files larger than this are not read: a table file is a few
     // megabytes, and the file is read whole.
     static constexpr qint64 MaxAtmosphereFileSize = qint64(256) << 20;
+
+    // The `style` of a "Visualizer" item by its `type`: "BodyAxes",
+    // "FrameAxes", "BodyDirection" or "Plane"; null after a message (the
+    // axes and direction readers write theirs to Qt's debug log).
+    tavril::CountedPtr<tavril::Visualizer> loadVisualizerStyle(const QVariantMap& item, UniverseCatalog* catalog);
+    // Arrows along the body's own axes, or along its frame's (at opacity 0.3),
+    // `size` km long (1 when missing).
+    tavril::CountedPtr<tavril::AxesVisualizer> loadBodyAxesVisualizer(const QVariantMap& style);
+    tavril::CountedPtr<tavril::AxesVisualizer> loadFrameAxesVisualizer(const QVariantMap& style);
+    // An arrow to a body loaded earlier (`target`, exact name).
+    tavril::CountedPtr<tavril::DirectionVectorVisualizer> loadBodyDirectionVisualizer(
+        const QVariantMap& style, UniverseCatalog* catalog);
+    // A square grid of side 2 × `size` in the x-y plane of `frame`
+    // ("EquatorJ2000" when missing), `gridSubdivision` cells a side (10; 0
+    // for the outline only, at most 2³² − 1).
+    tavril::CountedPtr<tavril::PlaneVisualizer> loadPlaneVisualizer(const QVariantMap& style, UniverseCatalog* catalog);
+    // Labels of a "FeatureLabels" item fixed to the body's ellipsoid; null
+    // after a message for a bad feature (no feature is kept then), and
+    // without one for a body whose geometry is not ellipsoidal.
+    tavril::CountedPtr<tavril::Visualizer> loadFeatureLabels(const QVariantMap& item, const tavril::Entity* body);
 
     // A viewpoint item; null after a message. Centre and reference body are
     // looked up exactly, so they must come from earlier items.
@@ -289,8 +340,6 @@ private:
     void loadBodyItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents);
     void loadVisualizerItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents);
     void loadFeatureLabelItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents);
-    tavril::CountedPtr<tavril::Visualizer> loadVisualizerStyle(const QVariantMap& item);
-    tavril::CountedPtr<tavril::Visualizer> loadFeatureLabels(const QVariantMap& item);
     void loadViewpointItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents);
     void loadAnnotationScriptItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents);
     // The observer and target of a relative direction; false after a debug message.

@@ -184,7 +184,7 @@ QList<CountedPtr<Arc>> CatalogLoader::loadArcs(const QVariantList& arcs, Univers
 }
 
 CountedPtr<Arc> CatalogLoader::loadArc(const QVariantMap& item, UniverseCatalog* catalog, double startTime,
-    const QString& bodyName, tavril::Geometry* /*geometry*/)
+    const QString& bodyName, tavril::Geometry* geometry)
 {
     const CountedPtr<Arc> arc = tavril::makeCounted<Arc>();
 
@@ -219,7 +219,24 @@ CountedPtr<Arc> CatalogLoader::loadArc(const QVariantMap& item, UniverseCatalog*
     }
     arc->setCenter(center);
 
-    const QVariant rotationModel = item.value(QStringLiteral("rotationModel"));
+    // A SPICE sensor turns with its instrument's frame, whatever the item says.
+    const CountedPtr<Frame> instrumentFrame = sensorFrame(geometry);
+    bool rotationModelGiven = isPresent(item, QStringLiteral("rotationModel"));
+    bool bodyFrameGiven = isPresent(item, bodyFrameKey);
+    if (instrumentFrame) {
+        if (bodyFrameGiven) {
+            reportWarning(QStringLiteral("Body fixed frame already derived from geometry. Ignoring bodyFrame definition."));
+            bodyFrameGiven = false;
+        }
+        if (rotationModelGiven) {
+            reportWarning(
+                QStringLiteral("Body fixed frame already derived from geometry. Ignoring rotationModel definition."));
+            rotationModelGiven = false;
+        }
+        arc->setBodyFrame(instrumentFrame);
+    }
+
+    const QVariant rotationModel = rotationModelGiven ? item.value(QStringLiteral("rotationModel")) : QVariant();
     if (isMap(rotationModel)) {
         if (const CountedPtr<tavril::RotationModel> model = loadRotationModel(rotationModel.toMap())) {
             arc->setRotationModel(model);
@@ -237,7 +254,7 @@ CountedPtr<Arc> CatalogLoader::loadArc(const QVariantMap& item, UniverseCatalog*
         arc->setTrajectoryFrame(frame);
     }
 
-    const QVariant bodyFrame = item.value(bodyFrameKey);
+    const QVariant bodyFrame = bodyFrameGiven ? item.value(bodyFrameKey) : QVariant();
     frame = nullptr;
     if (isText(bodyFrame)) {
         frame = loadInertialFrame(bodyFrame.toString());

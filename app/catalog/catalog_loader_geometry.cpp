@@ -6,6 +6,8 @@
 #include "app/catalog/catalog_values.h"
 #include "app/catalog/data_file.h"
 #include "app/observations/keplerian_swarm.h"
+#include "app/observations/spice_sensor.h"
+#include "app/observations/stored_sensor_observations.h"
 #include "app/textures/multi_wms_tiled_map.h"
 #include "app/textures/name_template_tiled_map.h"
 #include "app/textures/path_relative_texture_loader.h"
@@ -20,6 +22,7 @@
 #include "tavril/render/texture_properties.h"
 #include "tavril/scene/geometry.h"
 #include "tavril/visualizers/mesh_instance_geometry.h"
+#include "tavril/visualizers/sensor_frustum_geometry.h"
 #include "tavril/visualizers/time_switched_geometry.h"
 
 #include <QFile>
@@ -132,13 +135,14 @@ CountedPtr<Geometry> CatalogLoader::loadGeometry(const QVariantMap& item, Univer
     if (kind == QLatin1String("ParticleSystem")) {
         return loadParticleSystemGeometry(item);
     }
-    static const char* const unsupportedKinds[]
-        = { "Sensor", "Spice", "Observations" };
-    for (const char* unsupported : unsupportedKinds) {
-        if (kind == QLatin1String(unsupported)) {
-            reportError(QStringLiteral("Geometry type '%1' is not supported yet.").arg(kind));
-            return nullptr;
-        }
+    if (kind == QLatin1String("Sensor")) {
+        return loadSensorGeometry(item, catalog);
+    }
+    if (kind == QLatin1String("Spice")) {
+        return loadSpiceSensorGeometry(item, catalog);
+    }
+    if (kind == QLatin1String("Observations")) {
+        return loadObservationsGeometry(item, catalog, bodyName);
     }
     reportError(QStringLiteral("Unknown type '%1' for geometry.").arg(kind));
     return nullptr;

@@ -312,6 +312,12 @@ Eigen::Vector4f parseColor(const QVariant& value, const Eigen::Vector4f& default
     return defaultColor;
 }
 
+tavril::Spectrum parseColorSpectrum(const QVariant& value)
+{
+    const Eigen::Vector4f color = parseColor(value, Eigen::Vector4f(1.0f, 1.0f, 1.0f, 0.0f));
+    return tavril::Spectrum(color.x(), color.y(), color.z());
+}
+
 Eigen::Vector3d variantToVector3(const QVariant& value, bool* ok)
 {
     if (value.type() == QVariant::List) {
@@ -438,16 +444,6 @@ bool parseAxisLabel(const QString& text, int* axis)
         }
     }
     return false;
-}
-
-Eigen::Vector3d planetographicToCartesian(const Eigen::Vector3d& semiAxes, double latitude, double longitude,
-    double height)
-{
-    const Eigen::Vector3d n(
-        std::cos(latitude) * std::cos(longitude), std::cos(latitude) * std::sin(longitude), std::sin(latitude));
-    const Eigen::Vector3d squares = semiAxes.cwiseProduct(semiAxes);
-    const double d = std::sqrt(squares.dot(n.cwiseProduct(n)));
-    return squares.cwiseProduct(n) / d + height * n;
 }
 
 Eigen::Quaterniond xRotation(double angle)

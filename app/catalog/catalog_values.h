@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/units/measurement_units.h"
+#include "tavril/render/spectrum.h"
+#include "tavril/scene/planetographic.h"
 #include "tavril/scene/calendar_date.h"
 
 #include <QDateTime>
@@ -53,6 +55,8 @@ bool parseNumberPair(const QVariant& value, double* first, double* second);
 // gives the default.
 Eigen::Vector4f parseColor(const QVariant& value, const Eigen::Vector4f& defaultColor);
 
+// A colour as parseColor reads it, white by default, as a spectrum.
+tavril::Spectrum parseColorSpectrum(const QVariant& value);
 // A list of exactly three values convertible to numbers (text that does not
 // read as one counts as 0); otherwise (0, 0, 0) and ok false.
 Eigen::Vector3d variantToVector3(const QVariant& value, bool* ok = nullptr);
@@ -78,11 +82,9 @@ bool parseSpiceId(const QVariant& value, int* id);
 // "x", "+x", ... "-z" (any letter case) as 0 to 5 (see axesAreIndependent).
 bool parseAxisLabel(const QString& text, int* axis);
 
-// The point of the ellipsoid with semi-axes (a, b, c) km whose surface normal
-// has the planetographic latitude and longitude (radians), moved `height` km
-// along that normal.
-Eigen::Vector3d planetographicToCartesian(const Eigen::Vector3d& semiAxes, double latitude, double longitude,
-    double height);
+// The surface point of an ellipsoid at planetographic coordinates, which the
+// catalog values share with the scene library.
+using tavril::planetographicToCartesian;
 // The rotation by `angle` radians about the x axis.
 Eigen::Quaterniond xRotation(double angle);
 

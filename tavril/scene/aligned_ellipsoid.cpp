@@ -1,5 +1,7 @@
 #include "tavril/scene/aligned_ellipsoid.h"
 
+#include "tavril/scene/planetographic.h"
+
 #include <Eigen/Geometry>
 
 #include <algorithm>
@@ -204,6 +206,16 @@ Eigen::Vector3d AlignedEllipsoid::planetographicCoordinates(const Eigen::Vector3
         height = -height;
     }
     return Eigen::Vector3d(latitude, longitude, height);
+}
+
+Eigen::Vector3d planetographicToCartesian(
+    const Eigen::Vector3d& semiAxes, double latitude, double longitude, double height)
+{
+    const Eigen::Vector3d n(
+        std::cos(latitude) * std::cos(longitude), std::cos(latitude) * std::sin(longitude), std::sin(latitude));
+    const Eigen::Vector3d squares = semiAxes.cwiseProduct(semiAxes);
+    const double d = std::sqrt(squares.dot(n.cwiseProduct(n)));
+    return squares.cwiseProduct(n) / d + height * n;
 }
 
 OrientedEllipse AlignedEllipsoid::centralSection(const Eigen::Vector3d& planeNormal) const

@@ -112,19 +112,16 @@ TEST_F(CatalogLoaderGeometryTest, DispatchByType)
         { R"({"type": 7})", false, nullptr, skipped("B", "Invalid geometry for body.") },
         { R"({"type": "Teapot"})", false, nullptr,
             "Error Item 'B': Unknown type 'Teapot' for geometry.\n" + skipped("B", "Invalid geometry for body.") },
+        { R"({"type": "Sensor", "target": "Nowhere", "range": 1})", false, nullptr,
+            "Error Item 'B': Target for sensor geometry not found\n" + skipped("B", "Invalid geometry for body.") },
+        { R"({"type": "Spice", "instrName": "NO SUCH CAMERA"})", false, nullptr,
+            "Error Item 'B': Unknown instrument 'NO SUCH CAMERA' for SPICE Sensor.\n"
+                + skipped("B", "Invalid geometry for body.") },
+        { R"({"type": "Observations"})", false, nullptr,
+            "Error Item 'B': Bad or missing sensor name for sensor observations geometry\n"
+                + skipped("B", "Invalid geometry for body.") },
     };
-    std::vector<std::string> stillUnsupported = { "Sensor", "Spice", "Observations" };
-    std::vector<Case> all(std::begin(cases), std::end(cases));
-    std::vector<std::string> texts;
-    for (const std::string& kind : stillUnsupported) {
-        texts.push_back(R"({"type": ")" + kind + R"("})");
-    }
-    for (std::size_t i = 0; i < stillUnsupported.size(); ++i) {
-        all.push_back({ texts[i].c_str(), false, nullptr,
-            "Error Item 'B': Geometry type '" + stillUnsupported[i] + "' is not supported yet.\n"
-                + skipped("B", "Invalid geometry for body.") });
-    }
-    for (const Case& c : all) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.geometry);
         testsupport::QtMessageCapture messages;
         files.write("catalog.json",

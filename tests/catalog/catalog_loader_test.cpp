@@ -132,14 +132,17 @@ TEST_F(CatalogLoaderTest, VisualizerItemsFindTheirBodyExactly)
     earth->setGeometry(tavril::CountedPtr<tavril::Geometry>(new testsupport::SphereGeometry(6378.0)));
     catalog.addBody("Earth", earth.get(), nullptr);
     files.write("catalog.json",
-        R"({"version": "1.0", "items": [{"type": "Visualizer", "tag": "t", "body": "earth"},
-        {"type": "Visualizer", "tag": "t", "body": "Earth"}, {"type": "FeatureLabels", "body": "Earth"}]})");
+        R"({"version": "1.0", "items": [
+        {"type": "Visualizer", "tag": "t", "body": "earth", "style": {"type": "BodyAxes"}},
+        {"type": "Visualizer", "tag": "t", "body": "Earth", "style": {"type": "BodyAxes"}},
+        {"type": "FeatureLabels", "body": "Earth", "features": []}]})");
     const auto contents = load("catalog.json");
-    EXPECT_EQ(loader.messageLog(),
-        "Can't find body 'earth' for visualizer.\nVisualizer styles are not supported yet.\n"
-        "Feature labels are not supported yet.\n");
-    EXPECT_TRUE(contents->visualizers.isEmpty());
-    EXPECT_FALSE(earth->hasVisualizers());
+    EXPECT_EQ(loader.messageLog(), "Can't find body 'earth' for visualizer.\n");
+    // A body without an ellipsoid takes no feature labels, and says nothing about it.
+    const QList<QPair<QString, QString>> stored = { qMakePair(QStringLiteral("t"), QStringLiteral("Earth")) };
+    EXPECT_EQ(contents->visualizers, stored);
+    EXPECT_NE(earth->visualizer("t"), nullptr);
+    EXPECT_EQ(earth->visualizer("surface features"), nullptr);
 }
 
 TEST_F(CatalogLoaderTest, CommentsAndErrorLines)

@@ -1,4 +1,5 @@
 #include "tavril/scene/aligned_ellipsoid.h"
+#include "tavril/scene/planetographic.h"
 
 #include "common/constants.h"
 
@@ -233,5 +234,50 @@ TEST(AlignedEllipsoid, SectionsLieOnTheSurfaceAndInTheirPlanes)
         const Eigen::Vector3d point = pointOf(limb, 2 * kPi * i / 12);
         EXPECT_NEAR(scaledSquaredNorm(point, semiAxes), 1.0, 1e-12);
         EXPECT_NEAR(ellipsoid.normal(point).dot((viewpoint - point).normalized()), 0.0, 1e-5);
+    }
+}
+
+// Reference values from ERFA's eraGd2gce (python3-erfa) on the WGS84
+// spheroid, whose geodetic latitude is the planetographic one.
+TEST(AlignedEllipsoid, PlanetographicToCartesianMatchesErfaAndInvertsTheCoordinates)
+{
+    const double a = 6378.137;
+    const double c = a * (1.0 - 1.0 / 298.257223563);
+    struct Case {
+        double latitudeDegrees;
+        double longitudeDegrees;
+        double height;
+        Eigen::Vector3d point;
+    };
+    const Case cases[] = {
+        { 0, 0, 0, { 6378.137000000000, 0.000000000000, 0.000000000000 } },
+        { 45, 10, 0, { 4448.958522427663, 784.471423556863, 4487.348408865920 } },
+        { -33.9, 151.2, 0.05, { -4643.982394682835, 2553.050926178211, -3537.273235160705 } },
+        { 89.9, -120, 8.8, { -5.592375530113, -9.686278553161, 6365.542553706152 } },
+        { -60, -75, -0.4, { 827.419792471525, -3087.972704691827, -5500.130723777125 } },
+        { 27.98, 86.92, 8.848, { 303.284390763585, 5636.420195367958, 2978.699300387246 } },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.latitudeDegrees << ", " << k.longitudeDegrees);
+        const Eigen::Vector3d p = planetographicToCartesian(
+            { a, a, c }, k.latitudeDegrees * kRadiansPerDegree, k.longitudeDegrees * kRadiansPerDegree, k.height);
+        EXPECT_LT((p - k.point).cwiseAbs().maxCoeff(), 1e-9);
+    }
+
+    // Round trips on a triaxial body, above, on and below its surface.
+    const Eigen::Vector3d triaxial(3000.0, 2500.0, 2000.0);
+    const AlignedEllipsoid ellipsoid(triaxial);
+    for (double latitude : { -80.0, -35.0, 0.0, 12.5, 60.0 }) {
+        for (double longitude : { -170.0, -90.0, 0.0, 45.0, 135.0 }) {
+            for (double height : { -150.0, 0.0, 400.0 }) {
+                SCOPED_TRACE(testing::Message() << latitude << ", " << longitude << ", " << height);
+                const Eigen::Vector3d p = planetographicToCartesian(
+                    triaxial, latitude * kRadiansPerDegree, longitude * kRadiansPerDegree, height);
+                const Eigen::Vector3d back = ellipsoid.planetographicCoordinates(p);
+                EXPECT_NEAR(degrees(back.x()), latitude, 1e-8);
+                EXPECT_NEAR(degrees(back.y()), longitude, 1e-8);
+                EXPECT_NEAR(back.z(), height, 1e-6);
+            }
+        }
     }
 }

@@ -1,0 +1,422 @@
+// The sensor and observation geometry readers of CatalogLoader.
+
+#include "app/catalog/catalog_loader.h"
+
+#include "app/catalog/catalog_keys.h"
+#include "app/catalog/catalog_values.h"
+#include "app/catalog/universe_catalog.h"
+#include "app/ephemeris/spice_frame.h"
+#include "app/observations/sky_observations.h"
+#include "app/observations/spice_sensor.h"
+#include "app/observations/stored_sensor_observations.h"
+#include "common/constants.h"
+#include "tavril/scene/entity.h"
+#include "tavril/scene/geometry.h"
+#include "tavril/scene/inertial_frame.h"
+#include "tavril/scene/universe.h"
+#include "tavril/visualizers/color_scheme.h"
+#include "tavril/visualizers/local_visualizer.h"
+#include "tavril/visualizers/observation_label_set_geometry.h"
+#include "tavril/visualizers/sensor_frustum_geometry.h"
+
+#include "SpiceUsr.h"
+
+#include <cmath>
+#include <limits>
+
+using tavril::CountedPtr;
+using tavril::Entity;
+using tavril::SensorFrustumGeometry;
+using tavril::Spectrum;
+
+namespace {
+
+const QString ObservationLabelsTag = QStringLiteral("main observation labels");
+constexpr double DefaultFieldOfViewDegrees = 5.0;
+constexpr float DefaultFrustumOpacity = 0.3f;
+constexpr float DefaultGridOpacity = 0.15f;
+constexpr double DefaultObservationRate = 60.0;
+// The draw order of sky outlines: above the stars and constellations.
+constexpr int SkyObservationsDrawOrder = 99;
+
+float floatOr(const QVariant& value, float fallback)
+{
+    bool ok = false;
+    const float number = catalogFloat(value, &ok);
+    return ok ? number : fallback;
+}
+
+double fieldOfView(const QVariant& value)
+{
+    bool ok = false;
+    const double degrees = catalogNumber(value, &ok);
+    return (ok ? degrees : DefaultFieldOfViewDegrees) * kRadiansPerDegree;
+}
+
+// A SPICE integer code written as a whole number or as the text of one.
+bool readInstrumentCode(const QVariant& value, int* code)
+{
+    if (isText(value)) {
+        bool ok = false;
+        const int number = value.toString().trimmed().toInt(&ok);
+        if (ok) {
+            *code = number;
+        }
+        return ok;
+    }
+    if (value.userType() == QMetaType::Bool || !isConvertible(value)) {
+        return false;
+    }
+    bool ok = false;
+    const double number = catalogNumber(value, &ok);
+    if (!ok || number != std::floor(number) || number < double(std::numeric_limits<int>::min())
+        || number > double(std::numeric_limits<int>::max())) {
+        return false;
+    }
+    *code = int(number);
+    return true;
+}
+
+} // namespace
+
+CountedPtr<tavril::Frame> CatalogLoader::sensorFrame(const tavril::Geometry* geometry)
+{
+    const auto* sensor = dynamic_cast<const SpiceSensor*>(geometry);
+    if (!sensor) {
+        return nullptr;
+    }
+    return tavril::makeCounted<SpiceFrame>(sensor->frameName());
+}
+
+CountedPtr<SensorFrustumGeometry> CatalogLoader::loadSensorGeometry(const QVariantMap& item, UniverseCatalog* catalog)
+{
+    const QVariant target = item.value(QStringLiteral("target"));
+    const QVariant range = item.value(QStringLiteral("range"));
+    const QVariant shape = item.value(QStringLiteral("shape"));
+    if (!isText(target)) {
+        reportError(QStringLiteral("Bad or missing target for sensor geometry"));
+        return nullptr;
+    }
+    if (!isConvertible(range)) {
+        reportError(QStringLiteral("Bad or missing range for sensor geometry"));
+        return nullptr;
+    }
+    const double rangeKm = parseDistance(range, LengthUnit::Kilometer);
+    const double horizontalFov = fieldOfView(item.value(QStringLiteral("horizontalFov")));
+    const double verticalFov = fieldOfView(item.value(QStringLiteral("verticalFov")));
+    const Spectrum color = parseColorSpectrum(item.value(QStringLiteral("frustumColor")));
+    const float frustumOpacity = floatOr(item.value(QStringLiteral("frustumOpacity")), DefaultFrustumOpacity);
+    const float gridOpacity = floatOr(item.value(QStringLiteral("gridOpacity")), DefaultGridOpacity);
+
+    Eigen::Quaterniond orientation = Eigen::Quaterniond::Identity();
+    if (isPresent(item, QStringLiteral("orientation"))) {
+        bool ok = false;
+        orientation = variantToQuaternion(item.value(QStringLiteral("orientation")), &ok);
+        if (!ok) {
+            reportError(QStringLiteral("Bad orientation given for sensor geometry"));
+            return nullptr;
+        }
+    }
+
+    Entity* targetBody = catalog->find(target.toString(), UniverseCatalog::ExactMatch);
+    if (!targetBody) {
+        reportError(QStringLiteral("Target for sensor geometry not found"));
+        return nullptr;
+    }
+
+    auto frustum = tavril::makeCounted<SensorFrustumGeometry>();
+    frustum->setTarget(targetBody);
+    frustum->setFrustumColor(color);
+    frustum->setFrustumOpacity(frustumOpacity);
+    frustum->setGridOpacity(gridOpacity);
+    frustum->setRange(rangeKm);
+    frustum->setHorizontalFov(horizontalFov);
+    frustum->setVerticalFov(verticalFov);
+    frustum->setOrientation(orientation);
+    const QString shapeName = shape.toString();
+    if (isText(shape) && shapeName == QLatin1String("elliptical")) {
+        frustum->setFrustumShape(tavril::Elliptical);
+    } else if (isText(shape) && shapeName == QLatin1String("rectangular")) {
+        frustum->setFrustumShape(tavril::Rectangular);
+    }
+    frustum->setSource(catalog->find(m_currentItemName, UniverseCatalog::ExactMatch));
+    return frustum;
+}
+
+CountedPtr<SpiceSensor> CatalogLoader::loadSpiceSensorGeometry(const QVariantMap& item, UniverseCatalog* catalog)
+{
+    const QVariant instrumentName = item.value(QStringLiteral("instrName"));
+    const QVariant target = item.value(QStringLiteral("target"));
+    const QVariant range = item.value(QStringLiteral("range"));
+
+    int instrumentId = 0;
+    bool known = readInstrumentCode(instrumentName, &instrumentId);
+    if (!known && isText(instrumentName)) {
+        SpiceInt code = 0;
+        SpiceBoolean found = SPICEFALSE;
+        bodn2c_c(instrumentName.toString().toLatin1().constData(), &code, &found);
+        if (failed_c()) {
+            reset_c();
+        } else if (found) {
+            instrumentId = int(code);
+            known = true;
+        }
+    }
+    if (!known) {
+        reportError(QStringLiteral("Unknown instrument '%1' for SPICE Sensor.").arg(instrumentName.toString()));
+        return nullptr;
+    }
+    if (!isText(target)) {
+        reportError(QStringLiteral("Bad or missing target for sensor geometry"));
+        return nullptr;
+    }
+    if (!isConvertible(range)) {
+        reportError(QStringLiteral("Bad or missing range for sensor geometry"));
+        return nullptr;
+    }
+    const double rangeKm = parseDistance(range, LengthUnit::Kilometer);
+    const Spectrum color = parseColorSpectrum(item.value(QStringLiteral("frustumColor")));
+    const float frustumOpacity = floatOr(item.value(QStringLiteral("frustumOpacity")), DefaultFrustumOpacity);
+    const float gridOpacity = floatOr(item.value(QStringLiteral("gridOpacity")), DefaultGridOpacity);
+    const float footprintOpacity = floatOr(item.value(QStringLiteral("footprintOpacity")), 1.0f);
+
+    Entity* targetBody = catalog->find(target.toString(), UniverseCatalog::ExactMatch);
+    if (!targetBody) {
+        reportError(QStringLiteral("Target for sensor geometry not found"));
+        return nullptr;
+    }
+
+    auto sensor = tavril::makeCounted<SpiceSensor>(instrumentId);
+    if (!sensor->readFieldOfView()) {
+        reportError(QString::fromStdString(sensor->errorMessage()));
+        return nullptr;
+    }
+    sensor->setTarget(targetBody);
+    sensor->setFrustumColor(color);
+    sensor->setFrustumOpacity(frustumOpacity);
+    sensor->setGridOpacity(gridOpacity);
+    sensor->setFootprintOpacity(footprintOpacity);
+    sensor->setRange(rangeKm);
+    sensor->setSource(catalog->find(m_currentItemName, UniverseCatalog::ExactMatch));
+
+    const QVariant onlyDuringObservations = item.value(QStringLiteral("onlyVisibleDuringObs"));
+    if (onlyDuringObservations.userType() == QMetaType::Bool) {
+        sensor->setOnlyVisibleDuringObservations(onlyDuringObservations.toBool());
+    }
+    const QVariant rangeTracking = item.value(QStringLiteral("rangeTracking"));
+    if (rangeTracking.userType() == QMetaType::Bool) {
+        sensor->setRangeTracking(rangeTracking.toBool());
+    }
+    const QVariant sideDivisions = item.value(QStringLiteral("sideDivisions"));
+    if (isConvertible(sideDivisions)) {
+        sensor->setSamplesPerEdge(catalogInteger(sideDivisions));
+    }
+    return sensor;
+}
+
+CountedPtr<StoredSensorObservations> CatalogLoader::loadObservationsGeometry(
+    const QVariantMap& item, UniverseCatalog* catalog, const QString& bodyName)
+{
+    const QVariant sensorName = item.value(QStringLiteral("sensor"));
+    if (!isText(sensorName)) {
+        reportError(QStringLiteral("Bad or missing sensor name for sensor observations geometry"));
+        return nullptr;
+    }
+    Entity* sensorBody = catalog->find(sensorName.toString(), UniverseCatalog::ExactMatch);
+    if (!sensorBody) {
+        reportError(QStringLiteral("Sensor for sensor observations geometry not found"));
+        return nullptr;
+    }
+    if (!sensorBody->geometry()) {
+        reportError(QStringLiteral("Sensor for sensor observations does not have geometry"));
+        return nullptr;
+    }
+    // The computation and the label need the sensor's target and its observation windows.
+    auto* sensor = dynamic_cast<SpiceSensor*>(sensorBody->geometry());
+    if (!sensor) {
+        reportError(QStringLiteral("Sensor for sensor observations is not a SPICE sensor"));
+        return nullptr;
+    }
+
+    const QVariant label = item.value(QStringLiteral("label"));
+    const QVariant footprintOpacity = item.value(QStringLiteral("footprintOpacity"));
+    const QVariant showResWithColor = item.value(QStringLiteral("showResWithColor"));
+    const QVariant colorScheme = item.value(QStringLiteral("colorScheme"));
+    const QVariant alongTrackDivisions = item.value(QStringLiteral("alongTrackDivisions"));
+    const QVariant sideDivisions = item.value(QStringLiteral("sideDivisions"));
+    const QVariant shadowVolumeScaleFactor = item.value(QStringLiteral("shadowVolumeScaleFactor"));
+    const QVariant fillInObservations = item.value(QStringLiteral("fillInObservations"));
+    const QVariant displayOnCelestialSphere = item.value(QStringLiteral("displayOnCelestialSphere"));
+
+    auto observations = tavril::makeCounted<StoredSensorObservations>();
+    observations->setSensor(sensor);
+    observations->setFootprintColor(parseColorSpectrum(item.value(QStringLiteral("footprintColor"))));
+    bool ok = false;
+    const float opacity = catalogFloat(footprintOpacity, &ok);
+    if (ok) {
+        observations->setFootprintOpacity(opacity);
+        observations->setFillOpacity(opacity);
+    }
+    if (displayOnCelestialSphere.userType() == QMetaType::Bool) {
+        observations->setDisplayOnCelestialSphere(displayOnCelestialSphere.toBool());
+    }
+    if (showResWithColor.userType() == QMetaType::Bool) {
+        observations->setShowResWithColor(showResWithColor.toBool());
+    }
+    if (isMap(colorScheme)) {
+        if (const std::unique_ptr<tavril::ColorScheme> scheme = loadColorScheme(colorScheme.toMap())) {
+            observations->setColorScheme(*scheme);
+        }
+    }
+    if (isConvertible(alongTrackDivisions)) {
+        const int divisions = catalogInteger(alongTrackDivisions);
+        if (divisions <= StoredSensorObservations::MinAlongTrackDivisions) {
+            reportError(QStringLiteral("Number of along track division must be greater than 2"));
+            return nullptr;
+        }
+        if (divisions > StoredSensorObservations::MaxAlongTrackDivisions) {
+            reportError(QStringLiteral("Number of along track division must be at most %1")
+                            .arg(StoredSensorObservations::MaxAlongTrackDivisions));
+            return nullptr;
+        }
+        observations->setAlongTrackDivisions(divisions);
+    }
+    if (isConvertible(sideDivisions)) {
+        const int divisions = catalogInteger(sideDivisions);
+        if (divisions <= StoredSensorObservations::MinSideDivisions) {
+            reportError(QStringLiteral("Number of side division must be greater than 1"));
+            return nullptr;
+        }
+        if (divisions > StoredSensorObservations::MaxSideDivisions) {
+            reportError(QStringLiteral("Number of side division must be at most %1")
+                            .arg(StoredSensorObservations::MaxSideDivisions));
+            return nullptr;
+        }
+        observations->setSideDivisions(divisions);
+    }
+    const float scaleFactor = catalogFloat(shadowVolumeScaleFactor, &ok);
+    if (ok) {
+        observations->setShadowVolumeScaleFactor(scaleFactor);
+    }
+    if (fillInObservations.userType() == QMetaType::Bool) {
+        observations->setFillInObservations(fillInObservations.toBool());
+    }
+
+    if (isPresent(item, QStringLiteral("groups"))) {
+        const QVariant groups = item.value(QStringLiteral("groups"));
+        if (isList(groups)) {
+            for (const QVariant& group : groups.toList()) {
+                if (!isMap(group)) {
+                    reportError(QStringLiteral("Invalid group in groups list."));
+                    return nullptr;
+                }
+                if (!loadObservationGroup(group.toMap(), observations.get())) {
+                    reportError(QStringLiteral("Invalid observation group"));
+                    return nullptr;
+                }
+            }
+        } else {
+            reportError(QStringLiteral("Groups must be an array"));
+        }
+    } else if (!loadObservationGroup(item, observations.get())) {
+        reportError(QStringLiteral("Invalid observation group"));
+        return nullptr;
+    }
+
+    if (!observations->skyOutlines().empty()) {
+        auto sky = tavril::makeCounted<SkyObservations>();
+        sky->setObservations(observations.get());
+        sky->setOrientation(tavril::InertialFrame::icrf()->orientation(0.0));
+        sky->setVisible(true);
+        sky->setDrawOrder(SkyObservationsDrawOrder);
+        m_universe->setLayer(("sky observations " + bodyName).toStdString(), sky);
+    }
+
+    loadObservationLabels(label, observations.get(), catalog, bodyName);
+    return observations;
+}
+
+bool CatalogLoader::loadObservationGroup(const QVariantMap& group, StoredSensorObservations* observations)
+{
+    bool ok = false;
+    double rate = catalogNumber(group.value(QStringLiteral("obsRate")), &ok);
+    if (!ok) {
+        rate = DefaultObservationRate;
+    }
+    if (rate < 0.0) {
+        reportError(QStringLiteral("Observation rate must not be negative"));
+        return false;
+    }
+
+    double start = 1.0;
+    if (isPresent(group, QStringLiteral("startTime"))) {
+        start = parseDateValue(group.value(QStringLiteral("startTime")), &ok);
+        if (!ok) {
+            reportError(QStringLiteral("Invalid startTime specified."));
+            return false;
+        }
+    }
+    double end = 0.0;
+    if (isPresent(group, QStringLiteral("endTime"))) {
+        end = parseDateValue(group.value(QStringLiteral("endTime")), &ok);
+        if (!ok) {
+            reportError(QStringLiteral("Invalid endTime specified."));
+            return false;
+        }
+    }
+    if (!(start < end)) {
+        reportError(QStringLiteral("End time must be after the start time"));
+        return false;
+    }
+
+    switch (observations->computeObservations(start, end, rate)) {
+    case StoredSensorObservations::Computed:
+        return true;
+    case StoredSensorObservations::CoincidingBodies:
+        reportError(QStringLiteral("Target and source have equal positions during observation"));
+        return false;
+    case StoredSensorObservations::TooManyObservations:
+        reportError(QStringLiteral("Too many observations in group (limit %1)")
+                        .arg(qint64(StoredSensorObservations::MaxInstants)));
+        return false;
+    case StoredSensorObservations::NoTargetGeometry:
+        reportError(QStringLiteral("Target for sensor observations has no geometry"));
+        return false;
+    default:
+        return false;
+    }
+}
+
+void CatalogLoader::loadObservationLabels(
+    const QVariant& label, StoredSensorObservations* observations, UniverseCatalog* catalog, const QString& bodyName)
+{
+    const SpiceSensor* sensor = observations->sensor();
+    Entity* target = sensor ? sensor->target() : nullptr;
+    const tavril::Geometry* targetGeometry = target ? target->geometry() : nullptr;
+    if (!targetGeometry || !targetGeometry->isEllipsoidal()) {
+        return;
+    }
+    Entity* observationsBody = catalog->find(bodyName, UniverseCatalog::ExactMatch);
+    if (!observationsBody) {
+        return;
+    }
+
+    const std::string tag = ObservationLabelsTag.toStdString();
+    CountedPtr<tavril::ObservationLabelSetGeometry> labels;
+    // Only a label set is reused: a catalog visualizer item may have put anything under the tag.
+    if (const auto* shown = dynamic_cast<const tavril::LocalVisualizer*>(target->visualizer(tag))) {
+        labels = dynamic_cast<tavril::ObservationLabelSetGeometry*>(shown->geometry());
+    }
+    if (labels) {
+        observationsBody->removeVisualizer(tag);
+    } else {
+        labels = tavril::makeCounted<tavril::ObservationLabelSetGeometry>();
+        labels->setBodyEllipsoid(targetGeometry->ellipsoid().semiAxes());
+    }
+
+    const QString text = isText(label) ? label.toString() : QString();
+    const float size = float(0.5 * labels->bodyEllipsoid().maxCoeff());
+    labels->addObservation(text.toUtf8().toStdString(), observations->labelAnchorTime(),
+        observations->labelAnchor().cast<float>(), size, Spectrum(1.0f, 1.0f, 0.85f));
+    observationsBody->setVisualizer(tag, tavril::makeCounted<tavril::LocalVisualizer>(labels));
+}

@@ -1,0 +1,447 @@
+#include "app/catalog/catalog_loader.h"
+
+#include "app/catalog/universe_catalog.h"
+#include "app/ephemeris/spice_frame.h"
+#include "app/observations/sky_observations.h"
+#include "app/observations/spice_sensor.h"
+#include "app/observations/stored_sensor_observations.h"
+#include "common/constants.h"
+#include "tavril/scene/arc.h"
+#include "tavril/scene/body.h"
+#include "tavril/scene/chronology.h"
+#include "tavril/scene/rotation_model.h"
+#include "tavril/scene/universe.h"
+#include "tavril/visualizers/axes_visualizer.h"
+#include "tavril/visualizers/frustum_shape.h"
+#include "tavril/visualizers/local_visualizer.h"
+#include "tavril/visualizers/observation_label_set_geometry.h"
+#include "tavril/visualizers/sensor_frustum_geometry.h"
+#include "tests/catalog/json_items.h"
+#include "tests/support/eigen_expect.h"
+#include "tests/support/synthetic_mission.h"
+
+#include "SpiceUsr.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using tavril::CountedPtr;
+using tavril::SensorFrustumGeometry;
+using testsupport::jsonItem;
+
+// The messages of a body item given up because its geometry was refused.
+std::string refused(const std::string& name, const std::string& reasons)
+{
+    const std::string prefix = "Error Item '" + name + "': ";
+    std::string log;
+    std::string::size_type start = 0;
+    while (start < reasons.size()) {
+        const std::string::size_type end = reasons.find('\n', start);
+        log += prefix + reasons.substr(start, end - start) + "\n";
+        start = end == std::string::npos ? reasons.size() : end + 1;
+    }
+    return log + prefix + "Invalid geometry for body.\n" + prefix + "Skipping body '" + name + "' because of errors.\n";
+}
+
+// A loader and catalog for items read one catalog at a time. Sensor bodies
+// and their frusta hold each other; the tear-down lets go of the frusta's
+// sources so that nothing is left over.
+class SensorCatalog {
+protected:
+    std::string loadItems(const std::string& items)
+    {
+        loader.clearMessageLog();
+        loader.loadCatalog(jsonItem(R"({"version": "1.0", "items": [)" + items + "]}"), &catalog, 0);
+        return loader.messageLog().toStdString();
+    }
+
+    tavril::Body* body(const char* name) const
+    {
+        return dynamic_cast<tavril::Body*>(catalog.find(QString::fromLatin1(name), UniverseCatalog::ExactMatch));
+    }
+
+    void releaseSensors()
+    {
+        for (const QString& name : catalog.names()) {
+            if (auto* frustum
+                = dynamic_cast<SensorFrustumGeometry*>(catalog.find(name, UniverseCatalog::ExactMatch)->geometry())) {
+                frustum->setSource(nullptr);
+            }
+        }
+    }
+
+    CountedPtr<tavril::Universe> universe { new tavril::Universe };
+    CatalogLoader loader { universe };
+    UniverseCatalog catalog;
+};
+
+class SensorItems : public ::testing::Test, public SensorCatalog {
+protected:
+    void TearDown() override { releaseSensors(); }
+};
+
+TEST_F(SensorItems, FrustaTakeTheirSettingsOrDefaultsAndRefuseBadValues)
+{
+    ASSERT_EQ(loadItems(R"({"name": "Earth", "center": "SSB", "geometry": {"type": "Globe", "radius": 6378}})"), "");
+    struct Case {
+        const char* geometry;
+        std::string log; // the reasons, one a line; empty when built
+        double horizontalDegrees;
+        double verticalDegrees;
+        int shape;
+        Eigen::Vector3f color;
+        float frustumOpacity;
+        float gridOpacity;
+        double range;
+        Eigen::Quaterniond orientation;
+    };
+    const Eigen::Quaterniond identity = Eigen::Quaterniond::Identity();
+    const Eigen::Quaterniond halfTurnX(0.0, 1.0, 0.0, 0.0);
+    const Eigen::Vector3f white(1.0f, 1.0f, 1.0f);
+    const Case cases[] = {
+        { R"("target": "Earth", "range": 1000, "horizontalFov": 10)", "", 10.0, 5.0, tavril::Elliptical, white, 0.3f,
+            0.15f, 1000.0, identity },
+        // Shape names are compared as written.
+        { R"("target": "Earth", "range": 1000, "shape": "Rectangular")", "", 5.0, 5.0, tavril::Elliptical, white, 0.3f,
+            0.15f, 1000.0, identity },
+        { R"("target": "Earth", "range": "250 m", "shape": "rectangular", "horizontalFov": "abc", "verticalFov": 2,
+              "frustumColor": "#ff8000", "frustumOpacity": 0.5, "gridOpacity": 0, "orientation": [0, 1, 0, 0])",
+            "", 5.0, 2.0, tavril::Rectangular, Eigen::Vector3f(1.0f, 128.0f / 255.0f, 0.0f), 0.5f, 0.0f, 0.25,
+            halfTurnX },
+        { R"("target": "Earth", "range": [1, 2])", "Bad or missing range for sensor geometry" },
+        { R"("range": 1000)", "Bad or missing target for sensor geometry" },
+        { R"("target": "Earth", "range": 1000, "orientation": [1, 0, 0])",
+            "Bad orientation given for sensor geometry" },
+        { R"("target": "Nowhere", "range": 1000)", "Target for sensor geometry not found" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.geometry);
+        catalog.removeBody(QStringLiteral("Probe"));
+        const std::string log = loadItems(
+            std::string(R"({"name": "Probe", "center": "Earth", "geometry": {"type": "Sensor", )") + c.geometry + "}}");
+        if (!c.log.empty()) {
+            EXPECT_EQ(log, refused("Probe", c.log));
+            EXPECT_EQ(body("Probe"), nullptr);
+            continue;
+        }
+        EXPECT_EQ(log, "");
+        ASSERT_NE(body("Probe"), nullptr);
+        auto* frustum = dynamic_cast<SensorFrustumGeometry*>(body("Probe")->geometry());
+        ASSERT_NE(frustum, nullptr);
+        EXPECT_EQ(frustum->source(), body("Probe"));
+        EXPECT_EQ(frustum->target(), body("Earth"));
+        EXPECT_NEAR(frustum->horizontalFov(), c.horizontalDegrees * kRadiansPerDegree, 1e-15);
+        EXPECT_NEAR(frustum->verticalFov(), c.verticalDegrees * kRadiansPerDegree, 1e-15);
+        EXPECT_EQ(frustum->frustumShape(), c.shape);
+        EXPECT_NEAR(frustum->frustumColor().red(), c.color.x(), 1e-6);
+        EXPECT_NEAR(frustum->frustumColor().green(), c.color.y(), 1e-6);
+        EXPECT_NEAR(frustum->frustumColor().blue(), c.color.z(), 1e-6);
+        EXPECT_EQ(frustum->frustumOpacity(), c.frustumOpacity);
+        EXPECT_EQ(frustum->gridOpacity(), c.gridOpacity);
+        EXPECT_DOUBLE_EQ(frustum->range(), c.range);
+        EXPECT_TRUE(frustum->orientation().isApprox(c.orientation, 1e-15));
+        frustum->setSource(nullptr);
+    }
+}
+
+// The SPICE sensors of Cassini's real kernels.
+class SpiceSensorItems : public testsupport::SpiceToolkitFixture, public SensorCatalog {
+protected:
+    void TearDown() override
+    {
+        releaseSensors();
+        testsupport::SpiceToolkitFixture::TearDown();
+    }
+};
+
+TEST_F(SpiceSensorItems, InstrumentsByCodeOrNameWithTheirFrameAndSettings)
+{
+    ORRELIS_REQUIRE_SPICE_DATA();
+    ASSERT_TRUE(load(testsupport::spiceDataFile("cspyce/cas_v40.tf")));
+    ASSERT_TRUE(load(testsupport::spiceDataFile("cspyce/cas_iss_v10.ti")));
+    ASSERT_TRUE(load(testsupport::spiceDataFile("imap_processing/imap_lo_starsensor_instrument_demo.ti")));
+    ASSERT_EQ(loadItems(R"({"name": "Saturn", "center": "SSB", "geometry": {"type": "Globe", "radius": 60268}})"), "");
+
+    // The sensors' own reasons for fields of view they cannot use.
+    SpiceSensor shapeless(-43032);
+    ASSERT_FALSE(shapeless.readFieldOfView());
+    SpiceSensor radiator(-82368);
+    ASSERT_FALSE(radiator.readFieldOfView());
+    ASSERT_NE(radiator.errorMessage().find("90 degrees"), std::string::npos);
+
+    struct Case {
+        const char* geometryKeys;
+        std::string log; // reasons one a line, or the whole log after a "!"
+        int instrument;
+        bool onlyDuringObservations;
+        int samplesPerEdge;
+        const char* arcKeys;
+    };
+    const std::string warnings = "!Warning Item 'Camera': Body fixed frame already derived from geometry. Ignoring "
+                                 "bodyFrame definition.\nWarning Item 'Camera': Body fixed frame already derived from "
+                                 "geometry. Ignoring rotationModel definition.\n";
+    const char* const range = R"(, "target": "Saturn", "range": 5000)";
+    const Case cases[] = {
+        { R"("instrName": -82360)", "", -82360, false, 12, "" },
+        { R"("instrName": "CASSINI_ISS_NAC", "onlyVisibleDuringObs": "true", "sideDivisions": "7")", "", -82360, false,
+            7, "" },
+        { R"("instrName": "-82360", "onlyVisibleDuringObs": true, "rangeTracking": true)", warnings, -82360, true, 12,
+            R"(, "bodyFrame": "EclipticJ2000", "rotationModel": {"type": "Uniform", "period": 1})" },
+        { R"("instrName": "CASSINI_ISS_XYZ")", "Unknown instrument 'CASSINI_ISS_XYZ' for SPICE Sensor." },
+        { R"("instrName": -43032)", shapeless.errorMessage() },
+        { R"("instrName": -82368)", radiator.errorMessage() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.geometryKeys);
+        catalog.removeBody(QStringLiteral("Camera"));
+        const std::string log
+            = loadItems(std::string(R"({"name": "Camera", "center": "Saturn", "geometry": {"type": "Spice", )")
+                + c.geometryKeys + range + "}" + (c.arcKeys ? c.arcKeys : "") + "}");
+        EXPECT_FALSE(failed_c());
+        if (c.instrument == 0) {
+            EXPECT_EQ(log, refused("Camera", c.log));
+            EXPECT_EQ(body("Camera"), nullptr);
+            continue;
+        }
+        EXPECT_EQ(log, c.log.empty() ? "" : c.log.substr(1));
+        ASSERT_NE(body("Camera"), nullptr);
+        auto* sensor = dynamic_cast<SpiceSensor*>(body("Camera")->geometry());
+        ASSERT_NE(sensor, nullptr);
+        EXPECT_EQ(sensor->instrumentId(), c.instrument);
+        EXPECT_EQ(sensor->frameName(), "CASSINI_ISS_NAC");
+        EXPECT_EQ(sensor->source(), body("Camera"));
+        EXPECT_EQ(sensor->target(), body("Saturn"));
+        EXPECT_EQ(sensor->range(), 5000.0);
+        EXPECT_EQ(sensor->frustumOpacity(), 0.3f);
+        EXPECT_EQ(sensor->gridOpacity(), 0.15f);
+        EXPECT_EQ(sensor->footprintOpacity(), 1.0f);
+        EXPECT_EQ(sensor->onlyVisibleDuringObservations(), c.onlyDuringObservations);
+        EXPECT_EQ(sensor->samplesPerEdge(), c.samplesPerEdge);
+        const tavril::Arc* arc = body("Camera")->chronology()->arc(0);
+        const auto* frame = dynamic_cast<const SpiceFrame*>(arc->bodyFrame());
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->frameName(), "CASSINI_ISS_NAC");
+        // The sensor's frame alone turns the body: a rotation model given beside it is dropped.
+        EXPECT_TRUE(arc->rotationModel()->orientation(1234.5).isApprox(Eigen::Quaterniond::Identity(), 1e-15));
+        sensor->setSource(nullptr);
+    }
+}
+
+// Observations of the synthetic mission's camera, read from catalog items.
+class ObservationItems : public testsupport::SyntheticMission, public SensorCatalog {
+protected:
+    void SetUp() override
+    {
+        testsupport::SyntheticMission::SetUp();
+        ASSERT_EQ(loadItems(R"(
+            {"name": "Earth", "center": "SSB", "geometry": {"type": "Globe", "radius": 6378.1366},
+             "rotationModel": {"type": "Spice", "fromFrame": "IAU_EARTH"}},
+            {"name": "Bare", "center": "Earth"},
+            {"name": "Probe", "center": "Earth", "geometry": {"type": "Sensor", "target": "Earth", "range": 1}},
+            {"name": "Mission", "center": "Earth", "trajectory": {"type": "Spice", "target": -77, "center": 399},
+             "geometry": {"type": "Spice", "instrName": -77100, "target": "Earth", "range": 100000}},
+            {"name": "Blind", "center": "Earth", "trajectory": {"type": "Spice", "target": -77, "center": 399},
+             "geometry": {"type": "Spice", "instrName": -77100, "target": "Bare", "range": 100000}})"),
+            "");
+    }
+
+    void TearDown() override
+    {
+        releaseSensors();
+        testsupport::SyntheticMission::TearDown();
+    }
+
+    // An Observations body named Scan with these keys.
+    std::string observe(const std::string& keys, const char* name = "Scan")
+    {
+        catalog.removeBody(QString::fromLatin1(name));
+        return loadItems(std::string(R"({"name": ")") + name
+            + R"(", "center": "Earth", "geometry": {"type": "Observations", )" + keys + "}}");
+    }
+
+    StoredSensorObservations* observations(const char* name = "Scan") const
+    {
+        return body(name) ? dynamic_cast<StoredSensorObservations*>(body(name)->geometry()) : nullptr;
+    }
+};
+
+TEST_F(ObservationItems, GroupsAndSettingsAreComputedOrRefused)
+{
+    const std::string window = R"("startTime": "2000-01-01 12:00", "endTime": "2000-01-01 12:09:50")";
+    const std::string firstSecond = R"({"startTime": "2000-01-01 12:00", "endTime": "2000-01-01 12:00:01"})";
+    struct Case {
+        std::string keys;
+        std::string log; // the reasons one a line; empty when built
+        std::size_t footprints;
+        std::size_t swaths;
+    };
+    const Case cases[] = {
+        { R"("sensor": "Mission", )" + window, "", 10, 0 },
+        { R"("sensor": "Mission", "obsRate": 0, )" + window, "", 0, 1 },
+        { R"("sensor": "Mission", "alongTrackDivisions": 3, "sideDivisions": 2, )" + window, "", 10, 0 },
+        { R"("sensor": "Mission", "groups": [)" + firstSecond
+                + R"(, {"startTime": "2000-01-01 12:01", "endTime": "2000-01-01 12:02", "obsRate": 0}])",
+            "", 1, 1 },
+        // Not a list: read on without groups.
+        { R"("sensor": "Mission", "groups": "all")", "!Groups must be an array", 0, 0 },
+        { R"("sensor": "Mission", "alongTrackDivisions": 2, )" + window,
+            "Number of along track division must be greater than 2" },
+        { R"("sensor": "Mission", "alongTrackDivisions": "abc", )" + window,
+            "Number of along track division must be greater than 2" },
+        { R"("sensor": "Mission", "alongTrackDivisions": 100001, )" + window,
+            "Number of along track division must be at most 100000" },
+        { R"("sensor": "Mission", "sideDivisions": 1, )" + window, "Number of side division must be greater than 1" },
+        { R"("sensor": "Mission", "sideDivisions": 1e12, )" + window, "Number of side division must be at most 1000" },
+        { R"("sensor": "Mission", "startTime": "2000-01-01 12:00")",
+            "End time must be after the start time\nInvalid observation group" },
+        { R"("sensor": "Mission", "startTime": "noon", "endTime": 2451546)",
+            "Invalid startTime specified.\nInvalid observation group" },
+        { R"("sensor": "Mission", "obsRate": -1, )" + window,
+            "Observation rate must not be negative\nInvalid observation group" },
+        { R"("sensor": "Mission", "obsRate": 1e-9, "startTime": 2451545.0, "endTime": 2451546.0)",
+            "Too many observations in group (limit 1000000)\nInvalid observation group" },
+        { R"("sensor": "Blind", )" + window,
+            "Target for sensor observations has no geometry\nInvalid observation group" },
+        { R"("sensor": "Mission", "groups": [)" + firstSecond + ", 7]", "Invalid group in groups list." },
+        { R"("sensor": "Probe", )" + window, "Sensor for sensor observations is not a SPICE sensor" },
+        { R"("sensor": "Bare", )" + window, "Sensor for sensor observations does not have geometry" },
+        { R"("sensor": "Nobody", )" + window, "Sensor for sensor observations geometry not found" },
+        { window, "Bad or missing sensor name for sensor observations geometry" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        const std::string log = observe(c.keys);
+        EXPECT_FALSE(failed_c());
+        if (!c.log.empty() && c.log[0] != '!') {
+            EXPECT_EQ(log, refused("Scan", c.log));
+            EXPECT_EQ(body("Scan"), nullptr);
+            continue;
+        }
+        EXPECT_EQ(log, c.log.empty() ? "" : "Error Item 'Scan': " + c.log.substr(1) + "\n");
+        ASSERT_NE(observations(), nullptr);
+        EXPECT_EQ(observations()->sensor(), body("Mission")->geometry());
+        EXPECT_EQ(observations()->footprints().size(), c.footprints);
+        EXPECT_EQ(observations()->swaths().size(), c.swaths);
+    }
+    // Every 60 s when no rate is given, from the start.
+    observe(R"("sensor": "Mission", )" + window);
+    ASSERT_NE(observations(), nullptr);
+    // Date texts pass through Julian dates: times agree to some microseconds.
+    EXPECT_NEAR(observations()->footprints()[0].time, 0.0, 1e-4);
+    EXPECT_NEAR(observations()->footprints()[9].time, 540.0, 1e-4);
+    EXPECT_EQ(observations()->alongTrackDivisions(), 1000);
+    EXPECT_EQ(observations()->sideDivisions(), 125);
+}
+
+TEST_F(ObservationItems, SettingsReachTheObservationsAndTheSkyLayerTakesTheBodysName)
+{
+    const std::string window = R"("startTime": "2000-01-01 12:00", "endTime": "2000-01-01 12:01:30")";
+    ASSERT_EQ(observe(R"("sensor": "Mission", )" + window + R"(, "footprintColor": [0, 1, 0],
+        "footprintOpacity": 0.5, "showResWithColor": true, "fillInObservations": true, "alongTrackDivisions": 40,
+        "sideDivisions": 9, "shadowVolumeScaleFactor": 3, "displayOnCelestialSphere": true,
+        "colorScheme": {"type": "ResolutionMap", "startValue": 2, "endValue": 10})"),
+        "");
+    StoredSensorObservations* scan = observations();
+    ASSERT_NE(scan, nullptr);
+    EXPECT_EQ(scan->footprintColor().green(), 1.0f);
+    EXPECT_EQ(scan->footprintColor().red(), 0.0f);
+    EXPECT_EQ(scan->footprintOpacity(), 0.5f);
+    EXPECT_EQ(scan->fillOpacity(), 0.5f);
+    EXPECT_TRUE(scan->showResWithColor());
+    EXPECT_TRUE(scan->fillInObservations());
+    EXPECT_EQ(scan->alongTrackDivisions(), 40);
+    EXPECT_EQ(scan->sideDivisions(), 9);
+    EXPECT_EQ(scan->shadowVolumeScaleFactor(), 3.0f);
+    EXPECT_EQ(scan->colorScheme().startValueAt(0), 2.0);
+    EXPECT_EQ(scan->skyOutlines().size(), 2u);
+    EXPECT_TRUE(scan->footprints().empty());
+
+    auto* sky = dynamic_cast<SkyObservations*>(universe->layer("sky observations Scan"));
+    ASSERT_NE(sky, nullptr);
+    EXPECT_EQ(sky->observations(), scan);
+    EXPECT_TRUE(sky->isVisible());
+    EXPECT_EQ(sky->drawOrder(), 99);
+    // Outlines on the target are no sky layer.
+    observe(R"("sensor": "Mission", )" + window, "Ground");
+    EXPECT_EQ(universe->layer("sky observations Ground"), nullptr);
+}
+
+TEST_F(ObservationItems, EachObservationsBodyCarriesItsOwnLabel)
+{
+    const std::string window = R"("startTime": "2000-01-01 12:00", "endTime": "2000-01-01 12:05")";
+    // A visualizer item may put anything under the tag the labels use.
+    ASSERT_EQ(loadItems(R"({"type": "Visualizer", "tag": "main observation labels", "body": "Earth",
+        "style": {"type": "BodyAxes"}})"),
+        "");
+    ASSERT_EQ(observe(R"("sensor": "Mission", "label": "First pass", )" + window, "Scan"), "");
+    ASSERT_EQ(observe(R"("sensor": "Mission", "label": 42, )" + window, "Rescan"), "");
+    EXPECT_NE(dynamic_cast<tavril::AxesVisualizer*>(body("Earth")->visualizer("main observation labels")), nullptr);
+
+    struct Case {
+        const char* body;
+        const char* text;
+    };
+    const tavril::ObservationLabelSetGeometry* sets[2] = {};
+    const Case cases[] = { { "Scan", "First pass" }, { "Rescan", "" } };
+    for (int i = 0; i < 2; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.body);
+        const auto* shown = dynamic_cast<tavril::LocalVisualizer*>(body(c.body)->visualizer("main observation labels"));
+        ASSERT_NE(shown, nullptr);
+        const auto* labels = dynamic_cast<const tavril::ObservationLabelSetGeometry*>(shown->geometry());
+        ASSERT_NE(labels, nullptr);
+        sets[i] = labels;
+        // The globe keeps its axes in single precision.
+        EXPECT_TRUE(testsupport::vectorsNear(labels->bodyEllipsoid(), Eigen::Vector3d::Constant(EarthRadius), 1e-3));
+        ASSERT_EQ(labels->observations().size(), 1u);
+        const auto& label = labels->observations()[0];
+        EXPECT_EQ(label.label, c.text);
+        const StoredSensorObservations* scan = observations(c.body);
+        EXPECT_EQ(label.time, scan->labelAnchorTime());
+        EXPECT_NEAR(label.time, 0.0, 1e-4);
+        EXPECT_TRUE(label.position.isApprox(scan->labelAnchor().cast<float>()));
+        // The first footprint's point lies on the ground.
+        EXPECT_NEAR(label.position.norm(), EarthRadius, 1.0);
+        EXPECT_EQ(label.size, float(0.5 * labels->bodyEllipsoid().x()));
+        EXPECT_EQ(label.color.red(), 1.0f);
+        EXPECT_EQ(label.color.blue(), 0.85f);
+    }
+    EXPECT_NE(sets[0], sets[1]);
+
+    // A label set the target shows under the tag takes the label, and the observations body shows that set.
+    auto shared = tavril::makeCounted<tavril::ObservationLabelSetGeometry>();
+    shared->setBodyEllipsoid(Eigen::Vector3d(7000.0, 7000.0, 6000.0));
+    body("Earth")->setVisualizer("main observation labels", tavril::makeCounted<tavril::LocalVisualizer>(shared));
+    ASSERT_EQ(observe(R"("sensor": "Mission", "label": "Third", )" + window, "Third"), "");
+    const auto* shown = dynamic_cast<tavril::LocalVisualizer*>(body("Third")->visualizer("main observation labels"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->geometry(), shared.get());
+    ASSERT_EQ(shared->observations().size(), 1u);
+    EXPECT_EQ(shared->observations()[0].label, "Third");
+    EXPECT_EQ(shared->observations()[0].size, 3500.0f);
+}
+
+TEST_F(ObservationItems, ATargetWithoutAnEllipsoidGetsNoLabel)
+{
+    const std::string mesh
+        = writeFile("rock.obj", "v 0 0 0\nv 100 0 0\nv 0 100 0\nv 0 0 100\nf 1 2 3\nf 1 3 4\nf 1 4 2\nf 2 4 3\n");
+    loader.setModelSearchPath(QString::fromStdString(mesh).section(QLatin1Char('/'), 0, -2));
+    ASSERT_EQ(loadItems(R"(
+        {"name": "Rock", "center": "Earth", "geometry": {"type": "Mesh", "source": "rock.obj"}},
+        {"name": "Watcher", "center": "Earth", "trajectory": {"type": "Spice", "target": -77, "center": 399},
+         "geometry": {"type": "Spice", "instrName": -77100, "target": "Rock", "range": 100000}})"),
+        "");
+    ASSERT_EQ(observe(R"("sensor": "Watcher", "label": "rock", "startTime": "2000-01-01 12:00",
+        "endTime": "2000-01-01 12:04:30")"),
+        "");
+    ASSERT_NE(observations(), nullptr);
+    EXPECT_EQ(observations()->footprints().size(), 5u);
+    EXPECT_EQ(body("Scan")->visualizer("main observation labels"), nullptr);
+    EXPECT_EQ(body("Rock")->visualizer("main observation labels"), nullptr);
+}
+
+} // namespace
