@@ -259,7 +259,7 @@ TEST_F(SlidingWindowSegments, Type9RepackedAsSubtype1GivesTheToolkitsTable)
         ++compared;
     }
     EXPECT_GT(compared, 200);
-    RecordProperty("WorstDifference", std::to_string(worst));
+    RecordProperty("WorstDifference", (std::ostringstream() << worst).str());
     EXPECT_LE(worst, 2e-14);
 }
 
@@ -544,7 +544,7 @@ TEST_F(SlidingWindowSegments, Type13RepackedAsSubtype2GivesTheSameStates)
             }
         }
         unload_c(repacked.c_str());
-        RecordProperty("WorstRelativeDifference", std::to_string(worst));
+        RecordProperty(std::string("WorstRelativeDifference ") + file, (std::ostringstream() << worst).str());
         EXPECT_LE(worst, 1e-14) << "window " << window;
     }
 }
