@@ -23,8 +23,8 @@
 // The segment types no shared kernel holds, written as the tests write them
 // and read through spkgeo_c, pxform_c and sxform_c: SPK types 18, 19, 20 and
 // 21 (the latter Cassini's type 1 segments re-packed), C-kernel types 1, 5 and
-// 6, and binary PCK type 20. Each file spans ten days at a minute's spacing,
-// as a mission's own kernels do.
+// 6, and binary PCK type 20. The SPK and C-kernel files span ten days at a
+// minute's spacing, as a mission's own kernels do; the PCK a year in days.
 
 namespace {
 
@@ -43,18 +43,21 @@ struct Orbit {
     double position(int axis, double et) const
     {
         const double angle = rate * et;
-        const double along[3] = { std::cos(angle), std::sin(angle) * std::cos(inclination),
-            std::sin(angle) * std::sin(inclination) };
+        const double along[3]
+            = { std::cos(angle), std::sin(angle) * std::cos(inclination), std::sin(angle) * std::sin(inclination) };
         return 7000.0 * along[axis] + (axis == 2 ? drift * et : 0.0);
     }
     double velocity(int axis, double et) const
     {
         const double angle = rate * et;
-        const double across[3] = { -std::sin(angle), std::cos(angle) * std::cos(inclination),
-            std::cos(angle) * std::sin(inclination) };
+        const double across[3]
+            = { -std::sin(angle), std::cos(angle) * std::cos(inclination), std::cos(angle) * std::sin(inclination) };
         return 7000.0 * rate * across[axis] + (axis == 2 ? drift : 0.0);
     }
-    double acceleration(int axis, double et) const { return -rate * rate * (position(axis, et) - drift * et * (axis == 2)); }
+    double acceleration(int axis, double et) const
+    {
+        return -rate * rate * (position(axis, et) - drift * et * (axis == 2));
+    }
 };
 
 // The Earth's right ascension and declination of the pole and prime meridian, radians.
@@ -225,7 +228,8 @@ std::string type20File()
 // Cassini's type 1 segments (shared data) re-packed with `terms` terms a difference line.
 std::string type21File(int terms, std::string& error)
 {
-    const std::string path = std::string(ORRELIS_SHARED_DATA_DIR) + "/spice/spiceypytestkernels/130212AP_SK_13043_13058.bsp";
+    const std::string path
+        = std::string(ORRELIS_SHARED_DATA_DIR) + "/spice/spiceypytestkernels/130212AP_SK_13043_13058.bsp";
     if (!std::filesystem::exists(path)) {
         error = "the shared kernel " + path + " is absent";
         return {};
@@ -282,8 +286,8 @@ std::string ck5File(int subtype)
     for (int k = 0; k < 10; ++k) {
         starts.push_back((kStart + k * kIntervalSeconds) * kTicksPerSecond);
     }
-    return ckFile(5,
-        testsupport::slidingWindowPointingWords(busPackets(0, kSamples), starts, subtype, 8, 1.0 / kTicksPerSecond));
+    return ckFile(
+        5, testsupport::slidingWindowPointingWords(busPackets(0, kSamples), starts, subtype, 8, 1.0 / kTicksPerSecond));
 }
 
 // 144 mini-segments as type 19's above.
@@ -339,18 +343,21 @@ void spkgeo(benchmark::State& state, const std::function<std::string(std::string
 
 void written(benchmark::State& state, std::string (*make)(), bench::TimeOrder order)
 {
-    spkgeo(state, [make](std::string&) { return make(); }, order, kTarget, kCenter, kStart, kStop);
+    spkgeo(
+        state, [make](std::string&) { return make(); }, order, kTarget, kCenter, kStart, kStop);
 }
 
 void type18(benchmark::State& state, int subtype, bench::TimeOrder order)
 {
-    spkgeo(state, [subtype](std::string&) { return type18File(subtype); }, order, kTarget, kCenter, kStart, kStop);
+    spkgeo(
+        state, [subtype](std::string&) { return type18File(subtype); }, order, kTarget, kCenter, kStart, kStop);
 }
 
 void type21(benchmark::State& state, int terms, bench::TimeOrder order)
 {
     // Cassini relative to the Saturn barycentre, as the type 1 benchmark asks.
-    spkgeo(state, [terms](std::string& error) { return type21File(terms, error); }, order, -82, 6, 413899200.0,
+    spkgeo(
+        state, [terms](std::string& error) { return type21File(terms, error); }, order, -82, 6, 413899200.0,
         415195200.0);
 }
 
@@ -377,7 +384,10 @@ private:
     std::size_t m_next = 0;
 };
 
-double asIs(double et) { return et; }
+double asIs(double et)
+{
+    return et;
+}
 
 // pxform_c or sxform_c of a frame the written kernel (and the clock and frame kernel) brings.
 void frame(benchmark::State& state, const std::string& bytes, const char* name, const char* frameName, bool withRates,
@@ -427,7 +437,8 @@ void ck6(benchmark::State& state, bool withRates, bench::TimeOrder order)
 void pck20(benchmark::State& state, bool withRates, bench::TimeOrder order)
 {
     const testsupport::ChebyshevCoverage day = tenDays(1.0);
-    frame(state, pck20File(), "earth.bpc", "ITRF93", withRates, order, day.start(), day.start() + 364.0 * kSecondsPerDay);
+    frame(
+        state, pck20File(), "earth.bpc", "ITRF93", withRates, order, day.start(), day.start() + 364.0 * kSecondsPerDay);
 }
 
 constexpr auto kInOrder = bench::TimeOrder::InOrder;
