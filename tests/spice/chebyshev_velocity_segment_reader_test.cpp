@@ -5,6 +5,7 @@
 
 #include "tests/support/daf_writer.h"
 #include "tests/support/spice_toolkit_fixture.h"
+#include "tests/support/spk_segment_words.h"
 
 #include <gtest/gtest.h>
 
@@ -58,56 +59,9 @@ struct OrbitMotion {
     }
 };
 
-// Chebyshev coefficients of f over [middle - radius, middle + radius], by
-// interpolation at the degree + 1 Chebyshev nodes.
-std::vector<double> chebyshevFit(const std::function<double(double)>& f, double middle, double radius, int degree)
-{
-    const int n = degree + 1;
-    std::vector<double> coefficients(static_cast<std::size_t>(n), 0.0);
-    for (int k = 0; k < n; ++k) {
-        const double theta = kPi * (k + 0.5) / n;
-        const double value = f(middle + radius * std::cos(theta));
-        for (int j = 0; j < n; ++j) {
-            coefficients[static_cast<std::size_t>(j)] += 2.0 / n * value * std::cos(j * theta);
-        }
-    }
-    coefficients[0] *= 0.5;
-    return coefficients;
-}
-
-// The records cover `count` intervals of `intervalDays` from the Julian date `initialDay` + `initialFraction`.
-struct Coverage {
-    double initialDay = 2451544.0;
-    double initialFraction = 0.25;
-    double intervalDays = 0.02;
-    int count = 30;
-    double start() const { return (initialDay - kJ2000JulianDate + initialFraction) * kSecondsPerDay; }
-    double length() const { return intervalDays * kSecondsPerDay; }
-    double stop() const { return start() + count * length(); }
-};
-
-// Type 20 words: per record and axis the velocity coefficients in
-// distanceScale km per timeScale s, then the midpoint position in distanceScale km.
-std::vector<double> type20Words(
-    const OrbitMotion& motion, const Coverage& coverage, int degree, double distanceScale, double timeScale)
-{
-    std::vector<double> words;
-    for (int r = 0; r < coverage.count; ++r) {
-        const double radius = 0.5 * coverage.length();
-        const double middle = coverage.start() + (r + 0.5) * coverage.length();
-        for (int axis = 0; axis < 3; ++axis) {
-            const std::vector<double> velocity
-                = chebyshevFit([&](double et) { return motion.velocity(axis, et) * timeScale / distanceScale; }, middle,
-                    radius, degree);
-            words.insert(words.end(), velocity.begin(), velocity.end());
-            words.push_back(motion.position(axis, middle) / distanceScale);
-        }
-    }
-    words.insert(words.end(),
-        { distanceScale, timeScale, coverage.initialDay, coverage.initialFraction, coverage.intervalDays,
-            double(3 * (degree + 2)), double(coverage.count) });
-    return words;
-}
+using Coverage = testsupport::ChebyshevCoverage;
+using testsupport::chebyshevFit;
+using testsupport::type20Words;
 
 // Type 2 words of the same motion over the same records.
 std::vector<double> type2Words(const OrbitMotion& motion, const Coverage& coverage, int degree)

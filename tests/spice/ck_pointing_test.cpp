@@ -296,6 +296,36 @@ TEST_F(CkPointingTest, SlidingWindowSubtypesFollowTheirIntervalsTurns)
     }
 }
 
+TEST_F(CkPointingTest, IntervalsOfNoMorePacketsThanTheWindowKeepTheirGaps)
+{
+    // Packets every 500 ticks from 1000 to 4500, intervals starting at 1000
+    // and 3000: four packets each, as many as a window of 4 and fewer than one of 8.
+    const Spin spin;
+    std::vector<PointingPacket> packets;
+    for (int i = 0; i < 8; ++i) {
+        packets.push_back(spin.packet((1000.0 + 500.0 * i) / kTicksPerSecond));
+    }
+    for (int subtype = 0; subtype <= 3; ++subtype) {
+        for (int window : { 4, 8 }) {
+            SCOPED_TRACE("subtype " + std::to_string(subtype) + ", window " + std::to_string(window));
+            const std::string path = ckFile("bus.bc",
+                { { 1000.0 / kTicksPerSecond, 4500.0 / kTicksPerSecond, 5, false,
+                    testsupport::slidingWindowPointingWords(
+                        packets, { 1000.0, 3000.0 }, subtype, window, 1.0 / kTicksPerSecond) } });
+            ASSERT_TRUE(load(path));
+            for (double ticks : { 1000.0, 2500.0, 3000.0, 4500.0 }) {
+                const double et = ticks / kTicksPerSecond;
+                EXPECT_TRUE(busAttitude(et).isApprox(spin.cMatrix(et), 1e-14)) << ticks;
+            }
+            for (double ticks : { 2500.5, 2560.0, 2750.0, 2999.5, 999.5, 4500.5 }) {
+                SCOPED_TRACE(ticks);
+                noPointing(ticks / kTicksPerSecond);
+            }
+            unload_c(path.c_str());
+        }
+    }
+}
+
 TEST_F(CkPointingTest, PiecewiseMiniSegmentsGivePointingOverTheirOwnIntervals)
 {
     // A Hermite mini-segment over [0, 50] s padded by packets on both sides,

@@ -8,6 +8,7 @@
 #include "tests/spice/daf_test_files.h"
 #include "tests/support/daf_writer.h"
 #include "tests/support/spice_toolkit_fixture.h"
+#include "tests/support/spk_segment_words.h"
 
 #include <gtest/gtest.h>
 
@@ -54,19 +55,8 @@ struct CubicMotion {
     }
 };
 
-// Words of a type 18 segment: packets, epochs, directory, subtype, window, count.
-std::vector<double> type18Words(
-    int subtype, int window, const std::vector<double>& epochs, const std::vector<double>& packets)
-{
-    std::vector<double> words = packets;
-    words.insert(words.end(), epochs.begin(), epochs.end());
-    const std::size_t count = epochs.size();
-    for (std::size_t k = 100; k < count; k += 100) {
-        words.push_back(epochs[k - 1]);
-    }
-    words.insert(words.end(), { double(subtype), double(window), double(count) });
-    return words;
-}
+using testsupport::type18Words;
+using testsupport::type19Words;
 
 class SlidingWindowSegments : public testsupport::SpiceToolkitFixture {
 protected:
@@ -269,7 +259,7 @@ TEST_F(SlidingWindowSegments, Type9RepackedAsSubtype1GivesTheToolkitsTable)
         ++compared;
     }
     EXPECT_GT(compared, 200);
-    RecordProperty("WorstDifference", std::to_string(worst));
+    RecordProperty("WorstDifference", (std::ostringstream() << worst).str());
     EXPECT_LE(worst, 2e-14);
 }
 
@@ -284,27 +274,10 @@ TEST_F(SlidingWindowSegments, DifferenceLinesOfAnySizeGiveTheType1StatesExactly)
         std::vector<Segment> segments;
         for (const spice::DafSummary& summary : daf->summaries()) {
             EXPECT_EQ(summary.integers[3], 1);
-            double countWord = 0.0;
-            EXPECT_TRUE(daf->readDoubles(summary.lastAddress(), 1, &countWord));
-            const std::int64_t count = static_cast<std::int64_t>(countWord);
-            std::vector<double> type1(static_cast<std::size_t>(72 * count + count / 100));
-            EXPECT_TRUE(
-                daf->readDoubles(summary.firstAddress(), static_cast<std::int64_t>(type1.size()), type1.data()));
-            std::vector<double> words;
-            for (std::int64_t r = 0; r < count; ++r) {
-                const double* record = type1.data() + 71 * r;
-                words.push_back(record[0]);
-                words.insert(words.end(), record + 1, record + 16);
-                words.insert(words.end(), static_cast<std::size_t>(terms - 15), 0.0);
-                words.insert(words.end(), record + 16, record + 22);
-                for (int axis = 0; axis < 3; ++axis) {
-                    words.insert(words.end(), record + 22 + 15 * axis, record + 37 + 15 * axis);
-                    words.insert(words.end(), static_cast<std::size_t>(terms - 15), 0.0);
-                }
-                words.insert(words.end(), record + 67, record + 71);
-            }
-            words.insert(words.end(), type1.begin() + 71 * count, type1.end());
-            words.insert(words.end(), { double(4 * terms + 11), double(count) });
+            const std::int64_t size = summary.lastAddress() - summary.firstAddress() + 1;
+            std::vector<double> type1(static_cast<std::size_t>(size));
+            EXPECT_TRUE(daf->readDoubles(summary.firstAddress(), size, type1.data()));
+            const std::vector<double> words = testsupport::type21FromType1(type1, terms);
             segments.push_back({ summary.doubles[0], summary.doubles[1], 21, words, summary.integers[0],
                 summary.integers[1], summary.integers[2] });
         }
@@ -382,28 +355,6 @@ TEST_F(SlidingWindowSegments, UnsoundType18And21SegmentsSignalWhenUsed)
 }
 
 namespace {
-
-// Words of a type 19 segment: the mini-segments (type 18 layouts), the
-// interval boundaries with their directory, the pointers, the flag, N.
-std::vector<double> type19Words(
-    const std::vector<std::vector<double>>& miniSegments, const std::vector<double>& boundaries, int flag)
-{
-    std::vector<double> words;
-    std::vector<double> pointers;
-    for (const std::vector<double>& miniSegment : miniSegments) {
-        pointers.push_back(double(words.size() + 1));
-        words.insert(words.end(), miniSegment.begin(), miniSegment.end());
-    }
-    pointers.push_back(double(words.size() + 1));
-    words.insert(words.end(), boundaries.begin(), boundaries.end());
-    const std::size_t count = miniSegments.size();
-    for (std::size_t k = 100; k <= count; k += 100) {
-        words.push_back(boundaries[k - 1]);
-    }
-    words.insert(words.end(), pointers.begin(), pointers.end());
-    words.insert(words.end(), { double(flag), double(count) });
-    return words;
-}
 
 // A mini-segment of `subtype` with packets of the motion, x shifted by `offset` km, at `epochs`.
 std::vector<double> miniSegment(
@@ -544,10 +495,12 @@ TEST_F(SlidingWindowSegments, UnsoundType19SegmentsSignalWhenUsed)
 TEST_F(SlidingWindowSegments, Type13RepackedAsSubtype2GivesTheSameStates)
 {
     ORRELIS_REQUIRE_SPICE_DATA();
-    // An even window (4 states, degree 7): the type 13 window centred on the
-    // request and the type 19 one of half its size on either side coincide.
-    // Odd windows differ by design: type 13 puts the extra state on the nearer side.
-    for (const char* file : { "anise/gmat-hermite.bsp" }) {
+    // Even windows (4 states, degree 7, and the ISS's 2 states, degree 3):
+    // the type 13 window centred on the request and the type 19 one of half
+    // its size on either side coincide. Odd windows differ by design: type 13
+    // puts the extra state on the nearer side.
+    for (const char* file :
+        { "anise/gmat-hermite.bsp", "curryer/tests/data/tsis1/iss_sc_v01.ephemeris.spk.20210610.bsp" }) {
         SCOPED_TRACE(file);
         const std::string path = testsupport::spiceDataFile(file);
         std::unique_ptr<spice::DafFile> daf = testsupport::openDafFile(path);
@@ -591,7 +544,7 @@ TEST_F(SlidingWindowSegments, Type13RepackedAsSubtype2GivesTheSameStates)
             }
         }
         unload_c(repacked.c_str());
-        RecordProperty("WorstRelativeDifference", std::to_string(worst));
+        RecordProperty(std::string("WorstRelativeDifference ") + file, (std::ostringstream() << worst).str());
         EXPECT_LE(worst, 1e-14) << "window " << window;
     }
 }

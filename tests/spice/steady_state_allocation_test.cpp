@@ -5,12 +5,18 @@
 
 #include "SpiceUsr.h"
 
+#include "common/constants.h"
 #include "spice/spacecraft_clock.h"
 
+#include "tests/spice/daf_test_files.h"
+#include "tests/support/ck_segment_words.h"
 #include "tests/support/daf_writer.h"
 #include "tests/support/spice_toolkit_fixture.h"
+#include "tests/support/spk_segment_words.h"
 
 #include <gtest/gtest.h>
+
+#include <Eigen/Geometry>
 
 #include <cmath>
 #include <cstdlib>
@@ -332,6 +338,151 @@ TEST_F(SteadyStateAllocation, DynamicFramesAndElementSetsAllocateNothing)
             } },
     };
     std::mt19937_64 random(5);
+    for (const Call& c : calls) {
+        expectNoAllocations(c, random);
+    }
+}
+
+TEST_F(SteadyStateAllocation, SlidingWindowDifferenceAndPointingSegmentsAllocateNothing)
+{
+    ORRELIS_REQUIRE_SPICE_DATA();
+    // Type 18 of both subtypes: a circular orbit every 60 s over [0, 50000] s, window 8.
+    std::vector<double> epochs;
+    std::vector<double> hermite;
+    std::vector<double> lagrange;
+    for (double et = -600.0; et <= 50600.0; et += 60.0) {
+        const double c = std::cos(1e-3 * et);
+        const double s = std::sin(1e-3 * et);
+        epochs.push_back(et);
+        lagrange.insert(lagrange.end(), { 7000.0 * c, 7000.0 * s, 0.0, -7.0 * s, 7.0 * c, 0.0 });
+        hermite.insert(hermite.end(),
+            { 7000.0 * c, 7000.0 * s, 0.0, -7.0 * s, 7.0 * c, 0.0, -7.0 * s, 7.0 * c, 0.0, -7e-3 * c, -7e-3 * s, 0.0 });
+    }
+    testsupport::DafWriter spk("DAF/SPK", 2, 6);
+    spk.addArray({ 0.0, 50000.0 }, { -180, 399, 1, 18 }, "TYPE 18", testsupport::type18Words(0, 8, epochs, hermite));
+    spk.addArray({ 0.0, 50000.0 }, { -181, 399, 1, 18 }, "TYPE 18", testsupport::type18Words(1, 8, epochs, lagrange));
+    // Type 21: Cassini's type 1 segments with 25 terms a difference line.
+    std::unique_ptr<spice::DafFile> cassini
+        = testsupport::openDafFile(testsupport::spiceDataFile("spiceypytestkernels/130212AP_SK_13043_13058.bsp"));
+    ASSERT_NE(cassini, nullptr);
+    for (const spice::DafSummary& summary : cassini->summaries()) {
+        const std::int64_t size = summary.lastAddress() - summary.firstAddress() + 1;
+        std::vector<double> type1(static_cast<std::size_t>(size));
+        ASSERT_TRUE(cassini->readDoubles(summary.firstAddress(), size, type1.data()));
+        spk.addArray({ summary.doubles[0], summary.doubles[1] },
+            { summary.integers[0], summary.integers[1], summary.integers[2], 21 }, "TYPE 21",
+            testsupport::type21FromType1(type1, 25));
+    }
+    ASSERT_TRUE(load(writeFile("written.bsp", spk.bytes()))) << takeError().longMessage;
+
+    // C-kernel types 1, 5 (each subtype a structure of its own) and 6: a turn
+    // about z, packets every 10 s over [0, 5000] s, on a clock of 256 ticks a
+    // second; binary PCK type 20: the Earth turning, records of a day.
+    std::string frames = "KPL/FK\n\\begindata\nSCLK_DATA_TYPE_900 = 1\nSCLK01_N_FIELDS_900 = 2\n"
+                         "SCLK01_MODULI_900 = ( 4294967296 256 )\nSCLK01_OFFSETS_900 = ( 0 0 )\n"
+                         "SCLK01_COEFFICIENTS_900 = ( 0 @2000-JAN-01/12:00 1 )\n";
+    for (int k = 1; k <= 6; ++k) {
+        const std::string code = std::to_string(-900000 - k);
+        const std::string name = "BUS_" + std::to_string(k);
+        frames += "FRAME_" + name + " = " + code + "\nFRAME_" + code + "_NAME = '" + name + "'\nFRAME_" + code
+            + "_CLASS = 3\nFRAME_" + code + "_CLASS_ID = " + code + "\nCK_" + code + "_SCLK = -900\n";
+    }
+    ASSERT_TRUE(load(writeFile("frames.tf", frames + "\\begintext\n")));
+    std::vector<testsupport::PointingInstance> instances;
+    std::vector<testsupport::PointingPacket> packets;
+    for (double et = -40.0; et <= 5040.0; et += 10.0) {
+        const double rate = 1e-3;
+        const Eigen::Quaterniond q(Eigen::AngleAxisd(-rate * et, Eigen::Vector3d::UnitZ()));
+        instances.push_back({ et * 256.0, q, Eigen::Vector3d(0.0, 0.0, rate) });
+        testsupport::PointingPacket packet { et * 256.0, q, Eigen::Vector4d::Zero(), Eigen::Vector3d(0.0, 0.0, rate),
+            Eigen::Vector3d::Zero() };
+        packet.attitudeRate << -0.5 * rate * q.z(), 0.0, 0.0, 0.5 * rate * q.w();
+        packets.push_back(packet);
+    }
+    testsupport::DafWriter ck("DAF/CK", 2, 6);
+    const std::vector<double> stretch = { 0.0, 5000.0 * 256.0 };
+    ck.addArray(stretch, { -900001, 1, 1, 1 }, "TYPE 1", testsupport::discretePointingWords(instances, true));
+    for (int subtype = 0; subtype <= 3; ++subtype) {
+        ck.addArray(stretch, { -900002 - subtype, 1, 5, 1 }, "TYPE 5",
+            testsupport::slidingWindowPointingWords(packets, { packets.front().ticks }, subtype, 8, 1.0 / 256.0));
+    }
+    const std::vector<testsupport::PointingPacket> first(packets.begin(), packets.begin() + 260);
+    const std::vector<testsupport::PointingPacket> second(packets.begin() + 245, packets.end());
+    ck.addArray(stretch, { -900006, 1, 6, 1 }, "TYPE 6",
+        testsupport::piecewisePointingWords(
+            { { first, 0, 8, 1.0 / 256.0 }, { second, 3, 8, 1.0 / 256.0 } }, { 0.0, 2500.0 * 256.0, stretch[1] }, 1));
+    ASSERT_TRUE(load(writeFile("written.bc", ck.bytes()))) << takeError().longMessage;
+    struct EarthTurning {
+        double position(int axis, double et) const { return axis == 2 ? 7.292115e-5 * et : (axis == 1 ? 1.5 : 0.0); }
+        double velocity(int axis, double) const { return axis == 2 ? 7.292115e-5 : 0.0; }
+    };
+    testsupport::ChebyshevCoverage days;
+    days.initialDay = kJ2000JulianDate;
+    days.initialFraction = 0.0;
+    days.intervalDays = 1.0;
+    days.count = 30;
+    testsupport::DafWriter pck("DAF/PCK", 2, 5);
+    pck.addArray({ days.start(), days.stop() }, { 3000, 1, 20 }, "TYPE 20",
+        testsupport::type20Words(EarthTurning(), days, 6, 1.0, 1.0));
+    ASSERT_TRUE(load(writeFile("written.bpc", pck.bytes()))) << takeError().longMessage;
+
+    const Call calls[] = {
+        { "spkgeo_c, type 18 subtype 0", 0.0, 50000.0,
+            [](double et) {
+                double state[6];
+                double lightTime;
+                spkgeo_c(-180, et, "J2000", 399, state, &lightTime);
+            } },
+        { "spkgeo_c, type 18 subtype 1", 0.0, 50000.0,
+            [](double et) {
+                double state[6];
+                double lightTime;
+                spkgeo_c(-181, et, "J2000", 399, state, &lightTime);
+            } },
+        { "spkgeo_c, type 21", 413899200.0, 415195200.0,
+            [](double et) {
+                double state[6];
+                double lightTime;
+                spkgeo_c(-82, et, "J2000", 6, state, &lightTime);
+            } },
+        // Discrete pointing is given at its instances only.
+        { "sxform_c, C-kernel type 1", 0.0, 5000.0,
+            [](double et) {
+                double transform[6][6];
+                sxform_c("BUS_1", "J2000", 10.0 * std::round(et / 10.0), transform);
+            } },
+        { "sxform_c, C-kernel type 5 subtype 0", 0.0, 5000.0,
+            [](double et) {
+                double transform[6][6];
+                sxform_c("BUS_2", "J2000", et, transform);
+            } },
+        { "pxform_c, C-kernel type 5 subtype 1", 0.0, 5000.0,
+            [](double et) {
+                double rotation[3][3];
+                pxform_c("BUS_3", "J2000", et, rotation);
+            } },
+        { "sxform_c, C-kernel type 5 subtype 2", 0.0, 5000.0,
+            [](double et) {
+                double transform[6][6];
+                sxform_c("BUS_4", "J2000", et, transform);
+            } },
+        { "sxform_c, C-kernel type 5 subtype 3", 0.0, 5000.0,
+            [](double et) {
+                double transform[6][6];
+                sxform_c("BUS_5", "J2000", et, transform);
+            } },
+        { "sxform_c, C-kernel type 6", 0.0, 5000.0,
+            [](double et) {
+                double transform[6][6];
+                sxform_c("BUS_6", "J2000", et, transform);
+            } },
+        { "sxform_c, binary PCK type 20", 0.0, 29.0 * 86400.0,
+            [](double et) {
+                double transform[6][6];
+                sxform_c("ITRF93", "J2000", et, transform);
+            } },
+    };
+    std::mt19937_64 random(18);
     for (const Call& c : calls) {
         expectNoAllocations(c, random);
     }
