@@ -20,6 +20,7 @@
 #include <QFileOpenEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -312,6 +313,52 @@ TEST_F(OrrelisCommands, WindowSizesAreInDevicePixels)
         }
     });
     qunsetenv("QT_SCALE_FACTOR");
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(OrrelisCommands, PlotCommandsToggleTheSelectedBodysPlotsAndScriptsOnlyKeepAPath)
+{
+    QDir(m_scratch.path(QStringLiteral("root/data"))).mkdir(QStringLiteral("scripting"));
+    m_scratch.write(QStringLiteral("root/data/scripting/orrelguide_example.py"), "# example\n");
+    const int status = runProgram(programDirectory(), {}, [this](Orrelis& window) {
+        UniverseView* view = window.view();
+        tavril::Entity* earth = window.catalog()->find(QStringLiteral("Earth"), UniverseCatalog::ExactMatch);
+        ASSERT_TRUE(earth);
+        // No planet orbits: the Earth starts without a plot.
+        window.settings()->setPlanetOrbitsVisibility(false);
+        view->setSelectedBody(static_cast<tavril::Entity*>(nullptr));
+        window.plotTrajectory();
+        window.plotTrajectoryObserver();
+        EXPECT_TRUE(view->trajectoryPlots().empty());
+
+        view->setSelectedBody(earth);
+        struct Case {
+            void (Orrelis::*command)();
+            bool (UniverseView::*plotted)(tavril::Entity*) const;
+        };
+        const Case cases[] = {
+            { &Orrelis::plotTrajectory, &UniverseView::hasTrajectoryPlots },
+            { &Orrelis::plotTrajectoryObserver, &UniverseView::hasTrajectoryObserverPlots },
+        };
+        for (const Case& c : cases) {
+            for (bool expected : { true, false, true }) {
+                (window.*c.command)();
+                EXPECT_EQ((view->*c.plotted)(earth), expected);
+            }
+        }
+
+        // The example script beside the data is where the script dialog starts.
+        const QString example = QDir::current().absoluteFilePath(QStringLiteral("scripting/orrelguide_example.py"));
+        EXPECT_EQ(window.scriptingDirectory(QStringLiteral("orrelguide_example.py")), example);
+        EXPECT_EQ(window.scriptingDirectory(QStringLiteral("missing.py")), QString());
+        m_prompts.chosenFile = m_scratch.path(QStringLiteral("mine.py"));
+        window.runScript();
+        window.runScript();
+        ASSERT_EQ(m_prompts.fileDialogDirectories.size(), 2);
+        EXPECT_EQ(m_prompts.fileDialogDirectories[0], example);
+        EXPECT_EQ(m_prompts.fileDialogDirectories[1], m_prompts.chosenFile);
+        EXPECT_EQ(QSettings().value(QStringLiteral("ScriptDir")).toString(), m_prompts.chosenFile);
+    });
     EXPECT_EQ(status, 0);
 }
 
