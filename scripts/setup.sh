@@ -14,7 +14,7 @@ packages=(
   libeigen3-dev libglew-dev libglu1-mesa-dev libgl-dev libegl-dev libegl-mesa0
   libgl1-mesa-dri lib3ds-dev nlohmann-json3-dev
   # tests
-  libgtest-dev libgmock-dev xvfb xauth
+  libgtest-dev libgmock-dev xvfb xauth xdotool
   # real mesh files the importer tests and benchmark read in place
   glmark2-data
   # independent reference values for tests

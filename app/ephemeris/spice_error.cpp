@@ -80,11 +80,15 @@ void SpiceError::checkError()
         return;
     }
     m_failed = true;
-    if (m_reportCount < m_maxReports) {
+    const bool logged = m_reportCount < m_maxReports;
+    if (logged) {
         appendReport();
+    }
+    // Counted before the signal: its listeners enable the log's menu entry by the count.
+    ++m_reportCount;
+    if (logged) {
         emit errorLogChanged();
     }
-    ++m_reportCount;
 }
 
 void SpiceError::addFailedBody(const QString& name)

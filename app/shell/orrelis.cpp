@@ -35,6 +35,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
@@ -141,12 +142,23 @@ Orrelis::Orrelis(const QString& programDirectory)
     setCentralWidget(QWidget::createWindowContainer(m_view));
     setWindowTitle(tr("Orrelis"));
 
+    // Parented to the window (the menus do not own their actions).
+    m_fullScreenAction = new QAction(tr("Full Screen"), this);
+    m_fullScreenAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+F")));
+    m_fullScreenAction->setCheckable(true);
+    m_resize1080pAction = new QAction(tr("Size to 1920x1080 (1080p)"), this);
+    m_resize720pAction = new QAction(tr("Size to 1280x720 (720p)"), this);
+    m_resizeSxgaAction = new QAction(tr("Size to 1280x960 (SXGA)"), this);
+    m_resizeXgaAction = new QAction(tr("Size to 1024x768 (XGA)"), this);
+
     loadSettings();
     traceStartupStep("settings applied");
 
     m_view->setQmlSource(QStringLiteral("qrc:/main.qml"));
     m_view->show();
     traceStartupStep("panels loaded, view shown");
+
+    setupMenus();
 
     setCursor(Qt::CrossCursor);
 }
@@ -348,7 +360,12 @@ void Orrelis::loadCatalogs()
         }
     }
 
+    if (!m_pendingStateUrl.isEmpty()) {
+        m_view->setStateFromUrl(m_pendingStateUrl);
+        m_pendingStateUrl = QUrl();
+    }
     checkForCommandLineURL();
+    m_firstFrameLoadDone = true;
     traceStartupStep("catalogs loaded");
     if (lcStartup().isDebugEnabled()) {
         auto swapped = std::make_shared<QMetaObject::Connection>();
@@ -379,7 +396,7 @@ void Orrelis::checkForCommandLineURL()
 {
     const QString url = commandLineStateUrl(QCoreApplication::arguments());
     if (!url.isEmpty()) {
-        qDebug().noquote() << QStringLiteral("The view cannot take state URLs yet; not applied: %1").arg(url);
+        m_view->setStateFromUrl(QUrl(url, QUrl::TolerantMode));
     }
 }
 

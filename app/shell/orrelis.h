@@ -2,19 +2,23 @@
 
 #include "app/shell/spice_log_dialog.h"
 #include "app/units/measurement_units.h"
+#include "app/view/simulation_settings.h"
 #include "tavril/scene/counted_ptr.h"
 
 #include <QList>
 #include <QMainWindow>
+#include <QSize>
 #include <QString>
+#include <QUrl>
 
 class CatalogLoader;
 class HelpCatalog;
 class LoadedCatalog;
 class QAction;
+class QActionGroup;
+class QMenu;
 class QNetworkAccessManager;
 class QNetworkReply;
-class SimulationSettings;
 class UniverseCatalog;
 class UniverseView;
 
@@ -25,6 +29,11 @@ class Entity;
 class StarCatalog;
 class Universe;
 }
+
+// The size of a video size name: "wvga" 854 × 480, "vga" 640 × 480, "xga"
+// 1024 × 768, "sxga" 1280 × 960, "720p" 1280 × 720, "1080p" 1920 × 1080 and
+// "wqhd" 2560 × 1440 (exact, letter case counts); an empty size for any other.
+QSize videoSizeFromName(const QString& name);
 
 // The program's main window and the owner of its long-lived objects: the
 // universe, the object catalog, the view, the catalog loader and the
@@ -59,6 +68,17 @@ public:
     bool hideToolBar() const { return m_hideToolBar; }
     bool autoHideToolBar() const { return m_autoHideToolBar; }
     QString videoSize() const { return m_videoSize; }
+    // Stores the video size name; emits videoSizeChanged when it differs.
+    void setVideoSize(const QString& name);
+    // Makes the system the process-wide one; emits measurementSystemChanged
+    // when it differs from the current one.
+    void setMeasurementSystem(MeasurementSystem system);
+    // The absolute path of the file in "../../../../scripting", or else in
+    // "scripting" (relative to the current directory), whichever directory
+    // exists first; empty when the file is not there.
+    QString scriptingDirectory(const QString& fileName) const;
+    // Null until the menus are built.
+    QAction* fullScreenAction() const { return m_fullScreenAction; }
     SpiceLogDialog* spiceLogDialog() { return &m_spiceLogDialog; }
 
     // Applies the stored display choices (a value that does not read as its
@@ -80,6 +100,62 @@ public:
     // the selection or, with none, on a new "SSB" entity at the origin.
     // With moveObserver the camera then turns toward the new centre.
     void removeCatalogBody(tavril::Entity* body, bool moveObserver);
+
+public slots:
+    void setHideToolBar(bool hide);
+    void setAutoHideToolBar(bool autoHide);
+    void quit();
+    // "Set Time and Date", through the prompt interface; OK sets the time.
+    void setTime();
+    // Time scale × 10, × 0.1, × 2, × 0.5 (limits in time_commands.h).
+    void faster();
+    void slower();
+    void faster2();
+    void slower2();
+    // Simulation time ∓ 86400 s; the UTC year ∓ 1.
+    void backDay();
+    void forwardDay();
+    void backYear();
+    void forwardYear();
+    void reverseTime();
+    void about();
+    // Asks for a file name and saves the view's frame there.
+    void saveScreenShot();
+    // No recorder: does nothing.
+    void recordVideo();
+    // Toggles the selected body's trajectory plots (observer-frame plots).
+    void plotTrajectory();
+    void plotTrajectoryObserver();
+    void onStarStyleChanged(SimulationSettings::StarStyle style);
+    void setStarStyle(QAction* action);
+    void setStereoMode(QAction* action);
+    void onStereoModeChanged(SimulationSettings::StereoMode mode);
+    void setObserverFrame(QAction* action);
+    void setTimeDisplay(QAction* action);
+    // Saves the view's frame in the format of the name's suffix; a failure
+    // says so on the view's status line.
+    void saveScreenShotToFile(const QString& file);
+    // No script host: these do nothing.
+    void runRecentScript(QAction* action);
+    void runScriptFile(const QString& fileName);
+    void haltScript();
+    // Activates the window and applies the state URL; one that arrives before
+    // the first-frame load is kept and applied by it.
+    void activateOrrelUrl(const QString& url);
+    void setFullScreen(bool on);
+    void minimize();
+    // Window sizes in device pixels (divided by the integer device pixel ratio).
+    void resizeTo720p();
+    void resizeTo1080p();
+    void resizeToXGA();
+    void resizeToSXGA();
+    // The size of videoSizeFromName; an unknown name changes nothing.
+    void resizeToResolution(const QString& resolution);
+    void onObserverFrameChanged(SimulationSettings::ObserverFrame mode);
+    // Asks for a script file and stores its path as "ScriptDir"; runs nothing.
+    void runScript();
+    // The view's state URL, fully encoded, on the clipboard.
+    void copyStateUrlToClipboard();
 
 public slots:
     void loadCommandLineCatalogs();
@@ -123,6 +199,10 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // Builds the menu bar and the window's shortcuts, once.
+    void setupMenus();
+    // Resizes to the size in device pixels.
+    void resizeToDevicePixels(const QSize& size);
     void createUniverse();
     void setupBuiltinEphemerides();
     // Names the catalog's stars on the sky layer "star names" (hidden until
@@ -148,7 +228,22 @@ private:
     QNetworkAccessManager* m_networkManager = nullptr;
     QList<LoadedCatalog*> m_loadedCatalogs;
     QList<LoadedCatalog*> m_baseCatalogs;
+    QAction* m_fullScreenAction = nullptr;
+    QAction* m_resize720pAction = nullptr;
+    QAction* m_resize1080pAction = nullptr;
+    QAction* m_resizeXgaAction = nullptr;
+    QAction* m_resizeSxgaAction = nullptr;
     QAction* m_spiceLogAction = nullptr;
+    QAction* m_inertialFrameAction = nullptr;
+    QAction* m_bodyFixedFrameAction = nullptr;
+    QAction* m_synodicFrameAction = nullptr;
+    QAction* m_lockedFrameAction = nullptr;
+    QAction* m_vectorBasedFrameAction = nullptr;
+    QAction* m_gaussianStarsAction = nullptr;
+    QAction* m_spikedStarsAction = nullptr;
+    QActionGroup* m_starStyleGroup = nullptr;
+    QActionGroup* m_stereoModeGroup = nullptr;
+    QMenu* m_recentScriptsMenu = nullptr;
     QAction* m_unloadAction = nullptr;
     SimulationSettings* m_settings = nullptr;
     bool m_hideToolBar = false;
@@ -159,4 +254,8 @@ private:
     // Set by the first-frame load, which reads the SPICE switch itself.
     bool m_catalogsLoaded = false;
     QString m_programDirectory;
+    // A state URL that arrived before the first-frame load ended; that load
+    // applies it after "Default Start" and before "-u".
+    QUrl m_pendingStateUrl;
+    bool m_firstFrameLoadDone = false;
 };

@@ -25,6 +25,8 @@ namespace {
 
 const QString kSpiceSolarSystem = QStringLiteral("solarsys.json");
 const QString kDefaultSolarSystem = QStringLiteral("solarsys_nospice.json");
+// Seconds the camera takes to turn toward the centre that replaces an unloaded one.
+constexpr double kTurnToNewCenterTime = 2.0;
 
 // The path a record of the file has: a relative name resolves against the
 // current (data) directory.
@@ -164,14 +166,17 @@ void Orrelis::removeCatalogBody(Entity* body, bool moveObserver)
     if (m_view->observer()->center() == body) {
         if (Entity* selection = m_view->selectedEntity()) {
             m_view->setBodyToObserverCenter(selection);
+            if (moveObserver) {
+                m_view->pointAtSelectedObject(kTurnToNewCenterTime);
+            }
         } else {
             // An entity without arcs stays at the origin.
             const auto barycenter = tavril::makeCounted<Entity>();
             barycenter->setName("SSB");
             m_view->setBodyToObserverCenter(barycenter.get());
-        }
-        if (moveObserver) {
-            qDebug() << "The view has no camera actions yet: the camera is not turned toward the new centre";
+            if (moveObserver) {
+                m_view->pointAtObject(barycenter.get(), kTurnToNewCenterTime);
+            }
         }
     }
 

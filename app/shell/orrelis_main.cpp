@@ -43,5 +43,10 @@ int orrelisMain(int& argc, char** argv, const QString& programDirectory, const s
     if (started) {
         started(*window);
     }
+    // A URL that the platform delivered while the program started.
+    if (!fileOpenFilter.url().isEmpty()) {
+        window->activateOrrelUrl(fileOpenFilter.url());
+    }
+    QObject::connect(&fileOpenFilter, &FileOpenEventFilter::urlOpened, window.get(), &Orrelis::activateOrrelUrl);
     return QApplication::exec();
 }

@@ -11,6 +11,7 @@ class Orrelis;
 // directory defaults to the executable's. Without a data directory the
 // "Missing data" prompt is shown and the result is 1, with no window made;
 // otherwise it is the event loop's exit code. The started function, when
-// given, gets the initialised window just before the event loop runs.
+// given, gets the initialised window before a file-open URL that arrived
+// during start-up is applied and the event loop runs.
 int orrelisMain(int& argc, char** argv, const QString& programDirectory = QString(),
     const std::function<void(Orrelis&)>& started = {});

@@ -3,6 +3,7 @@
 #include "app/shell/stored_settings.h"
 #include "app/view/simulation_settings.h"
 
+#include <QAction>
 #include <QSettings>
 
 #include <algorithm>
@@ -81,34 +82,19 @@ void Orrelis::loadSettings()
     m_settings->setGotoObjectTime(storedDouble(store, QStringLiteral("gotoObjectTime"), 6.0));
     m_settings->setVectorScaleFactor(storedFloat(store, QStringLiteral("vectorScaleFactor"), 1.0f));
 
-    const bool hideToolBar = storedBool(store, QStringLiteral("hideToolBar"), false);
-    if (hideToolBar != m_hideToolBar) {
-        m_hideToolBar = hideToolBar;
-        emit hideToolBarChanged();
-    }
-    const bool autoHideToolBar = storedBool(store, QStringLiteral("autoHideToolBar"), false);
-    if (autoHideToolBar != m_autoHideToolBar) {
-        m_autoHideToolBar = autoHideToolBar;
-        emit autoHideToolBarChanged();
-    }
+    setHideToolBar(storedBool(store, QStringLiteral("hideToolBar"), false));
+    setAutoHideToolBar(storedBool(store, QStringLiteral("autoHideToolBar"), false));
 
     MeasurementSystem system = measurementSystem();
     parseMeasurementSystem(
         store.value(QStringLiteral("measurementSystem"), QStringLiteral("metric")).toString(), &system);
-    if (system != measurementSystem()) {
-        setMeasurementSystem(system);
-        emit measurementSystemChanged(system);
-    }
+    setMeasurementSystem(system);
 
     // Always normal: the stored "fullscreen" does not make the window full screen.
     showNormal();
     store.endGroup();
 
-    const QString videoSize = store.value(QStringLiteral("videoSize"), QStringLiteral("720p")).toString();
-    if (videoSize != m_videoSize) {
-        m_videoSize = videoSize;
-        emit videoSizeChanged(videoSize);
-    }
+    setVideoSize(store.value(QStringLiteral("videoSize"), QStringLiteral("720p")).toString());
 }
 
 void Orrelis::saveSettings()
@@ -131,6 +117,7 @@ void Orrelis::saveSettings()
     store.setValue(QStringLiteral("hideToolBar"), m_hideToolBar);
     store.setValue(QStringLiteral("autoHideToolBar"), m_autoHideToolBar);
     store.setValue(QStringLiteral("measurementSystem"), measurementSystemName(measurementSystem()));
+    store.setValue(QStringLiteral("fullscreen"), m_fullScreenAction && m_fullScreenAction->isChecked());
     store.endGroup();
 
     store.setValue(QStringLiteral("videoSize"), m_videoSize);

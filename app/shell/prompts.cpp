@@ -40,6 +40,11 @@ QString Prompts::openFileName(QWidget* parent, const QString& caption, const QSt
     return QFileDialog::getOpenFileName(parent, caption, directory, filter);
 }
 
+QString Prompts::saveFileName(QWidget* parent, const QString& caption, const QString& directory, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, directory, filter);
+}
+
 void Prompts::catalogMessageLog(QWidget* parent, const QString& log)
 {
     QDialog dialog(parent);

@@ -20,6 +20,9 @@ public:
     // A file dialog choosing a file to open; an empty text when cancelled.
     virtual QString openFileName(
         QWidget* parent, const QString& caption, const QString& directory, const QString& filter);
+    // A file dialog choosing a file to save to; an empty text when cancelled.
+    virtual QString saveFileName(
+        QWidget* parent, const QString& caption, const QString& directory, const QString& filter);
     // The "Catalog Loader Message Log" dialog showing the log as plain text.
     virtual void catalogMessageLog(QWidget* parent, const QString& log);
     // Runs the dialog modally (QDialog::exec) and returns its result code.

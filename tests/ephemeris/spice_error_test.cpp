@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 class SpiceErrorTest : public testsupport::SpiceToolkitFixture {
@@ -19,7 +21,10 @@ protected:
         error()->setEnabled(true);
         error()->clearLog();
         error()->clearFailures();
-        QObject::connect(error(), &SpiceError::errorLogChanged, &m_receiver, [this] { ++m_logChanges; });
+        QObject::connect(error(), &SpiceError::errorLogChanged, &m_receiver, [this] {
+            ++m_logChanges;
+            m_countsAtSignal.push_back(error()->reportCount());
+        });
     }
 
     static SpiceError* error() { return SpiceError::instance(); }
@@ -54,6 +59,8 @@ protected:
 
     QObject m_receiver;
     int m_logChanges = 0;
+    // The report count each signal's listeners see.
+    std::vector<int> m_countsAtSignal;
 };
 
 const QByteArray kRule(80, '=');
@@ -121,6 +128,10 @@ TEST_F(SpiceErrorTest, LogsAHundredReportsAndCountsOn)
     EXPECT_EQ(error()->reportCount(), 100);
     EXPECT_EQ(logText().size(), 100 * report.size());
     EXPECT_EQ(m_logChanges, 100);
+    // Listeners see the report already counted (the first one enables the log's menu entry).
+    ASSERT_EQ(m_countsAtSignal.size(), 100u);
+    EXPECT_EQ(m_countsAtSignal.front(), 1);
+    EXPECT_EQ(m_countsAtSignal.back(), 100);
 
     // The 101st failure counts but adds no text.
     failAndCheck();

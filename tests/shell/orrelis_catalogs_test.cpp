@@ -233,6 +233,49 @@ TEST_F(OrrelisUnloading, BodiesLeaveTheSceneAndTheCameraKeepsACentre)
     EXPECT_EQ(status, 0);
 }
 
+// With moveObserver the camera, kept where it was, turns over 2 s to look at
+// the centre that replaces the unloaded one: the selection, or "SSB" at the
+// origin when nothing is selected.
+TEST_F(OrrelisUnloading, MovingTheObserverTurnsTheCameraToTheNewCentre)
+{
+    const int status = run(true, [&](Orrelis& window) {
+        UniverseView* view = window.view();
+        window.settings()->setPauseState(true);
+        window.loadCatalogFile(QStringLiteral("a.json"));
+        struct Case {
+            const char* file;
+            const char* centre; // unloaded with the file
+            const char* selection; // none when null
+            const char* newCentre;
+        };
+        const Case cases[] = {
+            { "a.json", "Probe A", "Earth", "Earth" },
+            { "solarsys.json", "Sun", nullptr, "SSB" },
+        };
+        for (const Case& c : cases) {
+            view->setSelectedBody(c.selection ? catalogBody(window, c.selection) : nullptr);
+            view->setBodyToObserverCenter(catalogBody(window, c.centre));
+            // Looking away from everything.
+            view->setObserverOrientation(Eigen::Quaterniond(Eigen::AngleAxisd(1.0, Eigen::Vector3d::UnitX())));
+            const double t = view->simulationTime();
+            const Eigen::Vector3d camera = view->observer()->absolutePosition(t);
+
+            EXPECT_TRUE(window.unloadCatalog(QLatin1String(c.file), true)) << c.file;
+            const tavril::Entity* centre = view->observer()->center();
+            ASSERT_TRUE(centre);
+            EXPECT_EQ(centre->name(), c.newCentre);
+            ASSERT_TRUE(view->currentAction()) << c.file;
+            view->tick(1.0, view->realTime() + 1.0);
+            view->tick(1.5, view->realTime() + 2.5);
+            const Eigen::Vector3d look = view->observer()->absoluteOrientation(t) * -Eigen::Vector3d::UnitZ();
+            const Eigen::Vector3d toward = (centre->position(t) - camera).normalized();
+            EXPECT_GT(look.dot(toward), 1.0 - 1e-9) << c.file;
+            EXPECT_LT((view->observer()->absolutePosition(t) - camera).norm(), 1e-6) << c.file;
+        }
+    });
+    EXPECT_EQ(status, 0);
+}
+
 TEST_F(OrrelisUnloading, AddOnsReloadInPlaceAndLeaveTheirViewpoints)
 {
     const int status = run(true, [&](Orrelis& window) {

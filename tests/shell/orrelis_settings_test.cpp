@@ -6,6 +6,7 @@
 #include "tests/support/qt_message_capture.h"
 #include "tests/support/scratch_directory.h"
 
+#include <QAction>
 #include <QDir>
 #include <QSettings>
 #include <QSignalSpy>
@@ -124,8 +125,12 @@ TEST_F(OrrelisSettings, FirstRunAppliesTheDefaultsAndSignalsOnlyChanges)
         }
         EXPECT_EQ(videoSizes.value(0).value(0).toString(), QStringLiteral("1080p"));
         EXPECT_EQ(systems.value(0).value(0).value<MeasurementSystem>(), MeasurementSystem::Imperial);
+        // The Full Screen entry's check mark is what is stored.
+        EXPECT_FALSE(window.fullScreenAction()->isChecked());
+        window.fullScreenAction()->setChecked(true);
     });
     EXPECT_EQ(status, 0);
+    EXPECT_EQ(storedText(QStringLiteral("ui/fullscreen")), QStringLiteral("true"));
     EXPECT_EQ(storedText(QStringLiteral("previouslyRun")), QStringLiteral("true"));
     EXPECT_EQ(storedText(QStringLiteral("clouds")), QStringLiteral("true"));
     EXPECT_EQ(storedText(QStringLiteral("videoSize")), QStringLiteral("1080p"));

@@ -5,9 +5,11 @@
 #include "app/shell/orrelis.h"
 #include "app/shell/orrelis_main.h"
 #include "app/view/universe_view.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/software_driver.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -57,13 +59,26 @@ QString RecordingPrompts::openFileName(QWidget*, const QString&, const QString& 
     return chosenFile;
 }
 
+QString RecordingPrompts::saveFileName(
+    QWidget*, const QString& caption, const QString& directory, const QString& filter)
+{
+    saveDialogs.push_back({ caption, directory, filter });
+    return chosenFile;
+}
+
+int RecordingPrompts::runDialog(QDialog* dialog)
+{
+    return dialogAnswer ? dialogAnswer(dialog) : int(QDialog::Rejected);
+}
+
 void RecordingPrompts::catalogMessageLog(QWidget*, const QString& log)
 {
     logs.append(log);
 }
 
 int runProgram(const QString& programDirectory, const QStringList& arguments,
-    const std::function<void(Orrelis&)>& check, int* readyCount, bool* started)
+    const std::function<void(Orrelis&)>& check, int* readyCount, bool* started,
+    const std::function<void(Orrelis&)>& starting)
 {
     std::vector<QByteArray> storage { QByteArrayLiteral("orrelis") };
     for (const QString& argument : arguments) {
@@ -78,6 +93,9 @@ int runProgram(const QString& programDirectory, const QStringList& arguments,
     return orrelisMain(argc, argv.data(), programDirectory, [&](Orrelis& window) {
         if (started) {
             *started = true;
+        }
+        if (starting) {
+            starting(window);
         }
         auto ready = std::make_shared<QSignalSpy>(window.view(), &UniverseView::readyToDisplay);
         QTimer::singleShot(0, &window, [&window, ready, check, readyCount] {
@@ -120,6 +138,27 @@ void writeSettingsFile(const QByteArray& text)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     file.write(text);
+}
+
+QString makeSunEarthProgram(testsupport::ScratchDirectory& scratch)
+{
+    useUserDirectories(scratch.path(QStringLiteral("user")));
+    writeSettingsFile("[General]\nspiceBodies=true\n");
+    QDir top(scratch.path(QString()));
+    top.mkpath(QStringLiteral("root/bin"));
+    top.mkpath(QStringLiteral("root/data/gallery"));
+    scratch.write(QStringLiteral("root/data/solarsys.json"), R"({"name": "Test system", "version": "1.0",
+        "items": [
+          {"name": "Sun", "class": "star", "center": "SSB",
+           "trajectory": {"type": "FixedPoint", "position": [0, 0, 0]},
+           "geometry": {"type": "Globe", "radius": 696000.0, "emissive": true}},
+          {"name": "Earth", "class": "planet", "center": "Sun",
+           "trajectory": {"type": "FixedPoint", "position": [0, 149597870.7, 0]}}]})");
+    scratch.write(QStringLiteral("root/data/gallery/gallery.json"), "[]");
+    scratch.write(QStringLiteral("root/data/start-viewpoints.json"), R"({"name": "Views", "version": "1.0",
+        "items": [{"type": "Viewpoint", "name": "Default Start", "center": "Sun", "reference": "Earth",
+                   "altitude": 5e6, "azimuth": 0, "elevation": 0, "up": "EclipticNorth"}]})");
+    return scratch.path(QStringLiteral("root/bin"));
 }
 
 QStringList fileNames(const QList<LoadedCatalog*>& records)

@@ -12,6 +12,10 @@
 class LoadedCatalog;
 class Orrelis;
 
+namespace testsupport {
+class ScratchDirectory;
+}
+
 namespace programrun {
 
 // Answers the shell's prompts without dialogs and records them. The file
@@ -27,21 +31,34 @@ public:
     QStringList logs;
     QString chosenFile;
     QStringList fileDialogDirectories;
+    struct FileDialog {
+        QString caption;
+        QString directory;
+        QString filter;
+    };
+    std::vector<FileDialog> saveDialogs;
+    // Answers a dialog run through the prompts (it may read or edit it first);
+    // without one every dialog is rejected.
+    std::function<int(QDialog*)> dialogAnswer;
 
     RecordingPrompts();
     ~RecordingPrompts() override;
     void warning(QWidget*, const QString& title, const QString& text) override;
     void information(QWidget*, const QString& title, const QString& text) override;
     QString openFileName(QWidget*, const QString& caption, const QString& directory, const QString& filter) override;
+    QString saveFileName(QWidget*, const QString& caption, const QString& directory, const QString& filter) override;
     void catalogMessageLog(QWidget*, const QString& log) override;
+    int runDialog(QDialog* dialog) override;
 };
 
 // Runs the program on the program directory with the arguments after the
 // program path. The check runs in the event loop once the view has become
 // ready (and the first-frame load is done); then the window is closed.
 // Returns the program's exit status; readyCount gets the readyToDisplay count.
+// The starting function gets the window before the event loop runs.
 int runProgram(const QString& programDirectory, const QStringList& arguments,
-    const std::function<void(Orrelis&)>& check, int* readyCount = nullptr, bool* started = nullptr);
+    const std::function<void(Orrelis&)>& check, int* readyCount = nullptr, bool* started = nullptr,
+    const std::function<void(Orrelis&)>& starting = {});
 
 // Points HOME and XDG_CONFIG_HOME below the directory, so that the process's
 // stored settings and documents folder are the test's own. Call before the
@@ -51,6 +68,15 @@ void useUserDirectories(const QString& directory);
 QString settingsFilePath();
 // Replaces the program's settings file by the INI text.
 void writeSettingsFile(const QByteArray& text);
+
+// A program directory "root/bin" beside a data directory "root/data" in the
+// scratch directory, whose solar-system catalog has a Sun (an emissive globe
+// of 696000 km) at the origin and
+// an Earth 1 AU along +y (no ephemeris files needed), an empty gallery, and
+// "Default Start" 5e6 km from the Sun toward the Earth. The user directories
+// are the scratch directory's own, with bodies driven by SPICE stored. Returns
+// the program directory.
+QString makeSunEarthProgram(testsupport::ScratchDirectory& scratch);
 
 QStringList fileNames(const QList<LoadedCatalog*>& records);
 // Uses of the kernels whose names end with the suffix.

@@ -1,0 +1,147 @@
+#include "app/shell/orrelis.h"
+
+#include "app/shell/time_commands.h"
+#include "app/view/simulation_settings.h"
+#include "app/view/universe_view.h"
+#include "tavril/scene/entity.h"
+#include "tavril/scene/observer.h"
+#include "tests/shell/program_run.h"
+#include "tests/support/scratch_directory.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQuickItem>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using programrun::RecordingPrompts;
+using programrun::runProgram;
+using testsupport::ScratchDirectory;
+
+// Keys reach the program through the X server, whose keyboard focus is one
+// for all windows: these tests run alone.
+namespace {
+
+class OrrelisKeyboard : public ::testing::Test {
+protected:
+    void SetUp() override { m_programDirectory = programrun::makeSunEarthProgram(m_scratch); }
+
+    QString programDirectory() const { return m_programDirectory; }
+
+    ScratchDirectory m_scratch;
+    RecordingPrompts m_prompts;
+    QString m_programDirectory;
+};
+
+// Presses a key combination on the X server (XTest), as the keyboard does:
+// the server's layout maps it and Qt's keyboard mapping reads it.
+void runXdotool(const QStringList& arguments)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), arguments);
+    ASSERT_TRUE(xdotool.waitForFinished(10000)) << arguments.join(' ').toStdString();
+    ASSERT_EQ(xdotool.exitCode(), 0) << arguments.join(' ').toStdString() << ": "
+                                     << xdotool.readAllStandardError().toStdString();
+}
+
+void pressKeys(const char* keys)
+{
+    runXdotool({ QStringLiteral("key"), QLatin1String(keys) });
+}
+
+// Lets the events of the presses arrive until the condition holds (at most 5 s).
+bool waitUntil(const std::function<bool()>& condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > 5000) {
+            return false;
+        }
+        QTest::qWait(20);
+    }
+    // Anything else the presses would do arrives meanwhile.
+    QTest::qWait(100);
+    return true;
+}
+
+TEST_F(OrrelisKeyboard, ShortcutsLeaveTextEditingToAFocusedField)
+{
+    m_scratch.write(QStringLiteral("entry.qml"), R"(import QtQuick 2.0
+Item {
+    width: 300; height: 200
+    TextInput { objectName: "entryField"; width: 200; height: 30; text: "Venus" }
+})");
+    const QString document = m_scratch.path(QStringLiteral("entry.qml"));
+    const int status = runProgram(programDirectory(), {}, [&](Orrelis& window) {
+        UniverseView* view = window.view();
+        SimulationSettings* settings = window.settings();
+        settings->setPauseState(true);
+        window.activateWindow();
+        view->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+
+        // Ctrl and the bracket keys step by a day; with Shift the keys are
+        // braces, and the steps are a year.
+        const double start = view->simulationTime();
+        struct KeyCase {
+            const char* keys;
+            double expected;
+        };
+        const KeyCase keyCases[] = {
+            { "ctrl+bracketleft", start - 86400.0 },
+            { "ctrl+bracketright", start },
+            { "ctrl+shift+bracketleft", shiftedByYears(start, -1) },
+            { "ctrl+shift+bracketright", shiftedByYears(shiftedByYears(start, -1), 1) },
+        };
+        for (const KeyCase& c : keyCases) {
+            pressKeys(c.keys);
+            EXPECT_TRUE(waitUntil([&] { return view->simulationTime() == c.expected; }))
+                << c.keys << ": " << view->simulationTime() - c.expected;
+        }
+
+        view->setQmlSource(document);
+        QQuickItem* field = view->rootObject()->findChild<QQuickItem*>(QStringLiteral("entryField"));
+        ASSERT_TRUE(field);
+        // A click into the field gives it the keyboard, as the user does.
+        const QPoint inField = view->mapToGlobal(field->mapToScene(QPointF(20.0, 15.0)).toPoint());
+        runXdotool({ QStringLiteral("mousemove"), QString::number(inField.x()), QString::number(inField.y()),
+            QStringLiteral("click"), QStringLiteral("1") });
+        ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); }))
+            << "focus window " << QGuiApplication::focusWindow() << ", focus object " << QGuiApplication::focusObject();
+        EXPECT_EQ(QGuiApplication::focusObject(), field);
+        view->setSelectedBody(QStringLiteral("Earth"));
+        const tavril::Entity* center = view->observer()->center();
+        const Eigen::Vector3d position = view->observer()->position();
+        QApplication::clipboard()->clear();
+
+        pressKeys("ctrl+a");
+        EXPECT_TRUE(waitUntil([&] { return field->property("selectedText").toString() == QLatin1String("Venus"); }));
+        pressKeys("ctrl+c");
+        EXPECT_TRUE(waitUntil([&] { return QApplication::clipboard()->text() == QLatin1String("Venus"); }));
+        pressKeys("End");
+        pressKeys("ctrl+v");
+        EXPECT_TRUE(waitUntil([&] { return field->property("text").toString() == QLatin1String("VenusVenus"); }));
+        pressKeys("ctrl+z");
+        EXPECT_TRUE(waitUntil([&] { return field->property("text").toString() == QLatin1String("Venus"); }));
+        EXPECT_EQ(view->observer()->center(), center);
+        EXPECT_EQ(view->observer()->position(), position);
+        EXPECT_TRUE(settings->atmospheresVisibility());
+        EXPECT_TRUE(settings->planetOrbitsVisibility());
+
+        // With the scene focused, Ctrl+C centres the selection.
+        view->rootObject()->forceActiveFocus();
+        pressKeys("ctrl+c");
+        EXPECT_TRUE(
+            waitUntil([&] { return view->observer()->center() && view->observer()->center()->name() == "Earth"; }));
+    });
+    EXPECT_EQ(status, 0);
+}
+
+} // namespace

@@ -1,0 +1,342 @@
+#include "app/shell/orrelis.h"
+
+#include "app/ephemeris/spice_error.h"
+#include "app/view/simulation_settings.h"
+#include "app/view/universe_view.h"
+#include "tests/shell/program_run.h"
+#include "tests/support/scratch_directory.h"
+
+#include <QAction>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <SpiceUsr.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using programrun::RecordingPrompts;
+using programrun::runProgram;
+using testsupport::ScratchDirectory;
+
+namespace {
+
+// One menu entry as the user meets it.
+struct Entry {
+    std::string path; // menu titles and the text, joined by " > "; "-" for a separator
+    std::string shortcut; // portable text
+    bool checkable;
+    bool checked;
+    bool enabled;
+    bool visible;
+    int data; // -1 without data
+};
+
+bool operator==(const Entry& a, const Entry& b)
+{
+    return a.path == b.path && a.shortcut == b.shortcut && a.checkable == b.checkable && a.checked == b.checked
+        && a.enabled == b.enabled && a.visible == b.visible && a.data == b.data;
+}
+
+std::ostream& operator<<(std::ostream& out, const Entry& e)
+{
+    return out << '"' << e.path << "\" \"" << e.shortcut << "\" checkable " << e.checkable << " checked " << e.checked
+               << " enabled " << e.enabled << " visible " << e.visible << " data " << e.data;
+}
+
+void collectEntries(const QMenu* menu, const std::string& prefix, std::vector<Entry>* entries)
+{
+    for (const QAction* action : menu->actions()) {
+        const std::string path = prefix + " > " + (action->isSeparator() ? "-" : action->text().toStdString());
+        entries->push_back({ path, action->shortcut().toString(QKeySequence::PortableText).toStdString(),
+            action->isCheckable(), action->isChecked(), action->isEnabled(), action->isVisible(),
+            action->data().isValid() ? action->data().toInt() : -1 });
+        if (action->menu()) {
+            collectEntries(action->menu(), path, entries);
+        }
+    }
+}
+
+std::vector<Entry> menuEntries(const Orrelis& window)
+{
+    std::vector<Entry> entries;
+    for (const QAction* menu : window.menuBar()->actions()) {
+        entries.push_back({ menu->text().toStdString(), "", false, false, true, true, -1 });
+        collectEntries(menu->menu(), menu->text().toStdString(), &entries);
+    }
+    return entries;
+}
+
+QAction* findEntry(const QMenu* menu, const QString& text)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text) {
+            return action;
+        }
+        if (action->menu()) {
+            if (QAction* inner = findEntry(action->menu(), text)) {
+                return inner;
+            }
+        }
+    }
+    return nullptr;
+}
+
+QAction* findEntry(const Orrelis& window, const QString& text)
+{
+    for (const QAction* menu : window.menuBar()->actions()) {
+        if (QAction* action = findEntry(menu->menu(), text)) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+class OrrelisMenus : public ::testing::Test {
+protected:
+    void SetUp() override { m_programDirectory = programrun::makeSunEarthProgram(m_scratch); }
+
+    QString programDirectory() const { return m_programDirectory; }
+
+    ScratchDirectory m_scratch;
+    RecordingPrompts m_prompts;
+    QString m_programDirectory;
+};
+
+TEST_F(OrrelisMenus, EveryEntryAfterStartUp)
+{
+    const int status = runProgram(programDirectory(), {}, [](Orrelis& window) {
+        // The stored settings of a first run: checked toggles are the defaults.
+        // clang-format off
+        const std::vector<Entry> expected = {
+            { "&File", "", false, false, true, true, -1 },
+            { "&File > Copy State &URL to Clipboard", "Ctrl+U", false, false, true, true, -1 },
+            { "&File > &Save Screenshot", "Ctrl+S", false, false, true, true, -1 },
+            { "&File > &Copy Screenshot to Clipboard", "Ctrl+Shift+C", false, false, true, true, -1 },
+            { "&File > -", "", false, false, true, true, -1 },
+            { "&File > &Run Recent", "", false, false, false, true, -1 },
+            { "&File > -", "", false, false, true, true, -1 },
+            { "&File > &Open Catalog...", "Ctrl+O", false, false, true, true, -1 },
+            { "&File > Unload Catalog start-viewpoints.json", "Ctrl+W", false, false, true, true, -1 },
+            { "&File > -", "", false, false, true, true, -1 },
+            { "&File > Open &Spice Error Log", "Ctrl+Shift+E", false, false, false, true, -1 },
+            { "&File > &Quit", "", false, false, true, true, -1 },
+            { "&Time", "", false, false, true, true, -1 },
+            { "&Time > Set &Time...", "Ctrl+T", false, false, true, true, -1 },
+            { "&Time > &Current time", "", false, false, true, true, -1 },
+            { "&Time > &Time Display", "", false, false, true, true, -1 },
+            { "&Time > &Time Display > UTC", "", true, true, true, true, 0 },
+            { "&Time > &Time Display > Local", "", true, false, true, true, 1 },
+            { "&Time > &Time Display > Multiple", "", true, false, true, true, 2 },
+            { "&Time > -", "", false, false, true, true, -1 },
+            { "&Time > &Pause", "Ctrl+P", true, false, true, true, -1 },
+            { "&Time > &10x Faster", "Ctrl+L", false, false, true, true, -1 },
+            { "&Time > &10x Slower", "Ctrl+K", false, false, true, true, -1 },
+            { "&Time > 2x Faster", "Ctrl+Shift+L", false, false, true, true, -1 },
+            { "&Time > 2x Slower", "Ctrl+Shift+K", false, false, true, true, -1 },
+            { "&Time > Back One Day", "Ctrl+[", false, false, true, true, -1 },
+            { "&Time > Forward One Day", "Ctrl+]", false, false, true, true, -1 },
+            { "&Time > Back One Year", "Ctrl+Shift+[", false, false, true, true, -1 },
+            { "&Time > Forward One Year", "Ctrl+Shift+]", false, false, true, true, -1 },
+            { "&Time > &Reverse", "Ctrl+J", false, false, true, true, -1 },
+            { "&Camera", "", false, false, true, true, -1 },
+            { "&Camera > &Find Object...", "Ctrl+F", false, false, true, true, -1 },
+            { "&Camera > Set &Center", "Ctrl+C", false, false, true, true, -1 },
+            { "&Camera > &Goto Selected Object", "Ctrl+G", false, false, true, true, -1 },
+            { "&Camera > &Jump to Point of View", "Ctrl+V", false, false, true, true, -1 },
+            { "&Camera > Show/Hide Selected Object", "Ctrl+-", false, false, true, true, -1 },
+            { "&Camera > &Inertial Frame", "Ctrl+I", true, true, true, true, 0 },
+            { "&Camera > &Body Fixed Frame", "Ctrl+B", true, false, true, true, 1 },
+            { "&Camera > &Synodic Frame", "Ctrl+Y", true, false, true, true, 2 },
+            { "&Camera > &Locked Frame", "Ctrl+Shift+Y", true, false, true, true, 3 },
+            // Hidden actions are disabled as well.
+            { "&Camera > &Vector Based Frame", "", true, false, false, false, 5 },
+            { "&Graphics", "", false, false, true, true, -1 },
+            { "&Graphics > &Milky Way", "", true, false, true, true, -1 },
+            { "&Graphics > &Clouds", "", true, true, true, true, -1 },
+            { "&Graphics > &Atmospheres", "Ctrl+A", true, true, true, true, -1 },
+            { "&Graphics > &Eclipse Shadows", "", true, true, true, true, -1 },
+            { "&Graphics > Other &Shadows", "", true, false, true, true, -1 },
+            { "&Graphics > &Reflections", "", true, false, true, true, -1 },
+            { "&Graphics > Sun &Glare", "", true, true, true, true, -1 },
+            { "&Graphics > -", "", false, false, true, true, -1 },
+            { "&Graphics > Star Style", "", false, false, true, true, -1 },
+            { "&Graphics > Star Style > &Points", "", true, false, true, true, 0 },
+            { "&Graphics > Star Style > &Gaussian", "", true, true, true, true, 1 },
+            { "&Graphics > Star Style > Gaussian with &diffraction spikes", "", true, false, true, true, 2 },
+            { "&Graphics > Stereo Mode", "", false, false, true, true, -1 },
+            { "&Graphics > Stereo Mode > Stereo Disabled", "Ctrl+Shift+M", true, true, true, true, 0 },
+            { "&Graphics > Stereo Mode > Side-by-side", "Ctrl+Shift+S", true, false, true, true, 1 },
+            { "&Graphics > Stereo Mode > Anaglyph (Red-Cyan)", "Ctrl+Shift+A", true, false, true, true, 2 },
+            { "&Guides", "", false, false, true, true, -1 },
+            { "&Guides > Planet &Orbits", "Ctrl+Z", true, true, true, true, -1 },
+            { "&Guides > E&quatorial Grid", "", true, false, true, true, -1 },
+            { "&Guides > &Ecliptic", "", true, false, true, true, -1 },
+            { "&Guides > Center Indicator", "", true, true, true, true, -1 },
+            { "&Guides > Info text", "", true, true, true, true, -1 },
+            { "&Guides > &Labels", "", true, true, true, true, -1 },
+            { "&Guides > &Lat/Long Labels", "", true, true, true, true, -1 },
+            { "&Guides > &Surface Feature Labels", "", true, false, true, true, -1 },
+            { "&Guides > &Observation Labels", "", true, false, true, true, -1 },
+            { "&Guides > Constellation &Figures", "", true, false, true, true, -1 },
+            { "&Guides > Constellation &Names", "", true, false, true, true, -1 },
+            { "&Guides > &Star Names", "", true, false, true, true, -1 },
+            { "&Guides > Status Messages", "", true, true, true, true, -1 },
+            { "&Guides > Spice Messages", "", true, true, true, true, -1 },
+            { "&Guides > -", "", false, false, true, true, -1 },
+            { "&Guides > &Plot Trajectory", "Ctrl+Shift+Z", false, false, true, true, -1 },
+            { "&Guides > &Plot Trajectory in Observer Frame", "Ctrl+Alt+Shift+Z", false, false, true, true, -1 },
+            { "&Window", "", false, false, true, true, -1 },
+            { "&Window > Full Screen", "Ctrl+Shift+F", true, false, true, true, -1 },
+            { "&Window > -", "", false, false, true, true, -1 },
+            { "&Window > Size to 1024x768 (XGA)", "", false, false, true, true, -1 },
+            { "&Window > Size to 1280x960 (SXGA)", "", false, false, true, true, -1 },
+            { "&Window > Size to 1280x720 (720p)", "", false, false, true, true, -1 },
+            { "&Window > Size to 1920x1080 (1080p)", "", false, false, true, true, -1 },
+            { "&Help", "", false, false, true, true, -1 },
+            { "&Help > About QtOrrelis", "", false, false, true, true, -1 },
+        };
+        // clang-format on
+        const std::vector<Entry> actual = menuEntries(window);
+        for (std::size_t i = 0; i < std::max(expected.size(), actual.size()); ++i) {
+            if (i < expected.size() && i < actual.size()) {
+                EXPECT_EQ(actual[i], expected[i]) << "entry " << i;
+            } else if (i < expected.size()) {
+                ADD_FAILURE() << "missing " << expected[i];
+            } else {
+                ADD_FAILURE() << "unexpected " << actual[i];
+            }
+        }
+
+        // The window's own shortcuts, active wherever the focus is in it.
+        QStringList windowActions;
+        for (const QAction* action : window.actions()) {
+            windowActions.append(
+                action->text() + QLatin1Char(' ') + action->shortcut().toString(QKeySequence::PortableText));
+        }
+        EXPECT_EQ(windowActions,
+            (QStringList { "Worlds Gallery Ctrl+E", "&Copy Screenshot to Clipboard Ctrl+Shift+C",
+                "Copy State &URL to Clipboard Ctrl+U" }));
+    });
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(OrrelisMenus, TogglesAndGroupsFollowTheSettingsBothWays)
+{
+    const int status = runProgram(programDirectory(), {}, [](Orrelis& window) {
+        SimulationSettings* settings = window.settings();
+        struct Toggle {
+            const char* text;
+            bool (SimulationSettings::*get)() const;
+            void (SimulationSettings::*set)(bool);
+        };
+        const Toggle toggles[] = {
+            { "&Milky Way", &SimulationSettings::milkyWayVisibility, &SimulationSettings::setMilkyWayVisibility },
+            { "&Clouds", &SimulationSettings::cloudsVisibility, &SimulationSettings::setCloudsVisibility },
+            { "&Atmospheres", &SimulationSettings::atmospheresVisibility,
+                &SimulationSettings::setAtmosphereVisibility },
+            { "&Eclipse Shadows", &SimulationSettings::eclipseShadowsVisibility,
+                &SimulationSettings::setEclipseShadowsVisibility },
+            { "Other &Shadows", &SimulationSettings::shadowsVisibility, &SimulationSettings::setShadowsVisibility },
+            { "&Reflections", &SimulationSettings::reflectionsVisibility,
+                &SimulationSettings::setReflectionsVisibility },
+            { "Sun &Glare", &SimulationSettings::sunGlareVisibility, &SimulationSettings::setSunGlareVisibility },
+            { "Planet &Orbits", &SimulationSettings::planetOrbitsVisibility,
+                &SimulationSettings::setPlanetOrbitsVisibility },
+            { "E&quatorial Grid", &SimulationSettings::equatorialGridVisibility,
+                &SimulationSettings::setEquatorialGridVisibility },
+            { "&Ecliptic", &SimulationSettings::eclipticVisibility, &SimulationSettings::setEclipticVisibility },
+            { "Center Indicator", &SimulationSettings::centerIndicatorVisibility,
+                &SimulationSettings::setCenterIndicatorVisibility },
+            { "Info text", &SimulationSettings::infoTextVisibility, &SimulationSettings::setInfoTextVisibility },
+            { "&Labels", &SimulationSettings::labelsVisibility, &SimulationSettings::setLabelsVisibility },
+            { "&Lat/Long Labels", &SimulationSettings::latLongLabelsVisibility,
+                &SimulationSettings::setLatLongLabelsVisibility },
+            { "&Surface Feature Labels", &SimulationSettings::surfaceLabelsVisibility,
+                &SimulationSettings::setSurfaceLabelsVisibility },
+            { "&Observation Labels", &SimulationSettings::observationLabelsVisibility,
+                &SimulationSettings::setObservationLabelsVisibility },
+            { "Constellation &Figures", &SimulationSettings::constellationFiguresVisibility,
+                &SimulationSettings::setConstellationFiguresVisibility },
+            { "Constellation &Names", &SimulationSettings::constellationNamesVisibility,
+                &SimulationSettings::setConstellationNamesVisibility },
+            { "&Star Names", &SimulationSettings::starNamesVisibility, &SimulationSettings::setStarNamesVisibility },
+            { "Status Messages", &SimulationSettings::statusMessagesVisibility,
+                &SimulationSettings::setStatusMessagesVisibility },
+            { "Spice Messages", &SimulationSettings::spiceMessagesVisibility,
+                &SimulationSettings::setSpiceMessagesVisibility },
+        };
+        for (const Toggle& t : toggles) {
+            QAction* action = findEntry(window, QString::fromLatin1(t.text));
+            ASSERT_TRUE(action) << t.text;
+            for (bool value : { true, false }) {
+                (settings->*t.set)(value);
+                EXPECT_EQ(action->isChecked(), value) << t.text;
+                action->trigger();
+                EXPECT_EQ((settings->*t.get)(), !value) << t.text;
+                EXPECT_EQ(action->isChecked(), !value) << t.text;
+            }
+        }
+
+        // Observer frames: the vector-based entry shows only for its mode.
+        QAction* inertial = findEntry(window, QStringLiteral("&Inertial Frame"));
+        QAction* bodyFixed = findEntry(window, QStringLiteral("&Body Fixed Frame"));
+        QAction* vectorBased = findEntry(window, QStringLiteral("&Vector Based Frame"));
+        settings->setObserverFrame(SimulationSettings::VectorBased);
+        EXPECT_TRUE(vectorBased->isVisible());
+        EXPECT_TRUE(vectorBased->isChecked());
+        settings->setObserverFrame(SimulationSettings::LockedLevel);
+        EXPECT_TRUE(vectorBased->isVisible());
+        EXPECT_TRUE(vectorBased->isChecked());
+        settings->setObserverFrame(SimulationSettings::Inertial);
+        EXPECT_FALSE(vectorBased->isVisible());
+        EXPECT_TRUE(inertial->isChecked());
+        bodyFixed->trigger();
+        EXPECT_EQ(settings->observerFrame(), SimulationSettings::BodyFixed);
+        EXPECT_EQ(window.view()->observerFrameMode(), SimulationSettings::BodyFixed);
+        EXPECT_TRUE(bodyFixed->isChecked());
+
+        struct GroupCase {
+            const char* settingsChecks; // the entry the setting checks
+            std::function<void()> set;
+            const char* triggered; // the entry triggered after
+            std::function<int()> get;
+            int expected;
+        };
+        const GroupCase groups[] = {
+            { "&Points", [&] { settings->setStarStyle(SimulationSettings::Points); },
+                "Gaussian with &diffraction spikes", [&] { return int(settings->starStyle()); },
+                SimulationSettings::GaussianWithSpikes },
+            { "Side-by-side", [&] { settings->setStereoMode(SimulationSettings::SideBySide); }, "Anaglyph (Red-Cyan)",
+                [&] { return int(settings->stereoMode()); }, SimulationSettings::AnaglyphRedCyan },
+        };
+        for (const GroupCase& g : groups) {
+            g.set();
+            EXPECT_TRUE(findEntry(window, QString::fromLatin1(g.settingsChecks))->isChecked()) << g.settingsChecks;
+            QAction* other = findEntry(window, QString::fromLatin1(g.triggered));
+            other->trigger();
+            EXPECT_EQ(g.get(), g.expected) << g.triggered;
+            EXPECT_TRUE(other->isChecked());
+        }
+        settings->setStereoMode(SimulationSettings::Mono);
+
+        // The SPICE log entry is enabled while the log holds reports.
+        QAction* spiceLog = findEntry(window, QStringLiteral("Open &Spice Error Log"));
+        EXPECT_FALSE(spiceLog->isEnabled());
+        furnsh_c("no-such-kernel.bsp");
+        ASSERT_TRUE(failed_c());
+        SpiceError::instance()->checkError();
+        reset_c();
+        EXPECT_GT(SpiceError::instance()->reportCount(), 0);
+        EXPECT_TRUE(spiceLog->isEnabled());
+        SpiceError::instance()->clearLog();
+        EXPECT_FALSE(spiceLog->isEnabled());
+    });
+    EXPECT_EQ(status, 0);
+}
+
+} // namespace
