@@ -16,8 +16,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-#include <Eigen/Geometry>
-
 using tavril::CountedPtr;
 using tavril::Entity;
 
@@ -43,53 +41,6 @@ int indexOfPath(const QList<LoadedCatalog*>& records, const QString& path)
         }
     }
     return -1;
-}
-
-// What the view shows, kept across a reload of the catalogs: the centre and
-// selection by name, the camera relative to its centre, and the time.
-struct SavedView {
-    QString centerName;
-    QString selectionName;
-    Eigen::Vector3d position;
-    Eigen::Quaterniond orientation;
-    double time = 0.0;
-};
-
-SavedView saveView(const UniverseView& view)
-{
-    const tavril::Observer* observer = view.observer();
-    SavedView saved;
-    if (observer->center()) {
-        saved.centerName = QString::fromStdString(observer->center()->name());
-    }
-    if (view.selectedEntity()) {
-        saved.selectionName = QString::fromStdString(view.selectedEntity()->name());
-    }
-    saved.position = observer->position();
-    saved.orientation = observer->orientation();
-    saved.time = view.simulationTime();
-    return saved;
-}
-
-// Puts the camera back relative to the centre of the saved name as it is
-// now; a centre that is no longer in the catalog leaves the view as it is.
-void restoreView(UniverseView* view, const UniverseCatalog& catalog, const SavedView& saved)
-{
-    Entity* center = saved.centerName.isEmpty() ? nullptr : catalog.find(saved.centerName, UniverseCatalog::ExactMatch);
-    if (!center) {
-        qDebug().noquote()
-            << QStringLiteral("Central body \"%1\" not found in catalog; view not restored").arg(saved.centerName);
-        return;
-    }
-    view->setSimulationTime(saved.time);
-    view->setBodyToObserverCenter(center);
-    view->setSelectedBody(center);
-    tavril::Observer* observer = view->observer();
-    observer->setPosition(saved.position);
-    observer->setOrientation(saved.orientation);
-    if (Entity* selection = catalog.find(saved.selectionName, UniverseCatalog::ExactMatch)) {
-        view->setSelectedBody(selection);
-    }
 }
 
 } // namespace
@@ -243,7 +194,9 @@ void Orrelis::onBodiesSpiceDrivenChanged(bool isSpiceDriven)
     if (!m_catalogsLoaded) {
         return;
     }
-    const SavedView saved = saveView(*m_view);
+    // The view as a state URL: centre, camera, frame, field of view, time
+    // and rate come back by name once the bodies are new.
+    const QUrl saved = m_view->stateUrl();
 
     QStringList userPaths;
     for (const LoadedCatalog* record : m_loadedCatalogs) {
@@ -265,7 +218,7 @@ void Orrelis::onBodiesSpiceDrivenChanged(bool isSpiceDriven)
         updateUnloadAction();
     }
 
-    restoreView(m_view, *m_catalog, saved);
+    m_view->setStateFromUrl(saved);
     m_settings->setPlanetOrbitsVisibility(m_settings->planetOrbitsVisibility());
     m_view->setStatusMessage(
         isSpiceDriven ? tr("Bodies are driven from spice data") : tr("Bodies are driven with default data"));

@@ -4,6 +4,7 @@
 #include "app/shell/loaded_catalog.h"
 #include "app/view/simulation_settings.h"
 #include "app/view/universe_view.h"
+#include "common/constants.h"
 #include "tavril/scene/entity.h"
 #include "tavril/scene/observer.h"
 #include "tavril/scene/universe.h"
@@ -307,8 +308,14 @@ TEST_F(OrrelisUnloading, SwitchingSpiceBodiesSwapsTheSolarSystemUnderTheUserCata
 
         tavril::Entity* earth = catalogBody(window, "Earth");
         ASSERT_TRUE(earth);
-        view->setSimulationTime(1.0e8);
+        // The view comes back through its state URL, which keeps six
+        // decimals: the time is a whole number of millionths of a day.
+        const double time = 1000.0 * 86400.0;
+        view->setSimulationTime(time);
         view->setBodyToObserverCenter(earth);
+        view->applyObserverFrame(SimulationSettings::BodyFixed, Eigen::Vector3d::UnitY());
+        view->setFOV(30.0 * kRadiansPerDegree);
+        window.settings()->setTimeScale(250.0);
         view->setSelectedBody(catalogBody(window, "Probe B"));
         const Eigen::Vector3d position(12345.678901, -2345.5, 777.25);
         const Eigen::Quaterniond orientation = Eigen::Quaterniond(0.3, -0.5, 0.7, 0.1).normalized();
@@ -341,8 +348,11 @@ TEST_F(OrrelisUnloading, SwitchingSpiceBodiesSwapsTheSolarSystemUnderTheUserCata
             EXPECT_LT((newEarth->position(1.0e8) - c.earthPosition).norm(), 1e-6);
             EXPECT_EQ(view->observer()->center(), newEarth);
             EXPECT_LT((view->observer()->position() - position).norm(), 1e-6);
-            EXPECT_LT(view->observer()->orientation().angularDistance(orientation), 1e-9);
-            EXPECT_EQ(view->simulationTime(), 1.0e8);
+            EXPECT_LT(view->observer()->orientation().angularDistance(orientation), 1e-5);
+            EXPECT_DOUBLE_EQ(view->simulationTime(), time);
+            EXPECT_EQ(view->observerFrameMode(), SimulationSettings::BodyFixed);
+            EXPECT_NEAR(view->fovY() * kDegreesPerRadian, 30.0, 1e-9);
+            EXPECT_EQ(window.settings()->timeScale(), 250.0);
             EXPECT_EQ(view->selectedEntity(), catalogBody(window, "Probe B"));
             EXPECT_EQ(view->statusMessage(), QLatin1String(c.status));
         }
