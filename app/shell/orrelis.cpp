@@ -13,6 +13,7 @@
 #include "app/shell/help_catalog.h"
 #include "app/shell/loaded_catalog.h"
 #include "app/shell/network_resources.h"
+#include "app/shell/panel_resources.h"
 #include "app/shell/prompts.h"
 #include "app/shell/startup_trace.h"
 #include "app/textures/network_texture_loader.h"
@@ -69,22 +70,12 @@ constexpr int kSpiceErrorPrintNone = 5;
 
 } // namespace
 
-// Outside any namespace: the resource's initialiser is a global function.
-static void registerQmlResources()
-{
-    static const bool registered = [] {
-        Q_INIT_RESOURCE(orrelis_qml);
-        return true;
-    }();
-    Q_UNUSED(registered);
-}
-
 Orrelis::Orrelis(const QString& programDirectory)
     : m_videoSize(QStringLiteral("wvga"))
     , m_spiceLogDialog(this)
     , m_programDirectory(programDirectory)
 {
-    registerQmlResources();
+    registerPanelResources();
     qRegisterMetaType<MeasurementSystem>("MeasurementSystem");
 
     setAttribute(Qt::WA_NoSystemBackground);
