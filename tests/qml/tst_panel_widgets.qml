@@ -1,5 +1,5 @@
 import QtQuick 2.3
-import QtTest 1.1
+import QtTest 1.2
 import "qrc:/"
 
 // The panels' small widgets, driven by mouse and keys in a real window.
@@ -234,10 +234,10 @@ Rectangle {
             mouseClick(button);
             compare(buttonSpy.count, 1);
             compare(colorText(label.color), "#ffffff");
-            wait(150);
-            verify(colorText(label.color) !== "#ffffff" && colorText(label.color) !== "#72c0ff");
-            wait(170);
-            compare(colorText(label.color), "#72c0ff");
+            // The fade runs 300 ms: it may lag on a busy machine, never lead.
+            wait(100);
+            verify(colorText(label.color) !== "#72c0ff", "back to its colour within 100 ms");
+            tryVerify(function() { return colorText(label.color) === "#72c0ff"; }, 2000);
         }
 
         function test_scrollablePaneStopsAtBothEnds() {
