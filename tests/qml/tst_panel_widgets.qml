@@ -66,7 +66,7 @@ Rectangle {
         title: "Widgets"
 
         InfoText { x: 12; y: 44; text: "<b>Info</b> &amp; text" }
-        PanelText { x: 200; y: 44; text: "<i>Panel</i> text" }
+        PanelText { x: 240; y: 46; text: "<i>Panel</i> text" }
         ColorCell { x: 12; y: 80; cellColor: "orange" }
         ColorCell { x: 52; y: 80; cellColor: "#40ff40" }
         Button { x: 100; y: 74; text: "Button" }
