@@ -12,6 +12,7 @@
 #include "tavril/geometry/world_geometry.h"
 #include "tavril/geometry/world_layer.h"
 #include "tavril/scene/entity.h"
+#include "tests/qml/panel_test_support.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,12 +31,16 @@ constexpr int kReadyLimitMs = 120000;
 int qmlWarnings = 0;
 QtMessageHandler previousHandler = nullptr;
 
-// Messages of scripts (console.warn, console.error) count as warnings too.
+// Messages of scripts (console.warn, console.error) count as warnings too, and
+// so do those of Qt Quick's own categories (a text format that cannot show a
+// page, for one).
 void countScriptWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    const bool fromScript
-        = context.category && (qstrcmp(context.category, "qml") == 0 || qstrcmp(context.category, "js") == 0);
-    if (fromScript && (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)) {
+    const bool fromScript = context.category
+        && (qstrcmp(context.category, "qml") == 0 || qstrcmp(context.category, "js") == 0
+            || qstrncmp(context.category, "qt.quick", 8) == 0 || qstrncmp(context.category, "qt.qml", 6) == 0);
+    if (fromScript && (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+        && !isExpectedPanelWarning(message)) {
         ++qmlWarnings;
     }
     previousHandler(type, context, message);
@@ -173,7 +178,13 @@ void PanelTestSetup::qmlEngineAvailable(QQmlEngine* engine)
     if (previous != countScriptWarnings) {
         previousHandler = previous;
     }
-    connect(engine, &QQmlEngine::warnings, this, [](const QList<QQmlError>&) { ++qmlWarnings; });
+    connect(engine, &QQmlEngine::warnings, this, [](const QList<QQmlError>& warnings) {
+        for (const QQmlError& warning : warnings) {
+            if (!isExpectedPanelWarning(warning.description())) {
+                ++qmlWarnings;
+            }
+        }
+    });
     if (!startProgram()) {
         ++qmlWarnings;
         return;
@@ -184,6 +195,7 @@ void PanelTestSetup::qmlEngineAvailable(QQmlEngine* engine)
     context->setContextProperty(QStringLiteral("orrelApp"), m_window->appWrapper());
     context->setContextProperty(QStringLiteral("helpCatalog"), m_window->helpCatalog());
     context->setContextProperty(QStringLiteral("testData"), m_testData);
+    installPanelTestSupport(engine, m_window->helpCatalog(), m_window->view());
 }
 
 void PanelTestSetup::cleanupTestCase()
