@@ -14,6 +14,7 @@
 #include "app/shell/loaded_catalog.h"
 #include "app/shell/network_resources.h"
 #include "app/shell/prompts.h"
+#include "app/shell/scripting_api.h"
 #include "app/shell/startup_trace.h"
 #include "app/textures/network_texture_loader.h"
 #include "app/view/gallery_overlay.h"
@@ -128,6 +129,9 @@ Orrelis::Orrelis(const QString& programDirectory)
     m_loader = new CatalogLoader(m_universe);
     setupBuiltinEphemerides();
     traceStartupStep("built-in ephemerides read");
+
+    m_scriptingApi = new ScriptingApi(this, this, m_view, m_settings, m_catalog);
+    m_scriptingApi->setObjectName(QStringLiteral("scriptingApi"));
 
     loadStarNames(QStringLiteral("starnames.json"), m_universe->starCatalog());
     traceStartupStep("star names loaded");

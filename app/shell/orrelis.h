@@ -19,6 +19,7 @@ class QActionGroup;
 class QMenu;
 class QNetworkAccessManager;
 class QNetworkReply;
+class ScriptingApi;
 class UniverseCatalog;
 class UniverseView;
 
@@ -57,6 +58,7 @@ public:
     UniverseView* view() const { return m_view; }
     CatalogLoader* loader() const { return m_loader; }
     SimulationSettings* settings() const { return m_settings; }
+    ScriptingApi* scriptingApi() const { return m_scriptingApi; }
     HelpCatalog* helpCatalog() const { return m_helpCatalog; }
     // Null before initialize().
     QNetworkAccessManager* networkManager() const { return m_networkManager; }
@@ -246,6 +248,8 @@ private:
     QMenu* m_recentScriptsMenu = nullptr;
     QAction* m_unloadAction = nullptr;
     SimulationSettings* m_settings = nullptr;
+    // A child of the window, for a script host to find.
+    ScriptingApi* m_scriptingApi = nullptr;
     bool m_hideToolBar = false;
     bool m_autoHideToolBar = false;
     QString m_videoSize;
