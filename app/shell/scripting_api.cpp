@@ -45,6 +45,26 @@ bool elementsFinite(const QVariant& list)
     return true;
 }
 
+// Stores the visualizer on the body under the tag, replacing one stored there.
+void attachVisualizer(Entity* body, const QString& tag, const CountedPtr<tavril::Visualizer>& visualizer)
+{
+    if (body && visualizer) {
+        body->setVisualizer(tag.toStdString(), visualizer);
+    }
+}
+
+// The arrows makeAxis builds for the axes X, Y and Z, under prefix + axis.
+template <typename MakeAxis> void attachFrameAxes(Entity* body, const QString& prefix, MakeAxis makeAxis)
+{
+    if (!body) {
+        return;
+    }
+    for (const char* axis : kAxisNames) {
+        const QString axisName = QLatin1String(axis);
+        attachVisualizer(body, prefix + axisName, makeAxis(axisName));
+    }
+}
+
 void removeVisualizer(Entity* body, const QString& tag)
 {
     if (body) {
@@ -739,6 +759,11 @@ void ScriptingApi::hideTerminator(const QString& bodyName)
 
 void ScriptingApi::showTerminator(const QString& bodyName)
 {
+    Entity* body = findBody(bodyName);
+    Entity* sun = findBody(QStringLiteral("Sun"));
+    if (body && sun) {
+        attachVisualizer(body, QStringLiteral("sun terminator"), m_view->createViewEllipseVisualizer(body, sun));
+    }
 }
 
 void ScriptingApi::hideIcrfFrame(const QString& bodyName)
@@ -748,6 +773,9 @@ void ScriptingApi::hideIcrfFrame(const QString& bodyName)
 
 void ScriptingApi::showIcrfFrame(const QString& bodyName)
 {
+    Entity* body = findBody(bodyName);
+    attachFrameAxes(body, QStringLiteral("ICRF: "),
+        [&](const QString& axis) { return m_view->createInertialFrameVisualizer(body, QStringLiteral("ICRF"), axis); });
 }
 
 void ScriptingApi::hideBodyFixedFrame(const QString& bodyName)
@@ -757,6 +785,9 @@ void ScriptingApi::hideBodyFixedFrame(const QString& bodyName)
 
 void ScriptingApi::showBodyFixedFrame(const QString& bodyName)
 {
+    Entity* body = findBody(bodyName);
+    attachFrameAxes(body, QStringLiteral("Body Fixed: "),
+        [&](const QString& axis) { return m_view->createBodyFixedFrameVisualizer(body, axis); });
 }
 
 void ScriptingApi::hideSpiceFrame(const QString& bodyName, const QString& frameName)
@@ -766,6 +797,9 @@ void ScriptingApi::hideSpiceFrame(const QString& bodyName, const QString& frameN
 
 void ScriptingApi::showSpiceFrame(const QString& bodyName, const QString& frameName)
 {
+    Entity* body = findBody(bodyName);
+    attachFrameAxes(body, frameName + QStringLiteral(": "),
+        [&](const QString& axis) { return m_view->createSpiceFrameVisualizer(body, frameName, axis); });
 }
 
 void ScriptingApi::hideVelocityVector(const QString& bodyName)
@@ -775,6 +809,8 @@ void ScriptingApi::hideVelocityVector(const QString& bodyName)
 
 void ScriptingApi::showVelocityVector(const QString& bodyName)
 {
+    Entity* body = findBody(bodyName);
+    attachVisualizer(body, QStringLiteral("Velocity direction"), m_view->createVelocityArrowVisualizer(body));
 }
 
 void ScriptingApi::hideDirectionVector(const QString& from, const QString& target)
@@ -787,6 +823,12 @@ void ScriptingApi::hideDirectionVector(const QString& from, const QString& targe
 
 void ScriptingApi::showDirectionVector(const QString& from, const QString& target)
 {
+    Entity* fromBody = findBody(from);
+    Entity* targetBody = findBody(target);
+    if (fromBody && targetBody) {
+        attachVisualizer(fromBody, target + QStringLiteral(" direction"),
+            m_view->createBodyDirectionVisualizer(fromBody, targetBody));
+    }
 }
 
 void ScriptingApi::loadCatalogFile(const QString& fileName)

@@ -2,9 +2,11 @@
 
 #include "app/catalog/body_info.h"
 #include "app/catalog/universe_catalog.h"
+#include "app/shell/body_object.h"
 #include "app/shell/loaded_catalog.h"
 #include "app/shell/orrelis.h"
 #include "app/shell/time_commands.h"
+#include "app/shell/visualizer_object.h"
 #include "app/view/observer_action.h"
 #include "app/view/simulation_settings.h"
 #include "app/view/universe_view.h"
@@ -771,6 +773,60 @@ TEST_F(ScriptingApiCommands, EverySlotActsOnTheProgram)
             { "showLatLongGrid", { QStringLiteral("Probe") }, nothing,
                 [&](const QVariant&) { EXPECT_EQ(dynamic_cast<tavril::WorldGeometry*>(probe->geometry()), nullptr); } },
         };
+        const tavril::FrameVisualizer* frameKind = nullptr;
+        const tavril::BodyFixedFrameVisualizer* bodyFixedKind = nullptr;
+        const std::vector<Row> decorations = {
+            { "showTerminator", { QStringLiteral("Mars") }, nothing,
+                [&](const QVariant&) {
+                    EXPECT_NE(dynamic_cast<tavril::ViewEllipseVisualizer*>(tagged(mars, "sun terminator")), nullptr);
+                } },
+            { "hideTerminator", { QStringLiteral("Mars") }, nothing,
+                [&](const QVariant&) { EXPECT_EQ(tagged(mars, "sun terminator"), nullptr); } },
+            { "showIcrfFrame", { QStringLiteral("Mars") }, nothing,
+                [&](const QVariant&) { expectAxes(QStringLiteral("ICRF: "), true, frameKind); } },
+            // The hidden axes go; the reversed copy the context menu added stays.
+            { "hideIcrfFrame", { QStringLiteral("Mars") },
+                [&] {
+                    BodyObject marsHandle(mars);
+                    VisualizerObject xAxis(tagged(mars, "ICRF: X"));
+                    view->showAntiVector(&marsHandle, &xAxis);
+                    ASSERT_NE(tagged(mars, "ICRF: -X"), nullptr);
+                },
+                [&](const QVariant&) {
+                    expectAxes(QStringLiteral("ICRF: "), false, frameKind);
+                    EXPECT_NE(dynamic_cast<tavril::FrameVisualizer*>(tagged(mars, "ICRF: -X")), nullptr);
+                } },
+            { "showBodyFixedFrame", { QStringLiteral("Mars") }, nothing,
+                [&](const QVariant&) { expectAxes(QStringLiteral("Body Fixed: "), true, bodyFixedKind); } },
+            { "hideBodyFixedFrame", { QStringLiteral("Mars") }, nothing,
+                [&](const QVariant&) { expectAxes(QStringLiteral("Body Fixed: "), false, bodyFixedKind); } },
+            { "showSpiceFrame", { QStringLiteral("Mars"), QStringLiteral("IAU_MARS") }, nothing,
+                [&](const QVariant&) { expectAxes(QStringLiteral("IAU_MARS: "), true, frameKind); } },
+            { "hideSpiceFrame", { QStringLiteral("Mars"), QStringLiteral("IAU_MARS") }, nothing,
+                [&](const QVariant&) { expectAxes(QStringLiteral("IAU_MARS: "), false, frameKind); } },
+            { "showVelocityVector", { QStringLiteral("Mars") }, nothing,
+                [&](const QVariant&) {
+                    EXPECT_NE(
+                        dynamic_cast<tavril::VelocityVectorVisualizer*>(tagged(mars, "Velocity direction")), nullptr);
+                } },
+            { "hideVelocityVector", { QStringLiteral("Mars") }, nothing,
+                [&](const QVariant&) { EXPECT_EQ(tagged(mars, "Velocity direction"), nullptr); } },
+            { "showDirectionVector", { QStringLiteral("Mars"), QStringLiteral("Earth") }, nothing,
+                [&](const QVariant&) {
+                    const auto* arrow
+                        = dynamic_cast<tavril::DirectionVectorVisualizer*>(tagged(mars, "Earth direction"));
+                    ASSERT_NE(arrow, nullptr);
+                    const double t = view->simulationTime();
+                    EXPECT_TRUE(vectorsNear(arrow->direction(mars, t).normalized(),
+                        (earth->position(t) - mars->position(t)).normalized(), 1e-12));
+                } },
+            { "showDirectionVector", { QStringLiteral("Mars"), QStringLiteral("earth") }, nothing,
+                [&](const QVariant&) { EXPECT_EQ(tagged(mars, "earth direction"), nullptr); } },
+            { "hideDirectionVector", { QStringLiteral("Mars"), QStringLiteral("Earth") }, nothing,
+                [&](const QVariant&) { EXPECT_EQ(tagged(mars, "Earth direction"), nullptr); } },
+        };
+        rows.insert(rows.end(), decorations.begin(), decorations.end());
+
         struct Guide {
             const char* hide;
             const char* show;
@@ -859,6 +915,16 @@ TEST_F(ScriptingApiCommands, EverySlotActsOnTheProgram)
                     EXPECT_FLOAT_EQ(view->veilOpacity(), 0.75f);
                     view->tick(3.0);
                     EXPECT_FLOAT_EQ(view->veilOpacity(), 0.0f);
+                } },
+            { "displayNote", { QStringLiteral("Approaching Mars"), 6.0 }, nothing,
+                [&](const QVariant&) {
+                    EXPECT_EQ(view->noteText(), QStringLiteral("Approaching Mars"));
+                    EXPECT_EQ(view->noteDuration(), 6.0);
+                } },
+            { "displayNote", { QStringLiteral("Never shown"), kNaN }, nothing,
+                [&](const QVariant&) {
+                    EXPECT_EQ(view->noteText(), QStringLiteral("Approaching Mars"));
+                    EXPECT_EQ(view->noteDuration(), 6.0);
                 } },
             { "hideToolBar", {}, nothing, [&](const QVariant&) { EXPECT_TRUE(window.hideToolBar()); } },
             { "showToolBar", {}, nothing, [&](const QVariant&) { EXPECT_FALSE(window.hideToolBar()); } },
