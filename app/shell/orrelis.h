@@ -58,7 +58,6 @@ public:
     UniverseView* view() const { return m_view; }
     CatalogLoader* loader() const { return m_loader; }
     SimulationSettings* settings() const { return m_settings; }
-    ScriptingApi* scriptingApi() const { return m_scriptingApi; }
     HelpCatalog* helpCatalog() const { return m_helpCatalog; }
     // Null before initialize().
     QNetworkAccessManager* networkManager() const { return m_networkManager; }
