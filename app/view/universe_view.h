@@ -202,8 +202,8 @@ public:
     // within 1.1 times that distance already, or the body is null.
     void gotoObject(tavril::Entity* body, double secs);
     void pointAtObject(tavril::Entity* body, double secs);
-    // Seconds the panels' point-at command takes.
-    static double pointAtDuration() { return 2.0; }
+    // Seconds of the point-at turns the panels and scripts ask for.
+    double pointAtDuration() const { return m_pointAtDuration; }
     // Vectors in the body's axes; a null body does nothing.
     void adjustObserverOrientation(tavril::Entity* body, const Eigen::Vector3d& lookDirection,
         const Eigen::Vector3d& upVector, double duration);
@@ -524,6 +524,7 @@ private:
     bool m_fovAnimating = false;
     double m_fovChangeTime = -1e10;
     int m_observerFrameMode = 0;
+    double m_pointAtDuration = 2.0;
     float m_opacity = 0.0f;
     float m_fadeRate = 0.0f;
     float m_targetOpacity = 0.0f;
