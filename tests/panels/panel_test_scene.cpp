@@ -172,6 +172,11 @@ QString PanelTestScene::observerCenterName() const
     return center ? QString::fromStdString(center->name()) : QString();
 }
 
+int PanelTestScene::observerFrameMode() const
+{
+    return m_view->observerFrameMode();
+}
+
 bool PanelTestScene::cameraActionRunning() const
 {
     return m_view->currentAction() != nullptr;
@@ -187,11 +192,23 @@ bool PanelTestScene::vectorDialogVisible() const
     return m_view->vectorPropertiesDialog()->isVisible();
 }
 
-bool PanelTestScene::sensorOn(const QString& bodyName) const
+SpiceSensor* PanelTestScene::sensorOf(const QString& bodyName) const
 {
     auto* body = dynamic_cast<tavril::Body*>(findBody(m_catalog, bodyName));
-    auto* sensor = body ? dynamic_cast<SpiceSensor*>(body->geometry()) : nullptr;
+    return body ? dynamic_cast<SpiceSensor*>(body->geometry()) : nullptr;
+}
+
+bool PanelTestScene::sensorOn(const QString& bodyName) const
+{
+    SpiceSensor* sensor = sensorOf(bodyName);
     return sensor && sensor->isSensorOn();
+}
+
+void PanelTestScene::addObservationWindow(const QString& bodyName, double start, double end)
+{
+    if (SpiceSensor* sensor = sensorOf(bodyName)) {
+        sensor->addObservationWindow(start, end);
+    }
 }
 
 QString PanelTestScene::screenshotPath(const QString& name) const

@@ -42,15 +42,22 @@ public:
     // Draws one frame of the view and waits for it.
     Q_INVOKABLE void renderFrame();
     Q_INVOKABLE QString observerCenterName() const;
+    // SimulationSettings::ObserverFrame of the frame the camera stands in.
+    Q_INVOKABLE int observerFrameMode() const;
     Q_INVOKABLE bool cameraActionRunning() const;
     Q_INVOKABLE bool frameDialogVisible() const;
     Q_INVOKABLE bool vectorDialogVisible() const;
     Q_INVOKABLE bool sensorOn(const QString& bodyName) const;
+    // Adds an observation window (TDB seconds) to the sensor body's sensor,
+    // which one shown only during observations is shown in.
+    Q_INVOKABLE void addObservationWindow(const QString& bodyName, double start, double end);
     // Where a test saves its screenshot of that name.
     Q_INVOKABLE QString screenshotPath(const QString& name) const;
 
 private:
     void placeCamera();
+    // Null unless the catalog body of that name has a SPICE sensor.
+    SpiceSensor* sensorOf(const QString& bodyName) const;
     // Selects Probe and clicks three quarters along its arrow; false without the arrow.
     bool clickArrow(const QString& tag, Qt::MouseButton button);
 

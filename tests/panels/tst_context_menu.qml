@@ -261,6 +261,11 @@ Item {
             compare(universeView.getSelectedBody().name, data.selects ? "Probe" : "Earth")
         }
 
+        // Observer frames (SimulationSettings::ObserverFrame).
+        readonly property int inertialFrame: 0
+        readonly property int bodyFixedFrame: 1
+        readonly property int lockedFrame: 3
+
         function test_cameraCommands() {
             run("Mars", "", "pointat")
             verify(panelScene.cameraActionRunning())
@@ -272,8 +277,13 @@ Item {
 
             run("Mars", "", "center")
             compare(panelScene.observerCenterName(), "Mars")
+            compare(panelScene.observerFrameMode(), inertialFrame)
             run("Earth", "", "fixcenter")
             compare(panelScene.observerCenterName(), "Earth")
+            compare(panelScene.observerFrameMode(), bodyFixedFrame)
+            run("Mars", "", "track")
+            compare(panelScene.observerCenterName(), "Earth")
+            compare(panelScene.observerFrameMode(), lockedFrame)
 
             run("Earth", "", "spiceframes")
             verify(panelScene.frameDialogVisible())

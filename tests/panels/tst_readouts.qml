@@ -216,6 +216,15 @@ Item {
             var tinted = shot.pixel(rows.x + 200, rows.y + 11)
             var plain = shot.pixel(rows.x + 200, rows.y + 33)
             verify(tinted.b > plain.b + 0.1, tinted + " against " + plain)
+
+            // The rows follow the sensors as time moves.
+            panelScene.addObservationWindow("Probe Spectrometer", 400, 600)
+            universeView.simulationTime = 500
+            panelScene.renderFrame()
+            verify(panelScene.sensorOn("Probe Spectrometer"))
+            compare(model.get(1).isVisible, false)
+            universeView.simulationTime = 500
+            compare(model.get(1).isVisible, true)
         }
 
         function test_legend_data() {
