@@ -159,6 +159,20 @@ bool PanelTestScene::clickArrow(const QString& tag, Qt::MouseButton button)
     return true;
 }
 
+bool PanelTestScene::rightClickBody(const QString& bodyName)
+{
+    auto* body = dynamic_cast<tavril::Body*>(findBody(m_catalog, bodyName));
+    if (!body || !body->geometry()) {
+        return false;
+    }
+    m_view->setBodyToObserverCenter(body);
+    m_view->setObserverPosition(Eigen::Vector3d(0.0, 0.0, 4.0 * body->geometry()->boundingSphereRadius()));
+    m_view->setObserverOrientation(Eigen::Quaterniond::Identity());
+    renderFrame();
+    QTest::mouseClick(m_view, Qt::RightButton, Qt::NoModifier, QPoint(m_view->width() / 2, m_view->height() / 2));
+    return true;
+}
+
 void PanelTestScene::renderFrame()
 {
     QSignalSpy swapped(m_view, &QQuickWindow::frameSwapped);

@@ -39,6 +39,10 @@ public:
     // Selects Probe and right-clicks the middle of its arrow under the tag,
     // which asks the panels for the arrow's menu; false without the arrow.
     Q_INVOKABLE bool rightClickArrow(const QString& tag);
+    // Puts the camera four radii from the body, looking at its centre, and
+    // right-clicks the middle of the view, which asks the panels for the
+    // body's menu; false without a body with a geometry of that name.
+    Q_INVOKABLE bool rightClickBody(const QString& bodyName);
     // Draws one frame of the view and waits for it.
     Q_INVOKABLE void renderFrame();
     Q_INVOKABLE QString observerCenterName() const;

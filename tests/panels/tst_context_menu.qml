@@ -11,6 +11,15 @@ Item {
         color: "black"
     }
 
+    // As the panel document does: a right click on a body opens its menu.
+    Connections {
+        target: universeView
+        function onContextMenuTriggered(x, y, body) {
+            if (test.menu)
+                test.menu.show(x, y, body)
+        }
+    }
+
     SignalSpy { id: distanceSpy; signalName: "showDistancePanel" }
     SignalSpy { id: infoSpy; signalName: "showInfo" }
     SignalSpy { id: propertiesSpy; signalName: "showProperties" }
@@ -18,6 +27,7 @@ Item {
     SignalSpy { id: sensorsSpy; signalName: "showSensors" }
 
     TestCase {
+        id: test
         name: "ContextMenu"
         when: windowShown
 
@@ -287,6 +297,17 @@ Item {
 
             run("Earth", "", "spiceframes")
             verify(panelScene.frameDialogVisible())
+        }
+
+        function test_rightClickInTheView() {
+            select("Earth")
+            verify(panelScene.rightClickBody("Mars"))
+            compare(menu.state, "visible")
+            compare(menu.selectionName, "Mars")
+            compare(menu.targetBodyName, "Earth")
+            verify(menu.x > 0 && menu.y > 0)
+            var labels = rows().map(function(row) { return row[1] })
+            verify(labels.indexOf("Distance to Earth") >= 0)
         }
 
         function test_clickOutsideRunsNothing() {
