@@ -144,6 +144,27 @@ Item {
             for (var j = 0; j < data.absent.length; ++j)
                 compare(indexOf(data.absent[j]), -1, data.absent[j] + " present")
             compare(menu.height, all.length * menu.rowHeight + 55)
+            if (data.prepare) {
+                // The check mark is drawn on checked rows only.
+                tryCompare(menu, "opacity", 1)
+                var shot = grabImage(menu)
+                shot.save(panelScene.screenshotPath("context-menu-checked"))
+                compare(brightPixelsOfMark(shot, indexOf("icrf")) > 8, true)
+                compare(brightPixelsOfMark(shot, indexOf("description")), 0)
+            }
+        }
+
+        // Light pixels where the row's 12 × 12 check mark is drawn.
+        function brightPixelsOfMark(shot, index) {
+            var top = 5 + 40 + index * menu.rowHeight + (menu.rowHeight - 3 - 12) / 2
+            var count = 0
+            for (var y = Math.floor(top); y < top + 12; ++y) {
+                for (var x = 5; x < 17; ++x) {
+                    if (shot.pixel(x, y).g > 0.6)
+                        ++count
+                }
+            }
+            return count
         }
 
         function test_entriesInOrder() {
