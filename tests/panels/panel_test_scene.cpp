@@ -57,6 +57,7 @@ void PanelTestScene::reset()
     m_view->setCurrentAction(nullptr);
     for (const QString& name : m_catalog->names()) {
         tavril::Entity* body = findBody(m_catalog, name);
+        body->setVisible(true);
         m_view->clearTrajectoryPlots(body);
         std::vector<std::string> tags;
         if (body->visualizers()) {
@@ -105,6 +106,12 @@ void PanelTestScene::addFixedArrow(const QString& bodyName, const QString& tag, 
     auto arrow = tavril::makeCounted<tavril::FixedVectorVisualizer>(kArrowLength, Eigen::Vector3d(x, y, z));
     arrow->setAntiVector(anti);
     body->setVisualizer(tag.toStdString(), arrow);
+}
+
+bool PanelTestScene::bodyVisible(const QString& bodyName) const
+{
+    tavril::Entity* body = findBody(m_catalog, bodyName);
+    return body && body->isVisible();
 }
 
 QStringList PanelTestScene::visualizerTags(const QString& bodyName) const

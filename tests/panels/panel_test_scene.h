@@ -19,8 +19,9 @@ public:
     // shown for selectArrow and renderFrame.
     PanelTestScene(UniverseView* view, UniverseCatalog* catalog, const testsupport::PanelTestUniverse& universe);
 
-    // No selection, simulation time 0, no arrows, frames, plots or grids on
-    // the bodies, the camera 1000 km above Probe, the dialogs closed.
+    // No selection, simulation time 0 and paused, every body shown without
+    // arrows, frames, plots or grids, the camera 1000 km above Probe, the
+    // dialogs closed.
     Q_INVOKABLE void reset();
     // A new handle (owned by the caller's engine) on the arrow stored under
     // the tag on the body; null when there is none.
@@ -29,6 +30,8 @@ public:
     // (not normalised), under the tag; with `anti` it is a reversed copy.
     Q_INVOKABLE void addFixedArrow(const QString& bodyName, const QString& tag, double x, double y, double z,
         bool anti = false);
+    // Whether the catalog body of that name is shown.
+    Q_INVOKABLE bool bodyVisible(const QString& bodyName) const;
     // The tags of the body's visualizers, in tag order.
     Q_INVOKABLE QStringList visualizerTags(const QString& bodyName) const;
     // Whether the visualizer under the tag on the body is shown.

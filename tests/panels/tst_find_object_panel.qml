@@ -133,6 +133,17 @@ Item {
             compare(universeView.getSelectedBody().name, "Mars")
             verify(panelScene.cameraActionRunning())
 
+            panelScene.reset()
+            type("mars")
+            mouseClick(findChild(panel, "goToButton"))
+            compare(universeView.getSelectedBody().name, "Mars")
+            verify(panelScene.cameraActionRunning())
+
+            mouseClick(findChild(panel, "showHideButton"))
+            verify(!panelScene.bodyVisible("Mars"))
+            mouseClick(findChild(panel, "showHideButton"))
+            verify(panelScene.bodyVisible("Mars"))
+
             type("Earth")
             mouseClick(findChild(panel, "descriptionButton"))
             compare(universeView.getSelectedBody().name, "Earth")
