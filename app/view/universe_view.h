@@ -264,9 +264,6 @@ public:
     tavril::CountedPtr<tavril::Visualizer> createVelocityArrowVisualizer(tavril::Entity* body);
     tavril::CountedPtr<tavril::Visualizer> createViewEllipseVisualizer(tavril::Entity* from, tavril::Entity* target);
 
-    // The body a panel handle holds; null for a null pointer, an object that
-    // is not a BodyObject or an empty handle.
-    static tavril::Entity* bodyOf(QObject* body);
     // The colour scheme of the kind the body carries; null when it has none
     // (no table or observations, or a scheme without colours). The scheme
     // belongs to the body's radiation table or observation geometry.
