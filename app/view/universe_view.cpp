@@ -668,6 +668,7 @@ void UniverseView::renderFrame()
         renderViews();
     }
     reportSpiceFailures();
+    drawOverlay();
 }
 
 void UniverseView::renderViews()
