@@ -14,6 +14,7 @@
 #include "tests/shell/program_run.h"
 #include "tests/shell/startup_data.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/view_fixture.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -235,6 +236,7 @@ TEST(OrrelisProgram, StartsOnItsDataDirectoryAndShowsTheSunFromTheEarthSide)
             EXPECT_EQ(names->labels()[0].text, " First");
 
             UniverseView* view = window.view();
+            testsupport::passStartUpFade(*view);
             const QImage frame = view->grabFrame();
             frame.save(QStringLiteral(ORRELIS_SCREENSHOT_DIR "/orrelis_start.png"));
             ASSERT_FALSE(frame.isNull());
