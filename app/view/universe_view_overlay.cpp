@@ -134,12 +134,7 @@ void UniverseView::drawOverlay()
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     if (m_realTime < kStartUpFadeDuration) {
         glColor4f(0.0f, 0.0f, 0.0f, float(1.0 - m_realTime / kStartUpFadeDuration));
-        glBegin(GL_QUADS);
-        glVertex2f(0.0f, 0.0f);
-        glVertex2f(float(w), 0.0f);
-        glVertex2f(float(w), float(h));
-        glVertex2f(0.0f, float(h));
-        glEnd();
+        drawTexturedRect(0.0f, 0.0f, float(w), float(h));
     }
     endPixelProjection();
 }
