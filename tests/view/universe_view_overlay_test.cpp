@@ -271,6 +271,45 @@ TEST_F(UniverseViewOverlay, ReticleRingsAfterANarrowingPinch)
     EXPECT_EQ(qBlue(later.pixel(int(centre + 256.0 / 3.0), size - 1 - int(centre))), 0);
 }
 
+TEST_F(UniverseViewOverlay, CentreIndicatorMarksTheCentreOrTheFlightsTarget)
+{
+    UniverseView& view = showWithSolidFonts();
+    testsupport::passStartUpFade(view);
+    m_settings->setInfoTextVisibility(false);
+    // A small body 100 pixels right of the centre, at the centre's distance.
+    const double offset = 100.0 / (kHeight / 2.0) * std::tan(UniverseView::DefaultFovY / 2.0) * kCameraDistance;
+    auto target = testsupport::makeFixedBody("Target", Eigen::Vector3d(offset, 0.0, 0.0), nullptr);
+    m_universe->addEntity(target);
+
+    // Lit pixels of the indicator's colour (blue above red) in a ring about (x, y), GL rows.
+    const auto ringPixels = [](const QImage& image, int x, int glY) {
+        int lit = 0;
+        for (int dy = -14; dy <= 14; ++dy) {
+            for (int dx = -14; dx <= 14; ++dx) {
+                const QRgb pixel = image.pixel(x + dx, image.height() - 1 - (glY + dy));
+                lit += qBlue(pixel) > 60 && qBlue(pixel) > qRed(pixel);
+            }
+        }
+        return lit;
+    };
+    m_settings->setCenterIndicatorVisibility(false);
+    const QImage off = view.grabFrame();
+    EXPECT_EQ(ringPixels(off, kWidth / 2, kHeight / 2), 0);
+
+    m_settings->setCenterIndicatorVisibility(true);
+    const QImage on = view.grabFrame();
+    saveScreenshot(on, "overlay_centre_indicator");
+    EXPECT_GT(ringPixels(on, kWidth / 2, kHeight / 2), 10);
+    EXPECT_EQ(ringPixels(on, kWidth / 2 + 100, kHeight / 2), 0);
+
+    // While a flight runs the indicator marks where it goes.
+    view.gotoObject(target.get(), 100.0);
+    ASSERT_NE(view.currentAction(), nullptr);
+    const QImage flying = view.grabFrame();
+    EXPECT_GT(ringPixels(flying, kWidth / 2 + 100, kHeight / 2), 10);
+    EXPECT_EQ(ringPixels(flying, kWidth / 2, kHeight / 2), 0);
+}
+
 TEST_F(UniverseViewOverlay, ScreenshotsOfTheTimeFormatsWithRealFonts)
 {
     QProcess tool;
