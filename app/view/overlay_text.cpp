@@ -120,7 +120,8 @@ QString readableDistance(double km, int digits)
     if (measurementSystem() == MeasurementSystem::Imperial) {
         const double miles = convertLength(km, LengthUnit::Kilometer, LengthUnit::Mile);
         if (miles < kSmallDistance) {
-            return translated("%1 feet").arg(format.toString(convertLength(km, LengthUnit::Kilometer, LengthUnit::Foot)));
+            return translated("%1 feet").arg(
+                format.toString(convertLength(km, LengthUnit::Kilometer, LengthUnit::Foot)));
         }
         return translated("%1 miles").arg(format.toString(miles));
     }
@@ -168,10 +169,9 @@ QString utcTimeText(double tdbSeconds)
 QString localTimeText(double tdbSeconds)
 {
     const CalendarDate utc = CalendarDate::utcFromTdbSeconds(tdbSeconds);
-    const QDateTime local
-        = QDateTime(QDate(utc.year(), utc.month(), utc.day()), QTime(utc.hour(), utc.minute(), std::min(utc.second(), 59)),
-            Qt::UTC)
-              .toLocalTime();
+    const QDateTime local = QDateTime(
+        QDate(utc.year(), utc.month(), utc.day()), QTime(utc.hour(), utc.minute(), std::min(utc.second(), 59)), Qt::UTC)
+                                .toLocalTime();
     const int offset = local.offsetFromUtc() / 60;
     const int size = std::abs(offset);
     const QString zone = QStringLiteral(" ::UTC%1%2:%3")
@@ -185,8 +185,8 @@ QStringList multipleTimeTexts(double tdbSeconds)
     const CalendarDate utc = CalendarDate::utcFromTdbSeconds(tdbSeconds);
     // TDB's calendar shown as TT: the two differ by under 2 ms.
     const CalendarDate tdb = CalendarDate::fromTdbSeconds(tdbSeconds);
-    const CalendarDate tt(tdb.year(), tdb.month(), tdb.day(), tdb.hour(), tdb.minute(), tdb.second(),
-        tdb.microsecond(), tavril::TimeScale::TT);
+    const CalendarDate tt(tdb.year(), tdb.month(), tdb.day(), tdb.hour(), tdb.minute(), tdb.second(), tdb.microsecond(),
+        tavril::TimeScale::TT);
     return { formatCalendarDate(utc), formatCalendarDate(tt),
         QStringLiteral("JD %1 TT").arg(tt.toTtJulianDay(), 0, 'f', 6) };
 }
@@ -269,9 +269,9 @@ SelectedBodyFacts selectedBodyFacts(const tavril::Entity& body, const Eigen::Vec
         distance = ellipsoid.planetographicCoordinates(bodyFixed).z();
         if (distance < kCoordinateRange * semiAxes.maxCoeff()) {
             const PlanetographicCoordinates place = planetographicCoordinates(bodyFixed, body);
-            facts.coordinates = QStringLiteral(" (%1\u00b0 %2, %3\u00b0 %4)")
-                                    .arg(degrees(place.latitude), place.northSouth, degrees(place.longitude),
-                                        place.eastWest);
+            facts.coordinates
+                = QStringLiteral(" (%1\u00b0 %2, %3\u00b0 %4)")
+                      .arg(degrees(place.latitude), place.northSouth, degrees(place.longitude), place.eastWest);
         }
         if (semiAxes.x() == semiAxes.y() && semiAxes.y() == semiAxes.z()) {
             facts.radius = translated("Radius: ") + readableDistance(semiAxes.x(), 4);

@@ -171,8 +171,8 @@ void UniverseView::drawInfoText(float alpha)
     if (!m_selectedEntity) {
         return;
     }
-    const SelectedBodyFacts facts = selectedBodyFacts(
-        *m_selectedEntity, m_observer->absolutePosition(m_simulationTime), m_simulationTime);
+    const SelectedBodyFacts facts
+        = selectedBodyFacts(*m_selectedEntity, m_observer->absolutePosition(m_simulationTime), m_simulationTime);
     glColorWithAlpha(kHighlightColor, alpha);
     drawAlignedText(facts.name, Eigen::Vector2f(kFactsLeft, firstLine), AlignTextStart, m_largeFont.get());
     glColorWithAlpha(kTextColor, alpha);
@@ -291,8 +291,7 @@ void UniverseView::drawMarkers()
     indicator.style = kCenterIndicatorStyle;
     indicator.fadeSize = kCenterIndicatorFadeSize;
     indicator.pinToEdge = true;
-    MarkerLayer::renderMarker(
-        position, orientation, projection, viewport, m_simulationTime, m_realTime, indicator);
+    MarkerLayer::renderMarker(position, orientation, projection, viewport, m_simulationTime, m_realTime, indicator);
 }
 
 void UniverseView::drawReticle(float alpha)

@@ -247,8 +247,7 @@ namespace {
 // Calls visit with the code of each UTF-8 sequence, truncated to 16 bits
 // (continuation bytes are not checked). A lead byte that starts no sequence,
 // or a sequence cut by the end of the text, ends the walk.
-template <typename Visit>
-void forEachUtf8Code(const std::string& text, Visit visit)
+template <typename Visit> void forEachUtf8Code(const std::string& text, Visit visit)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t length = text.size();

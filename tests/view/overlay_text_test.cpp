@@ -55,11 +55,14 @@ TEST(OverlayText, DistancesAndVectorsInBothSystems)
         ImperialUnits imperial;
         EXPECT_EQ(readableDistance(c.km, 6), QLatin1String(c.imperial)) << c.km;
     }
-    EXPECT_EQ(readableVector(Eigen::Vector3d(6378.137, 6378.137, 6356.752), 4), QLatin1String("[ 6,378  6,378  6,357 ] km"));
+    EXPECT_EQ(
+        readableVector(Eigen::Vector3d(6378.137, 6378.137, 6356.752), 4), QLatin1String("[ 6,378  6,378  6,357 ] km"));
     EXPECT_EQ(readableVector(Eigen::Vector3d(0.2, 0.3, 0.4), 4), QLatin1String("[ 200.0  300.0  400.0 ] m"));
     ImperialUnits imperial;
-    EXPECT_EQ(readableVector(Eigen::Vector3d(1.609344, 3.218688, 4.828032), 4), QLatin1String("[ 1.000  2.000  3.000 ] miles"));
-    EXPECT_EQ(readableVector(Eigen::Vector3d(0.3048, 0.6096, 0.9144), 4), QLatin1String("[ 1,000  2,000  3,000 ] feet"));
+    EXPECT_EQ(readableVector(Eigen::Vector3d(1.609344, 3.218688, 4.828032), 4),
+        QLatin1String("[ 1.000  2.000  3.000 ] miles"));
+    EXPECT_EQ(
+        readableVector(Eigen::Vector3d(0.3048, 0.6096, 0.9144), 4), QLatin1String("[ 1,000  2,000  3,000 ] feet"));
 }
 
 // The tests' C locale groups thousands with commas.
@@ -146,7 +149,8 @@ TEST(OverlayText, ReticleRingsFadeByTheirShareOfTheField)
     EXPECT_NEAR(reticleRingOpacity(degree, 15.0 * degree, 1.0), 1.0 / 3.0, 1e-12);
     const double gap = reticleGapAngle(radius);
     EXPECT_DOUBLE_EQ(gap, kPi);
-    for (const Eigen::Vector2f& point : arcPoints(kHalfPi + gap, 5.0 * kHalfPi - gap, radius, { 128.0f, 128.0f }, 100)) {
+    for (const Eigen::Vector2f& point :
+        arcPoints(kHalfPi + gap, 5.0 * kHalfPi - gap, radius, { 128.0f, 128.0f }, 100)) {
         EXPECT_TRUE(point.allFinite());
     }
     // A wider ring keeps a gap of twice the angle its label's half width spans.
@@ -198,8 +202,8 @@ TEST(OverlayText, SelectedBodyFactsByGeometryAndDistance)
     }
 
     // Over the north pole of Mars (east longitudes); a negative zero shows as 0.
-    auto mars = testsupport::makeFixedBody(
-        "Mars", Eigen::Vector3d::Zero(), tavril::makeCounted<testsupport::EllipsoidGeometry>(Eigen::Vector3d::Constant(3396.0)));
+    auto mars = testsupport::makeFixedBody("Mars", Eigen::Vector3d::Zero(),
+        tavril::makeCounted<testsupport::EllipsoidGeometry>(Eigen::Vector3d::Constant(3396.0)));
     EXPECT_EQ(selectedBodyFacts(*mars, Eigen::Vector3d(0.0, -0.0, 5000.0), 0.0).coordinates,
         QString::fromUtf8(" (90.000\u00b0 N, 0.000\u00b0 E)"));
     EXPECT_EQ(selectedBodyFacts(*mars, Eigen::Vector3d(0.0, -5000.0, 0.0), 0.0).coordinates,

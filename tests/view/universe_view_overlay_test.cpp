@@ -93,8 +93,7 @@ protected:
         if (ready.isEmpty()) {
             EXPECT_TRUE(ready.wait(10000));
         }
-        view.setSimulationTime(
-            CalendarDate(2016, 12, 31, 23, 59, 60, 500000, TimeScale::UTC).toTdbSeconds());
+        view.setSimulationTime(CalendarDate(2016, 12, 31, 23, 59, 60, 500000, TimeScale::UTC).toTdbSeconds());
         return view;
     }
 
@@ -133,8 +132,8 @@ TEST_F(UniverseViewOverlay, TextFadesInUnderTheStartUpVeil)
     view.tick(2.0);
     const QImage later = view.grabFrame();
     EXPECT_EQ(later.pixel(kWidth / 2, kHeight / 2), qRgb(255, 255, 255));
-    EXPECT_NEAR(qBlue(later.pixel(timeLeft + kMediumWidth / 2, kHeight - 1 - (firstBaseline + kMediumHeight / 2))),
-        255, 2.0);
+    EXPECT_NEAR(
+        qBlue(later.pixel(timeLeft + kMediumWidth / 2, kHeight - 1 - (firstBaseline + kMediumHeight / 2))), 255, 2.0);
     EXPECT_FALSE(failed_c());
 }
 
