@@ -152,6 +152,8 @@ TEST_F(SensorCatalogView, FilledObservationsOfACatalogShowOnTheGroundTrack)
     m_view->setSimulationTime(t);
     const QImage image = m_view->grabFrame();
     image.save(QStringLiteral(ORRELIS_SCREENSHOT_DIR "/catalog_observations.png"));
+    // Drawn in a frame, the sensor counts as on for the panels.
+    EXPECT_TRUE(m_view->isSensorOn(QStringLiteral("Mission")));
 
     const double focal = kHeight / 2.0 / std::tan(UniverseView::DefaultFovY / 2.0);
     auto pixelOf = [&](const Eigen::Vector3d& inertial) -> QPoint {

@@ -463,6 +463,10 @@ TEST_F(UniverseViewInputTest, RightClicksOnVisualizersOfTheSelection)
     click(onArrow);
     EXPECT_EQ(m_view->selectedEntity(), selected.get());
     EXPECT_EQ(m_view->getSelectedVisualizerName(), QStringLiteral("arrow"));
+    const std::unique_ptr<QObject> selectedArrow(m_view->getSelectedVisualizer());
+    auto* arrowHandle = qobject_cast<VectorVisualizerObject*>(selectedArrow.get());
+    ASSERT_NE(arrowHandle, nullptr);
+    EXPECT_EQ(arrowHandle->visualizer(), selected->visualizer("arrow"));
 
     // Labels are found by the scene's pick, as their body: no arrow menu.
     m_view->setSelectedBody(marked.get());
