@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using tavril::CalendarDate;
 
@@ -29,6 +30,8 @@ namespace {
 const char kTimePicture[] = "YYYY Mon DD, HR:MN:SC";
 // Room for the picture's text with any zone.
 constexpr int kTimeTextLength = 64;
+// Room for the toolkit's error action names ("RETURN", "DEFAULT", ...).
+constexpr int kActionLength = 16;
 constexpr int kMinutesPerDay = 1440;
 // Below half a kilometre (or mile) distances are given in metres (or feet).
 constexpr double kSmallDistance = 0.5;
@@ -83,10 +86,22 @@ QString programTimeText(double tdbSeconds, int zoneMinutes)
             twoDigits(minuteOfDay / 60), twoDigits(minuteOfDay % 60), twoDigits(utc.second()));
 }
 
+// The toolkit stops the process on an error unless it is set to return
+// (as the main window sets it at start).
+bool toolkitReturnsOnError()
+{
+    char action[kActionLength] = "";
+    erract_c("GET", kActionLength, action);
+    return std::strcmp(action, "RETURN") == 0;
+}
+
 // The toolkit's text of the picture with the zone marker appended. A failure
 // is reset and not logged: the overlay would report it again every frame.
 QString spiceTimeText(double tdbSeconds, const QString& zoneMarker, int zoneMinutes)
 {
+    if (!toolkitReturnsOnError()) {
+        return programTimeText(tdbSeconds, zoneMinutes);
+    }
     const QByteArray picture = QByteArray(kTimePicture) + zoneMarker.toLatin1();
     char text[kTimeTextLength] = "";
     timout_c(tdbSeconds, picture.constData(), kTimeTextLength, text);

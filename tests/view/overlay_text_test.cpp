@@ -293,6 +293,15 @@ TEST_F(OverlayTimeText, UtcLinesAgreeWithAndWithoutLeapSeconds)
     EXPECT_EQ(logSize(), 0);
 }
 
+TEST_F(OverlayTimeText, WithoutReturnOnErrorsTheProgramsUtcServes)
+{
+    // Left at the toolkit's default a failing call would end the process.
+    erract_c("SET", 0, const_cast<char*>("DEFAULT"));
+    EXPECT_EQ(utcTimeText(utc(2016, 12, 31, 23, 59, 60)), QLatin1String("2016 Dec 31, 23:59:60 UTC"));
+    erract_c("SET", 0, const_cast<char*>("RETURN"));
+    EXPECT_FALSE(failed_c());
+}
+
 TEST_F(OverlayTimeText, LocalTimeByTheZoneOfTheInstant)
 {
     ORRELIS_REQUIRE_SPICE_DATA();
