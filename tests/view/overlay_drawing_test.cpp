@@ -9,23 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-using testsupport::GLTestContext;
-
 namespace {
 
-constexpr int kSize = GLTestContext::Width;
-
-// The overlay's pixel projection: origin bottom left, one unit a pixel.
-class OverlayDrawingTest : public testsupport::GLTest {
-protected:
-    void SetUp() override
-    {
-        GLTest::SetUp();
-        glMatrixMode(GL_PROJECTION);
-        glOrtho(0.0, kSize, 0.0, kSize, -1.0, 1.0);
-        glMatrixMode(GL_MODELVIEW);
-    }
-};
+using OverlayDrawingTest = testsupport::PixelProjectionGLTest;
 
 std::vector<std::uint8_t> pixelAt(int x, int y)
 {
