@@ -57,17 +57,8 @@ CountedPtr<Frame> CatalogLoader::loadFrame(const QVariantMap& item, UniverseCata
 
 CountedPtr<Frame> CatalogLoader::loadInertialFrame(const QString& name)
 {
-    if (name == QLatin1String("EclipticJ2000")) {
-        return tavril::InertialFrame::eclipticJ2000();
-    }
-    if (name == QLatin1String("EquatorJ2000")) {
-        return tavril::InertialFrame::equatorJ2000();
-    }
-    if (name == QLatin1String("EquatorB1950")) {
-        return tavril::InertialFrame::equatorB1950();
-    }
-    if (name == QLatin1String("ICRF")) {
-        return tavril::InertialFrame::icrf();
+    if (tavril::InertialFrame* frame = inertialFrameNamed(name)) {
+        return CountedPtr<Frame>(frame);
     }
     reportError(QStringLiteral("Unknown inertial frame: '%1'").arg(name));
     return nullptr;

@@ -3,6 +3,7 @@
 #include "app/catalog/catalog_keys.h"
 #include "common/constants.h"
 #include "spice/SpiceUsr.h"
+#include "tavril/scene/inertial_frame.h"
 #include "tavril/scene/saturating_cast.h"
 
 #include <QDate>
@@ -427,6 +428,23 @@ bool parseSpiceId(const QVariant& value, int* id)
     }
     *id = code;
     return true;
+}
+
+tavril::InertialFrame* inertialFrameNamed(const QString& name)
+{
+    if (name == QLatin1String("EclipticJ2000")) {
+        return tavril::InertialFrame::eclipticJ2000();
+    }
+    if (name == QLatin1String("EquatorJ2000")) {
+        return tavril::InertialFrame::equatorJ2000();
+    }
+    if (name == QLatin1String("EquatorB1950")) {
+        return tavril::InertialFrame::equatorB1950();
+    }
+    if (name == QLatin1String("ICRF")) {
+        return tavril::InertialFrame::icrf();
+    }
+    return nullptr;
 }
 
 bool parseAxisLabel(const QString& text, int* axis)

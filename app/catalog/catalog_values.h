@@ -19,6 +19,10 @@
 
 #include <optional>
 
+namespace tavril {
+class InertialFrame;
+}
+
 // Conversions of catalog values (numbers with units, colours, dates, vectors,
 // quaternions, SPICE ids and axis labels) to the program's units: kilometres,
 // seconds, kilograms, radians and TDB seconds since J2000.0. None of them
@@ -81,6 +85,9 @@ QDateTime toQDateTime(const tavril::CalendarDate& date);
 bool parseSpiceId(const QVariant& value, int* id);
 // "x", "+x", ... "-z" (any letter case) as 0 to 5 (see axesAreIndependent).
 bool parseAxisLabel(const QString& text, int* axis);
+// The global frame of "EclipticJ2000", "EquatorJ2000", "EquatorB1950" or
+// "ICRF" (exact letter case); null for any other name.
+tavril::InertialFrame* inertialFrameNamed(const QString& name);
 
 // The surface point of an ellipsoid at planetographic coordinates, which the
 // catalog values share with the scene library.

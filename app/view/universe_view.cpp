@@ -589,14 +589,10 @@ void UniverseView::beforeRenderingHandler()
         beginPixelProjection();
         glDisable(GL_TEXTURE_2D);
         glColor4f(0.0f, 0.0f, 0.0f, m_opacity);
-        const float w = float(width() * devicePixelRatio());
-        const float h = float(height() * devicePixelRatio());
-        glBegin(GL_QUADS);
-        glVertex2f(0.0f, 0.0f);
-        glVertex2f(w, 0.0f);
-        glVertex2f(w, h);
-        glVertex2f(0.0f, h);
-        glEnd();
+        const int w = int(width() * devicePixelRatio());
+        const int h = int(height() * devicePixelRatio());
+        // Untextured: the quad alone covers the window.
+        drawTexturedRect(0.0f, 0.0f, float(w), float(h));
         endPixelProjection();
     }
 
@@ -663,6 +659,7 @@ void UniverseView::renderFrame()
         renderViews();
     }
     reportSpiceFailures();
+    drawOverlay();
 }
 
 void UniverseView::renderViews()

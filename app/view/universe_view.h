@@ -66,6 +66,22 @@ QString textureFontSuffix(qreal devicePixelRatio);
 // geometry, or 1 (km) for a null body or one without geometry.
 double vectorArrowSize(const tavril::Entity* body);
 
+// Alignments of drawAlignedText: the text starts, ends or is centred at its point.
+enum TextAlignment {
+    AlignTextStart = 0,
+    AlignTextEnd = 1,
+    AlignTextCenter = 2,
+};
+// Draws UTF-8 text with the font (bound here; texturing must be on) in the
+// current colour, in pixel coordinates; returns the pen position after it.
+// A null font draws nothing.
+Eigen::Vector2f drawAlignedText(const QString& text, const Eigen::Vector2f& point, int alignment,
+    tavril::TextureFont* font);
+// A line strip of segments + 1 points along the arc from startAngle to endAngle (radians).
+void drawArc(double startAngle, double endAngle, double radius, const Eigen::Vector2f& centre, int segments);
+// One quad from (x, y) at the bottom left, the texture upright on it.
+void drawTexturedRect(float x, float y, float width, float height);
+
 // The SPICE status line for the bodies and frames that failed: "No Spice Data",
 // then the names that fit in the line (duplicates dropped, ", ..." when cut).
 QString spiceStatusText(const QStringList& failedBodies, const QStringList& failedFrames);
@@ -151,6 +167,13 @@ public:
     void replaceEntity(const tavril::CountedPtr<tavril::Entity>& body, BodyInfo* info);
     // The entity's name after its last "/".
     static QString entityDisplayName(const tavril::Entity& entity);
+
+    // The 2-D layer over the scene: time and rate, the selected body's facts,
+    // messages, annotations, gallery, markers, the reticle after a change of
+    // the field of view and the start-up fade. Runs at the end of each frame.
+    void drawOverlay();
+    // The field-of-view rings about the window's centre, at that opacity.
+    void drawReticle(float alpha);
 
     // Two-dimensional drawing in device pixels over the scene (origin bottom
     // left, no depth test, alpha blending); endPixelProjection undoes it.
@@ -497,6 +520,11 @@ private:
     // current directory is by now.
     tavril::TextureMap* loadDataTexture(const char* name, const tavril::TextureProperties& properties);
     void renderFrame();
+    void drawInfoText(float alpha);
+    // Returns the number of message lines drawn.
+    int drawMessages();
+    void drawAnnotations(int freeMessageLine, float alpha);
+    void drawMarkers();
     // Between the renderer's beginViewSet and endViewSet.
     void renderViews();
     void renderStereoViews(const Eigen::Vector4i& viewport);

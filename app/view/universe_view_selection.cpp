@@ -99,8 +99,8 @@ BodyClass classOf(const UniverseCatalog* catalog, const Entity* body)
 // The sensor geometry of the catalog body of exactly that name.
 const SpiceSensor* sensorNamed(const UniverseCatalog* catalog, const QString& name, const Entity** body = nullptr)
 {
-    const Entity* entity = catalog ? dynamic_cast<tavril::Body*>(catalog->find(name, UniverseCatalog::ExactMatch))
-                                   : nullptr;
+    const Entity* entity
+        = catalog ? dynamic_cast<tavril::Body*>(catalog->find(name, UniverseCatalog::ExactMatch)) : nullptr;
     if (body) {
         *body = entity;
     }

@@ -1,6 +1,7 @@
 #include "app/view/universe_view.h"
 
 #include "app/catalog/body_info.h"
+#include "app/catalog/catalog_values.h"
 #include "app/catalog/universe_catalog.h"
 #include "app/ephemeris/spice_frame.h"
 #include "app/observations/spice_sensor.h"
@@ -41,23 +42,6 @@ constexpr float kIntermediateAxisOpacity = 0.6f;
 // A boresight arrow of a sensor whose carrier has no geometry: this part of
 // the sensor's own radius.
 constexpr double kBoresightSizeOfSensor = 0.01;
-
-tavril::InertialFrame* inertialFrameNamed(const QString& name)
-{
-    if (name == QLatin1String("EclipticJ2000")) {
-        return tavril::InertialFrame::eclipticJ2000();
-    }
-    if (name == QLatin1String("EquatorJ2000")) {
-        return tavril::InertialFrame::equatorJ2000();
-    }
-    if (name == QLatin1String("EquatorB1950")) {
-        return tavril::InertialFrame::equatorB1950();
-    }
-    if (name == QLatin1String("ICRF")) {
-        return tavril::InertialFrame::icrf();
-    }
-    return nullptr;
-}
 
 // Boresight arrows reach past the body the sensor's carrier orbits or rides.
 double boresightArrowSize(const Entity& body)

@@ -242,6 +242,55 @@ void TextureFont::bind() const
     }
 }
 
+namespace {
+
+// Calls visit with the code of each UTF-8 sequence, truncated to 16 bits
+// (continuation bytes are not checked). A lead byte that starts no sequence,
+// or a sequence cut by the end of the text, ends the walk.
+template <typename Visit> void forEachUtf8Code(const std::string& text, Visit visit)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t length = text.size();
+    std::size_t i = 0;
+    while (i < length) {
+        const unsigned char lead = bytes[i];
+        std::size_t count = 0;
+        if (lead < 0x80) {
+            count = 1;
+        } else if ((lead & 0xE0) == 0xC0) {
+            count = 2;
+        } else if ((lead & 0xF0) == 0xE0) {
+            count = 3;
+        } else if ((lead & 0xF8) == 0xF0) {
+            count = 4;
+        } else if ((lead & 0xFC) == 0xF8) {
+            count = 5;
+        } else if ((lead & 0xFE) == 0xFC) {
+            count = 6;
+        } else {
+            return;
+        }
+        if (count > length - i) {
+            return;
+        }
+        const unsigned char* b = bytes + i;
+        std::uint32_t code = 0;
+        if (count == 1) {
+            code = lead;
+        } else if (count == 2) {
+            code = ((std::uint32_t(b[0]) << 6) & 0x7FF) | (b[1] & 0x3F);
+        } else {
+            code = ((std::uint32_t(b[count - 2]) << 6) & 0xFFF) | (b[count - 1] & 0x3F)
+                | (std::uint32_t(b[count - 3]) << 12);
+            code &= 0xFFFF;
+        }
+        visit(code);
+        i += count;
+    }
+}
+
+} // namespace
+
 void TextureFont::renderGlyph(const Glyph& glyph, Eigen::Vector2f& pen) const
 {
     const float x0 = pen.x() + glyph.xOffset;
@@ -275,47 +324,12 @@ Eigen::Vector2f TextureFont::render(const std::string& text, const Eigen::Vector
 Eigen::Vector2f TextureFont::renderUtf8(const std::string& text, const Eigen::Vector2f& start) const
 {
     Eigen::Vector2f pen = start;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t length = text.size();
     glBegin(GL_QUADS);
-    std::size_t i = 0;
-    while (i < length) {
-        const unsigned char lead = bytes[i];
-        std::size_t count = 0;
-        if (lead < 0x80) {
-            count = 1;
-        } else if ((lead & 0xE0) == 0xC0) {
-            count = 2;
-        } else if ((lead & 0xF0) == 0xE0) {
-            count = 3;
-        } else if ((lead & 0xF8) == 0xF0) {
-            count = 4;
-        } else if ((lead & 0xFC) == 0xF8) {
-            count = 5;
-        } else if ((lead & 0xFE) == 0xFC) {
-            count = 6;
-        } else {
-            break;
-        }
-        if (count > length - i) {
-            break;
-        }
-        const unsigned char* b = bytes + i;
-        std::uint32_t code = 0;
-        if (count == 1) {
-            code = lead;
-        } else if (count == 2) {
-            code = ((std::uint32_t(b[0]) << 6) & 0x7FF) | (b[1] & 0x3F);
-        } else {
-            code = ((std::uint32_t(b[count - 2]) << 6) & 0xFFF) | (b[count - 1] & 0x3F)
-                | (std::uint32_t(b[count - 3]) << 12);
-            code &= 0xFFFF;
-        }
+    forEachUtf8Code(text, [&](std::uint32_t code) {
         if (const Glyph* g = glyph(code)) {
             renderGlyph(*g, pen);
         }
-        i += count;
-    }
+    });
     glEnd();
     return pen;
 }
@@ -342,6 +356,17 @@ float TextureFont::textWidth(const std::string& text) const
             width += g->advance;
         }
     }
+    return width;
+}
+
+float TextureFont::textWidthUtf8(const std::string& text) const
+{
+    float width = 0.0f;
+    forEachUtf8Code(text, [&](std::uint32_t code) {
+        if (const Glyph* g = glyph(code)) {
+            width += g->advance;
+        }
+    });
     return width;
 }
 

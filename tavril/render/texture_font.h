@@ -74,6 +74,8 @@ public:
 
     // Sum of the advances of the one-byte characters that have glyphs.
     float textWidth(const std::string& text) const;
+    // The same for UTF-8 text, decoded as renderUtf8 decodes it.
+    float textWidthUtf8(const std::string& text) const;
     float maxAscent() const { return m_maxAscent; }
     float maxDescent() const { return m_maxDescent; }
 

@@ -13,6 +13,7 @@
 #include "tavril/visualizers/observation_label_set_geometry.h"
 #include "tavril/visualizers/sensor_frustum_geometry.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/view_fixture.h"
 #include "tests/support/synthetic_mission.h"
 
 #include <QDir>
@@ -123,6 +124,7 @@ TEST_F(SensorCatalogView, FilledObservationsOfACatalogShowOnTheGroundTrack)
     ASSERT_EQ(labels->observations().size(), 1u);
     EXPECT_EQ(labels->observations()[0].label, "Ground track");
 
+    testsupport::useProgramSpiceErrorHandling();
     m_view = std::make_unique<UniverseView>(m_universe, &m_catalog, &m_settings);
     m_view->setUpdateInterval(1000000);
     m_view->resize(kWidth, kHeight);
@@ -132,6 +134,7 @@ TEST_F(SensorCatalogView, FilledObservationsOfACatalogShowOnTheGroundTrack)
     if (ready.isEmpty()) {
         ASSERT_TRUE(ready.wait(10000));
     }
+    testsupport::passStartUpFade(*m_view);
     for (const QString& name : contents->bodyNames) {
         m_view->replaceEntity(m_catalog.find(name, UniverseCatalog::ExactMatch), m_catalog.findInfo(name));
     }
@@ -149,6 +152,8 @@ TEST_F(SensorCatalogView, FilledObservationsOfACatalogShowOnTheGroundTrack)
     m_view->setSimulationTime(t);
     const QImage image = m_view->grabFrame();
     image.save(QStringLiteral(ORRELIS_SCREENSHOT_DIR "/catalog_observations.png"));
+    // Drawn in a frame, the sensor counts as on for the panels.
+    EXPECT_TRUE(m_view->isSensorOn(QStringLiteral("Mission")));
 
     const double focal = kHeight / 2.0 / std::tan(UniverseView::DefaultFovY / 2.0);
     auto pixelOf = [&](const Eigen::Vector3d& inertial) -> QPoint {

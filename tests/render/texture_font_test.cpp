@@ -212,6 +212,11 @@ TEST_F(TextureFontTest, RenderSkipsCodesWithoutGlyphs)
     EXPECT_EQ(font->renderUtf8("\xc3\xa9" "a", start), Eigen::Vector2f(20.0f, 20.0f));
     EXPECT_EQ(font->renderUtf8("a\x80" "b", start), Eigen::Vector2f(13.0f, 20.0f));
     EXPECT_EQ(font->renderUtf8("a\xe0\x80", start), Eigen::Vector2f(13.0f, 20.0f)) << "sequence past the end";
+    // Widths of UTF-8 text decode it the same way; measured byte by byte, é has no glyphs.
+    for (const char* text : { "\xc3\xa9" "a", "a\x80" "b", "a\xe0\x80" }) {
+        EXPECT_EQ(start.x() + font->textWidthUtf8(text), font->renderUtf8(text, start).x()) << text;
+    }
+    EXPECT_EQ(font->textWidth("\xc3\xa9"), 0.0f);
     EXPECT_EQ(font->renderText("\xc3\xa9", start, tavril::Utf8Encoding), Eigen::Vector2f(17.0f, 20.0f));
     EXPECT_EQ(font->renderText("\xc3\xa9", start, tavril::Latin1Encoding), start) << "no glyphs for C3 and A9";
 

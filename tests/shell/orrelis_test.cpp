@@ -14,6 +14,7 @@
 #include "tests/shell/program_run.h"
 #include "tests/shell/startup_data.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/view_fixture.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -248,6 +249,7 @@ TEST(OrrelisProgram, StartsOnItsDataDirectoryAndShowsTheSunFromTheEarthSide)
             EXPECT_EQ(reply->error(), QNetworkReply::ContentAccessDenied);
             delete reply;
 
+            testsupport::passStartUpFade(*view);
             const QImage frame = view->grabFrame();
             frame.save(QStringLiteral(ORRELIS_SCREENSHOT_DIR "/orrelis_start.png"));
             ASSERT_FALSE(frame.isNull());

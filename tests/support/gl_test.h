@@ -15,4 +15,16 @@ protected:
     void SetUp() override;
 };
 
+// GL tests that draw as the view's overlay does: in pixels, origin bottom left.
+class PixelProjectionGLTest : public GLTest {
+protected:
+    void SetUp() override
+    {
+        GLTest::SetUp();
+        glMatrixMode(GL_PROJECTION);
+        glOrtho(0.0, GLTestContext::Width, 0.0, GLTestContext::Height, -1.0, 1.0);
+        glMatrixMode(GL_MODELVIEW);
+    }
+};
+
 } // namespace testsupport

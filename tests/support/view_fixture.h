@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/catalog/universe_catalog.h"
+#include "app/ephemeris/spice_error.h"
 #include "app/view/simulation_settings.h"
 #include "app/view/universe_view.h"
 #include "tavril/scene/universe.h"
@@ -16,6 +17,27 @@
 
 namespace testsupport {
 
+// The SPICE error handling the main window sets up before anything else:
+// failing calls return (the overlay's time line relies on it), nothing printed.
+inline void useProgramSpiceErrorHandling()
+{
+    constexpr int returnAction = 3;
+    constexpr int printNothing = 5;
+    SpiceError* spiceError = SpiceError::instance();
+    spiceError->setErrorAction(returnAction);
+    spiceError->setErrorPrint(printNothing);
+    spiceError->setErrorDevice(QStringLiteral("NULL"));
+}
+
+// The overlay veils a new view in black over its first five seconds of tick
+// time: ticks the view past them, keeping the simulation time.
+inline void passStartUpFade(UniverseView& view)
+{
+    const double t = view.simulationTime();
+    view.tick(5.0);
+    view.setSimulationTime(t);
+}
+
 // A view on an empty universe, object catalog and settings, made in a scratch
 // data directory that is the current directory while the test runs. The
 // tests drive the view's clock themselves.
@@ -23,6 +45,7 @@ class ViewFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        useProgramSpiceErrorHandling();
         m_previousDirectory = QDir::currentPath();
         QDir::setCurrent(m_dataDirectory.path(QString()));
         m_universe = tavril::makeCounted<tavril::Universe>();
@@ -43,7 +66,8 @@ protected:
         return *m_view;
     }
 
-    // Shows the view and waits until its graphics are ready.
+    // Shows the view and waits until its graphics are ready; the start-up
+    // fade is over.
     UniverseView& show(UniverseView& view)
     {
         QSignalSpy ready(&view, &UniverseView::readyToDisplay);
@@ -52,6 +76,7 @@ protected:
         if (ready.isEmpty()) {
             EXPECT_TRUE(ready.wait(10000));
         }
+        passStartUpFade(view);
         return view;
     }
 

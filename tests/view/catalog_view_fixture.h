@@ -7,6 +7,7 @@
 #include "tavril/scene/entity.h"
 #include "tavril/scene/universe.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/view_fixture.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -26,6 +27,7 @@ protected:
 
     void openScene()
     {
+        testsupport::useProgramSpiceErrorHandling();
         m_previousDirectory = QDir::currentPath();
         QDir::setCurrent(m_dataDirectory.path(QString()));
         m_universe = tavril::makeCounted<tavril::Universe>();
@@ -48,7 +50,8 @@ protected:
         return *m_view;
     }
 
-    // A view shown under the X server, once its first frame is ready.
+    // A view shown under the X server, once its first frame is ready and
+    // the start-up fade is over.
     UniverseView& showView()
     {
         UniverseView& view = makeView();
@@ -58,6 +61,7 @@ protected:
         if (ready.isEmpty()) {
             EXPECT_TRUE(ready.wait(10000));
         }
+        testsupport::passStartUpFade(view);
         return view;
     }
 

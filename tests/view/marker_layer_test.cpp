@@ -24,16 +24,8 @@ const double kFovY = 50.0 * kRadiansPerDegree;
 const Eigen::Vector4f kWhite(1.0f, 1.0f, 1.0f, 1.0f);
 
 // The pixel projection the overlay draws markers in: origin bottom left.
-class MarkerLayerTest : public testsupport::GLTest {
+class MarkerLayerTest : public testsupport::PixelProjectionGLTest {
 protected:
-    void SetUp() override
-    {
-        GLTest::SetUp();
-        glMatrixMode(GL_PROJECTION);
-        glOrtho(0.0, kSize, 0.0, kSize, -1.0, 1.0);
-        glMatrixMode(GL_MODELVIEW);
-    }
-
     void render(const MarkerLayer& layer, double realTime) const
     {
         layer.render(Eigen::Vector3d::Zero(), Eigen::Quaterniond::Identity(), projection(), viewport(), 0.0, realTime);

@@ -22,6 +22,7 @@
 #include "tavril/visualizers/label_visualizer.h"
 #include "tests/support/scene_builders.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/view_fixture.h"
 #include "tests/support/sphere_geometry.h"
 
 #include <QFile>
@@ -103,6 +104,7 @@ class UniverseViewInputTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        testsupport::useProgramSpiceErrorHandling();
         m_previousDirectory = QDir::currentPath();
         QDir::setCurrent(m_dataDirectory.path(QString()));
         m_universe = makeCounted<Universe>();
@@ -123,6 +125,7 @@ protected:
         // Events go to the window itself: it need not be the active one, which
         // windows of tests running beside it may be.
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
+        testsupport::passStartUpFade(*m_view);
     }
 
     void TearDown() override
@@ -460,6 +463,10 @@ TEST_F(UniverseViewInputTest, RightClicksOnVisualizersOfTheSelection)
     click(onArrow);
     EXPECT_EQ(m_view->selectedEntity(), selected.get());
     EXPECT_EQ(m_view->getSelectedVisualizerName(), QStringLiteral("arrow"));
+    const std::unique_ptr<QObject> selectedArrow(m_view->getSelectedVisualizer());
+    auto* arrowHandle = qobject_cast<VectorVisualizerObject*>(selectedArrow.get());
+    ASSERT_NE(arrowHandle, nullptr);
+    EXPECT_EQ(arrowHandle->visualizer(), selected->visualizer("arrow"));
 
     // Labels are found by the scene's pick, as their body: no arrow menu.
     m_view->setSelectedBody(marked.get());

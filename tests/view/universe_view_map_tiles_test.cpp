@@ -12,6 +12,7 @@
 #include "tests/support/fake_wms_server.h"
 #include "tests/support/scene_builders.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/view_fixture.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -74,6 +75,7 @@ TEST(UniverseViewMapTiles, GlobeShowsTheServersTilesAtThePredictedPixels)
     ASSERT_NE(findMapLayer(layer), nullptr);
     QSettings().setValue("WebMapLayers/" + layer, server.urlTemplate(QStringLiteral("mars")));
 
+    testsupport::useProgramSpiceErrorHandling();
     auto universe = makeCounted<Universe>();
     SimulationSettings settings;
     auto view = std::make_unique<UniverseView>(universe, nullptr, &settings);
@@ -86,6 +88,7 @@ TEST(UniverseViewMapTiles, GlobeShowsTheServersTilesAtThePredictedPixels)
     if (ready.isEmpty()) {
         ASSERT_TRUE(ready.wait(10000));
     }
+    testsupport::passStartUpFade(*view);
 
     // A globe 110 pixels in radius, its north pole toward the camera.
     const double radius = 110.0 / (kHeight / 2.0) * std::tan(UniverseView::DefaultFovY / 2.0) * kCameraDistance;

@@ -56,8 +56,7 @@ protected:
         return body;
     }
 
-    template <typename Handle>
-    static std::unique_ptr<Handle> owned(Handle* handle)
+    template <typename Handle> static std::unique_ptr<Handle> owned(Handle* handle)
     {
         EXPECT_NE(handle, nullptr);
         EXPECT_EQ(QQmlEngine::objectOwnership(handle), QQmlEngine::JavaScriptOwnership);
@@ -173,8 +172,8 @@ TEST_F(UniverseViewSelection, RadiationAndResolutionSchemesNeedTheirTablesAndSwi
     EXPECT_FALSE(m_view->hasColorScheme(&footprintsHandle, UniverseView::ResolutionColorScheme));
     observations->setShowResWithColor(true);
     EXPECT_TRUE(m_view->hasColorScheme(&footprintsHandle, UniverseView::ResolutionColorScheme));
-    EXPECT_EQ(m_view->bodyColorScheme(&footprintsHandle, UniverseView::ResolutionColorScheme),
-        &observations->colorScheme());
+    EXPECT_EQ(
+        m_view->bodyColorScheme(&footprintsHandle, UniverseView::ResolutionColorScheme), &observations->colorScheme());
     EXPECT_FALSE(m_view->hasColorScheme(&unclassedHandle, UniverseView::ResolutionColorScheme));
     EXPECT_FALSE(m_view->hasColorScheme(&footprintsHandle, UniverseView::RadiationColorScheme));
 }
@@ -228,7 +227,8 @@ TEST_F(UniverseViewSelection, OnlyTheIdentityHeldFixedIsNoRotationOfItsOwn)
         { "identity rounded",
             makeCounted<FixedRotationModel>(Eigen::Quaterniond(Eigen::AngleAxisd(1e-14, Eigen::Vector3d::UnitZ()))),
             false },
-        { "tilted", makeCounted<FixedRotationModel>(Eigen::Quaterniond(Eigen::AngleAxisd(0.1, Eigen::Vector3d::UnitX()))),
+        { "tilted",
+            makeCounted<FixedRotationModel>(Eigen::Quaterniond(Eigen::AngleAxisd(0.1, Eigen::Vector3d::UnitX()))),
             true },
         { "uniform", makeCounted<SimpleRotationModel>(0.0, 0.0, 7.29e-5, 0.0, 0.0), true },
     };

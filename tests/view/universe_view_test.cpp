@@ -464,6 +464,7 @@ TEST_F(UniverseViewTest, PanelsDrawOverTheSceneInTheStateQtQuickExpects)
     if (ready.isEmpty()) {
         ASSERT_TRUE(ready.wait(10000));
     }
+    testsupport::passStartUpFade(view);
     addSquare("square", kObserverDistance, 40.0);
     const QImage image = view.grabFrame();
     saveScreenshot(image, "universe_view_panel");

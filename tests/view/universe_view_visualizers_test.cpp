@@ -59,8 +59,10 @@ protected:
         addBody(m_sun, sunInfo);
         // Earth moves along +y, 1 AU out on +x.
         m_earth = testsupport::makeEntity("Earth",
-            makeCounted<testsupport::LinearTrajectory>(Eigen::Vector3d(1.5e8, 0.0, 0.0), Eigen::Vector3d(0.0, 30.0, 0.0)));
-        m_earthBody = makeFixedBody("Earth", Eigen::Vector3d(1.5e8, 0.0, 0.0), makeCounted<SphereGeometry>(kEarthRadius));
+            makeCounted<testsupport::LinearTrajectory>(
+                Eigen::Vector3d(1.5e8, 0.0, 0.0), Eigen::Vector3d(0.0, 30.0, 0.0)));
+        m_earthBody
+            = makeFixedBody("Earth", Eigen::Vector3d(1.5e8, 0.0, 0.0), makeCounted<SphereGeometry>(kEarthRadius));
         addBody(m_earthBody);
     }
     void TearDown() override { closeScene(); }
@@ -93,9 +95,12 @@ TEST_F(UniverseViewVisualizers, CreatorsBuildLabelledArrowsOfTheBodysSize)
         { "body fixed", [&] { return view.createBodyFixedFrameVisualizer(earth, QStringLiteral("Y")); },
             "Body Fixed: Y", 1.0f, Spectrum(0.0f, 1.0f, 0.0f) },
         { "inertial",
-            [&] { return view.createInertialFrameVisualizer(earth, QStringLiteral("EclipticJ2000"), QStringLiteral("Z")); },
+            [&] {
+                return view.createInertialFrameVisualizer(earth, QStringLiteral("EclipticJ2000"), QStringLiteral("Z"));
+            },
             "EclipticJ2000: Z", 0.3f, Spectrum(0.0f, 0.0f, 1.0f) },
-        { "spice", [&] { return view.createSpiceFrameVisualizer(earth, QStringLiteral("IAU_EARTH"), QStringLiteral("X")); },
+        { "spice",
+            [&] { return view.createSpiceFrameVisualizer(earth, QStringLiteral("IAU_EARTH"), QStringLiteral("X")); },
             "IAU_EARTH: X", 1.0f, Spectrum(1.0f, 0.0f, 0.0f) },
         { "velocity", [&] { return view.createVelocityArrowVisualizer(earth); }, "Velocity", 1.0f,
             Spectrum(0.25f, 1.0f, 1.0f) },
@@ -134,7 +139,8 @@ TEST_F(UniverseViewVisualizers, CreatorsBuildLabelledArrowsOfTheBodysSize)
     EXPECT_EQ(view.createInertialFrameVisualizer(earth, QStringLiteral("Galactic"), QStringLiteral("X")), nullptr);
     EXPECT_EQ(view.createBodyDirectionVisualizer(earth, nullptr), nullptr);
     EXPECT_EQ(view.createVelocityArrowVisualizer(static_cast<Entity*>(nullptr)), nullptr);
-    EXPECT_NE(dynamic_cast<ViewEllipseVisualizer*>(view.createViewEllipseVisualizer(earth, m_sun.get()).get()), nullptr);
+    EXPECT_NE(
+        dynamic_cast<ViewEllipseVisualizer*>(view.createViewEllipseVisualizer(earth, m_sun.get()).get()), nullptr);
 
     // The panels' forms hand their handles to the QML engine.
     BodyObject earthHandle(earth);

@@ -1,0 +1,314 @@
+#include "app/view/overlay_text.h"
+
+#include "app/catalog/annotation_script.h"
+#include "app/units/measurement_units.h"
+#include "app/view/planetographic_coordinates.h"
+#include "common/constants.h"
+#include "tavril/scene/aligned_ellipsoid.h"
+#include "tavril/scene/arc.h"
+#include "tavril/scene/calendar_date.h"
+#include "tavril/scene/chronology.h"
+#include "tavril/scene/entity.h"
+#include "tavril/scene/geometry.h"
+#include "tavril/scene/visualizer.h"
+#include "tavril/visualizers/trajectory_geometry.h"
+
+#include "SpiceUsr.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using tavril::CalendarDate;
+
+namespace {
+
+const char kTimePicture[] = "YYYY Mon DD, HR:MN:SC";
+// Room for the picture's text with any zone.
+constexpr int kTimeTextLength = 64;
+// Room for the toolkit's error action names ("RETURN", "DEFAULT", ...).
+constexpr int kActionLength = 16;
+constexpr int kMinutesPerDay = 1440;
+// Below half a kilometre (or mile) distances are given in metres (or feet).
+constexpr double kSmallDistance = 0.5;
+// Geometry smaller than this (km) has no radius worth a line.
+constexpr double kSmallestShownRadius = 0.01;
+// The camera's place on a body is given within this many of its largest radii.
+constexpr double kCoordinateRange = 5.0;
+// Reticle: rings fade in from 5 % to 10 % of the field and out from 100 % to 110 %.
+constexpr double kRingFadeInStart = 0.05;
+constexpr double kRingFadeWidth = 0.05;
+constexpr double kRingFadeOutEnd = 1.1;
+// Half the width (pixels) of a ring's label, kept clear of the ring.
+constexpr double kRingLabelHalfWidth = 12.0;
+
+QString translated(const char* text)
+{
+    return QCoreApplication::translate("UniverseView", text);
+}
+
+QString twoDigits(int value)
+{
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+const char* timeScaleName(tavril::TimeScale scale)
+{
+    switch (scale) {
+    case tavril::TimeScale::TDB:
+        return "TDB";
+    case tavril::TimeScale::TT:
+        return "TT";
+    case tavril::TimeScale::TAI:
+        return "TAI";
+    case tavril::TimeScale::UTC:
+        return "UTC";
+    }
+    return "";
+}
+
+// The time picture filled from the program's own UTC moved by the zone's
+// minutes; the seconds stay as they are, 60 in a leap second.
+QString programTimeText(double tdbSeconds, int zoneMinutes)
+{
+    const CalendarDate utc = CalendarDate::utcFromTdbSeconds(tdbSeconds);
+    const int minutes = utc.hour() * 60 + utc.minute() + zoneMinutes;
+    const int dayShift = minutes >= 0 ? minutes / kMinutesPerDay : -((kMinutesPerDay - 1 - minutes) / kMinutesPerDay);
+    const int minuteOfDay = minutes - dayShift * kMinutesPerDay;
+    const QDate date = QDate(utc.year(), utc.month(), utc.day()).addDays(dayShift);
+    return QStringLiteral("%1 %2 %3, %4:%5:%6")
+        .arg(date.year(), 4, 10, QLatin1Char('0'))
+        .arg(QLocale::c().monthName(date.month(), QLocale::ShortFormat), twoDigits(date.day()),
+            twoDigits(minuteOfDay / 60), twoDigits(minuteOfDay % 60), twoDigits(utc.second()));
+}
+
+// The toolkit stops the process on an error unless it is set to return
+// (as the main window sets it at start).
+bool toolkitReturnsOnError()
+{
+    char action[kActionLength] = "";
+    erract_c("GET", kActionLength, action);
+    return std::strcmp(action, "RETURN") == 0;
+}
+
+// The toolkit's text of the picture with the zone marker appended. A failure
+// is reset and not logged: the overlay would report it again every frame.
+QString spiceTimeText(double tdbSeconds, const QString& zoneMarker, int zoneMinutes)
+{
+    if (!toolkitReturnsOnError()) {
+        return programTimeText(tdbSeconds, zoneMinutes);
+    }
+    const QByteArray picture = QByteArray(kTimePicture) + zoneMarker.toLatin1();
+    char text[kTimeTextLength] = "";
+    timout_c(tdbSeconds, picture.constData(), kTimeTextLength, text);
+    if (failed_c()) {
+        reset_c();
+        return programTimeText(tdbSeconds, zoneMinutes);
+    }
+    return QString::fromLatin1(text).trimmed();
+}
+
+// Degrees with three decimals; a negative zero is written without its sign.
+QString degrees(double value)
+{
+    const QString text = QString::number(value, 'f', 3);
+    return text == QLatin1String("-0.000") ? QStringLiteral("0.000") : text;
+}
+
+} // namespace
+
+QString formatCalendarDate(const CalendarDate& date)
+{
+    return QStringLiteral("%1-%2-%3 %4:%5:%6 %7")
+        .arg(QString::number(date.year()), QLocale::system().monthName(date.month(), QLocale::ShortFormat),
+            twoDigits(date.day()), twoDigits(date.hour()), twoDigits(date.minute()), twoDigits(date.second()),
+            QLatin1String(timeScaleName(date.timeScale())));
+}
+
+QString readableDistance(double km, int digits)
+{
+    const NumberFormat format(digits);
+    if (measurementSystem() == MeasurementSystem::Imperial) {
+        const double miles = convertLength(km, LengthUnit::Kilometer, LengthUnit::Mile);
+        if (miles < kSmallDistance) {
+            return translated("%1 feet").arg(
+                format.toString(convertLength(km, LengthUnit::Kilometer, LengthUnit::Foot)));
+        }
+        return translated("%1 miles").arg(format.toString(miles));
+    }
+    if (km < kSmallDistance) {
+        return translated("%1 m").arg(format.toString(km * 1000.0));
+    }
+    return translated("%1 km").arg(format.toString(km));
+}
+
+QString readableVector(const Eigen::Vector3d& km, int digits)
+{
+    const NumberFormat format(digits);
+    LengthUnit unit = LengthUnit::Kilometer;
+    const char* word = "km";
+    if (measurementSystem() == MeasurementSystem::Imperial) {
+        unit = LengthUnit::Mile;
+        word = "miles";
+        if (convertLength(km.mean(), LengthUnit::Kilometer, LengthUnit::Mile) < kSmallDistance) {
+            unit = LengthUnit::Foot;
+            word = "feet";
+        }
+    } else if (km.mean() < kSmallDistance) {
+        unit = LengthUnit::Meter;
+        word = "m";
+    }
+    const auto component = [&](double x) { return format.toString(convertLength(x, LengthUnit::Kilometer, unit)); };
+    return QStringLiteral("[ %1  %2  %3 ] %4")
+        .arg(component(km.x()), component(km.y()), component(km.z()), translated(word));
+}
+
+QString timeRateText(double timeScale, bool paused)
+{
+    const double magnitude = std::fabs(timeScale);
+    const QString rate = magnitude > 100.0
+        ? NumberFormat(int(std::floor(std::log10(magnitude))) + 1).toString(timeScale)
+        : QLocale::system().toString(timeScale, 'g', 6);
+    return (paused ? translated("%1x time (paused)") : translated("%1x time")).arg(rate);
+}
+
+QString utcTimeText(double tdbSeconds)
+{
+    return spiceTimeText(tdbSeconds, QString(), 0) + QStringLiteral(" UTC");
+}
+
+QString localTimeText(double tdbSeconds)
+{
+    const CalendarDate utc = CalendarDate::utcFromTdbSeconds(tdbSeconds);
+    const QDateTime local = QDateTime(
+        QDate(utc.year(), utc.month(), utc.day()), QTime(utc.hour(), utc.minute(), std::min(utc.second(), 59)), Qt::UTC)
+                                .toLocalTime();
+    const int offset = local.offsetFromUtc() / 60;
+    const int size = std::abs(offset);
+    const QString zone = QStringLiteral(" ::UTC%1%2:%3")
+                             .arg(QLatin1Char(offset < 0 ? '-' : '+'))
+                             .arg(twoDigits(size / 60), twoDigits(size % 60));
+    return spiceTimeText(tdbSeconds, zone, offset) + QLatin1Char(' ') + local.timeZoneAbbreviation();
+}
+
+QStringList multipleTimeTexts(double tdbSeconds)
+{
+    const CalendarDate utc = CalendarDate::utcFromTdbSeconds(tdbSeconds);
+    // TDB's calendar shown as TT: the two differ by under 2 ms.
+    const CalendarDate tdb = CalendarDate::fromTdbSeconds(tdbSeconds);
+    const CalendarDate tt(tdb.year(), tdb.month(), tdb.day(), tdb.hour(), tdb.minute(), tdb.second(), tdb.microsecond(),
+        tavril::TimeScale::TT);
+    return { formatCalendarDate(utc), formatCalendarDate(tt),
+        QStringLiteral("JD %1 TT").arg(tt.toTtJulianDay(), 0, 'f', 6) };
+}
+
+float messageAlpha(double elapsed, double duration)
+{
+    const double remaining = 1.0 - elapsed / duration;
+    if (!(duration > 0.0) || !(remaining > 0.0)) {
+        return 0.0f;
+    }
+    return float(std::min(2.0 * remaining, 1.0));
+}
+
+std::vector<int> annotationLines(const std::vector<const AnnotationText*>& entries, int highestLineIndex)
+{
+    std::vector<int> lines;
+    lines.reserve(entries.size());
+    int next = std::max(highestLineIndex + 1, 0);
+    for (const AnnotationText* entry : entries) {
+        lines.push_back(entry->lineIndex >= 0 ? entry->lineIndex : next++);
+    }
+    return lines;
+}
+
+const double ReticleRingSizes[8] = { 90.0, 30.0, 10.0, 3.0, 1.0, 1.0 / 3.0, 1.0 / 12.0, 1.0 / 60.0 };
+
+double reticleRingOpacity(double ringSize, double fovY, double aspect)
+{
+    const double horizontal = 2.0 * std::atan(std::tan(fovY / 2.0) * aspect);
+    const double q = ringSize / std::max(fovY, horizontal);
+    if (q < 2.0 * kRingFadeInStart) {
+        return std::max(0.0, (q - kRingFadeInStart) / kRingFadeWidth);
+    }
+    if (q > 1.0) {
+        return std::max(0.0, (kRingFadeOutEnd - q) * 10.0);
+    }
+    return 1.0;
+}
+
+QString reticleRingLabel(double ringDegrees)
+{
+    if (ringDegrees >= 1.0) {
+        return QStringLiteral("%1\u00b0").arg(ringDegrees, 0, 'g', 6);
+    }
+    return QStringLiteral("%1'").arg(double(float(ringDegrees * 60.0)), 0, 'g', 6);
+}
+
+double reticleGapAngle(double radiusPixels)
+{
+    // A ring narrower than its label would ask asin for more than 1: all gap then.
+    return 2.0 * std::asin(std::clamp(kRingLabelHalfWidth / radiusPixels, -1.0, 1.0));
+}
+
+std::vector<Eigen::Vector2f> arcPoints(
+    double startAngle, double endAngle, double radius, const Eigen::Vector2f& centre, int segments)
+{
+    std::vector<Eigen::Vector2f> points;
+    const int count = std::max(segments, 1);
+    points.reserve(std::size_t(count) + 1);
+    for (int i = 0; i <= count; ++i) {
+        const double angle = startAngle + (endAngle - startAngle) * i / count;
+        points.emplace_back(centre.x() + float(radius * std::cos(angle)), centre.y() + float(radius * std::sin(angle)));
+    }
+    return points;
+}
+
+SelectedBodyFacts selectedBodyFacts(const tavril::Entity& body, const Eigen::Vector3d& cameraPosition, double t)
+{
+    SelectedBodyFacts facts;
+    const QString fullName = QString::fromStdString(body.name());
+    facts.name = fullName.mid(fullName.lastIndexOf(QLatin1Char('/')) + 1);
+
+    const Eigen::Vector3d offset = cameraPosition - body.position(t);
+    double distance = offset.norm();
+    const tavril::Geometry* geometry = body.geometry();
+    if (geometry && geometry->isEllipsoidal()) {
+        const tavril::AlignedEllipsoid ellipsoid = geometry->ellipsoid();
+        const Eigen::Vector3d semiAxes = ellipsoid.semiAxes();
+        const Eigen::Vector3d bodyFixed = body.orientation(t).conjugate() * offset;
+        distance = ellipsoid.planetographicCoordinates(bodyFixed).z();
+        if (distance < kCoordinateRange * semiAxes.maxCoeff()) {
+            const PlanetographicCoordinates place = planetographicCoordinates(bodyFixed, body);
+            facts.coordinates
+                = QStringLiteral(" (%1\u00b0 %2, %3\u00b0 %4)")
+                      .arg(degrees(place.latitude), place.northSouth, degrees(place.longitude), place.eastWest);
+        }
+        if (semiAxes.x() == semiAxes.y() && semiAxes.y() == semiAxes.z()) {
+            facts.radius = translated("Radius: ") + readableDistance(semiAxes.x(), 4);
+        } else {
+            facts.radius = translated("Radii: ") + readableVector(semiAxes, 4);
+        }
+    } else if (geometry && geometry->boundingSphereRadius() >= kSmallestShownRadius) {
+        facts.radius = translated("Bounding Radius: ") + readableDistance(geometry->boundingSphereRadius(), 4);
+    }
+    facts.distance = translated("Distance: ") + readableDistance(distance, 6);
+
+    const tavril::Arc* arc = body.chronology()->activeArc(t);
+    if (arc && !arc->name().empty()) {
+        facts.arcName = QString::fromStdString(arc->name());
+        if (const tavril::Entity* center = arc->center()) {
+            const std::string tag = "arc-" + body.name() + "-" + center->name() + "-" + arc->name();
+            const tavril::Visualizer* plot = center->visualizer(tag);
+            if (auto* trajectory = plot ? dynamic_cast<const tavril::TrajectoryGeometry*>(plot->geometry()) : nullptr) {
+                facts.arcColored = true;
+                facts.arcColor = trajectory->color();
+            }
+        }
+    }
+    return facts;
+}

@@ -1,0 +1,327 @@
+#include "app/view/universe_view.h"
+
+#include "app/catalog/annotation_script.h"
+#include "app/catalog/universe_catalog.h"
+#include "app/view/gallery_overlay.h"
+#include "app/view/marker_layer.h"
+#include "app/view/observer_action.h"
+#include "app/view/overlay_text.h"
+#include "app/view/simulation_settings.h"
+#include "common/constants.h"
+#include "tavril/render/texture_font.h"
+#include "tavril/render/view_projection.h"
+#include "tavril/scene/entity.h"
+#include "tavril/scene/observer.h"
+
+#include <algorithm>
+#include <cmath>
+
+using tavril::TextureFont;
+
+namespace {
+
+const float kTextColor[3] = { 0.3f, 0.5f, 1.0f };
+const float kHighlightColor[3] = { 0.45f, 0.75f, 1.0f };
+// The text fades in over the fourth second of the view's life; a black veil
+// lifts over the first five.
+constexpr double kTextFadeStart = 3.0;
+constexpr double kStartUpFadeDuration = 5.0;
+// Status and SPICE messages show this long (seconds).
+constexpr double kMessageDuration = 2.5;
+// The selected body's facts start here (pixels from the left); an arc's name
+// follows its label.
+constexpr float kFactsLeft = 32.0f;
+constexpr float kArcNameLeft = 67.0f;
+// The time block ends this many widths of "m" before the right edge.
+constexpr float kTimeBlockEms = 18.0f;
+constexpr float kReticleLineWidth = 1.5f;
+constexpr int kReticleArcSegments = 100;
+// A ring's label sits this far (pixels) below its top.
+constexpr float kReticleLabelDrop = 8.0f;
+const Eigen::Vector3f kCenterIndicatorColor(0.8f, 0.8f, 1.0f);
+constexpr float kCenterIndicatorSize = 10.0f;
+constexpr int kCenterIndicatorStyle = 1;
+constexpr float kCenterIndicatorFadeSize = 5.0f;
+constexpr float kMarkerNear = 1.0f;
+constexpr float kMarkerFar = 100.0f;
+
+int lineHeight(const TextureFont& font)
+{
+    return int(font.maxAscent() + font.maxDescent());
+}
+
+void glColorWithAlpha(const float (&rgb)[3], float alpha)
+{
+    glColor4f(rgb[0], rgb[1], rgb[2], alpha);
+}
+
+} // namespace
+
+Eigen::Vector2f drawAlignedText(const QString& text, const Eigen::Vector2f& point, int alignment, TextureFont* font)
+{
+    if (!font) {
+        return point;
+    }
+    const std::string bytes = text.toUtf8().toStdString();
+    float x = point.x();
+    if (alignment == AlignTextEnd) {
+        x -= font->textWidthUtf8(bytes);
+    } else if (alignment == AlignTextCenter) {
+        x -= font->textWidthUtf8(bytes) / 2.0f;
+    }
+    font->bind();
+    // Whole pixels keep the glyphs' texels on the screen's.
+    return font->renderUtf8(bytes, Eigen::Vector2f(std::floor(x), point.y()));
+}
+
+void drawArc(double startAngle, double endAngle, double radius, const Eigen::Vector2f& centre, int segments)
+{
+    glBegin(GL_LINE_STRIP);
+    for (const Eigen::Vector2f& point : arcPoints(startAngle, endAngle, radius, centre, segments)) {
+        glVertex2f(point.x(), point.y());
+    }
+    glEnd();
+}
+
+void drawTexturedRect(float x, float y, float width, float height)
+{
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.0f, 1.0f);
+    glVertex2f(x, y);
+    glTexCoord2f(1.0f, 1.0f);
+    glVertex2f(x + width, y);
+    glTexCoord2f(1.0f, 0.0f);
+    glVertex2f(x + width, y + height);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex2f(x, y + height);
+    glEnd();
+}
+
+void UniverseView::drawOverlay()
+{
+    const int w = int(width() * devicePixelRatio());
+    const int h = int(height() * devicePixelRatio());
+    glViewport(0, 0, w, h);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+
+    const double reticle = 1.0 - (m_realTime - m_fovChangeTime);
+    if (reticle > 0.0) {
+        drawReticle(float(reticle * 0.5));
+    }
+
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (m_gallery) {
+        m_gallery->render(Eigen::Vector4i(0, 0, width(), height()));
+    }
+
+    beginPixelProjection();
+    const float textAlpha = float(std::clamp(m_realTime - kTextFadeStart, 0.0, 1.0));
+    glColorWithAlpha(kTextColor, textAlpha);
+    glEnable(GL_TEXTURE_2D);
+    if (m_infoTextVisible && m_mediumFont) {
+        drawInfoText(textAlpha);
+    }
+    const int freeLine = drawMessages();
+    drawAnnotations(freeLine, textAlpha);
+    glDisable(GL_TEXTURE_2D);
+
+    if (m_markers) {
+        drawMarkers();
+    }
+
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (m_realTime < kStartUpFadeDuration) {
+        glColor4f(0.0f, 0.0f, 0.0f, float(1.0 - m_realTime / kStartUpFadeDuration));
+        drawTexturedRect(0.0f, 0.0f, float(w), float(h));
+    }
+    endPixelProjection();
+}
+
+void UniverseView::drawInfoText(float alpha)
+{
+    const int w = int(width() * devicePixelRatio());
+    const int h = int(height() * devicePixelRatio());
+    const int mediumLine = lineHeight(*m_mediumFont);
+    const float firstLine = float(h - lineHeight(*m_largeFont));
+
+    QStringList timeLines;
+    switch (m_timeDisplay) {
+    case TimeDisplayUtc:
+        timeLines.append(utcTimeText(m_simulationTime));
+        break;
+    case TimeDisplayLocal:
+        timeLines.append(localTimeText(m_simulationTime));
+        break;
+    case TimeDisplayMultiple:
+        timeLines = multipleTimeTexts(m_simulationTime);
+        break;
+    default:
+        break;
+    }
+    timeLines.append(timeRateText(m_settings->timeScale(), m_settings->pauseState()));
+    const float timeLeft = float(w) - kTimeBlockEms * m_mediumFont->textWidth("m");
+    float y = firstLine;
+    for (const QString& line : timeLines) {
+        drawAlignedText(line, Eigen::Vector2f(timeLeft, y), AlignTextStart, m_mediumFont.get());
+        y -= float(mediumLine);
+    }
+
+    if (!m_selectedEntity) {
+        return;
+    }
+    const SelectedBodyFacts facts
+        = selectedBodyFacts(*m_selectedEntity, m_observer->absolutePosition(m_simulationTime), m_simulationTime);
+    glColorWithAlpha(kHighlightColor, alpha);
+    drawAlignedText(facts.name, Eigen::Vector2f(kFactsLeft, firstLine), AlignTextStart, m_largeFont.get());
+    glColorWithAlpha(kTextColor, alpha);
+    y = firstLine - float(mediumLine);
+    const Eigen::Vector2f end
+        = drawAlignedText(facts.distance, Eigen::Vector2f(kFactsLeft, y), AlignTextStart, m_mediumFont.get());
+    if (!facts.coordinates.isEmpty()) {
+        drawAlignedText(facts.coordinates, Eigen::Vector2f(end.x(), y), AlignTextStart, m_mediumFont.get());
+    }
+    y -= float(mediumLine);
+    if (!facts.radius.isEmpty()) {
+        drawAlignedText(facts.radius, Eigen::Vector2f(kFactsLeft, y), AlignTextStart, m_mediumFont.get());
+        y -= float(mediumLine);
+    }
+    if (!facts.arcName.isEmpty()) {
+        drawAlignedText(tr("Arc:"), Eigen::Vector2f(kFactsLeft, y), AlignTextStart, m_mediumFont.get());
+        if (facts.arcColored) {
+            glColor4f(facts.arcColor.red(), facts.arcColor.green(), facts.arcColor.blue(), alpha);
+        }
+        drawAlignedText(facts.arcName, Eigen::Vector2f(kArcNameLeft, y), AlignTextStart, m_mediumFont.get());
+        glColorWithAlpha(kTextColor, alpha);
+        // The visualizer's name goes below rather than over the arc's.
+        y -= float(mediumLine);
+    }
+    if (m_selectedVisualizer && !m_selectedVisualizerName.empty()) {
+        drawAlignedText(QString::fromStdString(m_selectedVisualizerName), Eigen::Vector2f(kFactsLeft, y),
+            AlignTextStart, m_mediumFont.get());
+    }
+}
+
+int UniverseView::drawMessages()
+{
+    const int w = int(width() * devicePixelRatio());
+    const int h = int(height() * devicePixelRatio());
+    const int mediumLine = lineHeight(*m_mediumFont);
+    struct Message {
+        const QString& text;
+        float alpha;
+    };
+    const Message messages[] = {
+        { m_noteText, messageAlpha(m_realTime - m_noteStartTime, m_noteDuration) },
+        { m_spiceMessage,
+            m_settings->spiceMessagesVisibility() ? messageAlpha(m_realTime - m_spiceMessageTime, kMessageDuration)
+                                                  : 0.0f },
+        { m_statusMessage,
+            m_settings->statusMessagesVisibility() ? messageAlpha(m_realTime - m_statusMessageTime, kMessageDuration)
+                                                   : 0.0f },
+    };
+    int line = 0;
+    for (const Message& message : messages) {
+        if (message.alpha <= 0.0f || message.text.isEmpty()) {
+            continue;
+        }
+        glColorWithAlpha(kHighlightColor, message.alpha);
+        drawAlignedText(message.text, Eigen::Vector2f(float(w / 2), float(h - (line + 1) * mediumLine)),
+            AlignTextCenter, m_mediumFont.get());
+        ++line;
+    }
+    return line;
+}
+
+void UniverseView::drawAnnotations(int freeMessageLine, float alpha)
+{
+    if (!m_catalog) {
+        return;
+    }
+    const int w = int(width() * devicePixelRatio());
+    const int h = int(height() * devicePixelRatio());
+    const int mediumLine = lineHeight(*m_mediumFont);
+    for (const QString& name : m_catalog->annotationScriptNames()) {
+        const AnnotationScript* script = m_catalog->findAnnotationScript(name);
+        if (!script) {
+            continue;
+        }
+        const std::vector<const AnnotationText*> entries = script->activeEntries(m_simulationTime);
+        if (entries.empty()) {
+            continue;
+        }
+        Eigen::Vector2f anchor(float(w / 2), float(h - (freeMessageLine + 2) * mediumLine));
+        if (!script->defaultPosition) {
+            anchor = Eigen::Vector2f(float(w) * script->textPosition.x(), (1.0f - script->textPosition.y()) * float(h));
+        }
+        const std::vector<int> lines = annotationLines(entries, script->highestLineIndex());
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const Eigen::Vector3f& color = entries[i]->usesScriptColor ? script->color() : entries[i]->color;
+            glColor4f(color.x(), color.y(), color.z(), alpha);
+            drawAlignedText(entries[i]->text, anchor - Eigen::Vector2f(0.0f, float(lines[i] * mediumLine)),
+                script->textAlignment, m_mediumFont.get());
+        }
+    }
+}
+
+void UniverseView::drawMarkers()
+{
+    const int w = int(width() * devicePixelRatio());
+    const int h = int(height() * devicePixelRatio());
+    const Eigen::Vector4i viewport(0, 0, w, h);
+    glViewport(0, 0, w, h);
+    const tavril::ViewProjection projection = tavril::ViewProjection::createPerspective(
+        float(m_fovY), float(w) / float(std::max(h, 1)), kMarkerNear, kMarkerFar);
+    const Eigen::Vector3d position = m_observer->absolutePosition(m_simulationTime);
+    const Eigen::Quaterniond orientation = m_observer->absoluteOrientation(m_simulationTime);
+    m_markers->render(position, orientation, projection, viewport, m_simulationTime, m_realTime);
+
+    if (!m_settings->centerIndicatorVisibility()) {
+        return;
+    }
+    Marker indicator;
+    const auto* flight = dynamic_cast<const GotoObserverAction*>(m_currentAction.get());
+    indicator.body = tavril::CountedPtr<tavril::Entity>(flight ? flight->body() : m_observer->center());
+    if (!indicator.body) {
+        return;
+    }
+    indicator.color.head<3>() = kCenterIndicatorColor;
+    indicator.size = kCenterIndicatorSize * float(devicePixelRatio());
+    indicator.style = kCenterIndicatorStyle;
+    indicator.fadeSize = kCenterIndicatorFadeSize;
+    indicator.pinToEdge = true;
+    MarkerLayer::renderMarker(position, orientation, projection, viewport, m_simulationTime, m_realTime, indicator);
+}
+
+void UniverseView::drawReticle(float alpha)
+{
+    const int w = int(width() * devicePixelRatio());
+    const int h = int(height() * devicePixelRatio());
+    beginPixelProjection();
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glEnable(GL_LINE_SMOOTH);
+    glLineWidth(kReticleLineWidth);
+    const Eigen::Vector2f centre(float(w / 2), float(h / 2));
+    const double aspect = double(w) / double(std::max(h, 1));
+    for (const double ringDegrees : ReticleRingSizes) {
+        const double size = ringDegrees * kRadiansPerDegree;
+        const float opacity = float(reticleRingOpacity(size, m_fovY, aspect)) * alpha;
+        if (!(opacity > 0.0f)) {
+            continue;
+        }
+        glColorWithAlpha(kTextColor, opacity);
+        const double radius = h / 2.0 * size / m_fovY;
+        const double gap = reticleGapAngle(radius);
+        glDisable(GL_TEXTURE_2D);
+        drawArc(kHalfPi + gap, 5.0 * kHalfPi - gap, radius, centre, kReticleArcSegments);
+        glEnable(GL_TEXTURE_2D);
+        drawAlignedText(reticleRingLabel(ringDegrees),
+            Eigen::Vector2f(centre.x(), centre.y() + float(radius) - kReticleLabelDrop), AlignTextCenter,
+            m_labelFont.get());
+        glDisable(GL_TEXTURE_2D);
+    }
+    glLineWidth(1.0f);
+    glDisable(GL_LINE_SMOOTH);
+    endPixelProjection();
+}

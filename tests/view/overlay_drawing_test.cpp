@@ -1,0 +1,86 @@
+#include "app/view/universe_view.h"
+
+#include "tests/support/gl_readback.h"
+#include "tests/support/gl_test.h"
+#include "tests/support/solid_glyph_font.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using OverlayDrawingTest = testsupport::PixelProjectionGLTest;
+
+std::vector<std::uint8_t> pixelAt(int x, int y)
+{
+    return testsupport::readPixels(x, y, 1, 1);
+}
+
+TEST_F(OverlayDrawingTest, TexturedRectShowsItsTextureUpright)
+{
+    // A 2 × 2 texture whose first row (the top of an image) is red and green,
+    // its second blue and white.
+    const std::uint8_t texels[] = { 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255 };
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    glEnable(GL_TEXTURE_2D);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    drawTexturedRect(40.0f, 20.0f, 100.0f, 60.0f);
+    glDisable(GL_TEXTURE_2D);
+    glDeleteTextures(1, &texture);
+
+    struct Case {
+        int x;
+        int y;
+        std::vector<std::uint8_t> rgba;
+    };
+    const Case cases[] = {
+        { 60, 70, { 255, 0, 0, 255 } }, // top left
+        { 120, 70, { 0, 255, 0, 255 } }, // top right
+        { 60, 30, { 0, 0, 255, 255 } }, // bottom left
+        { 120, 30, { 255, 255, 255, 255 } }, // bottom right
+        { 38, 30, { 0, 0, 0, 0 } }, // left of it
+        { 60, 82, { 0, 0, 0, 0 } }, // above it
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pixelAt(c.x, c.y), c.rgba) << c.x << ", " << c.y;
+    }
+}
+
+TEST_F(OverlayDrawingTest, AlignedTextStartsEndsOrCentresAtItsPoint)
+{
+    const auto font = testsupport::makeSolidGlyphFont("ab\xe9", 8, 10);
+    ASSERT_TRUE(font);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    // "aé" is two glyphs wide (16 px): é comes from its two UTF-8 bytes.
+    const QString text = QString::fromUtf8("a\xc3\xa9");
+    struct Case {
+        int alignment;
+        int y;
+        int firstLit;
+    };
+    const Case cases[] = { { AlignTextStart, 20, 100 }, { AlignTextEnd, 60, 84 }, { AlignTextCenter, 100, 92 } };
+    for (const Case& c : cases) {
+        const Eigen::Vector2f end = drawAlignedText(text, Eigen::Vector2f(100.0f, float(c.y)), c.alignment, font.get());
+        EXPECT_EQ(end.x(), float(c.firstLit + 16)) << c.alignment;
+        EXPECT_EQ(pixelAt(c.firstLit - 1, c.y + 5)[0], 0) << c.alignment;
+        EXPECT_EQ(pixelAt(c.firstLit, c.y + 5)[0], 255) << c.alignment;
+        // The glyphs' last columns sample the texel beside them (the font's half-texel inset).
+        EXPECT_EQ(pixelAt(c.firstLit + 14, c.y + 5)[0], 255) << c.alignment;
+        EXPECT_EQ(pixelAt(c.firstLit + 16, c.y + 5)[0], 0) << c.alignment;
+    }
+    glDisable(GL_TEXTURE_2D);
+    EXPECT_EQ(drawAlignedText(text, Eigen::Vector2f(5.0f, 5.0f), AlignTextStart, nullptr), Eigen::Vector2f(5.0f, 5.0f));
+}
+
+} // namespace

@@ -1,0 +1,340 @@
+#include "app/view/overlay_text.h"
+
+#include "app/catalog/annotation_script.h"
+#include "app/units/measurement_units.h"
+#include "common/constants.h"
+#include "tavril/scene/arc.h"
+#include "tavril/scene/body.h"
+#include "tavril/scene/calendar_date.h"
+#include "tavril/scene/visualizer.h"
+#include "tavril/visualizers/trajectory_geometry.h"
+#include "tests/support/ellipsoid_geometry.h"
+#include "tests/support/scene_builders.h"
+#include "tests/support/spice_error_fixture.h"
+#include "tests/support/sphere_geometry.h"
+
+#include "SpiceUsr.h"
+
+#include <QByteArray>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <tuple>
+#include <vector>
+
+using tavril::CalendarDate;
+using tavril::TimeScale;
+
+namespace {
+
+class ImperialUnits {
+public:
+    ImperialUnits() { setMeasurementSystem(MeasurementSystem::Imperial); }
+    ~ImperialUnits() { setMeasurementSystem(MeasurementSystem::Metric); }
+};
+
+TEST(OverlayText, DistancesAndVectorsInBothSystems)
+{
+    struct Case {
+        double km;
+        const char* metric;
+        const char* imperial;
+    };
+    const Case cases[] = {
+        { 0.25, "250.000 m", "820.210 feet" },
+        { 0.5, "0.50000 km", "1,640.42 feet" },
+        { 1.0, "1.00000 km", "0.62137 miles" },
+        { 149597870.7, "149,598,000 km", "92,955,800 miles" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(readableDistance(c.km, 6), QLatin1String(c.metric)) << c.km;
+        ImperialUnits imperial;
+        EXPECT_EQ(readableDistance(c.km, 6), QLatin1String(c.imperial)) << c.km;
+    }
+    EXPECT_EQ(
+        readableVector(Eigen::Vector3d(6378.137, 6378.137, 6356.752), 4), QLatin1String("[ 6,378  6,378  6,357 ] km"));
+    EXPECT_EQ(readableVector(Eigen::Vector3d(0.2, 0.3, 0.4), 4), QLatin1String("[ 200.0  300.0  400.0 ] m"));
+    ImperialUnits imperial;
+    EXPECT_EQ(readableVector(Eigen::Vector3d(1.609344, 3.218688, 4.828032), 4),
+        QLatin1String("[ 1.000  2.000  3.000 ] miles"));
+    EXPECT_EQ(
+        readableVector(Eigen::Vector3d(0.3048, 0.6096, 0.9144), 4), QLatin1String("[ 1,000  2,000  3,000 ] feet"));
+}
+
+// The tests' C locale groups thousands with commas.
+TEST(OverlayText, CalendarDatesAndRatesInTheCLocale)
+{
+    EXPECT_EQ(formatCalendarDate(CalendarDate(2016, 12, 31, 23, 59, 60, 500000, TimeScale::UTC)),
+        QLatin1String("2016-Dec-31 23:59:60 UTC"));
+    EXPECT_EQ(formatCalendarDate(CalendarDate(1969, 7, 20, 20, 17, 40, 0, TimeScale::TDB)),
+        QLatin1String("1969-Jul-20 20:17:40 TDB"));
+    EXPECT_EQ(formatCalendarDate(CalendarDate(2000, 1, 1, 11, 58, 55, 816000, TimeScale::TAI)),
+        QLatin1String("2000-Jan-01 11:58:55 TAI"));
+
+    struct Case {
+        double rate;
+        bool paused;
+        const char* text;
+    };
+    const Case cases[] = {
+        { 0.5, false, "0.5x time" },
+        { 1234.5, true, "1,235x time (paused)" },
+        { -3600.0, false, "-3,600x time" },
+        { 100.0, false, "100x time" },
+        { 1.0 / 3.0, false, "0.333333x time" },
+        { 86400.0 * 365.25, false, "31,557,600x time" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(timeRateText(c.rate, c.paused), QLatin1String(c.text)) << c.rate;
+    }
+}
+
+TEST(OverlayText, MessagesFadeOverTheSecondHalfOfTheirTime)
+{
+    struct Case {
+        double elapsed;
+        double duration;
+        float alpha;
+    };
+    const Case cases[] = {
+        { 0.0, 2.5, 1.0f },
+        { 1.25, 2.5, 1.0f },
+        { 1.875, 2.5, 0.5f },
+        { 2.5, 2.5, 0.0f },
+        { 10.0, 2.5, 0.0f },
+        { 0.0, 0.0, 0.0f },
+        { 1.0, -1.0, 0.0f },
+    };
+    for (const Case& c : cases) {
+        EXPECT_FLOAT_EQ(messageAlpha(c.elapsed, c.duration), c.alpha) << c.elapsed << " of " << c.duration;
+    }
+}
+
+TEST(OverlayText, AnnotationsWithoutALineCountOnPastTheHighest)
+{
+    const auto lines = [](std::vector<int> indices, int highest) {
+        std::vector<AnnotationText> texts(indices.size());
+        std::vector<const AnnotationText*> entries;
+        for (std::size_t i = 0; i < indices.size(); ++i) {
+            texts[i].lineIndex = indices[i];
+            entries.push_back(&texts[i]);
+        }
+        return annotationLines(entries, highest);
+    };
+    EXPECT_EQ(lines({ -1, -1, 3 }, 3), (std::vector<int> { 4, 5, 3 }));
+    EXPECT_EQ(lines({ -1, -1 }, -1), (std::vector<int> { 0, 1 }));
+    EXPECT_EQ(lines({ 2, -1, 0 }, 2), (std::vector<int> { 2, 3, 0 }));
+    EXPECT_TRUE(lines({}, 5).empty());
+}
+
+TEST(OverlayText, ReticleRingsFadeByTheirShareOfTheField)
+{
+    const double degree = kRadiansPerDegree;
+    const double expected[8] = { 0.0, 0.0, 0.0, 0.0, 1.0, 1.0, 2.0 / 3.0, 0.0 };
+    const char* labels[8] = { "90\u00b0", "30\u00b0", "10\u00b0", "3\u00b0", "1\u00b0", "20'", "5'", "1'" };
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_NEAR(reticleRingOpacity(ReticleRingSizes[i] * degree, degree, 1.0), expected[i], 1e-12) << i;
+        EXPECT_EQ(reticleRingLabel(ReticleRingSizes[i]), QString::fromUtf8(labels[i]));
+    }
+    // A wide window: the horizontal field (about 2°) decides, so the 1° ring is half of it.
+    EXPECT_NEAR(reticleRingOpacity(2.2 * degree, degree, 2.0), (1.1 - 2.2 / 1.99996) * 10.0, 1e-3);
+
+    // 256 × 256 at a 15° field: the 1° ring, 8.53 px in radius, is a third
+    // visible and narrower than its label; it is all gap, with finite points.
+    const double radius = 128.0 * 1.0 / 15.0;
+    EXPECT_NEAR(reticleRingOpacity(degree, 15.0 * degree, 1.0), 1.0 / 3.0, 1e-12);
+    const double gap = reticleGapAngle(radius);
+    EXPECT_DOUBLE_EQ(gap, kPi);
+    for (const Eigen::Vector2f& point :
+        arcPoints(kHalfPi + gap, 5.0 * kHalfPi - gap, radius, { 128.0f, 128.0f }, 100)) {
+        EXPECT_TRUE(point.allFinite());
+    }
+    // A wider ring keeps a gap of twice the angle its label's half width spans.
+    EXPECT_NEAR(reticleGapAngle(85.0 + 1.0 / 3.0), 2.0 * std::asin(12.0 / (85.0 + 1.0 / 3.0)), 1e-15);
+}
+
+TEST(OverlayText, ArcPointsRunFromStartToEnd)
+{
+    const std::vector<Eigen::Vector2f> points = arcPoints(0.0, kPi, 10.0, { 5.0f, 5.0f }, 4);
+    ASSERT_EQ(points.size(), 5u);
+    EXPECT_NEAR(points[0].x(), 15.0f, 1e-5);
+    EXPECT_NEAR(points[2].y(), 15.0f, 1e-5);
+    EXPECT_NEAR(points[4].x(), -5.0f, 1e-5);
+    EXPECT_NEAR(points[4].y(), 5.0f, 1e-5);
+}
+
+TEST(OverlayText, SelectedBodyFactsByGeometryAndDistance)
+{
+    const Eigen::Vector3d camera(0.0, 0.0, 4000.0);
+    struct Case {
+        const char* name;
+        tavril::CountedPtr<tavril::Geometry> geometry;
+        const char* distance;
+        const char* radius;
+        bool coordinates;
+    };
+    const Case cases[] = {
+        { "sphere", tavril::makeCounted<testsupport::EllipsoidGeometry>(Eigen::Vector3d::Constant(1000.0)),
+            "Distance: 3,000.00 km", "Radius: 1,000 km", true },
+        { "oblate", tavril::makeCounted<testsupport::EllipsoidGeometry>(Eigen::Vector3d(1000.0, 1000.0, 800.0)),
+            "Distance: 3,200.00 km", "Radii: [ 1,000  1,000  800.0 ] km", true },
+        // Beyond five radii no place is given.
+        { "far sphere", tavril::makeCounted<testsupport::EllipsoidGeometry>(Eigen::Vector3d::Constant(600.0)),
+            "Distance: 3,400.00 km", "Radius: 600.0 km", false },
+        { "mesh", tavril::makeCounted<testsupport::SphereGeometry>(2.5), "Distance: 4,000.00 km",
+            "Bounding Radius: 2.500 km", false },
+        { "point", tavril::makeCounted<testsupport::SphereGeometry>(0.005), "Distance: 4,000.00 km", "", false },
+        { "no geometry", nullptr, "Distance: 4,000.00 km", "", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto body = testsupport::makeFixedBody(std::string("Sol/") + c.name, Eigen::Vector3d::Zero(), c.geometry);
+        const SelectedBodyFacts facts = selectedBodyFacts(*body, camera, 0.0);
+        EXPECT_EQ(facts.name, QLatin1String(c.name));
+        EXPECT_EQ(facts.distance, QLatin1String(c.distance));
+        EXPECT_EQ(facts.radius, QLatin1String(c.radius));
+        EXPECT_EQ(!facts.coordinates.isEmpty(), c.coordinates);
+        EXPECT_TRUE(facts.arcName.isEmpty());
+    }
+
+    // Over the north pole of Mars (east longitudes); a negative zero shows as 0.
+    auto mars = testsupport::makeFixedBody("Mars", Eigen::Vector3d::Zero(),
+        tavril::makeCounted<testsupport::EllipsoidGeometry>(Eigen::Vector3d::Constant(3396.0)));
+    EXPECT_EQ(selectedBodyFacts(*mars, Eigen::Vector3d(0.0, -0.0, 5000.0), 0.0).coordinates,
+        QString::fromUtf8(" (90.000\u00b0 N, 0.000\u00b0 E)"));
+    EXPECT_EQ(selectedBodyFacts(*mars, Eigen::Vector3d(0.0, -5000.0, 0.0), 0.0).coordinates,
+        QString::fromUtf8(" (0.000\u00b0 N, 270.000\u00b0 E)"));
+}
+
+TEST(OverlayText, ArcNamesTakeTheColourOfTheirPlot)
+{
+    auto center = testsupport::makeFixedEntity("Earth", Eigen::Vector3d::Zero());
+    auto probe = testsupport::makeFixedEntity("Probe", Eigen::Vector3d(7000.0, 0.0, 0.0), center);
+    EXPECT_TRUE(selectedBodyFacts(*probe, Eigen::Vector3d::Zero(), 0.0).arcName.isEmpty());
+    testsupport::arcOf(*probe)->setName("cruise");
+    SelectedBodyFacts facts = selectedBodyFacts(*probe, Eigen::Vector3d::Zero(), 0.0);
+    EXPECT_EQ(facts.arcName, QLatin1String("cruise"));
+    EXPECT_FALSE(facts.arcColored);
+
+    auto plot = tavril::makeCounted<tavril::TrajectoryGeometry>();
+    plot->setColor(tavril::Spectrum(0.2f, 0.9f, 0.4f));
+    center->setVisualizer("arc-Probe-Earth-cruise", tavril::makeCounted<tavril::Visualizer>(plot));
+    facts = selectedBodyFacts(*probe, Eigen::Vector3d::Zero(), 0.0);
+    ASSERT_TRUE(facts.arcColored);
+    EXPECT_FLOAT_EQ(facts.arcColor.green(), 0.9f);
+}
+
+// Time lines through the toolkit and through the program's own UTC.
+class OverlayTimeText : public testsupport::SpiceErrorFixture {
+protected:
+    void TearDown() override
+    {
+        setZone(nullptr);
+        SpiceErrorFixture::TearDown();
+    }
+
+    static void setZone(const char* zone)
+    {
+        if (zone) {
+            qputenv("TZ", zone);
+        } else {
+            qputenv("TZ", "UTC");
+        }
+        tzset();
+    }
+
+    static std::string leapSecondsKernel() { return testsupport::spiceDataFile("imap_processing/naif0012.tls"); }
+
+    static double utc(int year, int month, int day, int hour, int minute, int second, int microsecond = 500000)
+    {
+        return CalendarDate(year, month, day, hour, minute, second, microsecond, TimeScale::UTC).toTdbSeconds();
+    }
+
+    // The instants of the comparison: half seconds around each year's turn and
+    // middle from 1972 to 2030, and inside leap seconds.
+    static std::vector<double> instants()
+    {
+        std::vector<double> times;
+        for (int year = 1972; year <= 2030; ++year) {
+            times.push_back(utc(year, 1, 1, 0, 0, 0));
+            times.push_back(utc(year, 6, 30, 23, 59, 59));
+            times.push_back(utc(year, 7, 1, 0, 0, 0));
+            times.push_back(utc(year, 12, 31, 23, 59, 58));
+            times.push_back(utc(year, 3, 17, 13, 47, 21));
+        }
+        for (const auto& [year, month, day] : { std::tuple(1972, 6, 30), std::tuple(1979, 12, 31),
+                 std::tuple(1998, 12, 31), std::tuple(2012, 6, 30), std::tuple(2016, 12, 31) }) {
+            times.push_back(utc(year, month, day, 23, 59, 60));
+        }
+        return times;
+    }
+};
+
+TEST_F(OverlayTimeText, UtcLinesAgreeWithAndWithoutLeapSeconds)
+{
+    ORRELIS_REQUIRE_SPICE_DATA();
+    const std::vector<double> times = instants();
+    std::vector<QString> fallback;
+    for (const double t : times) {
+        fallback.push_back(utcTimeText(t));
+        ASSERT_FALSE(failed_c());
+    }
+    EXPECT_EQ(fallback.back(), QLatin1String("2016 Dec 31, 23:59:60 UTC"));
+
+    ASSERT_TRUE(load(leapSecondsKernel()));
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        EXPECT_EQ(utcTimeText(times[i]), fallback[i]) << i;
+    }
+    EXPECT_FALSE(failed_c());
+    EXPECT_EQ(logSize(), 0);
+}
+
+TEST_F(OverlayTimeText, WithoutReturnOnErrorsTheProgramsUtcServes)
+{
+    // Left at the toolkit's default a failing call would end the process.
+    erract_c("SET", 0, const_cast<char*>("DEFAULT"));
+    EXPECT_EQ(utcTimeText(utc(2016, 12, 31, 23, 59, 60)), QLatin1String("2016 Dec 31, 23:59:60 UTC"));
+    erract_c("SET", 0, const_cast<char*>("RETURN"));
+    EXPECT_FALSE(failed_c());
+}
+
+TEST_F(OverlayTimeText, LocalTimeByTheZoneOfTheInstant)
+{
+    ORRELIS_REQUIRE_SPICE_DATA();
+    ASSERT_TRUE(load(leapSecondsKernel()));
+    struct Case {
+        const char* zone;
+        double t;
+        const char* text;
+    };
+    const Case cases[] = {
+        // +05:30 through the toolkit, a leap second carried into the next day.
+        { "Asia/Kolkata", utc(2016, 12, 31, 23, 59, 60), "2017 Jan 01, 05:29:60 IST" },
+        { "Asia/Kolkata", utc(2020, 7, 4, 12, 0, 0), "2020 Jul 04, 17:30:00 IST" },
+        // New Zealand's summer time, +13:00, is beyond the toolkit's zones.
+        { "Pacific/Auckland", utc(2020, 1, 15, 10, 20, 30), "2020 Jan 15, 23:20:30 NZDT" },
+        { "Pacific/Auckland", utc(2020, 1, 15, 11, 0, 1), "2020 Jan 16, 00:00:01 NZDT" },
+        { "America/New_York", utc(2020, 1, 1, 2, 0, 0), "2019 Dec 31, 21:00:00 EST" },
+    };
+    for (const Case& c : cases) {
+        setZone(c.zone);
+        EXPECT_EQ(localTimeText(c.t), QLatin1String(c.text)) << c.zone;
+        EXPECT_FALSE(failed_c());
+    }
+    EXPECT_EQ(logSize(), 0);
+}
+
+TEST_F(OverlayTimeText, MultipleTimesGiveUtcTtAndTheJulianDate)
+{
+    const QStringList lines = multipleTimeTexts(0.0);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], QLatin1String("2000-Jan-01 11:58:55 UTC"));
+    EXPECT_EQ(lines[1], QLatin1String("2000-Jan-01 12:00:00 TT"));
+    EXPECT_EQ(lines[2], QLatin1String("JD 2451545.000000 TT"));
+}
+
+} // namespace

@@ -1,0 +1,359 @@
+#include "app/view/universe_view.h"
+
+#include "app/catalog/annotation_script.h"
+#include "app/catalog/universe_catalog.h"
+#include "app/view/simulation_settings.h"
+#include "common/constants.h"
+#include "tavril/render/spectrum.h"
+#include "tavril/scene/body.h"
+#include "tavril/scene/calendar_date.h"
+#include "tavril/scene/entity.h"
+#include "tavril/scene/observer.h"
+#include "tests/support/ellipsoid_geometry.h"
+#include "tests/support/facing_square_geometry.h"
+#include "tests/support/scene_builders.h"
+#include "tests/support/solid_glyph_font.h"
+#include "tests/support/view_fixture.h"
+
+#include "SpiceUsr.h"
+
+#include <QFile>
+#include <QGestureEvent>
+#include <QImage>
+#include <QPinchGesture>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+using namespace tavril;
+
+namespace {
+
+constexpr int kWidth = 400;
+constexpr int kHeight = 300;
+// Glyph blocks of the test fonts: width × height pixels.
+constexpr int kLargeWidth = 10;
+constexpr int kLargeHeight = 16;
+constexpr int kMediumWidth = 8;
+constexpr int kMediumHeight = 12;
+constexpr int kLabelWidth = 6;
+constexpr int kLabelHeight = 10;
+constexpr double kCameraDistance = 1e9; // the view's camera, km from its centre
+
+void saveScreenshot(const QImage& image, const char* name)
+{
+    image.save(QStringLiteral(ORRELIS_SCREENSHOT_DIR "/%1.png").arg(QLatin1String(name)));
+}
+
+// Blue of the pixel at x and GL row y (counted from the bottom).
+int blueAt(const QImage& image, int x, int glY)
+{
+    return qBlue(image.pixel(x, image.height() - 1 - glY));
+}
+
+class UniverseViewOverlay : public testsupport::ViewFixture {
+protected:
+    // Solid-block fonts for the view's three text fonts: every printable
+    // ASCII character but the space and '?' (the stand-in of a character
+    // Latin-1 lacks), the degree sign, é and Δ.
+    void writeSolidFonts()
+    {
+        std::u32string codes;
+        for (char32_t c = 33; c < 127; ++c) {
+            if (c != U'?') {
+                codes.push_back(c);
+            }
+        }
+        codes += U"\u00b0\u00e9\u0394";
+        const struct {
+            const char* file;
+            int width;
+            int height;
+        } fonts[] = { { "sans-large-1x.txf", kLargeWidth, kLargeHeight },
+            { "sans-medium-1x.txf", kMediumWidth, kMediumHeight }, { "sans-label-1x.txf", kLabelWidth, kLabelHeight } };
+        for (const auto& font : fonts) {
+            QFile file(m_dataDirectory.path(QLatin1String(font.file)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(testsupport::solidGlyphFontBytes(codes, font.width, font.height));
+        }
+    }
+
+    // Shown with the solid fonts, paused, still under the start-up fade.
+    UniverseView& showWithSolidFonts(int width = kWidth, int height = kHeight)
+    {
+        writeSolidFonts();
+        m_settings->setPauseState(true);
+        UniverseView& view = makeView(width, height);
+        QSignalSpy ready(&view, &UniverseView::readyToDisplay);
+        view.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+        if (ready.isEmpty()) {
+            EXPECT_TRUE(ready.wait(10000));
+        }
+        view.setSimulationTime(CalendarDate(2016, 12, 31, 23, 59, 60, 500000, TimeScale::UTC).toTdbSeconds());
+        return view;
+    }
+
+    // A white square facing the camera at its centre, halfSize pixels across half.
+    void addWhiteSquare(double halfSize)
+    {
+        const double radius = halfSize / (kHeight / 2.0) * std::tan(UniverseView::DefaultFovY / 2.0) * kCameraDistance;
+        m_view->replaceEntity(testsupport::makeFixedBody("Square", Eigen::Vector3d::Zero(),
+                                  makeCounted<testsupport::FacingSquareGeometry>(float(radius), Spectrum(1, 1, 1))),
+            nullptr);
+    }
+};
+
+TEST_F(UniverseViewOverlay, TextFadesInUnderTheStartUpVeil)
+{
+    UniverseView& view = showWithSolidFonts();
+    addWhiteSquare(40.0);
+    view.tick(3.5);
+    const QImage image = view.grabFrame();
+    saveScreenshot(image, "overlay_start_up_fade");
+
+    // The time line's first glyph, right of centre at the top: blue at half
+    // strength over black, under the veil of 0.3 (1 − 3.5 / 5).
+    const int timeLeft = kWidth - 18 * kMediumWidth;
+    const int firstBaseline = kHeight - kLargeHeight;
+    const QRgb text = image.pixel(timeLeft + kMediumWidth / 2, kHeight - 1 - (firstBaseline + kMediumHeight / 2));
+    EXPECT_NEAR(qBlue(text), 255 * 0.5 * 0.7, 2.0);
+    EXPECT_NEAR(qGreen(text), 255 * 0.5 * 0.5 * 0.7, 2.0);
+    EXPECT_NEAR(qRed(text), 255 * 0.3 * 0.5 * 0.7, 2.0);
+    // The white square under the veil alone.
+    EXPECT_NEAR(qRed(image.pixel(kWidth / 2, kHeight / 2)), 255 * 0.7, 2.0);
+    // Nothing left of the time block.
+    EXPECT_EQ(qBlue(image.pixel(timeLeft - 2, kHeight - 1 - (firstBaseline + kMediumHeight / 2))), 0);
+
+    // Past five seconds the veil has lifted and the text is at full strength.
+    view.tick(2.0);
+    const QImage later = view.grabFrame();
+    EXPECT_EQ(later.pixel(kWidth / 2, kHeight / 2), qRgb(255, 255, 255));
+    EXPECT_NEAR(
+        qBlue(later.pixel(timeLeft + kMediumWidth / 2, kHeight - 1 - (firstBaseline + kMediumHeight / 2))), 255, 2.0);
+    EXPECT_FALSE(failed_c());
+}
+
+TEST_F(UniverseViewOverlay, SelectedBodyFactsNotesAndMessagesTakeTheirLines)
+{
+    // Wide enough that the messages in the middle clear the body's facts.
+    constexpr int width = 2 * kWidth;
+    UniverseView& view = showWithSolidFonts(width, kHeight);
+    testsupport::passStartUpFade(view);
+    // "Planéte" (UTF-8), 1000 km in radius, the camera 3000 km above it.
+    auto planet = testsupport::makeFixedBody("Plan\xc3\xa9te", Eigen::Vector3d(0.0, 0.0, kCameraDistance - 4000.0),
+        makeCounted<testsupport::EllipsoidGeometry>(Eigen::Vector3d::Constant(1000.0)));
+    m_catalog.addBody(QString::fromUtf8("Plan\xc3\xa9te"), planet.get(), nullptr);
+    view.replaceEntity(planet, nullptr);
+    view.setSelectedBody(planet.get());
+    view.displayNote(QString::fromUtf8("\xce\x94"), 10.0);
+    m_settings->setSpiceMessagesVisibility(false);
+    view.setSpiceMessage(QStringLiteral("spice"));
+    view.setStatusMessage(QStringLiteral("status"));
+
+    auto script = makeCounted<AnnotationScript>(QStringLiteral("notes"));
+    AnnotationText note;
+    note.text = QStringLiteral("AB");
+    note.usesScriptColor = false;
+    note.color = Eigen::Vector3f(1.0f, 0.0f, 0.0f);
+    script->addEntry(note, view.simulationTime() - 10.0, view.simulationTime() + 10.0);
+    script->buildIndex();
+    m_catalog.addAnnotationScript(script.get());
+
+    const QImage image = view.grabFrame();
+    saveScreenshot(image, "overlay_facts_and_messages");
+    EXPECT_FALSE(failed_c());
+
+    const int firstBaseline = kHeight - kLargeHeight;
+    const auto litSpan = [&](int glY) {
+        int first = -1;
+        int last = -1;
+        for (int x = 0; x < width / 2 - 40; ++x) {
+            if (blueAt(image, x, glY) > 128) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        }
+        return std::pair(first, last);
+    };
+    // The name in the large font and the highlight colour: seven glyphs.
+    EXPECT_EQ(litSpan(firstBaseline + kLargeHeight / 2), std::pair(32, 32 + 7 * kLargeWidth - 1));
+    const QRgb name = image.pixel(36, kHeight - 1 - (firstBaseline + kLargeHeight / 2));
+    EXPECT_NEAR(qGreen(name), 0.75 * 255, 2.0);
+    // Distance with the place (within five radii), then the radius line; no arc line.
+    const int distanceRow = firstBaseline - kMediumHeight + kMediumHeight / 2;
+    EXPECT_EQ(litSpan(distanceRow).first, 32);
+    EXPECT_NEAR(qGreen(image.pixel(36, kHeight - 1 - distanceRow)), 0.5 * 255, 2.0);
+    EXPECT_EQ(litSpan(distanceRow - kMediumHeight).first, 32);
+    EXPECT_EQ(litSpan(distanceRow - 2 * kMediumHeight).first, -1);
+
+    // Messages centred from the top: the note (Δ, one glyph), then the status
+    // in the line the hidden SPICE message leaves.
+    const int firstMessage = kHeight - kMediumHeight + kMediumHeight / 2;
+    EXPECT_NEAR(blueAt(image, width / 2, firstMessage), 255, 2.0);
+    EXPECT_EQ(blueAt(image, width / 2 + kMediumWidth, firstMessage), 0);
+    const int secondMessage = firstMessage - kMediumHeight;
+    EXPECT_NEAR(blueAt(image, width / 2 - 3 * kMediumWidth + 1, secondMessage), 255, 2.0);
+    EXPECT_EQ(blueAt(image, width / 2 - 3 * kMediumWidth - 2, secondMessage), 0);
+    // The annotation sits one line below the next free message line, in its own colour.
+    const int annotation = firstMessage - 3 * kMediumHeight;
+    const QRgb annotationPixel = image.pixel(width / 2, kHeight - 1 - annotation);
+    EXPECT_NEAR(qRed(annotationPixel), 255, 2.0);
+    EXPECT_EQ(qBlue(annotationPixel), 0);
+
+    // The SPICE message shown: the status moves down a line.
+    m_settings->setSpiceMessagesVisibility(true);
+    const QImage both = view.grabFrame();
+    const int thirdMessage = secondMessage - kMediumHeight;
+    EXPECT_NEAR(qBlue(both.pixel(width / 2 - 3 * kMediumWidth + 1, kHeight - 1 - thirdMessage)), 255, 2.0);
+    EXPECT_EQ(qBlue(both.pixel(width / 2 - 3 * kMediumWidth + 1, kHeight - 1 - secondMessage)), 0);
+}
+
+TEST_F(UniverseViewOverlay, ReticleRingsAfterANarrowingPinch)
+{
+    constexpr int size = 512;
+    UniverseView& view = showWithSolidFonts(size, size);
+    testsupport::passStartUpFade(view);
+    m_settings->setInfoTextVisibility(false);
+    view.setFOV(6.0 * kRadiansPerDegree);
+    auto* pinch = new QPinchGesture;
+    pinch->setLastScaleFactor(1.0);
+    pinch->setScaleFactor(2.0);
+    QGestureEvent event({ pinch });
+    ASSERT_TRUE(view.gestureEvent(&event));
+    delete pinch;
+    ASSERT_NEAR(view.fovY() * kDegreesPerRadian, 3.0, 1e-9);
+
+    const QImage image = view.grabFrame();
+    saveScreenshot(image, "overlay_reticle");
+    const double centre = size / 2;
+    // Where along a ray from the centre the ring is brightest, between 70 and 100 px.
+    const auto brightestRadius = [&](double angleDegrees, int* peak) {
+        const double angle = angleDegrees * kRadiansPerDegree;
+        double best = 0.0;
+        *peak = -1;
+        for (double r = 70.0; r <= 100.0; r += 0.25) {
+            const int x = int(std::floor(centre + r * std::cos(angle)));
+            const int glY = int(std::floor(centre + r * std::sin(angle)));
+            const int blue = blueAt(image, x, glY);
+            if (blue > *peak) {
+                *peak = blue;
+                best = r;
+            }
+        }
+        return best;
+    };
+    // The 1° ring, a third of the 3° field: 256 / 3 pixels out.
+    for (const double angle : { 0.0, 45.0, 180.0, 270.0, 90.0 + 25.0, 90.0 - 25.0 }) {
+        int peak = 0;
+        EXPECT_NEAR(brightestRadius(angle, &peak), 256.0 / 3.0, 1.5) << angle;
+        EXPECT_GT(peak, 60) << angle;
+    }
+    // The gap at the top, beside its label, stays dark.
+    for (const double angle : { 90.0 + 10.0, 90.0 - 10.0 }) {
+        int peak = 0;
+        brightestRadius(angle, &peak);
+        EXPECT_LT(peak, 20) << angle;
+    }
+    // The label "1°", two glyphs centred below the ring's top.
+    const int labelRow = int(centre + 256.0 / 3.0) - 8 + kLabelHeight / 2;
+    EXPECT_GT(blueAt(image, int(centre) - kLabelWidth + 1, labelRow), 60);
+    EXPECT_GT(blueAt(image, int(centre) + kLabelWidth - 2, labelRow), 60);
+    EXPECT_EQ(blueAt(image, int(centre) + kLabelWidth + 2, labelRow), 0);
+
+    // A second later the reticle is gone.
+    view.tick(1.0);
+    const QImage later = view.grabFrame();
+    EXPECT_EQ(qBlue(later.pixel(int(centre + 256.0 / 3.0), size - 1 - int(centre))), 0);
+}
+
+TEST_F(UniverseViewOverlay, CentreIndicatorMarksTheCentreOrTheFlightsTarget)
+{
+    UniverseView& view = showWithSolidFonts();
+    testsupport::passStartUpFade(view);
+    m_settings->setInfoTextVisibility(false);
+    // A small body 100 pixels right of the centre, at the centre's distance.
+    const double offset = 100.0 / (kHeight / 2.0) * std::tan(UniverseView::DefaultFovY / 2.0) * kCameraDistance;
+    auto target = testsupport::makeFixedBody("Target", Eigen::Vector3d(offset, 0.0, 0.0), nullptr);
+    m_universe->addEntity(target);
+
+    // Lit pixels of the indicator's colour (blue above red) in a ring about (x, y), GL rows.
+    const auto ringPixels = [](const QImage& image, int x, int glY) {
+        int lit = 0;
+        for (int dy = -14; dy <= 14; ++dy) {
+            for (int dx = -14; dx <= 14; ++dx) {
+                const QRgb pixel = image.pixel(x + dx, image.height() - 1 - (glY + dy));
+                lit += qBlue(pixel) > 60 && qBlue(pixel) > qRed(pixel);
+            }
+        }
+        return lit;
+    };
+    m_settings->setCenterIndicatorVisibility(false);
+    const QImage off = view.grabFrame();
+    EXPECT_EQ(ringPixels(off, kWidth / 2, kHeight / 2), 0);
+
+    m_settings->setCenterIndicatorVisibility(true);
+    const QImage on = view.grabFrame();
+    saveScreenshot(on, "overlay_centre_indicator");
+    EXPECT_GT(ringPixels(on, kWidth / 2, kHeight / 2), 10);
+    EXPECT_EQ(ringPixels(on, kWidth / 2 + 100, kHeight / 2), 0);
+
+    // While a flight runs the indicator marks where it goes.
+    view.gotoObject(target.get(), 100.0);
+    ASSERT_NE(view.currentAction(), nullptr);
+    const QImage flying = view.grabFrame();
+    EXPECT_GT(ringPixels(flying, kWidth / 2 + 100, kHeight / 2), 10);
+    EXPECT_EQ(ringPixels(flying, kWidth / 2, kHeight / 2), 0);
+}
+
+TEST_F(UniverseViewOverlay, ScreenshotsOfTheTimeFormatsWithRealFonts)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(ORRELIS_TOOL_DIR "/make_texture_fonts"),
+        { "--font", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", m_dataDirectory.path(QString()) });
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    m_settings->setPauseState(true);
+    m_settings->setTimeScale(1234.5);
+    // Wide enough that the time block clears the body's facts.
+    constexpr int width = 2 * kWidth;
+    UniverseView& view = show(makeView(width, kHeight));
+    view.setSimulationTime(CalendarDate(2016, 12, 31, 23, 59, 60, 500000, TimeScale::UTC).toTdbSeconds());
+    auto earth = testsupport::makeFixedBody("Earth", Eigen::Vector3d(0.0, 0.0, kCameraDistance - 9000.0),
+        makeCounted<testsupport::EllipsoidGeometry>(Eigen::Vector3d(6378.137, 6378.137, 6356.752)));
+    m_catalog.addBody(QStringLiteral("Earth"), earth.get(), nullptr);
+    view.replaceEntity(earth, nullptr);
+    view.setSelectedBody(earth.get());
+    view.displayNote(QString::fromUtf8("\xce\x94v \xce\xb1"), 100.0);
+
+    const struct {
+        UniverseView::TimeDisplayMode mode;
+        const char* name;
+        int lines;
+    } modes[] = { { UniverseView::TimeDisplayUtc, "overlay_time_utc", 2 },
+        { UniverseView::TimeDisplayLocal, "overlay_time_local", 2 },
+        { UniverseView::TimeDisplayMultiple, "overlay_time_multiple", 4 } };
+    for (const auto& m : modes) {
+        view.setTimeDisplay(m.mode);
+        const QImage image = view.grabFrame();
+        saveScreenshot(image, m.name);
+        EXPECT_FALSE(failed_c());
+        // Text rows in the time block: the lines of the mode and the rate.
+        int bands = 0;
+        bool inBand = false;
+        for (int y = 0; y < kHeight / 2; ++y) {
+            bool lit = false;
+            for (int x = width / 2 + 40; x < width; ++x) {
+                lit = lit || qBlue(image.pixel(x, y)) > 100;
+            }
+            bands += lit && !inBand;
+            inBand = lit;
+        }
+        EXPECT_EQ(bands, m.lines) << m.name;
+    }
+}
+
+} // namespace
