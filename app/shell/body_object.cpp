@@ -1,11 +1,184 @@
 #include "app/shell/body_object.h"
 
+#include "app/shell/visualizer_object.h"
+#include "tavril/geometry/planet_grid_layer.h"
+#include "tavril/geometry/world_geometry.h"
+#include "tavril/scene/chronology.h"
 #include "tavril/scene/entity.h"
+#include "tavril/scene/geometry.h"
+#include "tavril/scene/visualizer.h"
 
-BodyObject::BodyObject(tavril::Entity* body, QObject* parent)
+using tavril::CountedPtr;
+using tavril::Entity;
+
+namespace {
+
+const char kLongLatGridLayer[] = "long lat grid";
+
+const char* const kIcrfTags[3] = { "ICRF: X", "ICRF: Y", "ICRF: Z" };
+const char* const kIntermediateTags[3] = { "Intermediate: X", "Intermediate: Y", "Intermediate: Z" };
+const char* const kBodyFixedTags[3] = { "Body Fixed: X", "Body Fixed: Y", "Body Fixed: Z" };
+
+// Whether the body's chronology has an arc and covers t, both ends included.
+bool coversTime(const Entity& body, double t)
+{
+    const tavril::Chronology* chronology = body.chronology();
+    if (chronology->arcCount() == 0) {
+        return false;
+    }
+    return chronology->beginning() <= t && t <= chronology->beginning() + chronology->duration();
+}
+
+tavril::WorldGeometry* globeOf(const Entity* body)
+{
+    return body ? dynamic_cast<tavril::WorldGeometry*>(body->geometry()) : nullptr;
+}
+
+} // namespace
+
+BodyObject::BodyObject(Entity* body, QObject* parent)
     : QObject(parent)
     , m_body(body)
 {
 }
 
 BodyObject::~BodyObject() = default;
+
+Entity* BodyObject::bodyOf(const QObject* handle)
+{
+    const auto* bodyObject = qobject_cast<const BodyObject*>(handle);
+    return bodyObject ? bodyObject->body() : nullptr;
+}
+
+QString BodyObject::name() const
+{
+    return m_body ? QString::fromStdString(m_body->name()) : QString();
+}
+
+bool BodyObject::isEllipsoid() const
+{
+    const tavril::Geometry* geometry = m_body ? m_body->geometry() : nullptr;
+    return geometry && geometry->isEllipsoidal();
+}
+
+bool BodyObject::hasAnyVisualizer(const char* const tags[3]) const
+{
+    if (!m_body) {
+        return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (m_body->visualizer(tags[i])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool BodyObject::icrfFrame() const
+{
+    return hasAnyVisualizer(kIcrfTags);
+}
+
+bool BodyObject::intermediateFrame() const
+{
+    return hasAnyVisualizer(kIntermediateTags);
+}
+
+bool BodyObject::bodyFixedFrame() const
+{
+    return hasAnyVisualizer(kBodyFixedTags);
+}
+
+bool BodyObject::velocityArrow() const
+{
+    return hasVisualizer(QStringLiteral("Velocity direction"));
+}
+
+bool BodyObject::longLatGrid() const
+{
+    const tavril::WorldGeometry* globe = globeOf(m_body.get());
+    return globe && globe->layer(kLongLatGridLayer);
+}
+
+void BodyObject::setLongLatGrid(bool visible)
+{
+    tavril::WorldGeometry* globe = globeOf(m_body.get());
+    if (!globe) {
+        return;
+    }
+    if (visible) {
+        const auto grid = tavril::makeCounted<tavril::PlanetGridLayer>();
+        grid->setVisible(true);
+        globe->setLayer(kLongLatGridLayer, grid.get());
+    } else {
+        globe->removeLayer(kLongLatGridLayer);
+    }
+}
+
+bool BodyObject::hasVisualizer(const QString& name) const
+{
+    return m_body && m_body->visualizer(name.toStdString());
+}
+
+void BodyObject::removeVisualizer(const QString& name)
+{
+    if (m_body) {
+        m_body->removeVisualizer(name.toStdString());
+    }
+}
+
+void BodyObject::setVisualizer(const QString& name, VisualizerObject* visualizer)
+{
+    if (!m_body) {
+        return;
+    }
+    tavril::Visualizer* held = visualizer ? visualizer->visualizer() : nullptr;
+    if (held) {
+        m_body->setVisualizer(name.toStdString(), CountedPtr<tavril::Visualizer>(held));
+    } else {
+        m_body->removeVisualizer(name.toStdString());
+    }
+}
+
+const Entity* BodyObject::partnerAt(const BodyObject* other, double t) const
+{
+    const Entity* otherBody = other ? other->body() : nullptr;
+    if (!m_body || !otherBody || !coversTime(*m_body, t) || !coversTime(*otherBody, t)) {
+        return nullptr;
+    }
+    return otherBody;
+}
+
+double BodyObject::distanceTo(BodyObject* other, double t) const
+{
+    const Entity* otherBody = partnerAt(other, t);
+    if (!otherBody) {
+        return 0.0;
+    }
+    return (m_body->position(t) - otherBody->position(t)).norm();
+}
+
+double BodyObject::altitudeAbove(BodyObject* other, double t) const
+{
+    const Entity* otherBody = partnerAt(other, t);
+    if (!otherBody) {
+        return 0.0;
+    }
+    const tavril::Geometry* geometry = otherBody->geometry();
+    if (!geometry || !geometry->isEllipsoidal()) {
+        return 0.0;
+    }
+    // The ellipsoid's axes are the body's own: the offset goes into them.
+    const Eigen::Vector3d offset = m_body->position(t) - otherBody->position(t);
+    const Eigen::Vector3d inBodyAxes = otherBody->orientation(t).conjugate() * offset;
+    return geometry->ellipsoid().distance(inBodyAxes);
+}
+
+double BodyObject::relativeSpeed(BodyObject* other, double t) const
+{
+    const Entity* otherBody = partnerAt(other, t);
+    if (!otherBody) {
+        return 0.0;
+    }
+    return (m_body->state(t).velocity - otherBody->state(t).velocity).norm();
+}

@@ -3,23 +3,78 @@
 #include "tavril/scene/counted_ptr.h"
 
 #include <QObject>
+#include <QString>
 
 namespace tavril {
 class Entity;
 }
 
+class VisualizerObject;
+
 // The panels' handle on a body: it keeps its body alive (counted) for as long
 // as the handle lives, also after the scene has dropped the body. A handle may
-// hold no body.
+// hold no body (a "Body {}" made in QML); then every property and method
+// answers false, 0 or "" and changes nothing.
 class BodyObject : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QString name READ name CONSTANT)
+    Q_PROPERTY(bool isEllipsoid READ isEllipsoid CONSTANT)
+    Q_PROPERTY(bool icrfFrame READ icrfFrame)
+    Q_PROPERTY(bool intermediateFrame READ intermediateFrame)
+    Q_PROPERTY(bool bodyFixedFrame READ bodyFixedFrame)
+    Q_PROPERTY(bool velocityArrow READ velocityArrow)
+    Q_PROPERTY(bool longLatGrid READ longLatGrid WRITE setLongLatGrid)
 public:
     explicit BodyObject(tavril::Entity* body = nullptr, QObject* parent = nullptr);
     ~BodyObject() override;
 
     // Null when the handle holds no body.
     tavril::Entity* body() const { return m_body.get(); }
+    // The body a handle holds; null for a null pointer, an object that is not
+    // a BodyObject and an empty handle.
+    static tavril::Entity* bodyOf(const QObject* handle);
+
+    // The body's name as UTF-8 text.
+    QString name() const;
+    // The body's geometry describes itself as an ellipsoid.
+    bool isEllipsoid() const;
+    // The body holds a visualizer under one of the tags "<frame>: X", ": Y" or ": Z".
+    bool icrfFrame() const;
+    bool intermediateFrame() const;
+    bool bodyFixedFrame() const;
+    // The body holds a visualizer under "Velocity direction".
+    bool velocityArrow() const;
+    // The body's globe holds a layer "long lat grid"; false for any other geometry.
+    bool longLatGrid() const;
+    // True puts a visible latitude and longitude grid on the globe under
+    // "long lat grid" (replacing one there), false removes it; a body whose
+    // geometry is no globe is left alone.
+    void setLongLatGrid(bool visible);
+
+    Q_INVOKABLE bool hasVisualizer(const QString& name) const;
+    Q_INVOKABLE void removeVisualizer(const QString& name);
+    // Stores the handle's visualizer under the tag, replacing the one there; a
+    // null or empty handle removes the tag instead.
+    Q_INVOKABLE void setVisualizer(const QString& name, VisualizerObject* visualizer);
+
+    // Kilometres between the two bodies at t (TDB seconds), in inertial axes.
+    // 0 unless both handles hold a body whose chronology covers t (both ends
+    // included).
+    Q_INVOKABLE double distanceTo(BodyObject* other, double t) const;
+    // Kilometres from this body to the surface of the other body's ellipsoid
+    // at t, measured in the other body's axes at t so that an oblate body's
+    // pole is where its rotation puts it. 0 when the other body's geometry is
+    // no ellipsoid, and under the guards of distanceTo.
+    Q_INVOKABLE double altitudeAbove(BodyObject* other, double t) const;
+    // Kilometres per second of the difference of the two velocities at t;
+    // the guards of distanceTo.
+    Q_INVOKABLE double relativeSpeed(BodyObject* other, double t) const;
 
 private:
+    bool hasAnyVisualizer(const char* const tags[3]) const;
+    // The other handle's body when both handles hold a body whose chronology
+    // covers t (both ends included); else null.
+    const tavril::Entity* partnerAt(const BodyObject* other, double t) const;
+
     tavril::CountedPtr<tavril::Entity> m_body;
 };

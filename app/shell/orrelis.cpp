@@ -9,12 +9,19 @@
 #include "app/catalog/viewpoint.h"
 #include "app/ephemeris/spice_error.h"
 #include "app/shell/builtin_ephemerides.h"
+#include "app/shell/body_object.h"
+#include "app/shell/color_scheme_object.h"
 #include "app/shell/command_line.h"
 #include "app/shell/help_catalog.h"
 #include "app/shell/loaded_catalog.h"
 #include "app/shell/network_resources.h"
 #include "app/shell/prompts.h"
+#include "app/shell/qml_orrelis_wrapper.h"
+#include "app/shell/qml_universe_view_wrapper.h"
 #include "app/shell/startup_trace.h"
+#include "app/shell/universe_catalog_object.h"
+#include "app/shell/vector_visualizer_object.h"
+#include "app/shell/visualizer_object.h"
 #include "app/textures/network_texture_loader.h"
 #include "app/view/gallery_overlay.h"
 #include "app/view/simulation_settings.h"
@@ -79,6 +86,21 @@ static void registerQmlResources()
     Q_UNUSED(registered);
 }
 
+// The panels' types in the module "Orrelis" 1.0, once per process.
+static void registerQmlTypes()
+{
+    static const bool registered = [] {
+        qmlRegisterUncreatableType<SimulationSettings>(
+            "Orrelis", 1, 0, "SimulationSettings", QStringLiteral("Use global universeView"));
+        qmlRegisterType<BodyObject>("Orrelis", 1, 0, "Body");
+        qmlRegisterType<ColorSchemeObject>("Orrelis", 1, 0, "ColorScheme");
+        qmlRegisterType<VisualizerObject>("Orrelis", 1, 0, "Visualizer");
+        qmlRegisterType<VectorVisualizerObject>("Orrelis", 1, 0, "VectorVisualizer");
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
 Orrelis::Orrelis(const QString& programDirectory)
     : m_videoSize(QStringLiteral("wvga"))
     , m_spiceLogDialog(this)
@@ -135,9 +157,15 @@ Orrelis::Orrelis(const QString& programDirectory)
     m_helpCatalog = new HelpCatalog(m_catalog);
     m_helpCatalog->loadHelpFiles(QStringLiteral("./help"));
 
-    qmlRegisterUncreatableType<SimulationSettings>(
-        "Orrelis", 1, 0, "SimulationSettings", QStringLiteral("Use global universeView"));
-    m_view->rootContext()->setContextProperty(QStringLiteral("helpCatalog"), m_helpCatalog);
+    m_catalogObject = new UniverseCatalogObject(m_catalog);
+    m_appWrapper = new QMLOrrelisWrapper(this, m_settings);
+    m_viewWrapper = new QMLUniverseViewWrapper(m_view, m_settings);
+    registerQmlTypes();
+    QQmlContext* panels = m_view->rootContext();
+    panels->setContextProperty(QStringLiteral("universeView"), m_viewWrapper);
+    panels->setContextProperty(QStringLiteral("universeCatalog"), m_catalogObject);
+    panels->setContextProperty(QStringLiteral("orrelApp"), m_appWrapper);
+    panels->setContextProperty(QStringLiteral("helpCatalog"), m_helpCatalog);
 
     setCentralWidget(QWidget::createWindowContainer(m_view));
     setWindowTitle(tr("Orrelis"));
@@ -175,7 +203,16 @@ Orrelis::~Orrelis()
     // The panels' document goes before the help pages it reads, and those
     // before the object catalog they describe.
     m_view->setSource(QUrl());
-    m_view->rootContext()->setContextProperty(QStringLiteral("helpCatalog"), nullptr);
+    QQmlContext* panels = m_view->rootContext();
+    for (const char* name : { "universeView", "universeCatalog", "orrelApp", "helpCatalog" }) {
+        panels->setContextProperty(QLatin1String(name), nullptr);
+    }
+    delete m_appWrapper;
+    m_appWrapper = nullptr;
+    delete m_viewWrapper;
+    m_viewWrapper = nullptr;
+    delete m_catalogObject;
+    m_catalogObject = nullptr;
     delete m_helpCatalog;
     m_helpCatalog = nullptr;
     // The catalog's objects go first, in the view's context: they may hold

@@ -19,7 +19,10 @@ class QActionGroup;
 class QMenu;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QMLOrrelisWrapper;
+class QMLUniverseViewWrapper;
 class UniverseCatalog;
+class UniverseCatalogObject;
 class UniverseView;
 
 Q_DECLARE_METATYPE(MeasurementSystem)
@@ -58,6 +61,10 @@ public:
     CatalogLoader* loader() const { return m_loader; }
     SimulationSettings* settings() const { return m_settings; }
     HelpCatalog* helpCatalog() const { return m_helpCatalog; }
+    // The objects the panels reach as "orrelApp", "universeView" and "universeCatalog".
+    QMLOrrelisWrapper* appWrapper() const { return m_appWrapper; }
+    QMLUniverseViewWrapper* viewWrapper() const { return m_viewWrapper; }
+    UniverseCatalogObject* catalogObject() const { return m_catalogObject; }
     // Null before initialize().
     QNetworkAccessManager* networkManager() const { return m_networkManager; }
     // The catalogs loaded by the user or the start-up (the last is unloaded
@@ -245,6 +252,9 @@ private:
     QActionGroup* m_stereoModeGroup = nullptr;
     QMenu* m_recentScriptsMenu = nullptr;
     QAction* m_unloadAction = nullptr;
+    QMLOrrelisWrapper* m_appWrapper = nullptr;
+    QMLUniverseViewWrapper* m_viewWrapper = nullptr;
+    UniverseCatalogObject* m_catalogObject = nullptr;
     SimulationSettings* m_settings = nullptr;
     bool m_hideToolBar = false;
     bool m_autoHideToolBar = false;

@@ -124,6 +124,8 @@ public:
     void setQmlSource(const QString& url);
     void findObject();
     double recordedVideoLength() const;
+    // The program makes no recordings: false unless a recorder is running.
+    bool isRecordingVideo() const { return m_recordingVideo; }
 
     // Adds the body to the universe in place of any entity of the same name;
     // a body named "Sun" becomes the light of the scene. The info may be null.
@@ -181,6 +183,8 @@ public:
     // within 1.1 times that distance already, or the body is null.
     void gotoObject(tavril::Entity* body, double secs);
     void pointAtObject(tavril::Entity* body, double secs);
+    // Seconds the panels' point-at command takes.
+    static double pointAtDuration() { return 2.0; }
     // Vectors in the body's axes; a null body does nothing.
     void adjustObserverOrientation(tavril::Entity* body, const Eigen::Vector3d& lookDirection,
         const Eigen::Vector3d& upVector, double duration);
@@ -274,6 +278,11 @@ public slots:
     // Removes the body's observer plots from every catalog body.
     void clearTrajectoryObserverPlots(tavril::Entity* body);
     bool hasTrajectoryPlots(tavril::Entity* body) const;
+    // The forms of the panels: the body a BodyObject holds, with its catalog
+    // information; anything else is no body (false, nothing done).
+    void plotTrajectory(QObject* body);
+    void clearTrajectoryPlots(QObject* body);
+    bool hasTrajectoryPlots(QObject* body) const;
     bool hasTrajectoryObserverPlots(tavril::Entity* body) const;
 
     // Display switches of the settings, connected by the constructor.

@@ -5,6 +5,7 @@
 #include "app/catalog/universe_catalog.h"
 #include "app/ephemeris/interpolated_state_trajectory.h"
 #include "app/ephemeris/spice_error.h"
+#include "app/shell/body_object.h"
 #include "app/view/body_position_sample_generator.h"
 #include "tavril/render/spectrum.h"
 #include "tavril/scene/arc.h"
@@ -230,4 +231,23 @@ void UniverseView::updateTrajectoryPlots()
         }
     }
     spiceError->setEnabled(true);
+}
+
+void UniverseView::plotTrajectory(QObject* body)
+{
+    if (Entity* entity = BodyObject::bodyOf(body)) {
+        plotTrajectory(entity, m_catalog ? m_catalog->findInfoForBody(entity) : nullptr);
+    }
+}
+
+void UniverseView::clearTrajectoryPlots(QObject* body)
+{
+    if (Entity* entity = BodyObject::bodyOf(body)) {
+        clearTrajectoryPlots(entity);
+    }
+}
+
+bool UniverseView::hasTrajectoryPlots(QObject* body) const
+{
+    return hasTrajectoryPlots(BodyObject::bodyOf(body));
 }

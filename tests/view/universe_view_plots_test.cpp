@@ -101,7 +101,7 @@ TEST_F(UniverseViewPlotsTest, OnePlotPerBodyAndTagWhateverTheOrder)
     view.plotTrajectory(nullptr, nullptr);
     view.plotTrajectoryObserver(nullptr, nullptr);
     EXPECT_FALSE(view.hasTrajectoryPlots(m_sun.get()));
-    EXPECT_FALSE(view.hasTrajectoryPlots(nullptr));
+    EXPECT_FALSE(view.hasTrajectoryPlots(static_cast<tavril::Entity*>(nullptr)));
     EXPECT_EQ(view.trajectoryPlots().size(), 2u);
 
     // A body past its only arc has nothing to plot.

@@ -1,0 +1,156 @@
+#include "app/shell/qml_orrelis_wrapper.h"
+
+#include "app/shell/orrelis.h"
+#include "app/view/simulation_settings.h"
+
+#include <QLocale>
+#include <QSettings>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The read-outs write their numbers the United States' way, whatever the
+// system locale.
+QString usNumber(double value, int precision)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(value, 'f', precision);
+}
+
+} // namespace
+
+QMLOrrelisWrapper::QMLOrrelisWrapper(Orrelis* window, SimulationSettings* settings, QObject* parent)
+    : QObject(parent)
+    , m_window(window)
+    , m_settings(settings)
+{
+    connect(m_settings, &SimulationSettings::bodiesSpiceDrivenChanged, this,
+        &QMLOrrelisWrapper::bodiesSpiceDrivenChanged);
+    connect(m_window, &Orrelis::hideToolBarChanged, this, &QMLOrrelisWrapper::hideToolBarChanged);
+    connect(m_window, &Orrelis::autoHideToolBarChanged, this, &QMLOrrelisWrapper::autoHideToolBarChanged);
+    connect(m_window, &Orrelis::videoSizeChanged, this, &QMLOrrelisWrapper::videoSizeChanged);
+    connect(m_window, &Orrelis::measurementSystemChanged, this, &QMLOrrelisWrapper::onMeasurementSystemChanged);
+    connect(m_window, &Orrelis::announcementReceived, this, &QMLOrrelisWrapper::announcementReceived);
+}
+
+bool QMLOrrelisWrapper::bodiesSpiceDriven() const
+{
+    return m_settings->bodiesSpiceDriven();
+}
+
+void QMLOrrelisWrapper::setBodiesSpiceDriven(bool driven)
+{
+    m_settings->setBodiesSpiceDriven(driven);
+}
+
+bool QMLOrrelisWrapper::autoHideToolBar() const
+{
+    return m_window->autoHideToolBar();
+}
+
+void QMLOrrelisWrapper::setAutoHideToolBar(bool autoHide)
+{
+    m_window->setAutoHideToolBar(autoHide);
+}
+
+bool QMLOrrelisWrapper::hideToolBar() const
+{
+    return m_window->hideToolBar();
+}
+
+void QMLOrrelisWrapper::setHideToolBar(bool hide)
+{
+    m_window->setHideToolBar(hide);
+}
+
+QString QMLOrrelisWrapper::videoSize() const
+{
+    return m_window->videoSize();
+}
+
+void QMLOrrelisWrapper::setVideoSize(const QString& name)
+{
+    m_window->setVideoSize(name);
+}
+
+QString QMLOrrelisWrapper::measurementSystem() const
+{
+    return measurementSystemName(::measurementSystem());
+}
+
+void QMLOrrelisWrapper::setMeasurementSystem(const QString& name)
+{
+    MeasurementSystem system = ::measurementSystem();
+    parseMeasurementSystem(name, &system);
+    m_window->setMeasurementSystem(system);
+}
+
+void QMLOrrelisWrapper::onMeasurementSystemChanged(MeasurementSystem ms)
+{
+    emit measurementSystemChanged(measurementSystemName(ms));
+}
+
+void QMLOrrelisWrapper::loadAddOn(const QString& source)
+{
+    m_window->loadAddOn(source);
+}
+
+void QMLOrrelisWrapper::unloadAddOn(const QString& source)
+{
+    m_window->unloadAddOn(source);
+}
+
+QVariant QMLOrrelisWrapper::getSetting(const QString& key) const
+{
+    const QVariant value = QSettings().value(key);
+    if (value.userType() == QMetaType::QString) {
+        const QString text = value.toString();
+        if (text == QLatin1String("true")) {
+            return true;
+        }
+        if (text == QLatin1String("false")) {
+            return false;
+        }
+    }
+    return value;
+}
+
+QString QMLOrrelisWrapper::formatNumber(double value, int precision) const
+{
+    return QStringLiteral("%1").arg(value, 0, 'f', precision, QLatin1Char(' '));
+}
+
+QString QMLOrrelisWrapper::formatNumberSignificantDigits(double value, int digits) const
+{
+    return formatSignificantDigits(value, std::max(digits, 0));
+}
+
+QString QMLOrrelisWrapper::formatRoundedNumber(double value) const
+{
+    // std::round takes halves away from zero; adding 0 turns −0 into 0.
+    return QString::number(std::round(value) + 0.0, 'f', 0);
+}
+
+QString QMLOrrelisWrapper::formatDistance(double value, int precision) const
+{
+    if (::measurementSystem() == MeasurementSystem::Imperial) {
+        return tr("%1 miles").arg(usNumber(convertLength(value, LengthUnit::Kilometer, LengthUnit::Mile), precision));
+    }
+    return tr("%1 km").arg(usNumber(value, precision));
+}
+
+QString QMLOrrelisWrapper::formatSpeed(double value, int precision) const
+{
+    if (::measurementSystem() == MeasurementSystem::Imperial) {
+        const double milesPerHour
+            = convertLength(value, LengthUnit::Kilometer, LengthUnit::Mile) * secondsPerUnit(DurationUnit::Hour);
+        return tr("%1 mph").arg(usNumber(milesPerHour, precision));
+    }
+    return tr("%1 km/s").arg(usNumber(value, precision));
+}
+
+QString QMLOrrelisWrapper::formatScientificNumber(double value, int precision) const
+{
+    return QString::number(value, 'g', precision);
+}

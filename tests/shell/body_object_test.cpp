@@ -1,0 +1,115 @@
+#include "app/shell/body_object.h"
+
+#include "tavril/geometry/mesh_geometry.h"
+#include "tavril/scene/arc.h"
+#include "tavril/scene/body.h"
+#include "tavril/scene/fixed_rotation_model.h"
+#include "tests/support/ellipsoid_geometry.h"
+#include "tests/support/linear_trajectory.h"
+#include "tests/support/scene_builders.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+using tavril::CountedPtr;
+using tavril::Entity;
+using testsupport::kArcBeginning;
+using testsupport::kArcDuration;
+
+namespace {
+
+constexpr double kArcEnd = kArcBeginning + kArcDuration;
+
+// Saturn's equatorial and polar radii (km).
+const Eigen::Vector3d kSaturnSemiAxes(60268.0, 60268.0, 54364.0);
+
+CountedPtr<Entity> movingEntity(const std::string& name, const Eigen::Vector3d& velocity)
+{
+    return testsupport::makeEntity(
+        name, tavril::makeCounted<testsupport::LinearTrajectory>(Eigen::Vector3d::Zero(), velocity));
+}
+
+// An oblate globe at the origin whose pole (its z axis) is turned onto inertial x.
+CountedPtr<tavril::Body> tiltedSaturn()
+{
+    auto saturn = testsupport::makeFixedBody("Saturn", Eigen::Vector3d::Zero(),
+        tavril::makeCounted<testsupport::EllipsoidGeometry>(kSaturnSemiAxes));
+    const Eigen::Quaterniond poleOnX(Eigen::AngleAxisd(M_PI / 2.0, Eigen::Vector3d::UnitY()));
+    testsupport::arcOf(*saturn)->setRotationModel(tavril::makeCounted<tavril::FixedRotationModel>(poleOnX));
+    return saturn;
+}
+
+struct GeometryCase {
+    const char* name;
+    CountedPtr<Entity> self;
+    CountedPtr<Entity> other;
+    double t;
+    double distance;
+    double speed;
+    double altitude;
+};
+
+} // namespace
+
+TEST(BodyObject, DistanceSpeedAndAltitudeBetweenBodies)
+{
+    const CountedPtr<tavril::Body> saturn = tiltedSaturn();
+    const auto mesh = testsupport::makeFixedBody(
+        "Probe", Eigen::Vector3d::Zero(), tavril::makeCounted<tavril::MeshGeometry>());
+    const GeometryCase cases[] = {
+        { "fixed bodies a lunar distance apart", testsupport::makeFixedEntity("Moon", { 0.0, 384400.0, 0.0 }),
+            testsupport::makeFixedEntity("Earth", Eigen::Vector3d::Zero()), 0.0, 384400.0, 0.0, 0.0 },
+        { "opposite motions add", movingEntity("A", { 1.0, 0.0, 0.0 }), movingEntity("B", { -2.0, 0.0, 0.0 }), 10.0,
+            30.0, 3.0, 0.0 },
+        { "the last instant of the other body's arc counts",
+            testsupport::makeFixedEntity("Moon", { 0.0, 384400.0, 0.0 }),
+            testsupport::makeFixedEntity("Earth", Eigen::Vector3d::Zero()), kArcEnd, 384400.0, 0.0, 0.0 },
+        { "one second past the other body's arc", testsupport::makeFixedEntity("Moon", { 0.0, 384400.0, 0.0 }),
+            testsupport::makeFixedEntity("Earth", Eigen::Vector3d::Zero()), kArcEnd + 1.0, 0.0, 0.0, 0.0 },
+        // Along inertial z lies the tilted globe's equator; read in inertial
+        // axes the point would be over the pole, 15636 km up.
+        { "over the equator of a turned globe", testsupport::makeFixedEntity("Probe", { 0.0, 0.0, 70000.0 }), saturn,
+            0.0, 70000.0, 0.0, 70000.0 - 60268.0 },
+        { "over the pole of a turned globe", testsupport::makeFixedEntity("Probe", { 70000.0, 0.0, 0.0 }), saturn, 0.0,
+            70000.0, 0.0, 70000.0 - 54364.0 },
+        { "a mesh has no surface to measure", testsupport::makeFixedEntity("Probe", { 70000.0, 0.0, 0.0 }), mesh,
+            0.0, 70000.0, 0.0, 0.0 },
+    };
+    for (const GeometryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        BodyObject self(c.self.get());
+        BodyObject other(c.other.get());
+        EXPECT_NEAR(self.distanceTo(&other, c.t), c.distance, 1e-6);
+        EXPECT_NEAR(self.relativeSpeed(&other, c.t), c.speed, 1e-12);
+        EXPECT_NEAR(self.altitudeAbove(&other, c.t), c.altitude, 1e-6);
+    }
+}
+
+TEST(BodyObject, HandlesWithoutBodiesMeasureNothing)
+{
+    const auto earth = testsupport::makeFixedEntity("Earth", Eigen::Vector3d::Zero());
+    BodyObject body(earth.get());
+    BodyObject empty;
+    EXPECT_EQ(body.distanceTo(&empty, 0.0), 0.0);
+    EXPECT_EQ(body.distanceTo(nullptr, 0.0), 0.0);
+    EXPECT_EQ(empty.relativeSpeed(&body, 0.0), 0.0);
+    EXPECT_EQ(empty.altitudeAbove(&body, 0.0), 0.0);
+    EXPECT_EQ(BodyObject::bodyOf(&body), earth.get());
+    EXPECT_EQ(BodyObject::bodyOf(&empty), nullptr);
+    EXPECT_EQ(BodyObject::bodyOf(nullptr), nullptr);
+    QObject notAHandle;
+    EXPECT_EQ(BodyObject::bodyOf(&notAHandle), nullptr);
+}
+
+TEST(BodyObject, KeepsItsBodyAliveAfterTheSceneDropsIt)
+{
+    auto earth = testsupport::makeFixedEntity("Earth", Eigen::Vector3d::Zero());
+    const Entity* raw = earth.get();
+    auto handle = std::make_unique<BodyObject>(earth.get());
+    EXPECT_EQ(raw->refCount(), 2);
+    earth = nullptr;
+    EXPECT_EQ(handle->name(), QStringLiteral("Earth"));
+    EXPECT_EQ(raw->refCount(), 1);
+}
