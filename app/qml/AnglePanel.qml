@@ -1,0 +1,76 @@
+import QtQuick 2.3
+
+// The angle between two arrows of a body, recomputed as the simulated time
+// moves while the panel is shown.
+PanelFrame {
+    id: panel
+    width: 400
+    height: 90
+    title: "Unknown Body"
+
+    property variant sourceVector: false
+    property variant targetVector: false
+    property variant parentBody: false
+
+    function show(parent_body, source, source_name, target, target_name) {
+        state = "visible"
+        parentBody = parent_body
+        sourceVector = source
+        targetVector = target
+        if (parent_body && parent_body.name !== "")
+            title = parent_body.name
+        firstLine.text = source_name + " \u2192 " + target_name
+        compute()
+    }
+
+    function compute() {
+        if (!sourceVector || !targetVector || !parentBody)
+            return
+        var t = universeView.simulationTime
+        var d1 = sourceVector.direction(parentBody, t)
+        var d2 = targetVector.direction(parentBody, t)
+        // Unit vectors can square to just above 1, where acos would give NaN.
+        var cosine = Math.max(-1, Math.min(1, d1[0] * d2[0] + d1[1] * d2[1] + d1[2] * d2[2]))
+        var angle = Math.acos(cosine)
+        secondLine.text = "Angle: " + orrelApp.formatNumber(angle * 180 / Math.PI, 3) + "\u00b0 ("
+            + orrelApp.formatNumber(angle, 6) + " rad)"
+    }
+
+    Connections {
+        target: universeView
+        function onSimulationDateTimeChanged() {
+            if (panel.opacity > 0)
+                panel.compute()
+        }
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        drag.target: panel
+    }
+
+
+    Column {
+        x: 8
+        y: 40
+        spacing: 4
+
+        Text {
+            id: firstLine
+            objectName: "firstLine"
+            font.family: "Arial"
+            font.pixelSize: 14
+            color: "#72c0ff"
+            textFormat: Text.PlainText
+        }
+
+        Text {
+            id: secondLine
+            objectName: "secondLine"
+            font.family: "Arial"
+            font.pixelSize: 14
+            color: "#72c0ff"
+            textFormat: Text.PlainText
+        }
+    }
+}

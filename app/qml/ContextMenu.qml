@@ -1,0 +1,346 @@
+import QtQuick 2.3
+
+// The menu of a body the user right-clicked: camera commands, frames and
+// arrows on the body, distance read-outs to the selected body, and the
+// body's panels. Rebuilt from the scene each time it opens.
+Item {
+    id: menu
+    objectName: "contextMenu"
+    width: 200
+    height: 492
+    opacity: 0
+
+    property variant selection
+    property string selectionName: ""
+    property string targetBodyName: ""
+    property real rowHeight: 20
+
+    signal showInfo()
+    signal showProperties()
+    signal showDistancePanel(variant target, variant center, bool showAltitude)
+    signal showExposure(variant body)
+    signal showSensors(variant body)
+
+    function show(x, y, body) {
+        state = "visible"
+        entryList.enabled = true
+        dismissArea.enabled = true
+        menu.x = x
+        menu.y = y
+        entryList.currentIndex = -1
+        selection = body
+        selectionName = body.name
+        targetBodyName = universeView.getSelectedBody().name
+        var probe = probeText.createObject(menu)
+        rowHeight = probe.height + 3
+        probe.destroy()
+        rebuildEntries()
+        height = entries.count * rowHeight + 55
+    }
+
+    function hide() {
+        state = ""
+        entryList.enabled = false
+        dismissArea.enabled = false
+    }
+
+    function addEntry(action, label, checked) {
+        entries.append({ "action": action, "labelText": label, "checked": checked })
+    }
+
+    function addSeparator() {
+        addEntry("none", " ", false)
+    }
+
+    function rebuildEntries() {
+        entries.clear()
+        var body = selection
+        var name = selectionName
+        var hasTarget = targetBodyName !== "" && targetBodyName !== name
+
+        addEntry("pointat", "Point At", false)
+        addEntry("goto", "Go To", false)
+        addEntry("center", "Set As Center", false)
+        addEntry("fixcenter", "Set As Fixed Center", false)
+        addEntry("track", "Track", false)
+        addSeparator()
+
+        addEntry("icrf", "ICRF", body.icrfFrame)
+        if (universeView.hasUniqueRotationModel(body))
+            addEntry("intermediateframe", "Intermediate Frame", body.intermediateFrame)
+        addEntry("bodyfixedframe", "Body Fixed Frame", body.bodyFixedFrame)
+        if (universeView.isSpiceEnabled())
+            addEntry("spiceframes", "Spice Frames...", false)
+        addSeparator()
+
+        addEntry("velocity", "Velocity Direction", body.velocityArrow)
+        if (name !== "Sun")
+            addEntry("sun", "Sun Direction", body.hasVisualizer("Sun direction"))
+        if (name !== "Earth")
+            addEntry("earth", "Earth Direction", body.hasVisualizer("Earth direction"))
+        if (hasTarget && targetBodyName !== "Sun" && targetBodyName !== "Earth")
+            addEntry("direction", targetBodyName + " Direction", body.hasVisualizer(targetBodyName + " direction"))
+        addSeparator()
+
+        if (hasTarget) {
+            addEntry("distance", "Distance to " + targetBodyName, false)
+            if (!body.isEllipsoid && universeView.getSelectedBody().isEllipsoid)
+                addEntry("altitude", "Altitude above " + targetBodyName, false)
+            addSeparator()
+        }
+
+        addEntry("plot", "Trajectory", universeView.hasTrajectoryPlots(body))
+        if (body.isEllipsoid) {
+            addEntry("grid", "Long/Lat Grid", body.longLatGrid)
+            addEntry("terminator", "Terminator", body.hasVisualizer("sun terminator"))
+        }
+        addSeparator()
+
+        addEntry("description", "Show Description", false)
+        if (universeView.isSpacecraft(body))
+            addEntry("sensors", "Show Sensors", false)
+        if (universeView.hasRadiationModel(body))
+            addEntry("exposure", "Show Gieger Counter", false)
+        addEntry("properties", "Show Properties", false)
+    }
+
+    // Removes the three axes (and their reversed copies) when any axis is
+    // shown, else shows the three axes made by createAxis.
+    function toggleAxes(prefix, createAxis) {
+        var body = selection
+        if (body.hasVisualizer(prefix + "X") || body.hasVisualizer(prefix + "Y") || body.hasVisualizer(prefix + "Z")) {
+            var axes = ["X", "Y", "Z", "-X", "-Y", "-Z"]
+            for (var i = 0; i < axes.length; ++i)
+                body.removeVisualizer(prefix + axes[i])
+        } else {
+            body.setVisualizer(prefix + "X", createAxis("X"))
+            body.setVisualizer(prefix + "Y", createAxis("Y"))
+            body.setVisualizer(prefix + "Z", createAxis("Z"))
+        }
+    }
+
+    // Removes the arrow and its reversed copy when shown, else shows the arrow.
+    function toggleArrow(tag, createArrow) {
+        var body = selection
+        if (body.hasVisualizer(tag)) {
+            body.removeVisualizer(tag)
+            body.removeVisualizer("Anti-" + tag)
+        } else {
+            body.setVisualizer(tag, createArrow())
+        }
+    }
+
+    function runAction(action) {
+        var body = selection
+        switch (action) {
+        case "pointat":
+            universeView.pointAtObject(body)
+            break
+        case "goto":
+            universeView.setSelectedBody(body)
+            universeView.gotoSelectedObject()
+            break
+        case "center":
+            universeView.setCentralBody(body)
+            break
+        case "fixcenter":
+            universeView.setCentralBodyFixed(body)
+            break
+        case "track":
+            universeView.trackBody(body)
+            break
+        case "icrf":
+            toggleAxes("ICRF: ", function(axis) { return universeView.createInertialFrameVisualizer(body, "ICRF", axis) })
+            break
+        case "intermediateframe":
+            toggleAxes("Intermediate: ", function(axis) { return universeView.createIntermediateFrameVisualizer(body, axis) })
+            break
+        case "bodyfixedframe":
+            toggleAxes("Body Fixed: ", function(axis) { return universeView.createBodyFixedFrameVisualizer(body, axis) })
+            break
+        case "spiceframes":
+            universeView.showFrameDialog(body)
+            break
+        case "velocity":
+            toggleArrow("Velocity direction", function() { return universeView.createVelocityArrowVisualizer(body) })
+            break
+        case "sun":
+            toggleArrow("Sun direction", function() {
+                return universeView.createBodyDirectionVisualizer(body, universeCatalog.getSun())
+            })
+            break
+        case "earth":
+            toggleArrow("Earth direction", function() {
+                return universeView.createBodyDirectionVisualizer(body, universeCatalog.getEarth())
+            })
+            break
+        case "direction":
+            toggleArrow(targetBodyName + " direction", function() {
+                return universeView.createBodyDirectionVisualizer(body, universeView.getSelectedBody())
+            })
+            break
+        case "terminator":
+            if (body.hasVisualizer("sun terminator"))
+                body.removeVisualizer("sun terminator")
+            else
+                body.setVisualizer("sun terminator", universeView.createViewEllipseVisualizer(body, universeCatalog.getSun()))
+            break
+        case "grid":
+            body.longLatGrid = !body.longLatGrid
+            break
+        case "plot":
+            universeView.setSelectedBody(body)
+            if (universeView.hasTrajectoryPlots(body))
+                universeView.clearTrajectoryPlots(body)
+            else
+                universeView.plotTrajectory(body)
+            break
+        case "distance":
+            showDistancePanel(body, universeView.getSelectedBody(), false)
+            break
+        case "altitude":
+            showDistancePanel(body, universeView.getSelectedBody(), true)
+            break
+        case "description":
+            universeView.setSelectedBody(body)
+            showInfo()
+            break
+        case "properties":
+            universeView.setSelectedBody(body)
+            showProperties()
+            break
+        case "exposure":
+            showExposure(body)
+            break
+        case "sensors":
+            showSensors(body)
+            break
+        }
+    }
+
+    ListModel {
+        id: entries
+    }
+
+    Component {
+        id: probeText
+        InfoText {
+            visible: false
+            text: "Test"
+            font.pixelSize: 15
+        }
+    }
+
+    MouseArea {
+        id: dismissArea
+        objectName: "dismissArea"
+        x: -5000
+        y: -5000
+        width: 10000
+        height: 10000
+        enabled: false
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onClicked: menu.hide()
+    }
+
+    PanelRectangle {
+    }
+
+    ListView {
+        id: entryList
+        objectName: "entryList"
+        anchors.fill: parent
+        anchors.margins: 5
+        interactive: false
+        enabled: false
+        spacing: 3
+        model: entries
+        currentIndex: -1
+        highlightMoveVelocity: 5000
+
+        header: Item {
+            width: entryList.width
+            height: 40
+            Text {
+                width: parent.width
+                text: menu.selectionName
+                font.family: "Arial"
+                font.pixelSize: 24
+                color: "white"
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+            }
+            Rectangle {
+                y: 32
+                width: parent.width
+                height: 1
+                color: "white"
+                opacity: 0.5
+            }
+        }
+
+        highlight: Rectangle {
+            x: -4
+            width: menu.width
+            color: "gray"
+            opacity: 0.7
+        }
+
+        delegate: Item {
+            width: 190
+            // With the list's spacing a row takes rowHeight.
+            height: menu.rowHeight - 3
+            Image {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 12
+                height: 12
+                source: "icons/check.png"
+                visible: model.checked
+            }
+            Text {
+                x: 16
+                anchors.verticalCenter: parent.verticalCenter
+                width: 180
+                visible: model.action !== "none"
+                text: model.labelText
+                font.family: "Arial"
+                font.pixelSize: 15
+                color: "white"
+                elide: Text.ElideMiddle
+                textFormat: Text.PlainText
+            }
+            Rectangle {
+                anchors.verticalCenter: parent.verticalCenter
+                width: menu.width - 10
+                height: 1
+                color: "white"
+                opacity: 0.1
+                visible: model.action === "none"
+            }
+        }
+
+        MouseArea {
+            id: pointerArea
+            objectName: "pointerArea"
+            anchors.fill: parent
+            hoverEnabled: true
+            onPositionChanged: entryList.currentIndex = entryList.indexAt(mouse.x, mouse.y - 40)
+            onClicked: {
+                var index = entryList.indexAt(mouse.x, mouse.y - 40)
+                entryList.currentIndex = index
+                var action = index >= 0 ? entries.get(index).action : "none"
+                menu.runAction(action)
+                menu.hide()
+            }
+        }
+    }
+
+    states: State {
+        name: "visible"
+        PropertyChanges { target: menu; opacity: 1 }
+    }
+
+    transitions: Transition {
+        NumberAnimation { property: "opacity"; duration: 125 }
+    }
+}

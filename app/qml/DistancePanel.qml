@@ -1,0 +1,79 @@
+import QtQuick 2.3
+
+// Distance (or altitude) and relative speed between two bodies, recomputed
+// as the simulated time moves while the panel is shown.
+PanelFrame {
+    id: panel
+    width: 400
+    height: 90
+    title: "Distance"
+
+    property variant target: false
+    property variant center: false
+    property bool showAltitude: false
+
+    function show(target, center, showAltitude) {
+        state = "visible"
+        visible = true
+        panel.target = target
+        panel.center = center
+        panel.showAltitude = showAltitude
+        title = target.name + " \u2192 " + center.name
+        compute()
+    }
+
+    function hide() {
+        state = ""
+        visible = false
+    }
+
+    function compute() {
+        if (!target || !center)
+            return
+        var t = universeView.simulationTime
+        var speed = target.relativeSpeed(center, t)
+        if (showAltitude)
+            firstLine.text = "Altitude: " + orrelApp.formatDistance(target.altitudeAbove(center, t), 3)
+        else
+            firstLine.text = "Distance: " + orrelApp.formatDistance(target.distanceTo(center, t), 3)
+        secondLine.text = "Relative speed: " + orrelApp.formatSpeed(speed, 6)
+    }
+
+    Connections {
+        target: universeView
+        function onSimulationDateTimeChanged() {
+            if (panel.visible && panel.opacity > 0)
+                panel.compute()
+        }
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        drag.target: panel
+    }
+
+
+    Column {
+        x: 8
+        y: 40
+        spacing: 4
+
+        Text {
+            id: firstLine
+            objectName: "firstLine"
+            font.family: "Arial"
+            font.pixelSize: 14
+            color: "#72c0ff"
+            textFormat: Text.PlainText
+        }
+
+        Text {
+            id: secondLine
+            objectName: "secondLine"
+            font.family: "Arial"
+            font.pixelSize: 14
+            color: "#72c0ff"
+            textFormat: Text.PlainText
+        }
+    }
+}

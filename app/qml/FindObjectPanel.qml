@@ -1,0 +1,191 @@
+import QtQuick 2.3
+
+// Looks bodies up by name as the user types: the body's description and the
+// commands on it when the text names one, else the names that begin with it.
+PanelFrame {
+    id: panel
+    width: 400
+    height: 300
+    title: "Find Object"
+
+    property alias searchText: input.text
+    property bool observationFound: false
+    property bool sensorFound: false
+
+    signal showInfo()
+    signal showResLegend(variant observation)
+
+    function show() {
+        state = "visible"
+        enabled = true
+        input.forceActiveFocus()
+        input.text = universeView.getSelectedBody().name
+        input.selectAll()
+        buttons.opacity = 1
+    }
+
+    function hide() {
+        state = ""
+        enabled = false
+        input.focus = false
+    }
+
+    // The text as rich text shows it literally.
+    function escapeMarkup(text) {
+        return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+    }
+
+    function lookUp(text) {
+        var body = universeCatalog.lookupBody(text)
+        observationFound = universeView.isObservation(body)
+        sensorFound = universeView.isSensor(body)
+        if (body !== null) {
+            information.text = "<b>" + escapeMarkup(body.name) + "</b><br>" + universeCatalog.getDescription(body)
+            buttons.opacity = 1
+        } else if (text === "") {
+            information.text = ""
+            buttons.opacity = 0
+        } else {
+            information.text = escapeMarkup(universeCatalog.getCompletionString(text, 6))
+            buttons.opacity = 0
+        }
+    }
+
+    function selectTypedBody() {
+        universeView.setSelectedBody(universeCatalog.lookupBody(input.text))
+    }
+
+
+    Column {
+        x: 8
+        y: 44
+        spacing: 4
+
+        PanelText {
+            text: "Enter object name:"
+        }
+
+        Item {
+            width: 204
+            height: input.height + 4
+
+            Rectangle {
+                anchors.fill: parent
+                color: "transparent"
+                border.color: "gray"
+                border.width: 1
+            }
+
+            TextInput {
+                id: input
+                objectName: "findObjectTextInput"
+                x: 2
+                y: 2
+                width: 200
+                selectByMouse: true
+                font.family: "Arial"
+                font.pixelSize: 14
+                color: "white"
+                onTextChanged: panel.lookUp(text)
+                Keys.onReturnPressed: {
+                    panel.selectTypedBody()
+                    universeView.pointAtSelectedObject()
+                    panel.hide()
+                }
+                Keys.onEscapePressed: panel.hide()
+            }
+        }
+
+        Item {
+            width: 1
+            height: 12
+        }
+
+        Text {
+            id: information
+            objectName: "information"
+            width: 300
+            height: 40
+            wrapMode: Text.WordWrap
+            textFormat: Text.RichText
+            font.family: "Arial"
+            font.pixelSize: 14
+            color: "white"
+        }
+
+        Item {
+            width: 1
+            height: 12
+        }
+
+        Column {
+            id: buttons
+            objectName: "buttons"
+            opacity: 0
+            spacing: 25
+
+            Row {
+                spacing: 5
+                Button {
+                    objectName: "selectButton"
+                    text: "Select"
+                    onPressed: panel.selectTypedBody()
+                }
+                Button {
+                    objectName: "pointAtButton"
+                    text: "Point At"
+                    onPressed: {
+                        panel.selectTypedBody()
+                        universeView.pointAtSelectedObject()
+                    }
+                }
+                Button {
+                    objectName: "goToButton"
+                    text: "Go To"
+                    onPressed: {
+                        panel.selectTypedBody()
+                        universeView.gotoSelectedObject()
+                    }
+                }
+            }
+
+            Row {
+                spacing: 5
+                Button {
+                    objectName: "descriptionButton"
+                    text: "Description"
+                    onPressed: {
+                        panel.selectTypedBody()
+                        panel.showInfo()
+                    }
+                }
+                Button {
+                    objectName: "showHideButton"
+                    text: "Show/Hide"
+                    onPressed: {
+                        panel.selectTypedBody()
+                        universeView.toggleSelectedObject()
+                    }
+                }
+                Button {
+                    objectName: "resMapButton"
+                    text: "ResMap"
+                    visible: panel.observationFound
+                    onPressed: {
+                        panel.selectTypedBody()
+                        panel.showResLegend(universeView.getSelectedBody())
+                    }
+                }
+                Button {
+                    objectName: "boresightButton"
+                    text: "Boresight"
+                    visible: panel.sensorFound
+                    onPressed: {
+                        panel.selectTypedBody()
+                        universeView.toggleBoresightVisibility(universeView.getSelectedBody())
+                    }
+                }
+            }
+        }
+    }
+}

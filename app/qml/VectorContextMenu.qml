@@ -1,0 +1,186 @@
+import QtQuick 2.3
+
+// The menu of an arrow of the selected body that the user right-clicked:
+// the angle to the selected arrow, looking along the arrow, its reversed
+// copy, hiding it and its properties.
+Item {
+    id: menu
+    width: 250
+    height: 348
+    opacity: 0
+
+    property variant selection
+    property string selectionName: ""
+    property string targetVisualizerName: ""
+    property real rowHeight: 20
+
+    signal showAngle(variant parent_body, variant source, string source_name, variant target, string target_name)
+
+    function show(x, y, visualizer, name) {
+        state = "visible"
+        dismissArea.enabled = true
+        entryList.enabled = true
+        menu.x = x
+        menu.y = y
+        entryList.currentIndex = -1
+        selection = visualizer
+        selectionName = name
+        var probe = probeText.createObject(menu)
+        rowHeight = probe.height + 3
+        probe.destroy()
+        targetVisualizerName = universeView.getSelectedVisualizerName()
+        rebuildEntries()
+        height = entries.count * rowHeight + 55
+    }
+
+    function hide() {
+        state = ""
+        dismissArea.enabled = false
+        entryList.enabled = false
+    }
+
+    function rebuildEntries() {
+        entries.clear()
+        if (targetVisualizerName !== "" && targetVisualizerName !== selectionName)
+            entries.append({ "action": "angle", "labelText": "Angle To " + targetVisualizerName, "checked": false })
+        entries.append({ "action": "lookAlong", "labelText": "Look Along ", "checked": false })
+        entries.append({ "action": "lookOpposite", "labelText": "Look Opposite ", "checked": false })
+        if (!selection.isAntiVector)
+            entries.append({ "action": "antiVector", "labelText": "Show Anti-Vector ", "checked": false })
+        entries.append({ "action": "hide", "labelText": "Hide ", "checked": false })
+        entries.append({ "action": "properties", "labelText": "Set Properties... ", "checked": false })
+    }
+
+    function runAction(action) {
+        switch (action) {
+        case "angle":
+            showAngle(universeView.getSelectedBody(), selection, selectionName,
+                universeView.castToVectorVisualizer(universeView.getSelectedVisualizer()), targetVisualizerName)
+            break
+        case "lookAlong":
+            universeView.lookAlongVector(selection, false)
+            break
+        case "lookOpposite":
+            universeView.lookAlongVector(selection, true)
+            break
+        case "antiVector":
+            universeView.showAntiVector(universeView.getSelectedBody(), selection)
+            break
+        case "hide":
+            universeView.hideVector(selection)
+            break
+        case "properties":
+            universeView.setVectorProperties(selection)
+            break
+        }
+    }
+
+    ListModel {
+        id: entries
+    }
+
+    Component {
+        id: probeText
+        InfoText {
+            visible: false
+            text: "Test"
+        }
+    }
+
+    MouseArea {
+        id: dismissArea
+        objectName: "dismissArea"
+        x: -5000
+        y: -5000
+        width: 10000
+        height: 10000
+        enabled: false
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onClicked: menu.hide()
+    }
+
+    PanelRectangle {
+    }
+
+    ListView {
+        id: entryList
+        objectName: "entryList"
+        anchors.fill: parent
+        anchors.margins: 5
+        anchors.topMargin: 10
+        interactive: false
+        enabled: false
+        spacing: 3
+        model: entries
+        currentIndex: -1
+        highlightMoveVelocity: 5000
+
+        header: Item {
+            width: entryList.width
+            height: 40
+            Text {
+                width: parent.width
+                text: menu.selectionName
+                font.family: "Arial"
+                font.pixelSize: 24
+                color: "white"
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+            }
+        }
+
+        highlight: Rectangle {
+            x: -4
+            width: menu.width
+            color: "gray"
+            opacity: 0.7
+        }
+
+        delegate: Item {
+            width: 240
+            // With the list's spacing a row takes rowHeight.
+            height: menu.rowHeight - 3
+            Image {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 12
+                height: 12
+                source: "icons/check.png"
+                visible: model.checked
+            }
+            Text {
+                x: 16
+                anchors.verticalCenter: parent.verticalCenter
+                width: 230
+                text: model.labelText
+                font.family: "Arial"
+                font.pixelSize: 16
+                color: "white"
+                elide: Text.ElideMiddle
+                textFormat: Text.PlainText
+            }
+        }
+
+        MouseArea {
+            id: pointerArea
+            objectName: "pointerArea"
+            anchors.fill: parent
+            hoverEnabled: true
+            onPositionChanged: entryList.currentIndex = entryList.indexAt(mouse.x, mouse.y - 40)
+            onClicked: {
+                var index = entryList.indexAt(mouse.x, mouse.y - 40)
+                entryList.currentIndex = index
+                menu.runAction(index >= 0 ? entries.get(index).action : "none")
+                menu.hide()
+            }
+        }
+    }
+
+    states: State {
+        name: "visible"
+        PropertyChanges { target: menu; opacity: 1 }
+    }
+
+    transitions: Transition {
+        NumberAnimation { property: "opacity"; duration: 125 }
+    }
+}
