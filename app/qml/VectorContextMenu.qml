@@ -137,7 +137,8 @@ Item {
         }
 
         delegate: Item {
-            width: 240
+            // As wide as the menu, which the highlight takes from the current row.
+            width: menu.width
             // With the list's spacing a row takes rowHeight.
             height: menu.rowHeight - 3
             Image {
