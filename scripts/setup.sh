@@ -10,6 +10,8 @@ packages=(
   # Qt 5
   qtbase5-dev qtbase5-dev-tools qtdeclarative5-dev qtdeclarative5-dev-tools
   qml-module-qtquick2 qml-module-qtqml-models2 qml-module-qttest
+  # the panels' icons are drawn from SVG at build time
+  libqt5svg5-dev
   # maths, GL, meshes, JSON
   libeigen3-dev libglew-dev libglu1-mesa-dev libgl-dev libegl-dev libegl-mesa0
   libgl1-mesa-dri lib3ds-dev nlohmann-json3-dev

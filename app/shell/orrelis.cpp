@@ -15,6 +15,7 @@
 #include "app/shell/help_catalog.h"
 #include "app/shell/loaded_catalog.h"
 #include "app/shell/network_resources.h"
+#include "app/shell/panel_resources.h"
 #include "app/shell/prompts.h"
 #include "app/shell/qml_orrelis_wrapper.h"
 #include "app/shell/qml_universe_view_wrapper.h"
@@ -76,16 +77,6 @@ constexpr int kSpiceErrorPrintNone = 5;
 
 } // namespace
 
-// Outside any namespace: the resource's initialiser is a global function.
-static void registerQmlResources()
-{
-    static const bool registered = [] {
-        Q_INIT_RESOURCE(orrelis_qml);
-        return true;
-    }();
-    Q_UNUSED(registered);
-}
-
 // The panels' types in the module "Orrelis" 1.0, once per process.
 static void registerQmlTypes()
 {
@@ -106,7 +97,7 @@ Orrelis::Orrelis(const QString& programDirectory)
     , m_spiceLogDialog(this)
     , m_programDirectory(programDirectory)
 {
-    registerQmlResources();
+    registerPanelResources();
     qRegisterMetaType<MeasurementSystem>("MeasurementSystem");
 
     setAttribute(Qt::WA_NoSystemBackground);

@@ -4,6 +4,7 @@
 #include "app/catalog/catalog_values.h"
 #include "app/catalog/viewpoint.h"
 #include "app/ephemeris/spice_error.h"
+#include "app/shell/panel_resources.h"
 #include "app/shell/point_of_view_dialog.h"
 #include "app/shell/prompts.h"
 #include "app/textures/network_texture_loader.h"
@@ -55,12 +56,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-// Resources compiled into the static library are registered by hand.
-static void initializeViewResources()
-{
-    Q_INIT_RESOURCE(view_icons);
-}
 
 using namespace tavril;
 
@@ -144,7 +139,7 @@ UniverseView::UniverseView(
     , m_frameDialog(settings)
     , m_dataDirectory(QDir::currentPath())
 {
-    initializeViewResources();
+    registerPanelResources();
     const int samples = antialiasingSampleCount(QSettings().value(QStringLiteral("AntialiasingSamples"), 1).toInt());
     if (samples > 1) {
         QSurfaceFormat surfaceFormat = format();

@@ -1,0 +1,78 @@
+import QtQuick 2.3
+
+// A value between two arrows; the owner changes it on up() and down(). The
+// arrows are bright while the box has the focus.
+FocusScope {
+    id: spinBox
+
+    property string text
+    property color color: "white"
+
+    signal up()
+    signal down()
+
+    width: column.width
+    height: column.height
+
+    Keys.onUpPressed: spinBox.up()
+    Keys.onDownPressed: spinBox.down()
+
+    Column {
+        id: column
+
+        Item {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 24
+            height: 16
+
+            Image {
+                anchors.centerIn: parent
+                width: 16
+                height: 8
+                source: "qrc:/icons/up.png"
+                opacity: spinBox.activeFocus ? 1 : 0.1
+            }
+
+            MouseArea {
+                anchors.fill: parent
+                onPressed: {
+                    spinBox.forceActiveFocus();
+                    spinBox.up();
+                }
+            }
+        }
+
+        InfoText {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: spinBox.text
+            color: spinBox.color
+
+            MouseArea {
+                anchors.fill: parent
+                onPressed: spinBox.forceActiveFocus()
+            }
+        }
+
+        Item {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 24
+            height: 16
+
+            Image {
+                anchors.centerIn: parent
+                width: 16
+                height: 8
+                source: "qrc:/icons/down.png"
+                opacity: spinBox.activeFocus ? 1 : 0.1
+            }
+
+            MouseArea {
+                anchors.fill: parent
+                onPressed: {
+                    spinBox.forceActiveFocus();
+                    spinBox.down();
+                }
+            }
+        }
+    }
+}
