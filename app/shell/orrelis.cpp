@@ -15,6 +15,7 @@
 #include "app/shell/help_catalog.h"
 #include "app/shell/loaded_catalog.h"
 #include "app/shell/network_resources.h"
+#include "app/shell/panel_network_access_factory.h"
 #include "app/shell/panel_resources.h"
 #include "app/shell/prompts.h"
 #include "app/shell/qml_orrelis_wrapper.h"
@@ -157,6 +158,7 @@ Orrelis::Orrelis(const QString& programDirectory)
     panels->setContextProperty(QStringLiteral("universeCatalog"), m_catalogObject);
     panels->setContextProperty(QStringLiteral("orrelApp"), m_appWrapper);
     panels->setContextProperty(QStringLiteral("helpCatalog"), m_helpCatalog);
+    PanelNetworkAccessFactory::install(m_view->engine());
 
     setCentralWidget(QWidget::createWindowContainer(m_view));
     setWindowTitle(tr("Orrelis"));
