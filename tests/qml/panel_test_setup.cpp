@@ -12,6 +12,7 @@
 #include "tavril/geometry/world_geometry.h"
 #include "tavril/geometry/world_layer.h"
 #include "tavril/scene/entity.h"
+#include "tests/qml/panel_test_support.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,7 +36,8 @@ void countScriptWarnings(QtMsgType type, const QMessageLogContext& context, cons
 {
     const bool fromScript
         = context.category && (qstrcmp(context.category, "qml") == 0 || qstrcmp(context.category, "js") == 0);
-    if (fromScript && (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)) {
+    if (fromScript && (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+        && !isExpectedPanelWarning(message)) {
         ++qmlWarnings;
     }
     previousHandler(type, context, message);
@@ -174,7 +176,13 @@ void PanelTestSetup::qmlEngineAvailable(QQmlEngine* engine)
     if (previous != countScriptWarnings) {
         previousHandler = previous;
     }
-    connect(engine, &QQmlEngine::warnings, this, [](const QList<QQmlError>&) { ++qmlWarnings; });
+    connect(engine, &QQmlEngine::warnings, this, [](const QList<QQmlError>& warnings) {
+        for (const QQmlError& warning : warnings) {
+            if (!isExpectedPanelWarning(warning.description())) {
+                ++qmlWarnings;
+            }
+        }
+    });
     if (!startProgram()) {
         ++qmlWarnings;
         return;
@@ -185,6 +193,7 @@ void PanelTestSetup::qmlEngineAvailable(QQmlEngine* engine)
     context->setContextProperty(QStringLiteral("orrelApp"), m_window->appWrapper());
     context->setContextProperty(QStringLiteral("helpCatalog"), m_window->helpCatalog());
     context->setContextProperty(QStringLiteral("testData"), m_testData);
+    installPanelTestSupport(engine, m_window->helpCatalog(), m_window->view());
 }
 
 void PanelTestSetup::cleanupTestCase()

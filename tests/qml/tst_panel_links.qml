@@ -1,0 +1,137 @@
+import QtQuick 2.3
+import QtTest 1.1
+import "qrc:/"
+import "qrc:/OutsideLinks.js" as OutsideLinks
+
+// What a link does in the help browser and in the text panel, and what the
+// pages may load.
+Rectangle {
+    id: ground
+    width: 860
+    height: 640
+    color: "black"
+
+    HelpBrowser { id: browser; width: 400; height: 600 }
+    TextPanel { id: textPanel; x: 420; width: 400; height: 600 }
+
+    SignalSpy { id: panelRequests; target: textPanel; signalName: "panelRequested" }
+
+    TestCase {
+        name: "PanelLinks"
+        when: windowShown
+
+        // The rich-text page of each panel, whose link signal the tests emit.
+        function pageText(panel) {
+            var flickable = panel === browser ? panel.children[6] : panel.children[3];
+            return flickable.contentItem.children[0];
+        }
+
+        function init() {
+            browser.text = helpCatalog.getHelpText("help");
+            browser.setHome();
+            textPanel.text = helpCatalog.getHelpText("help");
+            universeView.simulationTime = 0;
+            universeView.setSelectedBody(null);
+            viewProbe.clearStatusMessage();
+            openedUrls.clear();
+            panelRequests.clear();
+        }
+
+        function test_outsideLinkSchemes_data() {
+            return [
+                { tag: "http", link: "http://example.org/a", outside: true },
+                { tag: "https", link: "https://example.org/", outside: true },
+                { tag: "upper-case https", link: "HTTPS://example.org/b", outside: true },
+                { tag: "mail", link: "mailto:someone@example.org", outside: true },
+                { tag: "mixed-case mail", link: "MailTo:someone@example.org", outside: true },
+                { tag: "script", link: "javascript:alert(1)", outside: false },
+                { tag: "local file", link: "file:///etc/passwd", outside: false },
+                { tag: "ftp", link: "ftp://example.org/", outside: false },
+                { tag: "other program", link: "foo:bar", outside: false },
+                { tag: "relative", link: "page.html", outside: false },
+                { tag: "relative with http in it", link: "http.html", outside: false },
+                { tag: "leading blank", link: " http://example.org/", outside: false },
+                { tag: "panel", link: "panel:settings", outside: false },
+                { tag: "empty", link: "", outside: false },
+            ];
+        }
+
+        function test_outsideLinkSchemes(data) {
+            compare(OutsideLinks.isOutsideLink(data.link), data.outside);
+        }
+
+        // What each link does: in the browser, in the text panel.
+        //   time      the state URL is applied (the view's time moves)
+        //   goto      "Mars" is selected and a go-to starts
+        //   navigate  the browser shows the page and can go back
+        //   replace   the text panel shows the page
+        //   panel     the text panel asks for the settings panel
+        //   outside   the desktop handler gets the link, once
+        //   nothing   no change at all
+        function test_links_data() {
+            return [
+                { tag: "state URL", link: "orrel:Earth?frame=icrf&jd=2451545.500000&x=0&y=0&z=20000&qw=1&qx=0&qy=0&qz=0",
+                  browser: "time", text: "time" },
+                { tag: "go to a body", link: "goto:mars", browser: "goto", text: "nothing" },
+                { tag: "go to no body", link: "goto:nosuch", browser: "nothing", text: "nothing" },
+                { tag: "help page", link: "help:second", browser: "navigate", text: "replace" },
+                { tag: "empty help page", link: "help:nosuchpage", browser: "nothing", text: "nothing" },
+                { tag: "panel", link: "panel:settings", browser: "nothing", text: "panel" },
+                { tag: "http", link: "http://example.org/a", browser: "outside", text: "outside" },
+                { tag: "upper-case https", link: "HTTPS://example.org/b", received: "https://example.org/b",
+                  browser: "outside", text: "outside" },
+                { tag: "mail", link: "mailto:someone@example.org", browser: "outside", text: "outside" },
+                { tag: "script", link: "javascript:alert(1)", browser: "nothing", text: "nothing" },
+                { tag: "local file", link: "file:///etc/passwd", browser: "nothing", text: "nothing" },
+                { tag: "ftp", link: "ftp://example.org/", browser: "nothing", text: "nothing" },
+                { tag: "relative", link: "page.html", browser: "nothing", text: "nothing" },
+            ];
+        }
+
+        function test_links(data) {
+            var panels = [[browser, data.browser], [textPanel, data.text]];
+            for (var i = 0; i < panels.length; ++i) {
+                init();
+                var panel = panels[i][0];
+                var effect = panels[i][1];
+                var where = (panel === browser ? "browser: " : "text panel: ") + effect;
+                var before = panel.text;
+                pageText(panel).linkActivated(data.link);
+
+                var expectedText = effect === "navigate" || effect === "replace" ? helpCatalog.getHelpText("second") : before;
+                compare(panel.text, expectedText, where);
+                compare(universeView.simulationTime, effect === "time" ? 43200 : 0, where);
+                compare(viewProbe.selectedBodyName(), effect === "goto" ? "Mars" : effect === "time" ? "Earth" : "", where);
+                if (effect === "goto")
+                    compare(viewProbe.statusMessage(), "Go to Mars", where);
+                if (effect === "nothing")
+                    compare(viewProbe.statusMessage(), "", where);
+                compare(panelRequests.count, effect === "panel" ? 1 : 0, where);
+                if (effect === "panel")
+                    compare(panelRequests.signalArguments[0][0], "settings", where);
+                compare(openedUrls.urls, effect === "outside" ? [data.received || data.link] : [], where);
+                if (effect === "navigate") {
+                    mouseClick(browser.children[3]);
+                    compare(browser.text, before, where + ", back");
+                }
+            }
+        }
+
+        function test_pagesLoadNothingFromOutside() {
+            var url = loopbackListener.url + "/picture.png";
+            // The one message: the page's refusal of the image.
+            var refusal = "Not loaded: " + url + " (the panels load only the program's own files)";
+            expectedWarnings.expect(refusal);
+            ignoreWarning(new RegExp("^qrc:/HelpBrowser\\.qml:\\d+:\\d+: QML Text: " + refusal.replace(/[.()]/g, "\\$&") + "$"));
+            browser.show();
+            browser.navigateTo("help:loopbackimage");
+            compare(browser.text, helpCatalog.getHelpText("loopbackimage"));
+            verify(browser.text.indexOf(url) > 0);
+            // Time for a request to go out and arrive, had one been made.
+            wait(1500);
+            compare(loopbackListener.connections, 0);
+            browser.hide();
+            expectedWarnings.clear();
+        }
+    }
+}
