@@ -52,6 +52,7 @@
 #include <QOpenGLContext>
 #include <QScreen>
 #include <QQmlContext>
+#include <QQmlEngine>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -153,6 +154,12 @@ Orrelis::Orrelis(const QString& programDirectory)
     m_appWrapper = new QMLOrrelisWrapper(this, m_settings);
     m_viewWrapper = new QMLUniverseViewWrapper(m_view, m_settings);
     registerQmlTypes();
+    // Parentless, yet the window's: a script that gets one of them back from
+    // a call must not hand it to the collector.
+    QObject* const bridges[] = { m_catalogObject, m_appWrapper, m_viewWrapper, m_helpCatalog };
+    for (QObject* bridge : bridges) {
+        QQmlEngine::setObjectOwnership(bridge, QQmlEngine::CppOwnership);
+    }
     QQmlContext* panels = m_view->rootContext();
     panels->setContextProperty(QStringLiteral("universeView"), m_viewWrapper);
     panels->setContextProperty(QStringLiteral("universeCatalog"), m_catalogObject);

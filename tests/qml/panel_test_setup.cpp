@@ -101,6 +101,11 @@ int PanelTestData::useCount(const QString& bodyName) const
     return body ? body->refCount() : -1;
 }
 
+QObject* PanelTestData::panelsProperty(const QString& name) const
+{
+    return m_window->view()->rootContext()->contextProperty(name).value<QObject*>();
+}
+
 bool PanelTestData::hasVisibleLayer(QObject* body, const QString& layerName) const
 {
     const tavril::Entity* entity = BodyObject::bodyOf(body);

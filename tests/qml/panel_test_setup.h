@@ -22,6 +22,8 @@ public:
     // The references held on the catalog's body of exactly this name; -1 when
     // the catalog has none.
     Q_INVOKABLE int useCount(const QString& bodyName) const;
+    // The root-context property of that name in the program's own panels.
+    Q_INVOKABLE QObject* panelsProperty(const QString& name) const;
     // Whether the globe of the handle's body holds a visible layer of that name.
     Q_INVOKABLE bool hasVisibleLayer(QObject* body, const QString& layerName) const;
 

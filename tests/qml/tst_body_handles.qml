@@ -10,6 +10,13 @@ TestCase {
     VectorVisualizer { id: emptyArrow }
     ColorScheme { id: emptyScheme }
 
+    function test_programPanelsSeeTheSameBridges() {
+        compare(testData.panelsProperty("universeView"), universeView)
+        compare(testData.panelsProperty("universeCatalog"), universeCatalog)
+        compare(testData.panelsProperty("orrelApp"), orrelApp)
+        compare(testData.panelsProperty("helpCatalog"), helpCatalog)
+    }
+
     function test_lookupIgnoresCaseAndEarthIsExact() {
         var earth = universeCatalog.lookupBody("earth")
         verify(earth !== null)
