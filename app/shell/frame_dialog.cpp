@@ -3,8 +3,8 @@
 #include "app/ephemeris/spice_error.h"
 #include "app/ephemeris/spice_frame.h"
 #include "app/view/simulation_settings.h"
+#include "app/view/universe_view.h"
 #include "tavril/scene/entity.h"
-#include "tavril/scene/geometry.h"
 #include "tavril/visualizers/frame_visualizer.h"
 
 #include "ui_frame_dialog.h"
@@ -166,8 +166,7 @@ void FrameDialog::on_listWidget_itemChanged(QListWidgetItem* item)
     const std::string tagPrefix = frameName.toStdString();
     if (item->checkState() == Qt::Checked) {
         auto frame = tavril::makeCounted<SpiceFrame>(frameName.toLatin1().toStdString());
-        const tavril::Geometry* geometry = m_body->geometry();
-        const double size = geometry ? 2.0 * double(geometry->boundingSphereRadius()) : 1.0;
+        const double size = vectorArrowSize(m_body);
         for (const char* axis : kAxes) {
             auto arrow = tavril::makeCounted<FrameVisualizer>(axis, size);
             arrow->setFrame(frame);

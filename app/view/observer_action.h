@@ -78,6 +78,9 @@ public:
     bool update(tavril::Observer* observer, double realTime, double simTime) override;
     std::optional<int> observerFrameSetting() const override;
 
+    // The body the flight goes to.
+    tavril::Entity* body() const { return m_body.get(); }
+
 private:
     bool m_switched = false;
     tavril::CountedPtr<tavril::Entity> m_body;

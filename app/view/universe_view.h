@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QVector3D>
 
 #include <Eigen/Core>
 #include <Eigen/Geometry>
@@ -26,6 +27,7 @@
 
 class BodyInfo;
 class BodyObject;
+class VisualizerObject;
 class GalleryOverlay;
 class MarkerLayer;
 class NetworkTextureLoader;
@@ -37,6 +39,7 @@ class UniverseCatalog;
 class Viewpoint;
 
 namespace tavril {
+class ColorScheme;
 class Entity;
 class Frame;
 class GlareOverlay;
@@ -58,6 +61,10 @@ int antialiasingSampleCount(int storedSamples);
 // "-2x.txf" above 1.5, else "-1x.txf".
 QString textureFontSuffix(qreal devicePixelRatio);
 
+// Length of the arrows put on a body: twice the bounding radius of its
+// geometry, or 1 (km) for a null body or one without geometry.
+double vectorArrowSize(const tavril::Entity* body);
+
 // The SPICE status line for the bodies and frames that failed: "No Spice Data",
 // then the names that fit in the line (duplicates dropped, ", ..." when cut).
 QString spiceStatusText(const QStringList& failedBodies, const QStringList& failedFrames);
@@ -68,6 +75,14 @@ QString spiceStatusText(const QStringList& failedBodies, const QStringList& fail
 class UniverseView : public QQuickView {
     Q_OBJECT
 public:
+    // The two colour schemes a body can carry: that of its radiation table,
+    // and that of its stored observations coloured by resolution.
+    enum ColorSchemeKind {
+        RadiationColorScheme = 0,
+        ResolutionColorScheme = 1,
+    };
+    Q_ENUM(ColorSchemeKind)
+
     enum TimeDisplayMode {
         TimeDisplayUtc = 0,
         TimeDisplayLocal = 1,
@@ -112,6 +127,9 @@ public:
     void displayNote(const QString& message, double duration);
     void setStatusMessage(const QString& message);
     void setSpiceMessage(const QString& message);
+    QString noteText() const { return m_noteText; }
+    double noteDuration() const { return m_noteDuration; }
+    double noteStartTime() const { return m_noteStartTime; }
     QString statusMessage() const { return m_statusMessage; }
     QString spiceMessage() const { return m_spiceMessage; }
     double spiceMessageTime() const { return m_spiceMessageTime; }
@@ -229,7 +247,30 @@ public:
     bool isWireframe() const { return m_wireframe; }
     // The visualizer of the selected body that a click picked; null when none.
     tavril::Visualizer* selectedVisualizer() const { return m_selectedVisualizer.get(); }
-    QString selectedVisualizerName() const { return QString::fromStdString(m_selectedVisualizerName); }
+
+    // Arrows for a body, built and returned without being attached (the
+    // caller stores them under their tag). Each takes the size rule of
+    // vectorArrowSize, the settings' vector scale and its label; a null body
+    // (or target) gives null.
+    tavril::CountedPtr<tavril::Visualizer> createBodyDirectionVisualizer(tavril::Entity* from, tavril::Entity* target);
+    tavril::CountedPtr<tavril::Visualizer> createBodyFixedFrameVisualizer(tavril::Entity* body, const QString& axis);
+    // The frame is one of "EclipticJ2000", "EquatorJ2000", "EquatorB1950" and
+    // "ICRF"; any other name gives null.
+    tavril::CountedPtr<tavril::Visualizer> createInertialFrameVisualizer(
+        tavril::Entity* body, const QString& name, const QString& axis);
+    // The axis of a SPICE frame, looked up by the toolkit as the arrow is drawn.
+    tavril::CountedPtr<tavril::Visualizer> createSpiceFrameVisualizer(
+        tavril::Entity* body, const QString& name, const QString& axis);
+    tavril::CountedPtr<tavril::Visualizer> createVelocityArrowVisualizer(tavril::Entity* body);
+    tavril::CountedPtr<tavril::Visualizer> createViewEllipseVisualizer(tavril::Entity* from, tavril::Entity* target);
+
+    // The body a panel handle holds; null for a null pointer, an object that
+    // is not a BodyObject or an empty handle.
+    static tavril::Entity* bodyOf(QObject* body);
+    // The colour scheme of the kind the body carries; null when it has none
+    // (no table or observations, or a scheme without colours). The scheme
+    // belongs to the body's radiation table or observation geometry.
+    const tavril::ColorScheme* bodyColorScheme(QObject* body, ColorSchemeKind kind) const;
 
     // The body under a window point (logical pixels, y down); null when none.
     tavril::Entity* pickObject(const QPoint& position) const;
@@ -350,6 +391,63 @@ public slots:
     void setGalleryVisible(bool visible);
     void toggleGallery();
 
+    // The arrows of createBodyDirectionVisualizer and its kin, wrapped in a
+    // handle that belongs to the QML engine; null for a missing body.
+    VisualizerObject* createBodyDirectionVisualizer(BodyObject* from, BodyObject* target);
+    VisualizerObject* createBodyFixedFrameVisualizer(BodyObject* body, const QString& axis);
+    VisualizerObject* createInertialFrameVisualizer(BodyObject* body, const QString& name, const QString& axis);
+    VisualizerObject* createIntermediateFrameVisualizer(BodyObject* body, const QString& axis);
+    VisualizerObject* createVelocityArrowVisualizer(BodyObject* body);
+    VisualizerObject* createViewEllipseVisualizer(BodyObject* from, BodyObject* target);
+    // Puts the reversed copy of the arrow on the body under its "Anti-" or
+    // ": -" tag, replacing an earlier copy; kinds without a copy add nothing.
+    void showAntiVector(BodyObject* body, VisualizerObject* vector);
+    // Hides an arrow; other visualizers are left as they are.
+    void hideVector(VisualizerObject* vector);
+    // Opens the vector dialog on the arrow, modal but without waiting.
+    void setVectorProperties(VisualizerObject* vector);
+    // Opens the SPICE frame dialog for the body, its list read afresh.
+    void showFrameDialog(BodyObject* body);
+    // Adds a sensor body's boresight arrow, or removes it and its reversed copy.
+    void toggleBoresightVisibility(BodyObject* body);
+    // Flies the camera onto the arrow of the selected body, looking along it
+    // (or back toward the body); nothing without a selection or for a
+    // visualizer that is not an arrow.
+    void lookAlongVector(VisualizerObject* vector, bool lookOpposite);
+
+    // Selection and body queries for the panels. Handles are new, have no
+    // parent and belong to the QML engine; a missing body gives false, 0 or
+    // an empty result.
+    BodyObject* getSelectedBody();
+    BodyObject* getCentralBody();
+    // A VectorVisualizerObject for a selected arrow, else a VisualizerObject
+    // (holding none when nothing is selected).
+    QObject* getSelectedVisualizer();
+    QString getSelectedVisualizerName() const { return QString::fromStdString(m_selectedVisualizerName); }
+    bool isSensor(QObject* body) const;
+    bool isObservation(QObject* body) const;
+    // The on switch of the catalog body of exactly this name, when it is a sensor.
+    bool isSensorOn(const QString& name) const;
+    bool isSpacecraft(QObject* body) const;
+    // Names of the sensors the catalog lists as the body's children.
+    QStringList getSensorsForBody(QObject* body) const;
+    // The colour of a sensor body of exactly this name; white for any other.
+    QVector3D colorForBodyLegend(const QString& name) const;
+    bool hasRadiationModel(QObject* body) const;
+    bool hasRadiationModel(const BodyInfo* info) const;
+    // Exposure at the simulation time; 0 without a radiation table.
+    double instantRadiation(QObject* body) const;
+    double instantRadiation(const BodyInfo* info) const;
+    double totalRadiation(QObject* body) const;
+    double totalRadiation(const BodyInfo* info) const;
+    bool hasColorScheme(QObject* body, ColorSchemeKind kind) const;
+    // An observation body whose sensor has an instantaneous field of view
+    // from the kernel pool.
+    bool hasResolutionData(QObject* body) const;
+    // False for null, for a body without an arc at the simulation time and
+    // for one whose rotation is the identity held fixed.
+    bool hasUniqueRotationModel(tavril::Entity* body) const;
+
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -366,6 +464,16 @@ private slots:
     void copyFrameToClipboard();
 
 private:
+    // Gives a new parentless handle to the QML engine, which deletes it once
+    // no script holds it.
+    template <typename Handle>
+    static Handle* handOverToQml(Handle* handle)
+    {
+        giveToQmlEngine(handle);
+        return handle;
+    }
+    static void giveToQmlEngine(QObject* handle);
+    static VisualizerObject* wrapVisualizer(const tavril::CountedPtr<tavril::Visualizer>& visualizer);
     void initializeObserver();
     void connectSettings();
     // The sky layer's visible flag, when the universe has that layer.

@@ -22,7 +22,6 @@
 #include <QKeyEvent>
 #include <QMetaMethod>
 #include <QMouseEvent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QWheelEvent>
 
@@ -265,9 +264,8 @@ void UniverseView::requestContextMenu(const QPoint& position)
         if (auto* vector = dynamic_cast<tavril::VectorVisualizer*>(picked.visualizer.get())) {
             // A handle made with nobody to free it would keep the arrow alive for good.
             if (isSignalConnected(QMetaMethod::fromSignal(&UniverseView::vectorMenuTriggered))) {
-                auto* handle = new VectorVisualizerObject(vector);
-                QQmlEngine::setObjectOwnership(handle, QQmlEngine::JavaScriptOwnership);
-                emit vectorMenuTriggered(position.x(), position.y(), handle, QString::fromStdString(picked.name));
+                emit vectorMenuTriggered(position.x(), position.y(), handOverToQml(new VectorVisualizerObject(vector)),
+                    QString::fromStdString(picked.name));
             }
         }
         if (picked.visualizer) {
@@ -276,9 +274,7 @@ void UniverseView::requestContextMenu(const QPoint& position)
     }
     Entity* body = pickObject(position);
     if (body && isSignalConnected(QMetaMethod::fromSignal(&UniverseView::contextMenuTriggered))) {
-        auto* handle = new BodyObject(body);
-        QQmlEngine::setObjectOwnership(handle, QQmlEngine::JavaScriptOwnership);
-        emit contextMenuTriggered(position.x(), position.y(), handle);
+        emit contextMenuTriggered(position.x(), position.y(), handOverToQml(new BodyObject(body)));
     }
 }
 

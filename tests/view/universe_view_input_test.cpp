@@ -459,7 +459,7 @@ TEST_F(UniverseViewInputTest, RightClicksOnVisualizersOfTheSelection)
     // A left click on the arrow selects it and keeps the body.
     click(onArrow);
     EXPECT_EQ(m_view->selectedEntity(), selected.get());
-    EXPECT_EQ(m_view->selectedVisualizerName(), QStringLiteral("arrow"));
+    EXPECT_EQ(m_view->getSelectedVisualizerName(), QStringLiteral("arrow"));
 
     // Labels are found by the scene's pick, as their body: no arrow menu.
     m_view->setSelectedBody(marked.get());
