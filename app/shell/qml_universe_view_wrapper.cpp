@@ -2,9 +2,12 @@
 
 #include "app/catalog/catalog_values.h"
 #include "app/shell/body_object.h"
+#include "app/shell/color_scheme_object.h"
 #include "app/shell/vector_visualizer_object.h"
 #include "app/view/universe_view.h"
 #include "tavril/scene/calendar_date.h"
+
+#include <QMetaEnum>
 
 QMLUniverseViewWrapper::QMLUniverseViewWrapper(UniverseView* view, SimulationSettings* settings, QObject* parent)
     : QObject(parent)
@@ -95,6 +98,11 @@ double QMLUniverseViewWrapper::recordedVideoLength() const
     return m_view->recordedVideoLength();
 }
 
+BodyObject* QMLUniverseViewWrapper::getSelectedBody()
+{
+    return m_view->getSelectedBody();
+}
+
 void QMLUniverseViewWrapper::setSelectedBody(BodyObject* body)
 {
     m_view->setSelectedBody(body);
@@ -120,9 +128,39 @@ void QMLUniverseViewWrapper::toggleSelectedObject()
     m_view->toggleSelectedObject();
 }
 
+VisualizerObject* QMLUniverseViewWrapper::getSelectedVisualizer()
+{
+    return qobject_cast<VisualizerObject*>(m_view->getSelectedVisualizer());
+}
+
+QString QMLUniverseViewWrapper::getSelectedVisualizerName()
+{
+    return m_view->getSelectedVisualizerName();
+}
+
 VectorVisualizerObject* QMLUniverseViewWrapper::castToVectorVisualizer(VisualizerObject* visualizer)
 {
     return qobject_cast<VectorVisualizerObject*>(visualizer);
+}
+
+void QMLUniverseViewWrapper::lookAlongVector(VisualizerObject* visualizer, bool lookOpposite)
+{
+    m_view->lookAlongVector(visualizer, lookOpposite);
+}
+
+void QMLUniverseViewWrapper::showAntiVector(BodyObject* bodyObj, VisualizerObject* visualizer)
+{
+    m_view->showAntiVector(bodyObj, visualizer);
+}
+
+void QMLUniverseViewWrapper::hideVector(VisualizerObject* visualizer)
+{
+    m_view->hideVector(visualizer);
+}
+
+void QMLUniverseViewWrapper::setVectorProperties(VisualizerObject* visualizer)
+{
+    m_view->setVectorProperties(visualizer);
 }
 
 void QMLUniverseViewWrapper::setCentralBody(BodyObject* body)
@@ -140,6 +178,37 @@ void QMLUniverseViewWrapper::trackBody(BodyObject* body)
     m_view->trackBody(body);
 }
 
+VisualizerObject* QMLUniverseViewWrapper::createBodyDirectionVisualizer(BodyObject* from, BodyObject* target)
+{
+    return m_view->createBodyDirectionVisualizer(from, target);
+}
+
+VisualizerObject* QMLUniverseViewWrapper::createViewEllipseVisualizer(BodyObject* from, BodyObject* target)
+{
+    return m_view->createViewEllipseVisualizer(from, target);
+}
+
+VisualizerObject* QMLUniverseViewWrapper::createInertialFrameVisualizer(
+    BodyObject* body, const QString& name, const QString& axis)
+{
+    return m_view->createInertialFrameVisualizer(body, name, axis);
+}
+
+VisualizerObject* QMLUniverseViewWrapper::createIntermediateFrameVisualizer(BodyObject* body, const QString& axis)
+{
+    return m_view->createIntermediateFrameVisualizer(body, axis);
+}
+
+VisualizerObject* QMLUniverseViewWrapper::createBodyFixedFrameVisualizer(BodyObject* body, const QString& axis)
+{
+    return m_view->createBodyFixedFrameVisualizer(body, axis);
+}
+
+VisualizerObject* QMLUniverseViewWrapper::createVelocityArrowVisualizer(BodyObject* body)
+{
+    return m_view->createVelocityArrowVisualizer(body);
+}
+
 void QMLUniverseViewWrapper::plotTrajectory(QObject* body)
 {
     m_view->plotTrajectory(body);
@@ -155,9 +224,93 @@ bool QMLUniverseViewWrapper::hasTrajectoryPlots(QObject* body)
     return m_view->hasTrajectoryPlots(body);
 }
 
+double QMLUniverseViewWrapper::instantRadiation(QObject* body)
+{
+    return m_view->instantRadiation(body);
+}
+
+double QMLUniverseViewWrapper::totalRadiation(QObject* body)
+{
+    return m_view->totalRadiation(body);
+}
+
+bool QMLUniverseViewWrapper::hasRadiationModel(QObject* body)
+{
+    return m_view->hasRadiationModel(body);
+}
+
+bool QMLUniverseViewWrapper::hasUniqueRotationModel(QObject* bodyObj)
+{
+    tavril::Entity* body = BodyObject::bodyOf(bodyObj);
+    return body && m_view->hasUniqueRotationModel(body);
+}
+
+bool QMLUniverseViewWrapper::isSensor(QObject* body)
+{
+    return m_view->isSensor(body);
+}
+
+bool QMLUniverseViewWrapper::isObservation(QObject* body)
+{
+    return m_view->isObservation(body);
+}
+
+void QMLUniverseViewWrapper::toggleBoresightVisibility(QObject* body)
+{
+    m_view->toggleBoresightVisibility(qobject_cast<BodyObject*>(body));
+}
+
+bool QMLUniverseViewWrapper::isSpacecraft(QObject* body)
+{
+    return m_view->isSpacecraft(body);
+}
+
 bool QMLUniverseViewWrapper::isSpiceEnabled()
 {
     return true;
+}
+
+QStringList QMLUniverseViewWrapper::getSensorsForBody(QObject* body)
+{
+    return m_view->getSensorsForBody(body);
+}
+
+bool QMLUniverseViewWrapper::isSensorOn(const QString& bodyName)
+{
+    return m_view->isSensorOn(bodyName);
+}
+
+QVector3D QMLUniverseViewWrapper::colorForBodyLegend(const QString& bodyName)
+{
+    return m_view->colorForBodyLegend(bodyName);
+}
+
+bool QMLUniverseViewWrapper::schemeKind(const QString& type, int* kind)
+{
+    bool known = false;
+    const int value = QMetaEnum::fromType<ColorSchemeType>().keyToValue(type.toLatin1().constData(), &known);
+    if (!known) {
+        return false;
+    }
+    *kind = value == RadiationScheme ? UniverseView::RadiationColorScheme : UniverseView::ResolutionColorScheme;
+    return true;
+}
+
+bool QMLUniverseViewWrapper::hasColorScheme(QObject* body, const QString& type)
+{
+    int kind = 0;
+    return schemeKind(type, &kind) && m_view->hasColorScheme(body, UniverseView::ColorSchemeKind(kind));
+}
+
+ColorSchemeObject* QMLUniverseViewWrapper::getColorSchemeObject(QObject* body, const QString& type)
+{
+    int kind = 0;
+    return schemeKind(type, &kind) ? m_view->getColorSchemeObject(body, UniverseView::ColorSchemeKind(kind)) : nullptr;
+}
+
+bool QMLUniverseViewWrapper::hasResolutionData(QObject* body)
+{
+    return m_view->hasResolutionData(body);
 }
 
 void QMLUniverseViewWrapper::setStateFromUrl(const QUrl& url)
@@ -183,4 +336,9 @@ void QMLUniverseViewWrapper::toggleGallery()
 void QMLUniverseViewWrapper::gotoHome()
 {
     m_view->gotoHome(m_settings->gotoObjectTime());
+}
+
+void QMLUniverseViewWrapper::showFrameDialog(BodyObject* body)
+{
+    m_view->showFrameDialog(body);
 }

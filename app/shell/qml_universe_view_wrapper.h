@@ -153,6 +153,7 @@ public:
 
     // Selection. The selected body's handle is never null: with nothing
     // selected it holds no body. A null or empty handle clears the selection.
+    Q_INVOKABLE BodyObject* getSelectedBody();
     Q_INVOKABLE void setSelectedBody(BodyObject* body);
     Q_INVOKABLE void gotoSelectedObject();
     // Turns the camera toward the body over the view's point-at duration; a
@@ -160,21 +161,53 @@ public:
     Q_INVOKABLE void pointAtObject(BodyObject* body);
     Q_INVOKABLE void pointAtSelectedObject();
     Q_INVOKABLE void toggleSelectedObject();
+    // An arrow's handle when an arrow is selected, else a plain visualizer handle.
+    Q_INVOKABLE VisualizerObject* getSelectedVisualizer();
+    Q_INVOKABLE QString getSelectedVisualizerName();
     // The same object when it is an arrow's handle, else null.
     Q_INVOKABLE VectorVisualizerObject* castToVectorVisualizer(VisualizerObject* visualizer);
+    Q_INVOKABLE void lookAlongVector(VisualizerObject* visualizer, bool lookOpposite);
+    Q_INVOKABLE void showAntiVector(BodyObject* bodyObj, VisualizerObject* visualizer);
+    Q_INVOKABLE void hideVector(VisualizerObject* visualizer);
+    Q_INVOKABLE void setVectorProperties(VisualizerObject* visualizer);
     Q_INVOKABLE void setCentralBody(BodyObject* body);
     Q_INVOKABLE void setCentralBodyFixed(BodyObject* body);
     Q_INVOKABLE void trackBody(BodyObject* body);
+    // New arrows, not yet on any body; null for a missing body.
+    Q_INVOKABLE VisualizerObject* createBodyDirectionVisualizer(BodyObject* from, BodyObject* target);
+    Q_INVOKABLE VisualizerObject* createViewEllipseVisualizer(BodyObject* from, BodyObject* target);
+    Q_INVOKABLE VisualizerObject* createInertialFrameVisualizer(BodyObject* body, const QString& name, const QString& axis);
+    Q_INVOKABLE VisualizerObject* createIntermediateFrameVisualizer(BodyObject* body, const QString& axis);
+    Q_INVOKABLE VisualizerObject* createBodyFixedFrameVisualizer(BodyObject* body, const QString& axis);
+    Q_INVOKABLE VisualizerObject* createVelocityArrowVisualizer(BodyObject* body);
     Q_INVOKABLE void plotTrajectory(QObject* body);
     Q_INVOKABLE void clearTrajectoryPlots(QObject* body);
     Q_INVOKABLE bool hasTrajectoryPlots(QObject* body);
+    Q_INVOKABLE double instantRadiation(QObject* body);
+    Q_INVOKABLE double totalRadiation(QObject* body);
+    Q_INVOKABLE bool hasRadiationModel(QObject* body);
+    // False unless the argument is a handle holding a body.
+    Q_INVOKABLE bool hasUniqueRotationModel(QObject* bodyObj);
+    Q_INVOKABLE bool isSensor(QObject* body);
+    Q_INVOKABLE bool isObservation(QObject* body);
+    Q_INVOKABLE void toggleBoresightVisibility(QObject* body);
+    Q_INVOKABLE bool isSpacecraft(QObject* body);
     // True whether or not the bodies are driven by SPICE.
     Q_INVOKABLE bool isSpiceEnabled();
+    Q_INVOKABLE QStringList getSensorsForBody(QObject* body);
+    Q_INVOKABLE bool isSensorOn(const QString& bodyName);
+    Q_INVOKABLE QVector3D colorForBodyLegend(const QString& bodyName);
+    // The type is a ColorSchemeType key ("RadiationScheme" or
+    // "ResolutionScheme"); any other text gives false or null.
+    Q_INVOKABLE bool hasColorScheme(QObject* body, const QString& type);
+    Q_INVOKABLE ColorSchemeObject* getColorSchemeObject(QObject* body, const QString& type);
+    Q_INVOKABLE bool hasResolutionData(QObject* body);
     Q_INVOKABLE void setStateFromUrl(const QUrl& url);
     Q_INVOKABLE void setMouseClickEventProcessed(bool accepted);
     Q_INVOKABLE void setMouseMoveEventProcessed(bool accepted);
     Q_INVOKABLE void toggleGallery();
     Q_INVOKABLE void gotoHome();
+    Q_INVOKABLE void showFrameDialog(BodyObject* body);
 
 signals:
     void centerIndicatorVisibilityChanged(bool visible);
@@ -211,6 +244,9 @@ signals:
     void recordedVideoLengthChanged(double seconds);
 
 private:
+    // The view's scheme kind of a ColorSchemeType key; false for other text.
+    static bool schemeKind(const QString& type, int* kind);
+
     UniverseView* m_view = nullptr;
     SimulationSettings* m_settings = nullptr;
 };

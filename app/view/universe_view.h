@@ -27,6 +27,7 @@
 
 class BodyInfo;
 class BodyObject;
+class ColorSchemeObject;
 class VisualizerObject;
 class GalleryOverlay;
 class MarkerLayer;
@@ -441,6 +442,9 @@ public slots:
     double totalRadiation(QObject* body) const;
     double totalRadiation(const BodyInfo* info) const;
     bool hasColorScheme(QObject* body, ColorSchemeKind kind) const;
+    // A handle on a copy of the body's scheme of that kind; null when the body
+    // has none.
+    ColorSchemeObject* getColorSchemeObject(QObject* body, ColorSchemeKind kind) const;
     // An observation body whose sensor has an instantaneous field of view
     // from the kernel pool.
     bool hasResolutionData(QObject* body) const;

@@ -6,6 +6,7 @@
 #include "app/observations/spice_sensor.h"
 #include "app/observations/stored_sensor_observations.h"
 #include "app/shell/body_object.h"
+#include "app/shell/color_scheme_object.h"
 #include "app/shell/vector_visualizer_object.h"
 #include "app/view/gallery_overlay.h"
 #include "app/view/simulation_settings.h"
@@ -258,4 +259,10 @@ bool UniverseView::hasUniqueRotationModel(Entity* body) const
     const Eigen::Quaterniond q = fixed->orientation(m_simulationTime);
     const Eigen::Vector4d difference = q.coeffs() - Eigen::Quaterniond::Identity().coeffs();
     return difference.squaredNorm() > 1e-24 * std::min(q.coeffs().squaredNorm(), 1.0);
+}
+
+ColorSchemeObject* UniverseView::getColorSchemeObject(QObject* body, ColorSchemeKind kind) const
+{
+    const tavril::ColorScheme* scheme = bodyColorScheme(body, kind);
+    return scheme ? handOverToQml(new ColorSchemeObject(scheme)) : nullptr;
 }

@@ -43,6 +43,36 @@ TestCase {
         compare(universeCatalog.getCompletionString(data.partial, data.max), data.expected)
     }
 
+    function test_frameAndArrowFlagsFollowTheTags_data() {
+        return [
+            { tag: "ICRF: Y", flag: "icrfFrame",
+              make: function(body) { return universeView.createInertialFrameVisualizer(body, "ICRF", "Y") } },
+            { tag: "Intermediate: Z", flag: "intermediateFrame",
+              make: function(body) { return universeView.createIntermediateFrameVisualizer(body, "Z") } },
+            { tag: "Body Fixed: X", flag: "bodyFixedFrame",
+              make: function(body) { return universeView.createBodyFixedFrameVisualizer(body, "X") } },
+            { tag: "Velocity direction", flag: "velocityArrow",
+              make: function(body) { return universeView.createVelocityArrowVisualizer(body) } },
+        ]
+    }
+
+    function test_frameAndArrowFlagsFollowTheTags(data) {
+        var earth = universeCatalog.getEarth()
+        var arrow = data.make(earth)
+        verify(arrow !== null)
+        // The view's creators hand out plain visualizer handles.
+        compare(universeView.castToVectorVisualizer(arrow), null)
+        verify(!earth[data.flag])
+        earth.setVisualizer(data.tag, arrow)
+        verify(earth[data.flag])
+        verify(earth.hasVisualizer(data.tag))
+        earth.setVisualizer(data.tag, null)
+        verify(!earth[data.flag])
+        earth.setVisualizer(data.tag, arrow)
+        earth.removeVisualizer(data.tag)
+        verify(!earth.hasVisualizer(data.tag))
+    }
+
     function test_ellipsoidOnlyForGlobes() {
         verify(universeCatalog.getEarth().isEllipsoid)
         verify(!universeCatalog.lookupBody("Probe").isEllipsoid)

@@ -33,11 +33,15 @@ TestCase {
         orrelApp.loadAddOn(addOn)
         var probe = universeCatalog.lookupBody("Rad Probe")
         verify(probe !== null)
+        var scheme = universeView.getColorSchemeObject(probe, "RadiationScheme")
+        var first = scheme.colorAtIndex(0)
         orrelApp.unloadAddOn(addOn)
         compare(universeCatalog.lookupBody("Rad Probe"), null)
         compare(testData.useCount("Rad Probe"), -1)
         collect()
         compare(probe.name, "Rad Probe")
         compare(probe.distanceTo(universeCatalog.getEarth(), 0), 20000)
+        compare(scheme.numColors, 12)
+        compare(scheme.colorAtIndex(0), first)
     }
 }

@@ -7,6 +7,7 @@ TestCase {
     name: "ViewBridge"
 
     SignalSpy { id: spy; target: universeView }
+    Body { id: emptyBody }
 
     function cleanup() {
         spy.clear()
@@ -121,6 +122,46 @@ TestCase {
         var time = universeView.simulationTime
         universeView.simulationDateTime = new Date(NaN)
         compare(universeView.simulationTime, time)
+    }
+
+    function test_colorSchemesByTypeName() {
+        var addOn = testData.dataPath("addon.json")
+        orrelApp.loadAddOn(addOn)
+        var probe = universeCatalog.lookupBody("Rad Probe")
+        verify(universeView.hasColorScheme(probe, "RadiationScheme"))
+        verify(!universeView.hasColorScheme(probe, "ResolutionScheme"))
+        verify(!universeView.hasColorScheme(probe, "Radiation"))
+        verify(!universeView.hasColorScheme(null, "RadiationScheme"))
+        compare(universeView.getColorSchemeObject(probe, "Radiation"), null)
+        compare(universeView.getColorSchemeObject(probe, "ResolutionScheme"), null)
+        var scheme = universeView.getColorSchemeObject(probe, "RadiationScheme")
+        compare(scheme.numColors, 12)
+        compare(scheme.colorAtIndex(-1), Qt.vector3d(1, 1, 1))
+        compare(scheme.startValueAtIndex(scheme.numColors), 0)
+        verify(universeView.hasRadiationModel(probe))
+        verify(universeView.isSpacecraft(probe))
+        verify(!universeView.hasRadiationModel(universeCatalog.getEarth()))
+        orrelApp.unloadAddOn(addOn)
+    }
+
+    function test_selection() {
+        universeView.setSelectedBody(null)
+        var none = universeView.getSelectedBody()
+        verify(none !== null)
+        compare(none.name, "")
+        universeView.setSelectedBody(universeCatalog.lookupBody("mars"))
+        compare(universeView.getSelectedBody().name, "Mars")
+        universeView.setSelectedBody(emptyBody)
+        compare(universeView.getSelectedBody().name, "")
+        compare(universeView.castToVectorVisualizer(universeView.getSelectedVisualizer()), null)
+        compare(universeView.getSelectedVisualizerName(), "")
+    }
+
+    function test_rotationQueriesNeedABody() {
+        verify(!universeView.hasUniqueRotationModel(null))
+        verify(!universeView.hasUniqueRotationModel(emptyBody))
+        verify(!universeView.hasUniqueRotationModel(universeView))
+        verify(!universeView.hasUniqueRotationModel(universeCatalog.getEarth()))
     }
 
     function test_fixedAnswers() {
