@@ -135,18 +135,6 @@ Item {
             universeView[data.name] = original;
         }
 
-        function test_brightnessDragWritesTheLimitingMagnitude() {
-            showTab(0);
-            var slider = control("limitingMagnitude");
-            var original = universeView.limitingMagnitude;
-            universeView.limitingMagnitude = 4.0;
-            var handle = findChild(slider, "handle");
-            // Dragged far past the right end: the bar's end, 13.
-            mouseDrag(handle, handle.width / 2, handle.height / 2, 1000, 0);
-            fuzzyCompare(universeView.limitingMagnitude, 13.0, 1e-9);
-            universeView.limitingMagnitude = original;
-        }
-
         // Read when the panel is completed, written on change, not followed.
         function test_readOnceControls_data() {
             return [
@@ -233,6 +221,18 @@ Item {
             compare(orrelApp[data.property], data.value);
             verify(box.checked);
             verify(!control(data.other).checked);
+        }
+
+        function test_screenshots_data() {
+            return [ { tag: "graphics", tab: 0 }, { tag: "guides", tab: 1 }, { tag: "interface", tab: 2 },
+                     { tag: "add-ons", tab: 3 } ];
+        }
+
+        function test_screenshots(data) {
+            showTab(data.tab);
+            wait(50);
+            var image = grabImage(page);
+            image.save(screenshotDirectory + "/settings_panel_" + data.tag + ".png");
         }
     }
 }

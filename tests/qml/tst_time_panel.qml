@@ -246,5 +246,13 @@ Item {
             compare(universeView.timeScale, 1);
             verify(!universeView.paused);
         }
+
+        function test_screenshot() {
+            universeView.simulationDateTime = utc(2021, 3, 28, 2, 30, 7);
+            universeView.timeScale = 1000;
+            wait(400);
+            var image = grabImage(page);
+            image.save(screenshotDirectory + "/time_panel.png");
+        }
     }
 }
