@@ -1,5 +1,6 @@
 import QtQuick 2.3
 import QtTest 1.1
+import Orrelis 1.0
 
 // The panel document as the program loads it, at 1280 x 800 over the
 // program's bridges: which left-hand panel is active, the tool bar, the
@@ -10,6 +11,11 @@ Rectangle {
     height: 800
     // The scene's empty sky.
     color: "black"
+
+    // An arrow's handle as the view hands it to the arrow menu.
+    VectorVisualizer {
+        id: arrowHandle
+    }
 
     Loader {
         id: document
@@ -60,8 +66,9 @@ Rectangle {
             universeView.setSelectedBody(null);
         }
 
-        // First in name order: the intro overlay runs from the document's start.
-        function test_a_introFadesInAndOutAfterTwoAndAHalfSeconds() {
+        // First in name order: the intro overlay runs from the document's start,
+        // and the first run's page is still open.
+        function test_a1_introFadesInAndOutAfterTwoAndAHalfSeconds() {
             var intro = findChild(main(), "intro");
             tryCompare(intro, "opacity", 1, 3000);
             verify(Date.now() - loadedAt < 2500, "the intro was gone early");
@@ -70,7 +77,7 @@ Rectangle {
             verify(Date.now() - loadedAt >= 3700 - 100, "the intro faded after " + (Date.now() - loadedAt) + " ms");
         }
 
-        function test_b_firstRunOpensTheIntroductionPage() {
+        function test_a2_firstRunOpensTheIntroductionPage() {
             var help = panel("helpPanel");
             compare(help.state, "visible");
             verify(help.enabled);
@@ -209,6 +216,36 @@ Rectangle {
             compare(menu.y, 0);
             main().height = page.height;
             menu.hide();
+        }
+
+        // The arrow menu follows the same placement, and each menu closes the other.
+        function test_vectorMenuInTheCornerClosesTheBodyMenu() {
+            var bodyMenu = openContextMenu("Earth", 100, 100);
+            compare(bodyMenu.state, "visible");
+            universeView.vectorMenuTriggered(page.width - 50, page.height - 30, arrowHandle, "Velocity direction");
+            var vectorMenu = panel("vectorMenu");
+            compare(vectorMenu.state, "visible");
+            verify(vectorMenu.enabled);
+            compare(vectorMenu.x, page.width - 50 - vectorMenu.width);
+            compare(vectorMenu.y + vectorMenu.height, page.height);
+            compare(bodyMenu.state, "");
+            verify(!bodyMenu.enabled);
+            openContextMenu("Earth", 100, 100);
+            compare(vectorMenu.state, "");
+            verify(!vectorMenu.enabled);
+            bodyMenu.hide();
+        }
+
+        // The announcement opens the information panel on its page, not
+        // enabled until a panel is made active.
+        function test_announcementOpensTheInformationPanel() {
+            main().setActivePanel("");
+            orrelApp.announcementReceived("<p>News</p>");
+            var info = panel("infoPanel");
+            compare(info.state, "visible");
+            verify(!info.enabled);
+            compare(info.text, helpCatalog.getHelpText("announcement"));
+            main().setActivePanel("");
         }
 
         function test_menuSignalsReachTheirPanels() {
