@@ -20,6 +20,7 @@
 #include "app/shell/prompts.h"
 #include "app/shell/qml_orrelis_wrapper.h"
 #include "app/shell/qml_universe_view_wrapper.h"
+#include "app/shell/scripting_api.h"
 #include "app/shell/startup_trace.h"
 #include "app/shell/universe_catalog_object.h"
 #include "app/shell/vector_visualizer_object.h"
@@ -143,6 +144,9 @@ Orrelis::Orrelis(const QString& programDirectory)
     m_loader = new CatalogLoader(m_universe);
     setupBuiltinEphemerides();
     traceStartupStep("built-in ephemerides read");
+
+    m_scriptingApi = new ScriptingApi(this, this, m_view, m_settings, m_catalog);
+    m_scriptingApi->setObjectName(QStringLiteral("scriptingApi"));
 
     loadStarNames(QStringLiteral("starnames.json"), m_universe->starCatalog());
     traceStartupStep("star names loaded");

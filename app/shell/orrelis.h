@@ -21,6 +21,7 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QMLOrrelisWrapper;
 class QMLUniverseViewWrapper;
+class ScriptingApi;
 class UniverseCatalog;
 class UniverseCatalogObject;
 class UniverseView;
@@ -256,6 +257,8 @@ private:
     QMLUniverseViewWrapper* m_viewWrapper = nullptr;
     UniverseCatalogObject* m_catalogObject = nullptr;
     SimulationSettings* m_settings = nullptr;
+    // A child of the window, for a script host to find.
+    ScriptingApi* m_scriptingApi = nullptr;
     bool m_hideToolBar = false;
     bool m_autoHideToolBar = false;
     QString m_videoSize;

@@ -25,8 +25,8 @@ QMLOrrelisWrapper::QMLOrrelisWrapper(Orrelis* window, SimulationSettings* settin
     , m_window(window)
     , m_settings(settings)
 {
-    connect(m_settings, &SimulationSettings::bodiesSpiceDrivenChanged, this,
-        &QMLOrrelisWrapper::bodiesSpiceDrivenChanged);
+    connect(
+        m_settings, &SimulationSettings::bodiesSpiceDrivenChanged, this, &QMLOrrelisWrapper::bodiesSpiceDrivenChanged);
     connect(m_window, &Orrelis::hideToolBarChanged, this, &QMLOrrelisWrapper::hideToolBarChanged);
     connect(m_window, &Orrelis::autoHideToolBarChanged, this, &QMLOrrelisWrapper::autoHideToolBarChanged);
     connect(m_window, &Orrelis::videoSizeChanged, this, &QMLOrrelisWrapper::videoSizeChanged);

@@ -19,8 +19,8 @@ class QMLOrrelisWrapper : public QObject {
     Q_PROPERTY(bool autoHideToolBar READ autoHideToolBar WRITE setAutoHideToolBar NOTIFY autoHideToolBarChanged)
     Q_PROPERTY(bool hideToolBar READ hideToolBar WRITE setHideToolBar NOTIFY hideToolBarChanged)
     Q_PROPERTY(QString videoSize READ videoSize WRITE setVideoSize NOTIFY videoSizeChanged)
-    Q_PROPERTY(QString measurementSystem READ measurementSystem WRITE setMeasurementSystem NOTIFY
-            measurementSystemChanged)
+    Q_PROPERTY(
+        QString measurementSystem READ measurementSystem WRITE setMeasurementSystem NOTIFY measurementSystemChanged)
 public:
     // The window and the settings must outlive the wrapper.
     QMLOrrelisWrapper(Orrelis* window, SimulationSettings* settings, QObject* parent = nullptr);

@@ -14,27 +14,48 @@ QMLUniverseViewWrapper::QMLUniverseViewWrapper(UniverseView* view, SimulationSet
     , m_view(view)
     , m_settings(settings)
 {
-    connect(m_settings, &SimulationSettings::centerIndicatorVisibilityChanged, this, &QMLUniverseViewWrapper::centerIndicatorVisibilityChanged);
-    connect(m_settings, &SimulationSettings::infoTextVisibilityChanged, this, &QMLUniverseViewWrapper::infoTextVisibilityChanged);
-    connect(m_settings, &SimulationSettings::statusMessagesVisibilityChanged, this, &QMLUniverseViewWrapper::statusMessagesVisibilityChanged);
-    connect(m_settings, &SimulationSettings::spiceMessagesVisibilityChanged, this, &QMLUniverseViewWrapper::spiceMessagesVisibilityChanged);
-    connect(m_settings, &SimulationSettings::equatorialGridVisibilityChanged, this, &QMLUniverseViewWrapper::equatorialGridVisibilityChanged);
-    connect(m_settings, &SimulationSettings::eclipticVisibilityChanged, this, &QMLUniverseViewWrapper::eclipticVisibilityChanged);
-    connect(m_settings, &SimulationSettings::labelsVisibilityChanged, this, &QMLUniverseViewWrapper::labelsVisibilityChanged);
-    connect(m_settings, &SimulationSettings::latLongLabelsVisibilityChanged, this, &QMLUniverseViewWrapper::latLongLabelsVisibilityChanged);
-    connect(m_settings, &SimulationSettings::constellationFiguresVisibilityChanged, this, &QMLUniverseViewWrapper::constellationFiguresVisibilityChanged);
-    connect(m_settings, &SimulationSettings::constellationNamesVisibilityChanged, this, &QMLUniverseViewWrapper::constellationNamesVisibilityChanged);
-    connect(m_settings, &SimulationSettings::planetOrbitsVisibilityChanged, this, &QMLUniverseViewWrapper::planetOrbitsVisibilityChanged);
-    connect(m_settings, &SimulationSettings::surfaceLabelsVisibilityChanged, this, &QMLUniverseViewWrapper::surfaceLabelsVisibilityChanged);
-    connect(m_settings, &SimulationSettings::observationLabelsVisibilityChanged, this, &QMLUniverseViewWrapper::observationLabelsVisibilityChanged);
-    connect(m_settings, &SimulationSettings::starNamesVisibilityChanged, this, &QMLUniverseViewWrapper::starNamesVisibilityChanged);
-    connect(m_settings, &SimulationSettings::milkyWayVisibilityChanged, this, &QMLUniverseViewWrapper::milkyWayVisibilityChanged);
-    connect(m_settings, &SimulationSettings::cloudsVisibilityChanged, this, &QMLUniverseViewWrapper::cloudsVisibilityChanged);
-    connect(m_settings, &SimulationSettings::atmospheresVisibilityChanged, this, &QMLUniverseViewWrapper::atmospheresVisibilityChanged);
-    connect(m_settings, &SimulationSettings::eclipseShadowsVisibilityChanged, this, &QMLUniverseViewWrapper::eclipseShadowsVisibilityChanged);
-    connect(m_settings, &SimulationSettings::shadowsVisibilityChanged, this, &QMLUniverseViewWrapper::shadowsVisibilityChanged);
-    connect(m_settings, &SimulationSettings::reflectionsVisibilityChanged, this, &QMLUniverseViewWrapper::reflectionsVisibilityChanged);
-    connect(m_settings, &SimulationSettings::sunGlareVisibilityChanged, this, &QMLUniverseViewWrapper::sunGlareVisibilityChanged);
+    connect(m_settings, &SimulationSettings::centerIndicatorVisibilityChanged, this,
+        &QMLUniverseViewWrapper::centerIndicatorVisibilityChanged);
+    connect(m_settings, &SimulationSettings::infoTextVisibilityChanged, this,
+        &QMLUniverseViewWrapper::infoTextVisibilityChanged);
+    connect(m_settings, &SimulationSettings::statusMessagesVisibilityChanged, this,
+        &QMLUniverseViewWrapper::statusMessagesVisibilityChanged);
+    connect(m_settings, &SimulationSettings::spiceMessagesVisibilityChanged, this,
+        &QMLUniverseViewWrapper::spiceMessagesVisibilityChanged);
+    connect(m_settings, &SimulationSettings::equatorialGridVisibilityChanged, this,
+        &QMLUniverseViewWrapper::equatorialGridVisibilityChanged);
+    connect(m_settings, &SimulationSettings::eclipticVisibilityChanged, this,
+        &QMLUniverseViewWrapper::eclipticVisibilityChanged);
+    connect(m_settings, &SimulationSettings::labelsVisibilityChanged, this,
+        &QMLUniverseViewWrapper::labelsVisibilityChanged);
+    connect(m_settings, &SimulationSettings::latLongLabelsVisibilityChanged, this,
+        &QMLUniverseViewWrapper::latLongLabelsVisibilityChanged);
+    connect(m_settings, &SimulationSettings::constellationFiguresVisibilityChanged, this,
+        &QMLUniverseViewWrapper::constellationFiguresVisibilityChanged);
+    connect(m_settings, &SimulationSettings::constellationNamesVisibilityChanged, this,
+        &QMLUniverseViewWrapper::constellationNamesVisibilityChanged);
+    connect(m_settings, &SimulationSettings::planetOrbitsVisibilityChanged, this,
+        &QMLUniverseViewWrapper::planetOrbitsVisibilityChanged);
+    connect(m_settings, &SimulationSettings::surfaceLabelsVisibilityChanged, this,
+        &QMLUniverseViewWrapper::surfaceLabelsVisibilityChanged);
+    connect(m_settings, &SimulationSettings::observationLabelsVisibilityChanged, this,
+        &QMLUniverseViewWrapper::observationLabelsVisibilityChanged);
+    connect(m_settings, &SimulationSettings::starNamesVisibilityChanged, this,
+        &QMLUniverseViewWrapper::starNamesVisibilityChanged);
+    connect(m_settings, &SimulationSettings::milkyWayVisibilityChanged, this,
+        &QMLUniverseViewWrapper::milkyWayVisibilityChanged);
+    connect(m_settings, &SimulationSettings::cloudsVisibilityChanged, this,
+        &QMLUniverseViewWrapper::cloudsVisibilityChanged);
+    connect(m_settings, &SimulationSettings::atmospheresVisibilityChanged, this,
+        &QMLUniverseViewWrapper::atmospheresVisibilityChanged);
+    connect(m_settings, &SimulationSettings::eclipseShadowsVisibilityChanged, this,
+        &QMLUniverseViewWrapper::eclipseShadowsVisibilityChanged);
+    connect(m_settings, &SimulationSettings::shadowsVisibilityChanged, this,
+        &QMLUniverseViewWrapper::shadowsVisibilityChanged);
+    connect(m_settings, &SimulationSettings::reflectionsVisibilityChanged, this,
+        &QMLUniverseViewWrapper::reflectionsVisibilityChanged);
+    connect(m_settings, &SimulationSettings::sunGlareVisibilityChanged, this,
+        &QMLUniverseViewWrapper::sunGlareVisibilityChanged);
     connect(m_settings, &SimulationSettings::starStyleChanged, this, &QMLUniverseViewWrapper::starStyleChanged);
     connect(m_settings, &SimulationSettings::stereoModeChanged, this, &QMLUniverseViewWrapper::stereoModeChanged);
     connect(m_settings, &SimulationSettings::timeScaleChanged, this, &QMLUniverseViewWrapper::timeScaleChanged);
@@ -46,10 +67,9 @@ QMLUniverseViewWrapper::QMLUniverseViewWrapper(UniverseView* view, SimulationSet
     connect(m_view, &UniverseView::contextMenuTriggered, this, &QMLUniverseViewWrapper::contextMenuTriggered);
     connect(m_view, &UniverseView::vectorMenuTriggered, this, &QMLUniverseViewWrapper::vectorMenuTriggered);
     connect(m_view, &UniverseView::recordingVideoChanged, this, &QMLUniverseViewWrapper::recordingVideoChanged);
-    connect(m_view, &UniverseView::recordedVideoLengthChanged, this,
-        &QMLUniverseViewWrapper::recordedVideoLengthChanged);
-    connect(m_view, &UniverseView::simulationDateTimeChanged, this,
-        &QMLUniverseViewWrapper::simulationDateTimeChanged);
+    connect(
+        m_view, &UniverseView::recordedVideoLengthChanged, this, &QMLUniverseViewWrapper::recordedVideoLengthChanged);
+    connect(m_view, &UniverseView::simulationDateTimeChanged, this, &QMLUniverseViewWrapper::simulationDateTimeChanged);
 }
 
 double QMLUniverseViewWrapper::simulationTime() const

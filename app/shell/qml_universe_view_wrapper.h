@@ -24,24 +24,35 @@ class VisualizerObject;
 class QMLUniverseViewWrapper : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool labelsVisible READ labelsVisible WRITE setLabelsVisible NOTIFY labelsVisibilityChanged)
-    Q_PROPERTY(bool latLongLabelsVisible READ latLongLabelsVisible WRITE setLatLongLabelsVisible NOTIFY latLongLabelsVisibilityChanged)
-    Q_PROPERTY(bool surfaceFeatureLabelsVisible READ surfaceFeatureLabelsVisible WRITE setSurfaceFeatureLabelsVisible NOTIFY surfaceLabelsVisibilityChanged)
-    Q_PROPERTY(bool centerIndicatorVisible READ centerIndicatorVisible WRITE setCenterIndicatorVisible NOTIFY centerIndicatorVisibilityChanged)
+    Q_PROPERTY(bool latLongLabelsVisible READ latLongLabelsVisible WRITE setLatLongLabelsVisible NOTIFY
+            latLongLabelsVisibilityChanged)
+    Q_PROPERTY(bool surfaceFeatureLabelsVisible READ surfaceFeatureLabelsVisible WRITE setSurfaceFeatureLabelsVisible
+            NOTIFY surfaceLabelsVisibilityChanged)
+    Q_PROPERTY(bool centerIndicatorVisible READ centerIndicatorVisible WRITE setCenterIndicatorVisible NOTIFY
+            centerIndicatorVisibilityChanged)
     Q_PROPERTY(bool infoTextVisible READ infoTextVisible WRITE setInfoTextVisible NOTIFY infoTextVisibilityChanged)
-    Q_PROPERTY(bool statusMessagesVisible READ statusMessagesVisible WRITE setStatusMessagesVisible NOTIFY statusMessagesVisibilityChanged)
-    Q_PROPERTY(bool spiceMessagesVisible READ spiceMessagesVisible WRITE setSpiceMessagesVisible NOTIFY spiceMessagesVisibilityChanged)
-    Q_PROPERTY(bool constellationFiguresVisible READ constellationFiguresVisible WRITE setConstellationFiguresVisible NOTIFY constellationFiguresVisibilityChanged)
-    Q_PROPERTY(bool constellationNamesVisible READ constellationNamesVisible WRITE setConstellationNamesVisible NOTIFY constellationNamesVisibilityChanged)
+    Q_PROPERTY(bool statusMessagesVisible READ statusMessagesVisible WRITE setStatusMessagesVisible NOTIFY
+            statusMessagesVisibilityChanged)
+    Q_PROPERTY(bool spiceMessagesVisible READ spiceMessagesVisible WRITE setSpiceMessagesVisible NOTIFY
+            spiceMessagesVisibilityChanged)
+    Q_PROPERTY(bool constellationFiguresVisible READ constellationFiguresVisible WRITE setConstellationFiguresVisible
+            NOTIFY constellationFiguresVisibilityChanged)
+    Q_PROPERTY(bool constellationNamesVisible READ constellationNamesVisible WRITE setConstellationNamesVisible NOTIFY
+            constellationNamesVisibilityChanged)
     Q_PROPERTY(bool starNamesVisible READ starNamesVisible WRITE setStarNamesVisible NOTIFY starNamesVisibilityChanged)
-    Q_PROPERTY(bool equatorialGridVisible READ equatorialGridVisible WRITE setEquatorialGridVisible NOTIFY equatorialGridVisibilityChanged)
-    Q_PROPERTY(bool observationLabelsVisible READ observationLabelsVisible WRITE setObservationLabelsVisible NOTIFY observationLabelsVisibilityChanged)
+    Q_PROPERTY(bool equatorialGridVisible READ equatorialGridVisible WRITE setEquatorialGridVisible NOTIFY
+            equatorialGridVisibilityChanged)
+    Q_PROPERTY(bool observationLabelsVisible READ observationLabelsVisible WRITE setObservationLabelsVisible NOTIFY
+            observationLabelsVisibilityChanged)
     Q_PROPERTY(bool eclipticVisible READ eclipticVisible WRITE setEclipticVisible NOTIFY eclipticVisibilityChanged)
-    Q_PROPERTY(bool planetOrbitsVisible READ planetOrbitsVisible WRITE setPlanetOrbitsVisible NOTIFY planetOrbitsVisibilityChanged)
+    Q_PROPERTY(bool planetOrbitsVisible READ planetOrbitsVisible WRITE setPlanetOrbitsVisible NOTIFY
+            planetOrbitsVisibilityChanged)
     Q_PROPERTY(bool shadows READ shadows WRITE setShadows NOTIFY shadowsVisibilityChanged)
     Q_PROPERTY(bool eclipseShadows READ eclipseShadows WRITE setEclipseShadows NOTIFY eclipseShadowsVisibilityChanged)
     Q_PROPERTY(bool reflections READ reflections WRITE setReflections NOTIFY reflectionsVisibilityChanged)
     Q_PROPERTY(bool cloudsVisible READ cloudsVisible WRITE setCloudsVisible NOTIFY cloudsVisibilityChanged)
-    Q_PROPERTY(bool atmospheresVisible READ atmospheresVisible WRITE setAtmospheresVisible NOTIFY atmospheresVisibilityChanged)
+    Q_PROPERTY(
+        bool atmospheresVisible READ atmospheresVisible WRITE setAtmospheresVisible NOTIFY atmospheresVisibilityChanged)
     Q_PROPERTY(bool sunGlare READ sunGlare WRITE setSunGlare NOTIFY sunGlareVisibilityChanged)
     Q_PROPERTY(bool milkyWayVisible READ milkyWayVisible WRITE setMilkyWayVisible NOTIFY milkyWayVisibilityChanged)
     Q_PROPERTY(int earthMapMonth READ earthMapMonth WRITE setEarthMapMonth)
@@ -50,12 +61,11 @@ class QMLUniverseViewWrapper : public QObject {
             simulationDateTimeChanged)
     Q_PROPERTY(double timeScale READ timeScale WRITE setTimeScale NOTIFY timeScaleChanged)
     Q_PROPERTY(bool paused READ paused WRITE setPaused NOTIFY pauseStateChanged)
-    Q_PROPERTY(double limitingMagnitude READ limitingMagnitude WRITE setLimitingMagnitude NOTIFY
-            limitingMagnitudeChanged)
+    Q_PROPERTY(
+        double limitingMagnitude READ limitingMagnitude WRITE setLimitingMagnitude NOTIFY limitingMagnitudeChanged)
     Q_PROPERTY(double ambientLight READ ambientLight WRITE setAmbientLight NOTIFY ambientLightChanged)
     Q_PROPERTY(SimulationSettings::StarStyle starStyle READ starStyle WRITE setStarStyle NOTIFY starStyleChanged)
-    Q_PROPERTY(
-        SimulationSettings::StereoMode stereoMode READ stereoMode WRITE setStereoMode NOTIFY stereoModeChanged)
+    Q_PROPERTY(SimulationSettings::StereoMode stereoMode READ stereoMode WRITE setStereoMode NOTIFY stereoModeChanged)
     Q_PROPERTY(int antialiasingSamples READ antialiasingSamples WRITE setAntialiasingSamples)
     Q_PROPERTY(double gotoObjectTime READ gotoObjectTime WRITE setGotoObjectTime)
     Q_PROPERTY(float vectorScaleFactor READ vectorScaleFactor WRITE setVectorScaleFactor)
@@ -176,7 +186,8 @@ public:
     // New arrows, not yet on any body; null for a missing body.
     Q_INVOKABLE VisualizerObject* createBodyDirectionVisualizer(BodyObject* from, BodyObject* target);
     Q_INVOKABLE VisualizerObject* createViewEllipseVisualizer(BodyObject* from, BodyObject* target);
-    Q_INVOKABLE VisualizerObject* createInertialFrameVisualizer(BodyObject* body, const QString& name, const QString& axis);
+    Q_INVOKABLE VisualizerObject* createInertialFrameVisualizer(
+        BodyObject* body, const QString& name, const QString& axis);
     Q_INVOKABLE VisualizerObject* createIntermediateFrameVisualizer(BodyObject* body, const QString& axis);
     Q_INVOKABLE VisualizerObject* createBodyFixedFrameVisualizer(BodyObject* body, const QString& axis);
     Q_INVOKABLE VisualizerObject* createVelocityArrowVisualizer(BodyObject* body);

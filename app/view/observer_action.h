@@ -57,6 +57,9 @@ public:
     // once the action has finished; none when it leaves the setting as it is.
     virtual std::optional<int> observerFrameSetting() const;
 
+    // The real time at which the motion began.
+    double startTime() const { return m_startTime; }
+
 protected:
     ObserverAction(double duration, double startTime);
 

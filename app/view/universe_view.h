@@ -202,8 +202,8 @@ public:
     // within 1.1 times that distance already, or the body is null.
     void gotoObject(tavril::Entity* body, double secs);
     void pointAtObject(tavril::Entity* body, double secs);
-    // Seconds the panels' point-at command takes.
-    static double pointAtDuration() { return 2.0; }
+    // Seconds of the point-at turns the panels and scripts ask for.
+    double pointAtDuration() const { return m_pointAtDuration; }
     // Vectors in the body's axes; a null body does nothing.
     void adjustObserverOrientation(tavril::Entity* body, const Eigen::Vector3d& lookDirection,
         const Eigen::Vector3d& upVector, double duration);
@@ -265,9 +265,6 @@ public:
     tavril::CountedPtr<tavril::Visualizer> createVelocityArrowVisualizer(tavril::Entity* body);
     tavril::CountedPtr<tavril::Visualizer> createViewEllipseVisualizer(tavril::Entity* from, tavril::Entity* target);
 
-    // The body a panel handle holds; null for a null pointer, an object that
-    // is not a BodyObject or an empty handle.
-    static tavril::Entity* bodyOf(QObject* body);
     // The colour scheme of the kind the body carries; null when it has none
     // (no table or observations, or a scheme without colours). The scheme
     // belongs to the body's radiation table or observation geometry.
@@ -527,6 +524,7 @@ private:
     bool m_fovAnimating = false;
     double m_fovChangeTime = -1e10;
     int m_observerFrameMode = 0;
+    double m_pointAtDuration = 2.0;
     float m_opacity = 0.0f;
     float m_fadeRate = 0.0f;
     float m_targetOpacity = 0.0f;

@@ -83,12 +83,6 @@ void UniverseView::giveToQmlEngine(QObject* handle)
     QQmlEngine::setObjectOwnership(handle, QQmlEngine::JavaScriptOwnership);
 }
 
-Entity* UniverseView::bodyOf(QObject* body)
-{
-    const auto* handle = qobject_cast<BodyObject*>(body);
-    return handle ? handle->body() : nullptr;
-}
-
 namespace {
 
 const BodyInfo* infoOf(const UniverseCatalog* catalog, const Entity* body)
@@ -143,13 +137,13 @@ QObject* UniverseView::getSelectedVisualizer()
 
 bool UniverseView::isSensor(QObject* body) const
 {
-    const Entity* entity = bodyOf(body);
+    const Entity* entity = BodyObject::bodyOf(body);
     return entity && dynamic_cast<const SpiceSensor*>(entity->geometry());
 }
 
 bool UniverseView::isObservation(QObject* body) const
 {
-    const Entity* entity = bodyOf(body);
+    const Entity* entity = BodyObject::bodyOf(body);
     return entity && dynamic_cast<const StoredSensorObservations*>(entity->geometry());
 }
 
@@ -161,14 +155,14 @@ bool UniverseView::isSensorOn(const QString& name) const
 
 bool UniverseView::isSpacecraft(QObject* body) const
 {
-    const Entity* entity = bodyOf(body);
+    const Entity* entity = BodyObject::bodyOf(body);
     return entity && classOf(m_catalog, entity) == BodyClass::Spacecraft;
 }
 
 QStringList UniverseView::getSensorsForBody(QObject* body) const
 {
     QStringList names;
-    if (const BodyInfo* info = infoOf(m_catalog, bodyOf(body))) {
+    if (const BodyInfo* info = infoOf(m_catalog, BodyObject::bodyOf(body))) {
         std::vector<tavril::Body*> sensors;
         info->childrenOfClass(BodyClass::Sensor, &sensors);
         for (const tavril::Body* sensor : sensors) {
@@ -191,7 +185,7 @@ QVector3D UniverseView::colorForBodyLegend(const QString& name) const
 
 bool UniverseView::hasRadiationModel(QObject* body) const
 {
-    return hasRadiationModel(infoOf(m_catalog, bodyOf(body)));
+    return hasRadiationModel(infoOf(m_catalog, BodyObject::bodyOf(body)));
 }
 
 bool UniverseView::hasRadiationModel(const BodyInfo* info) const
@@ -201,7 +195,7 @@ bool UniverseView::hasRadiationModel(const BodyInfo* info) const
 
 double UniverseView::instantRadiation(QObject* body) const
 {
-    return instantRadiation(infoOf(m_catalog, bodyOf(body)));
+    return instantRadiation(infoOf(m_catalog, BodyObject::bodyOf(body)));
 }
 
 double UniverseView::instantRadiation(const BodyInfo* info) const
@@ -211,7 +205,7 @@ double UniverseView::instantRadiation(const BodyInfo* info) const
 
 double UniverseView::totalRadiation(QObject* body) const
 {
-    return totalRadiation(infoOf(m_catalog, bodyOf(body)));
+    return totalRadiation(infoOf(m_catalog, BodyObject::bodyOf(body)));
 }
 
 double UniverseView::totalRadiation(const BodyInfo* info) const
@@ -221,7 +215,7 @@ double UniverseView::totalRadiation(const BodyInfo* info) const
 
 const tavril::ColorScheme* UniverseView::bodyColorScheme(QObject* body, ColorSchemeKind kind) const
 {
-    const Entity* entity = bodyOf(body);
+    const Entity* entity = BodyObject::bodyOf(body);
     const tavril::ColorScheme* scheme = nullptr;
     if (kind == RadiationColorScheme) {
         const BodyInfo* info = infoOf(m_catalog, entity);
@@ -240,7 +234,7 @@ bool UniverseView::hasColorScheme(QObject* body, ColorSchemeKind kind) const
 
 bool UniverseView::hasResolutionData(QObject* body) const
 {
-    const StoredSensorObservations* observations = observationsOf(m_catalog, bodyOf(body));
+    const StoredSensorObservations* observations = observationsOf(m_catalog, BodyObject::bodyOf(body));
     const SpiceSensor* sensor = observations ? observations->sensor() : nullptr;
     return sensor && sensor->ifovKnown();
 }

@@ -128,11 +128,6 @@ void prepareArrow(tavril::VectorVisualizer& arrow, const SimulationSettings& set
     arrow.setLabel(label);
 }
 
-Entity* bodyOfHandle(BodyObject* body)
-{
-    return body ? body->body() : nullptr;
-}
-
 tavril::VectorVisualizer* arrowOf(VisualizerObject* vector)
 {
     return vector ? dynamic_cast<tavril::VectorVisualizer*>(vector->visualizer()) : nullptr;
@@ -222,23 +217,23 @@ CountedPtr<Visualizer> UniverseView::createViewEllipseVisualizer(Entity* from, E
 
 VisualizerObject* UniverseView::createBodyDirectionVisualizer(BodyObject* from, BodyObject* target)
 {
-    return wrapVisualizer(createBodyDirectionVisualizer(bodyOfHandle(from), bodyOfHandle(target)));
+    return wrapVisualizer(createBodyDirectionVisualizer(BodyObject::bodyOf(from), BodyObject::bodyOf(target)));
 }
 
 VisualizerObject* UniverseView::createBodyFixedFrameVisualizer(BodyObject* body, const QString& axis)
 {
-    return wrapVisualizer(createBodyFixedFrameVisualizer(bodyOfHandle(body), axis));
+    return wrapVisualizer(createBodyFixedFrameVisualizer(BodyObject::bodyOf(body), axis));
 }
 
 VisualizerObject* UniverseView::createInertialFrameVisualizer(
     BodyObject* body, const QString& name, const QString& axis)
 {
-    return wrapVisualizer(createInertialFrameVisualizer(bodyOfHandle(body), name, axis));
+    return wrapVisualizer(createInertialFrameVisualizer(BodyObject::bodyOf(body), name, axis));
 }
 
 VisualizerObject* UniverseView::createIntermediateFrameVisualizer(BodyObject* body, const QString& axis)
 {
-    Entity* entity = bodyOfHandle(body);
+    Entity* entity = BodyObject::bodyOf(body);
     if (!entity) {
         return nullptr;
     }
@@ -250,17 +245,17 @@ VisualizerObject* UniverseView::createIntermediateFrameVisualizer(BodyObject* bo
 
 VisualizerObject* UniverseView::createVelocityArrowVisualizer(BodyObject* body)
 {
-    return wrapVisualizer(createVelocityArrowVisualizer(bodyOfHandle(body)));
+    return wrapVisualizer(createVelocityArrowVisualizer(BodyObject::bodyOf(body)));
 }
 
 VisualizerObject* UniverseView::createViewEllipseVisualizer(BodyObject* from, BodyObject* target)
 {
-    return wrapVisualizer(createViewEllipseVisualizer(bodyOfHandle(from), bodyOfHandle(target)));
+    return wrapVisualizer(createViewEllipseVisualizer(BodyObject::bodyOf(from), BodyObject::bodyOf(target)));
 }
 
 void UniverseView::showAntiVector(BodyObject* body, VisualizerObject* vector)
 {
-    Entity* entity = bodyOfHandle(body);
+    Entity* entity = BodyObject::bodyOf(body);
     const tavril::VectorVisualizer* source = arrowOf(vector);
     if (!entity || !source) {
         return;
@@ -298,7 +293,7 @@ void UniverseView::setVectorProperties(VisualizerObject* vector)
 
 void UniverseView::showFrameDialog(BodyObject* body)
 {
-    Entity* entity = bodyOfHandle(body);
+    Entity* entity = BodyObject::bodyOf(body);
     if (!entity) {
         return;
     }
@@ -310,7 +305,7 @@ void UniverseView::showFrameDialog(BodyObject* body)
 
 void UniverseView::toggleBoresightVisibility(BodyObject* body)
 {
-    Entity* entity = bodyOfHandle(body);
+    Entity* entity = BodyObject::bodyOf(body);
     if (!entity) {
         return;
     }

@@ -232,6 +232,8 @@ TEST(CatalogValues, VectorsAndQuaternions)
         { "[0, 0, 1]", Eigen::Quaterniond::Identity(), false },
         // Four zeros are no rotation.
         { "[0, 0, 0, 0]", Eigen::Quaterniond::Identity(), false },
+        // A length that overflows would divide every component to zero.
+        { "[1e200, 1e200, 0, 0]", Eigen::Quaterniond::Identity(), false },
     };
     for (const Case& c : cases) {
         const Eigen::Quaterniond q = variantToQuaternion(json(c.text), &ok);

@@ -31,11 +31,14 @@ constexpr int kReadyLimitMs = 120000;
 int qmlWarnings = 0;
 QtMessageHandler previousHandler = nullptr;
 
-// Messages of scripts (console.warn, console.error) count as warnings too.
+// Messages of scripts (console.warn, console.error) count as warnings too, and
+// so do those of Qt Quick's own categories (a text format that cannot show a
+// page, for one).
 void countScriptWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    const bool fromScript
-        = context.category && (qstrcmp(context.category, "qml") == 0 || qstrcmp(context.category, "js") == 0);
+    const bool fromScript = context.category
+        && (qstrcmp(context.category, "qml") == 0 || qstrcmp(context.category, "js") == 0
+            || qstrncmp(context.category, "qt.quick", 8) == 0 || qstrncmp(context.category, "qt.qml", 6) == 0);
     if (fromScript && (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
         && !isExpectedPanelWarning(message)) {
         ++qmlWarnings;

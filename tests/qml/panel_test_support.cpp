@@ -23,7 +23,8 @@ const char* const kRecordedSchemes[] = {
 
 QString longPage()
 {
-    QString html = QStringLiteral("<h2>Long</h2>");
+    // An entity that Qt's smaller styled-text subset lacks.
+    QString html = QStringLiteral("<h2>Long &middot; page</h2>");
     for (int i = 0; i < 80; ++i)
         html += QStringLiteral("<p>Line %1 of a page taller than the panel.</p>").arg(i);
     return html;

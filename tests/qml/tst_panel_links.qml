@@ -117,6 +117,24 @@ Rectangle {
             }
         }
 
+        function test_textPanelArrowsShowWhatLiesBeyond() {
+            var flickable = textPanel.children[3];
+            var upArrow = textPanel.children[4];
+            var downArrow = textPanel.children[5];
+            textPanel.text = helpCatalog.getHelpText("long");
+            compare([upArrow.opacity, downArrow.opacity], [0, 1]);
+            flickable.contentY = flickable.contentHeight - flickable.height;
+            compare([upArrow.opacity, downArrow.opacity], [1, 0]);
+            // The arrows only show; pressing one scrolls nothing.
+            mouseClick(downArrow);
+            mouseClick(upArrow);
+            compare(flickable.contentY, flickable.contentHeight - flickable.height);
+            // A help link starts the new page at its top.
+            pageText(textPanel).linkActivated("help:first");
+            compare(flickable.contentY, 0);
+            compare([upArrow.opacity, downArrow.opacity], [0, 0]);
+        }
+
         function test_pagesLoadNothingFromOutside() {
             var url = loopbackListener.url + "/picture.png";
             // The one message: the page's refusal of the image.

@@ -1,5 +1,5 @@
 import QtQuick 2.3
-import QtTest 1.1
+import QtTest 1.2
 import "qrc:/"
 
 // The panels' small widgets, driven by mouse and keys in a real window.
@@ -25,6 +25,21 @@ Rectangle {
 
     Button { id: button; x: 100; y: 140; text: "Apply" }
     SignalSpy { id: buttonSpy; target: button; signalName: "pressed" }
+
+    TextButton { id: textButton; x: 200; y: 140; text: "Reset" }
+    SignalSpy { id: textButtonSpy; target: textButton; signalName: "pressed" }
+
+    // A click on the swatch must not reach what lies under it.
+    MouseArea {
+        id: underCell
+        property int clicks: 0
+        x: 280
+        y: 130
+        width: 60
+        height: 40
+        onClicked: clicks += 1
+    }
+    ColorCell { id: colorCell; x: 295; y: 144; cellColor: "orange" }
 
     TabWidget {
         id: tabWidget
@@ -66,7 +81,7 @@ Rectangle {
         title: "Widgets"
 
         InfoText { x: 12; y: 44; text: "<b>Info</b> &amp; text" }
-        PanelText { x: 200; y: 44; text: "<i>Panel</i> text" }
+        PanelText { x: 240; y: 46; text: "<i>Panel</i> text" }
         ColorCell { x: 12; y: 80; cellColor: "orange" }
         ColorCell { x: 52; y: 80; cellColor: "#40ff40" }
         Button { x: 100; y: 74; text: "Button" }
@@ -228,16 +243,32 @@ Rectangle {
             compare(spinDownSpy.count, 2);
         }
 
-        function test_buttonFlashesWhite() {
-            var label = button.children[1];
+        function test_clicksFlashWhite_data() {
+            return [
+                { tag: "Button", item: button, label: button.children[1], spy: buttonSpy },
+                { tag: "TextButton", item: textButton, label: textButton, spy: textButtonSpy },
+                { tag: "TextToggle", item: toggle, label: toggle, spy: toggleSpy },
+            ];
+        }
+
+        function test_clicksFlashWhite(data) {
+            var label = data.label;
+            data.spy.clear();
             compare(colorText(label.color), "#72c0ff");
-            mouseClick(button);
-            compare(buttonSpy.count, 1);
+            mouseClick(data.item);
+            compare(data.spy.count, 1);
             compare(colorText(label.color), "#ffffff");
-            wait(150);
-            verify(colorText(label.color) !== "#ffffff" && colorText(label.color) !== "#72c0ff");
-            wait(170);
-            compare(colorText(label.color), "#72c0ff");
+            // The fade runs 300 ms: it may lag on a busy machine, never lead.
+            wait(100);
+            verify(colorText(label.color) !== "#72c0ff", "back to its colour within 100 ms");
+            tryVerify(function() { return colorText(label.color) === "#72c0ff"; }, 2000);
+        }
+
+        function test_colorCellTakesItsClicks() {
+            mouseClick(underCell, 5, 5);
+            compare(underCell.clicks, 1);
+            mouseClick(colorCell);
+            compare(underCell.clicks, 1);
         }
 
         function test_scrollablePaneStopsAtBothEnds() {

@@ -34,8 +34,8 @@ CountedPtr<Entity> movingEntity(const std::string& name, const Eigen::Vector3d& 
 // An oblate globe at the origin whose pole (its z axis) is turned onto inertial x.
 CountedPtr<tavril::Body> tiltedSaturn()
 {
-    auto saturn = testsupport::makeFixedBody("Saturn", Eigen::Vector3d::Zero(),
-        tavril::makeCounted<testsupport::EllipsoidGeometry>(kSaturnSemiAxes));
+    auto saturn = testsupport::makeFixedBody(
+        "Saturn", Eigen::Vector3d::Zero(), tavril::makeCounted<testsupport::EllipsoidGeometry>(kSaturnSemiAxes));
     const Eigen::Quaterniond poleOnX(Eigen::AngleAxisd(M_PI / 2.0, Eigen::Vector3d::UnitY()));
     testsupport::arcOf(*saturn)->setRotationModel(tavril::makeCounted<tavril::FixedRotationModel>(poleOnX));
     return saturn;
@@ -56,8 +56,8 @@ struct GeometryCase {
 TEST(BodyObject, DistanceSpeedAndAltitudeBetweenBodies)
 {
     const CountedPtr<tavril::Body> saturn = tiltedSaturn();
-    const auto mesh = testsupport::makeFixedBody(
-        "Probe", Eigen::Vector3d::Zero(), tavril::makeCounted<tavril::MeshGeometry>());
+    const auto mesh
+        = testsupport::makeFixedBody("Probe", Eigen::Vector3d::Zero(), tavril::makeCounted<tavril::MeshGeometry>());
     const GeometryCase cases[] = {
         { "fixed bodies a lunar distance apart", testsupport::makeFixedEntity("Moon", { 0.0, 384400.0, 0.0 }),
             testsupport::makeFixedEntity("Earth", Eigen::Vector3d::Zero()), 0.0, 384400.0, 0.0, 0.0 },
@@ -74,8 +74,8 @@ TEST(BodyObject, DistanceSpeedAndAltitudeBetweenBodies)
             0.0, 70000.0, 0.0, 70000.0 - 60268.0 },
         { "over the pole of a turned globe", testsupport::makeFixedEntity("Probe", { 70000.0, 0.0, 0.0 }), saturn, 0.0,
             70000.0, 0.0, 70000.0 - 54364.0 },
-        { "a mesh has no surface to measure", testsupport::makeFixedEntity("Probe", { 70000.0, 0.0, 0.0 }), mesh,
-            0.0, 70000.0, 0.0, 0.0 },
+        { "a mesh has no surface to measure", testsupport::makeFixedEntity("Probe", { 70000.0, 0.0, 0.0 }), mesh, 0.0,
+            70000.0, 0.0, 0.0 },
     };
     for (const GeometryCase& c : cases) {
         SCOPED_TRACE(c.name);

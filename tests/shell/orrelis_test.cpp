@@ -18,6 +18,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QQmlEngine>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -235,6 +240,14 @@ TEST(OrrelisProgram, StartsOnItsDataDirectoryAndShowsTheSunFromTheEarthSide)
             EXPECT_EQ(names->labels()[0].text, " First");
 
             UniverseView* view = window.view();
+            // The panels' engine loads only the program's own files.
+            QNetworkReply* reply = view->engine()->networkAccessManager()->get(
+                QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:9/picture.png"))));
+            QSignalSpy finished(reply, &QNetworkReply::finished);
+            EXPECT_TRUE(finished.wait(5000));
+            EXPECT_EQ(reply->error(), QNetworkReply::ContentAccessDenied);
+            delete reply;
+
             const QImage frame = view->grabFrame();
             frame.save(QStringLiteral(ORRELIS_SCREENSHOT_DIR "/orrelis_start.png"));
             ASSERT_FALSE(frame.isNull());

@@ -80,12 +80,6 @@ TEST_F(UniverseViewSelection, HandlesOnTheSelectionAndTheCentreAreNeverNull)
     ASSERT_NE(qobject_cast<VisualizerObject*>(visualizer.get()), nullptr);
     EXPECT_EQ(qobject_cast<VisualizerObject*>(visualizer.get())->visualizer(), nullptr);
     EXPECT_TRUE(m_view->getSelectedVisualizerName().isEmpty());
-
-    BodyObject empty;
-    QObject notABody;
-    EXPECT_EQ(UniverseView::bodyOf(&empty), nullptr);
-    EXPECT_EQ(UniverseView::bodyOf(&notABody), nullptr);
-    EXPECT_EQ(UniverseView::bodyOf(nullptr), nullptr);
 }
 
 TEST_F(UniverseViewSelection, BodyQueriesReadClassGeometryAndInformation)

@@ -1,0 +1,57 @@
+#include "app/shell/qml_universe_view_wrapper.h"
+
+#include "app/shell/body_object.h"
+#include "app/shell/vector_visualizer_object.h"
+#include "tests/view/catalog_view_fixture.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class QmlUniverseViewWrapperTest : public ::testing::Test, protected CatalogViewFixture {
+protected:
+    void SetUp() override { openScene(); }
+    void TearDown() override { closeScene(); }
+};
+
+} // namespace
+
+// The panels hear the view's own signals through the bridge, with the same arguments.
+TEST_F(QmlUniverseViewWrapperTest, RelaysTheViewsSignals)
+{
+    // The program's QML type registration names these; the spies need them too.
+    qRegisterMetaType<BodyObject*>();
+    qRegisterMetaType<VectorVisualizerObject*>();
+    UniverseView& view = makeView();
+    QMLUniverseViewWrapper bridge(&view, m_settings.get());
+    QSignalSpy contextMenu(&bridge, &QMLUniverseViewWrapper::contextMenuTriggered);
+    QSignalSpy vectorMenu(&bridge, &QMLUniverseViewWrapper::vectorMenuTriggered);
+    QSignalSpy time(&bridge, &QMLUniverseViewWrapper::simulationDateTimeChanged);
+    QSignalSpy recording(&bridge, &QMLUniverseViewWrapper::recordingVideoChanged);
+    QSignalSpy ambient(&bridge, &QMLUniverseViewWrapper::ambientLightChanged);
+
+    BodyObject body;
+    VectorVisualizerObject arrow;
+    emit view.contextMenuTriggered(3, 4, &body);
+    emit view.vectorMenuTriggered(5, 6, &arrow, QStringLiteral("Sun direction"));
+    emit view.recordingVideoChanged();
+    view.setSimulationTime(86400.0);
+    m_settings->setAmbientLightMagnitude(0.5);
+
+    ASSERT_EQ(contextMenu.count(), 1);
+    EXPECT_EQ(contextMenu[0][0].toInt(), 3);
+    EXPECT_EQ(contextMenu[0][1].toInt(), 4);
+    EXPECT_EQ(contextMenu[0][2].value<BodyObject*>(), &body);
+    ASSERT_EQ(vectorMenu.count(), 1);
+    EXPECT_EQ(vectorMenu[0][2].value<VectorVisualizerObject*>(), &arrow);
+    EXPECT_EQ(vectorMenu[0][3].toString(), QStringLiteral("Sun direction"));
+    EXPECT_EQ(recording.count(), 1);
+    ASSERT_EQ(time.count(), 1);
+    EXPECT_EQ(time[0][0].toDouble(), 86400.0);
+    ASSERT_EQ(ambient.count(), 1);
+    EXPECT_EQ(ambient[0][0].toDouble(), 0.5);
+    EXPECT_FALSE(bridge.recordingVideo());
+    EXPECT_EQ(bridge.recordedVideoLength(), 0.0);
+}
