@@ -234,13 +234,23 @@ TEST_F(PanelDocument, ClicksOnAPanelAreNotPickedThoseOnTheEmptyPageAre)
         QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centre);
         EXPECT_NE(window.settings()->milkyWayVisibility(), milkyWay);
         EXPECT_EQ(view->selectedEntity(), earth);
+        // Nor does one on its empty ground, below the controls, with either button.
+        const QPointF groundInPanel(settings->width() / 2.0, settings->height() - 20.0);
+        settings->setPosition(QPointF(centre) - groundInPanel);
+        QSignalSpy menuRequests(view, &UniverseView::contextMenuTriggered);
+        for (const Qt::MouseButton button : { Qt::LeftButton, Qt::RightButton }) {
+            QTest::mouseClick(view, button, Qt::NoModifier, centre);
+        }
+        EXPECT_EQ(view->selectedEntity(), earth);
+        EXPECT_EQ(menuRequests.count(), 0);
 
-        // Closed, the page is empty there: the click picks the Sun.
+        // Closed, the panel lets clicks through to the empty page: the click picks the Sun.
         setActivePanel(view, "");
-        settings->setPosition(QPointF(32.0, 100.0));
         QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centre);
         ASSERT_TRUE(view->selectedEntity());
         EXPECT_EQ(view->selectedEntity()->name(), "Sun");
+        QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, centre);
+        EXPECT_EQ(menuRequests.count(), 1);
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(panelWarnings, 0);
