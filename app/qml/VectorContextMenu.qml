@@ -31,6 +31,8 @@ Item {
         targetVisualizerName = universeView.getSelectedVisualizerName()
         rebuildEntries()
         height = entries.count * rowHeight + 55
+        // The rows exist before the pointer looks for one.
+        entryList.forceLayout()
     }
 
     function hide() {
@@ -166,6 +168,7 @@ Item {
             objectName: "pointerArea"
             anchors.fill: parent
             hoverEnabled: true
+            onEntered: entryList.currentIndex = entryList.indexAt(mouseX, mouseY - 40)
             onPositionChanged: entryList.currentIndex = entryList.indexAt(mouse.x, mouse.y - 40)
             onClicked: {
                 var index = entryList.indexAt(mouse.x, mouse.y - 40)

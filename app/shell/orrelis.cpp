@@ -45,6 +45,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeySequence>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
@@ -173,6 +174,7 @@ Orrelis::Orrelis(const QString& programDirectory)
 
     setCentralWidget(QWidget::createWindowContainer(m_view));
     setWindowTitle(tr("Orrelis"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/orrel_icon.png")));
 
     // Parented to the window (the menus do not own their actions).
     m_fullScreenAction = new QAction(tr("Full Screen"), this);

@@ -389,10 +389,13 @@ TEST_F(OrrelisCommands, AboutBoxHasTheVersionLinesAndOneDefaultCloseButton)
             EXPECT_EQ(box->buttons().size(), 1);
             EXPECT_TRUE(box->button(QMessageBox::Close));
             EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Close));
+            EXPECT_EQ(box->iconPixmap().size(), QSize(256, 256));
             return int(QMessageBox::Close);
         };
         window.about();
         EXPECT_EQ(shown, 1);
+        // The program's mark is the window's icon too.
+        EXPECT_EQ(window.windowIcon().pixmap(256).size(), QSize(256, 256));
     });
     EXPECT_EQ(status, 0);
 }

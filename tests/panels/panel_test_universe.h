@@ -1,0 +1,53 @@
+#pragma once
+
+#include "tavril/scene/body.h"
+#include "tavril/scene/counted_ptr.h"
+
+class SpiceSensor;
+class UniverseCatalog;
+class UniverseView;
+
+namespace testsupport {
+
+// A small solar system for the panels' tests, registered in an object
+// catalog and admitted to the view's universe (in place of bodies of the
+// same names):
+// - "Sun", "Earth" and "Mars": globes (ellipsoids) at rest; Earth turns.
+// - "Probe": a spacecraft with a mesh, 7000 km from Earth's centre, with a
+//   radiation table (kRadiationTimes) and two sensors, "Probe Camera"
+//   (shown at all times) and "Probe Spectrometer" (only during observations,
+//   of which it has none).
+// - "Relay": a spacecraft with a mesh, 1234.5 km beyond Probe at t = 0 and
+//   moving away from it at 1 km/s.
+// - "Camera Map": an observation of Probe Camera coloured by a resolution
+//   scheme, with no resolution data.
+// - "Mars <Trojan> & Co" and "Mariner 1" to "Mariner 5": points whose names
+//   begin like Mars'.
+// Every arc spans testsupport::kArcBeginning .. + kArcDuration (±30 years).
+struct PanelTestUniverse {
+    tavril::CountedPtr<tavril::Body> sun;
+    tavril::CountedPtr<tavril::Body> earth;
+    tavril::CountedPtr<tavril::Body> mars;
+    tavril::CountedPtr<tavril::Body> probe;
+    tavril::CountedPtr<tavril::Body> relay;
+    tavril::CountedPtr<tavril::Body> camera;
+    tavril::CountedPtr<tavril::Body> spectrometer;
+    tavril::CountedPtr<tavril::Body> cameraMap;
+
+    SpiceSensor* cameraSensor() const;
+    SpiceSensor* spectrometerSensor() const;
+};
+
+// Probe's radiation samples: at these TDB seconds the dose rates are
+// kInstantRadiation (rad/s) and the doses kTotalRadiation (rad).
+constexpr double kRadiationTimes[] = { 1000.0, 2000.0, 3000.0, 4000.0 };
+constexpr double kInstantRadiation[] = { 0.0, 0.125, 0.25, 1.0 };
+constexpr double kTotalRadiation[] = { 0.0, 1.5e6, 2.0e6, 3.0e6 };
+// Where the colours of Probe's radiation scheme begin (rad).
+constexpr double kRadiationSchemeStarts[] = { 0.0, 1000.0, 100000.0 };
+// Where the colours of Camera Map's resolution scheme begin (m).
+constexpr double kResolutionSchemeStarts[] = { 0.0, 1500.0, 12345.6, 250000.0 };
+
+PanelTestUniverse buildPanelTestUniverse(UniverseCatalog& catalog, UniverseView& view);
+
+} // namespace testsupport

@@ -1,0 +1,164 @@
+import QtQuick 2.3
+import QtTest 1.2
+
+Item {
+    id: page
+    width: 800
+    height: 700
+
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+    }
+
+    SignalSpy { id: infoSpy; signalName: "showInfo" }
+    SignalSpy { id: legendSpy; signalName: "showResLegend" }
+
+    TestCase {
+        name: "FindObjectPanel"
+        when: windowShown
+
+        property var panel: null
+        property var input: null
+        property var information: null
+        property var buttons: null
+
+        function init() {
+            panelScene.reset()
+            panel = createTemporaryObject(Qt.createComponent("qrc:/FindObjectPanel.qml"), page, { "x": 32, "y": 100 })
+            verify(panel !== null)
+            input = findChild(panel, "findObjectTextInput")
+            information = findChild(panel, "information")
+            buttons = findChild(panel, "buttons")
+            infoSpy.target = panel
+            infoSpy.clear()
+            legendSpy.target = panel
+            legendSpy.clear()
+        }
+
+        function type(text) {
+            panel.searchText = text
+        }
+
+        function test_lookUp_data() {
+            return [
+                { tag: "a body, any case", text: "mars", shown: true,
+                  info: "<b>Mars</b><br>The fourth planet, <i>red</i> with iron oxide." },
+                { tag: "a name holding markup", text: "mars <trojan> & co", shown: true,
+                  info: "<b>Mars &lt;Trojan&gt; &amp; Co</b><br>Shares Mars' orbit." },
+                { tag: "the beginning of seven names", text: "mar", shown: false,
+                  info: "Mariner 1, Mariner 2, Mariner 3, Mariner 4, Mariner 5, Mars" },
+                { tag: "completion holding markup", text: "mars ", shown: false,
+                  info: "Mars &lt;Trojan&gt; &amp; Co" },
+                { tag: "no name", text: "xyz", shown: false, info: "" },
+                { tag: "empty", text: "", shown: false, info: "" }
+            ]
+        }
+
+        function test_lookUp(data) {
+            // From a found body, so that every case changes the buttons.
+            type("Earth")
+            compare(buttons.opacity, 1)
+            type(data.text)
+            compare(information.text, data.info)
+            compare(buttons.opacity, data.shown ? 1 : 0)
+        }
+
+        function test_buttonsByKind_data() {
+            return [
+                { tag: "planet", text: "Mars", resMap: false, boresight: false },
+                { tag: "observation", text: "Camera Map", resMap: true, boresight: false },
+                { tag: "sensor", text: "probe camera", resMap: false, boresight: true },
+                { tag: "no body", text: "Mar", resMap: false, boresight: false }
+            ]
+        }
+
+        function test_buttonsByKind(data) {
+            type(data.text)
+            compare(findChild(panel, "resMapButton").visible, data.resMap)
+            compare(findChild(panel, "boresightButton").visible, data.boresight)
+        }
+
+        function test_showTakesTheSelection() {
+            universeView.setSelectedBody(universeCatalog.lookupBody("Earth"))
+            panel.show()
+            compare(panel.state, "visible")
+            verify(panel.enabled)
+            compare(input.text, "Earth")
+            compare(input.selectedText, "Earth")
+            verify(input.activeFocus)
+            compare(buttons.opacity, 1)
+            type("mars")
+            tryCompare(panel, "opacity", 1)
+            grabImage(panel).save(panelScene.screenshotPath("find-object"))
+        }
+
+        function test_keys() {
+            universeView.setSelectedBody(universeCatalog.lookupBody("Earth"))
+            panel.show()
+            type("mars")
+            keyClick(Qt.Key_Return)
+            compare(universeView.getSelectedBody().name, "Mars")
+            verify(panelScene.cameraActionRunning())
+            compare(panel.state, "")
+            verify(!input.activeFocus)
+
+            panelScene.reset()
+            universeView.setSelectedBody(universeCatalog.lookupBody("Earth"))
+            panel.show()
+            type("nosuch")
+            keyClick(Qt.Key_Return)
+            compare(universeView.getSelectedBody().name, "")
+            compare(panel.state, "")
+
+            universeView.setSelectedBody(universeCatalog.lookupBody("Earth"))
+            panel.show()
+            type("mars")
+            keyClick(Qt.Key_Escape)
+            compare(panel.state, "")
+            compare(universeView.getSelectedBody().name, "Earth")
+            // The text stays while the panel is hidden.
+            compare(panel.searchText, "mars")
+        }
+
+        function test_buttons() {
+            panel.show()
+            type("mars")
+            mouseClick(findChild(panel, "selectButton"))
+            compare(universeView.getSelectedBody().name, "Mars")
+            verify(!panelScene.cameraActionRunning())
+
+            universeView.setSelectedBody(null)
+            mouseClick(findChild(panel, "pointAtButton"))
+            compare(universeView.getSelectedBody().name, "Mars")
+            verify(panelScene.cameraActionRunning())
+
+            panelScene.reset()
+            type("mars")
+            mouseClick(findChild(panel, "goToButton"))
+            compare(universeView.getSelectedBody().name, "Mars")
+            verify(panelScene.cameraActionRunning())
+
+            mouseClick(findChild(panel, "showHideButton"))
+            verify(!panelScene.bodyVisible("Mars"))
+            mouseClick(findChild(panel, "showHideButton"))
+            verify(panelScene.bodyVisible("Mars"))
+
+            type("Earth")
+            mouseClick(findChild(panel, "descriptionButton"))
+            compare(universeView.getSelectedBody().name, "Earth")
+            compare(infoSpy.count, 1)
+
+            type("camera map")
+            mouseClick(findChild(panel, "resMapButton"))
+            compare(legendSpy.count, 1)
+            compare(legendSpy.signalArguments[0][0].name, "Camera Map")
+
+            type("Probe Camera")
+            var tags = panelScene.visualizerTags("Probe Camera").length
+            mouseClick(findChild(panel, "boresightButton"))
+            compare(universeView.getSelectedBody().name, "Probe Camera")
+            verify(panelScene.visualizerTags("Probe Camera").length > tags)
+        }
+    }
+}
