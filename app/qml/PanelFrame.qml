@@ -31,6 +31,13 @@ Item {
     }
 
     PanelRectangle {
+        // Takes the clicks on the panel that none of its controls takes, so
+        // that they do not reach the view below; a closed panel lets them through.
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
+            enabled: frame.state === "visible"
+        }
     }
 
     PanelText {

@@ -1,5 +1,430 @@
-import QtQuick 2.12
+import QtQuick 2.3
 
-// The panels' root: transparent, so the scene shows through everywhere.
+// The panels over the 3-D view: the tool bar, the five left-hand panels of
+// which at most one is active, the read-outs and menus opened from the scene,
+// and the introduction shown at start. The view sizes this item to itself
+// and hands it only the input the panels take; the page area below all
+// panels tells the view which clicks and moves nobody took.
 Item {
+    id: main
+    objectName: "main"
+    width: 1680
+    height: 1050
+
+    // The top of the tool bar and of the left-hand panels.
+    property int panelY: 100
+
+    function showFindObject() {
+        setActivePanel("findObjectPanel");
+    }
+
+    // Makes one of the left-hand panels the only one shown and taking input,
+    // or none for any other name; the gallery is shown for "gallery" only.
+    function setActivePanel(name) {
+        var panels = [
+            { name: "findObjectPanel", panel: findObjectPanel },
+            { name: "infoPanel", panel: infoPanel },
+            { name: "settingsPanel", panel: settingsPanel },
+            { name: "helpPanel", panel: helpPanel },
+            { name: "timePanel", panel: timePanel }
+        ];
+        for (var i = 0; i < panels.length; ++i) {
+            var panel = panels[i].panel;
+            if (panels[i].name === name) {
+                if (panel === findObjectPanel)
+                    findObjectPanel.searchText = "";
+                panel.show();
+                panel.enabled = true;
+            } else {
+                panel.hide();
+                panel.enabled = false;
+            }
+        }
+        universeView.galleryVisible = name === "gallery";
+    }
+
+    // Places an opened menu at the pointer, or left of it and up against the
+    // page's bottom where it would run off the page; the menu has already
+    // taken the height of its new entries.
+    function placeMenu(menu, x, y) {
+        menu.x = x + menu.width > main.width ? x - menu.width : x;
+        menu.y = Math.max(0, y + menu.height > main.height ? main.height - menu.height : y);
+    }
+
+    function showInfoPage(suffix) {
+        var body = universeView.getSelectedBody();
+        if (body !== null)
+            infoPanel.navigateTo("help:" + body.name + suffix);
+        setActivePanel("infoPanel");
+    }
+
+    // One button of the bar: an icon and what a click on it does.
+    component ToolButton: Image {
+        signal activated()
+        width: 32
+        height: 32
+        smooth: true
+
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.CrossCursor
+            onClicked: parent.activated()
+        }
+    }
+
+    MouseArea {
+        id: pageArea
+        objectName: "pageArea"
+        anchors.fill: parent
+        cursorShape: Qt.CrossCursor
+        hoverEnabled: true
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onClicked: {
+            timePanel.unfocus();
+            universeView.setMouseClickEventProcessed(false);
+        }
+        onPositionChanged: universeView.setMouseMoveEventProcessed(false)
+    }
+
+    TimePanel {
+        id: timePanel
+        objectName: "timePanel"
+        x: 32
+        y: main.panelY
+        opacity: 0
+        textColor: "white"
+        enabled: false
+    }
+
+    SettingsPanel {
+        id: settingsPanel
+        objectName: "settingsPanel"
+        x: 32
+        y: main.panelY
+        opacity: 0
+        textColor: "white"
+        enabled: false
+    }
+
+    HelpBrowser {
+        id: helpPanel
+        objectName: "helpPanel"
+        width: 400
+        x: 32
+        y: main.panelY
+        opacity: 0
+        textColor: "white"
+        homeLink: "help:help"
+        enabled: false
+    }
+
+    HelpBrowser {
+        id: infoPanel
+        objectName: "infoPanel"
+        width: 400
+        x: 32
+        y: main.panelY
+        opacity: 0
+        textColor: "white"
+        homeLink: "help:solarsysguide"
+        enabled: false
+    }
+
+    FindObjectPanel {
+        id: findObjectPanel
+        objectName: "searchBox"
+        width: 350
+        height: 300
+        x: 32
+        y: main.panelY
+        opacity: 0
+        enabled: false
+        onShowInfo: main.showInfoPage("")
+        onShowResLegend: {
+            if (universeView.getSelectedBody().name !== "")
+                resolutionLegend.show(observation, "ResolutionScheme");
+        }
+    }
+
+    DistancePanel {
+        id: distancePanel
+        objectName: "distancePanel"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 30
+        opacity: 0
+        enabled: false
+    }
+
+    AnglePanel {
+        id: anglePanel
+        objectName: "anglePanel"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 30
+        opacity: 0
+        enabled: false
+    }
+
+    VerticalLegend {
+        id: resolutionLegend
+        objectName: "resolutionLegend"
+        anchors.right: parent.right
+        anchors.rightMargin: 30
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 30
+        opacity: 0
+        enabled: false
+    }
+
+    EquipmentList {
+        id: sensorList
+        objectName: "sensorList"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 30
+        opacity: 0
+        enabled: false
+        visible: false
+    }
+
+    GeigerCounter {
+        id: geigerCounter
+        objectName: "geigerCounter"
+        anchors.right: parent.right
+        anchors.rightMargin: 30
+        anchors.top: parent.top
+        anchors.topMargin: 100
+        opacity: 0
+        enabled: false
+    }
+
+    Item {
+        id: spiceIntro
+        objectName: "intro"
+        anchors.centerIn: parent
+        width: productName.width
+        height: editionLine.height + productName.height - 25
+        opacity: 0
+
+        function show() {
+            state = "visible";
+        }
+
+        function hide() {
+            state = "";
+        }
+
+        states: State {
+            name: "visible"
+            PropertyChanges { target: spiceIntro; opacity: 1 }
+        }
+
+        transitions: Transition {
+            NumberAnimation { property: "opacity"; duration: 1200 }
+        }
+
+        Text {
+            id: editionLine
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Solar System and Mission Viewer"
+            textFormat: Text.PlainText
+            font.family: "Arial Narrow"
+            font.pixelSize: 24
+            font.bold: true
+            color: "white"
+            style: Text.Outline
+            styleColor: "black"
+            opacity: 0.8
+        }
+
+        Text {
+            id: productName
+            anchors.top: editionLine.bottom
+            anchors.topMargin: -25
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Orrelis"
+            textFormat: Text.PlainText
+            font.family: "Arial Narrow"
+            font.pixelSize: 60
+            color: "#72c0ff"
+            style: Text.Outline
+            styleColor: "black"
+            opacity: 0.8
+        }
+
+        Timer {
+            id: introTimer
+            interval: 2500
+            onTriggered: spiceIntro.hide()
+        }
+
+        Component.onCompleted: introTimer.start()
+    }
+
+    Column {
+        id: toolBar
+        objectName: "toolBar"
+        x: 0
+        y: main.panelY
+        spacing: 10
+        opacity: 0
+        state: (pageArea.mouseX < 32 || !orrelApp.autoHideToolBar) && !orrelApp.hideToolBar ? "visible" : ""
+
+        states: State {
+            name: "visible"
+            PropertyChanges { target: toolBar; opacity: 1 }
+        }
+
+        transitions: Transition {
+            NumberAnimation { property: "opacity" }
+        }
+
+        ToolButton {
+            objectName: "galleryButton"
+            source: "qrc:/icons/gallery.png"
+            onActivated: {
+                universeView.toggleGallery();
+                main.setActivePanel("gallery");
+            }
+        }
+
+        ToolButton {
+            objectName: "searchButton"
+            source: "qrc:/icons/search.png"
+            onActivated: main.setActivePanel("findObjectPanel")
+        }
+
+        ToolButton {
+            objectName: "timeButton"
+            source: "qrc:/icons/clock.png"
+            onActivated: main.setActivePanel("timePanel")
+        }
+
+        ToolButton {
+            objectName: "settingsButton"
+            source: "qrc:/icons/config.png"
+            onActivated: main.setActivePanel("settingsPanel")
+        }
+
+        ToolButton {
+            objectName: "helpButton"
+            source: "qrc:/icons/help.png"
+            onActivated: {
+                helpPanel.text = helpCatalog.getHelpText("help");
+                main.setActivePanel("helpPanel");
+            }
+        }
+
+        Image {
+            width: 32
+            height: 8
+            opacity: 0.5
+            smooth: true
+            source: "qrc:/icons/separator.png"
+        }
+
+        ToolButton {
+            objectName: "homeButton"
+            source: "qrc:/icons/solarsys.png"
+            onActivated: {
+                universeView.gotoHome();
+                main.setActivePanel("");
+            }
+        }
+    }
+
+    Image {
+        id: quitButton
+        objectName: "quitButton"
+        anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        width: 32
+        height: 32
+        smooth: true
+        source: "qrc:/icons/power.png"
+        opacity: toolBar.opacity
+
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.CrossCursor
+            onClicked: Qt.quit()
+        }
+    }
+
+    ContextMenu {
+        id: contextMenu
+        opacity: 0
+        enabled: false
+        onShowInfo: main.showInfoPage("")
+        onShowProperties: main.showInfoPage("?data")
+        onShowDistancePanel: {
+            distancePanel.show(target, center, showAltitude);
+            distancePanel.opacity = 1;
+            distancePanel.enabled = true;
+        }
+        onShowExposure: {
+            geigerCounter.show(body);
+            geigerCounter.opacity = 1;
+            geigerCounter.enabled = true;
+        }
+        onShowSensors: {
+            sensorList.show(body);
+            sensorList.opacity = 1;
+            sensorList.visible = true;
+            sensorList.enabled = true;
+        }
+    }
+
+    VectorContextMenu {
+        id: vectorMenu
+        objectName: "vectorMenu"
+        opacity: 0
+        enabled: false
+        onShowAngle: {
+            anglePanel.enabled = true;
+            anglePanel.show(parent_body, source, source_name, target, target_name);
+        }
+    }
+
+    Connections {
+        target: universeView
+        function onContextMenuTriggered(x, y, body) {
+            if (vectorMenu.state === "visible") {
+                vectorMenu.enabled = false;
+                vectorMenu.hide();
+            }
+            contextMenu.enabled = true;
+            contextMenu.show(x, y, body);
+            main.placeMenu(contextMenu, x, y);
+        }
+        function onVectorMenuTriggered(x, y, visualizer, name) {
+            if (contextMenu.state === "visible") {
+                contextMenu.enabled = false;
+                contextMenu.hide();
+            }
+            vectorMenu.enabled = true;
+            vectorMenu.show(x, y, visualizer, name);
+            main.placeMenu(vectorMenu, x, y);
+        }
+    }
+
+    Connections {
+        target: orrelApp
+        function onAnnouncementReceived(text) {
+            infoPanel.show();
+            infoPanel.navigateTo("help:announcement");
+        }
+    }
+
+    Component.onCompleted: {
+        spiceIntro.show();
+        helpPanel.setHome();
+        infoPanel.setHome();
+        // Absent on a first run; the settings file may hold the word.
+        var previouslyRun = orrelApp.getSetting("previouslyRun");
+        if (previouslyRun === undefined || String(previouslyRun) === "false") {
+            helpPanel.navigateTo("help:intro");
+            setActivePanel("helpPanel");
+        }
+    }
 }

@@ -68,11 +68,17 @@ public:
     QColor color(const QColor&, QWidget*, const QString&) override { return QColor(); }
 };
 
+// With its folders (the add-on catalogs lie in "addons").
 bool copyDirectory(const QString& from, const QString& to)
 {
     QDir().mkpath(to);
     for (const QString& name : QDir(from).entryList(QDir::Files)) {
         if (!QFile::copy(QDir(from).filePath(name), QDir(to).filePath(name))) {
+            return false;
+        }
+    }
+    for (const QString& name : QDir(from).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!copyDirectory(QDir(from).filePath(name), QDir(to).filePath(name))) {
             return false;
         }
     }

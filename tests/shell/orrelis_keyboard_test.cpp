@@ -10,9 +10,7 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QQuickItem>
 #include <QTest>
 
@@ -20,8 +18,11 @@
 
 #include <functional>
 
+using programrun::pressKeys;
 using programrun::RecordingPrompts;
 using programrun::runProgram;
+using programrun::runXdotool;
+using programrun::waitUntil;
 using testsupport::ScratchDirectory;
 
 // Keys reach the program through the X server, whose keyboard focus is one
@@ -38,38 +39,6 @@ protected:
     RecordingPrompts m_prompts;
     QString m_programDirectory;
 };
-
-// Presses a key combination on the X server (XTest), as the keyboard does:
-// the server's layout maps it and Qt's keyboard mapping reads it.
-void runXdotool(const QStringList& arguments)
-{
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), arguments);
-    ASSERT_TRUE(xdotool.waitForFinished(10000)) << arguments.join(' ').toStdString();
-    ASSERT_EQ(xdotool.exitCode(), 0) << arguments.join(' ').toStdString() << ": "
-                                     << xdotool.readAllStandardError().toStdString();
-}
-
-void pressKeys(const char* keys)
-{
-    runXdotool({ QStringLiteral("key"), QLatin1String(keys) });
-}
-
-// Lets the events of the presses arrive until the condition holds (at most 5 s).
-bool waitUntil(const std::function<bool()>& condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 5000) {
-            return false;
-        }
-        QTest::qWait(20);
-    }
-    // Anything else the presses would do arrives meanwhile.
-    QTest::qWait(100);
-    return true;
-}
 
 TEST_F(OrrelisKeyboard, ShortcutsLeaveTextEditingToAFocusedField)
 {

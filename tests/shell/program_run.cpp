@@ -11,8 +11,10 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -179,6 +181,34 @@ int kernelUses(const QString& kernelSuffix)
         }
     }
     return uses;
+}
+
+void runXdotool(const QStringList& arguments)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), arguments);
+    ASSERT_TRUE(xdotool.waitForFinished(10000)) << arguments.join(' ').toStdString();
+    ASSERT_EQ(xdotool.exitCode(), 0) << arguments.join(' ').toStdString() << ": "
+                                     << xdotool.readAllStandardError().toStdString();
+}
+
+void pressKeys(const char* keys)
+{
+    runXdotool({ QStringLiteral("key"), QLatin1String(keys) });
+}
+
+bool waitUntil(const std::function<bool()>& condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > 5000) {
+            return false;
+        }
+        QTest::qWait(20);
+    }
+    QTest::qWait(100);
+    return true;
 }
 
 } // namespace programrun

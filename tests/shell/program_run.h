@@ -79,6 +79,16 @@ void writeSettingsFile(const QByteArray& text);
 QString makeSunEarthProgram(testsupport::ScratchDirectory& scratch);
 
 QStringList fileNames(const QList<LoadedCatalog*>& records);
+
+// Input through the X server (XTest), as the keyboard and the mouse give it:
+// the server's layout maps keys and its one keyboard focus decides who gets
+// them, so the tests that use it run alone.
+void runXdotool(const QStringList& arguments);
+// A key combination in xdotool's names ("ctrl+bracketleft", "Left").
+void pressKeys(const char* keys);
+// Lets events arrive until the condition holds (at most 5 s), then 100 ms
+// more for anything else they would do.
+bool waitUntil(const std::function<bool()>& condition);
 // Uses of the kernels whose names end with the suffix.
 int kernelUses(const QString& kernelSuffix);
 

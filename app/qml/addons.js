@@ -1,0 +1,33 @@
+.pragma library
+
+// The add-on catalogs the settings panel offers, in the order it lists
+// them; each source is relative to the data directory. Only catalogs the
+// data directory holds are listed: a toggle for a missing one could only
+// report that the file cannot be read.
+var InstalledAddons = [
+    {
+        name: "ISS and Hubble",
+        description: "View the International Space Station and the Hubble Space Telescope",
+        source: "earthorbiting.json"
+    },
+    {
+        name: "Science Satellites",
+        description: "The Jason 1 oceanography satellite and the SORCE solar monitoring satellite",
+        source: "addons/sciencesat.json"
+    },
+    {
+        name: "First Asteroids",
+        description: "The first 5,000 asteroids discovered",
+        source: "addons/asteroids.json"
+    },
+    {
+        name: "Hilda Asteroids",
+        description: "A family of asteroids in a 3:2 orbital resonance with Jupiter. These asteroids maintain a curious triangular formation as they orbit the Sun.",
+        source: "addons/hildas.json"
+    },
+    {
+        name: "GPS Satellites",
+        description: "Constellation of 32 satellites that comprise the Global Positioning system.",
+        source: "addons/gps.json"
+    }
+];

@@ -1,0 +1,96 @@
+import QtQuick 2.3
+import QtTest 1.1
+import "qrc:/"
+
+// The add-on list: its rows, word for word, and the switches that load and
+// unload the catalogs (stand-ins in the test data directory).
+Item {
+    id: page
+    width: 320
+    height: 520
+
+    Component {
+        id: managerComponent
+        AddonManager { }
+    }
+
+    TestCase {
+        name: "AddonManager"
+        when: windowShown
+
+        readonly property var expectedRows: [
+            { source: "earthorbiting.json", body: "Orbiter Stand-in",
+              text: "<b>ISS and Hubble</b><br>View the International Space Station and the Hubble Space Telescope" },
+            { source: "addons/sciencesat.json", body: "Science Stand-in",
+              text: "<b>Science Satellites</b><br>The Jason 1 oceanography satellite and the SORCE solar monitoring satellite" },
+            { source: "addons/asteroids.json", body: "Asteroid Stand-in",
+              text: "<b>First Asteroids</b><br>The first 5,000 asteroids discovered" },
+            { source: "addons/hildas.json", body: "Hilda Stand-in",
+              text: "<b>Hilda Asteroids</b><br>A family of asteroids in a 3:2 orbital resonance with Jupiter. These asteroids maintain a curious triangular formation as they orbit the Sun." },
+            { source: "addons/gps.json", body: "Navigation Stand-in",
+              text: "<b>GPS Satellites</b><br>Constellation of 32 satellites that comprise the Global Positioning system." }
+        ]
+
+        // The rows in the order they are laid out, top to bottom.
+        function rowsOf(manager) {
+            var column = findChild(manager, "addonRows");
+            var rows = [];
+            for (var i = 0; i < column.children.length; ++i) {
+                if (column.children[i].objectName.indexOf("addon:") === 0)
+                    rows.push(column.children[i]);
+            }
+            rows.sort(function(a, b) { return a.y - b.y; });
+            return rows;
+        }
+
+        function test_rowsInOrderWordForWord() {
+            var manager = createTemporaryObject(managerComponent, page);
+            var rows = rowsOf(manager);
+            compare(rows.length, expectedRows.length);
+            for (var i = 0; i < rows.length; ++i) {
+                compare(rows[i].objectName, "addon:" + expectedRows[i].source);
+                compare(findChild(rows[i], "addonText").text, expectedRows[i].text);
+                compare(findChild(rows[i], "addonToggle").text, "Off");
+                if (i > 0)
+                    compare(rows[i].y - rows[i - 1].y - rows[i - 1].height, 10);
+            }
+        }
+
+        function test_togglesLoadAndUnloadTheirCatalog() {
+            var manager = createTemporaryObject(managerComponent, page);
+            var rows = rowsOf(manager);
+            for (var i = 0; i < rows.length; ++i) {
+                var toggle = findChild(rows[i], "addonToggle");
+                var body = expectedRows[i].body;
+                compare(testData.useCount(body), -1, body + " before");
+                // The pane scrolls the lower rows out of sight; the switch is what a click drives.
+                toggle.enabled = true;
+                toggle.toggled(true);
+                verify(testData.useCount(body) > 0, body + " loaded");
+                compare(universeCatalog.lookupBody(body).name, body);
+            }
+            // The next start of the program shows every switch off, whatever is loaded.
+            var next = createTemporaryObject(managerComponent, page);
+            var nextRows = rowsOf(next);
+            for (i = 0; i < nextRows.length; ++i)
+                verify(!findChild(nextRows[i], "addonToggle").enabled);
+            for (i = 0; i < rows.length; ++i) {
+                toggle = findChild(rows[i], "addonToggle");
+                toggle.enabled = false;
+                toggle.toggled(false);
+                compare(testData.useCount(expectedRows[i].body), -1, expectedRows[i].body + " unloaded");
+            }
+        }
+
+        function test_clickOnTheFirstToggle() {
+            var manager = createTemporaryObject(managerComponent, page);
+            var toggle = findChild(rowsOf(manager)[0], "addonToggle");
+            mouseClick(toggle);
+            compare(toggle.text, "On");
+            verify(testData.useCount("Orbiter Stand-in") > 0);
+            mouseClick(toggle);
+            compare(toggle.text, "Off");
+            compare(testData.useCount("Orbiter Stand-in"), -1);
+        }
+    }
+}

@@ -1,0 +1,285 @@
+#include "app/shell/help_catalog.h"
+#include "app/shell/orrelis.h"
+#include "app/view/universe_view.h"
+#include "tavril/scene/entity.h"
+#include "tavril/scene/observer.h"
+#include "tests/shell/program_run.h"
+#include "tests/support/scratch_directory.h"
+
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using programrun::pressKeys;
+using programrun::RecordingPrompts;
+using programrun::runProgram;
+using programrun::runXdotool;
+using programrun::waitUntil;
+using testsupport::ScratchDirectory;
+
+// The panel document as the program loads it over its view: the start-up
+// steps, the keys and clicks the view shares with the panels. The view's
+// window takes the keyboard, so these tests run alone.
+namespace {
+
+const char* const kLeftPanels[] = { "searchBox", "infoPanel", "settingsPanel", "helpPanel", "timePanel" };
+
+// Warnings of the panels (engine, scripts) while the program runs.
+int panelWarnings = 0;
+QtMessageHandler previousHandler = nullptr;
+
+void countPanelWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    const bool fromPanels
+        = (context.category && (qstrcmp(context.category, "qml") == 0 || qstrcmp(context.category, "js") == 0))
+        || message.contains(QLatin1String("qrc:/"));
+    if (fromPanels && type != QtDebugMsg && type != QtInfoMsg) {
+        ++panelWarnings;
+    }
+    previousHandler(type, context, message);
+}
+
+class PanelDocument : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_programDirectory = programrun::makeSunEarthProgram(m_scratch);
+        panelWarnings = 0;
+        previousHandler = qInstallMessageHandler(countPanelWarnings);
+    }
+    void TearDown() override { qInstallMessageHandler(previousHandler); }
+
+    ScratchDirectory m_scratch;
+    RecordingPrompts m_prompts;
+    QString m_programDirectory;
+};
+
+// The first item below the parent (in the item tree, where repeated items
+// are too) that matches.
+QQuickItem* findItem(QQuickItem* parent, const std::function<bool(const QQuickItem*)>& matches)
+{
+    for (QQuickItem* child : parent->childItems()) {
+        if (matches(child)) {
+            return child;
+        }
+        if (QQuickItem* found = findItem(child, matches)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+QQuickItem* namedItem(QQuickItem* parent, const char* name)
+{
+    return findItem(parent, [name](const QQuickItem* child) { return child->objectName() == QLatin1String(name); });
+}
+
+QQuickItem* item(UniverseView* view, const char* name)
+{
+    return namedItem(view->rootObject(), name);
+}
+
+QString stateOf(UniverseView* view, const char* name)
+{
+    QQuickItem* found = item(view, name);
+    return found ? found->state() : QStringLiteral("<missing>");
+}
+
+// The image of the item's subtree showing the icon file.
+QQuickItem* iconIn(QQuickItem* parent, const char* file)
+{
+    return findItem(parent,
+        [file](const QQuickItem* child) { return child->property("source").toString().endsWith(QLatin1String(file)); });
+}
+
+QPoint centreOf(QQuickItem* target)
+{
+    return target->mapToScene(QPointF(target->width() / 2.0, target->height() / 2.0)).toPoint();
+}
+
+void setActivePanel(UniverseView* view, const char* name)
+{
+    QVariant ignored;
+    ASSERT_TRUE(QMetaObject::invokeMethod(view->rootObject(), "setActivePanel", Q_RETURN_ARG(QVariant, ignored),
+        Q_ARG(QVariant, QString::fromLatin1(name))));
+}
+
+void activate(Orrelis& window)
+{
+    window.activateWindow();
+    window.view()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.view()));
+}
+
+// A first run opens the introduction over the help home page and stores that
+// it ran; the quit button asks the engine to end the program.
+TEST_F(PanelDocument, FirstRunOpensTheIntroductionPage)
+{
+    const int firstStatus = runProgram(m_programDirectory, {}, [&](Orrelis& window) {
+        UniverseView* view = window.view();
+        QQuickItem* help = item(view, "helpPanel");
+        ASSERT_TRUE(help);
+        EXPECT_EQ(help->state(), QLatin1String("visible"));
+        EXPECT_TRUE(help->isEnabled());
+        EXPECT_EQ(help->property("text").toString(), window.helpCatalog()->getHelpText(QStringLiteral("intro")));
+        for (const char* name : kLeftPanels) {
+            if (QLatin1String(name) != QLatin1String("helpPanel")) {
+                EXPECT_EQ(stateOf(view, name), QString()) << name;
+            }
+        }
+        // History [help:help, help:intro]: back once reaches the first entry, the home page.
+        QQuickItem* back = iconIn(help, "previous.png");
+        ASSERT_TRUE(back);
+        EXPECT_DOUBLE_EQ(back->opacity(), 1.0);
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centreOf(back));
+        EXPECT_EQ(help->property("text").toString(), window.helpCatalog()->getHelpText(QStringLiteral("help")));
+        EXPECT_DOUBLE_EQ(back->opacity(), 0.3);
+
+        QSignalSpy quitRequests(view->engine(), &QQmlEngine::quit);
+        QQuickItem* quit = item(view, "quitButton");
+        ASSERT_TRUE(quit);
+        EXPECT_GT(quit->opacity(), 0.0);
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centreOf(quit));
+        EXPECT_EQ(quitRequests.count(), 1);
+    });
+    EXPECT_EQ(firstStatus, 0);
+    EXPECT_EQ(panelWarnings, 0);
+    const QSettings stored(programrun::settingsFilePath(), QSettings::IniFormat);
+    EXPECT_TRUE(stored.value(QStringLiteral("previouslyRun")).toBool());
+}
+
+// A run on the store a first run wrote opens no panel. (One program run per
+// test process: a second one leaves Qt Quick's render context behind.)
+TEST_F(PanelDocument, LaterRunsOpenNoPanel)
+{
+    programrun::writeSettingsFile("[General]\npreviouslyRun=true\nspiceBodies=true\n");
+    const int status = runProgram(m_programDirectory, {}, [&](Orrelis& window) {
+        for (const char* name : kLeftPanels) {
+            EXPECT_EQ(stateOf(window.view(), name), QString()) << name;
+        }
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(panelWarnings, 0);
+}
+
+// Keys go to the panels only while a named item (the find field, a date
+// field) has the focus; otherwise the arrows turn the camera.
+TEST_F(PanelDocument, TypingFillsTheFindFieldAndArrowsTurnTheCameraOtherwise)
+{
+    const int status = runProgram(m_programDirectory, {}, [&](Orrelis& window) {
+        UniverseView* view = window.view();
+        activate(window);
+        view->setSelectedBody(QStringLiteral("Earth"));
+        view->findObject();
+        EXPECT_EQ(stateOf(view, "searchBox"), QLatin1String("visible"));
+        QQuickItem* field = item(view, "findObjectTextInput");
+        ASSERT_TRUE(field);
+        ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); }));
+        EXPECT_EQ(field->property("selectedText").toString(), QLatin1String("Earth"));
+
+        // A click into the field gives the view's window the keyboard, as the user does.
+        const QPoint inField = view->mapToGlobal(field->mapToScene(QPointF(20.0, field->height() / 2.0)).toPoint());
+        runXdotool({ QStringLiteral("mousemove"), QString::number(inField.x()), QString::number(inField.y()),
+            QStringLiteral("click"), QStringLiteral("1") });
+        ASSERT_TRUE(waitUntil([&] { return QGuiApplication::focusObject() == field; }));
+        const Eigen::Quaterniond orientation = view->observer()->orientation();
+        pressKeys("ctrl+a");
+        runXdotool({ QStringLiteral("type"), QStringLiteral("Sun") });
+        EXPECT_TRUE(waitUntil([&] { return field->property("text").toString() == QLatin1String("Sun"); }))
+            << field->property("text").toString().toStdString();
+        runXdotool({ QStringLiteral("keydown"), QStringLiteral("Left") });
+        QTest::qWait(300);
+        runXdotool({ QStringLiteral("keyup"), QStringLiteral("Left") });
+        EXPECT_TRUE(waitUntil([&] { return field->property("cursorPosition").toInt() == 2; }));
+        EXPECT_TRUE(view->observer()->orientation().isApprox(orientation, 0.0));
+
+        // The panel closed, no named item has the focus: Left rolls the camera.
+        setActivePanel(view, "");
+        EXPECT_FALSE(field->hasActiveFocus());
+        runXdotool({ QStringLiteral("keydown"), QStringLiteral("Left") });
+        EXPECT_TRUE(waitUntil([&] { return !view->observer()->orientation().isApprox(orientation, 1e-6); }));
+        runXdotool({ QStringLiteral("keyup"), QStringLiteral("Left") });
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(panelWarnings, 0);
+}
+
+// The page area tells the view which clicks no panel took: those pick.
+TEST_F(PanelDocument, ClicksOnAPanelAreNotPickedThoseOnTheEmptyPageAre)
+{
+    const int status = runProgram(m_programDirectory, {}, [&](Orrelis& window) {
+        UniverseView* view = window.view();
+        activate(window);
+        const QPoint centre(view->width() / 2, view->height() / 2);
+        view->setSelectedBody(QStringLiteral("Earth"));
+        const tavril::Entity* earth = view->selectedEntity();
+        ASSERT_TRUE(earth);
+
+        // The settings panel over the Sun, at the view's centre: a click on its toggle stays there.
+        QQuickItem* settings = item(view, "settingsPanel");
+        setActivePanel(view, "settingsPanel");
+        QQuickItem* toggle = namedItem(settings, "milkyWayVisible");
+        ASSERT_TRUE(toggle);
+        const QPointF toggleInPanel
+            = toggle->mapToItem(settings, QPointF(toggle->width() / 2.0, toggle->height() / 2.0));
+        settings->setPosition(QPointF(centre) - toggleInPanel);
+        const bool milkyWay = window.settings()->milkyWayVisibility();
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centre);
+        EXPECT_NE(window.settings()->milkyWayVisibility(), milkyWay);
+        EXPECT_EQ(view->selectedEntity(), earth);
+        // Nor does one on its empty ground, below the controls, with either button.
+        const QPointF groundInPanel(settings->width() / 2.0, settings->height() - 20.0);
+        settings->setPosition(QPointF(centre) - groundInPanel);
+        QSignalSpy menuRequests(view, &UniverseView::contextMenuTriggered);
+        for (const Qt::MouseButton button : { Qt::LeftButton, Qt::RightButton }) {
+            QTest::mouseClick(view, button, Qt::NoModifier, centre);
+        }
+        EXPECT_EQ(view->selectedEntity(), earth);
+        EXPECT_EQ(menuRequests.count(), 0);
+
+        // Closed, the panel lets clicks through to the empty page: the click picks the Sun.
+        setActivePanel(view, "");
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centre);
+        ASSERT_TRUE(view->selectedEntity());
+        EXPECT_EQ(view->selectedEntity()->name(), "Sun");
+        QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, centre);
+        EXPECT_EQ(menuRequests.count(), 1);
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(panelWarnings, 0);
+}
+
+// The gallery button always leaves the gallery shown and the left-hand
+// panels closed; the home button closes both.
+TEST_F(PanelDocument, GalleryAndHomeButtons)
+{
+    const int status = runProgram(m_programDirectory, {}, [&](Orrelis& window) {
+        UniverseView* view = window.view();
+        QQuickItem* toolBar = item(view, "toolBar");
+        ASSERT_TRUE(toolBar);
+        ASSERT_TRUE(waitUntil([&] { return toolBar->opacity() == 1.0; }));
+        for (int press = 0; press < 2; ++press) {
+            setActivePanel(view, "timePanel");
+            QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centreOf(item(view, "galleryButton")));
+            EXPECT_TRUE(view->isGalleryVisible()) << "press " << press;
+            EXPECT_EQ(stateOf(view, "timePanel"), QString());
+        }
+        setActivePanel(view, "settingsPanel");
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centreOf(item(view, "homeButton")));
+        EXPECT_FALSE(view->isGalleryVisible());
+        for (const char* name : kLeftPanels) {
+            EXPECT_EQ(stateOf(view, name), QString()) << name;
+        }
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(panelWarnings, 0);
+}
+
+} // namespace
