@@ -9,6 +9,7 @@
 #include "tavril/scene/entity.h"
 #include "tavril/scene/observer.h"
 #include "tavril/scene/universe.h"
+#include "tavril/visualizers/sensor_frustum_geometry.h"
 
 #include <QDebug>
 #include <QFile>
@@ -131,6 +132,13 @@ void Orrelis::removeCatalogBody(Entity* body, bool moveObserver)
         }
     }
 
+    // A sensor's frustum names its own body as the source it looks from: the
+    // two would keep each other alive once the body is gone from the scene.
+    if (auto* frustum = dynamic_cast<tavril::SensorFrustumGeometry*>(body->geometry())) {
+        if (frustum->source() == body) {
+            frustum->setSource(nullptr);
+        }
+    }
     m_universe->removeEntity(held);
 }
 

@@ -8,6 +8,7 @@
 #include "tavril/scene/entity.h"
 #include "tavril/scene/observer.h"
 #include "tavril/scene/universe.h"
+#include "tavril/visualizers/sensor_frustum_geometry.h"
 #include "tests/shell/program_run.h"
 #include "tests/support/marker_visualizer.h"
 #include "tests/support/qt_message_capture.h"
@@ -230,6 +231,26 @@ TEST_F(OrrelisUnloading, BodiesLeaveTheSceneAndTheCameraKeepsACentre)
         EXPECT_FALSE(universe->findEntity("Sun"));
         EXPECT_FALSE(universe->findEntity("Earth"));
         EXPECT_FALSE(poolHas("SYSTEM_PROBE"));
+    });
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(OrrelisUnloading, AnUnloadedSensorBodyIsFreed)
+{
+    m_scratch.write(QStringLiteral("root/data/sensor.json"), R"({"name": "S", "version": "1.0",
+        "items": [{"name": "Camera", "center": "Earth",
+                   "trajectory": {"type": "FixedPoint", "position": [7000, 0, 0]},
+                   "geometry": {"type": "Sensor", "target": "Earth", "range": 1}}]})");
+    const int status = run(true, [&](Orrelis& window) {
+        window.loadCatalogFile(QStringLiteral("sensor.json"));
+        const tavril::CountedPtr<tavril::Entity> camera(catalogBody(window, "Camera"));
+        ASSERT_TRUE(camera);
+        const auto* frustum = dynamic_cast<tavril::SensorFrustumGeometry*>(camera->geometry());
+        ASSERT_TRUE(frustum);
+        ASSERT_EQ(frustum->source(), camera.get());
+        EXPECT_TRUE(window.unloadCatalog(QStringLiteral("sensor.json"), false));
+        // Nothing but this test holds the body now.
+        EXPECT_EQ(camera->refCount(), 1);
     });
     EXPECT_EQ(status, 0);
 }
