@@ -20,7 +20,6 @@
 #include <QFileOpenEvent>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QQuickItem>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -158,12 +157,7 @@ TEST_F(OrrelisCommands, ScreenshotsSaveTheViewsFrameOrSayWhyNot)
         settings->setStatusMessagesVisibility(false);
         view->setStatusMessage(QString());
         // No panel over it: the introduction gone, the first run's help closed.
-        QQuickItem* intro = view->rootObject()->findChild<QQuickItem*>(QStringLiteral("intro"));
-        ASSERT_TRUE(intro);
-        QVariant ignored;
-        QMetaObject::invokeMethod(
-            view->rootObject(), "setActivePanel", Q_RETURN_ARG(QVariant, ignored), Q_ARG(QVariant, QString()));
-        EXPECT_TRUE(programrun::waitUntil([intro] { return intro->state().isEmpty() && intro->opacity() == 0.0; }));
+        ASSERT_TRUE(programrun::uncoverScene(view));
         // Textures arrive over the first frames: wait for two equal ones.
         QImage frame = view->grabFrame().convertToFormat(QImage::Format_RGB32);
         for (int attempt = 0; attempt < 50; ++attempt) {

@@ -250,6 +250,7 @@ TEST(OrrelisProgram, StartsOnItsDataDirectoryAndShowsTheSunFromTheEarthSide)
             delete reply;
 
             testsupport::passStartUpFade(*view);
+            ASSERT_TRUE(programrun::uncoverScene(view));
             const QImage frame = view->grabFrame();
             frame.save(QStringLiteral(ORRELIS_SCREENSHOT_DIR "/orrelis_start.png"));
             ASSERT_FALSE(frame.isNull());

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -209,6 +210,18 @@ bool waitUntil(const std::function<bool()>& condition)
     }
     QTest::qWait(100);
     return true;
+}
+
+bool uncoverScene(UniverseView* view)
+{
+    QQuickItem* intro = view->rootObject()->findChild<QQuickItem*>(QStringLiteral("intro"));
+    if (!intro) {
+        return false;
+    }
+    QVariant ignored;
+    QMetaObject::invokeMethod(
+        view->rootObject(), "setActivePanel", Q_RETURN_ARG(QVariant, ignored), Q_ARG(QVariant, QString()));
+    return waitUntil([intro] { return intro->state().isEmpty() && intro->opacity() == 0.0; });
 }
 
 } // namespace programrun

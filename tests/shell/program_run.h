@@ -11,6 +11,7 @@
 
 class LoadedCatalog;
 class Orrelis;
+class UniverseView;
 
 namespace testsupport {
 class ScratchDirectory;
@@ -89,6 +90,9 @@ void pressKeys(const char* keys);
 // Lets events arrive until the condition holds (at most 5 s), then 100 ms
 // more for anything else they would do.
 bool waitUntil(const std::function<bool()>& condition);
+// Leaves the scene uncovered for frames read back: closes the left-hand panel
+// (the first run opens the help) and waits for the introduction to fade.
+bool uncoverScene(UniverseView* view);
 // Uses of the kernels whose names end with the suffix.
 int kernelUses(const QString& kernelSuffix);
 
