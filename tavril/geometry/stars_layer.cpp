@@ -309,8 +309,13 @@ void StarsLayer::buildVertexData()
     const double span = std::isfinite(brightest) ? (faintest - brightest) / MagnitudeBandWidth : 0.0;
     const auto finiteBands = static_cast<std::size_t>(std::min(span, double(MaxMagnitudeBands - 1))) + 1;
     m_bandEnds.assign(finiteBands + 1, 0);
-    for (const StarRecord& star : stars) {
-        ++m_bandEnds[magnitudeBand(star.apparentMagnitude)];
+    // Each star's band, found once: the fill below places the star by it.
+    std::vector<std::uint16_t> starBands(stars.size());
+    static_assert(MaxMagnitudeBands <= 65535, "band numbers fit 16 bits");
+    for (std::size_t i = 0; i < stars.size(); ++i) {
+        const std::size_t band = magnitudeBand(stars[i].apparentMagnitude);
+        starBands[i] = static_cast<std::uint16_t>(band);
+        ++m_bandEnds[band];
     }
     std::vector<std::size_t> next(m_bandEnds.size(), 0);
     std::size_t total = 0;
@@ -322,18 +327,25 @@ void StarsLayer::buildVertexData()
 
     StarColorCache colors(!m_compactVertices);
     std::unique_ptr<StarVertex[]> vertices(new StarVertex[stars.size()]);
-    for (const StarRecord& star : stars) {
-        const double cosDec = std::cos(double(star.declination));
-        const double sinDec = std::sin(double(star.declination));
-        StarVertex& v = vertices[next[magnitudeBand(star.apparentMagnitude)]++];
-        v.position[0] = static_cast<float>(cosDec * std::cos(double(star.rightAscension)));
-        v.position[1] = static_cast<float>(cosDec * std::sin(double(star.rightAscension)));
+    for (std::size_t i = 0; i < stars.size(); ++i) {
+        const StarRecord& star = stars[i];
+        // Single precision, as the vertices hold it: within a few float
+        // steps (0.03″) of double precision, at half its time.
+        float sinDec;
+        float cosDec;
+        float sinRa;
+        float cosRa;
+        ::sincosf(star.declination, &sinDec, &cosDec);
+        ::sincosf(star.rightAscension, &sinRa, &cosRa);
+        StarVertex& v = vertices[next[starBands[i]]++];
+        v.position[0] = cosDec * cosRa;
+        v.position[1] = cosDec * sinRa;
         std::uint8_t alpha;
         if (m_compactVertices) {
             v.position[2] = star.apparentMagnitude;
-            alpha = sinDec >= 0.0 ? 255 : 0;
+            alpha = sinDec >= 0.0f ? 255 : 0;
         } else {
-            v.position[2] = static_cast<float>(sinDec);
+            v.position[2] = sinDec;
             const float fraction
                 = std::clamp((PointsFaintestMagnitude - star.apparentMagnitude) / PointsFaintestMagnitude, 0.0f, 1.0f);
             alpha = saturatingCast<std::uint8_t>(std::floor(double(fraction) * 255.99));
