@@ -266,7 +266,7 @@ private:
 // view: each face of a cube around the observer cut into CellsPerFaceSide²
 // squares as seen from its centre, and one last cell, always drawn, for
 // stars without a finite direction.
-constexpr int CellsPerFaceSide = 8;
+constexpr int CellsPerFaceSide = 16;
 constexpr std::size_t DirectionCells = 6 * CellsPerFaceSide * CellsPerFaceSide;
 constexpr std::size_t SkyCells = DirectionCells + 1;
 // Angle added to every cell's reach for the rounding of vertex positions.
