@@ -142,6 +142,7 @@ void drawSkyFrame(benchmark::State& state)
         glFinish();
     }
     state.counters["stars drawn"] = double(stars.drawnStarCount());
+    state.counters["in view"] = double(stars.starsInViewCount());
     releaseSkyFrame(frame);
 }
 

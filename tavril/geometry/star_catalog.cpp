@@ -1,6 +1,8 @@
 #include "tavril/geometry/star_catalog.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 
 namespace tavril {
 
@@ -13,16 +15,64 @@ std::string StarCatalog::className() const
     return "StarCatalog";
 }
 
-void StarCatalog::addStar(
-    std::uint32_t identifier, float rightAscension, float declination, float apparentMagnitude, float colorIndex)
+namespace {
+
+// Least-significant-digit radix sort by identifier, three passes of 11 bits.
+// For Tycho-2's 2.5 million records it takes a fraction of the time of a
+// comparison sort, which was most of start-up's read of the star file.
+constexpr int RadixBits = 11;
+constexpr int RadixPasses = (32 + RadixBits - 1) / RadixBits;
+constexpr std::size_t RadixBuckets = std::size_t(1) << RadixBits;
+
+std::size_t radixDigit(std::uint32_t identifier, int pass)
 {
-    m_stars.push_back({ identifier, rightAscension, declination, apparentMagnitude, colorIndex });
+    return (identifier >> (pass * RadixBits)) & (RadixBuckets - 1);
 }
+
+struct IdentifierLess {
+    bool operator()(const StarRecord& a, const StarRecord& b) const { return a.identifier < b.identifier; }
+};
+
+void radixSortByIdentifier(std::vector<StarRecord>& stars)
+{
+    std::vector<std::array<std::size_t, RadixBuckets>> counts(RadixPasses);
+    for (auto& digitCounts : counts) {
+        digitCounts.fill(0);
+    }
+    for (const StarRecord& star : stars) {
+        for (int pass = 0; pass < RadixPasses; ++pass) {
+            ++counts[pass][radixDigit(star.identifier, pass)];
+        }
+    }
+    std::vector<StarRecord> scratch(stars.size());
+    for (int pass = 0; pass < RadixPasses; ++pass) {
+        std::array<std::size_t, RadixBuckets>& next = counts[pass];
+        // A digit all records share leaves the order as it is.
+        if (std::find(next.begin(), next.end(), stars.size()) != next.end()) {
+            continue;
+        }
+        std::size_t total = 0;
+        for (std::size_t& count : next) {
+            const std::size_t bucketSize = count;
+            count = total;
+            total += bucketSize;
+        }
+        const StarRecord* from = stars.data();
+        StarRecord* to = scratch.data();
+        for (std::size_t i = 0; i < stars.size(); ++i) {
+            to[next[radixDigit(from[i].identifier, pass)]++] = from[i];
+        }
+        stars.swap(scratch);
+    }
+}
+
+} // namespace
 
 void StarCatalog::buildCatalogIndex()
 {
-    std::sort(m_stars.begin(), m_stars.end(),
-        [](const StarRecord& a, const StarRecord& b) { return a.identifier < b.identifier; });
+    if (!std::is_sorted(m_stars.begin(), m_stars.end(), IdentifierLess())) {
+        radixSortByIdentifier(m_stars);
+    }
 }
 
 const StarRecord* StarCatalog::findStar(std::uint32_t identifier) const

@@ -28,8 +28,12 @@ public:
     virtual std::string className() const;
 
     // Angles in radians. Appends; the index must be built again afterwards.
+    // Inline: the star file's reader calls it for millions of records.
     void addStar(std::uint32_t identifier, float rightAscension, float declination, float apparentMagnitude,
-        float colorIndex);
+        float colorIndex)
+    {
+        m_stars.push_back({ identifier, rightAscension, declination, apparentMagnitude, colorIndex });
+    }
     // Sorts the records by identifier as unsigned numbers; the order of equal
     // identifiers is not defined.
     void buildCatalogIndex();

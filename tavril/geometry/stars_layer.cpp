@@ -1,6 +1,8 @@
 #include "tavril/geometry/stars_layer.h"
 
+#include "common/constants.h"
 #include "tavril/render/draw_batch.h"
+#include "tavril/render/frustum.h"
 #include "tavril/render/gl_capabilities.h"
 #include "tavril/render/gl_shader_program.h"
 #include "tavril/render/gl_vertex_buffer.h"
@@ -12,6 +14,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -259,6 +262,134 @@ private:
     std::vector<Slot> m_slots = std::vector<Slot>(std::size_t(1) << SlotBits);
 };
 
+// Sky cells, so that a frame draws only the stars of the part of the sky in
+// view: each face of a cube around the observer cut into CellsPerFaceSide²
+// squares as seen from its centre, and one last cell, always drawn, for
+// stars without a finite direction.
+constexpr int CellsPerFaceSide = 16;
+constexpr std::size_t DirectionCells = 6 * CellsPerFaceSide * CellsPerFaceSide;
+constexpr std::size_t SkyCells = DirectionCells + 1;
+// Angle added to every cell's reach for the rounding of vertex positions.
+constexpr double CellReachSlack = 1e-4;
+
+std::size_t skyCell(const Eigen::Vector3f& direction)
+{
+    const Eigen::Vector3f magnitude = direction.cwiseAbs();
+    if (!direction.allFinite() || magnitude.maxCoeff() <= 0.0f) {
+        return DirectionCells;
+    }
+    int axis = 0;
+    magnitude.maxCoeff(&axis);
+    const int face = 2 * axis + (direction[axis] < 0.0f ? 1 : 0);
+    const auto cellIndex = [](float coordinate) {
+        const float scaled = std::floor((coordinate + 1.0f) * 0.5f * float(CellsPerFaceSide));
+        return std::clamp(static_cast<int>(std::clamp(scaled, 0.0f, float(CellsPerFaceSide))), 0, CellsPerFaceSide - 1);
+    };
+    const float major = magnitude[axis];
+    const int u = cellIndex(direction[(axis + 1) % 3] / major);
+    const int v = cellIndex(direction[(axis + 2) % 3] / major);
+    return std::size_t((face * CellsPerFaceSide + v) * CellsPerFaceSide + u);
+}
+
+// A cell's directions: all lie within reach (radians) of the axis.
+struct SkyCellCone {
+    Eigen::Vector3d axis;
+    double reach;
+};
+
+// The cones of the direction cells, computed once.
+const std::vector<SkyCellCone>& skyCellCones()
+{
+    static const std::vector<SkyCellCone>* cones = [] {
+        auto* all = new std::vector<SkyCellCone>(DirectionCells);
+        const auto facePoint = [](int face, double u, double v) {
+            const int axis = face / 2;
+            Eigen::Vector3d point;
+            point[axis] = face % 2 == 0 ? 1.0 : -1.0;
+            point[(axis + 1) % 3] = u;
+            point[(axis + 2) % 3] = v;
+            return point.normalized();
+        };
+        const double step = 2.0 / CellsPerFaceSide;
+        for (int face = 0; face < 6; ++face) {
+            for (int v = 0; v < CellsPerFaceSide; ++v) {
+                for (int u = 0; u < CellsPerFaceSide; ++u) {
+                    const double u0 = -1.0 + u * step;
+                    const double v0 = -1.0 + v * step;
+                    SkyCellCone& cone = (*all)[std::size_t((face * CellsPerFaceSide + v) * CellsPerFaceSide + u)];
+                    cone.axis = facePoint(face, u0 + step / 2.0, v0 + step / 2.0);
+                    // Great circles bound the cell, so its farthest point from
+                    // the axis is a corner.
+                    cone.reach = 0.0;
+                    for (const double cu : { u0, u0 + step }) {
+                        for (const double cv : { v0, v0 + step }) {
+                            const double cosine = std::clamp(cone.axis.dot(facePoint(face, cu, cv)), -1.0, 1.0);
+                            cone.reach = std::max(cone.reach, std::acos(cosine));
+                        }
+                    }
+                    cone.reach += CellReachSlack;
+                }
+            }
+        }
+        return all;
+    }();
+    return *cones;
+}
+
+// Which sky cells the render context's view can show a star of, with a
+// margin for the widest point a star can be drawn as: none is left out
+// whose sprite could reach into the view. Without a perspective view from
+// the sky's centre (or without a pixel size) every cell counts as seen.
+class SkyCellCulling {
+public:
+    SkyCellCulling(const RenderContext& rc, float largestPointSize)
+    {
+        const Eigen::Matrix4f& modelView = rc.modelview();
+        const Eigen::Matrix3d rotation = modelView.topLeftCorner<3, 3>().cast<double>();
+        const double pixelSize = rc.pixelSize();
+        if (!modelView.allFinite() || !modelView.topRightCorner<3, 1>().isZero()
+            || !(pixelSize > 0.0 && std::isfinite(pixelSize)) || !(largestPointSize > 0.0f)) {
+            return;
+        }
+        m_margin = std::atan(0.5 * double(largestPointSize) * pixelSize);
+        for (int side = Frustum::Left; side <= Frustum::Top; ++side) {
+            const Eigen::Vector3d normal = rc.frustum().planeNormal(Frustum::Side(side));
+            if (normal.isZero()) {
+                continue;
+            }
+            // Inward normal of the plane in sky coordinates: camera = rotation · sky.
+            const Eigen::Vector3d skyNormal = rotation.transpose() * normal;
+            if (skyNormal.norm() > 0.0) {
+                m_normals[m_planeCount++] = skyNormal.normalized();
+            }
+        }
+    }
+
+    bool maySee(std::size_t cell) const
+    {
+        if (cell >= DirectionCells) {
+            return true;
+        }
+        const SkyCellCone& cone = skyCellCones()[cell];
+        const double reach = cone.reach + m_margin;
+        if (reach >= kPi / 2.0) {
+            return true;
+        }
+        const double limit = -std::sin(reach);
+        for (int i = 0; i < m_planeCount; ++i) {
+            if (m_normals[i].dot(cone.axis) < limit) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    std::array<Eigen::Vector3d, 4> m_normals;
+    int m_planeCount = 0;
+    double m_margin = 0.0;
+};
+
 } // namespace
 
 std::size_t StarsLayer::magnitudeBand(float magnitude) const
@@ -288,6 +419,7 @@ void StarsLayer::buildVertexData()
     m_vertexBuffer = nullptr;
     m_vertexArray.reset();
     m_bandEnds.clear();
+    m_cellBandEnds.clear();
     const bool bufferObjects = GLCapabilities::current().bufferObjects;
     m_compactVertices = bufferObjects && m_style == GaussianStyle && m_framebufferSrgbProgram && m_shaderSrgbProgram;
     if (!m_catalog || m_catalog->stars().empty()) {
@@ -308,38 +440,100 @@ void StarsLayer::buildVertexData()
     m_brightestMagnitude = std::isfinite(brightest) ? brightest : 0.0;
     const double span = std::isfinite(brightest) ? (faintest - brightest) / MagnitudeBandWidth : 0.0;
     const auto finiteBands = static_cast<std::size_t>(std::min(span, double(MaxMagnitudeBands - 1))) + 1;
-    m_bandEnds.assign(finiteBands + 1, 0);
-    for (const StarRecord& star : stars) {
-        ++m_bandEnds[magnitudeBand(star.apparentMagnitude)];
-    }
-    std::vector<std::size_t> next(m_bandEnds.size(), 0);
-    std::size_t total = 0;
-    for (std::size_t band = 0; band < m_bandEnds.size(); ++band) {
-        next[band] = total;
-        total += m_bandEnds[band];
-        m_bandEnds[band] = total;
-    }
+    const std::size_t bandCount = finiteBands + 1;
+    m_bandEnds.assign(bandCount, 0);
 
+    // Each star's vertex in catalog order first, with its sky cell and
+    // magnitude band.
     StarColorCache colors(!m_compactVertices);
-    std::unique_ptr<StarVertex[]> vertices(new StarVertex[stars.size()]);
-    for (const StarRecord& star : stars) {
-        const double cosDec = std::cos(double(star.declination));
-        const double sinDec = std::sin(double(star.declination));
-        StarVertex& v = vertices[next[magnitudeBand(star.apparentMagnitude)]++];
-        v.position[0] = static_cast<float>(cosDec * std::cos(double(star.rightAscension)));
-        v.position[1] = static_cast<float>(cosDec * std::sin(double(star.rightAscension)));
+    std::unique_ptr<StarVertex[]> inCatalogOrder(new StarVertex[stars.size()]);
+    std::vector<std::uint16_t> starCells(stars.size());
+    std::vector<std::uint16_t> starBands(stars.size());
+    static_assert(SkyCells <= 65536 && MaxMagnitudeBands <= 65536, "cells and bands are numbered in 16 bits");
+    std::vector<std::size_t> cellEnds(SkyCells, 0);
+    for (std::size_t i = 0; i < stars.size(); ++i) {
+        const StarRecord& star = stars[i];
+        // Single precision, as the vertices hold it: within a few float
+        // steps (0.03″) of double precision, at half its time.
+        float sinDec;
+        float cosDec;
+        float sinRa;
+        float cosRa;
+        ::sincosf(star.declination, &sinDec, &cosDec);
+        ::sincosf(star.rightAscension, &sinRa, &cosRa);
+        StarVertex& v = inCatalogOrder[i];
+        v.position[0] = cosDec * cosRa;
+        v.position[1] = cosDec * sinRa;
         std::uint8_t alpha;
         if (m_compactVertices) {
             v.position[2] = star.apparentMagnitude;
-            alpha = sinDec >= 0.0 ? 255 : 0;
+            alpha = sinDec >= 0.0f ? 255 : 0;
         } else {
-            v.position[2] = static_cast<float>(sinDec);
+            v.position[2] = sinDec;
             const float fraction
                 = std::clamp((PointsFaintestMagnitude - star.apparentMagnitude) / PointsFaintestMagnitude, 0.0f, 1.0f);
             alpha = saturatingCast<std::uint8_t>(std::floor(double(fraction) * 255.99));
         }
         std::memcpy(v.color, colors.bytes(star.colorIndex), 3);
         v.color[3] = alpha;
+
+        const std::size_t cell = skyCell(Eigen::Vector3f(v.position[0], v.position[1], sinDec));
+        const std::size_t band = magnitudeBand(star.apparentMagnitude);
+        starCells[i] = static_cast<std::uint16_t>(cell);
+        starBands[i] = static_cast<std::uint16_t>(band);
+        ++cellEnds[cell];
+        ++m_bandEnds[band];
+    }
+    std::size_t total = 0;
+    for (std::size_t& bandEnd : m_bandEnds) {
+        total += bandEnd;
+        bandEnd = total;
+    }
+    std::vector<std::size_t> nextInCell(SkyCells, 0);
+    total = 0;
+    for (std::size_t cell = 0; cell < SkyCells; ++cell) {
+        nextInCell[cell] = total;
+        total += cellEnds[cell];
+        cellEnds[cell] = total;
+    }
+
+    // Then in order of sky cell and, within a cell, of magnitude band, so
+    // that a frame draws from each cell in view its leading stars. By cell
+    // first, then by band within each cell while it is in the processor's
+    // caches: one pass by both would write to tens of thousands of places.
+    std::unique_ptr<StarVertex[]> vertices(new StarVertex[stars.size()]);
+    std::vector<std::uint16_t> bandsByCell(stars.size());
+    std::size_t largestCell = 0;
+    for (std::size_t cell = 0; cell < SkyCells; ++cell) {
+        largestCell = std::max(largestCell, cellEnds[cell] - nextInCell[cell]);
+    }
+    for (std::size_t i = 0; i < stars.size(); ++i) {
+        const std::size_t at = nextInCell[starCells[i]]++;
+        vertices[at] = inCatalogOrder[i];
+        bandsByCell[at] = starBands[i];
+    }
+    inCatalogOrder.reset();
+    starCells = std::vector<std::uint16_t>();
+    starBands = std::vector<std::uint16_t>();
+    m_cellBandEnds.assign(SkyCells * bandCount, 0);
+    std::vector<std::size_t> nextInBand(bandCount);
+    std::vector<StarVertex> cellVertices(largestCell);
+    for (std::size_t cell = 0; cell < SkyCells; ++cell) {
+        const std::size_t first = cell == 0 ? 0 : cellEnds[cell - 1];
+        std::size_t* bandEnds = &m_cellBandEnds[cell * bandCount];
+        for (std::size_t i = first; i < cellEnds[cell]; ++i) {
+            ++bandEnds[bandsByCell[i]];
+        }
+        std::size_t inCell = 0;
+        for (std::size_t band = 0; band < bandCount; ++band) {
+            nextInBand[band] = inCell;
+            inCell += bandEnds[band];
+            bandEnds[band] = first + inCell;
+        }
+        for (std::size_t i = first; i < cellEnds[cell]; ++i) {
+            cellVertices[nextInBand[bandsByCell[i]]++] = vertices[i];
+        }
+        std::copy(cellVertices.begin(), cellVertices.begin() + std::ptrdiff_t(inCell), vertices.get() + first);
     }
 
     if (bufferObjects) {
@@ -408,8 +602,28 @@ void StarsLayer::render(RenderContext& rc, double)
     // points style their alpha is 0.
     const float faintestVisible = gaussian ? m_limitingMagnitude + GaussianVisibleMagnitudes : PointsFaintestMagnitude;
     m_drawnStarCount = starsBrighterThan(faintestVisible);
-    const auto starCount = static_cast<std::int32_t>(std::min<std::size_t>(m_drawnStarCount, INT32_MAX));
-    rc.drawPrimitives(DrawBatch(DrawBatch::PointList, starCount, 0));
+    m_rangeFirsts.clear();
+    m_rangeCounts.clear();
+    m_starsInViewCount = 0;
+    if (m_drawnStarCount > 0) {
+        const std::size_t bandCount = m_bandEnds.size();
+        const std::size_t lastBand = magnitudeBand(faintestVisible);
+        // The widest point the driver draws bounds how far outside the view
+        // a star's sprite can reach in.
+        const SkyCellCulling culling(rc, std::max(capabilities.maxPointSize, PointsSize));
+        for (std::size_t cell = 0; cell < SkyCells; ++cell) {
+            const std::size_t first = cell == 0 ? 0 : m_cellBandEnds[cell * bandCount - 1];
+            const std::size_t end = m_cellBandEnds[cell * bandCount + lastBand];
+            if (end == first || first > INT32_MAX || !culling.maySee(cell)) {
+                continue;
+            }
+            const std::size_t count = std::min<std::size_t>(end - first, INT32_MAX - first);
+            m_rangeFirsts.push_back(static_cast<std::int32_t>(first));
+            m_rangeCounts.push_back(static_cast<std::int32_t>(count));
+            m_starsInViewCount += count;
+        }
+    }
+    rc.drawVertexRanges(DrawBatch::PointList, m_rangeFirsts.data(), m_rangeCounts.data(), int(m_rangeFirsts.size()));
     rc.unbindVertexBuffer();
 
     if (gaussian) {

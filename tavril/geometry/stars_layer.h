@@ -65,8 +65,11 @@ public:
     int vertexDataBuildCount() const { return m_vertexDataBuildCount; }
     bool hasCompactVertices() const { return m_compactVertices; }
     // Stars the last frame drew: the leading ones in magnitude order bright
-    // enough to change a pixel.
+    // enough to change a pixel, wherever they are on the sky.
     std::size_t drawnStarCount() const { return m_drawnStarCount; }
+    // Of those, the stars the last frame gave to GL: the ones in the sky
+    // cells that the view, widened by the largest point, reaches into.
+    std::size_t starsInViewCount() const { return m_starsInViewCount; }
 
 private:
     struct StarVertex {
@@ -98,6 +101,12 @@ private:
     double m_brightestMagnitude = 0.0;
     std::vector<std::size_t> m_bandEnds;
     std::size_t m_drawnStarCount = 0;
+    // Vertex count through each magnitude band of each sky cell, cells in
+    // turn, and the runs of the last frame's draw.
+    std::vector<std::size_t> m_cellBandEnds;
+    std::vector<std::int32_t> m_rangeFirsts;
+    std::vector<std::int32_t> m_rangeCounts;
+    std::size_t m_starsInViewCount = 0;
 };
 
 } // namespace tavril

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace tavril {
 
@@ -57,22 +59,22 @@ void sortItemsByFar(std::vector<VisibleItem>& items, std::vector<VisibleItem>& s
     if (count < 2) {
         return;
     }
+    // The (far distance, place) pairs are sorted, moving 16 bytes instead of
+    // a whole item at each step, and the items then move once. The place
+    // breaks ties, which keeps the sort stable; a NaN distance sorts last.
+    // Reused from frame to frame; the library is single-threaded.
+    static auto* keys = new std::vector<std::pair<float, std::size_t>>;
+    keys->resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const float far = items[i].farDistance;
+        (*keys)[i] = { std::isnan(far) ? std::numeric_limits<float>::infinity() : far, i };
+    }
+    std::sort(keys->begin(), keys->end());
     scratch.resize(count);
-    const auto byFar = [](const VisibleItem& a, const VisibleItem& b) { return a.farDistance < b.farDistance; };
-    // Bottom-up merge sort: stable, and needs no memory beyond the scratch list.
-    VisibleItem* from = items.data();
-    VisibleItem* to = scratch.data();
-    for (std::size_t width = 1; width < count; width *= 2) {
-        for (std::size_t low = 0; low < count; low += 2 * width) {
-            const std::size_t middle = std::min(low + width, count);
-            const std::size_t high = std::min(low + 2 * width, count);
-            std::merge(from + low, from + middle, from + middle, from + high, to + low, byFar);
-        }
-        std::swap(from, to);
+    for (std::size_t i = 0; i < count; ++i) {
+        scratch[i] = items[(*keys)[i].second];
     }
-    if (from != items.data()) {
-        std::copy(from, from + count, items.data());
-    }
+    items.swap(scratch);
 }
 
 void buildRawSpans(const std::vector<VisibleItem>& items, std::vector<DepthSpan>& rawSpans)

@@ -2,6 +2,8 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
+
 namespace tavril {
 
 namespace {
@@ -21,6 +23,11 @@ GLCapabilities GLCapabilities::fromDriver()
     GLint maxTextureSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
     capabilities.maxTextureSize = maxTextureSize;
+    GLfloat aliasedPointSizes[2] = { 1.0f, 1.0f };
+    GLfloat smoothPointSizes[2] = { 1.0f, 1.0f };
+    glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, aliasedPointSizes);
+    glGetFloatv(GL_SMOOTH_POINT_SIZE_RANGE, smoothPointSizes);
+    capabilities.maxPointSize = std::max(aliasedPointSizes[1], smoothPointSizes[1]);
     GLint max3DTextureSize = 0;
     glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &max3DTextureSize);
     capabilities.max3DTextureSize = max3DTextureSize;

@@ -43,6 +43,8 @@ struct GLCapabilities {
     int queryCounterBits = 0;
     // Bits of the stencil buffer of the context's framebuffer (0: none).
     int stencilBits = 0;
+    // The widest point the driver draws, in pixels, aliased or smooth.
+    float maxPointSize = 1.0f;
 
     // Reads the record from the context that is current now (GLEW initialised).
     static GLCapabilities fromDriver();

@@ -475,6 +475,19 @@ void RenderContext::drawIndexedPrimitives(
         indices);
 }
 
+void RenderContext::drawVertexRanges(
+    int primitiveType, const std::int32_t* firsts, const std::int32_t* counts, int rangeCount)
+{
+    if (rangeCount < 1) {
+        return;
+    }
+    validateState();
+    setShadowUniforms();
+    static_assert(sizeof(GLint) == sizeof(std::int32_t) && sizeof(GLsizei) == sizeof(std::int32_t),
+        "GL's counts are 32-bit");
+    glMultiDrawArrays(glPrimitive(primitiveType), firsts, counts, rangeCount);
+}
+
 void RenderContext::drawBillboard(const Eigen::Vector3f& position, float size)
 {
     static const Eigen::Vector3f corners[4] = { Eigen::Vector3f(-0.5f, -0.5f, 0.0f),

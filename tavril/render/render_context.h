@@ -141,6 +141,9 @@ public:
     void drawPrimitives(const DrawBatch& batch);
     // primitiveType as DrawBatch::PrimitiveType.
     void drawIndexedPrimitives(int primitiveType, std::uint32_t indexCount, bool indices32Bit, const void* indices);
+    // Several runs of the bound vertices in one call: run i is counts[i]
+    // vertices from firsts[i]. Nothing is drawn for a rangeCount below 1.
+    void drawVertexRanges(int primitiveType, const std::int32_t* firsts, const std::int32_t* counts, int rangeCount);
     // A camera-facing square of side size centred on position (object coordinates).
     void drawBillboard(const Eigen::Vector3f& position, float size);
     // Draws text at the window position of the current model-view origin,

@@ -104,6 +104,8 @@ int UniverseRenderer::beginViewSet(Universe* universe, double t)
 
     m_universe = universe;
     m_currentTime = t;
+    // The scene holds still until endViewSet.
+    openPositionCache();
     m_lights.clear();
     if (m_defaultSunEnabled) {
         m_lights.push_back({ m_defaultSun.get(), Eigen::Vector3d::Zero(), DefaultSunRadius });
@@ -126,6 +128,7 @@ int UniverseRenderer::endViewSet()
         return NoViewSetOpen;
     }
     m_universe = nullptr;
+    closePositionCache();
     return Done;
 }
 

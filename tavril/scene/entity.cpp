@@ -31,7 +31,21 @@ public:
     EvaluationScope& operator=(const EvaluationScope&) = delete;
 };
 
+// The open position cache's number, 0 when none is open; and the last number given.
+std::uint64_t openCache = 0;
+std::uint64_t lastCache = 0;
+
 } // namespace
+
+void openPositionCache()
+{
+    openCache = ++lastCache;
+}
+
+void closePositionCache()
+{
+    openCache = 0;
+}
 
 Entity::Entity()
     : m_chronology(makeCounted<Chronology>())
@@ -112,6 +126,20 @@ bool Entity::evaluationTooDeep() const
 }
 
 Eigen::Vector3d Entity::position(double t) const
+{
+    if (openCache != 0 && m_positionCache == openCache && m_cachedTime == t) {
+        return m_cachedPosition;
+    }
+    const Eigen::Vector3d result = evaluatePosition(t);
+    if (openCache != 0) {
+        m_positionCache = openCache;
+        m_cachedTime = t;
+        m_cachedPosition = result;
+    }
+    return result;
+}
+
+Eigen::Vector3d Entity::evaluatePosition(double t) const
 {
     EvaluationScope scope;
     const Arc* arc = m_chronology->activeArc(t);

@@ -7,6 +7,7 @@
 #include <Eigen/Core>
 #include <Eigen/Geometry>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,7 +32,7 @@ public:
     virtual std::string className() const;
     virtual Geometry* geometry() const;
 
-    std::string name() const { return m_name; }
+    const std::string& name() const { return m_name; }
     void setName(const std::string& name) { m_name = name; }
 
     // Never null.
@@ -50,6 +51,8 @@ public:
     // In tag order; null until the first visualizer is stored.
     const VisualizerMap* visualizers() const { return m_visualizers.get(); }
 
+    // While a position cache is open (openPositionCache) an entity evaluates
+    // its position once for each time; otherwise every call evaluates.
     Eigen::Vector3d position(double t) const;
     StateVector state(double t) const;
     // Rotation from body axes to inertial axes.
@@ -63,6 +66,7 @@ private:
     };
 
     bool evaluationTooDeep() const;
+    Eigen::Vector3d evaluatePosition(double t) const;
 
     std::string m_name;
     CountedPtr<Chronology> m_chronology;
@@ -70,6 +74,20 @@ private:
     CountedPtr<LightSource> m_lightSource;
     std::unique_ptr<VisualizerMap> m_visualizers;
     mutable bool m_loopReported = false;
+    // The last position evaluated while a position cache was open: the
+    // cache's number (0: none), the time and the position.
+    mutable std::uint64_t m_positionCache = 0;
+    mutable double m_cachedTime = 0.0;
+    mutable Eigen::Vector3d m_cachedPosition = Eigen::Vector3d::Zero();
 };
+
+// A drawn frame asks for the positions of the same bodies at one time many
+// times over (each body's item, label and plot, and every body centred on it
+// again): between openPositionCache and closePositionCache each entity
+// evaluates its position once per time. The scene must not change while the
+// cache is open. Opening again starts a fresh cache; closing without one open
+// does nothing.
+void openPositionCache();
+void closePositionCache();
 
 } // namespace tavril

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
 using tavril::makeCounted;
@@ -345,6 +346,53 @@ TEST_F(StarsLayerTest, StarsTooFaintToChangeAPixelAreNotDrawn)
     layer.setStyle(StarsLayer::PointsStyle);
     drawCentred(*rc, layer, view);
     EXPECT_EQ(layer.drawnStarCount(), 3u);
+}
+
+TEST_F(StarsLayerTest, StarsOutsideTheViewAreLeftOutWithoutChangingAPixel)
+{
+    // Stars all over the sky, bright ones among them whose sprites reach
+    // into the view from outside it.
+    auto rc = createContext(true);
+    ASSERT_TRUE(rc);
+    std::vector<tavril::StarRecord> stars;
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (std::uint32_t id = 1; id <= 20000; ++id) {
+        stars.push_back(star(id, 360.0 * unit(random), std::asin(2.0 * unit(random) - 1.0) / kRadiansPerDegree,
+            -1.0 + 10.0 * unit(random), 2.0 * unit(random)));
+    }
+    auto catalog = catalogOf(stars);
+    StarsLayer layer(catalog.get());
+    layer.setLimitingMagnitude(6.0f);
+
+    struct Case {
+        const char* name;
+        SkyView view;
+        double mostInView; // fraction of the stars bright enough to draw
+    };
+    const Case cases[] = {
+        { "narrow", { skyDirection(80.0, 20.0), Eigen::Vector3d::UnitZ(), 20.0 * kRadiansPerDegree }, 0.1 },
+        { "pole", { Eigen::Vector3d::UnitZ(), Eigen::Vector3d::UnitY(), 40.0 * kRadiansPerDegree }, 0.25 },
+        { "tilted", { skyDirection(200.0, -50.0), skyDirection(10.0, 30.0), 30.0 * kRadiansPerDegree }, 0.2 },
+        { "wide", { skyDirection(300.0, 5.0), Eigen::Vector3d::UnitZ(), 120.0 * kRadiansPerDegree }, 1.0 },
+    };
+    for (const Case& c : cases) {
+        // Without a pixel size the layer cannot bound a sprite and draws the whole sky.
+        glClear(GL_COLOR_BUFFER_BIT);
+        c.view.apply(*rc);
+        rc->setPixelSize(0.0f);
+        layer.render(*rc, 0.0);
+        EXPECT_EQ(layer.starsInViewCount(), layer.drawnStarCount()) << c.name;
+        const std::vector<std::uint8_t> whole = testsupport::readPixels(0, 0, 256, 256);
+
+        draw(*rc, layer, c.view);
+        const std::vector<std::uint8_t> culled = testsupport::readPixels(0, 0, 256, 256);
+        EXPECT_TRUE(whole == culled) << c.name;
+        EXPECT_GT(std::count_if(culled.begin(), culled.end(), [](std::uint8_t v) { return v > 0; }), 1000) << c.name;
+        EXPECT_GT(layer.starsInViewCount(), 0u) << c.name;
+        EXPECT_LE(double(layer.starsInViewCount()), c.mostInView * double(layer.drawnStarCount())) << c.name;
+    }
+    testsupport::saveScreenshot("stars_culled_wide");
 }
 
 TEST_F(StarsLayerTest, NoOrAnEmptyCatalogDrawsNothing)

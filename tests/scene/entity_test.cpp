@@ -167,6 +167,57 @@ TEST(Entity, MoonPlanetSunChainSumsPositionsAndVelocities)
     }
 }
 
+// A point moving along x at 1 km/s that counts its evaluations.
+class CountingTrajectory : public Trajectory {
+public:
+    StateVector state(double t) const override
+    {
+        ++evaluations;
+        return StateVector(Eigen::Vector3d(t, 0.0, 0.0), Eigen::Vector3d::UnitX());
+    }
+    double boundingSphereRadius() const override { return 1e9; }
+    mutable int evaluations = 0;
+};
+
+TEST(Entity, OpenPositionCacheEvaluatesEachBodyOncePerTime)
+{
+    // Two satellites of one planet: without the cache each position asked
+    // for evaluates the planet again.
+    auto planetMotion = makeCounted<CountingTrajectory>();
+    auto planet = makeCounted<Body>();
+    addArc(*planet, Eigen::Vector3d::Zero())->setTrajectory(planetMotion);
+    auto first = makeCounted<Body>();
+    auto second = makeCounted<Body>();
+    addArc(*first, Eigen::Vector3d(10.0, 0.0, 0.0), planet);
+    addArc(*second, Eigen::Vector3d(0.0, 20.0, 0.0), planet);
+
+    const auto askThreeTimes = [&](double t) {
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(vectorsNear(first->position(t), Eigen::Vector3d(t + 10.0, 0.0, 0.0), 1e-12));
+            EXPECT_TRUE(vectorsNear(second->position(t), Eigen::Vector3d(t, 20.0, 0.0), 1e-12));
+        }
+    };
+    askThreeTimes(5.0);
+    EXPECT_EQ(planetMotion->evaluations, 6);
+
+    openPositionCache();
+    planetMotion->evaluations = 0;
+    askThreeTimes(5.0);
+    EXPECT_EQ(planetMotion->evaluations, 1);
+    askThreeTimes(7.0);
+    EXPECT_EQ(planetMotion->evaluations, 2);
+    // A new cache forgets the old one's positions.
+    openPositionCache();
+    askThreeTimes(7.0);
+    EXPECT_EQ(planetMotion->evaluations, 3);
+    closePositionCache();
+
+    planetMotion->evaluations = 0;
+    askThreeTimes(7.0);
+    EXPECT_EQ(planetMotion->evaluations, 6);
+    closePositionCache();
+}
+
 TEST(Entity, OrientationIsBodyFrameTimesRotationModel)
 {
     auto entity = makeCounted<Entity>();
