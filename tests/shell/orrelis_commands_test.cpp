@@ -43,16 +43,7 @@ double utc(int year, int month, int day, int hour, int minute, int second)
 
 // A data directory with a Sun and an Earth that need no ephemeris files, and
 // a "Default Start" 5e6 km from the Sun.
-class OrrelisCommands : public ::testing::Test {
-protected:
-    void SetUp() override { m_programDirectory = programrun::makeSunEarthProgram(m_scratch); }
-
-    QString programDirectory() const { return m_programDirectory; }
-
-    ScratchDirectory m_scratch;
-    RecordingPrompts m_prompts;
-    QString m_programDirectory;
-};
+class OrrelisCommands : public programrun::SunEarthProgramTest {};
 
 TEST(VideoSizeFromName, KnowsSevenExactNames)
 {

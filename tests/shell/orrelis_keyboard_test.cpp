@@ -29,16 +29,7 @@ using testsupport::ScratchDirectory;
 // for all windows: these tests run alone.
 namespace {
 
-class OrrelisKeyboard : public ::testing::Test {
-protected:
-    void SetUp() override { m_programDirectory = programrun::makeSunEarthProgram(m_scratch); }
-
-    QString programDirectory() const { return m_programDirectory; }
-
-    ScratchDirectory m_scratch;
-    RecordingPrompts m_prompts;
-    QString m_programDirectory;
-};
+class OrrelisKeyboard : public programrun::SunEarthProgramTest {};
 
 TEST_F(OrrelisKeyboard, ShortcutsLeaveTextEditingToAFocusedField)
 {

@@ -96,16 +96,7 @@ QAction* findEntry(const Orrelis& window, const QString& text)
     return nullptr;
 }
 
-class OrrelisMenus : public ::testing::Test {
-protected:
-    void SetUp() override { m_programDirectory = programrun::makeSunEarthProgram(m_scratch); }
-
-    QString programDirectory() const { return m_programDirectory; }
-
-    ScratchDirectory m_scratch;
-    RecordingPrompts m_prompts;
-    QString m_programDirectory;
-};
+class OrrelisMenus : public programrun::SunEarthProgramTest {};
 
 TEST_F(OrrelisMenus, EveryEntryAfterStartUp)
 {

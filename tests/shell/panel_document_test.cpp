@@ -46,19 +46,15 @@ void countPanelWarnings(QtMsgType type, const QMessageLogContext& context, const
     previousHandler(type, context, message);
 }
 
-class PanelDocument : public ::testing::Test {
+class PanelDocument : public programrun::SunEarthProgramTest {
 protected:
     void SetUp() override
     {
-        m_programDirectory = programrun::makeSunEarthProgram(m_scratch);
+        SunEarthProgramTest::SetUp();
         panelWarnings = 0;
         previousHandler = qInstallMessageHandler(countPanelWarnings);
     }
     void TearDown() override { qInstallMessageHandler(previousHandler); }
-
-    ScratchDirectory m_scratch;
-    RecordingPrompts m_prompts;
-    QString m_programDirectory;
 };
 
 // The first item below the parent (in the item tree, where repeated items

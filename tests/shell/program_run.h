@@ -1,10 +1,13 @@
 #pragma once
 
 #include "app/shell/prompts.h"
+#include "tests/support/scratch_directory.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
@@ -12,10 +15,6 @@
 class LoadedCatalog;
 class Orrelis;
 class UniverseView;
-
-namespace testsupport {
-class ScratchDirectory;
-}
 
 namespace programrun {
 
@@ -78,6 +77,18 @@ void writeSettingsFile(const QByteArray& text);
 // are the scratch directory's own, with bodies driven by SPICE stored. Returns
 // the program directory.
 QString makeSunEarthProgram(testsupport::ScratchDirectory& scratch);
+
+// Tests on the program of makeSunEarthProgram, its prompts recorded.
+class SunEarthProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_programDirectory = makeSunEarthProgram(m_scratch); }
+
+    QString programDirectory() const { return m_programDirectory; }
+
+    testsupport::ScratchDirectory m_scratch;
+    RecordingPrompts m_prompts;
+    QString m_programDirectory;
+};
 
 QStringList fileNames(const QList<LoadedCatalog*>& records);
 

@@ -295,11 +295,11 @@ Eigen::Quaterniond turn(const Eigen::Vector3d& axis, double degrees)
 
 // The start-up tests' program (a Sun and an Earth), and a catalog beside it
 // with a turning globe "Mars" on an orbit and a mesh "Probe" near it.
-class ScriptingApiCommands : public ::testing::Test {
+class ScriptingApiCommands : public programrun::SunEarthProgramTest {
 protected:
     void SetUp() override
     {
-        m_programDirectory = programrun::makeSunEarthProgram(m_scratch);
+        SunEarthProgramTest::SetUp();
         m_scratch.write(QStringLiteral("root/data/probe.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
         m_scratch.write(QStringLiteral("root/data/mars.json"), R"({"name": "Mars", "version": "1.0",
             "items": [
@@ -314,10 +314,6 @@ protected:
     }
 
     QString catalogPath() const { return m_scratch.path(QStringLiteral("root/data/mars.json")); }
-
-    ScratchDirectory m_scratch;
-    programrun::RecordingPrompts m_prompts;
-    QString m_programDirectory;
 };
 
 TEST_F(ScriptingApiCommands, EverySlotActsOnTheProgram)
