@@ -268,28 +268,33 @@ CountedPtr<StoredSensorObservations> CatalogLoader::loadObservationsGeometry(
             observations->setColorScheme(*scheme);
         }
     }
-    if (isConvertible(alongTrackDivisions)) {
-        const int divisions = catalogInteger(alongTrackDivisions);
-        if (divisions <= StoredSensorObservations::MinAlongTrackDivisions) {
-            reportError(QStringLiteral("Number of along track division must be greater than 2"));
-            return nullptr;
+    // A division count above its least value and at most its cap; outside
+    // them the item is refused with the bound it passes.
+    auto divisionCount = [this](const QVariant& value, const char* what, int least, int most) {
+        const int divisions = catalogInteger(value);
+        if (divisions <= least) {
+            reportError(
+                QStringLiteral("Number of %1 division must be greater than %2").arg(QLatin1String(what)).arg(least));
+            return -1;
         }
-        if (divisions > StoredSensorObservations::MaxAlongTrackDivisions) {
-            reportError(QStringLiteral("Number of along track division must be at most %1")
-                            .arg(StoredSensorObservations::MaxAlongTrackDivisions));
+        if (divisions > most) {
+            reportError(QStringLiteral("Number of %1 division must be at most %2").arg(QLatin1String(what)).arg(most));
+            return -1;
+        }
+        return divisions;
+    };
+    if (isConvertible(alongTrackDivisions)) {
+        const int divisions = divisionCount(alongTrackDivisions, "along track",
+            StoredSensorObservations::MinAlongTrackDivisions, StoredSensorObservations::MaxAlongTrackDivisions);
+        if (divisions < 0) {
             return nullptr;
         }
         observations->setAlongTrackDivisions(divisions);
     }
     if (isConvertible(sideDivisions)) {
-        const int divisions = catalogInteger(sideDivisions);
-        if (divisions <= StoredSensorObservations::MinSideDivisions) {
-            reportError(QStringLiteral("Number of side division must be greater than 1"));
-            return nullptr;
-        }
-        if (divisions > StoredSensorObservations::MaxSideDivisions) {
-            reportError(QStringLiteral("Number of side division must be at most %1")
-                            .arg(StoredSensorObservations::MaxSideDivisions));
+        const int divisions = divisionCount(sideDivisions, "side", StoredSensorObservations::MinSideDivisions,
+            StoredSensorObservations::MaxSideDivisions);
+        if (divisions < 0) {
             return nullptr;
         }
         observations->setSideDivisions(divisions);
