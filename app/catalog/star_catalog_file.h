@@ -9,6 +9,8 @@
 // packed Tycho-2 identifier (kept as its unsigned bit pattern) and four IEEE
 // single floats, right ascension and declination in degrees, V magnitude and
 // B−V. Angles become radians, B−V is capped at 2.5, a partial last record is
-// dropped and the catalog comes back indexed. Null, without a message, when
-// the file cannot be opened: the sky then has no stars.
+// dropped and the catalog comes back indexed: records in identifier order,
+// as the data tool writes them, are kept as they are; others (files written
+// in the catalogue's order) are sorted. Null, without a message, when the
+// file cannot be opened: the sky then has no stars.
 tavril::CountedPtr<tavril::StarCatalog> loadStarCatalog(const QString& fileName);

@@ -29,10 +29,6 @@ std::size_t radixDigit(std::uint32_t identifier, int pass)
     return (identifier >> (pass * RadixBits)) & (RadixBuckets - 1);
 }
 
-struct IdentifierLess {
-    bool operator()(const StarRecord& a, const StarRecord& b) const { return a.identifier < b.identifier; }
-};
-
 void radixSortByIdentifier(std::vector<StarRecord>& stars)
 {
     std::vector<std::array<std::size_t, RadixBuckets>> counts(RadixPasses);
@@ -70,8 +66,9 @@ void radixSortByIdentifier(std::vector<StarRecord>& stars)
 
 void StarCatalog::buildCatalogIndex()
 {
-    if (!std::is_sorted(m_stars.begin(), m_stars.end(), IdentifierLess())) {
+    if (!m_inIdentifierOrder) {
         radixSortByIdentifier(m_stars);
+        m_inIdentifierOrder = true;
     }
 }
 

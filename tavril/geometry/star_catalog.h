@@ -28,14 +28,19 @@ public:
     virtual std::string className() const;
 
     // Angles in radians. Appends; the index must be built again afterwards.
-    // Inline: the star file's reader calls it for millions of records.
-    void addStar(std::uint32_t identifier, float rightAscension, float declination, float apparentMagnitude,
-        float colorIndex)
+    // Inline: the star file's reader calls it for millions of records. The
+    // order is checked here, while the record is at hand: a second pass over
+    // Tycho-2's 51 MB of records costs more than the comparison.
+    void addStar(
+        std::uint32_t identifier, float rightAscension, float declination, float apparentMagnitude, float colorIndex)
     {
+        if (!m_stars.empty() && identifier < m_stars.back().identifier) {
+            m_inIdentifierOrder = false;
+        }
         m_stars.push_back({ identifier, rightAscension, declination, apparentMagnitude, colorIndex });
     }
-    // Sorts the records by identifier as unsigned numbers; the order of equal
-    // identifiers is not defined.
+    // Sorts the records by identifier as unsigned numbers, unless they were
+    // added in that order; the order of equal identifiers is not defined.
     void buildCatalogIndex();
     // The first record with the identifier, or null; only reliable after
     // buildCatalogIndex.
@@ -47,6 +52,7 @@ public:
 
 private:
     std::vector<StarRecord> m_stars;
+    bool m_inIdentifierOrder = true;
 };
 
 } // namespace tavril

@@ -86,4 +86,8 @@ TEST(StarCatalog, SmallAndEmptyCatalogsIndex)
     addTaggedStar(two, 3u);
     two.buildCatalogIndex();
     expectSortedAndWhole(two, { 0xFFFFFFFFu, 3u });
+    // A record appended out of order to an indexed catalog is sorted in again.
+    addTaggedStar(two, 7u);
+    two.buildCatalogIndex();
+    expectSortedAndWhole(two, { 0xFFFFFFFFu, 3u, 7u });
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 using datatest::packTycho;
@@ -67,12 +68,40 @@ TEST(StarCatalogTool, WritesOneTwentyByteRecordPerStarOfCatalogueAndSupplement)
     QTemporaryDir directory;
     const auto records = sampleStars(directory);
     EXPECT_EQ(QFile(directory.filePath(QStringLiteral("tycho2.stars"))).size(), 11 * 20);
-    ASSERT_EQ(records.size(), 11u);
-    // Main catalogue first, in file order, then the supplement.
-    EXPECT_EQ(records.front().identifier, packTycho(5855, 2292, 1));
-    EXPECT_EQ(records[7].identifier, packTycho(2520, 2634, 2));
-    EXPECT_EQ(records.back().identifier, packTycho(129, 1873, 1));
+    // In identifier order, not the catalogue's (main catalogue, then the
+    // supplement): the program's reader then only checks the order instead
+    // of sorting 2.5 million records. The order is of the packed number, so
+    // the second component of a pair sorts after every first one.
+    const uint32_t ordered[] = { packTycho(4628, 237, 1), packTycho(5303, 1320, 1), packTycho(3850, 1384, 1),
+        packTycho(5296, 1533, 1), packTycho(129, 1873, 1), packTycho(3105, 2070, 1), packTycho(5855, 2292, 1),
+        packTycho(2520, 2634, 1), packTycho(5949, 2777, 1), packTycho(3168, 2800, 1), packTycho(2520, 2634, 2) };
+    ASSERT_EQ(records.size(), std::size(ordered));
+    for (std::size_t i = 0; i < records.size(); ++i)
+        EXPECT_EQ(records[i].identifier, ordered[i]) << "record " << i;
     expectBrightStarPositions(records);
+}
+
+TEST(StarCatalogTool, KeepsCatalogueOrderOfARepeatedIdentifier)
+{
+    // The program finds the first record of an identifier: the main
+    // catalogue's Alcor stays ahead of a supplement record that repeats it.
+    QTemporaryDir directory;
+    datatest::writeTycho2Sample(directory.path());
+    QFile supplement(directory.filePath(QStringLiteral("suppl_1.dat")));
+    ASSERT_TRUE(supplement.open(QIODevice::Append));
+    supplement.write("3850 01384 1|H|279.23410832|+38.78299311|  201.0|  287.5|  0.5|  0.5|  0.6|  0.6|H| "
+                     "     |     | 0.087|0.002|999| | 91262 \n");
+    supplement.close();
+    const datatest::ToolRun run = runStarCatalogTool(directory);
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("1 repeated identifiers"))) << run.output.toStdString();
+
+    const auto records = datatest::readStarFile(directory.filePath(QStringLiteral("tycho2.stars")));
+    ASSERT_EQ(records.size(), 12u);
+    EXPECT_EQ(records[2].identifier, packTycho(3850, 1384, 1));
+    EXPECT_EQ(records[3].identifier, packTycho(3850, 1384, 1));
+    EXPECT_NEAR(records[2].magnitude, 4.01, 0.05);
+    EXPECT_NEAR(records[3].magnitude, 0.087, 0.001);
 }
 
 TEST(StarCatalogTool, GivesJohnsonMagnitudesOfModeratelyBrightStars)
