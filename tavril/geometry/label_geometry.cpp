@@ -66,11 +66,19 @@ float LabelGeometry::drawnAlpha(float distance, float pixelSize) const
     return alpha;
 }
 
+bool LabelGeometry::drawsNothing(const RenderContext& rc, float distance, double /*t*/) const
+{
+    return rc.renderPass() != 1 || drawnAlpha(distance, rc.pixelSize()) == 0.0f;
+}
+
 void LabelGeometry::render(RenderContext& rc, double /*t*/)
 {
+    if (rc.renderPass() != 1) {
+        return;
+    }
     const float distance = rc.modelview().block<3, 1>(0, 3).norm();
     const float alpha = drawnAlpha(distance, rc.pixelSize());
-    if (alpha == 0.0f || rc.renderPass() != 1) {
+    if (alpha == 0.0f) {
         return;
     }
 

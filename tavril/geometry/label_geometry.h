@@ -30,6 +30,8 @@ public:
     bool isOpaque() const override;
     // The icon size with an icon, else 0.
     float apparentSize() const override;
+    // Labels draw only in the translucent pass, and nothing when fully faded.
+    bool drawsNothing(const RenderContext& rc, float distance, double t) const override;
 
     // Null removes the fade range.
     void setFadeRange(FadeRange* range) { m_fadeRange = CountedPtr<FadeRange>(range); }

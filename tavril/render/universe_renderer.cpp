@@ -469,6 +469,12 @@ void UniverseRenderer::drawItem(const VisibleItem& item)
         return;
     }
     RenderContext& rc = *m_renderContext;
+    // The item's distance as its translation below leaves it in the model-view.
+    const Eigen::Vector3f translation = item.cameraRelativePosition.cast<float>();
+    const Eigen::Vector4f eye = rc.modelview() * Eigen::Vector4f(translation.x(), translation.y(), translation.z(), 1.0f);
+    if (item.geometry->drawsNothing(rc, eye.head<3>().norm(), m_currentTime)) {
+        return;
+    }
     const Eigen::Matrix3d cameraRotation = rc.modelview().topLeftCorner<3, 3>().cast<double>();
     rc.setModelTranslation(cameraRotation * item.cameraRelativePosition);
     setItemLights(item);
@@ -478,7 +484,7 @@ void UniverseRenderer::drawItem(const VisibleItem& item)
     }
 
     rc.pushModelView();
-    rc.translateModelView(item.cameraRelativePosition.cast<float>());
+    rc.translateModelView(translation);
     rc.rotateModelView(item.orientation);
     item.geometry->render(rc, m_currentTime);
     rc.popModelView();

@@ -67,6 +67,11 @@ float Geometry::apparentSize() const
     return 1.0f;
 }
 
+bool Geometry::drawsNothing(const RenderContext& /*rc*/, float /*distance*/, double /*t*/) const
+{
+    return false;
+}
+
 bool Geometry::handleRayPick(
     const Eigen::Vector3d& /*origin*/, const Eigen::Vector3d& /*direction*/, double /*t*/, double& /*distance*/) const
 {

@@ -80,6 +80,11 @@ public:
     virtual float nearPlaneDistance(const Eigen::Vector3f& cameraPosition) const;
     // Pixels on screen, for fixed-size geometry.
     virtual float apparentSize() const;
+    // Whether render() would draw nothing in the context's current pass for
+    // an item at distance (km) from the camera, so the renderer can leave the
+    // item out before setting its lights and transforms. False unless a kind
+    // knows better.
+    virtual bool drawsNothing(const RenderContext& rc, float distance, double t) const;
     // The kind's exact pick test in its own coordinates; on a hit it may set
     // distance along the ray.
     virtual bool handleRayPick(

@@ -48,6 +48,12 @@ float MultiLabelGeometry::apparentSize() const
     return size;
 }
 
+bool MultiLabelGeometry::drawsNothing(const RenderContext& rc, float distance, double t) const
+{
+    const Geometry* geometry = find(t);
+    return !geometry || geometry->drawsNothing(rc, distance, t);
+}
+
 void MultiLabelGeometry::addGeometry(double startTime, Geometry* geometry)
 {
     m_startTimes.push_back(startTime);

@@ -20,6 +20,8 @@ public:
     bool isOpaque() const override;
     // The largest apparent size of the geometries; 0 when empty.
     float apparentSize() const override;
+    // As the geometry in effect at t says; true when there is none.
+    bool drawsNothing(const RenderContext& rc, float distance, double t) const override;
 
     // Start in TDB seconds; entries are expected in increasing start time.
     void addGeometry(double startTime, Geometry* geometry);

@@ -205,6 +205,7 @@ TEST_F(SimpleGeometryDrawing, LabelsDrawTextAndIconInTheTranslucentPass)
     auto label = makeCounted<LabelGeometry>("a", font.get(), Spectrum::White(), 15.0f);
     clear();
     label->render(*rc, 0.0);
+    EXPECT_FALSE(label->drawsNothing(*rc, 1000.0f, 0.0));
     EXPECT_TRUE(colorNear(131, 129, 252, 252, 252)) << "glyph at 0.99";
     EXPECT_TRUE(colorNear(127, 129, 0, 0, 0)) << "left of the text";
     EXPECT_EQ(litPixelCount(), 15);
@@ -213,6 +214,7 @@ TEST_F(SimpleGeometryDrawing, LabelsDrawTextAndIconInTheTranslucentPass)
     clear();
     label->render(*rc, 0.0);
     EXPECT_EQ(litPixelCount(), 0) << "nothing in the opaque pass";
+    EXPECT_TRUE(label->drawsNothing(*rc, 1000.0f, 0.0)) << "the renderer may skip it there";
     rc->setRenderPass(1);
 
     // A 15-pixel green icon centred on the point, the text 8 pixels right of it.
@@ -244,12 +246,14 @@ TEST_F(SimpleGeometryDrawing, LabelsDrawTextAndIconInTheTranslucentPass)
     label->render(*rc, 0.0);
     EXPECT_TRUE(colorNear(138, 129, 126, 126, 126)) << "text at half opacity";
     EXPECT_TRUE(colorNear(128, 128, 0, 126, 0)) << "icon at half opacity";
+    EXPECT_FALSE(label->drawsNothing(*rc, 1000.0f, 0.0));
 
     // Faded out: neither text nor icon.
     label->setFadeSize(30.0f * pixelSize * 1000.0f);
     clear();
     label->render(*rc, 0.0);
     EXPECT_EQ(litPixelCount(), 0);
+    EXPECT_TRUE(label->drawsNothing(*rc, 1000.0f, 0.0)) << "faded out";
 
     auto empty = makeCounted<LabelGeometry>("", font.get(), Spectrum::White(), 15.0f);
     clear();
