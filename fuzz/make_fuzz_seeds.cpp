@@ -377,26 +377,27 @@ QByteArray dafFile(const char* idWord, int nd, int ni, const std::vector<double>
     return bytes;
 }
 
-// Chebyshev records of type 2 (SPK and binary PCK): midpoint, radius, then
-// degree + 1 coefficients of each of three components; then the directory.
-std::vector<double> chebyshevType2Data(double start, double length, int records, int degree)
+// Chebyshev records of types 2 and 3 (SPK and binary PCK): midpoint, radius,
+// then degree + 1 coefficients of each of three components (type 2) or six
+// (type 3: the three and their rates); then the directory.
+std::vector<double> chebyshevData(double start, double length, int records, int degree, int components = 3)
 {
     std::vector<double> data;
     for (int r = 0; r < records; ++r) {
         data.push_back(start + (r + 0.5) * length);
         data.push_back(0.5 * length);
-        for (int i = 0; i < 3 * (degree + 1); ++i) {
+        for (int i = 0; i < components * (degree + 1); ++i) {
             data.push_back(i % (degree + 1) == 0 ? 1e5 * (i + 1) : 10.0 / (i + 1));
         }
     }
-    data.insert(data.end(), { start, length, double(2 + 3 * (degree + 1)), double(records) });
+    data.insert(data.end(), { start, length, double(2 + components * (degree + 1)), double(records) });
     return data;
 }
 
 void writeDafSeeds()
 {
     const char* target = "daf_kernel";
-    const std::vector<double> spkData = chebyshevType2Data(0.0, 43200.0, 2, 4);
+    const std::vector<double> spkData = chebyshevData(0.0, 43200.0, 2, 4);
     const QByteArray spk = dafFile("DAF/SPK ", 2, 6, { 0.0, 86400.0 }, { 301, 399, 1, 2 }, spkData, false, true);
     writeSeed(target, "type2.bsp", spk);
     writeSeed(target, "type2_big_endian.bsp",
@@ -492,7 +493,10 @@ void writeDafSeeds()
         dafFile("DAF/SPK ", 2, 6, { -3600.0, 90000.0 }, { -77, 399, 1, 10 }, elementSets, false, true));
 
     writeSeed(target, "type2.bpc",
-        dafFile("DAF/PCK ", 2, 5, { -43200.0, 43200.0 }, { 3000, 1, 2 }, chebyshevType2Data(-43200.0, 86400.0, 1, 3),
+        dafFile("DAF/PCK ", 2, 5, { -43200.0, 43200.0 }, { 3000, 1, 2 }, chebyshevData(-43200.0, 86400.0, 1, 3),
+            false, true));
+    writeSeed(target, "type3.bpc",
+        dafFile("DAF/PCK ", 2, 5, { -43200.0, 43200.0 }, { 3000, 1, 3 }, chebyshevData(-43200.0, 86400.0, 2, 3, 6),
             false, true));
 
     // Type 3 pointing: four quaternions with angular velocity, their clock

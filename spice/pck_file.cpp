@@ -10,6 +10,8 @@ namespace {
 
 // Chebyshev polynomials for the three angles over records of equal length.
 constexpr int kChebyshevAngles = 2;
+// As type 2, with three more polynomials for the angles' rates.
+constexpr int kChebyshevAnglesAndRates = 3;
 // Chebyshev polynomials for the angles' rates, with the angles at each record's midpoint.
 constexpr int kChebyshevAngleRates = 20;
 
@@ -29,16 +31,17 @@ PckSegment::PckSegment(DafFile& file, const DafSummary& summary, int index)
 bool PckSegment::angles(double et, double values[6])
 {
     if (!m_reader) {
-        // The layouts of SPK types 2 and 20, with the three angles in place of the three coordinates.
-        if (m_type == kChebyshevAngles) {
-            m_reader = ChebyshevSegmentReader::open(2, m_array);
+        // The layouts of SPK types 2, 3 and 20, with the three angles in place
+        // of the three coordinates and their rates in place of the velocity.
+        if (m_type == kChebyshevAngles || m_type == kChebyshevAnglesAndRates) {
+            m_reader = ChebyshevSegmentReader::open(m_type, m_array);
         } else if (m_type == kChebyshevAngleRates) {
             m_reader = ChebyshevVelocitySegmentReader::open(m_array);
         } else {
             signalError("SPICE(NOTSUPPORTED)",
                 "The " + m_array.description() + " holds data of binary PCK type " + std::to_string(m_type)
-                    + ", which this program does not read; it reads types 2 (Chebyshev polynomials for the angles) "
-                      "and 20 (Chebyshev polynomials for their rates).");
+                    + ", which this program does not read; it reads types 2 (Chebyshev polynomials for the angles), "
+                      "3 (for the angles and their rates) and 20 (for their rates).");
             return false;
         }
         if (!m_reader) {

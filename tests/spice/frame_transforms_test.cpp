@@ -276,10 +276,59 @@ TEST_F(FrameTransformsTest, BinaryOrientationTakesPrecedenceWhereItHasData)
 
     // A segment of a type this program does not read.
     testsupport::DafWriter other("DAF/PCK", 2, 5);
-    other.addArray({ 2000.0, 3000.0 }, { 3000, 1, 3 }, "EARTH", words);
-    ASSERT_TRUE(load(writeFile("type3.bpc", other.bytes())));
+    other.addArray({ 2000.0, 3000.0 }, { 3000, 1, 1 }, "EARTH", words);
+    ASSERT_TRUE(load(writeFile("type1.bpc", other.bytes())));
     pxform_c("ITRF93", "J2000", 2500.0, m);
-    EXPECT_NE(expectError("SPICE(NOTSUPPORTED)").find("binary PCK type 3"), std::string::npos);
+    EXPECT_NE(expectError("SPICE(NOTSUPPORTED)").find("binary PCK type 1"), std::string::npos);
+}
+
+TEST_F(FrameTransformsTest, BinaryOrientationFromAnglesAndRatesTakesTheRatesFromTheFile)
+{
+    // ITRF93 relative to the ecliptic over [0, 1000] s in one record: the
+    // three angles as polynomials of degree 2, then three polynomials for
+    // their rates in radians per second, here the angles' own derivatives.
+    const double radius = 500.0;
+    const double coefficients[3][3] = { { 1.6, 2e-3, 1e-4 }, { 0.41, -1e-5, 3e-6 }, { 2.0, 7.3e-2, -2e-4 } };
+    auto segment = [&](double rateScale) {
+        std::vector<double> words { 500.0, radius };
+        for (const auto& angle : coefficients) {
+            words.insert(words.end(), { angle[0], angle[1], angle[2] });
+        }
+        // d/ds (c0 + c1 s + c2 (2 s^2 - 1)) = c1 + 4 c2 s, per second over the radius.
+        for (const auto& angle : coefficients) {
+            words.insert(words.end(), { rateScale * angle[1] / radius, rateScale * 4.0 * angle[2] / radius, 0.0 });
+        }
+        words.insert(words.end(), { 0.0, 1000.0, 20.0, 1.0 });
+        testsupport::DafWriter writer("DAF/PCK", 2, 5);
+        writer.addArray({ 0.0, 1000.0 }, { 3000, 17, 3 }, "EARTH", words);
+        return writer.bytes();
+    };
+    ASSERT_TRUE(load(writeFile("constants.tpc", kPlanetaryConstants)));
+    ASSERT_TRUE(load(writeFile("earth3.bpc", segment(1.0))));
+    for (double et : { 0.001, 250.0, 999.999 }) {
+        SCOPED_TRACE(et);
+        const double s = (et - 500.0) / 500.0;
+        double a[3];
+        for (int i = 0; i < 3; ++i) {
+            a[i] = coefficients[i][0] + coefficients[i][1] * s + coefficients[i][2] * (2.0 * s * s - 1.0);
+        }
+        const Eigen::Matrix3d fromEcliptic = frameRotation(2, a[2]) * frameRotation(0, a[1]) * frameRotation(2, a[0]);
+        const Eigen::Matrix3d expected = fromEcliptic * spice::InertialFrames::instance().rotationFromJ2000(17);
+        EXPECT_TRUE(rotation("J2000", "ITRF93", et).isApprox(expected, 1e-15));
+        const Transform x = stateTransform("ITRF93", "J2000", et);
+        const Eigen::Matrix3d difference
+            = (rotation("ITRF93", "J2000", et + 1e-3) - rotation("ITRF93", "J2000", et - 1e-3)) / 2e-3;
+        EXPECT_LT((x.bottomLeftCorner<3, 3>() - difference).cwiseAbs().maxCoeff(), 1e-10);
+    }
+    // The rates are the file's, not the angles' derivatives: with zero rate
+    // polynomials the frame turns as before and the transformation holds no rate.
+    const Eigen::Matrix3d turned = rotation("J2000", "ITRF93", 250.0);
+    ASSERT_TRUE(load(writeFile("still.bpc", segment(0.0))));
+    EXPECT_TRUE(rotation("J2000", "ITRF93", 250.0).isApprox(turned, 1e-15));
+    const Transform still = stateTransform("ITRF93", "J2000", 250.0);
+    const double stillRate = still.bottomLeftCorner<3, 3>().cwiseAbs().maxCoeff();
+    EXPECT_LT(stillRate, 1e-18);
+    EXPECT_TRUE((still.topLeftCorner<3, 3>().isApprox(rotation("ITRF93", "J2000", 250.0), 1e-15)));
 }
 
 TEST_F(FrameTransformsTest, BinaryOrientationFromAngleRatesIntegratesThem)
@@ -309,7 +358,8 @@ TEST_F(FrameTransformsTest, BinaryOrientationFromAngleRatesIntegratesThem)
         // The rate is checked against a central difference inside the coverage only.
         const bool inside = et > 0.0 && et < kSecondsPerDay;
         const Eigen::Matrix3d fromEcliptic = frameRotation(2, angle(2, days) * kRadiansPerDegree)
-            * frameRotation(0, angle(1, days) * kRadiansPerDegree) * frameRotation(2, angle(0, days) * kRadiansPerDegree);
+            * frameRotation(0, angle(1, days) * kRadiansPerDegree)
+            * frameRotation(2, angle(0, days) * kRadiansPerDegree);
         const Eigen::Matrix3d expected = fromEcliptic * spice::InertialFrames::instance().rotationFromJ2000(17);
         EXPECT_TRUE(rotation("J2000", "ITRF93", et).isApprox(expected, 1e-13));
         if (inside) {
