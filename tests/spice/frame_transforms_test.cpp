@@ -57,6 +57,34 @@ protected:
         pxform_c(from, to, 0.0, m);
         return expectError(shortMessage);
     }
+
+    // ITRF93 relative to the ecliptic as the binary PCK tests write it over
+    // [0, 1000] s in one record: the three angles as Chebyshev polynomials of
+    // degree 2.
+    static constexpr double kEarthRadius = 500.0;
+    static constexpr double kEarthAngles[3][3] = { { 1.6, 2e-3, 1e-4 }, { 0.41, -1e-5, 3e-6 }, { 2.0, 7.3e-2, -2e-4 } };
+
+    // ITRF93 turns by those angles, and its state transformation agrees with
+    // the rotation's central differences.
+    static void expectEarthTurnsByItsAngles()
+    {
+        for (double et : { 0.001, 250.0, 999.999 }) {
+            SCOPED_TRACE(et);
+            const double s = (et - 500.0) / kEarthRadius;
+            double a[3];
+            for (int i = 0; i < 3; ++i) {
+                a[i] = kEarthAngles[i][0] + kEarthAngles[i][1] * s + kEarthAngles[i][2] * (2.0 * s * s - 1.0);
+            }
+            const Eigen::Matrix3d fromEcliptic
+                = frameRotation(2, a[2]) * frameRotation(0, a[1]) * frameRotation(2, a[0]);
+            const Eigen::Matrix3d expected = fromEcliptic * spice::InertialFrames::instance().rotationFromJ2000(17);
+            EXPECT_TRUE(rotation("J2000", "ITRF93", et).isApprox(expected, 1e-15));
+            const Transform x = stateTransform("ITRF93", "J2000", et);
+            const Eigen::Matrix3d difference
+                = (rotation("ITRF93", "J2000", et + 1e-3) - rotation("ITRF93", "J2000", et - 1e-3)) / 2e-3;
+            EXPECT_LT((x.bottomLeftCorner<3, 3>() - difference).cwiseAbs().maxCoeff(), 1e-10);
+        }
+    }
 };
 
 // Io's orientation in pck00010, with three of its nutation-precession terms and Jupiter's angles for them.
@@ -244,31 +272,15 @@ TEST_F(FrameTransformsTest, ConstantsMayReferToAnotherFrameAndEpoch)
 TEST_F(FrameTransformsTest, BinaryOrientationTakesPrecedenceWhereItHasData)
 {
     ASSERT_TRUE(load(writeFile("constants.tpc", kPlanetaryConstants)));
-    // ITRF93 relative to the ecliptic over [0, 1000] s: the three angles as polynomials of degree 2.
-    const double coefficients[3][3] = { { 1.6, 2e-3, 1e-4 }, { 0.41, -1e-5, 3e-6 }, { 2.0, 7.3e-2, -2e-4 } };
-    std::vector<double> words { 500.0, 500.0 };
-    for (const auto& angle : coefficients) {
+    std::vector<double> words { 500.0, kEarthRadius };
+    for (const auto& angle : kEarthAngles) {
         words.insert(words.end(), { angle[0], angle[1], angle[2] });
     }
     words.insert(words.end(), { 0.0, 1000.0, 11.0, 1.0 });
     testsupport::DafWriter writer("DAF/PCK", 2, 5);
     writer.addArray({ 0.0, 1000.0 }, { 3000, 17, 2 }, "EARTH", words);
     ASSERT_TRUE(load(writeFile("earth.bpc", writer.bytes())));
-    for (double et : { 0.001, 250.0, 999.999 }) {
-        SCOPED_TRACE(et);
-        const double s = (et - 500.0) / 500.0;
-        double a[3];
-        for (int i = 0; i < 3; ++i) {
-            a[i] = coefficients[i][0] + coefficients[i][1] * s + coefficients[i][2] * (2.0 * s * s - 1.0);
-        }
-        const Eigen::Matrix3d fromEcliptic = frameRotation(2, a[2]) * frameRotation(0, a[1]) * frameRotation(2, a[0]);
-        const Eigen::Matrix3d expected = fromEcliptic * spice::InertialFrames::instance().rotationFromJ2000(17);
-        EXPECT_TRUE(rotation("J2000", "ITRF93", et).isApprox(expected, 1e-15));
-        const Transform x = stateTransform("ITRF93", "J2000", et);
-        const Eigen::Matrix3d difference
-            = (rotation("ITRF93", "J2000", et + 1e-3) - rotation("ITRF93", "J2000", et - 1e-3)) / 2e-3;
-        EXPECT_LT((x.bottomLeftCorner<3, 3>() - difference).cwiseAbs().maxCoeff(), 1e-10);
-    }
+    expectEarthTurnsByItsAngles();
     // Outside the segment there are no text constants for ITRF93.
     double m[3][3];
     pxform_c("ITRF93", "J2000", 1000.5, m);
@@ -284,19 +296,17 @@ TEST_F(FrameTransformsTest, BinaryOrientationTakesPrecedenceWhereItHasData)
 
 TEST_F(FrameTransformsTest, BinaryOrientationFromAnglesAndRatesTakesTheRatesFromTheFile)
 {
-    // ITRF93 relative to the ecliptic over [0, 1000] s in one record: the
-    // three angles as polynomials of degree 2, then three polynomials for
-    // their rates in radians per second, here the angles' own derivatives.
-    const double radius = 500.0;
-    const double coefficients[3][3] = { { 1.6, 2e-3, 1e-4 }, { 0.41, -1e-5, 3e-6 }, { 2.0, 7.3e-2, -2e-4 } };
-    auto segment = [&](double rateScale) {
-        std::vector<double> words { 500.0, radius };
-        for (const auto& angle : coefficients) {
+    // The angles of the type 2 test, then three polynomials for their rates
+    // in radians per second, here the angles' own derivatives.
+    auto segment = [](double rateScale) {
+        std::vector<double> words { 500.0, kEarthRadius };
+        for (const auto& angle : kEarthAngles) {
             words.insert(words.end(), { angle[0], angle[1], angle[2] });
         }
         // d/ds (c0 + c1 s + c2 (2 s^2 - 1)) = c1 + 4 c2 s, per second over the radius.
-        for (const auto& angle : coefficients) {
-            words.insert(words.end(), { rateScale * angle[1] / radius, rateScale * 4.0 * angle[2] / radius, 0.0 });
+        for (const auto& angle : kEarthAngles) {
+            words.insert(
+                words.end(), { rateScale * angle[1] / kEarthRadius, rateScale * 4.0 * angle[2] / kEarthRadius, 0.0 });
         }
         words.insert(words.end(), { 0.0, 1000.0, 20.0, 1.0 });
         testsupport::DafWriter writer("DAF/PCK", 2, 5);
@@ -305,21 +315,7 @@ TEST_F(FrameTransformsTest, BinaryOrientationFromAnglesAndRatesTakesTheRatesFrom
     };
     ASSERT_TRUE(load(writeFile("constants.tpc", kPlanetaryConstants)));
     ASSERT_TRUE(load(writeFile("earth3.bpc", segment(1.0))));
-    for (double et : { 0.001, 250.0, 999.999 }) {
-        SCOPED_TRACE(et);
-        const double s = (et - 500.0) / 500.0;
-        double a[3];
-        for (int i = 0; i < 3; ++i) {
-            a[i] = coefficients[i][0] + coefficients[i][1] * s + coefficients[i][2] * (2.0 * s * s - 1.0);
-        }
-        const Eigen::Matrix3d fromEcliptic = frameRotation(2, a[2]) * frameRotation(0, a[1]) * frameRotation(2, a[0]);
-        const Eigen::Matrix3d expected = fromEcliptic * spice::InertialFrames::instance().rotationFromJ2000(17);
-        EXPECT_TRUE(rotation("J2000", "ITRF93", et).isApprox(expected, 1e-15));
-        const Transform x = stateTransform("ITRF93", "J2000", et);
-        const Eigen::Matrix3d difference
-            = (rotation("ITRF93", "J2000", et + 1e-3) - rotation("ITRF93", "J2000", et - 1e-3)) / 2e-3;
-        EXPECT_LT((x.bottomLeftCorner<3, 3>() - difference).cwiseAbs().maxCoeff(), 1e-10);
-    }
+    expectEarthTurnsByItsAngles();
     // The rates are the file's, not the angles' derivatives: with zero rate
     // polynomials the frame turns as before and the transformation holds no rate.
     const Eigen::Matrix3d turned = rotation("J2000", "ITRF93", 250.0);
