@@ -215,6 +215,9 @@ public:
     // code, or a name the toolkit knows); null after a message, the sensor's
     // own reason when its field of view cannot be read.
     tavril::CountedPtr<SpiceSensor> loadSpiceSensorGeometry(const QVariantMap& item, UniverseCatalog* catalog);
+    // The `target` name and `range` both sensor kinds need, the range in km;
+    // false after a message.
+    bool readSensorTargetAndRange(const QVariantMap& item, double* rangeKm);
     // "Observations": what the SPICE sensor of the body `sensor` saw over the
     // item's groups, computed now, with a sky layer when shown on the sky and
     // a label on the target; null after a message.

@@ -88,20 +88,29 @@ CountedPtr<tavril::Frame> CatalogLoader::sensorFrame(const tavril::Geometry* geo
     return tavril::makeCounted<SpiceFrame>(sensor->frameName());
 }
 
+bool CatalogLoader::readSensorTargetAndRange(const QVariantMap& item, double* rangeKm)
+{
+    if (!isText(item.value(QStringLiteral("target")))) {
+        reportError(QStringLiteral("Bad or missing target for sensor geometry"));
+        return false;
+    }
+    const QVariant range = item.value(QStringLiteral("range"));
+    if (!isConvertible(range)) {
+        reportError(QStringLiteral("Bad or missing range for sensor geometry"));
+        return false;
+    }
+    *rangeKm = parseDistance(range, LengthUnit::Kilometer);
+    return true;
+}
+
 CountedPtr<SensorFrustumGeometry> CatalogLoader::loadSensorGeometry(const QVariantMap& item, UniverseCatalog* catalog)
 {
     const QVariant target = item.value(QStringLiteral("target"));
-    const QVariant range = item.value(QStringLiteral("range"));
     const QVariant shape = item.value(QStringLiteral("shape"));
-    if (!isText(target)) {
-        reportError(QStringLiteral("Bad or missing target for sensor geometry"));
+    double rangeKm = 0.0;
+    if (!readSensorTargetAndRange(item, &rangeKm)) {
         return nullptr;
     }
-    if (!isConvertible(range)) {
-        reportError(QStringLiteral("Bad or missing range for sensor geometry"));
-        return nullptr;
-    }
-    const double rangeKm = parseDistance(range, LengthUnit::Kilometer);
     const double horizontalFov = fieldOfView(item.value(QStringLiteral("horizontalFov")));
     const double verticalFov = fieldOfView(item.value(QStringLiteral("verticalFov")));
     const Spectrum color = parseColorSpectrum(item.value(QStringLiteral("frustumColor")));
@@ -147,7 +156,6 @@ CountedPtr<SpiceSensor> CatalogLoader::loadSpiceSensorGeometry(const QVariantMap
 {
     const QVariant instrumentName = item.value(QStringLiteral("instrName"));
     const QVariant target = item.value(QStringLiteral("target"));
-    const QVariant range = item.value(QStringLiteral("range"));
 
     int instrumentId = 0;
     bool known = readInstrumentCode(instrumentName, &instrumentId);
@@ -166,15 +174,10 @@ CountedPtr<SpiceSensor> CatalogLoader::loadSpiceSensorGeometry(const QVariantMap
         reportError(QStringLiteral("Unknown instrument '%1' for SPICE Sensor.").arg(instrumentName.toString()));
         return nullptr;
     }
-    if (!isText(target)) {
-        reportError(QStringLiteral("Bad or missing target for sensor geometry"));
+    double rangeKm = 0.0;
+    if (!readSensorTargetAndRange(item, &rangeKm)) {
         return nullptr;
     }
-    if (!isConvertible(range)) {
-        reportError(QStringLiteral("Bad or missing range for sensor geometry"));
-        return nullptr;
-    }
-    const double rangeKm = parseDistance(range, LengthUnit::Kilometer);
     const Spectrum color = parseColorSpectrum(item.value(QStringLiteral("frustumColor")));
     const float frustumOpacity = floatOr(item.value(QStringLiteral("frustumOpacity")), DefaultFrustumOpacity);
     const float gridOpacity = floatOr(item.value(QStringLiteral("gridOpacity")), DefaultGridOpacity);
