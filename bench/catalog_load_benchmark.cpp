@@ -1,58 +1,33 @@
-// Loading a generated JSON catalog of 10,000 small bodies around the Sun,
-// each with a Keplerian trajectory, a label and a trajectory plot, into a
-// fresh universe: the whole of loadCatalogFile, from the file's bytes to the
-// last body added.
+// Loading generated JSON catalogs of bodies around the Sun into a fresh
+// universe (the whole of loadCatalogFile, from the file's bytes to the last
+// body added), and admitting the loaded bodies to the view's universe as the
+// main window does after a load.
+//   loadGeneratedCatalog: 10,000 bodies, each with a Keplerian trajectory, a
+//     label, a trajectory plot and a globe;
+//   loadPlainCatalog: 10,000 and 100,000 bodies with a Keplerian trajectory
+//     and a label only, the shape of the element catalogs mission users load;
+//   admitToView: the same plain bodies handed to the view, one by one.
 
 #include "app/catalog/catalog_contents.h"
 #include "app/catalog/catalog_loader.h"
 #include "app/catalog/universe_catalog.h"
+#include "app/view/simulation_settings.h"
+#include "app/view/universe_view.h"
+#include "bench/generated_catalog.h"
 #include "tavril/scene/arc.h"
 #include "tavril/scene/body.h"
 #include "tavril/scene/chronology.h"
 #include "tavril/scene/universe.h"
 
-#include <QCoreApplication>
-#include <QFile>
+#include <QApplication>
 #include <QTemporaryDir>
-#include <QTextStream>
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
+#include <map>
 #include <memory>
-#include <random>
 
 namespace {
-
-// A main-belt-like population: the same catalog for every run.
-QString writeCatalog(const QString& fileName, int bodyCount)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return QString();
-    }
-    QTextStream out(&file);
-    out.setRealNumberPrecision(10);
-    out << "{\n\"version\": \"1.0\",\n\"name\": \"Generated bodies\",\n\"items\": [\n";
-    std::mt19937 random(42);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    for (int i = 0; i < bodyCount; ++i) {
-        const double a = 2.1 + 1.2 * unit(random);
-        out << (i ? ",\n" : "") << "{\"name\": \"Body " << i + 1 << "\", \"class\": \"asteroid\", \"center\": \"Sun\","
-            << " \"label\": {\"color\": \"#a0a0a0\"},"
-            << " \"trajectoryPlot\": {\"color\": \"#606060\", \"sampleCount\": 100, \"fade\": 0.5},"
-            << " \"trajectoryFrame\": \"EclipticJ2000\","
-            << " \"trajectory\": {\"type\": \"Keplerian\", \"semiMajorAxis\": \"" << a << " au\","
-            << " \"period\": \"" << std::pow(a, 1.5) << " y\", \"eccentricity\": " << 0.3 * unit(random)
-            << ", \"inclination\": " << 20.0 * unit(random) << ", \"ascendingNode\": " << 360.0 * unit(random)
-            << ", \"argumentOfPeriapsis\": " << 360.0 * unit(random) << ", \"meanAnomaly\": " << 360.0 * unit(random)
-            << ", \"epoch\": 2451545.0},"
-            << " \"geometry\": {\"type\": \"Globe\", \"radius\": " << 1.0 + 50.0 * unit(random) << "}}";
-    }
-    out << "\n]\n}\n";
-    out.flush();
-    return file.error() == QFileDevice::NoError ? fileName : QString();
-}
 
 tavril::CountedPtr<tavril::Universe> universeWithSun()
 {
@@ -67,34 +42,95 @@ tavril::CountedPtr<tavril::Universe> universeWithSun()
     return universe;
 }
 
-void loadGeneratedCatalog(benchmark::State& state)
+// One file per size and kind for the whole run, in a directory that outlives the cases.
+QString generatedCatalog(int bodyCount, GeneratedBodies bodies)
 {
-    QTemporaryDir directory;
-    const QString fileName
-        = writeCatalog(directory.filePath(QStringLiteral("generated.json")), int(state.range(0)));
+    static QTemporaryDir directory;
+    static std::map<std::pair<int, GeneratedBodies>, QString> written;
+    QString& fileName = written[{ bodyCount, bodies }];
+    if (fileName.isEmpty()) {
+        const QString candidate = directory.filePath(
+            QStringLiteral("generated-%1-%2.json").arg(bodyCount).arg(int(bodies)));
+        if (directory.isValid() && writeGeneratedCatalog(candidate, bodyCount, bodies)) {
+            fileName = candidate;
+        }
+    }
+    return fileName;
+}
+
+// A universe and object catalog holding the Sun, as the main window starts them.
+struct Scene {
+    tavril::CountedPtr<tavril::Universe> universe = universeWithSun();
+    std::unique_ptr<UniverseCatalog> catalog = std::make_unique<UniverseCatalog>();
+    Scene() { catalog->addBody(QStringLiteral("Sun"), universe->entities().front(), nullptr); }
+};
+
+void loadCatalog(benchmark::State& state, GeneratedBodies bodies)
+{
+    const QString fileName = generatedCatalog(int(state.range(0)), bodies);
     if (fileName.isEmpty()) {
         state.SkipWithError("cannot write the generated catalog");
         return;
     }
-    int bodies = 0;
+    int loaded = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto universe = universeWithSun();
-        auto catalog = std::make_unique<UniverseCatalog>();
-        catalog->addBody(QStringLiteral("Sun"), universe->entities().front(), nullptr);
+        auto scene = std::make_unique<Scene>();
         state.ResumeTiming();
         {
-            CatalogLoader loader(universe);
-            const auto contents = loader.loadCatalogFile(fileName, catalog.get());
-            bodies = int(contents->bodyNames.size());
+            CatalogLoader loader(scene->universe);
+            const auto contents = loader.loadCatalogFile(fileName, scene->catalog.get());
+            loaded = int(contents->bodyNames.size());
         }
         state.PauseTiming();
-        catalog.reset();
-        universe = nullptr;
+        scene.reset();
         state.ResumeTiming();
     }
-    if (bodies != state.range(0)) {
+    if (loaded != state.range(0)) {
         state.SkipWithError("the catalog did not load every body");
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void loadGeneratedCatalog(benchmark::State& state)
+{
+    loadCatalog(state, GeneratedBodies::Decorated);
+}
+
+void loadPlainCatalog(benchmark::State& state)
+{
+    loadCatalog(state, GeneratedBodies::Plain);
+}
+
+void admitToView(benchmark::State& state)
+{
+    const QString fileName = generatedCatalog(int(state.range(0)), GeneratedBodies::Plain);
+    if (fileName.isEmpty()) {
+        state.SkipWithError("cannot write the generated catalog");
+        return;
+    }
+    std::size_t admitted = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Scene scene;
+        SimulationSettings settings;
+        auto view = std::make_unique<UniverseView>(scene.universe, scene.catalog.get(), &settings);
+        view->setUpdateInterval(1000000);
+        CatalogLoader loader(tavril::makeCounted<tavril::Universe>());
+        const auto contents = loader.loadCatalogFile(fileName, scene.catalog.get());
+        state.ResumeTiming();
+        for (const QString& name : contents->bodyNames) {
+            if (tavril::Entity* body = scene.catalog->find(name, UniverseCatalog::ExactMatch)) {
+                view->replaceEntity(tavril::CountedPtr<tavril::Entity>(body), scene.catalog->findInfo(name));
+            }
+        }
+        state.PauseTiming();
+        admitted = scene.universe->entityList().size() - 1;
+        view.reset();
+        state.ResumeTiming();
+    }
+    if (admitted != std::size_t(state.range(0))) {
+        state.SkipWithError("the view did not admit every body");
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -102,11 +138,16 @@ void loadGeneratedCatalog(benchmark::State& state)
 } // namespace
 
 BENCHMARK(loadGeneratedCatalog)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(loadPlainCatalog)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// Each run builds its view and loads its catalog untimed: one admission per run.
+BENCHMARK(admitToView)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
     return 0;
 }

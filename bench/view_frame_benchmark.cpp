@@ -7,13 +7,18 @@
 //      orbits and the labels on;
 //   1: the same with 10,000 Earth satellites from generated two-line element
 //      sets, each with a label and an orbit plot, as the add-on catalogs
-//      write them.
+//      write them;
+//   2: the default scene with 100,000 generated bodies on Keplerian orbits
+//      about the Sun, each with a label (faded out at the default view) and no
+//      geometry, as element catalogs write them.
+// Each case unloads the catalog it loaded.
 // Runs in the window of one program start under the X server of DISPLAY.
 
 #include "app/shell/orrelis.h"
 #include "app/shell/orrelis_main.h"
 #include "app/view/simulation_settings.h"
 #include "app/view/universe_view.h"
+#include "bench/generated_catalog.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -33,9 +38,11 @@
 namespace {
 
 constexpr int SatelliteCount = 10000;
+constexpr int KeplerianBodyCount = 100000;
 
 Orrelis* g_window = nullptr;
 QString g_satelliteCatalog;
+QString g_keplerianCatalog;
 
 double threadCpuMs()
 {
@@ -105,12 +112,15 @@ void viewFrame(benchmark::State& state)
     UniverseView* view = g_window->view();
     g_window->settings()->setPlanetOrbitsVisibility(true);
     g_window->settings()->setLabelsVisibility(true);
-    if (state.range(0) == 1) {
-        if (g_satelliteCatalog.isEmpty()) {
-            state.SkipWithError("cannot write the satellite catalog");
+    const QString catalog = state.range(0) == 1 ? g_satelliteCatalog
+        : state.range(0) == 2                   ? g_keplerianCatalog
+                                                : QString();
+    if (state.range(0) != 0) {
+        if (catalog.isEmpty()) {
+            state.SkipWithError("cannot write the generated catalog");
             return;
         }
-        g_window->loadCatalogFile(g_satelliteCatalog);
+        g_window->loadCatalogFile(catalog);
     }
 
     double frameStart = 0.0;
@@ -152,11 +162,14 @@ void viewFrame(benchmark::State& state)
     QObject::disconnect(rendered);
     QObject::disconnect(swapped);
     state.counters["cpu ms"] = benchmark::Counter(cpuTotal, benchmark::Counter::kAvgIterations);
+    if (!catalog.isEmpty()) {
+        g_window->unloadCatalog(catalog, false);
+    }
 }
 
 } // namespace
 
-BENCHMARK(viewFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(viewFrame)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 
 int main(int argc, char** argv)
 {
@@ -176,6 +189,10 @@ int main(int argc, char** argv)
     const QString catalog = scratch.filePath(QStringLiteral("satellites.json"));
     if (writeSatelliteCatalog(catalog)) {
         g_satelliteCatalog = catalog;
+    }
+    const QString keplerian = scratch.filePath(QStringLiteral("keplerian.json"));
+    if (writeGeneratedCatalog(keplerian, KeplerianBodyCount, GeneratedBodies::Plain)) {
+        g_keplerianCatalog = keplerian;
     }
     int programArgc = 1;
     return orrelisMain(programArgc, argv, QStringLiteral(ORRELIS_SOURCE_DIR "/bench"), [](Orrelis& window) {
