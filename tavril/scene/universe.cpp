@@ -31,19 +31,58 @@ void Universe::addEntity(const CountedPtr<Entity>& entity)
         return;
     }
     m_entities.push_back(entity);
+    indexEntityAt(m_entities.size() - 1);
 }
 
-void Universe::removeEntity(const CountedPtr<Entity>& entity)
+void Universe::indexEntityAt(std::size_t position) const
 {
-    if (!entity) {
+    const auto [slot, created] = m_positionsByName.try_emplace(m_entities[position]->name());
+    if (created) {
+        slot->second.first = position;
+    } else {
+        slot->second.later.push_back(position);
+    }
+}
+
+void Universe::removeEntity(const CountedPtr<Entity>& argument)
+{
+    if (!argument) {
         return;
     }
+    // Held here: the argument may be the very slot this call clears.
+    const CountedPtr<Entity> entity = argument;
+    auto slot = m_positionsByName.find(entity->name());
+    if (slot != m_positionsByName.end()) {
+        NamePositions& positions = slot->second;
+        if (m_entities[positions.first] == entity) {
+            m_entities[positions.first] = nullptr;
+            ++m_removedCount;
+            if (positions.later.empty()) {
+                m_positionsByName.erase(slot);
+            } else {
+                positions.first = positions.later.front();
+                positions.later.erase(positions.later.begin());
+            }
+            return;
+        }
+        for (auto later = positions.later.begin(); later != positions.later.end(); ++later) {
+            if (m_entities[*later] == entity) {
+                m_entities[*later] = nullptr;
+                ++m_removedCount;
+                positions.later.erase(later);
+                return;
+            }
+        }
+    }
+    // Not under its name: renamed since it was added, or not here at all.
     auto found = std::find(m_entities.begin(), m_entities.end(), entity);
     if (found == m_entities.end()) {
         debugLog("Universe::removeEntity: entity '%s' not found!", entity->name().c_str());
         return;
     }
-    m_entities.erase(found);
+    *found = nullptr;
+    ++m_removedCount;
+    compact();
 }
 
 Entity* Universe::findEntity(const std::string& name) const
@@ -51,19 +90,34 @@ Entity* Universe::findEntity(const std::string& name) const
     if (name.empty()) {
         return nullptr;
     }
-    for (const CountedPtr<Entity>& entity : m_entities) {
-        if (entity->name() == name) {
-            return entity.get();
-        }
+    auto slot = m_positionsByName.find(name);
+    return slot == m_positionsByName.end() ? nullptr : m_entities[slot->second.first].get();
+}
+
+void Universe::compact() const
+{
+    if (m_removedCount == 0) {
+        return;
     }
-    return nullptr;
+    m_entities.erase(std::remove(m_entities.begin(), m_entities.end(), nullptr), m_entities.end());
+    m_removedCount = 0;
+    m_positionsByName.clear();
+    for (std::size_t position = 0; position < m_entities.size(); ++position) {
+        indexEntityAt(position);
+    }
+}
+
+const std::vector<CountedPtr<Entity>>& Universe::entityList() const
+{
+    compact();
+    return m_entities;
 }
 
 std::vector<Entity*> Universe::entities() const
 {
     std::vector<Entity*> list;
     list.reserve(m_entities.size());
-    for (const CountedPtr<Entity>& entity : m_entities) {
+    for (const CountedPtr<Entity>& entity : entityList()) {
         list.push_back(entity.get());
     }
     return list;
@@ -97,7 +151,7 @@ bool Universe::pickObject(const PickContext* context, double t, PickResult* resu
     // only when it is nearer, and a NaN distance is never a hit.
     double nearest = std::numeric_limits<double>::infinity();
     PickResult best;
-    for (const CountedPtr<Entity>& entity : m_entities) {
+    for (const CountedPtr<Entity>& entity : entityList()) {
         const Geometry* geometry = entity->geometry();
         if (!geometry && !entity->hasVisualizers()) {
             continue;

@@ -7,8 +7,10 @@
 #include <Eigen/Core>
 #include <Eigen/Geometry>
 
+#include <cstddef>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tavril {
@@ -20,7 +22,9 @@ struct PickContext;
 struct PickResult;
 
 // The scene: its entities in insertion order, the star catalog and the sky
-// layers by name.
+// layers by name. Entities are indexed by the name they have when added, so
+// finding, adding and removing one take constant time on average whatever the
+// number of entities; an entity keeps its name while it is in the universe.
 class Universe : public Object {
 public:
     using SkyLayerMap = std::map<std::string, CountedPtr<SkyLayer>>;
@@ -38,7 +42,7 @@ public:
     Entity* findEntity(const std::string& name) const;
     std::vector<Entity*> entities() const;
     // The same list without copying it, for per-frame walks.
-    const std::vector<CountedPtr<Entity>>& entityList() const { return m_entities; }
+    const std::vector<CountedPtr<Entity>>& entityList() const;
 
     StarCatalog* starCatalog() const { return m_starCatalog.get(); }
     void setStarCatalog(const CountedPtr<StarCatalog>& catalog);
@@ -61,7 +65,21 @@ public:
         PickResult* result) const;
 
 private:
-    std::vector<CountedPtr<Entity>> m_entities;
+    // Where the entities of one name stand in the list, in insertion order.
+    struct NamePositions {
+        std::size_t first = 0;
+        std::vector<std::size_t> later;
+    };
+
+    void indexEntityAt(std::size_t position) const;
+    // Drops the slots of removed entities and renumbers the index.
+    void compact() const;
+
+    // A removed entity leaves a null slot until the next read of the list, so
+    // removing many costs one pass over the list rather than one each.
+    mutable std::vector<CountedPtr<Entity>> m_entities;
+    mutable std::unordered_map<std::string, NamePositions> m_positionsByName;
+    mutable std::size_t m_removedCount = 0;
     CountedPtr<StarCatalog> m_starCatalog;
     SkyLayerMap m_layers;
 };

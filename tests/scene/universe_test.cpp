@@ -20,6 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <string>
+#include <vector>
 
 using namespace tavril;
 using testsupport::CircularTrajectory;
@@ -132,6 +135,101 @@ TEST(Universe, AddFindAndRemoveEntities)
     moon.reset();
     universe->removeEntity(moonPointer);
     EXPECT_EQ(universe->entities(), (std::vector<Entity*> { unnamed.get(), secondEarth.get() }));
+}
+
+// The name index against the list itself, after each step of a catalog's
+// life: bodies added, one replaced as the view does (the old one removed, the
+// new one appended), one removed, then a whole catalog unloaded, with the list
+// read between some steps and not others.
+TEST(Universe, NameIndexFollowsAddReplaceRemoveAndUnload)
+{
+    auto universe = makeCounted<Universe>();
+    std::map<std::string, CountedPtr<Entity>> made;
+    auto entity = [&](const std::string& key) {
+        auto& slot = made[key];
+        if (!slot) {
+            slot = makeCounted<Entity>();
+            slot->setName(key.substr(0, key.find('#')));
+        }
+        return slot;
+    };
+    const auto replace = [&](const std::string& key) {
+        const CountedPtr<Entity> next = entity(key);
+        if (Entity* old = universe->findEntity(next->name())) {
+            universe->removeEntity(CountedPtr<Entity>(old));
+        }
+        universe->addEntity(next);
+    };
+    const auto remove = [&](const std::string& key) { universe->removeEntity(entity(key)); };
+
+    struct Step {
+        std::vector<std::string> added, replaced, removed;
+        bool readList;
+        std::vector<std::string> expected;
+    } steps[] = {
+        { { "Sun", "Earth", "Moon", "Earth#2", "Mars" }, {}, {}, false,
+            { "Sun", "Earth", "Moon", "Earth#2", "Mars" } },
+        { {}, { "Moon#2" }, {}, false, { "Sun", "Earth", "Earth#2", "Mars", "Moon#2" } },
+        // The first of two equal names goes: the later one is found.
+        { {}, {}, { "Earth" }, true, { "Sun", "Earth#2", "Mars", "Moon#2" } },
+        { { "Phobos", "Deimos", "Earth#3" }, {}, { "Sun" }, false,
+            { "Earth#2", "Mars", "Moon#2", "Phobos", "Deimos", "Earth#3" } },
+        // Unloading a catalog: many removals, in another order than added.
+        { {}, {}, { "Deimos", "Earth#2", "Phobos", "Moon#2" }, false, { "Mars", "Earth#3" } },
+        { { "Sun#2" }, { "Mars#2" }, {}, true, { "Earth#3", "Sun#2", "Mars#2" } },
+        { {}, {}, { "Earth#3", "Sun#2", "Mars#2" }, false, {} },
+    };
+    for (const Step& step : steps) {
+        for (const auto& key : step.added) {
+            universe->addEntity(entity(key));
+        }
+        for (const auto& key : step.replaced) {
+            replace(key);
+        }
+        for (const auto& key : step.removed) {
+            remove(key);
+        }
+        if (step.readList) {
+            EXPECT_FALSE(universe->entityList().empty());
+        }
+        std::vector<Entity*> expected;
+        for (const auto& key : step.expected) {
+            expected.push_back(entity(key).get());
+        }
+        const std::string shown = step.expected.empty() ? "(empty)" : step.expected.front();
+        EXPECT_EQ(universe->entities(), expected) << shown;
+        for (const char* name : { "Sun", "Earth", "Moon", "Mars", "Phobos", "Deimos" }) {
+            Entity* first = nullptr;
+            for (Entity* candidate : expected) {
+                if (candidate->name() == name) {
+                    first = candidate;
+                    break;
+                }
+            }
+            EXPECT_EQ(universe->findEntity(name), first) << name << " after the step ending with " << shown;
+        }
+    }
+    for (const auto& [key, held] : made) {
+        EXPECT_EQ(held->refCount(), 1) << key; // the universe keeps none
+    }
+
+    // The list as it stands may be handed back for removal.
+    universe->addEntity(entity("Vesta"));
+    universe->removeEntity(universe->entityList().front());
+    EXPECT_EQ(universe->findEntity("Vesta"), nullptr);
+    EXPECT_TRUE(universe->entities().empty());
+
+    // An entity renamed after it was added still leaves the list and the index.
+    const auto ceres = entity("Ceres");
+    universe->addEntity(ceres);
+    universe->addEntity(entity("Pallas"));
+    ceres->setName("Hygiea");
+    DebugLogCapture log;
+    universe->removeEntity(ceres);
+    EXPECT_TRUE(log.messages().empty());
+    EXPECT_EQ(universe->entities(), std::vector<Entity*> { entity("Pallas").get() });
+    EXPECT_EQ(universe->findEntity("Ceres"), nullptr);
+    EXPECT_EQ(universe->findEntity("Pallas"), entity("Pallas").get());
 }
 
 TEST(Universe, StarCatalogAndSkyLayers)
