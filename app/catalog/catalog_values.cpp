@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QTime>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -143,10 +144,121 @@ bool isHexDigit(QChar c)
     return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
 }
 
+// The calendar fields of a date text, as written.
+struct DateFields {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int millisecond = 0;
+};
+
+// The value of text[from, from + count) when those are all ASCII digits, else -1.
+int digitsAt(const QString& text, int from, int count)
+{
+    if (from < 0 || count <= 0 || from + count > text.size()) {
+        return -1;
+    }
+    int value = 0;
+    for (int i = from; i < from + count; ++i) {
+        const ushort c = text[i].unicode();
+        if (c < '0' || c > '9') {
+            return -1;
+        }
+        value = 10 * value + (c - '0');
+    }
+    return value;
+}
+
+// One or two digits at `from`: their value, with `from` moved past them; -1 otherwise.
+int shortNumberAt(const QString& text, int& from)
+{
+    const int two = digitsAt(text, from, 2);
+    if (two >= 0) {
+        from += 2;
+        return two;
+    }
+    const int one = digitsAt(text, from, 1);
+    if (one >= 0) {
+        from += 1;
+    }
+    return one;
+}
+
+// "hh:mm", "hh:mm:ss" or "hh:mm:ss.f" with one to four fraction digits, to the
+// end of the text; the milliseconds are rounded as the ISO reading rounds them.
+bool readFixedTime(const QString& text, int from, bool minutesOnly, DateFields* fields)
+{
+    const int length = text.size() - from;
+    if (length < 5 || text[from + 2] != QLatin1Char(':')) {
+        return false;
+    }
+    fields->hour = digitsAt(text, from, 2);
+    fields->minute = digitsAt(text, from + 3, 2);
+    if (length > 5) {
+        if (minutesOnly || length < 8 || text[from + 5] != QLatin1Char(':')) {
+            return false;
+        }
+        fields->second = digitsAt(text, from + 6, 2);
+        if (length > 8) {
+            const int fractionDigits = length - 9;
+            if (text[from + 8] != QLatin1Char('.') || fractionDigits < 1 || fractionDigits > 4) {
+                return false;
+            }
+            const int fraction = digitsAt(text, from + 9, fractionDigits);
+            if (fraction < 0) {
+                return false;
+            }
+            fields->millisecond = std::min(qRound(fraction / std::pow(10.0, fractionDigits) * 1000.0), 999);
+        }
+    }
+    return fields->hour >= 0 && fields->hour <= 23 && fields->minute >= 0 && fields->minute <= 59
+        && fields->second >= 0 && fields->second <= 59;
+}
+
+// The forms catalogs write, read directly: "yyyy-M-d hh:mm", "yyyy-MM-dd", and
+// "yyyy-MM-dd" then "T" or a space and a time as readFixedTime reads it. Each
+// gives the fields that Qt's readings below give for it; Qt's parser is the
+// slow part of a large catalog, as it consults the machine's time zone for
+// every text. False for any other text, valid or not.
+bool readFixedDateFields(const QString& text, DateFields* fields)
+{
+    fields->year = digitsAt(text, 0, 4);
+    if (fields->year <= 0 || text.size() < 8 || text[4] != QLatin1Char('-')) {
+        return false;
+    }
+    int position = 5;
+    fields->month = shortNumberAt(text, position);
+    const bool twoDigitMonth = position == 7;
+    if (fields->month < 0 || position >= text.size() || text[position] != QLatin1Char('-')) {
+        return false;
+    }
+    ++position;
+    const int dayStart = position;
+    fields->day = shortNumberAt(text, position);
+    const bool isoDate = twoDigitMonth && position == dayStart + 2;
+    if (fields->day < 0 || !QDate::isValid(fields->year, fields->month, fields->day)) {
+        return false;
+    }
+    if (position == text.size()) {
+        return isoDate;
+    }
+    const QChar separator = text[position];
+    if (separator == QLatin1Char(' ')) {
+        return readFixedTime(text, position + 1, !isoDate, fields);
+    }
+    if (isoDate && (separator == QLatin1Char('T') || separator == QLatin1Char('t'))) {
+        return readFixedTime(text, position + 1, false, fields);
+    }
+    return false;
+}
+
 // Date texts carry wall-clock fields. QDateTime reads texts without a zone
 // as local time, where a time in a daylight-saving gap is invalid, so the
 // fields are read apart from any zone.
-QDateTime readDateFields(const QString& text)
+QDateTime readDateFieldsWithQt(const QString& text)
 {
     const int space = text.indexOf(QLatin1Char(' '));
     if (space > 0) {
@@ -167,6 +279,21 @@ QDateTime readDateFields(const QString& text)
         return QDateTime(date, QTime(0, 0), Qt::UTC);
     }
     return QDateTime::fromString(text, Qt::ISODate);
+}
+
+bool readDateFields(const QString& text, DateFields* fields)
+{
+    if (readFixedDateFields(text, fields)) {
+        return true;
+    }
+    const QDateTime dateTime = readDateFieldsWithQt(text);
+    if (!dateTime.isValid()) {
+        return false;
+    }
+    const QDate date = dateTime.date();
+    const QTime time = dateTime.time();
+    *fields = { date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second(), time.msec() };
+    return true;
 }
 
 bool removeSuffix(QString& text, const QString& suffix)
@@ -366,15 +493,13 @@ double parseDateValue(const QVariant& value, bool* ok)
         } else {
             removeSuffix(text, QStringLiteral("TDB"));
         }
-        const QDateTime dateTime = readDateFields(text);
-        if (!dateTime.isValid()) {
+        DateFields fields;
+        if (!readDateFields(text, &fields)) {
             setOk(ok, false);
             return 0.0;
         }
-        const QDate date = dateTime.date();
-        const QTime time = dateTime.time();
-        const tavril::CalendarDate calendarDate(date.year(), date.month(), date.day(), time.hour(), time.minute(),
-            time.second(), time.msec() * 1000, scale);
+        const tavril::CalendarDate calendarDate(fields.year, fields.month, fields.day, fields.hour, fields.minute,
+            fields.second, fields.millisecond * 1000, scale);
         setOk(ok, true);
         return calendarDate.toTdbSeconds();
     }
