@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -29,13 +31,13 @@ public:
         return addValue(static_cast<double>(value));
     }
     bool number_float(number_float_t value, const string_t& /*text*/) override { return addValue(double(value)); }
-    bool string(string_t& value) override { return addValue(QString::fromStdString(value)); }
+    bool string(string_t& value) override { return addValue(sharedText(value)); }
     bool binary(binary_t& /*value*/) override { return false; }
 
     bool start_object(std::size_t /*elements*/) override { return open(true); }
     bool key(string_t& value) override
     {
-        m_stack.back().key = QString::fromStdString(value);
+        m_stack.back().key = sharedText(value);
         return true;
     }
     bool end_object() override { return close(); }
@@ -78,21 +80,46 @@ private:
     {
         Container top = std::move(m_stack.back());
         m_stack.pop_back();
-        return addValue(top.isObject ? QVariant(top.map) : QVariant(top.list));
+        return addValue(top.isObject ? QVariant(std::move(top.map)) : QVariant(std::move(top.list)));
     }
 
-    bool addValue(const QVariant& value)
+    bool addValue(QVariant&& value)
     {
         if (m_stack.empty()) {
-            m_result = value;
+            m_result = std::move(value);
         } else if (m_stack.back().isObject) {
-            m_stack.back().map.insert(m_stack.back().key, value);
+            m_stack.back().map.insert(m_stack.back().key, std::move(value));
         } else {
-            m_stack.back().list.append(value);
+            m_stack.back().list.append(std::move(value));
         }
         return true;
     }
 
+    // Catalogs repeat the same keys and many of the same values ("type",
+    // "Keplerian", "Sun") in every item: one shared QString each saves an
+    // allocation and a conversion per occurrence. Texts longer than a name
+    // are rarely repeated and are not kept.
+    QString sharedText(const std::string& text)
+    {
+        if (text.size() > kMaxSharedTextBytes) {
+            return QString::fromStdString(text);
+        }
+        auto found = m_sharedTexts.find(text);
+        if (found != m_sharedTexts.end()) {
+            return found->second;
+        }
+        QString converted = QString::fromStdString(text);
+        if (m_sharedTexts.size() < kMaxSharedTexts) {
+            m_sharedTexts.emplace(text, converted);
+        }
+        return converted;
+    }
+
+    static constexpr std::size_t kMaxSharedTextBytes = 32;
+    // Bounds the table for files of mostly distinct texts (the names of a large catalog).
+    static constexpr std::size_t kMaxSharedTexts = 4096;
+
+    std::unordered_map<std::string, QString> m_sharedTexts;
     std::vector<Container> m_stack;
     QVariant m_result;
     bool m_tooDeep = false;
