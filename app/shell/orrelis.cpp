@@ -392,8 +392,7 @@ void Orrelis::loadCatalogs()
     loadGallery(QStringLiteral("gallery/gallery.json"));
     traceStartupStep("gallery listed");
 
-    m_settings->setEarthMapMonth(m_settings->earthMapMonth());
-    m_settings->setPlanetOrbitsVisibility(m_settings->planetOrbitsVisibility());
+    applySettingsToCatalogBodies();
 
     loadCommandLineCatalogs();
 

@@ -220,6 +220,9 @@ private:
     void loadGallery(const QString& fileName);
     void showCatalogMessageLog(const QString& log);
     void updateUnloadAction();
+    // Applies the stored settings that live on catalog bodies (the Earth's
+    // map month, the planets' orbits) to the bodies loaded now.
+    void applySettingsToCatalogBodies();
     // Loads the file and moves its new record from the user list to the base list.
     void loadSolarSystemCatalog(const QString& fileName);
     // The five steps that take one record's contents out of the scene.
