@@ -2,12 +2,12 @@ import QtQuick 2.3
 import Orrelis 1.0
 
 // The view's display settings, guides and interface choices, and the add-on
-// catalogs, on four tabs. Each control reads its property when the panel is
+// catalogs, on four tabs; a page taller than the panel scrolls. Each control reads its property when the panel is
 // completed, writes it on every change made here, and (except the four noted
 // below) follows the changes made elsewhere through the bridges' signals.
 PanelFrame {
     id: panel
-    width: 300
+    width: Math.max(300, tabs.implicitWidth)
     height: 600
     title: "Settings"
 
@@ -131,105 +131,110 @@ PanelFrame {
         Item {
             property string title: " Graphics"
 
-            Column {
-                x: 8
-                y: 16
-                spacing: 8
+            ScrollablePane {
+                anchors.fill: parent
+                contentWidth: graphicsRows.width
+                contentHeight: graphicsRows.height
 
-                Repeater {
-                    model: panel.graphicsToggles
+                Column {
+                    id: graphicsRows
+                    spacing: 8
+
+                    Repeater {
+                        model: panel.graphicsToggles
+                        SettingRow {
+                            labelWidth: 110
+                            label: modelData.label
+                            BridgeToggle {
+                                bridge: universeView
+                                propertyName: modelData.property
+                                signalName: modelData.signal
+                            }
+                        }
+                    }
+
                     SettingRow {
                         labelWidth: 110
-                        label: modelData.label
-                        BridgeToggle {
-                            bridge: universeView
-                            propertyName: modelData.property
-                            signalName: modelData.signal
+                        label: "Star Style:"
+                        ChoiceBox {
+                            id: starStyleChoice
+                            objectName: "starStyle"
+                            maxIndex: 2
+                            wrap: true
+                            choiceTextWidth: 130
+                            text: panel.starStyleName(currentIndex)
+                            Component.onCompleted: currentIndex = universeView.starStyle
+                            onCurrentIndexChanged: {
+                                if (universeView.starStyle !== currentIndex)
+                                    universeView.starStyle = currentIndex;
+                            }
                         }
                     }
-                }
 
-                SettingRow {
-                    labelWidth: 110
-                    label: "Star Style:"
-                    ChoiceBox {
-                        id: starStyleChoice
-                        objectName: "starStyle"
-                        maxIndex: 2
-                        wrap: true
-                        choiceTextWidth: 130
-                        text: panel.starStyleName(currentIndex)
-                        Component.onCompleted: currentIndex = universeView.starStyle
-                        onCurrentIndexChanged: {
-                            if (universeView.starStyle !== currentIndex)
-                                universeView.starStyle = currentIndex;
+                    SettingRow {
+                        labelWidth: 110
+                        label: "Stereo Mode:"
+                        ChoiceBox {
+                            id: stereoModeChoice
+                            objectName: "stereoMode"
+                            maxIndex: 2
+                            wrap: true
+                            choiceTextWidth: 130
+                            text: panel.stereoModeName(currentIndex)
+                            Component.onCompleted: currentIndex = universeView.stereoMode
+                            onCurrentIndexChanged: {
+                                if (universeView.stereoMode !== currentIndex)
+                                    universeView.stereoMode = currentIndex;
+                            }
                         }
                     }
-                }
 
-                SettingRow {
-                    labelWidth: 110
-                    label: "Stereo Mode:"
-                    ChoiceBox {
-                        id: stereoModeChoice
-                        objectName: "stereoMode"
-                        maxIndex: 2
-                        wrap: true
-                        choiceTextWidth: 130
-                        text: panel.stereoModeName(currentIndex)
-                        Component.onCompleted: currentIndex = universeView.stereoMode
-                        onCurrentIndexChanged: {
-                            if (universeView.stereoMode !== currentIndex)
-                                universeView.stereoMode = currentIndex;
+                    SettingRow {
+                        labelWidth: 76
+                        label: "Star Brightness"
+                        Slider {
+                            id: brightnessSlider
+                            objectName: "limitingMagnitude"
+                            width: 200
+                            minValue: 4.0
+                            maxValue: 13.0
+                            Component.onCompleted: value = universeView.limitingMagnitude
+                            onValueChanged: {
+                                if (universeView.limitingMagnitude !== value)
+                                    universeView.limitingMagnitude = value;
+                            }
                         }
                     }
-                }
 
-                SettingRow {
-                    labelWidth: 76
-                    label: "Star Brightness"
-                    Slider {
-                        id: brightnessSlider
-                        objectName: "limitingMagnitude"
-                        width: 200
-                        minValue: 4.0
-                        maxValue: 13.0
-                        Component.onCompleted: value = universeView.limitingMagnitude
-                        onValueChanged: {
-                            if (universeView.limitingMagnitude !== value)
-                                universeView.limitingMagnitude = value;
+                    SettingRow {
+                        labelWidth: 76
+                        label: "Extra Light"
+                        Slider {
+                            id: extraLightSlider
+                            objectName: "ambientLight"
+                            width: 200
+                            minValue: 0.0
+                            maxValue: 0.5
+                            Component.onCompleted: value = universeView.ambientLight
+                            onValueChanged: {
+                                if (universeView.ambientLight !== value)
+                                    universeView.ambientLight = value;
+                            }
                         }
                     }
-                }
 
-                SettingRow {
-                    labelWidth: 76
-                    label: "Extra Light"
-                    Slider {
-                        id: extraLightSlider
-                        objectName: "ambientLight"
-                        width: 200
-                        minValue: 0.0
-                        maxValue: 0.5
-                        Component.onCompleted: value = universeView.ambientLight
-                        onValueChanged: {
-                            if (universeView.ambientLight !== value)
-                                universeView.ambientLight = value;
+                    SettingRow {
+                        labelWidth: 110
+                        label: "Anti-aliasing<br><font size=-1>(requires restarting Orrelis)</font>"
+                        labelFormat: Text.StyledText
+                        TextToggle {
+                            objectName: "antialiasing"
+                            anchors.verticalCenter: parent.verticalCenter
+                            fontFamily: panel.fontFamily
+                            fontSize: panel.fontSize
+                            Component.onCompleted: enabled = universeView.antialiasingSamples > 1
+                            onToggled: universeView.antialiasingSamples = enabled ? 4 : 1
                         }
-                    }
-                }
-
-                SettingRow {
-                    labelWidth: 110
-                    label: "Anti-aliasing<br><font size=-1>(requires restarting Orrelis)</font>"
-                    labelFormat: Text.StyledText
-                    TextToggle {
-                        objectName: "antialiasing"
-                        anchors.verticalCenter: parent.verticalCenter
-                        fontFamily: panel.fontFamily
-                        fontSize: panel.fontSize
-                        Component.onCompleted: enabled = universeView.antialiasingSamples > 1
-                        onToggled: universeView.antialiasingSamples = enabled ? 4 : 1
                     }
                 }
             }
@@ -238,45 +243,50 @@ PanelFrame {
         Item {
             property string title: " Guides"
 
-            Column {
-                x: 8
-                y: 16
-                spacing: 8
+            ScrollablePane {
+                anchors.fill: parent
+                contentWidth: guideRows.width
+                contentHeight: guideRows.height
 
-                Repeater {
-                    model: panel.guideToggles
+                Column {
+                    id: guideRows
+                    spacing: 8
+
+                    Repeater {
+                        model: panel.guideToggles
+                        SettingRow {
+                            labelWidth: 180
+                            label: modelData.label
+                            BridgeToggle {
+                                bridge: universeView
+                                propertyName: modelData.property
+                                signalName: modelData.signal
+                            }
+                        }
+                    }
+
                     SettingRow {
-                        labelWidth: 180
-                        label: modelData.label
-                        BridgeToggle {
-                            bridge: universeView
-                            propertyName: modelData.property
-                            signalName: modelData.signal
+                        labelWidth: 56
+                        spacing: 2
+                        label: "Vector Scaling"
+                        Slider {
+                            id: vectorScaleSlider
+                            objectName: "vectorScaleFactor"
+                            width: 192
+                            minValue: 0.0
+                            maxValue: 1.0
+                            Component.onCompleted: value = universeView.vectorScaleFactor
+                            onValueChanged: {
+                                if (universeView.vectorScaleFactor !== value)
+                                    universeView.vectorScaleFactor = value;
+                            }
                         }
-                    }
-                }
-
-                SettingRow {
-                    labelWidth: 48
-                    spacing: 2
-                    label: "Vector Scaling"
-                    Slider {
-                        id: vectorScaleSlider
-                        objectName: "vectorScaleFactor"
-                        width: 200
-                        minValue: 0.0
-                        maxValue: 1.0
-                        Component.onCompleted: value = universeView.vectorScaleFactor
-                        onValueChanged: {
-                            if (universeView.vectorScaleFactor !== value)
-                                universeView.vectorScaleFactor = value;
+                        PanelText {
+                            anchors.verticalCenter: parent.verticalCenter
+                            objectName: "vectorScaleText"
+                            color: panel.textColor
+                            text: vectorScaleSlider.value.toFixed(2)
                         }
-                    }
-                    PanelText {
-                        anchors.verticalCenter: parent.verticalCenter
-                        objectName: "vectorScaleText"
-                        color: panel.textColor
-                        text: vectorScaleSlider.value.toFixed(2)
                     }
                 }
             }
@@ -285,97 +295,102 @@ PanelFrame {
         Item {
             property string title: " Interface"
 
-            Column {
-                x: 8
-                y: 16
-                spacing: 8
+            ScrollablePane {
+                anchors.fill: parent
+                contentWidth: interfaceRows.width
+                contentHeight: interfaceRows.height
 
-                SettingRow {
-                    labelWidth: 48
-                    spacing: 2
-                    label: "Goto Time"
-                    Slider {
-                        id: gotoTimeSlider
-                        objectName: "gotoObjectTime"
-                        width: 200
-                        minValue: 1.0
-                        maxValue: 20.0
-                        Component.onCompleted: value = universeView.gotoObjectTime
-                        onValueChanged: {
-                            if (universeView.gotoObjectTime !== value)
-                                universeView.gotoObjectTime = value;
+                Column {
+                    id: interfaceRows
+                    spacing: 8
+
+                    SettingRow {
+                        labelWidth: 48
+                        spacing: 2
+                        label: "Goto Time"
+                        Slider {
+                            id: gotoTimeSlider
+                            objectName: "gotoObjectTime"
+                            width: 200
+                            minValue: 1.0
+                            maxValue: 20.0
+                            Component.onCompleted: value = universeView.gotoObjectTime
+                            onValueChanged: {
+                                if (universeView.gotoObjectTime !== value)
+                                    universeView.gotoObjectTime = value;
+                            }
+                        }
+                        PanelText {
+                            anchors.verticalCenter: parent.verticalCenter
+                            objectName: "gotoTimeText"
+                            color: panel.textColor
+                            text: Math.round(gotoTimeSlider.value) + " sec"
                         }
                     }
+
+                    SettingRow {
+                        labelWidth: 180
+                        label: "Spice Driven Bodies"
+                        BridgeToggle {
+                            bridge: orrelApp
+                            propertyName: "bodiesSpiceDriven"
+                            signalName: "bodiesSpiceDrivenChanged"
+                        }
+                    }
+
+                    SettingRow {
+                        labelWidth: 180
+                        label: "Auto-hide Tool Bar"
+                        TextToggle {
+                            objectName: "autoHideToolBar"
+                            anchors.verticalCenter: parent.verticalCenter
+                            fontFamily: panel.fontFamily
+                            fontSize: panel.fontSize
+                            Component.onCompleted: enabled = orrelApp.autoHideToolBar
+                            onToggled: orrelApp.autoHideToolBar = enabled
+                        }
+                    }
+
                     PanelText {
-                        anchors.verticalCenter: parent.verticalCenter
-                        objectName: "gotoTimeText"
+                        text: "Units"
                         color: panel.textColor
-                        text: Math.round(gotoTimeSlider.value) + " sec"
                     }
-                }
 
-                SettingRow {
-                    labelWidth: 180
-                    label: "Spice Driven Bodies"
-                    BridgeToggle {
-                        bridge: orrelApp
-                        propertyName: "bodiesSpiceDriven"
-                        signalName: "bodiesSpiceDrivenChanged"
+                    Repeater {
+                        model: [
+                            { text: "Metric", name: "metric" },
+                            { text: "Imperial (US)", name: "imperial" }
+                        ]
+                        CheckBox {
+                            objectName: "units:" + modelData.name
+                            x: 16
+                            width: 200
+                            text: modelData.text
+                            checked: orrelApp.measurementSystem === modelData.name
+                            onClicked: orrelApp.measurementSystem = modelData.name
+                        }
                     }
-                }
 
-                SettingRow {
-                    labelWidth: 180
-                    label: "Auto-hide Tool Bar"
-                    TextToggle {
-                        objectName: "autoHideToolBar"
-                        anchors.verticalCenter: parent.verticalCenter
-                        fontFamily: panel.fontFamily
-                        fontSize: panel.fontSize
-                        Component.onCompleted: enabled = orrelApp.autoHideToolBar
-                        onToggled: orrelApp.autoHideToolBar = enabled
+                    PanelText {
+                        text: "Recorded Video Resolution"
+                        color: panel.textColor
                     }
-                }
 
-                PanelText {
-                    text: "Units"
-                    color: panel.textColor
-                }
-
-                Repeater {
-                    model: [
-                        { text: "Metric", name: "metric" },
-                        { text: "Imperial (US)", name: "imperial" }
-                    ]
-                    CheckBox {
-                        objectName: "units:" + modelData.name
-                        x: 16
-                        width: 200
-                        text: modelData.text
-                        checked: orrelApp.measurementSystem === modelData.name
-                        onClicked: orrelApp.measurementSystem = modelData.name
-                    }
-                }
-
-                PanelText {
-                    text: "Recorded Video Resolution"
-                    color: panel.textColor
-                }
-
-                Repeater {
-                    model: [
-                        { text: "1024 x 768 (XGA)", name: "xga" },
-                        { text: "1280 x 960 (SXGA)", name: "sxga" },
-                        { text: "1280 x 720 (720p)", name: "720p" },
-                        { text: "1920 x 1080 (1080p)", name: "1080p" }
-                    ]
-                    CheckBox {
-                        objectName: "video:" + modelData.name
-                        x: 16
-                        width: 200
-                        text: modelData.text
-                        checked: orrelApp.videoSize === modelData.name
-                        onClicked: orrelApp.videoSize = modelData.name
+                    Repeater {
+                        model: [
+                            { text: "1024 x 768 (XGA)", name: "xga" },
+                            { text: "1280 x 960 (SXGA)", name: "sxga" },
+                            { text: "1280 x 720 (720p)", name: "720p" },
+                            { text: "1920 x 1080 (1080p)", name: "1080p" }
+                        ]
+                        CheckBox {
+                            objectName: "video:" + modelData.name
+                            x: 16
+                            width: 200
+                            text: modelData.text
+                            checked: orrelApp.videoSize === modelData.name
+                            onClicked: orrelApp.videoSize = modelData.name
+                        }
                     }
                 }
             }
@@ -387,6 +402,8 @@ PanelFrame {
             AddonManager {
                 objectName: "addonManager"
                 y: 16
+                width: parent.width
+                height: parent.height - y
             }
         }
     }

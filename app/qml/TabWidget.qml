@@ -19,22 +19,46 @@ Item {
     onCurrentChanged: updatePages()
     Component.onCompleted: updatePages()
 
+    // Each tab is as wide as its title in bold, with the width left over
+    // shared out; the widget is never narrower than the titles need.
+    implicitWidth: {
+        var total = 0;
+        for (var i = 0; i < tabRepeater.count; ++i) {
+            var tab = tabRepeater.itemAt(i);
+            if (tab)
+                total += tab.naturalWidth;
+        }
+        return total;
+    }
+
     Row {
         id: header
 
         Repeater {
+            id: tabRepeater
             model: pageArea.children.length
 
             Item {
                 readonly property bool isCurrent: index === tabWidget.current
+                readonly property real naturalWidth: Math.ceil(boldTitle.implicitWidth) + 2 * titleMargin
+                readonly property int titleMargin: 6
 
-                width: tabWidget.width / pageArea.children.length
+                width: naturalWidth + Math.max(0, tabWidget.width - tabWidget.implicitWidth) / tabRepeater.count
                 height: 32
 
                 InfoText {
+                    id: boldTitle
+                    visible: false
+                    font.pixelSize: 14
+                    font.bold: true
+                    text: title.text
+                }
+
+                InfoText {
+                    id: title
                     anchors.fill: parent
-                    anchors.leftMargin: 6
-                    anchors.rightMargin: 6
+                    anchors.leftMargin: titleMargin
+                    anchors.rightMargin: titleMargin
                     verticalAlignment: Text.AlignVCenter
                     horizontalAlignment: Text.AlignLeft
                     elide: Text.ElideRight

@@ -13,6 +13,9 @@ Item {
 
     // The top of the tool bar and of the left-hand panels.
     property int panelY: 100
+    // The height a left-hand panel may take: down to a small margin above
+    // the page's bottom. Panels shorter than they would like scroll.
+    readonly property int panelRoom: height - panelY - 8
 
     function showFindObject() {
         setActivePanel("findObjectPanel");
@@ -91,6 +94,7 @@ Item {
         objectName: "timePanel"
         x: 32
         y: main.panelY
+        height: Math.min(200, main.panelRoom)
         opacity: 0
         textColor: "white"
         enabled: false
@@ -101,6 +105,7 @@ Item {
         objectName: "settingsPanel"
         x: 32
         y: main.panelY
+        height: Math.min(600, main.panelRoom)
         opacity: 0
         textColor: "white"
         enabled: false
@@ -110,6 +115,7 @@ Item {
         id: helpPanel
         objectName: "helpPanel"
         width: 400
+        height: Math.min(600, main.panelRoom)
         x: 32
         y: main.panelY
         opacity: 0
@@ -122,6 +128,7 @@ Item {
         id: infoPanel
         objectName: "infoPanel"
         width: 400
+        height: Math.min(600, main.panelRoom)
         x: 32
         y: main.panelY
         opacity: 0
@@ -134,7 +141,7 @@ Item {
         id: findObjectPanel
         objectName: "searchBox"
         width: 350
-        height: 300
+        height: Math.min(300, main.panelRoom)
         x: 32
         y: main.panelY
         opacity: 0

@@ -52,6 +52,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QOpenGLContext>
+#include <QPalette>
 #include <QScreen>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -78,6 +79,37 @@ constexpr int kHiddenTickInterval = 500;
 // SpiceError's codes for the toolkit's "RETURN" action and "NONE" print.
 constexpr int kSpiceErrorActionReturn = 3;
 constexpr int kSpiceErrorPrintNone = 5;
+
+// The colours of the panels drawn over the view: light text on a dark
+// ground, the accent blue for the entry under the pointer.
+QPalette darkWindowPalette(QPalette palette)
+{
+    const QColor ground(0x30, 0x30, 0x30);
+    const QColor text(Qt::white);
+    const QColor dimmedText(0x80, 0x80, 0x80);
+    const QColor accent(0x72, 0xc0, 0xff);
+    for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
+        const bool disabled = group == QPalette::Disabled;
+        palette.setColor(group, QPalette::Window, Qt::black);
+        palette.setColor(group, QPalette::Base, ground);
+        palette.setColor(group, QPalette::AlternateBase, ground.lighter(130));
+        palette.setColor(group, QPalette::Button, ground);
+        palette.setColor(group, QPalette::ToolTipBase, ground);
+        palette.setColor(group, QPalette::Light, ground.lighter(180));
+        palette.setColor(group, QPalette::Midlight, ground.lighter(140));
+        palette.setColor(group, QPalette::Mid, ground.darker(130));
+        palette.setColor(group, QPalette::Dark, ground.darker(160));
+        palette.setColor(group, QPalette::Shadow, Qt::black);
+        for (QPalette::ColorRole role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
+                 QPalette::ToolTipText, QPalette::BrightText }) {
+            palette.setColor(group, role, disabled ? dimmedText : text);
+        }
+        palette.setColor(group, QPalette::Highlight, accent);
+        palette.setColor(group, QPalette::HighlightedText, Qt::black);
+        palette.setColor(group, QPalette::Link, accent);
+    }
+    return palette;
+}
 
 } // namespace
 
@@ -108,9 +140,7 @@ Orrelis::Orrelis(const QString& programDirectory)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
     setBackgroundRole(QPalette::Window);
-    QPalette blackPalette = palette();
-    blackPalette.setBrush(QPalette::All, QPalette::Window, QBrush(Qt::black));
-    setPalette(blackPalette);
+    setPalette(darkWindowPalette(palette()));
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect screenGeometry = screen->geometry();
@@ -392,8 +422,7 @@ void Orrelis::loadCatalogs()
     loadGallery(QStringLiteral("gallery/gallery.json"));
     traceStartupStep("gallery listed");
 
-    m_settings->setEarthMapMonth(m_settings->earthMapMonth());
-    m_settings->setPlanetOrbitsVisibility(m_settings->planetOrbitsVisibility());
+    applySettingsToCatalogBodies();
 
     loadCommandLineCatalogs();
 

@@ -209,6 +209,9 @@ protected:
 private:
     // Builds the menu bar and the window's shortcuts, once.
     void setupMenus();
+    // Gives the keyboard back to the view when the last open menu closed
+    // and left the menu bar with it.
+    void returnKeysToViewAfterMenus();
     // Resizes to the size in device pixels.
     void resizeToDevicePixels(const QSize& size);
     void createUniverse();
@@ -220,6 +223,9 @@ private:
     void loadGallery(const QString& fileName);
     void showCatalogMessageLog(const QString& log);
     void updateUnloadAction();
+    // Applies the stored settings that live on catalog bodies (the Earth's
+    // map month, the planets' orbits) to the bodies loaded now.
+    void applySettingsToCatalogBodies();
     // Loads the file and moves its new record from the user list to the base list.
     void loadSolarSystemCatalog(const QString& fileName);
     // The five steps that take one record's contents out of the scene.

@@ -195,6 +195,12 @@ void Orrelis::loadSolarSystemCatalog(const QString& fileName)
     updateUnloadAction();
 }
 
+void Orrelis::applySettingsToCatalogBodies()
+{
+    m_settings->setEarthMapMonth(m_settings->earthMapMonth());
+    m_settings->setPlanetOrbitsVisibility(m_settings->planetOrbitsVisibility());
+}
+
 void Orrelis::onBodiesSpiceDrivenChanged(bool isSpiceDriven)
 {
     // Until the first-frame load the scene holds no catalog to swap; that
@@ -218,7 +224,6 @@ void Orrelis::onBodiesSpiceDrivenChanged(bool isSpiceDriven)
     const QString next = isSpiceDriven ? kSpiceSolarSystem : kDefaultSolarSystem;
     if (unloadCatalog(current, false)) {
         loadSolarSystemCatalog(next);
-        m_settings->setPlanetOrbitsVisibility(m_settings->planetOrbitsVisibility());
     }
 
     for (const QString& path : userPaths) {
@@ -227,7 +232,7 @@ void Orrelis::onBodiesSpiceDrivenChanged(bool isSpiceDriven)
     }
 
     m_view->setStateFromUrl(saved);
-    m_settings->setPlanetOrbitsVisibility(m_settings->planetOrbitsVisibility());
+    applySettingsToCatalogBodies();
     m_view->setStatusMessage(
         isSpiceDriven ? tr("Bodies are driven from spice data") : tr("Bodies are driven with default data"));
 }

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -242,4 +243,25 @@ void Orrelis::setupMenus()
     addAction(galleryAction);
     addAction(copyScreenshotAction);
     addAction(copyUrlAction);
+
+    for (QMenu* menu : findChildren<QMenu*>()) {
+        // Menus are windows of their own: they take the main window's dark
+        // palette only when asked to.
+        menu->setAttribute(Qt::WA_WindowPropagation);
+    }
+    for (QAction* title : bar->actions()) {
+        if (QMenu* menu = title->menu()) {
+            connect(menu, &QMenu::aboutToHide, this, &Orrelis::returnKeysToViewAfterMenus, Qt::QueuedConnection);
+        }
+    }
+}
+
+void Orrelis::returnKeysToViewAfterMenus()
+{
+    // A menu closed with Escape leaves the bar holding the keyboard to walk its
+    // titles, where letters typed over the scene would open menus and choose
+    // entries; the keys go back to the view unless another menu opened.
+    if (menuBar()->hasFocus() && !QApplication::activePopupWidget()) {
+        centralWidget()->setFocus(Qt::OtherFocusReason);
+    }
 }

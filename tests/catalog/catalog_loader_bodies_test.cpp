@@ -9,6 +9,7 @@
 #include "app/shell/builtin_ephemerides.h"
 #include "app/textures/path_relative_texture_loader.h"
 #include "common/constants.h"
+#include "tavril/geometry/planetary_rings.h"
 #include "tavril/geometry/world_geometry.h"
 #include "tests/support/eigen_expect.h"
 #include "tests/support/marker_visualizer.h"
@@ -457,8 +458,20 @@ TEST_F(CatalogLoaderBodiesTest, PreparedDataDirectoryCatalogsLoadAsTheyAre)
         EXPECT_TRUE(globe->tiledBaseMap());
         auto* saturn = dynamic_cast<Body*>(dataCatalog.find("Saturn", UniverseCatalog::ExactMatch));
         ASSERT_TRUE(saturn);
-        auto* ringed = dynamic_cast<tavril::WorldGeometry*>(saturn->geometry());
-        ASSERT_TRUE(ringed && ringed->ringSystem());
+        auto* saturnGlobe = dynamic_cast<tavril::WorldGeometry*>(saturn->geometry());
+        ASSERT_TRUE(saturnGlobe);
+        EXPECT_FALSE(saturnGlobe->ringSystem());
+        // The rings ride on Saturn and turn with it, as a body of their own
+        // that casts and takes eclipse shadows.
+        auto* rings = dynamic_cast<Body*>(dataCatalog.find("_Saturn Rings", UniverseCatalog::ExactMatch));
+        ASSERT_TRUE(rings);
+        auto* ringGeometry = dynamic_cast<tavril::PlanetaryRings*>(rings->geometry());
+        ASSERT_TRUE(ringGeometry && ringGeometry->texture());
+        EXPECT_TRUE(ringGeometry->isShadowCaster());
+        for (double t : { 0.0, 5.0e8 }) {
+            EXPECT_LT((rings->position(t) - saturn->position(t)).norm(), 1e-6);
+            EXPECT_LT(rings->orientation(t).angularDistance(saturn->orientation(t)), 1e-9);
+        }
         // The Earth where it was: 0.98333 au from the Sun at J2000.0.
         auto* sun = dataCatalog.find("Sun", UniverseCatalog::ExactMatch);
         ASSERT_TRUE(sun);

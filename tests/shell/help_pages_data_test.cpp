@@ -19,7 +19,9 @@ namespace {
 
 const QString kHelpDirectory = QStringLiteral(ORRELIS_DATA_DIR "/help");
 
-// The names of the bodies of "solarsys.json", as the catalog spells them.
+// The names of the bodies of "solarsys.json", as the catalog spells them,
+// but for parts of a body (Saturn's rings), whose names begin with "_": they
+// carry no label and no page of their own.
 QStringList solarSystemBodies()
 {
     QFile file(QStringLiteral(ORRELIS_DATA_DIR "/solarsys.json"));
@@ -27,7 +29,10 @@ QStringList solarSystemBodies()
     QStringList names;
     const QJsonArray items = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("items")).toArray();
     for (const QJsonValue& item : items) {
-        names << item.toObject().value(QStringLiteral("name")).toString();
+        const QString name = item.toObject().value(QStringLiteral("name")).toString();
+        if (!name.startsWith(QLatin1Char('_'))) {
+            names << name;
+        }
     }
     return names;
 }

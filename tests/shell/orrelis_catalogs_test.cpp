@@ -5,6 +5,8 @@
 #include "app/view/simulation_settings.h"
 #include "app/view/universe_view.h"
 #include "common/constants.h"
+#include "tavril/geometry/world_geometry.h"
+#include "tavril/render/hierarchical_tiled_map.h"
 #include "tavril/scene/entity.h"
 #include "tavril/scene/observer.h"
 #include "tavril/scene/universe.h"
@@ -99,15 +101,23 @@ protected:
                   {"name": "Sun", "class": "star", "center": "SSB",
                    "trajectory": {"type": "FixedPoint", "position": [0, 0, 0]}},
                   {"name": "Earth", "class": "planet", "center": "Sun",
-                   "trajectory": {"type": "FixedPoint", "position": [%2]}}]})")
-                .arg(QLatin1String(kernels), QLatin1String(earthPosition))
+                   "trajectory": {"type": "FixedPoint", "position": [%2]},
+                   "geometry": {"type": "Globe", "radius": 6378.0,
+                                "baseMap": {"type": "MultiWMS", "topLayer": "%3",
+                                            "baseLayer": "bmng-01", "baseLevelCount": 7,
+                                            "detailLayer": "earth-global", "detailLevelCount": 13,
+                                            "tileSize": 480}}}]})")
+                .arg(QLatin1String(kernels), QLatin1String(earthPosition),
+                    QStringLiteral("textures/earth/bmng-01_%1_%2_%3.jpg"))
                 .toUtf8());
     }
 
-    // Runs the program with the SPICE switch stored as given.
-    int run(bool spiceBodies, const std::function<void(Orrelis&)>& check)
+    // Runs the program with the SPICE switch stored as given, and the
+    // settings lines that follow.
+    int run(bool spiceBodies, const std::function<void(Orrelis&)>& check, const QByteArray& moreSettings = {})
     {
-        programrun::writeSettingsFile(spiceBodies ? "[General]\nspiceBodies=true\n" : "[General]\nspiceBodies=false\n");
+        programrun::writeSettingsFile(
+            (spiceBodies ? "[General]\nspiceBodies=true\n" : "[General]\nspiceBodies=false\n") + moreSettings);
         return runProgram(m_scratch.path(QStringLiteral("root/bin")), {}, check);
     }
 
@@ -381,6 +391,36 @@ TEST_F(OrrelisUnloading, SwitchingSpiceBodiesSwapsTheSolarSystemUnderTheUserCata
     });
     EXPECT_EQ(status, 0);
 }
+
+// Started with either solar system stored, one program run each.
+class OrrelisMapMonth : public OrrelisUnloading, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OrrelisMapMonth, TheEarthShowsTheStoredMonthWhicheverSolarSystemIsLoaded)
+{
+    // The catalogs name the January map; the stored month (0-based) is May.
+    const auto earthMapLayer = [](Orrelis& window) -> std::string {
+        tavril::Entity* earth = catalogBody(window, "Earth");
+        auto* globe = earth ? dynamic_cast<tavril::WorldGeometry*>(earth->geometry()) : nullptr;
+        tavril::HierarchicalTiledMap* map = globe ? globe->tiledBaseMap() : nullptr;
+        return map ? map->tileResourceName(0, 0, 0) : std::string("no tiled Earth map");
+    };
+    const char* mayMap = "textures/earth/bmng-05_0_0_0.jpg";
+    const bool startSpiceDriven = GetParam();
+    const int status = run(
+        startSpiceDriven,
+        [&](Orrelis& window) {
+            EXPECT_EQ(earthMapLayer(window), mayMap) << "at start";
+            for (const bool spiceDriven : { !startSpiceDriven, startSpiceDriven }) {
+                window.settings()->setBodiesSpiceDriven(spiceDriven);
+                EXPECT_EQ(earthMapLayer(window), mayMap) << "switched to SPICE-driven " << spiceDriven;
+            }
+        },
+        "earthMapMonth=4\n");
+    EXPECT_EQ(status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(StoredSolarSystem, OrrelisMapMonth, ::testing::Values(true, false),
+    [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "SpiceDriven" : "BuiltIn"; });
 
 TEST_F(OrrelisUnloading, StoredDefaultBodiesLoadTheDefaultSolarSystemAtStart)
 {

@@ -1,5 +1,6 @@
 #include "app/shell/orrelis.h"
 
+#include "app/catalog/universe_catalog.h"
 #include "app/shell/time_commands.h"
 #include "app/view/simulation_settings.h"
 #include "app/view/universe_view.h"
@@ -11,6 +12,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QQuickItem>
 #include <QTest>
 
@@ -100,6 +103,54 @@ Item {
         pressKeys("ctrl+c");
         EXPECT_TRUE(
             waitUntil([&] { return view->observer()->center() && view->observer()->center()->name() == "Earth"; }));
+    });
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(OrrelisKeyboard, KeysAfterAMenuClosedWithEscapeReachTheView)
+{
+    const int status = runProgram(programDirectory(), {}, [&](Orrelis& window) {
+        UniverseView* view = window.view();
+        SimulationSettings* settings = window.settings();
+        settings->setPauseState(true);
+        const double timeScale = settings->timeScale();
+        window.activateWindow();
+        view->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+
+        // The user opens "&Time" with a click on its title and closes it with Escape.
+        QMenuBar* bar = window.menuBar();
+        QAction* timeTitle = nullptr;
+        for (QAction* title : bar->actions()) {
+            if (title->text() == QLatin1String("&Time")) {
+                timeTitle = title;
+            }
+        }
+        ASSERT_TRUE(timeTitle && timeTitle->menu());
+        const QPoint onTitle = bar->mapToGlobal(bar->actionGeometry(timeTitle).center());
+        runXdotool({ QStringLiteral("mousemove"), QString::number(onTitle.x()), QString::number(onTitle.y()),
+            QStringLiteral("click"), QStringLiteral("1") });
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == timeTitle->menu(); }));
+        pressKeys("Escape");
+        EXPECT_TRUE(waitUntil([&] {
+            return !QApplication::activePopupWidget() && !bar->hasFocus() && QGuiApplication::focusWindow() == view;
+        })) << "focus widget "
+            << QApplication::focusWidget() << ", focus window " << QGuiApplication::focusWindow();
+
+        // A name typed over the scene opens no menu ("t" the Time menu, "r"
+        // its "&Reverse"), and Escape cancels the view's motion.
+        pressKeys("t");
+        pressKeys("r");
+        tavril::Entity* earth = window.catalog()->find(QStringLiteral("Earth"), UniverseCatalog::ExactMatch);
+        ASSERT_TRUE(earth);
+        view->gotoObject(earth, 60.0);
+        ASSERT_TRUE(view->currentAction());
+        pressKeys("Escape");
+        EXPECT_TRUE(waitUntil([&] { return view->statusMessage() == QLatin1String("Motion canceled"); }))
+            << view->statusMessage().toStdString();
+        EXPECT_FALSE(view->currentAction());
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(settings->timeScale(), timeScale);
     });
     EXPECT_EQ(status, 0);
 }

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -15,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -96,7 +100,97 @@ QAction* findEntry(const Orrelis& window, const QString& text)
     return nullptr;
 }
 
+// WCAG relative luminance of an sRGB colour.
+double relativeLuminance(QRgb colour)
+{
+    const auto linear = [](int channel) {
+        const double c = channel / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(qRed(colour)) + 0.7152 * linear(qGreen(colour)) + 0.0722 * linear(qBlue(colour));
+}
+
+double contrastRatio(QRgb a, QRgb b)
+{
+    const double la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+struct TextContrast {
+    QRgb background; // the commonest colour of the area
+    double ratio; // of its pixel farthest from the background
+};
+
+// The text drawn in an area of an image against the ground it is drawn on.
+TextContrast textContrast(const QImage& image, const QRect& area)
+{
+    std::map<QRgb, int> counts;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            ++counts[image.pixel(x, y) | 0xff000000u];
+        }
+    }
+    TextContrast result { 0, 1.0 };
+    int most = 0;
+    for (const auto& [colour, count] : counts) {
+        if (count > most) {
+            most = count;
+            result.background = colour;
+        }
+    }
+    for (const auto& entry : counts) {
+        result.ratio = std::max(result.ratio, contrastRatio(entry.first, result.background));
+    }
+    return result;
+}
+
 class OrrelisMenus : public programrun::SunEarthProgramTest {};
+
+TEST_F(OrrelisMenus, TitlesAndEntriesReadOnTheDarkWindow)
+{
+    const int status = runProgram(programDirectory(), {}, [](Orrelis& window) {
+        QMenuBar* bar = window.menuBar();
+        const QImage barImage = bar->grab().toImage();
+        barImage.save(QStringLiteral(ORRELIS_SCREENSHOT_DIR "/menu_bar.png"));
+        const double scale = barImage.devicePixelRatio();
+        ASSERT_FALSE(bar->actions().isEmpty());
+        for (QAction* title : bar->actions()) {
+            SCOPED_TRACE(title->text().toStdString());
+            const QRectF area = bar->actionGeometry(title);
+            const TextContrast titleText = textContrast(barImage,
+                QRect(QPoint(int(area.left() * scale), int(area.top() * scale)),
+                    QPoint(int(area.right() * scale), int(area.bottom() * scale))));
+            // Dark as the window around the view, and the title readable on it
+            // (WCAG's 4.5:1 for body text).
+            EXPECT_LT(relativeLuminance(titleText.background), 0.05) << std::hex << titleText.background;
+            EXPECT_GE(titleText.ratio, 4.5);
+
+            QMenu* menu = title->menu();
+            ASSERT_TRUE(menu);
+            // Laid out as it opens, without opening it.
+            menu->ensurePolished();
+            menu->adjustSize();
+            const QImage menuImage = menu->grab().toImage();
+            menuImage.save(QStringLiteral(ORRELIS_SCREENSHOT_DIR "/menu_%1.png").arg(menu->title().remove('&')));
+            QAction* entry = nullptr;
+            for (QAction* action : menu->actions()) {
+                if (!action->isSeparator() && action->isEnabled()) {
+                    entry = action;
+                    break;
+                }
+            }
+            ASSERT_TRUE(entry);
+            const QRect entryArea = menu->actionGeometry(entry);
+            const TextContrast menuText = textContrast(menuImage,
+                QRect(entryArea.topLeft() * menuImage.devicePixelRatio(),
+                    entryArea.size() * menuImage.devicePixelRatio()));
+            EXPECT_LT(relativeLuminance(menuText.background), 0.05) << entry->text().toStdString();
+            EXPECT_GE(menuText.ratio, 4.5) << entry->text().toStdString();
+        }
+    });
+    EXPECT_EQ(status, 0);
+}
 
 TEST_F(OrrelisMenus, EveryEntryAfterStartUp)
 {

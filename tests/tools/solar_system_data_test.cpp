@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <set>
 
 namespace {
@@ -61,9 +62,8 @@ QStringList namedFiles(const QString& catalog)
             if (!top.isEmpty())
                 files << top.arg(0).arg(0).arg(0) << top.arg(0).arg(1).arg(0);
         }
-        const QString ring = geometry.value(QStringLiteral("ringSystem")).toObject().value(QStringLiteral("texture")).toString();
-        if (!ring.isEmpty())
-            files << ring;
+        if (geometry.value(QStringLiteral("type")).toString() == QLatin1String("Rings"))
+            files << geometry.value(QStringLiteral("texture")).toString();
     }
     return files;
 }
@@ -90,8 +90,10 @@ TEST(SolarSystemData, CatalogsAgreeOnBodiesCentresAndGeometry)
         EXPECT_EQ(a.value(QStringLiteral("center")), b.value(QStringLiteral("center"))) << name.toStdString();
         EXPECT_TRUE(defined.count(a.value(QStringLiteral("center")).toString())) << name.toStdString();
         defined.insert(name);
+        // Parts of a body ("_" names, checked below) ride fixed on it.
         const QString trajectory = b.value(QStringLiteral("trajectory")).toObject().value(QStringLiteral("type")).toString();
-        EXPECT_EQ(trajectory, QStringLiteral("Builtin")) << name.toStdString();
+        if (!name.startsWith(QLatin1Char('_')))
+            EXPECT_EQ(trajectory, QStringLiteral("Builtin")) << name.toStdString();
     }
     for (const char* body : { "Sun", "Mercury", "Venus", "Earth", "Moon", "Mars", "Jupiter", "Saturn", "Uranus",
              "Neptune", "Pluto", "Io", "Europa", "Ganymede", "Callisto", "Titan" })
@@ -109,6 +111,38 @@ TEST(SolarSystemData, CatalogsAgreeOnBodiesCentresAndGeometry)
 
     for (const QJsonValue& v : readJson(QStringLiteral("gallery/gallery.json")).array())
         EXPECT_TRUE(defined.count(v.toObject().value(QStringLiteral("name")).toString()));
+}
+
+// Rings are items of their own, riding on their planet and turning with it:
+// a ring system inside the planet's globe could neither shadow the globe nor
+// be shadowed by it.
+TEST(SolarSystemData, RingsAreItemsOfTheirOwnOnTheirPlanet)
+{
+    for (const char* catalog : { "solarsys.json", "solarsys_nospice.json" }) {
+        SCOPED_TRACE(catalog);
+        std::map<QString, QJsonObject> byName;
+        QStringList ringed;
+        for (const QJsonValue& value : items(QLatin1String(catalog))) {
+            const QJsonObject item = value.toObject();
+            const QString name = item.value(QStringLiteral("name")).toString();
+            const QJsonObject geometry = item.value(QStringLiteral("geometry")).toObject();
+            EXPECT_FALSE(geometry.contains(QStringLiteral("ringSystem"))) << name.toStdString();
+            byName[name] = item;
+            if (geometry.value(QStringLiteral("type")).toString() != QLatin1String("Rings"))
+                continue;
+            const QString planet = item.value(QStringLiteral("center")).toString();
+            ringed << planet;
+            ASSERT_TRUE(byName.count(planet)) << name.toStdString();
+            EXPECT_EQ(item.value(QStringLiteral("rotationModel")), byName[planet].value(QStringLiteral("rotationModel")))
+                << name.toStdString();
+            EXPECT_EQ(item.value(QStringLiteral("trajectory")),
+                QJsonObject({ { "type", "FixedPoint" }, { "position", QJsonArray { 0.0, 0.0, 0.0 } } }))
+                << name.toStdString();
+            // No label of their own over the planet's.
+            EXPECT_TRUE(name.startsWith(QLatin1Char('_'))) << name.toStdString();
+        }
+        EXPECT_EQ(ringed, QStringList { QStringLiteral("Saturn") });
+    }
 }
 
 // Every kernel, map and table a catalog or the gallery names exists once the
@@ -159,7 +193,8 @@ TEST_F(SolarSystemDataInSpice, OrientationKernelAgreesWithTheBuiltInRotations)
         }
         ++compared;
     }
-    EXPECT_EQ(compared, 10);
+    // Ten bodies, and Saturn's rings turning with Saturn.
+    EXPECT_EQ(compared, 11);
 }
 
 // With the prepared planetary kernel, every SPICE trajectory of the catalog

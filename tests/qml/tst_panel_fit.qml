@@ -1,0 +1,120 @@
+import QtQuick 2.3
+import QtTest 1.1
+import Orrelis 1.0
+
+// The left-hand panels in the page of windows of several sizes: each stays
+// inside the page, and no text of the settings panel is cut, by its own width,
+// by the panel's edges or by the page's bottom (a page too short for its
+// rows scrolls them into view).
+Item {
+    id: page
+    width: 1280
+    height: 800
+
+    Loader {
+        id: document
+        active: false
+        source: "qrc:/main.qml"
+    }
+
+    TestCase {
+        name: "PanelFit"
+        when: windowShown
+
+        readonly property var leftPanels: ["searchBox", "infoPanel", "settingsPanel", "helpPanel", "timePanel"]
+
+        function initTestCase() {
+            document.active = true;
+            verify(document.item);
+        }
+
+        function cleanup() {
+            document.item.setActivePanel("");
+        }
+
+        // The page of the default 1024 x 640 window under its menu bar, the
+        // page of a larger window, and a page too short for the settings.
+        function test_panelsFitThePage_data() {
+            return [
+                { tag: "default window", width: 1024, height: 600 },
+                { tag: "larger window", width: 1280, height: 800 },
+                { tag: "short window", width: 800, height: 420 }
+            ];
+        }
+
+        function textsUnder(item, found) {
+            for (var i = 0; i < item.children.length; ++i) {
+                var child = item.children[i];
+                if (!child.visible)
+                    continue;
+                if (child.truncated !== undefined && child.text !== undefined && child.text !== "")
+                    found.push(child);
+                textsUnder(child, found);
+            }
+            return found;
+        }
+
+        function flickableAbove(item, panel) {
+            for (var p = item.parent; p && p !== panel; p = p.parent) {
+                if (p.contentY !== undefined && p.flickableDirection !== undefined)
+                    return p;
+            }
+            return null;
+        }
+
+        // Scrolls the text into view where it lies in a scrolling area, then
+        // checks that all of it shows inside the area and the panel.
+        function verifyShown(text, panel, where) {
+            var name = where + " \"" + text.text + "\"";
+            verify(!text.truncated, name + " is elided");
+            if (text.wrapMode !== Text.NoWrap)
+                verify(text.contentWidth <= text.width + 0.5,
+                       name + " is " + text.contentWidth + " wide in " + text.width);
+            var area = flickableAbove(text, panel) || panel;
+            if (area !== panel) {
+                var inContent = text.mapToItem(area.contentItem, 0, 0);
+                area.contentY = Math.max(0, Math.min(inContent.y, area.contentHeight - area.height));
+                var areaInPanel = area.mapToItem(panel, 0, 0);
+                verify(areaInPanel.y + area.height <= panel.height + 0.5, where + ": the scrolling area leaves the panel");
+            }
+            var inArea = text.mapToItem(area, 0, 0);
+            verify(inArea.y >= -0.5 && inArea.y + text.contentHeight <= area.height + 0.5,
+                   name + " at " + inArea.y + " + " + text.contentHeight + " in a height of " + area.height);
+            var inPanel = text.mapToItem(panel, 0, 0);
+            verify(inPanel.x >= 0 && inPanel.x + Math.min(text.width, text.contentWidth) <= panel.width + 0.5,
+                   name + " at x " + inPanel.x + " + " + text.contentWidth + " in a width of " + panel.width);
+        }
+
+        function test_panelsFitThePage(data) {
+            document.width = data.width;
+            document.height = data.height;
+            var main = document.item;
+            compare(main.height, data.height);
+            for (var i = 0; i < leftPanels.length; ++i) {
+                var panel = findChild(main, leftPanels[i]);
+                main.setActivePanel(leftPanels[i] === "searchBox" ? "findObjectPanel" : leftPanels[i]);
+                verify(panel.y + panel.height <= main.height, leftPanels[i] + " runs to " + (panel.y + panel.height));
+                verify(panel.x + panel.width <= main.width, leftPanels[i] + " runs to x " + (panel.x + panel.width));
+            }
+
+            var settings = findChild(main, "settingsPanel");
+            main.setActivePanel("settingsPanel");
+            var tabs = findChild(settings, "settingsTabs");
+            for (var tab = 0; tab < 4; ++tab) {
+                tabs.current = tab;
+                var pageArea = tabs.children[tabs.children.length - 1];
+                var tabPage = pageArea.children[tab];
+                verify(tabPage.title !== undefined);
+                var header = textsUnder(tabs.children[0], []);
+                compare(header.length, 4);
+                for (var h = 0; h < header.length; ++h)
+                    verifyShown(header[h], settings, "tab");
+                var texts = textsUnder(tabPage, []);
+                verify(texts.length > 0, "no text on tab " + tab);
+                for (var t = 0; t < texts.length; ++t)
+                    verifyShown(texts[t], settings, tabPage.title);
+            }
+            tabs.current = 0;
+        }
+    }
+}
