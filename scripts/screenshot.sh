@@ -16,7 +16,7 @@ output=${2:-docs/screenshot.png}
 shift $(( $# < 2 ? $# : 2 ))
 program=$build/bin/orrelis
 # The program's window is 80% of the screen's size.
-screen=1200x800x24
+screen=1120x760x24
 # Seconds for the first frames and the catalogs with software GL on a loaded
 # machine, and for the title over the scene to fade out.
 settle_seconds=${SCREENSHOT_SETTLE_SECONDS:-25}
@@ -50,18 +50,22 @@ pid=$!
 trap 'kill "$pid" 2>/dev/null || true' EXIT
 window=$(timeout 120 xdotool search --sync --name '^Orrelis$' | head -n 1)
 sleep "$settle_seconds"
-xdotool windowfocus --sync "$window"
-xdotool key ctrl+s
-dialog=$(timeout 60 xdotool search --sync --name '^Save Image As' | head -n 1)
-xdotool windowfocus --sync "$dialog"
+# Without a window manager, focus goes where it is set.
+timeout 10 xdotool windowfocus "$window"
 sleep 1
-xdotool type --delay 20 "$output"
-xdotool key Return
-for _ in $(seq 1 100); do
-  [ -s "$output" ] && break
+timeout 10 xdotool key ctrl+s
+dialog=$(timeout 60 xdotool search --sync --name '^Save Image As' | head -n 1)
+timeout 10 xdotool windowfocus "$dialog"
+sleep 1
+timeout 60 xdotool type --delay 20 "$output"
+timeout 10 xdotool key Return
+# Done once the file ends with a PNG's closing chunk.
+complete() { [ -f "$output" ] && [ "$(tail -c 8 "$output" | head -c 4 | tr -d '\0')" = IEND ]; }
+for _ in $(seq 1 300); do
+  complete && break
   sleep 0.2
 done
-[ -s "$output" ] || { echo "screenshot: the program saved no picture" >&2; exit 1; }
+complete || { echo "screenshot: the program saved no complete picture" >&2; exit 1; }
 EOF
 chmod +x "$scratch/take.sh"
 
