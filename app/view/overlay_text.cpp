@@ -281,7 +281,8 @@ SelectedBodyFacts selectedBodyFacts(const tavril::Entity& body, const Eigen::Vec
         const tavril::AlignedEllipsoid ellipsoid = geometry->ellipsoid();
         const Eigen::Vector3d semiAxes = ellipsoid.semiAxes();
         const Eigen::Vector3d bodyFixed = body.orientation(t).conjugate() * offset;
-        distance = ellipsoid.planetographicCoordinates(bodyFixed).z();
+        // A height below the surface reads as on it: no camera belongs inside a globe.
+        distance = std::max(0.0, ellipsoid.planetographicCoordinates(bodyFixed).z());
         if (distance < kCoordinateRange * semiAxes.maxCoeff()) {
             const PlanetographicCoordinates place = planetographicCoordinates(bodyFixed, body);
             facts.coordinates

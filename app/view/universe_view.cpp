@@ -510,6 +510,7 @@ void UniverseView::tick(double dt, double now)
         m_fovAnimating = stepFovAnimation();
     }
     clampObserverDistance(MaximumObserverDistance);
+    m_controller->keepOutsideGlobes(m_simulationTime);
 
     update();
     m_markers->expireMarkers(m_realTime);

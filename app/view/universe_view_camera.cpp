@@ -39,11 +39,11 @@ namespace {
 // A pinch that leaves the view narrower than this shows the reticle.
 constexpr double kPinchDisplayThreshold = 20.0 * kRadiansPerDegree;
 // A go-to stops at this many bounding radii from the body's centre, or at the
-// fixed distance (km) for a body without geometry; within the hysteresis
-// factor of that distance it does not start.
+// fixed distance (km) for a body without geometry. It flies from any distance,
+// backing off when nearer: a refused go-to left users lost inside or beside a
+// body they could no longer reach.
 constexpr double kGotoDistanceFactor = 3.0;
 constexpr double kGotoDistanceWithoutGeometry = 500.0;
-constexpr double kGotoHysteresis = 1.1;
 // The home flight ends this far (km) above the Sun.
 constexpr double kHomeDistance = 1e9;
 const char* const kHomeBody = "Sun";
@@ -214,11 +214,6 @@ void UniverseView::gotoObject(Entity* body, double secs)
     const tavril::Geometry* geometry = body->geometry();
     const double distance
         = geometry ? kGotoDistanceFactor * double(geometry->boundingSphereRadius()) : kGotoDistanceWithoutGeometry;
-    const double separation
-        = (body->position(m_simulationTime) - m_observer->absolutePosition(m_simulationTime)).norm();
-    if (!(separation > kGotoHysteresis * distance)) {
-        return;
-    }
     setCurrentAction(makeCounted<GotoObserverAction>(
         m_observer.get(), CountedPtr<Entity>(body), secs, realTime(), m_simulationTime, distance));
     setStatusMessage(tr("Go to %1").arg(entityDisplayName(*body)));

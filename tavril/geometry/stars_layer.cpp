@@ -34,6 +34,12 @@ constexpr float SaturationMagnitudes = 4.5f;
 // Points style: magnitude at which a point's alpha reaches 0.
 constexpr float PointsFaintestMagnitude = 7.0f;
 constexpr float PointsSize = 2.0f;
+// The widest sprite a star is drawn as (pixels). The glare of the brightest
+// stars under a faint limiting magnitude would span thousands of pixels, which
+// the driver cuts to its own limit (255 on Mesa): every such star then fills
+// 65,000 pixels of an expensive program, frame after frame. Past this width
+// the glare fades out toward the sprite's edge instead.
+constexpr float MaxSpriteSize = 96.0f;
 
 float magnitudeScale()
 {
@@ -65,9 +71,11 @@ uniform float glareFalloff;
 uniform float glareBrightness;
 uniform float exposure;
 uniform float thresholdBrightness;
+uniform float maxPointSize;
 varying vec2 pointCenter;
 varying vec4 color;
 varying float brightness;
+varying float cutHalfSize;
 void main()
 {
     // The third coordinate comes back from the other two; its sign rides in
@@ -81,7 +89,9 @@ void main()
     float b = pow(2.512, -gl_Vertex.z * magScale);
     float r2 = -log(thresholdBrightness / (exposure * b)) * 2.0 * sigma2;
     float rGlare2 = (exposure * glareBrightness * b / thresholdBrightness - 1.0) / glareFalloff;
-    gl_PointSize = 2.0 * sqrt(max(r2, max(0.25, rGlare2)));
+    float size = 2.0 * sqrt(max(r2, max(0.25, rGlare2)));
+    gl_PointSize = min(size, maxPointSize);
+    cutHalfSize = size > maxPointSize ? 0.5 * maxPointSize : 0.0;
     brightness = b;
     gl_Position = projected;
 }
@@ -110,6 +120,7 @@ uniform float exposure;
 varying vec2 pointCenter;
 varying vec4 color;
 varying float brightness;
+varying float cutHalfSize;
 void main()
 {
     vec2 offset = gl_FragCoord.xy - pointCenter;
@@ -117,7 +128,11 @@ void main()
     float b = exp(-r2 / (2.0 * sigma2));
     float spikes = (max(0.0, 1.0 - abs(offset.x + offset.y)) + max(0.0, 1.0 - abs(offset.x - offset.y)))
         * diffSpikeBrightness;
-    b += glareBrightness / (glareFalloff * pow(r2, 1.5) + 1.0) * (spikes + 0.5);
+    // A glare cut by the widest sprite fades out over the outer quarter of it, leaving no square edge.
+    float edge = cutHalfSize > 0.0
+        ? clamp(4.0 * (cutHalfSize - max(abs(offset.x), abs(offset.y))) / cutHalfSize, 0.0, 1.0)
+        : 1.0;
+    b += glareBrightness / (glareFalloff * pow(r2, 1.5) + 1.0) * (spikes + 0.5) * edge;
     gl_FragColor = vec4(linearToSRGB(b * exposure * color.rgb * brightness), 1.0);
 }
 )";
@@ -570,6 +585,7 @@ void StarsLayer::render(RenderContext& rc, double)
     material.blendMode = Material::Additive;
     rc.bindMaterial(material);
 
+    const float widestSprite = std::min(capabilities.maxPointSize, MaxSpriteSize);
     bool framebufferSrgb = false;
     if (gaussian) {
         framebufferSrgb = drawTargetEncodesSrgb();
@@ -590,6 +606,7 @@ void StarsLayer::render(RenderContext& rc, double)
         program->setUniformFloat("thresholdBrightness", ThresholdBrightness);
         program->setUniformFloat("magScale", magnitudeScale());
         program->setUniformFloat("exposure", exposure(m_limitingMagnitude));
+        program->setUniformFloat("maxPointSize", widestSprite);
         glEnable(GL_VERTEX_PROGRAM_POINT_SIZE_ARB);
         if (capabilities.multisample) {
             glDisable(GL_MULTISAMPLE_ARB);
@@ -608,9 +625,9 @@ void StarsLayer::render(RenderContext& rc, double)
     if (m_drawnStarCount > 0) {
         const std::size_t bandCount = m_bandEnds.size();
         const std::size_t lastBand = magnitudeBand(faintestVisible);
-        // The widest point the driver draws bounds how far outside the view
-        // a star's sprite can reach in.
-        const SkyCellCulling culling(rc, std::max(capabilities.maxPointSize, PointsSize));
+        // The widest sprite drawn bounds how far outside the view a star's
+        // sprite can reach in.
+        const SkyCellCulling culling(rc, std::max(widestSprite, PointsSize));
         for (std::size_t cell = 0; cell < SkyCells; ++cell) {
             const std::size_t first = cell == 0 ? 0 : m_cellBandEnds[cell * bandCount - 1];
             const std::size_t end = m_cellBandEnds[cell * bandCount + lastBand];

@@ -1,6 +1,9 @@
 #include "tavril/scene/observer_controller.h"
 
+#include "tavril/scene/arc.h"
+#include "tavril/scene/chronology.h"
 #include "tavril/scene/entity.h"
+#include "tavril/scene/frame.h"
 #include "tavril/scene/geometry.h"
 #include "tavril/scene/observer.h"
 
@@ -19,14 +22,43 @@ constexpr double kMinimumDollyChange = 1e-6;
 // Globes are recognised by their class name, so this layer needs no globe header.
 const char* const kGlobeClassName = "WorldGeometry";
 
-// The largest semi-axis of the entity's globe; 0 when it has none.
-double globeRadius(const Entity& entity)
+// A camera lifted out of a globe stops this far above its surface, as a part
+// of the globe's largest semi-axis: clear of the surface's depth range.
+constexpr double kSurfaceClearance = 1e-4;
+// Bodies orbiting bodies orbiting...: the chain of centres is cut here, as in
+// the entity evaluation.
+constexpr int kMaxCenterChain = 64;
+
+// The semi-axes of the entity's globe; zero when it has none.
+Eigen::Vector3d globeSemiAxes(const Entity& entity)
 {
     const Geometry* geometry = entity.geometry();
     if (!geometry || geometry->className() != kGlobeClassName) {
-        return 0.0;
+        return Eigen::Vector3d::Zero();
     }
-    return geometry->ellipsoid().semiAxes().maxCoeff();
+    return geometry->ellipsoid().semiAxes();
+}
+
+// The largest semi-axis of the entity's globe; 0 when it has none.
+double globeRadius(const Entity& entity)
+{
+    return globeSemiAxes(entity).maxCoeff();
+}
+
+// The point, in the body axes of a globe with the given semi-axes, where a
+// camera at bodyFixed belongs: itself when outside the globe, else the point
+// clearance above the surface on the line from the centre through it.
+Eigen::Vector3d outsideGlobe(const Eigen::Vector3d& bodyFixed, const Eigen::Vector3d& semiAxes)
+{
+    const double scale = bodyFixed.cwiseQuotient(semiAxes).norm();
+    if (!(scale < 1.0)) {
+        return bodyFixed;
+    }
+    // A camera at the very centre has no line out; it leaves along the pole.
+    const Eigen::Vector3d direction
+        = scale > 0.0 ? Eigen::Vector3d(bodyFixed.normalized()) : Eigen::Vector3d::UnitZ();
+    const double surface = 1.0 / direction.cwiseQuotient(semiAxes).norm();
+    return direction * (surface + kSurfaceClearance * semiAxes.maxCoeff());
 }
 
 // The rotation by |velocity| × dt about velocity; false below the minimum rate.
@@ -117,6 +149,39 @@ void ObserverController::tick(double dt)
     if (std::abs(m_dollyFactor - 1.0) > kMinimumDollyChange) {
         changeDistance(std::pow(m_dollyFactor, dt * 1000.0));
     }
+}
+
+bool ObserverController::keepOutsideGlobes(double t)
+{
+    if (!m_observer) {
+        return false;
+    }
+    bool moved = false;
+    const Entity* body = m_observer->center();
+    for (int depth = 0; body && depth < kMaxCenterChain; ++depth) {
+        const Eigen::Vector3d semiAxes = globeSemiAxes(*body);
+        if ((semiAxes.array() > 0.0).all()) {
+            const Eigen::Quaterniond orientation = body->orientation(t);
+            const Eigen::Vector3d globeCenter = body->position(t);
+            const Eigen::Vector3d bodyFixed
+                = orientation.conjugate() * (m_observer->absolutePosition(t) - globeCenter);
+            const Eigen::Vector3d lifted = outsideGlobe(bodyFixed, semiAxes);
+            if (lifted != bodyFixed) {
+                const Entity* center = m_observer->center();
+                const Eigen::Vector3d absolute = globeCenter + orientation * lifted;
+                m_observer->setPosition(m_observer->positionFrame()->orientation(t).conjugate()
+                    * (absolute - center->position(t)));
+                moved = true;
+            }
+        }
+        const Arc* arc = body->chronology()->activeArc(t);
+        body = arc ? arc->center() : nullptr;
+    }
+    if (moved) {
+        m_orbitVelocity.setZero();
+        m_dollyFactor = 1.0;
+    }
+    return moved;
 }
 
 void ObserverController::changeDistance(double factor)

@@ -45,6 +45,14 @@ public:
     // dt counts as none).
     void tick(double dt);
 
+    // Lifts the observer out of any globe it is inside at simulation time t
+    // (TDB seconds): that of its centre and those of the bodies the centre
+    // orbits, so a drag, a dolly or a change of centre never leaves it below
+    // a surface. The camera goes up along the line from the globe's centre to
+    // a small clearance above the surface, and the orbit and dolly motion
+    // stop there. Returns whether it moved the observer.
+    bool keepOutsideGlobes(double t);
+
 private:
     void changeDistance(double factor);
 

@@ -238,6 +238,38 @@ TEST_F(StarsLayerTest, SpriteSizeFollowsTheExposedBrightness)
     testsupport::saveScreenshot("stars_spikes");
 }
 
+// Under a faint limiting magnitude the glare of a bright star would reach
+// thousands of pixels (the driver cuts it to 255): the sprite stops at 96.
+TEST_F(StarsLayerTest, TheGlareOfTheBrightestStarsStopsAtTheWidestSprite)
+{
+    auto rc = createContext(true);
+    ASSERT_TRUE(rc);
+    const float limit = 13.0f;
+    const double exposed = 1e6; // a 6,800-pixel glare
+    auto catalog = catalogOf({ star(1, 200.0, 10.0, magnitudeForBrightness(limit, exposed), 0.0) });
+    StarsLayer layer(catalog.get());
+    layer.setLimitingMagnitude(limit);
+    drawCentred(*rc, layer, SkyView { skyDirection(200.0, 10.0), Eigen::Vector3d::UnitZ(), 30.0 * kRadiansPerDegree });
+
+    const std::vector<std::uint8_t> pixels = testsupport::readPixels(0, 0, 256, 256);
+    int lit = 0;
+    int reach = 0;
+    for (int y = 0; y < 256; ++y) {
+        for (int x = 0; x < 256; ++x) {
+            const std::size_t i = 4 * (std::size_t(y) * 256 + std::size_t(x));
+            if (pixels[i] + pixels[i + 1] + pixels[i + 2] > 0) {
+                ++lit;
+                reach = std::max({ reach, std::abs(x - 128), std::abs(y - 128) });
+            }
+        }
+    }
+    EXPECT_LE(lit, 96 * 96);
+    EXPECT_LE(reach, 48);
+    // Within the sprite the glare is still drawn: 0.0015 / (30³ / 15 + 1) × 1e6 is 0.83 at 30 pixels.
+    EXPECT_GT(luminance(readPixel(128 + 30, 128)), 100);
+    EXPECT_GT(luminance(readPixel(128, 128 - 30)), 100);
+}
+
 TEST_F(StarsLayerTest, StarsOnTheEquatorAreDrawn)
 {
     // cos² + sin² of this right ascension rounds above 1 in single precision.

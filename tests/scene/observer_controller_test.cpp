@@ -5,6 +5,7 @@
 #include "tavril/scene/observer.h"
 
 #include "tests/support/eigen_expect.h"
+#include "tests/support/scene_builders.h"
 #include "tests/support/sphere_geometry.h"
 
 #include <gtest/gtest.h>
@@ -219,6 +220,53 @@ TEST(ObserverController, GlobeHeightShrinksGeometricallyAndNeverBelowTheSurface)
     }
     EXPECT_LT(height, 1e-6);
     EXPECT_TRUE(vectorsNear(observer->position().normalized(), direction, 1e-12));
+}
+
+// A camera found below the surface of its centre's globe, or of the globe of a
+// body its centre orbits, goes up the line from that globe's centre to just
+// above the surface, and the drag or dolly that took it there stops.
+TEST(ObserverController, LiftsTheObserverOutOfTheGlobesOfItsCentreAndTheirCentres)
+{
+    const Eigen::Vector3d semiAxes(3000.0, 3000.0, 2000.0);
+    const double clearance = 0.3; // a ten-thousandth of the largest semi-axis
+    const CountedPtr<Entity> planet = testsupport::makeFixedBody(
+        "Planet", Eigen::Vector3d(1e6, -2e5, 3e4), makeCounted<EllipsoidStandIn>("WorldGeometry", semiAxes));
+    const CountedPtr<Entity> probe = testsupport::makeFixedEntity("Probe", Eigen::Vector3d(0.0, 4000.0, 0.0), planet);
+    const CountedPtr<Entity> rings = testsupport::makeFixedBody("Rings", Eigen::Vector3d::Zero(),
+        makeCounted<EllipsoidStandIn>("PlanetaryRings", Eigen::Vector3d(5000.0, 5000.0, 1.0)));
+    const Eigen::Vector3d slant(0.6, 0.0, 0.8);
+    // Where the line along `slant` leaves the ellipsoid: 1 / |(0.6 / 3000, 0, 0.8 / 2000)|.
+    const double slantSurface = std::sqrt(5e6);
+
+    struct Case {
+        const char* what;
+        CountedPtr<Entity> center;
+        Eigen::Vector3d start; // relative to the centre, ICRF axes
+        Eigen::Vector3d expected;
+        bool lifted;
+    };
+    const Case cases[] = {
+        { "above its centre's globe", planet, { 0.0, 0.0, 2500.0 }, { 0.0, 0.0, 2500.0 }, false },
+        { "just under a pole", planet, { 0.0, 0.0, 1999.0 }, { 0.0, 0.0, 2000.0 + clearance }, true },
+        { "deep under the equator", planet, { 1500.0, 0.0, 0.0 }, { 3000.0 + clearance, 0.0, 0.0 }, true },
+        { "under a slant", planet, 1000.0 * slant, (slantSurface + clearance) * slant, true },
+        { "at the very centre", planet, Eigen::Vector3d::Zero(), { 0.0, 0.0, 2000.0 + clearance }, true },
+        // The probe 1000 km over the equator, the camera 2500 km below it.
+        { "inside the globe its centre orbits", probe, { 0.0, -2500.0, 0.0 }, { 0.0, -1000.0 + clearance, 0.0 },
+            true },
+        { "inside an ellipsoid that is no globe", rings, { 100.0, 0.0, 0.0 }, { 100.0, 0.0, 0.0 }, false },
+        { "without a centre", nullptr, { 0.0, 0.0, 10.0 }, { 0.0, 0.0, 10.0 }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto [observer, controller] = controlledObserver(c.center, c.start);
+        controller->applyOrbitTorque(Eigen::Vector3d(0.0, 0.5, 0.0));
+        controller->dolly(0.9);
+        EXPECT_EQ(controller->keepOutsideGlobes(0.0), c.lifted);
+        EXPECT_TRUE(vectorsNear(observer->position(), c.expected, 1e-9));
+        EXPECT_EQ(controller->orbitVelocity().isZero(), c.lifted);
+        EXPECT_EQ(controller->dollyFactor() == 1.0, c.lifted);
+    }
 }
 
 TEST(ObserverController, DegenerateInputLeavesTheObserverAlone)

@@ -185,6 +185,9 @@ TEST(OverlayText, SelectedBodyFactsByGeometryAndDistance)
         // Beyond five radii no place is given.
         { "far sphere", tavril::makeCounted<testsupport::EllipsoidGeometry>(Eigen::Vector3d::Constant(600.0)),
             "Distance: 3,400.00 km", "Radius: 600.0 km", false },
+        // A camera below the surface reads as on it, never at a negative height.
+        { "enclosing sphere", tavril::makeCounted<testsupport::EllipsoidGeometry>(Eigen::Vector3d::Constant(4500.0)),
+            "Distance: 0.000000 m", "Radius: 4,500 km", true },
         { "mesh", tavril::makeCounted<testsupport::SphereGeometry>(2.5), "Distance: 4,000.00 km",
             "Bounding Radius: 2.500 km", false },
         { "point", tavril::makeCounted<testsupport::SphereGeometry>(0.005), "Distance: 4,000.00 km", "", false },

@@ -117,12 +117,13 @@ TEST_F(CameraCommandsTest, CommandsActOrRefuseAndReportInTheStatusLine)
         { "fixed centre", [&] { view.setCentralBodyFixed(&moonHandle); }, "Set fixed center to Moon", 1, nullptr,
             false },
         { "unknown centre", [&] { view.setCentralBody("Vulcan"); }, "-", 0, nullptr, false },
+        // Near the goal distance the flight still turns to the body and settles.
         { "go-to from 1.05 D",
             [&] {
                 observer().setPosition(Eigen::Vector3d(0.0, 0.0, 1.05 * goalDistance));
                 view.gotoObject(earth, 5.0);
             },
-            "-", 0, nullptr, false },
+            "Go to Earth", 0, nullptr, true },
         { "go-to from 2 D",
             [&] {
                 observer().setPosition(Eigen::Vector3d(0.0, 0.0, 2.0 * goalDistance));

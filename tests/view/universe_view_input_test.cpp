@@ -7,6 +7,7 @@
 #include "app/view/gallery_overlay.h"
 #include "app/view/marker_layer.h"
 #include "app/view/observer_action.h"
+#include "app/view/overlay_text.h"
 #include "app/view/simulation_settings.h"
 #include "common/constants.h"
 #include "tavril/geometry/world_geometry.h"
@@ -15,6 +16,7 @@
 #include "tavril/render/texture_map.h"
 #include "tavril/render/texture_properties.h"
 #include "tavril/scene/body.h"
+#include "tavril/scene/inertial_frame.h"
 #include "tavril/scene/observer.h"
 #include "tavril/scene/observer_controller.h"
 #include "tavril/scene/universe.h"
@@ -38,7 +40,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 using namespace tavril;
@@ -146,6 +150,23 @@ protected:
         return body;
     }
 
+    // A globe of `radius` km at rest at `position`.
+    CountedPtr<Body> addGlobe(const std::string& name, double radius, const Eigen::Vector3d& position)
+    {
+        auto globe = makeCounted<WorldGeometry>();
+        globe->setEllipsoidAxes(Eigen::Vector3f::Constant(float(2.0 * radius)));
+        CountedPtr<Body> body = testsupport::makeFixedBody(name, position, globe);
+        m_universe->addEntity(body);
+        return body;
+    }
+
+    void wheel(int delta, const QPoint& at = QPoint(300, 150))
+    {
+        QWheelEvent event(QPointF(at), QPointF(m_view->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(m_view.get(), &event);
+    }
+
     void send(QEvent::Type type, const QPoint& position, Qt::MouseButton button, Qt::MouseButtons buttons,
         Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
@@ -188,10 +209,7 @@ TEST_F(UniverseViewInputTest, WheelDolliesByTheNotch)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.delta);
         resetCamera();
-        const QPoint at(300, 150);
-        QWheelEvent wheel(QPointF(at), QPointF(m_view->mapToGlobal(at)), QPoint(), QPoint(0, c.delta), Qt::NoButton,
-            Qt::NoModifier, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(m_view.get(), &wheel);
+        wheel(c.delta);
         EXPECT_NEAR(m_view->controller()->dollyFactor(), c.factor, 1e-6);
     }
     // The panel takes its wheel events.
@@ -212,10 +230,7 @@ TEST_F(UniverseViewInputTest, WheelDolliesByTheNotch)
 TEST_F(UniverseViewInputTest, DragsMoveTheCameraByTheirFormulas)
 {
     const double globeRadius = 1000.0;
-    auto globe = makeCounted<WorldGeometry>();
-    globe->setEllipsoidAxes(Eigen::Vector3f::Constant(float(2.0 * globeRadius)));
-    CountedPtr<Body> planet = testsupport::makeFixedBody("Planet", Eigen::Vector3d(5e8, 0.0, 0.0), globe);
-    m_universe->addEntity(planet);
+    CountedPtr<Body> planet = addGlobe("Planet", globeRadius, Eigen::Vector3d(5e8, 0.0, 0.0));
 
     struct Case {
         const char* what;
@@ -251,6 +266,75 @@ TEST_F(UniverseViewInputTest, DragsMoveTheCameraByTheirFormulas)
         EXPECT_NEAR(m_view->observer()->position().z() / start.z(), c.distanceFactor, 1e-12);
         EXPECT_LT((m_view->controller()->rotationVelocity() - c.rotation).norm(), 1e-12);
         EXPECT_LT((m_view->controller()->orbitVelocity() - c.orbit).norm(), 1e-12);
+    }
+}
+
+// Beside a satellite a drag or a dolly about it can head for the planet below:
+// the planet's surface holds the camera out, and a go-to the planet flies from
+// wherever the camera stopped.
+TEST_F(UniverseViewInputTest, NoDragOrDollyAboutASatelliteEntersThePlanetBelow)
+{
+    const double earthRadius = 6378.0;
+    CountedPtr<Body> earth = addGlobe("Earth", earthRadius, Eigen::Vector3d(1.5e8, 0.0, 0.0));
+    // 420 km over the planet's +z pole; the camera looks along -z, down at the planet.
+    CountedPtr<Entity> station
+        = testsupport::makeFixedEntity("ISS", Eigen::Vector3d(0.0, 0.0, earthRadius + 420.0), earth);
+    m_universe->addEntity(station);
+
+    const auto heightAboveEarth = [&] {
+        const double t = m_view->simulationTime();
+        return (m_view->observer()->absolutePosition(t) - earth->position(t)).norm() - earthRadius;
+    };
+    struct Case {
+        const char* what;
+        Eigen::Vector3d start; // relative to the station, in ICRF axes
+        std::function<void()> motion;
+    };
+    const Case cases[] = {
+        // 963 km beside the station; swung 45 degrees about it, the camera would be 223 km down.
+        { "orbit drag", Eigen::Vector3d(963.0, 0.0, 0.0),
+            [&] { drag(QPoint(395, 150), QPoint(5, 150), Qt::LeftButton); } },
+        // 300 km below the station; six notches out would double that, 190 km down.
+        { "dolly out", Eigen::Vector3d(0.0, 0.0, -300.0), [&] { wheel(-720); } },
+        // The same through the zoom-out key, held for 100 ticks (a factor of 4).
+        { "zoom key", Eigen::Vector3d(0.0, 0.0, -300.0),
+            [&] {
+                QTest::keyPress(m_view.get(), Qt::Key_Down, Qt::ShiftModifier);
+                for (int i = 0; i < 100; ++i) {
+                    m_view->tick(0.01);
+                }
+                QTest::keyRelease(m_view.get(), Qt::Key_Down, Qt::ShiftModifier);
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_view->setCurrentAction(nullptr);
+        m_view->observer()->setCenter(station);
+        m_view->observer()->setPositionFrame(CountedPtr<Frame>(InertialFrame::icrf()));
+        m_view->observer()->setPointingFrame(CountedPtr<Frame>(InertialFrame::icrf()));
+        m_view->observer()->setOrientation(Eigen::Quaterniond::Identity());
+        resetCamera(c.start);
+        ASSERT_GT(heightAboveEarth(), 0.0);
+
+        c.motion();
+        double lowest = heightAboveEarth();
+        for (int i = 0; i < 300; ++i) {
+            m_view->tick(0.01);
+            lowest = std::min(lowest, heightAboveEarth());
+        }
+        EXPECT_GE(lowest, 0.0);
+        EXPECT_FALSE(selectedBodyFacts(*earth, m_view->observer()->absolutePosition(m_view->simulationTime()),
+            m_view->simulationTime())
+                         .distance.contains(QLatin1Char('-')));
+
+        // Well within the go-to distance of the planet, and not centred on it: the flight still starts.
+        const double start = m_view->realTime();
+        m_view->gotoObject(earth.get(), 1.0);
+        EXPECT_NE(m_view->currentAction(), nullptr);
+        m_view->tick(0.01, start + 100.0);
+        EXPECT_EQ(m_view->currentAction(), nullptr);
+        EXPECT_EQ(m_view->observer()->center(), earth.get());
+        EXPECT_NEAR(heightAboveEarth() + earthRadius, 3.0 * double(earth->geometry()->boundingSphereRadius()), 1e-6);
     }
 }
 

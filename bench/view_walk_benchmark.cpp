@@ -1,0 +1,248 @@
+// Whole frames, rasterisation included, along the views a user reaches in a
+// first session: the default view, near the Earth, near the ISS, inside the
+// asteroid belt, narrow and wide fields, stars at every limiting magnitude,
+// and the same after time steps, with the add-on catalogs loaded (ISS and
+// Hubble, GPS, the asteroids). A frame is timed from the start of its
+// synchronisation to the end of its buffer swap, which waits for Mesa's
+// software renderer to finish the frame. Each view is one benchmark; the last
+// one reports the slowest frame of the whole walk beside the median frame:
+// a frame that costs many times its neighbours is a freeze to the user.
+// Runs in the window of one program start under the X server of DISPLAY.
+
+#include "app/catalog/universe_catalog.h"
+#include "app/catalog/viewpoint.h"
+#include "app/shell/orrelis.h"
+#include "app/shell/orrelis_main.h"
+#include "app/view/observer_action.h"
+#include "app/view/simulation_settings.h"
+#include "app/view/universe_view.h"
+#include "common/constants.h"
+#include "tavril/scene/entity.h"
+#include "tavril/scene/observer.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int FramesPerView = 6;
+constexpr double AstronomicalUnit = 1.495978707e8; // km
+const char* const AddOnCatalogs[]
+    = { "earthorbiting.json", "addons/gps.json", "addons/asteroids.json", "addons/hildas.json" };
+
+Orrelis* g_window = nullptr;
+std::vector<double> g_frameMs;
+double g_slowestMs = 0.0;
+std::string g_slowestView;
+
+double monotonicMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
+}
+
+tavril::Entity* body(const char* name)
+{
+    return g_window->catalog()->find(QString::fromLatin1(name), UniverseCatalog::ExactMatch);
+}
+
+// The camera `offset` km from the centre body (inertial axes), looking at the
+// target body (the centre when null), the ecliptic north up.
+bool place(const char* center, const Eigen::Vector3d& offset, const char* target = nullptr)
+{
+    UniverseView* view = g_window->view();
+    tavril::Entity* centerBody = body(center);
+    tavril::Entity* targetBody = target ? body(target) : centerBody;
+    if (!centerBody || !targetBody) {
+        return false;
+    }
+    view->setCurrentAction(nullptr);
+    view->setCentralBody(QString::fromLatin1(center));
+    view->setObserverPosition(offset);
+    const double t = view->simulationTime();
+    const Eigen::Vector3d eye = centerBody->position(t) + offset;
+    const Eigen::Vector3d toward = targetBody->position(t) - eye;
+    const Eigen::Vector3d up = toward.cross(Eigen::Vector3d::UnitZ()).norm() > 1e-9 * toward.norm()
+        ? Eigen::Vector3d::UnitZ()
+        : Eigen::Vector3d::UnitY();
+    view->setObserverOrientation(lookAtRotation(eye, targetBody->position(t), up));
+    return true;
+}
+
+struct View {
+    const char* name;
+    std::function<bool()> apply;
+};
+
+const std::vector<View>& views()
+{
+    static const std::vector<View> list = [] {
+        const auto settings = [] { return g_window->settings(); };
+        const auto fov = [](double degrees) { g_window->view()->setFOV(degrees * kRadiansPerDegree); };
+        const auto stars = [settings](double magnitude) { settings()->setLimitingMagnitude(magnitude); };
+        const auto timeStep = [](double days) {
+            UniverseView* view = g_window->view();
+            view->setSimulationTime(view->simulationTime() + days * kSecondsPerDay);
+        };
+        return std::vector<View> {
+            { "default", [] { return true; } },
+            { "Earth at 30,000 km", [] { return place("Earth", Eigen::Vector3d(3e4, 0.0, 5e3)); } },
+            { "Earth at 300 km", [] { return place("Earth", Eigen::Vector3d(0.0, -6678.0, 300.0)); } },
+            { "ISS at 100 m", [] { return place("ISS", Eigen::Vector3d(0.1, 0.02, 0.0)); } },
+            { "ISS at 1 km, Earth behind", [] { return place("ISS", Eigen::Vector3d(0.0, 0.0, 1.0)); } },
+            { "ISS at 963 km", [] { return place("ISS", Eigen::Vector3d(600.0, 700.0, 250.0), "Earth"); } },
+            { "Earth from the GPS orbits", [] { return place("Earth", Eigen::Vector3d(0.0, -26560.0, 0.0)); } },
+            { "inside the asteroid belt", [] { return place("Sun", Eigen::Vector3d(2.7 * AstronomicalUnit, 0.0, 1e6)); } },
+            { "inside the belt, toward the Sun",
+                [] { return place("Sun", Eigen::Vector3d(0.0, 2.8 * AstronomicalUnit, 0.0)); } },
+            { "Hildas from Jupiter", [] { return place("Jupiter", Eigen::Vector3d(2e6, 0.0, 1e5), "Sun"); } },
+            { "narrow field on Jupiter",
+                [fov] {
+                    fov(0.1);
+                    return place("Earth", Eigen::Vector3d(2e4, 0.0, 0.0), "Jupiter");
+                } },
+            { "wide field at the Earth",
+                [fov] {
+                    fov(90.0);
+                    return place("Earth", Eigen::Vector3d(0.0, 1e4, 2e3));
+                } },
+            { "stars to magnitude 4", [fov, stars] { fov(45.0); stars(4.0); return place("Earth", Eigen::Vector3d(0.0, 0.0, 1e5), "Sun"); } },
+            { "stars to magnitude 8", [stars] { stars(8.0); return true; } },
+            { "stars to magnitude 13", [stars] { stars(13.0); return true; } },
+            { "stars to magnitude 13, wide", [fov] { fov(90.0); return true; } },
+            { "stars to magnitude 13, narrow", [fov] { fov(0.5); return true; } },
+            { "ISS a year on",
+                [fov, stars, timeStep] {
+                    fov(45.0);
+                    stars(8.0);
+                    timeStep(365.25);
+                    return place("ISS", Eigen::Vector3d(0.0, 0.0, 1.0));
+                } },
+            { "ISS a month back", [timeStep] { timeStep(-30.0); return place("ISS", Eigen::Vector3d(0.5, 0.5, 0.0)); } },
+            { "asteroid belt 10 years on",
+                [timeStep] {
+                    timeStep(3652.5);
+                    return place("Sun", Eigen::Vector3d(2.7 * AstronomicalUnit, 0.0, 1e6));
+                } },
+        };
+    }();
+    return list;
+}
+
+void viewFrames(benchmark::State& state)
+{
+    const View& walked = views()[std::size_t(state.range(0))];
+    state.SetLabel(walked.name);
+    if (!walked.apply()) {
+        state.SkipWithError("a body of the view is missing from the catalogs");
+        return;
+    }
+    UniverseView* view = g_window->view();
+    double frameStart = 0.0;
+    const auto started = QObject::connect(
+        view, &QQuickWindow::beforeSynchronizing, view, [&] { frameStart = monotonicMs(); }, Qt::DirectConnection);
+    QEventLoop loop;
+    const auto swapped = QObject::connect(view, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+    for (auto _ : state) {
+        frameStart = -1.0;
+        view->update();
+        loop.exec();
+        const double frameMs = frameStart < 0.0 ? 0.0 : monotonicMs() - frameStart;
+        state.SetIterationTime(frameMs * 1e-3);
+        g_frameMs.push_back(frameMs);
+        if (frameMs > g_slowestMs) {
+            g_slowestMs = frameMs;
+            g_slowestView = walked.name;
+        }
+    }
+    QObject::disconnect(started);
+    QObject::disconnect(swapped);
+}
+
+void slowestBesideMedian(benchmark::State& state)
+{
+    for (auto _ : state) {
+    }
+    if (g_frameMs.empty()) {
+        state.SkipWithError("no frame was drawn");
+        return;
+    }
+    std::vector<double> sorted = g_frameMs;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    state.counters["frames"] = double(sorted.size());
+    state.counters["median ms"] = median;
+    state.counters["slowest ms"] = g_slowestMs;
+    state.counters["slowest/median"] = median > 0.0 ? g_slowestMs / median : 0.0;
+    state.SetLabel("slowest: " + g_slowestView);
+}
+
+void registerBenchmarks()
+{
+    for (std::size_t i = 0; i < views().size(); ++i) {
+        benchmark::RegisterBenchmark("viewFrames", viewFrames)
+            ->Arg(int(i))
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(FramesPerView);
+    }
+    benchmark::RegisterBenchmark("slowestBesideMedian", slowestBesideMedian)->Iterations(1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "view_walk_benchmark: no X server: run under xvfb-run\n");
+        return 0;
+    }
+    const QString data = QStringLiteral(ORRELIS_SOURCE_DIR "/data/");
+    for (const char* catalog : AddOnCatalogs) {
+        if (!QFile::exists(data + QLatin1String(catalog))) {
+            std::fprintf(stderr, "view_walk_benchmark: no %s in the data directory: run scripts/prepare-data.sh\n",
+                catalog);
+            return 0;
+        }
+    }
+    if (!QFile::exists(data + QStringLiteral("tycho2.stars"))) {
+        std::fprintf(stderr, "view_walk_benchmark: no default data directory: run scripts/prepare-data.sh\n");
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    registerBenchmarks();
+    // Settings of its own: the stored choices of the machine's user stay out.
+    QTemporaryDir scratch;
+    qputenv("HOME", QFile::encodeName(scratch.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("config"))));
+    int programArgc = 1;
+    return orrelisMain(programArgc, argv, QStringLiteral(ORRELIS_SOURCE_DIR "/bench"), [data](Orrelis& window) {
+        g_window = &window;
+        UniverseView* view = window.view();
+        // Queued behind the window's own first-frame load: the catalogs are in.
+        QObject::connect(view, &UniverseView::readyToDisplay, view, [data] {
+            QTimer::singleShot(0, [data] {
+                for (const char* catalog : AddOnCatalogs) {
+                    g_window->loadCatalogFile(data + QLatin1String(catalog));
+                }
+                g_window->settings()->setLabelsVisibility(true);
+                g_window->settings()->setPlanetOrbitsVisibility(true);
+                benchmark::RunSpecifiedBenchmarks();
+                QCoreApplication::exit(0);
+            });
+        }, Qt::QueuedConnection);
+    });
+}
