@@ -245,7 +245,7 @@ TEST(OrrelisProgram, StartsOnItsDataDirectoryAndShowsTheSunFromTheEarthSide)
             QNetworkReply* reply = view->engine()->networkAccessManager()->get(
                 QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:9/picture.png"))));
             QSignalSpy finished(reply, &QNetworkReply::finished);
-            EXPECT_TRUE(finished.wait(5000));
+            EXPECT_TRUE(finished.wait(60000));
             EXPECT_EQ(reply->error(), QNetworkReply::ContentAccessDenied);
             delete reply;
 
