@@ -23,7 +23,7 @@ display_labels='^(gl|ui|qml)$'
 status=0
 ctest --test-dir "$build" --output-on-failure --no-tests=ignore -j "$jobs" -LE "$display_labels" || status=1
 # The sanitizer's exit-time leak check of a display test crashes now and then
-# after the test has passed (see orrelis_test_setup in tests/CMakeLists.txt):
+# after the test has passed (see orrelis_test_launcher in tests/CMakeLists.txt):
 # a display test that fails once is run a second time, the first run's output
 # kept in the log.
 ctest --test-dir "$build" --output-on-failure --no-tests=ignore -j "$jobs" -L "$display_labels" \

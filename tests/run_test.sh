@@ -5,7 +5,8 @@
 # a virtual X server of its own as well: tests running side by side then never
 # share a pointer or a keyboard focus (another test's window opening under the
 # pointer moves it), and nothing shows on a developer's desktop.
-# usage: run_test.sh [--display] PROGRAM [ARGUMENTS...]
+# The NAME=VALUE words before the program are the test's environment.
+# usage: run_test.sh [--display] [NAME=VALUE...] PROGRAM [ARGUMENTS...]
 set -u
 
 display=false
@@ -13,6 +14,10 @@ if [ "${1-}" = --display ]; then
   display=true
   shift
 fi
+while [[ "${1-}" =~ ^[A-Za-z_][A-Za-z0-9_]*= ]]; do
+  export "$1"
+  shift
+done
 # Listing a program's tests opens no window.
 case " $* " in *" --gtest_list_tests "*) display=false ;; esac
 
