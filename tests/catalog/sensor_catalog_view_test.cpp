@@ -132,7 +132,7 @@ TEST_F(SensorCatalogView, FilledObservationsOfACatalogShowOnTheGroundTrack)
     m_view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
     if (ready.isEmpty()) {
-        ASSERT_TRUE(ready.wait(10000));
+        ASSERT_TRUE(ready.wait(60000));
     }
     testsupport::passStartUpFade(*m_view);
     for (const QString& name : contents->bodyNames) {

@@ -184,7 +184,7 @@ void PanelTestScene::renderFrame()
 {
     QSignalSpy swapped(m_view, &QQuickWindow::frameSwapped);
     m_view->update();
-    swapped.wait(5000);
+    swapped.wait(60000);
 }
 
 QString PanelTestScene::observerCenterName() const

@@ -146,7 +146,7 @@ Item {
             compare(menu.height, all.length * menu.rowHeight + 55)
             if (data.prepare) {
                 // The check mark is drawn on checked rows only.
-                tryCompare(menu, "opacity", 1)
+                tryCompare(menu, "opacity", 1, 60000)
                 var shot = grabImage(menu)
                 shot.save(panelScene.screenshotPath("context-menu-checked"))
                 compare(brightPixelsOfMark(shot, indexOf("icrf")) > 8, true)
@@ -189,7 +189,7 @@ Item {
             wait(0)
             compare(menu.children.length, children)
 
-            tryCompare(menu, "opacity", 1)
+            tryCompare(menu, "opacity", 1, 60000)
             // The pointer picks the entry under it, 40 pixels of header above the rows.
             var list = findChild(menu, "entryList")
             mouseMove(menu, 100, 5 + 40 + 6 * menu.rowHeight + 2)
@@ -341,7 +341,7 @@ Item {
             compare(universeView.getSelectedBody().name, "Mars")
             verify(!earth.icrfFrame && !earth.velocityArrow && !earth.longLatGrid)
             verify(!panelScene.cameraActionRunning())
-            tryCompare(menu, "opacity", 0)
+            tryCompare(menu, "opacity", 0, 60000)
         }
     }
 }

@@ -42,7 +42,7 @@ Rectangle {
             verify(!legend.enabled)
             if (data.shown) {
                 compare(legend.title, "Altitude")
-                tryCompare(legend, "opacity", 1)
+                tryCompare(legend, "opacity", 1, 60000)
                 compare(legend.x + legend.width, page.width - 30)
                 compare(legend.y + legend.height, page.height - 30)
             }

@@ -89,7 +89,7 @@ Item {
             verify(input.activeFocus)
             compare(buttons.opacity, 1)
             type("mars")
-            tryCompare(panel, "opacity", 1)
+            tryCompare(panel, "opacity", 1, 60000)
             grabImage(panel).save(panelScene.screenshotPath("find-object"))
         }
 

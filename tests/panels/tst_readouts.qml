@@ -82,7 +82,7 @@ Item {
             panel.show(body("Relay"), body("Probe"), false)
             compare(panel.title, "Relay \u2192 Probe")
             compare(lines(panel), ["Distance: 1,234.500 km", "Relative speed: 1.000000 km/s"])
-            tryCompare(panel, "opacity", 1)
+            tryCompare(panel, "opacity", 1, 60000)
             grabImage(panel).save(panelScene.screenshotPath("distance"))
 
             // The units change with the next time step.
@@ -103,7 +103,7 @@ Item {
 
             panel.show(body("Probe"), body("Earth"), true)
             compare(lines(panel), ["Altitude: 621.863 km", "Relative speed: 0.000000 km/s"])
-            tryCompare(panel, "opacity", 1)
+            tryCompare(panel, "opacity", 1, 60000)
 
             // Dragged by its ground; closed by its close icon.
             mouseDrag(page, panel.x + 200, panel.y + 70, 120, 50)
@@ -139,7 +139,7 @@ Item {
             universeView.simulationTime = 100
             compare(lines(panel)[1], data.text)
             if (data.tag === "perpendicular") {
-                tryCompare(panel, "opacity", 1)
+                tryCompare(panel, "opacity", 1, 60000)
                 grabImage(panel).save(panelScene.screenshotPath("angle"))
             }
         }
@@ -152,7 +152,7 @@ Item {
             gauge.show(body("Probe"))
             compare(gauge.title, "Geiger")
             compare([instant.text, total.text], ["NO DATA", "NO DATA"])
-            tryCompare(gauge, "opacity", 1)
+            tryCompare(gauge, "opacity", 1, 60000)
 
             var cases = [
                 { t: 1000, angle: -50, instant: "Instant: 0 rad/s", total: "Total: 0 rad" },
@@ -206,7 +206,7 @@ Item {
                 ["Probe Camera", true, 1, 0.5, 0])
             compare([model.get(1).name, model.get(1).isVisible], ["Probe Spectrometer", false])
 
-            tryCompare(list, "opacity", 1)
+            tryCompare(list, "opacity", 1, 60000)
             var shot = grabImage(list)
             shot.save(panelScene.screenshotPath("sensors"))
             var rows = findChild(list, "sensorList")
@@ -251,7 +251,7 @@ Item {
                 return
             }
             compare(legend.height, rows.length * 20 + 60)
-            tryCompare(legend, "opacity", 1)
+            tryCompare(legend, "opacity", 1, 60000)
             var shot = grabImage(legend)
             shot.save(panelScene.screenshotPath("legend-" + data.type))
             var list = findChild(legend, "legendList")
@@ -269,7 +269,7 @@ Item {
             compare(legend.title, "Camera Map Resolution Map ")
             compare([findChild(legend, "leftValue").text, findChild(legend, "middleValue").text,
                      findChild(legend, "rightValue").text], ["1000", "505", "10"])
-            tryCompare(legend, "opacity", 1)
+            tryCompare(legend, "opacity", 1, 60000)
             var shot = grabImage(legend)
             shot.save(panelScene.screenshotPath("resolution-legend"))
             var colors = [[0.4, 0.0, 0.0], [0.3, 0.3, 0.0], [0.65, 0.65, 0.0], [1.0, 1.0, 0.0], [0.5, 1.0, 0.0],

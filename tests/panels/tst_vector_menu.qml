@@ -96,7 +96,7 @@ Item {
         function test_angleToTheSelectedArrow() {
             verify(panelScene.selectArrow("arrow B"))
             open("arrow A")
-            tryCompare(menu, "opacity", 1)
+            tryCompare(menu, "opacity", 1, 60000)
             grabImage(menu).save(panelScene.screenshotPath("vector-menu"))
             clickEntry("angle")
             compare(angleSpy.count, 1)

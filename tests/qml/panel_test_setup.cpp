@@ -122,6 +122,11 @@ PanelTestSetup::PanelTestSetup(const QString& sourceDataDirectory)
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Halvorn"));
     QCoreApplication::setApplicationName(QStringLiteral("Orrelis"));
+    // Qt Quick's clock, which runs the documents' animations and timers,
+    // moves one frame's time per tick instead of following the wall clock: a
+    // busy machine slows the clock down but keeps the order of what happens
+    // on it, so a fade always ends before the timer that follows it fires.
+    qputenv("QSG_FIXED_ANIMATION_STEP", "1");
     const QDir scratch(m_scratch.path());
     scratch.mkpath(QStringLiteral("home"));
     scratch.mkpath(QStringLiteral("config/Halvorn"));

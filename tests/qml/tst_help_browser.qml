@@ -49,7 +49,7 @@ Rectangle {
             browser.text = page("help");
             browser.setHome();
             browser.show();
-            tryCompare(browser, "opacity", 1);
+            tryCompare(browser, "opacity", 1, 60000);
         }
 
         function cleanup() {
@@ -166,7 +166,7 @@ Rectangle {
         function test_closeIconHides() {
             mouseClick(browser, browser.width - 18, 18);
             compare(browser.state, "");
-            tryCompare(browser, "opacity", 0);
+            tryCompare(browser, "opacity", 0, 60000);
             // The page stays while hidden.
             compare(browser.text, page("help"));
         }

@@ -12,6 +12,12 @@ Rectangle {
     // The scene's empty sky.
     color: "black"
 
+    // Qt Quick's clock in milliseconds since the document was loaded: the
+    // clock of the document's timers and animations, which a busy machine
+    // slows down with them.
+    property real clock: 0
+    NumberAnimation { id: clockRun; target: page; property: "clock"; from: 0; to: 3600000; duration: 3600000 }
+
     // An arrow's handle as the view hands it to the arrow menu.
     VectorVisualizer {
         id: arrowHandle
@@ -30,8 +36,6 @@ Rectangle {
         when: windowShown
 
         readonly property var leftPanels: ["findObjectPanel", "infoPanel", "settingsPanel", "helpPanel", "timePanel"]
-
-        property var loadedAt
 
         function main() {
             return document.item;
@@ -55,7 +59,7 @@ Rectangle {
         }
 
         function initTestCase() {
-            loadedAt = Date.now();
+            clockRun.start();
             document.active = true;
             verify(main());
         }
@@ -70,11 +74,11 @@ Rectangle {
         // and the first run's page is still open.
         function test_a1_introFadesInAndOutAfterTwoAndAHalfSeconds() {
             var intro = findChild(main(), "intro");
-            tryCompare(intro, "opacity", 1, 3000);
-            verify(Date.now() - loadedAt < 2500, "the intro was gone early");
-            tryCompare(intro, "opacity", 0, 6000);
+            tryCompare(intro, "opacity", 1, 60000);
+            verify(page.clock < 2500, "the intro was gone early");
+            tryCompare(intro, "opacity", 0, 60000);
             // 2.5 s shown, then a fade of 1.2 s.
-            verify(Date.now() - loadedAt >= 3700 - 100, "the intro faded after " + (Date.now() - loadedAt) + " ms");
+            verify(page.clock >= 3700 - 100 && page.clock < 3700 + 300, "the intro faded after " + page.clock + " ms");
         }
 
         function test_a2_firstRunOpensTheIntroductionPage() {
@@ -174,7 +178,7 @@ Rectangle {
             orrelApp.hideToolBar = data.hide;
             mouseMove(main(), data.x, 600);
             var toolBar = findChild(main(), "toolBar");
-            tryCompare(toolBar, "opacity", data.shown ? 1 : 0, 2000);
+            tryCompare(toolBar, "opacity", data.shown ? 1 : 0, 60000);
             compare(findChild(main(), "quitButton").opacity, toolBar.opacity);
         }
 

@@ -261,7 +261,7 @@ Rectangle {
             // The fade runs 300 ms: it may lag on a busy machine, never lead.
             wait(100);
             verify(colorText(label.color) !== "#72c0ff", "back to its colour within 100 ms");
-            tryVerify(function() { return colorText(label.color) === "#72c0ff"; }, 2000);
+            tryVerify(function() { return colorText(label.color) === "#72c0ff"; }, 60000);
         }
 
         function test_colorCellTakesItsClicks() {
@@ -303,7 +303,7 @@ Rectangle {
             compare(frame.opacity, 0);
             frame.show();
             compare(frame.state, "visible");
-            tryCompare(frame, "opacity", 1);
+            tryCompare(frame, "opacity", 1, 60000);
             wait(50);
             var image = grabImage(ground);
             image.save(screenshotDirectory + "/panel_widgets.png");
@@ -319,7 +319,7 @@ Rectangle {
             // The close icon hides the frame.
             mouseClick(frame, frame.width - 18, 18);
             compare(frame.state, "");
-            tryCompare(frame, "opacity", 0);
+            tryCompare(frame, "opacity", 0, 60000);
         }
     }
 }

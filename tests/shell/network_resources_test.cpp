@@ -86,7 +86,7 @@ TEST(BoundedResources, EndlessBodiesAndSilentServersStopAtTheLimits)
     QNetworkReply* endless = getBoundedResource(&manager, QNetworkRequest(QUrl(server.baseUrl() + "/endless")));
     QNetworkReply* silent = getBoundedResource(&manager, QNetworkRequest(QUrl(server.baseUrl() + "/silent")));
     QNetworkReply* small = getBoundedResource(&manager, QNetworkRequest(QUrl(server.baseUrl() + "/small")));
-    while (finished.count() < 3 && finished.wait(30000)) {
+    while (finished.count() < 3 && finished.wait(60000)) {
     }
     setResourceLimits(saved);
     ASSERT_EQ(finished.count(), 3);

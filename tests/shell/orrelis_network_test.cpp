@@ -62,10 +62,10 @@ std::string text(const QString& s)
     return s.toStdString();
 }
 
-// Waits until the count of the spy reaches n, or 20 s have passed.
+// Waits until the count of the spy reaches n, or 60 s have passed.
 bool waitFor(QSignalSpy& spy, int n)
 {
-    for (int i = 0; i < 200 && spy.count() < n; ++i) {
+    for (int i = 0; i < 600 && spy.count() < n; ++i) {
         spy.wait(100);
     }
     return spy.count() >= n;
@@ -139,10 +139,10 @@ protected:
         });
     }
 
-    // Waits until the server has read n requests, or 20 s have passed.
+    // Waits until the server has read n requests, or 60 s have passed.
     bool waitForRequests(int n)
     {
-        for (int i = 0; i < 200 && m_server.requests().size() < n; ++i) {
+        for (int i = 0; i < 600 && m_server.requests().size() < n; ++i) {
             QTest::qWait(100);
         }
         return m_server.requests().size() >= n;

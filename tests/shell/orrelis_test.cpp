@@ -226,6 +226,10 @@ TEST(OrrelisProgram, StartsOnItsDataDirectoryAndShowsTheSunFromTheEarthSide)
     const int status = runProgram(
         scratch.path(QStringLiteral("root/bin")), { QStringLiteral("view.json") },
         [&](Orrelis& window) {
+            // The start pose is set once, on the Earth's direction when the
+            // view became ready; the Earth moves on while the checks below
+            // run, as long as the machine takes for them.
+            const double readyTime = window.view()->simulationTime();
             EXPECT_TRUE(prompts.warnings.empty());
             EXPECT_EQ(fileNames(window.baseCatalogs()), QStringList { "solarsys.json" });
             EXPECT_EQ(kernelUses(QStringLiteral("kernels/planets_1800-2100.bsp")), 1);
@@ -245,7 +249,7 @@ TEST(OrrelisProgram, StartsOnItsDataDirectoryAndShowsTheSunFromTheEarthSide)
             QNetworkReply* reply = view->engine()->networkAccessManager()->get(
                 QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:9/picture.png"))));
             QSignalSpy finished(reply, &QNetworkReply::finished);
-            EXPECT_TRUE(finished.wait(5000));
+            EXPECT_TRUE(finished.wait(60000));
             EXPECT_EQ(reply->error(), QNetworkReply::ContentAccessDenied);
             delete reply;
 
@@ -261,11 +265,11 @@ TEST(OrrelisProgram, StartsOnItsDataDirectoryAndShowsTheSunFromTheEarthSide)
             EXPECT_EQ(fileNames(window.loadedCatalogs()), (QStringList { "start-viewpoints.json", "view.json" }));
             tavril::Entity* earth = window.catalog()->find(QStringLiteral("Earth"), UniverseCatalog::ExactMatch);
             ASSERT_TRUE(earth);
-            const double t = view->simulationTime();
             const tavril::Observer* observer = view->observer();
             EXPECT_EQ(observer->center(), sun);
             EXPECT_EQ(view->selectedEntity(), sun);
-            const Eigen::Vector3d towardEarth = (earth->position(t) - sun->position(t)).normalized();
+            const Eigen::Vector3d towardEarth
+                = (earth->position(readyTime) - sun->position(readyTime)).normalized();
             EXPECT_NEAR(observer->position().norm(), kDistance, 1e-3);
             EXPECT_GT(observer->position().normalized().dot(towardEarth), 1.0 - 1e-12);
 

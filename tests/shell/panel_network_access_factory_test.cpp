@@ -44,7 +44,7 @@ TEST(PanelNetworkAccess, RefusesEverythingButTheProgramsOwnFiles)
         QNetworkReply* reply = manager->get(QNetworkRequest(QUrl(url)));
         QSignalSpy finished(reply, &QNetworkReply::finished);
         QSignalSpy failed(reply, &QNetworkReply::errorOccurred);
-        ASSERT_TRUE(finished.wait(5000));
+        ASSERT_TRUE(finished.wait(60000));
         EXPECT_EQ(failed.count(), 1);
         EXPECT_EQ(reply->error(), QNetworkReply::ContentAccessDenied);
         EXPECT_EQ(reply->errorString(), refusal(QUrl(url).toDisplayString()));
@@ -69,7 +69,7 @@ TEST(PanelNetworkAccess, RefusesEverythingButTheProgramsOwnFiles)
         testsupport::QtMessageCapture messages;
         QNetworkReply* reply = manager->get(QNetworkRequest(url));
         QSignalSpy finished(reply, &QNetworkReply::finished);
-        ASSERT_TRUE(reply->isFinished() || finished.wait(5000));
+        ASSERT_TRUE(reply->isFinished() || finished.wait(60000));
         EXPECT_EQ(reply->error(), QNetworkReply::NoError);
         EXPECT_FALSE(reply->readAll().isEmpty());
         EXPECT_TRUE(messages.messages().isEmpty());

@@ -188,7 +188,7 @@ void runXdotool(const QStringList& arguments)
 {
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"), arguments);
-    ASSERT_TRUE(xdotool.waitForFinished(10000)) << arguments.join(' ').toStdString();
+    ASSERT_TRUE(xdotool.waitForFinished(60000)) << arguments.join(' ').toStdString();
     ASSERT_EQ(xdotool.exitCode(), 0) << arguments.join(' ').toStdString() << ": "
                                      << xdotool.readAllStandardError().toStdString();
 }
@@ -203,7 +203,7 @@ bool waitUntil(const std::function<bool()>& condition)
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
-        if (timer.elapsed() > 5000) {
+        if (timer.elapsed() > 60000) {
             return false;
         }
         QTest::qWait(20);

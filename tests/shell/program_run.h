@@ -98,7 +98,7 @@ QStringList fileNames(const QList<LoadedCatalog*>& records);
 void runXdotool(const QStringList& arguments);
 // A key combination in xdotool's names ("ctrl+bracketleft", "Left").
 void pressKeys(const char* keys);
-// Lets events arrive until the condition holds (at most 5 s), then 100 ms
+// Lets events arrive until the condition holds (at most 60 s), then 100 ms
 // more for anything else they would do.
 bool waitUntil(const std::function<bool()>& condition);
 // Leaves the scene uncovered for frames read back: closes the left-hand panel

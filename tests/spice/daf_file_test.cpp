@@ -3,6 +3,7 @@
 #include "SpiceUsr.h"
 #include "spice/daf_array.h"
 #include "spice/kernel_file_identity.h"
+#include "spice/kernel_registry.h"
 
 #include "tests/support/daf_writer.h"
 #include "tests/support/spice_toolkit_fixture.h"
@@ -229,7 +230,9 @@ TEST_F(DafFileTest, LoadingAndUnloadingManyTimesLeavesNoMappingOrDescriptor)
     EXPECT_EQ(mappingCount(path), 1u);
     unload_c(path.c_str());
     const std::size_t descriptors = openDescriptorCount();
-    for (int i = 0; i < 10000; ++i) {
+    // One cycle more than the registry holds kernels: an unload that kept the
+    // kernel's entry would make the last load fail.
+    for (std::size_t i = 0; i <= spice::KernelRegistry::kMaxKernels; ++i) {
         furnsh_c(path.c_str());
         unload_c(path.c_str());
     }

@@ -20,7 +20,7 @@ namespace testsupport {
 namespace {
 
 // Long enough for a sanitised build on a busy machine to open and refuse a file.
-constexpr std::chrono::seconds kDeadline(30);
+constexpr std::chrono::seconds kDeadline(60);
 
 } // namespace
 

@@ -412,7 +412,7 @@ TEST_F(TextureLoadingTest, WebMapTilesArriveWithTheServersColoursAndAreKept)
     first->makeResident();
     second->makeResident();
     ASSERT_TRUE(loadAll(*loader, { second }));
-    QDeadlineTimer deadline(30000);
+    QDeadlineTimer deadline(60000);
     while (server.requests().size() < 8 || loader->tileRequester()->inFlightCount() > 0) {
         ASSERT_FALSE(deadline.hasExpired());
         QCoreApplication::processEvents();

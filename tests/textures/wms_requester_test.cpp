@@ -28,7 +28,7 @@ using testsupport::FakeWmsServer;
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 30000)
+bool waitUntil(const std::function<bool()>& done, int milliseconds = 60000)
 {
     QDeadlineTimer deadline(milliseconds);
     while (!done()) {

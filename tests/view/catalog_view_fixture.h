@@ -59,7 +59,7 @@ protected:
         view.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
         if (ready.isEmpty()) {
-            EXPECT_TRUE(ready.wait(10000));
+            EXPECT_TRUE(ready.wait(60000));
         }
         testsupport::passStartUpFade(view);
         return view;

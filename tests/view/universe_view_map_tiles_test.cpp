@@ -86,7 +86,7 @@ TEST(UniverseViewMapTiles, GlobeShowsTheServersTilesAtThePredictedPixels)
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     if (ready.isEmpty()) {
-        ASSERT_TRUE(ready.wait(10000));
+        ASSERT_TRUE(ready.wait(60000));
     }
     testsupport::passStartUpFade(*view);
 

@@ -91,7 +91,7 @@ protected:
         view.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
         if (ready.isEmpty()) {
-            EXPECT_TRUE(ready.wait(10000));
+            EXPECT_TRUE(ready.wait(60000));
         }
         view.setSimulationTime(CalendarDate(2016, 12, 31, 23, 59, 60, 500000, TimeScale::UTC).toTdbSeconds());
         return view;

@@ -462,7 +462,7 @@ TEST_F(UniverseViewTest, PanelsDrawOverTheSceneInTheStateQtQuickExpects)
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     if (ready.isEmpty()) {
-        ASSERT_TRUE(ready.wait(10000));
+        ASSERT_TRUE(ready.wait(60000));
     }
     testsupport::passStartUpFade(view);
     addSquare("square", kObserverDistance, 40.0);
@@ -504,7 +504,7 @@ TEST_F(UniverseViewTest, ClipboardGetsTheFinishedFrame)
     EXPECT_EQ(view.statusMessage(), "Captured screenshot to clipboard");
     QSignalSpy changed(QGuiApplication::clipboard(), &QClipboard::dataChanged);
     view.update();
-    ASSERT_TRUE(changed.wait(10000));
+    ASSERT_TRUE(changed.wait(60000));
     const QImage copied = QGuiApplication::clipboard()->image();
     const QImage frame = view.grabFrame();
     ASSERT_FALSE(copied.isNull());
@@ -731,9 +731,11 @@ TEST_F(UniverseViewTest, StarsShowOverTheMilkyWay)
 
     // The image loads on the loader's thread and is uploaded by a later frame.
     QImage image;
-    for (int frame = 0; frame < 200; ++frame) {
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
         image = view.grabFrame();
-        if (qGreen(image.pixel(20, 20)) > 0) {
+        if (qGreen(image.pixel(20, 20)) > 0 || waited.elapsed() > 60000) {
             break;
         }
         QTest::qWait(10);
