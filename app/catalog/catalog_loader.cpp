@@ -119,7 +119,16 @@ std::unique_ptr<CatalogContents> CatalogLoader::loadJsonCatalogFile(
         reportError(QStringLiteral("Cannot open required file %1").arg(shownName));
         return result;
     }
-    const QString text = removeCatalogComments(QString::fromUtf8(file.readAll()));
+    if (file.size() > MaxCatalogFileSize) {
+        reportError(QStringLiteral("Catalog file %1 is larger than %2 MiB").arg(shownName).arg(MaxCatalogFileSize >> 20));
+        return result;
+    }
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() != file.size()) {
+        reportError(QStringLiteral("Cannot read catalog file %1: %2").arg(shownName, file.errorString()));
+        return result;
+    }
+    const QString text = removeCatalogComments(QString::fromUtf8(bytes));
     file.close();
 
     QVariant parsed;

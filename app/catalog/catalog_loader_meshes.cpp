@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <string>
+
 using tavril::CountedPtr;
 using tavril::MeshGeometry;
 using tavril::MeshInstanceGeometry;
@@ -91,7 +93,11 @@ CountedPtr<MeshGeometry> CatalogLoader::loadMeshFile(const QString& path)
             reportError(QStringLiteral("Error loading dmod file %1: %2").arg(path, reader.errorMessage()));
         }
     } else {
-        mesh = MeshGeometry::loadFromFile(path.toStdString(), m_textureLoader.get());
+        std::string reason;
+        mesh = MeshGeometry::loadFromFile(path.toStdString(), m_textureLoader.get(), &reason);
+        if (!mesh) {
+            reportError(QStringLiteral("Error loading mesh file %1: %2").arg(path, QString::fromStdString(reason)));
+        }
     }
     if (!mesh) {
         return nullptr;

@@ -4,13 +4,18 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QMap>
+#include <QRegularExpression>
 #include <QSet>
+#include <QTimer>
 
 #include <algorithm>
 
 const char* const kAnnouncementServerKey = "AnnouncementServer";
 
 namespace {
+
+// The byte cap of a reply, for the check once it has finished.
+const char* const kMaxBytesProperty = "orrelisMaxBytes";
 
 ResourceLimits& currentLimits()
 {
@@ -203,18 +208,30 @@ void setResourceLimits(const ResourceLimits& limits)
     currentLimits() = limits;
 }
 
-QNetworkReply* getBoundedResource(QNetworkAccessManager* manager, QNetworkRequest request)
+QNetworkReply* getBoundedResource(QNetworkAccessManager* manager, QNetworkRequest request, qint64 maxBytes)
 {
     const ResourceLimits limits = currentLimits();
     request.setTransferTimeout(limits.transferTimeoutMs);
     QNetworkReply* reply = manager->get(request);
-    const qint64 maxBytes = limits.maxBytes;
+    reply->setProperty(kMaxBytesProperty, maxBytes);
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64) {
         if (received > maxBytes && reply->isRunning()) {
             reply->abort();
         }
     });
+    // The reply as context: the timer goes with it.
+    QTimer::singleShot(limits.deadlineMs, reply, [reply] {
+        if (reply->isRunning()) {
+            reply->abort();
+        }
+    });
     return reply;
+}
+
+bool isWithinResourceLimits(const QNetworkReply* reply)
+{
+    return reply->error() != QNetworkReply::OperationCanceledError
+        && reply->bytesAvailable() <= reply->property(kMaxBytesProperty).toLongLong();
 }
 
 bool isNetworkAccessible(const QNetworkAccessManager* manager)
@@ -349,4 +366,27 @@ QString sanitizeRichText(const QString& html)
         out += selfClosing ? QStringLiteral(" />") : QStringLiteral(">");
     }
     return out;
+}
+
+QString boundedRichText(const QString& html)
+{
+    const QString cleaned = sanitizeRichText(html);
+    // The cleaned text holds only tags of known names with quoted, escaped
+    // attributes; every other "<" and ">" is escaped.
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    static const QRegularExpression tableTag(
+        QStringLiteral("^<(/?)table[\\s/>]"), QRegularExpression::CaseInsensitiveOption);
+    int depth = 0;
+    QRegularExpressionMatchIterator tags = tag.globalMatch(cleaned);
+    while (tags.hasNext()) {
+        const QRegularExpressionMatch match = tableTag.match(tags.next().captured());
+        if (!match.hasMatch()) {
+            continue;
+        }
+        depth = match.capturedLength(1) > 0 ? std::max(0, depth - 1) : depth + 1;
+        if (depth > kMaxRichTextTableDepth) {
+            return QString(cleaned).remove(tag);
+        }
+    }
+    return cleaned;
 }

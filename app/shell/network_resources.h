@@ -12,19 +12,31 @@ class QNetworkRequest;
 
 // Bounds of every resource reply: a transfer that stalls for the timeout is
 // aborted, and so is one whose body grows beyond the byte cap (Qt buffers a
-// reply whole before `finished`, so nothing else would stop an endless one).
+// reply whole before `finished`, so nothing else would stop an endless one)
+// or that is still running at the deadline (a server dripping a byte now
+// and then never stalls).
 struct ResourceLimits {
     int transferTimeoutMs = 60 * 1000;
     // Element-set files of whole constellations are a few megabytes.
     qint64 maxBytes = 16 * 1024 * 1024;
+    int deadlineMs = 3 * 60 * 1000;
 };
 ResourceLimits resourceLimits();
 // For tests: limits small enough to reach quickly.
 void setResourceLimits(const ResourceLimits& limits);
 
-// Sends a GET for the request with the limits applied; the reply belongs to
-// the manager and ends with OperationCanceledError when a limit stops it.
-QNetworkReply* getBoundedResource(QNetworkAccessManager* manager, QNetworkRequest request);
+// An announcement is a page of news: larger pages are stopped while they
+// download, long before the text layout would take seconds over them.
+constexpr qint64 kMaxAnnouncementBytes = 64 * 1024;
+
+// Sends a GET for the request with the time limits applied and the body
+// capped at maxBytes; the reply belongs to the manager and ends with
+// OperationCanceledError when a limit stops it.
+QNetworkReply* getBoundedResource(QNetworkAccessManager* manager, QNetworkRequest request, qint64 maxBytes);
+// Whether a finished reply of getBoundedResource stayed within its limits:
+// not stopped by one, and no more body than its cap (a body that arrives in
+// one piece is whole before anything could stop it).
+bool isWithinResourceLimits(const QNetworkReply* reply);
 
 // Whether the manager reports the network accessible, unless a test replaced the check.
 bool isNetworkAccessible(const QNetworkAccessManager* manager);
@@ -46,3 +58,13 @@ QUrl announcementUrl(const QString& server);
 // https: and mailto: targets. Other markup is written back with its
 // attribute values quoted and escaped, and a stray "<" becomes "&lt;".
 QString sanitizeRichText(const QString& html);
+
+// Each table nested in another doubles the time Qt's text layout takes over
+// it (two dozen levels take minutes, thousands overflow the stack), while a
+// page of news needs two or three.
+constexpr int kMaxRichTextTableDepth = 6;
+
+// The page as the panels may show it: the sanitizeRichText result, or, when
+// its tables nest deeper than kMaxRichTextTableDepth (an unclosed table
+// counts as open to the end), that result's text without any markup.
+QString boundedRichText(const QString& html);

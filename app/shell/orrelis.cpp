@@ -59,6 +59,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <QTimer>
 #include <QtQml>
 
 #include <cstdio>
@@ -168,6 +169,16 @@ Orrelis::Orrelis(const QString& programDirectory)
     // Queued: the signal comes from inside the first render pass, and a load
     // may open a modal dialog, whose event loop must not run within that pass.
     connect(m_view, &UniverseView::readyToDisplay, this, &Orrelis::loadCatalogs, Qt::QueuedConnection);
+    m_textureRefusalTimer = new QTimer(this);
+    m_textureRefusalTimer->setSingleShot(true);
+    m_textureRefusalTimer->setInterval(kTextureRefusalGatherMs);
+    connect(m_textureRefusalTimer, &QTimer::timeout, this, [this] {
+        // Emptied first: the log's dialog runs an event loop that may bring more.
+        const QString log = m_textureRefusals;
+        m_textureRefusals.clear();
+        showCatalogMessageLog(log);
+    });
+    connect(m_view->textureLoader(), &NetworkTextureLoader::textureRefused, this, &Orrelis::reportTextureRefusal);
     m_view->setObjectName(QStringLiteral("universeView"));
     m_view->setSurfaceType(QSurface::OpenGLSurface);
     traceStartupStep("view created");
@@ -294,7 +305,7 @@ void Orrelis::initialize()
         QNetworkRequest request(announcement);
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         request.setOriginatingObject(this);
-        getBoundedResource(m_networkManager, request);
+        getBoundedResource(m_networkManager, request, kMaxAnnouncementBytes);
     } else if (!server.isEmpty()) {
         qDebug().noquote() << QStringLiteral("AnnouncementServer is not an http or https URL: %1").arg(server);
     }
@@ -305,27 +316,44 @@ void Orrelis::initialize()
 void Orrelis::processReceivedResource(QNetworkReply* reply)
 {
     reply->deleteLater();
-    qDebug().noquote() << "Resource received: " + reply->url().toString();
+    const QString url = reply->url().toString();
+    qDebug().noquote() << "Resource received: " + url;
     qDebug() << "Was cached: " << reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool();
-    // Reopening would drop the buffered body: a reply that is not readable is done.
+    // A limit aborts the reply, which closes it: this comes before the readability test.
+    if (!isWithinResourceLimits(reply)) {
+        qDebug().noquote() << QStringLiteral("Resource stopped at the size or time limit: %1").arg(url);
+        return;
+    }
+    // Error pages (404, 500) and redirects that were not followed are no
+    // content; only HTTP replies have a status.
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const bool success = !status.isValid() || (status.toInt() >= 200 && status.toInt() <= 299);
+    if (reply->error() != QNetworkReply::NoError || !success) {
+        qDebug().noquote() << QStringLiteral("Resource not received: %1 (%2)")
+                                  .arg(url, status.isValid() ? QStringLiteral("HTTP status %1").arg(status.toInt())
+                                                             : reply->errorString());
+        return;
+    }
     if (!reply->isReadable()) {
         return;
     }
-    if (reply->error() == QNetworkReply::OperationCanceledError) {
-        qDebug().noquote() << QStringLiteral("Resource stopped at the size or time limit: %1")
-                                  .arg(reply->url().toString());
-        return;
-    }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->request().originatingObject() == this && reply->error() == QNetworkReply::NoError && status == 200) {
-        const QString page = sanitizeRichText(QString::fromUtf8(reply->readAll()));
+    if (reply->request().originatingObject() == this) {
+        const QString page = boundedRichText(QString::fromUtf8(reply->readAll()));
         m_helpCatalog->setHelpText(QStringLiteral("announcement"), page);
         emit announcementReceived(page);
         return;
     }
     QTextStream stream(reply);
-    m_loader->processTleSet(reply->url().toString(), &stream);
+    m_loader->processTleSet(url, &stream);
     m_loader->applyTleUpdates();
+}
+
+void Orrelis::reportTextureRefusal(const QString& fileName, const QString& reason)
+{
+    m_textureRefusals += QStringLiteral("Error loading texture file %1: %2\n").arg(fileName, reason);
+    if (!m_textureRefusalTimer->isActive()) {
+        m_textureRefusalTimer->start();
+    }
 }
 
 void Orrelis::openSpiceLogDialog()
@@ -559,7 +587,7 @@ void Orrelis::sendResourceRequests(const QString& fileName)
     for (const QString& url : requests) {
         QNetworkRequest request { QUrl(url) };
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
-        const QNetworkReply* reply = getBoundedResource(m_networkManager, request);
+        const QNetworkReply* reply = getBoundedResource(m_networkManager, request, resourceLimits().maxBytes);
         qDebug().noquote() << url + " -> " + reply->url().toString();
     }
 }

@@ -19,6 +19,7 @@ class QActionGroup;
 class QMenu;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 class QMLOrrelisWrapper;
 class QMLUniverseViewWrapper;
 class ScriptingApi;
@@ -50,6 +51,10 @@ public:
     // command line relative to the program's directory. Shows the window.
     explicit Orrelis(const QString& programDirectory);
     ~Orrelis() override;
+
+    // Texture refusals that arrive this close together show in one log:
+    // the loader reads the textures of a new scene in a burst.
+    static constexpr int kTextureRefusalGatherMs = 500;
 
     // The second start-up step, after construction: the network access with
     // its disk cache, and the request of the announcement page when the
@@ -188,12 +193,18 @@ public slots:
     void openSpiceLogDialog();
     void onSpiceLogDialogFinished(int result);
     void onErrorLogChanged();
-    // Sorts a finished reply of the window's own requests: a complete
-    // announcement page (status 200) is cleaned of everything that loads or
-    // runs, stored as the help page "announcement" and announced; every other
-    // reply goes to the element-set reader. A reply stopped by a limit is
-    // dropped.
+    // Sorts a finished reply of the window's own requests. Only a complete
+    // reply with a 2xx status is read: the announcement page, bounded for the
+    // panels (boundedRichText), is stored as the help page "announcement" and
+    // announced; any other goes to the element-set reader. A reply stopped by
+    // a limit, a failed one and any other status are dropped with a debug
+    // line.
     void processReceivedResource(QNetworkReply* reply);
+    // A texture file that will not be shown (the texture loader reads files
+    // after the catalog that named them has loaded): the line "Error loading
+    // texture file <file>: <reason>" goes to the catalog message log, shown
+    // once for the refusals that arrive within kTextureRefusalGatherMs.
+    void reportTextureRefusal(const QString& fileName, const QString& reason);
 
 signals:
     void hideToolBarChanged();
@@ -277,4 +288,8 @@ private:
     // applies it after "Default Start" and before "-u".
     QUrl m_pendingStateUrl;
     bool m_firstFrameLoadDone = false;
+    // Texture refusals not shown yet, as message log lines, and the timer
+    // that shows them.
+    QString m_textureRefusals;
+    QTimer* m_textureRefusalTimer = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "app/textures/local_image_loader.h"
 
 #include <QFile>
+#include <QImageReader>
 #include <QtDebug>
 
 LocalImageLoader::LocalImageLoader()
@@ -28,21 +29,23 @@ void LocalImageLoader::loadTexture(tavril::TextureMap* texture)
     const QString suffix = dot < 0 ? QString() : fileName.mid(dot + 1);
     if (suffix == QLatin1String("dds") || suffix == QLatin1String("dxt5nm")) {
         QFile file(fileName);
-        QByteArray bytes;
-        if (file.open(QIODevice::ReadOnly)) {
-            bytes = file.readAll();
+        if (!file.open(QIODevice::ReadOnly)) {
+            emit textureLoadFailed(texture, file.errorString());
+            return;
         }
+        const QByteArray bytes = file.readAll();
         if (bytes.isEmpty()) {
-            emit textureLoadFailed(texture);
+            emit textureLoadFailed(texture, QStringLiteral("The file is empty"));
             return;
         }
         emit ddsTextureLoaded(texture, new tavril::DataChunk(bytes.constData(), std::uint64_t(bytes.size())));
         return;
     }
 
-    const QImage image(fileName);
+    QImageReader reader(fileName);
+    const QImage image = reader.read();
     if (image.isNull()) {
-        emit textureLoadFailed(texture);
+        emit textureLoadFailed(texture, reader.errorString());
     } else {
         emit textureLoaded(texture, image);
     }

@@ -29,7 +29,8 @@ signals:
     void textureLoaded(tavril::TextureMap* texture, const QImage& image);
     // The receiver adopts the chunk, which arrives with no reference held.
     void ddsTextureLoaded(tavril::TextureMap* texture, tavril::DataChunk* ddsData);
-    void textureLoadFailed(tavril::TextureMap* texture);
+    // The reason is one line a user can act on, without the file name.
+    void textureLoadFailed(tavril::TextureMap* texture, const QString& reason);
 
 private:
     QString m_searchPath;

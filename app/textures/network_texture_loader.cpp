@@ -175,10 +175,11 @@ void NetworkTextureLoader::queueTileTexture(const QString& textureName, const QI
     m_uploadQueue.append(entry);
 }
 
-void NetworkTextureLoader::reportTextureLoadFailure(TextureMap* texture)
+void NetworkTextureLoader::reportTextureLoadFailure(TextureMap* texture, const QString& reason)
 {
     if (texture) {
         texture->setStatus(TextureMap::Failed);
+        emit textureRefused(QString::fromStdString(texture->name()), reason);
     }
 }
 

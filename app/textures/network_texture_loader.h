@@ -71,6 +71,9 @@ signals:
         tavril::TextureMap* texture);
     void localTextureRequested(tavril::TextureMap* texture);
     void tileStampsUpdated(const TileStamps& stamps);
+    // A texture file that will not be shown, by its resolved name, and why;
+    // emitted once per texture, on the thread that owns this loader.
+    void textureRefused(const QString& fileName, const QString& reason);
 
 public slots:
     void queueTexture(tavril::TextureMap* texture, const QImage& image);
@@ -79,7 +82,9 @@ public slots:
     // Queues the image for the texture waiting for the tile; an image for no
     // waiting tile is ignored.
     void queueTileTexture(const QString& textureName, const QImage& image);
-    void reportTextureLoadFailure(tavril::TextureMap* texture);
+    // Marks the texture failed, so that it is not asked for again, and
+    // passes the file name and the reason on as textureRefused.
+    void reportTextureLoadFailure(tavril::TextureMap* texture, const QString& reason);
     // A tile the requester dropped from its queue: its texture, if still
     // loading, is uninitialised again and asked for on its next use.
     void releaseDroppedTile(const QString& tileName);

@@ -23,10 +23,13 @@ class MeshGeometry : public Geometry {
 public:
     // Loads a mesh file by its extension (after the path's last ".", ASCII
     // lower-cased): "3ds" through the validated 3DS reader, "obj" with its
-    // material library from the file's directory. The loader may be null.
-    // Null, after a debugLog line, for any other extension or a file that
-    // cannot be read.
-    static CountedPtr<MeshGeometry> loadFromFile(const std::string& path, TextureMapLoader* textureLoader);
+    // material library from the file's directory; only regular files within
+    // the reader's size cap are opened. The loader may be null. Null, after
+    // a debugLog line, for any other extension or a file that cannot be
+    // read; `reason` (when given) then gets a one-line reason without the
+    // path, such as "File larger than 128 MiB".
+    static CountedPtr<MeshGeometry> loadFromFile(
+        const std::string& path, TextureMapLoader* textureLoader, std::string* reason = nullptr);
 
     // Vertex blocks of at most this many bytes draw from client memory.
     static constexpr std::uint64_t ClientMemoryLimit = 4096;

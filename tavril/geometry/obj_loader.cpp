@@ -6,6 +6,7 @@
 #include "tavril/render/vertex_builder.h"
 #include "tavril/scene/debug_log.h"
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <limits>
@@ -63,10 +64,18 @@ bool resolveIndex(std::int64_t number, std::size_t count, std::int32_t& index)
     return false;
 }
 
+// A NaN or infinite coordinate (written as such, or too large for a float)
+// would leave the whole mesh without a bounding box: it counts as unreadable.
+std::optional<float> readFiniteFloat(const std::string& token)
+{
+    const std::optional<float> number = objtext::readFloat(token);
+    return number && std::isfinite(*number) ? number : std::nullopt;
+}
+
 bool readVector3(const std::vector<std::string>& tokens, Eigen::Vector3f& value)
 {
     for (int i = 0; i < 3; ++i) {
-        const std::optional<float> number = objtext::readFloat(tokens[i + 1]);
+        const std::optional<float> number = readFiniteFloat(tokens[i + 1]);
         if (!number) {
             return false;
         }
@@ -76,6 +85,13 @@ bool readVector3(const std::vector<std::string>& tokens, Eigen::Vector3f& value)
 }
 
 } // namespace
+
+ObjLoader::ObjLoader() = default;
+
+ObjLoader::ObjLoader(const Limits& limits)
+    : m_limits(limits)
+{
+}
 
 CountedPtr<MeshGeometry> ObjLoader::load(std::istream& in)
 {
@@ -109,6 +125,9 @@ CountedPtr<MeshGeometry> ObjLoader::load(std::istream& in)
             } else if (!readVector3(tokens, value)) {
                 reportError(position ? "Bad vertex position" : "Bad vertex normal");
                 failed = true;
+            } else if (!hasRoom((position ? m_positions : m_normals).size(), m_limits.vertexEntries,
+                           position ? "vertex positions" : "vertex normals")) {
+                failed = true;
             } else {
                 (position ? m_positions : m_normals).push_back(value);
             }
@@ -118,8 +137,10 @@ CountedPtr<MeshGeometry> ObjLoader::load(std::istream& in)
             if (tokens.size() != 3) {
                 reportError("Texture coordinate must have two components");
                 failed = true;
-            } else if (!(u = objtext::readFloat(tokens[1])) || !(v = objtext::readFloat(tokens[2]))) {
+            } else if (!(u = readFiniteFloat(tokens[1])) || !(v = readFiniteFloat(tokens[2]))) {
                 reportError("Bad texture coordinate");
+                failed = true;
+            } else if (!hasRoom(m_texCoords.size(), m_limits.vertexEntries, "texture coordinates")) {
                 failed = true;
             } else {
                 m_texCoords.emplace_back(*u, *v);
@@ -136,6 +157,9 @@ CountedPtr<MeshGeometry> ObjLoader::load(std::istream& in)
         } else if (keyword == "usemtl") {
             if (tokens.size() != 2) {
                 reportError("Bad material");
+            } else if (m_materialIndices.count(tokens[1]) == 0
+                && !hasRoom(m_materialNames.size(), m_limits.materials, "materials")) {
+                failed = true;
             } else {
                 endBatch();
                 useMaterial(tokens[1]);
@@ -174,6 +198,9 @@ bool ObjLoader::readFace(const std::vector<std::string>& tokens)
     }
     if (tokens.size() > 4) {
         reportError("Face has too many vertices");
+        return false;
+    }
+    if (!hasRoom(m_faces.size(), m_limits.faces, "faces")) {
         return false;
     }
 
@@ -296,18 +323,31 @@ void ObjLoader::buildSubmeshes()
     m_batchFirstFace = 0;
 }
 
+bool ObjLoader::hasRoom(std::size_t size, std::size_t limit, const char* what)
+{
+    if (size < limit) {
+        return true;
+    }
+    reportError(std::string("Too many ") + what + " (more than " + std::to_string(limit) + ")");
+    return false;
+}
+
 void ObjLoader::reportError(const std::string& message)
 {
     m_lastError = message + " (line: " + std::to_string(m_lineNumber) + ")";
     debugLog("ObjLoader: %s", m_lastError.c_str());
 }
 
-CountedPtr<MeshGeometry> loadObjStream(std::istream& in, TextureMapLoader* textureLoader, const std::string& directory)
+CountedPtr<MeshGeometry> loadObjStream(
+    std::istream& in, TextureMapLoader* textureLoader, const std::string& directory, std::string* error)
 {
     ObjLoader loader;
     CountedPtr<MeshGeometry> mesh = loader.load(in);
     if (!mesh) {
         debugLog("OBJ file not loaded");
+        if (error) {
+            *error = loader.lastError();
+        }
         return nullptr;
     }
     if (loader.materialLibrary().empty()) {

@@ -6,6 +6,7 @@
 #include <Eigen/Core>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <map>
@@ -15,6 +16,9 @@
 namespace tavril {
 
 class TextureMapLoader;
+
+// Larger OBJ files are refused before they are read.
+constexpr std::uint64_t MaxObjFileBytes = 128u << 20;
 
 // Reads a Wavefront OBJ text stream of triangles into a MeshGeometry with one
 // default material per name given to usemtl (index 0 is the empty name).
@@ -42,7 +46,21 @@ public:
     // (0 where the format has none).
     using FileFace = std::array<std::array<std::int64_t, 3>, 3>;
 
-    // Null after the first fatal error (a v, vn, vt or f line).
+    // Counts past which a file is refused while it is read: each face costs
+    // about a hundred bytes until the mesh is built, and a million triangles
+    // already outgrow any model the scene draws.
+    struct Limits {
+        std::size_t faces = 1u << 20;
+        // Of each of positions, normals and texture coordinates.
+        std::size_t vertexEntries = 1u << 22;
+        std::size_t materials = 1u << 16;
+    };
+
+    ObjLoader();
+    explicit ObjLoader(const Limits& limits);
+
+    // Null after the first fatal error (a v, vn, vt or f line, a value that
+    // is not a finite number, or a count past the limits).
     CountedPtr<MeshGeometry> load(std::istream& in);
 
     // The library named by the last mtllib line; empty when none.
@@ -69,7 +87,11 @@ private:
     };
 
     bool readFace(const std::vector<std::string>& tokens);
+    // False after reporting "Too many <what> (more than <limit>)" when the
+    // list already holds `limit` entries.
+    bool hasRoom(std::size_t size, std::size_t limit, const char* what);
 
+    Limits m_limits;
     CountedPtr<MeshGeometry> m_mesh;
     std::vector<Eigen::Vector3f> m_positions;
     std::vector<Eigen::Vector3f> m_normals;
@@ -89,8 +111,10 @@ private:
 
 // Loads an OBJ stream and the material library it names from `directory`
 // (which ends with its separator, or is empty). Null when the OBJ text fails
-// ("OBJ file not loaded"); a missing or unreadable library or material
-// leaves the default materials after a debugLog line.
-CountedPtr<MeshGeometry> loadObjStream(std::istream& in, TextureMapLoader* textureLoader, const std::string& directory);
+// ("OBJ file not loaded"), with the reader's error in `error` when given; a
+// missing or unreadable library or material leaves the default materials
+// after a debugLog line.
+CountedPtr<MeshGeometry> loadObjStream(
+    std::istream& in, TextureMapLoader* textureLoader, const std::string& directory, std::string* error = nullptr);
 
 } // namespace tavril

@@ -165,6 +165,9 @@ TEST_F(CatalogLoaderMeshesTest, RefusedItemsAndImportsSayWhy)
     files.write("models/broken.dmod", DmodWriter("#dunmodel__ascii").bytes());
     files.write("models/BOX.DMOD", boxFile());
     QDir(files.path("")).mkpath("models/folder.dmod");
+    QDir(files.path("")).mkpath("models/folder.3ds");
+    files.write("models/broken.3ds", "3D");
+    files.write("models/nan.obj", "v nan 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3\n");
     struct Case {
         const char* keys;
         std::string log;
@@ -180,8 +183,22 @@ TEST_F(CatalogLoaderMeshesTest, RefusedItemsAndImportsSayWhy)
         { R"("source": "models/broken.dmod")",
             "Error Item 'B': Error loading dmod file " + resolved("models/broken.dmod")
                 + ": ASCII dmod files are not supported\n" + skipped("B", "Invalid geometry for body.") },
-        // The other importers write their own diagnostics elsewhere.
-        { R"("source": "models/missing.obj")", skipped("B", "Invalid geometry for body.") },
+        { R"("source": "models/missing.obj")",
+            "Error Item 'B': Error loading mesh file " + resolved("models/missing.obj") + ": Can't find the file\n"
+                + skipped("B", "Invalid geometry for body.") },
+        { R"("source": "models/folder.3ds")",
+            "Error Item 'B': Error loading mesh file " + resolved("models/folder.3ds") + ": Not a regular file\n"
+                + skipped("B", "Invalid geometry for body.") },
+        { R"("source": "models/broken.3ds")",
+            "Error Item 'B': Error loading mesh file " + resolved("models/broken.3ds")
+                + ": Bad 3DS chunk 0x0000 at offset 0: file shorter than a chunk header\n"
+                + skipped("B", "Invalid geometry for body.") },
+        { R"("source": "models/nan.obj")",
+            "Error Item 'B': Error loading mesh file " + resolved("models/nan.obj")
+                + ": Bad vertex position (line: 1)\n" + skipped("B", "Invalid geometry for body.") },
+        { R"("source": "models/ship.lwo")",
+            "Error Item 'B': Error loading mesh file " + resolved("models/ship.lwo")
+                + ": Unrecognized 3D mesh file extension lwo\n" + skipped("B", "Invalid geometry for body.") },
         { R"("source": "models/box.dmod", "meshRotation": [1, 0, 0])",
             "Error Item 'B': Invalid quaternion given for meshRotation\n"
                 + skipped("B", "Invalid geometry for body.") },

@@ -16,6 +16,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -83,6 +84,10 @@ TEST_F(CatalogLoaderTest, CatalogLevelMessages)
 {
     files.write("body.json", R"({"version": "1.0", "items": [{"name": "Probe"}]})");
     const QString probe = skipped("Probe");
+    // A sparse file: read, it would be three gigabytes of zero bytes.
+    QFile huge(files.path("huge.json"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(3) << 30));
+    huge.close();
     struct Case {
         const char* text;
         QString log;
@@ -106,6 +111,8 @@ TEST_F(CatalogLoaderTest, CatalogLevelMessages)
                 + "\n" + probe },
         { R"({"version": "1.0", "require": ["/dev/zero", "body.json"]})",
             "Cannot open required file /dev/zero\n" + probe },
+        { R"({"version": "1.0", "require": ["huge.json", "body.json"]})",
+            "Catalog file " + files.path("huge.json") + " is larger than 64 MiB\n" + probe },
         { R"({"version": "1.0", "require": ["OLD.SSC"]})", "Cannot open SSC file " + files.path("OLD.SSC") + "\n" },
         { R"({"version": "1.0", "items": [{"type": "Visualizer"}, {"type": "Visualizer", "tag": "t"},
             {"type": "Visualizer", "tag": "t", "body": "Nowhere"}, {"type": "FeatureLabels", "body": 3},

@@ -296,8 +296,8 @@ TEST(Read3dsBytes, RefusesChunksThatLib3dsWouldTrust)
     // Main header and version (16), 3D3D header and its version (16), the
     // object header with "t" (8), 4100's header (6), 4110 with three points (44).
     EXPECT_EQ(log.messages(),
-        (std::vector<std::string> { "MeshGeometry::loadFromFile() : Can't find mesh file '" + path + "'",
-            "Bad 3DS chunk 0x4120 at offset 90: face corner past the point list" }));
+        (std::vector<std::string> { "MeshGeometry::loadFromFile() : Can't load mesh file '" + path
+            + "': Bad 3DS chunk 0x4120 at offset 90: face corner past the point list" }));
 }
 
 // Every cut of the sample and mutants changing three bytes each are refused

@@ -1,5 +1,6 @@
 #include "tavril/geometry/obj_loader.h"
 
+#include "tavril/geometry/mesh_3ds_file.h"
 #include "tavril/geometry/mesh_file_loader.h"
 #include "tavril/geometry/obj_material_library_loader.h"
 #include "tavril/render/texture_map.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 
 #include <sstream>
 #include <string>
@@ -107,6 +109,14 @@ TEST(ObjLoader, ReadsOrRefusesEachLineAsWritten)
         { "four normal components", "vn 1 2 3 4\n", "Vertex normal must have three components (line: 1)", false, {},
             0 },
         { "bad normal", "vn x 2 3\n", "Bad vertex normal (line: 1)", false, {}, 0 },
+        // Not finite: the mesh would have no bounding box and draw nothing.
+        { "NaN position", "v nan 0 0\n", "Bad vertex position (line: 1)", false, {}, 0 },
+        { "infinite position", "v 0 -inf 0\n", "Bad vertex position (line: 1)", false, {}, 0 },
+        { "position too large for a float", "v 0 0 1e39\n", "Bad vertex position (line: 1)", false, {}, 0 },
+        { "infinite normal", "vn 0 INFINITY 0\n", "Bad vertex normal (line: 1)", false, {}, 0 },
+        { "NaN texture coordinate", "vt 0.5 NAN(1)\n", "Bad texture coordinate (line: 1)", false, {}, 0 },
+        { "largest float", "v 3.4028234e38 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3\n", "", true,
+            { { p, 3, { { 0, 1, 0 } } } }, 1 },
         { "comments, blank lines, s and unknown keywords",
             "# a\r\n\t\nv 1 0 0 # b\nv 0 2 0\nv 0 0 3\ns 1\nvp 1\nf 1 2 3\n", "", true, { { p, 3, { { 0, 1, 0 } } } },
             1 },
@@ -153,6 +163,43 @@ TEST(ObjLoader, ReadsOrRefusesEachLineAsWritten)
             EXPECT_EQ(material.specularPower, 1.0f);
             EXPECT_FALSE(material.baseTexture);
         }
+    }
+}
+
+TEST(ObjLoader, CountsPastTheLimitsFailTheLoad)
+{
+    ObjLoader::Limits limits;
+    limits.faces = 2;
+    limits.vertexEntries = 3;
+    limits.materials = 3;
+    const std::string v3 = threeVertices;
+    struct Case {
+        const char* label;
+        std::string text;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        { "at every limit", v3 + "vn 0 0 1\nvn 0 0 1\nvn 0 0 1\nvt 0 0\nvt 0 0\nvt 0 0\n"
+                                 "usemtl a\nf 1 2 3\nusemtl b\nf 1 2 3\nusemtl a\nusemtl\n",
+            "Bad material (line: 15)" },
+        { "positions", v3 + "v 1 1 1\n", "Too many vertex positions (more than 3) (line: 4)" },
+        { "normals", "vn 0 0 1\nvn 0 0 1\nvn 0 0 1\nvn 0 0 1\n", "Too many vertex normals (more than 3) (line: 4)" },
+        { "texture coordinates", "vt 0 0\nvt 0 0\nvt 0 0\nvt 0 0\n",
+            "Too many texture coordinates (more than 3) (line: 4)" },
+        { "faces", v3 + "f 1 2 3\nf 1 2 3\nf 1 2 3\n", "Too many faces (more than 2) (line: 6)" },
+        // The empty name is the first of the three.
+        { "materials", "usemtl a\nusemtl b\nusemtl c\n", "Too many materials (more than 3) (line: 3)" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        DebugLogCapture log;
+        std::istringstream in(c.text);
+        ObjLoader loader(limits);
+        const CountedPtr<MeshGeometry> mesh = loader.load(in);
+        EXPECT_EQ(loader.lastError(), c.error);
+        const bool fatal = c.error.rfind("Too many", 0) == 0;
+        EXPECT_EQ(bool(mesh), !fatal);
+        EXPECT_EQ(log.messages(), std::vector<std::string> { "ObjLoader: " + c.error });
     }
 }
 
@@ -398,27 +445,49 @@ TEST(MeshFileLoader, ChoosesTheReaderByExtension)
     }
 }
 
-TEST_F(ObjFiles, FifosDirectoriesAndEmptyFilesAreRefusedWithoutWaiting)
+// Files the readers must refuse without blocking or reading what they
+// claim, each with a reason a user can act on.
+TEST_F(ObjFiles, HostileFilesAreRefusedWithTheirReason)
 {
     testsupport::HostileFiles hostile(scratch.path(""));
-    const std::vector<QString> paths = {
-        hostile.fifoWithoutWriter("pipe.obj"),
-        hostile.fifoWithoutWriter("pipe.3ds"),
-        hostile.directory("folder.obj"),
-        hostile.directory("folder.3ds"),
-        hostile.emptyFile("empty.3ds"),
+    const auto sparse = [&](const char* name, std::uint64_t size) {
+        QFile file(scratch.path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(qint64(size)));
+        return file.fileName();
     };
-    for (const QString& path : paths) {
-        SCOPED_TRACE(path.toStdString());
+    struct Case {
+        QString path;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        { hostile.fifoWithoutWriter("pipe.obj"), "Not a regular file" },
+        { hostile.fifoWithoutWriter("pipe.3ds"), "Not a regular file" },
+        { hostile.directory("folder.obj"), "Not a regular file" },
+        { hostile.directory("folder.3ds"), "Not a regular file" },
+        { hostile.emptyFile("empty.3ds"), "Bad 3DS chunk 0x0000 at offset 0: file shorter than a chunk header" },
+        // Holes of a sparse file cost no disk; read, they would be gigabytes.
+        { sparse("huge.obj", tavril::MaxObjFileBytes + 1), "File larger than 128 MiB" },
+        { sparse("huge.3ds", tavril::Max3dsFileBytes + 1), "File larger than 256 MiB" },
+        { QString::fromStdString(write("nan.obj", "v 0 0 0\nv 1 nan 0\n")), "Bad vertex position (line: 2)" },
+        { QString::fromStdString(write("faces.obj", "v 0 0 0\nf 1 1 1 1\n")), "Face has too many vertices (line: 2)" },
+    };
+    for (const Case& c : cases) {
+        const std::string path = c.path.toStdString();
+        SCOPED_TRACE(path);
         DebugLogCapture log;
         bool loaded = true;
+        std::string reason;
         ASSERT_TRUE(hostile.finishesBeforeDeadline(
-            [&] { loaded = bool(MeshGeometry::loadFromFile(path.toStdString(), nullptr)); }));
+            [&] { loaded = bool(MeshGeometry::loadFromFile(path, nullptr, &reason)); }));
         EXPECT_FALSE(loaded);
+        EXPECT_EQ(reason, c.reason);
         ASSERT_FALSE(log.messages().empty());
-        EXPECT_EQ(
-            log.messages().front(), "MeshGeometry::loadFromFile() : Can't find mesh file '" + path.toStdString() + "'");
+        EXPECT_EQ(log.messages().back(), "MeshGeometry::loadFromFile() : Can't load mesh file '" + path + "': " + c.reason);
     }
+
+    std::string reason;
+    EXPECT_FALSE(MeshGeometry::loadFromFile(directory() + "absent.obj", nullptr, &reason));
+    EXPECT_EQ(reason, "Can't find the file");
 }
 
 } // namespace

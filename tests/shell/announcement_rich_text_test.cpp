@@ -10,11 +10,16 @@
 #include "tests/support/qt_message_capture.h"
 
 #include <QImage>
+#include <QQmlComponent>
 #include <QQmlContext>
+#include <QQmlEngine>
 #include <QQuickView>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -109,6 +114,56 @@ TEST(AnnouncementRichText, DataSheetShowsAsATable)
     }
     EXPECT_GT(litLeft, 200);
     EXPECT_GT(litRight, 200);
+    EXPECT_TRUE(messages.messages(QtWarningMsg).isEmpty()) << messages.messages(QtWarningMsg).join("\n").toStdString();
+}
+
+// What a hostile announcement server can send to the panel's text item:
+// bounded first, each page lays out at once (tables nested 24 deep take Qt
+// minutes, 5000 deep overflow its stack).
+TEST(AnnouncementRichText, HostilePagesReachThePanelBoundedAndLayOut)
+{
+    testsupport::QtMessageCapture messages;
+    const auto nested = [](int depth, const char* open, const char* close) {
+        return QString::fromLatin1(open).repeated(depth) + QStringLiteral("News") + QString::fromLatin1(close).repeated(depth);
+    };
+    const char* const table = "<table border=1><tr><td>";
+    const char* const tableEnd = "</td></tr></table>";
+    struct Case {
+        const char* label;
+        QString page;
+        // Whether the text item shows the page's markup (rich) or its text alone.
+        bool rich;
+    };
+    const std::vector<Case> cases = {
+        { "tables 5000 deep", nested(5000, table, tableEnd), false },
+        { "tables 24 deep", nested(24, table, tableEnd), false },
+        { "unclosed tables", QString::fromLatin1(table).repeated(5000) + QStringLiteral("News"), false },
+        { "tables as deep as allowed", nested(kMaxRichTextTableDepth, table, tableEnd), true },
+        { "blocks and lists 5000 deep", nested(5000, "<div><blockquote><ul><li>", "</li></ul></blockquote></div>"),
+            true },
+        { "inline styles 5000 deep", nested(5000, "<b><i><font color=red><span>", "</span></font></i></b>"), true },
+        { "a page of the largest size", QStringLiteral("<p>News of the day, <b>with</b> a link to "
+                                                       "<a href=\"help:mars\">Mars</a>.</p>\n")
+                                            .repeated(int(kMaxAnnouncementBytes / 80)),
+            true },
+    };
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    // The properties of the information panel's page text.
+    component.setData("import QtQuick 2.15\nText { width: 360; wrapMode: Text.WordWrap; textFormat: Text.RichText;"
+                      " font.pixelSize: 14; color: \"white\" }",
+        QUrl());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString shown = boundedRichText(c.page);
+        EXPECT_EQ(shown.contains(QLatin1Char('<')), c.rich);
+        std::unique_ptr<QObject> text(component.create());
+        ASSERT_TRUE(text) << component.errorString().toStdString();
+        text->setProperty("text", shown);
+        // Reading the size lays the text out now, on this thread.
+        EXPECT_GT(text->property("contentHeight").toReal(), 10.0);
+        EXPECT_GE(text->property("lineCount").toInt(), 1);
+    }
     EXPECT_TRUE(messages.messages(QtWarningMsg).isEmpty()) << messages.messages(QtWarningMsg).join("\n").toStdString();
 }
 

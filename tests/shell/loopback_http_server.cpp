@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -140,6 +141,9 @@ void LoopbackHttpServer::onReadyRead(QTcpSocket* socket)
     case Mode::Held:
         m_held.append({ socket, response });
         return;
+    case Mode::Dripping:
+        startDripping(socket);
+        return;
     case Mode::Complete:
         answer(socket, response);
         return;
@@ -160,6 +164,19 @@ void LoopbackHttpServer::releaseHeld()
         answer(held.first, held.second);
     }
     m_held.clear();
+}
+
+void LoopbackHttpServer::startDripping(QTcpSocket* socket)
+{
+    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 1000000\r\nConnection: close\r\n\r\n");
+    // The socket as context and parent: the timer ends with the connection.
+    auto* drip = new QTimer(socket);
+    connect(drip, &QTimer::timeout, socket, [socket] {
+        if (socket->state() == QAbstractSocket::ConnectedState) {
+            socket->write("x", 1);
+        }
+    });
+    drip->start(kDripIntervalMs);
 }
 
 void LoopbackHttpServer::feedEndless(QTcpSocket* socket)

@@ -23,7 +23,9 @@ public:
         Endless, // 200 and a body that never ends
         Silent, // reads the request and never answers
         Held, // answers as Complete once releaseHeld() is called
+        Dripping, // 200 and one byte of a long body every kDripIntervalMs
     };
+    static constexpr int kDripIntervalMs = 100;
     struct Response {
         int status = 200;
         QByteArray body;
@@ -53,6 +55,7 @@ private:
     void onNewConnection();
     void onReadyRead(QTcpSocket* socket);
     void feedEndless(QTcpSocket* socket);
+    void startDripping(QTcpSocket* socket);
     static void answer(QTcpSocket* socket, const Response& response);
 
     QTcpServer m_server;

@@ -75,7 +75,7 @@ TEST(AnnouncementUrl, OnlyHttpAndHttpsServers)
 TEST(BoundedResources, EndlessBodiesAndSilentServersStopAtTheLimits)
 {
     const ResourceLimits saved = resourceLimits();
-    setResourceLimits({ 500, 256 * 1024 });
+    setResourceLimits({ 500, 256 * 1024, 60 * 1000 });
     LoopbackHttpServer server;
     server.setResponse("/endless", { 200, QByteArray(), LoopbackHttpServer::Mode::Endless });
     server.setResponse("/silent", { 200, QByteArray(), LoopbackHttpServer::Mode::Silent });
@@ -83,14 +83,20 @@ TEST(BoundedResources, EndlessBodiesAndSilentServersStopAtTheLimits)
     QNetworkAccessManager manager;
     qRegisterMetaType<QNetworkReply*>();
     QSignalSpy finished(&manager, &QNetworkAccessManager::finished);
-    QNetworkReply* endless = getBoundedResource(&manager, QNetworkRequest(QUrl(server.baseUrl() + "/endless")));
-    QNetworkReply* silent = getBoundedResource(&manager, QNetworkRequest(QUrl(server.baseUrl() + "/silent")));
-    QNetworkReply* small = getBoundedResource(&manager, QNetworkRequest(QUrl(server.baseUrl() + "/small")));
+    const auto get = [&](const char* path) {
+        return getBoundedResource(&manager, QNetworkRequest(QUrl(server.baseUrl() + path)), resourceLimits().maxBytes);
+    };
+    QNetworkReply* endless = get("/endless");
+    QNetworkReply* silent = get("/silent");
+    QNetworkReply* small = get("/small");
     while (finished.count() < 3 && finished.wait(60000)) {
     }
     setResourceLimits(saved);
     ASSERT_EQ(finished.count(), 3);
     EXPECT_EQ(endless->error(), QNetworkReply::OperationCanceledError);
+    EXPECT_FALSE(isWithinResourceLimits(endless));
+    EXPECT_FALSE(isWithinResourceLimits(silent));
+    EXPECT_TRUE(isWithinResourceLimits(small));
     EXPECT_LT(endless->bytesAvailable(), 4 * 256 * 1024);
     EXPECT_EQ(silent->error(), QNetworkReply::OperationCanceledError);
     EXPECT_EQ(small->error(), QNetworkReply::NoError);
@@ -100,6 +106,100 @@ TEST(BoundedResources, EndlessBodiesAndSilentServersStopAtTheLimits)
         QTest::qWait(100);
     }
     EXPECT_EQ(server.openEndlessConnections(), 0);
+}
+
+TEST(BoundedResources, ADripNeverStallsButTheDeadlineEndsIt)
+{
+    const ResourceLimits saved = resourceLimits();
+    // The stall timeout far beyond the guard below: only the deadline can end the drip.
+    setResourceLimits({ 10 * 60 * 1000, 256 * 1024, 1000 });
+    LoopbackHttpServer server;
+    server.setResponse("/drip", { 200, QByteArray(), LoopbackHttpServer::Mode::Dripping });
+    server.setResponse("/small", { 200, QByteArray("a small reply"), LoopbackHttpServer::Mode::Complete });
+    QNetworkAccessManager manager;
+    qRegisterMetaType<QNetworkReply*>();
+    QSignalSpy finished(&manager, &QNetworkAccessManager::finished);
+    QNetworkReply* drip = getBoundedResource(&manager, QNetworkRequest(QUrl(server.baseUrl() + "/drip")), 1 << 20);
+    QNetworkReply* small = getBoundedResource(&manager, QNetworkRequest(QUrl(server.baseUrl() + "/small")), 1 << 20);
+    while (finished.count() < 2 && finished.wait(60000)) {
+    }
+    setResourceLimits(saved);
+    ASSERT_EQ(finished.count(), 2);
+    EXPECT_EQ(drip->error(), QNetworkReply::OperationCanceledError);
+    EXPECT_EQ(small->error(), QNetworkReply::NoError);
+    EXPECT_EQ(small->readAll(), QByteArray("a small reply"));
+}
+
+TEST(BoundedResources, TheByteCapIsTheCallersOwn)
+{
+    LoopbackHttpServer server;
+    const QByteArray page(kMaxAnnouncementBytes + 1, 'a');
+    server.setResponse("/page", { 200, page, LoopbackHttpServer::Mode::Complete });
+    QNetworkAccessManager manager;
+    qRegisterMetaType<QNetworkReply*>();
+    QSignalSpy finished(&manager, &QNetworkAccessManager::finished);
+    const QNetworkRequest request(QUrl(server.baseUrl() + "/page"));
+    QNetworkReply* capped = getBoundedResource(&manager, request, kMaxAnnouncementBytes);
+    QNetworkReply* whole = getBoundedResource(&manager, request, kMaxAnnouncementBytes + 1);
+    while (finished.count() < 2 && finished.wait(60000)) {
+    }
+    ASSERT_EQ(finished.count(), 2);
+    // Stopped while it arrived, or found whole and too large once it had.
+    EXPECT_FALSE(isWithinResourceLimits(capped));
+    EXPECT_TRUE(isWithinResourceLimits(whole));
+    EXPECT_EQ(whole->error(), QNetworkReply::NoError);
+    EXPECT_EQ(whole->readAll(), page);
+}
+
+// Pages whose tables nest too deep for the text layout lose their markup;
+// others are the cleaner's result as it stands.
+TEST(RichTextCleanUp, TablesNestedTooDeepLeaveOnlyTheText)
+{
+    const auto nested = [](int depth, const QString& open, const QString& close) {
+        return open.repeated(depth) + QStringLiteral("deep") + close.repeated(depth);
+    };
+    const QString table = QStringLiteral("<table><tr><td>");
+    const QString tableEnd = QStringLiteral("</td></tr></table>");
+    const int limit = kMaxRichTextTableDepth;
+    struct Case {
+        const char* label;
+        QString html;
+        bool plain;
+    };
+    const std::vector<Case> cases = {
+        { "at the limit", nested(limit, table, tableEnd), false },
+        { "one past the limit", nested(limit + 1, table, tableEnd), true },
+        { "24 levels", nested(24, table, tableEnd), true },
+        { "5000 levels", nested(5000, table, tableEnd), true },
+        { "unclosed tables nest", table.repeated(limit + 1) + QStringLiteral("deep"), true },
+        { "upper-case names and attributes",
+            nested(limit + 1, QStringLiteral("<TABLE border=1><TR><TD>"), QStringLiteral("</TD></TR></TABLE>")), true },
+        { "many tables side by side", nested(1, table, tableEnd).repeated(200), false },
+        { "closed tables do not add up", (nested(limit, table, tableEnd) + QStringLiteral("<p>")).repeated(3), false },
+        { "a stray closing tag does not open room", QStringLiteral("</table>").repeated(3)
+                + nested(limit + 1, table, tableEnd), true },
+        { "tables inside removed scripts do not count",
+            QStringLiteral("<script>") + nested(limit + 1, table, tableEnd) + QStringLiteral("</script>deep"), false },
+        { "text that only names tables", QStringLiteral("&lt;table&gt; ").repeated(50) + QStringLiteral("deep"), false },
+        { "other elements nest freely", nested(500, QStringLiteral("<div><blockquote><ul><li><b>"),
+                                            QStringLiteral("</b></li></ul></blockquote></div>")), false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString cleaned = sanitizeRichText(c.html);
+        const QString shown = boundedRichText(c.html);
+        if (c.plain) {
+            EXPECT_FALSE(shown.contains(QLatin1Char('<')));
+            EXPECT_FALSE(shown.contains(QLatin1Char('>')));
+            EXPECT_EQ(text(shown.simplified()), "deep");
+        } else {
+            EXPECT_EQ(text(shown), text(cleaned));
+            EXPECT_TRUE(shown.contains(QLatin1String("deep")));
+        }
+    }
+    // What the cleaner escaped stays escaped in the plain text.
+    EXPECT_EQ(text(boundedRichText(table.repeated(limit + 1) + QStringLiteral("a < b &amp; <img src=x> c"))),
+        "a &lt; b &amp;  c");
 }
 
 } // namespace

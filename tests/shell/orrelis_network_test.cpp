@@ -12,6 +12,7 @@
 #include "tavril/scene/entity.h"
 #include "tests/shell/loopback_http_server.h"
 #include "tests/shell/program_run.h"
+#include "tests/support/qt_message_capture.h"
 #include "tests/support/scratch_directory.h"
 
 #include <QDir>
@@ -28,6 +29,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 using programrun::RecordingPrompts;
 using programrun::runProgram;
@@ -107,12 +109,7 @@ protected:
             "items": [{"name": "Rock", "center": "Sun", "trajectory": {"type": "FixedPoint", "position": [1e6, 0, 0]}}]})");
         writeSatelliteCatalog("sat.json", m_server.baseUrl() + "/elements.txt");
         writeSatelliteCatalog("announced.json", m_server.baseUrl() + kAnnouncementPath);
-        m_scratch.write(QStringLiteral("root/data/hostile.json"),
-            QStringLiteral(R"({"name": "Hostile", "version": "1.0", "items": [%1, %2]})")
-                .arg(satelliteItem("Endless", m_server.baseUrl() + "/endless"),
-                    satelliteItem("Silent", m_server.baseUrl() + "/silent"))
-                .toUtf8());
-        setNetworkAccessibleCheck(alwaysAccessible);
+            setNetworkAccessibleCheck(alwaysAccessible);
     }
 
     void TearDown() override { setNetworkAccessibleCheck(nullptr); }
@@ -146,6 +143,23 @@ protected:
             QTest::qWait(100);
         }
         return m_server.requests().size() >= n;
+    }
+
+    // Runs the program with the server as its announcement server; the
+    // check runs once the reply to the page (held until the program asked
+    // for it) has been handled, with the spy of the announcements made.
+    int runWithAnnouncement(const std::function<void(Orrelis&, const QSignalSpy&)>& check)
+    {
+        return run("[General]\nspiceBodies=false\nAnnouncementServer=" + m_server.baseUrl().toUtf8() + "\n",
+            [&](Orrelis& window) {
+                QSignalSpy announced(&window, &Orrelis::announcementReceived);
+                qRegisterMetaType<QNetworkReply*>();
+                QSignalSpy finished(window.networkManager(), &QNetworkAccessManager::finished);
+                ASSERT_TRUE(waitForRequests(1));
+                m_server.releaseHeld();
+                ASSERT_TRUE(waitFor(finished, 1));
+                check(window, announced);
+            });
     }
 
     static QByteArray elementSet(const char* line1, const char* line2)
@@ -211,33 +225,63 @@ TEST_F(OrrelisNetwork, AnnouncementIsCleanedStoredAndAnnounced)
 // A redirect that is not followed ends without an error in Qt: only the status tells.
 class OrrelisAnnouncementAnswers : public OrrelisNetwork, public ::testing::WithParamInterface<int> { };
 
-TEST_P(OrrelisAnnouncementAnswers, OtherThanOkGoToTheElementSetReader)
+TEST_P(OrrelisAnnouncementAnswers, OtherThanSuccessIsReadByNobody)
 {
     m_server.setResponse(kAnnouncementPath, { GetParam(), elementSet(kGeoLine1, kGeoLine2), LoopbackHttpServer::Mode::Held });
-    const int status = run("[General]\nspiceBodies=false\nAnnouncementServer=" + m_server.baseUrl().toUtf8() + "\n",
-        [&](Orrelis& window) {
-            QSignalSpy announced(&window, &Orrelis::announcementReceived);
-            qRegisterMetaType<QNetworkReply*>();
-            QSignalSpy finished(window.networkManager(), &QNetworkAccessManager::finished);
-            ASSERT_TRUE(waitForRequests(1));
-            m_server.releaseHeld();
-            ASSERT_TRUE(waitFor(finished, 1));
-            EXPECT_TRUE(announced.isEmpty());
-            EXPECT_EQ(text(window.helpCatalog()->getHelpText(QStringLiteral("announcement"))),
-                "<h1>announcement</h1>No information available");
-            // The reply's element set was received for its source: a catalog
-            // naming that source uses it and asks for nothing.
-            window.loadCatalogFile(QStringLiteral("announced.json"));
-            EXPECT_TRUE(window.loader()->resourceRequests().isEmpty());
-            const TleTrajectory* trajectory = firstTrajectory(window, "Sat");
-            ASSERT_TRUE(trajectory);
-            EXPECT_NEAR(trajectory->elements().inclination * kDegreesPerRadian, 3.8536, 1e-9);
-            EXPECT_EQ(m_server.requests().size(), 1);
-        });
+    testsupport::QtMessageCapture messages;
+    const int status = runWithAnnouncement([&](Orrelis& window, const QSignalSpy& announced) {
+        EXPECT_TRUE(announced.isEmpty());
+        EXPECT_EQ(text(window.helpCatalog()->getHelpText(QStringLiteral("announcement"))),
+            "<h1>announcement</h1>No information available");
+        EXPECT_TRUE(messages.messages().contains(QStringLiteral("Resource not received: %1 (HTTP status %2)")
+                                                     .arg(m_server.baseUrl() + kAnnouncementPath)
+                                                     .arg(GetParam())))
+            << text(messages.messages().join("\n"));
+        // The page was not taken for element sets: a catalog naming its
+        // address keeps its own and asks for it.
+        window.loadCatalogFile(QStringLiteral("announced.json"));
+        EXPECT_EQ(window.loader()->resourceRequests().size(), 1);
+        const TleTrajectory* trajectory = firstTrajectory(window, "Sat");
+        ASSERT_TRUE(trajectory);
+        EXPECT_NEAR(trajectory->elements().inclination * kDegreesPerRadian, 72.8435, 1e-9);
+        EXPECT_TRUE(waitForRequests(2));
+    });
     EXPECT_EQ(status, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(NotFoundAndMoved, OrrelisAnnouncementAnswers, ::testing::Values(404, 301));
+INSTANTIATE_TEST_SUITE_P(NotFoundMovedAndServerError, OrrelisAnnouncementAnswers, ::testing::Values(404, 301, 500));
+
+// Pages that would stop the program in the panel's text layout, and one too
+// large to fetch whole: the first is stored as its text alone, the second
+// not at all.
+class OrrelisBoundedAnnouncements : public OrrelisNetwork, public ::testing::WithParamInterface<bool> { };
+
+TEST_P(OrrelisBoundedAnnouncements, AreBoundedBeforeTheyAreShown)
+{
+    const bool tooLarge = GetParam();
+    const QByteArray page = tooLarge
+        ? QByteArray("<p>Large news</p>").repeated(int(kMaxAnnouncementBytes / 17) + 1)
+        : QByteArray("<table><tr><td>").repeated(3000) + "Deep news";
+    m_server.setResponse(kAnnouncementPath, { 200, page, LoopbackHttpServer::Mode::Held });
+    testsupport::QtMessageCapture messages;
+    const int status = runWithAnnouncement([&](Orrelis& window, const QSignalSpy& announced) {
+        const QString shown = window.helpCatalog()->getHelpText(QStringLiteral("announcement"));
+        if (tooLarge) {
+            EXPECT_TRUE(announced.isEmpty());
+            EXPECT_TRUE(messages.messages().contains(QStringLiteral("Resource stopped at the size or time limit: %1")
+                                                         .arg(m_server.baseUrl() + kAnnouncementPath)))
+                << text(messages.messages().join("\n"));
+            EXPECT_EQ(text(shown), "<h1>announcement</h1>No information available");
+        } else {
+            ASSERT_EQ(announced.size(), 1);
+            EXPECT_EQ(text(shown), "Deep news");
+            EXPECT_EQ(announced.first().first().toString(), shown);
+        }
+    });
+    EXPECT_EQ(status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(DeepAndLarge, OrrelisBoundedAnnouncements, ::testing::Values(false, true));
 
 TEST_F(OrrelisNetwork, EachLoadFetchesItsSourcesAndUpdatesTrajectoriesInPlace)
 {
@@ -277,22 +321,56 @@ TEST_F(OrrelisNetwork, WithoutNetworkTheBoxSaysSoAndNothingIsSent)
     EXPECT_EQ(status, 0);
 }
 
-TEST_F(OrrelisNetwork, EndlessAndSilentSourcesStopAtTheLimits)
+TEST_F(OrrelisNetwork, SourcesStoppedByALimitOrFailingAreNotRead)
 {
     const ResourceLimits saved = resourceLimits();
-    setResourceLimits({ 500, 256 * 1024 });
+    // The stall timeout catches the silent server, the deadline the dripping
+    // one; both leave a loaded machine time for the other replies, which the
+    // server sends from the program's own event loop.
+    setResourceLimits({ 10 * 1000, 256 * 1024, 20 * 1000 });
     m_server.setResponse("/endless", { 200, QByteArray(), LoopbackHttpServer::Mode::Endless });
     m_server.setResponse("/silent", { 200, QByteArray(), LoopbackHttpServer::Mode::Silent });
+    m_server.setResponse("/drip", { 200, QByteArray(), LoopbackHttpServer::Mode::Dripping });
+    m_server.setResponse("/missing", { 404, elementSet(kGeoLine1, kGeoLine2), LoopbackHttpServer::Mode::Complete });
+    m_server.setResponse("/broken", { 500, elementSet(kGeoLine1, kGeoLine2), LoopbackHttpServer::Mode::Complete });
+    struct Case {
+        const char* name;
+        QString message;
+    };
+    const QString base = m_server.baseUrl();
+    // Error pages first, then the sources that hold their connections.
+    const std::vector<std::vector<Case>> loads = {
+        { { "Missing", "Resource not received: " + base + "/missing (HTTP status 404)" },
+            { "Broken", "Resource not received: " + base + "/broken (HTTP status 500)" } },
+        { { "Endless", "Resource stopped at the size or time limit: " + base + "/endless" },
+            { "Silent", "Resource stopped at the size or time limit: " + base + "/silent" },
+            { "Drip", "Resource stopped at the size or time limit: " + base + "/drip" } },
+    };
+    for (std::size_t load = 0; load < loads.size(); ++load) {
+        QStringList items;
+        for (const Case& c : loads[load]) {
+            items.append(satelliteItem(c.name, base + "/" + QString::fromLatin1(c.name).toLower()));
+        }
+        m_scratch.write(QStringLiteral("root/data/limits%1.json").arg(load),
+            QStringLiteral(R"({"name": "Limits", "version": "1.0", "items": [%1]})").arg(items.join(", ")).toUtf8());
+    }
+    testsupport::QtMessageCapture messages;
     const int status = run("[General]\nspiceBodies=false\n", [&](Orrelis& window) {
         qRegisterMetaType<QNetworkReply*>();
         QSignalSpy finished(window.networkManager(), &QNetworkAccessManager::finished);
-        window.loadCatalogFile(QStringLiteral("hostile.json"));
-        ASSERT_TRUE(waitFor(finished, 2));
-        for (const char* name : { "Endless", "Silent" }) {
-            ASSERT_TRUE(firstTrajectory(window, name)) << name;
-            EXPECT_NEAR(firstTrajectory(window, name)->elements().inclination * kDegreesPerRadian, 72.8435, 1e-9);
+        int replies = 0;
+        for (std::size_t load = 0; load < loads.size(); ++load) {
+            window.loadCatalogFile(QStringLiteral("limits%1.json").arg(load));
+            replies += int(loads[load].size());
+            ASSERT_TRUE(waitFor(finished, replies));
+            for (const Case& c : loads[load]) {
+                SCOPED_TRACE(c.name);
+                ASSERT_TRUE(firstTrajectory(window, c.name));
+                EXPECT_NEAR(firstTrajectory(window, c.name)->elements().inclination * kDegreesPerRadian, 72.8435, 1e-9);
+                EXPECT_TRUE(messages.messages().contains(c.message)) << text(messages.messages().join("\n"));
+            }
         }
-        EXPECT_EQ(m_server.requests().size(), 2);
+        EXPECT_EQ(m_server.requests().size(), replies);
     });
     setResourceLimits(saved);
     EXPECT_EQ(status, 0);

@@ -3,6 +3,7 @@
 #include "app/catalog/catalog_values.h"
 #include "app/catalog/universe_catalog.h"
 #include "app/shell/loaded_catalog.h"
+#include "app/textures/network_texture_loader.h"
 #include "app/view/gallery_overlay.h"
 #include "app/view/universe_view.h"
 #include "tavril/geometry/star_catalog.h"
@@ -24,6 +25,7 @@
 #include <QNetworkRequest>
 #include <QQmlEngine>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +203,44 @@ TEST_F(OrrelisCatalogs, LoadingRecordsReadableCatalogsThatBringSomethingOnce)
 // The program on a data directory like the real one: the committed catalogs
 // with a planetary file and kernel over the run date, fonts and a few hundred
 // stars. A command-line catalog looks at the Sun from the Earth's side.
+// The texture loader reads files after the catalog that named them has
+// loaded; what it refuses still reaches the catalog message log, one log
+// for the refusals that arrive together.
+TEST_F(OrrelisCatalogs, TextureRefusalsReachTheCatalogMessageLog)
+{
+    const int status = runProgram(programDirectory(), {}, [this](Orrelis& window) {
+        m_prompts.logs.clear();
+        NetworkTextureLoader* textures = window.view()->textureLoader();
+        emit textures->textureRefused(QStringLiteral("/data/textures/mars.png"), QStringLiteral("Unsupported image format"));
+        emit textures->textureRefused(QStringLiteral("/data/textures/moon.dds"), QStringLiteral("The file is empty"));
+        EXPECT_TRUE(m_prompts.logs.isEmpty());
+        // The test's data directory has no flare texture: the scene's own refusal may join these.
+        const auto waitForLog = [this](const QString& line) {
+            for (int i = 0; i < 600 && !m_prompts.logs.join(QString()).contains(line); ++i) {
+                QTest::qWait(100);
+            }
+            for (const QString& log : m_prompts.logs) {
+                if (log.contains(line)) {
+                    return log;
+                }
+            }
+            return QString();
+        };
+        const QString mars = QStringLiteral("Error loading texture file /data/textures/mars.png: Unsupported image format\n");
+        const QString moon = QStringLiteral("Error loading texture file /data/textures/moon.dds: The file is empty\n");
+        const QString together = waitForLog(mars);
+        EXPECT_TRUE(together.contains(mars + moon)) << together.toStdString();
+
+        // A later refusal is a log of its own.
+        const int shown = m_prompts.logs.size();
+        const QString earth = QStringLiteral("Error loading texture file /data/textures/earth.jpg: File not found\n");
+        emit textures->textureRefused(QStringLiteral("/data/textures/earth.jpg"), QStringLiteral("File not found"));
+        EXPECT_EQ(waitForLog(earth).toStdString(), earth.toStdString());
+        EXPECT_EQ(m_prompts.logs.size(), shown + 1);
+    });
+    EXPECT_EQ(status, 0);
+}
+
 TEST(OrrelisProgram, StartsOnItsDataDirectoryAndShowsTheSunFromTheEarthSide)
 {
     ScratchDirectory scratch;

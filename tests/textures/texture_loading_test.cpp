@@ -226,14 +226,20 @@ TEST_F(TextureLoadingTest, FilesLoadOnTheWorkerAndUploadOnTheGuiThread)
 
     auto loader = makeCounted<NetworkTextureLoader>(true);
     loader->setLocalSearchPath(directory.path(""));
+    std::vector<std::pair<QString, QString>> refusals;
+    QObject::connect(loader.get(), &NetworkTextureLoader::textureRefused,
+        [&refusals](const QString& file, const QString& reason) { refusals.emplace_back(file, reason); });
     std::vector<TextureMap*> images;
     for (const Case& c : cases) {
         images.push_back(loader->loadTexture(c.name, TextureProperties()));
     }
     TextureMap* dds = loader->loadTexture("moon.dds", TextureProperties());
     std::vector<TextureMap*> failing;
-    for (const char* name : { "normal.dxt5nm", "earth.jpg", "garbage.png" }) {
-        failing.push_back(loader->loadTexture(name, TextureProperties()));
+    // Each with the reason the loader gives.
+    const std::vector<std::pair<const char*, const char*>> failures = { { "normal.dxt5nm", "The file is empty" },
+        { "earth.jpg", "File not found" }, { "garbage.png", "Unsupported image format" } };
+    for (const auto& failure : failures) {
+        failing.push_back(loader->loadTexture(failure.first, TextureProperties()));
     }
     std::vector<TextureMap*> all = images;
     all.push_back(dds);
@@ -263,6 +269,14 @@ TEST_F(TextureLoadingTest, FilesLoadOnTheWorkerAndUploadOnTheGuiThread)
     // Decoding ran on the worker; every request was answered once.
     EXPECT_EQ(g_linesOnWorker.load(), int(all.size()));
     EXPECT_EQ(g_linesOnGui.load(), 0);
+
+    // Each failure is passed on once, with its file (the resolved name) and its reason.
+    ASSERT_EQ(refusals.size(), failures.size());
+    for (std::size_t i = 0; i < failures.size(); ++i) {
+        EXPECT_EQ(refusals[i].first.toStdString(), failing[i]->name());
+        EXPECT_TRUE(refusals[i].first.endsWith(QLatin1Char('/') + QLatin1String(failures[i].first)));
+        EXPECT_EQ(refusals[i].second.toStdString(), failures[i].second);
+    }
 
     // Failures stay failed and are not asked for again.
     int requests = 0;
