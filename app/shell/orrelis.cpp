@@ -507,6 +507,7 @@ void Orrelis::loadCatalogFile(const QString& fileName)
         }
     }
 
+    updateViewpointsMenu();
     sendResourceRequests(fileName);
 
     if (networkLoader) {

@@ -220,6 +220,9 @@ private:
     void loadGallery(const QString& fileName);
     void showCatalogMessageLog(const QString& log);
     void updateUnloadAction();
+    // One entry per viewpoint the catalogs have loaded, by name; disabled
+    // while there is none. Run after every catalog load and unload.
+    void updateViewpointsMenu();
     // Loads the file and moves its new record from the user list to the base list.
     void loadSolarSystemCatalog(const QString& fileName);
     // The five steps that take one record's contents out of the scene.
@@ -253,6 +256,7 @@ private:
     QActionGroup* m_stereoModeGroup = nullptr;
     QMenu* m_recentScriptsMenu = nullptr;
     QAction* m_unloadAction = nullptr;
+    QMenu* m_viewpointsMenu = nullptr;
     QMLOrrelisWrapper* m_appWrapper = nullptr;
     QMLUniverseViewWrapper* m_viewWrapper = nullptr;
     UniverseCatalogObject* m_catalogObject = nullptr;
