@@ -787,11 +787,13 @@ void UniverseView::renderStereoViews(const EnvironmentMapList* environmentMaps, 
     // reverse, so the left eye's image goes to green and blue.
     const bool redLeft = mode != SimulationSettings::AnaglyphCyanRed;
     glColorMask(redLeft, !redLeft, !redLeft, GL_TRUE);
-    m_renderer->renderView(environmentMaps, leftEye, q, projection(shift - halfWidth, shift + halfWidth), viewport, nullptr);
+    m_renderer->renderView(
+        environmentMaps, leftEye, q, projection(shift - halfWidth, shift + halfWidth), viewport, nullptr);
     glColorMask(!redLeft, redLeft, redLeft, GL_TRUE);
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
-    m_renderer->renderView(environmentMaps, rightEye, q, projection(-halfWidth - shift, halfWidth - shift), viewport, nullptr);
+    m_renderer->renderView(
+        environmentMaps, rightEye, q, projection(-halfWidth - shift, halfWidth - shift), viewport, nullptr);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 

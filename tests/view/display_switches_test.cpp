@@ -88,7 +88,8 @@ struct Region {
 
     static Region around(int radius)
     {
-        return { kFrameWidth / 2 - radius, kFrameHeight / 2 - radius, kFrameWidth / 2 + radius, kFrameHeight / 2 + radius };
+        return { kFrameWidth / 2 - radius, kFrameHeight / 2 - radius, kFrameWidth / 2 + radius,
+            kFrameHeight / 2 + radius };
     }
     static Region whole() { return { 0, 0, kFrameWidth, kFrameHeight }; }
     bool contains(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
@@ -242,12 +243,13 @@ protected:
             double declination;
         };
         // The first figure's two stars across the middle, and three more stars.
-        std::vector<Star> stars = { { constellationFigurePairs[0].first, 352.0, -6.0 },
-            { constellationFigurePairs[0].second, 14.0, 4.0 }, { 1, 20.0, -15.0 }, { 2, 340.0, 12.0 },
-            { 3, 5.0, 18.0 } };
+        std::vector<Star> stars
+            = { { constellationFigurePairs[0].first, 352.0, -6.0 }, { constellationFigurePairs[0].second, 14.0, 4.0 },
+                  { 1, 20.0, -15.0 }, { 2, 340.0, 12.0 }, { 3, 5.0, 18.0 } };
         std::sort(stars.begin(), stars.end(), [](const Star& a, const Star& b) { return a.id < b.id; });
         for (const Star& star : stars) {
-            catalog->addStar(star.id, float(radians(star.rightAscension)), float(radians(star.declination)), 1.0f, 0.6f);
+            catalog->addStar(
+                star.id, float(radians(star.rightAscension)), float(radians(star.declination)), 1.0f, 0.6f);
         }
         catalog->buildCatalogIndex();
         m_universe->setStarCatalog(catalog);
@@ -352,7 +354,8 @@ protected:
         addCatalogBody("Mirror", subject(8), mesh("mirror.obj"));
         // A green lamp to the camera's left, out of its view, seen only in the mirror.
         const Eigen::Vector3d eye = subject(8) + kMirrorDistance * kViewSide;
-        const Eigen::Vector3d left = lookAtRotation(eye, subject(8), Eigen::Vector3d::UnitY()) * -Eigen::Vector3d::UnitX();
+        const Eigen::Vector3d left
+            = lookAtRotation(eye, subject(8), Eigen::Vector3d::UnitY()) * -Eigen::Vector3d::UnitX();
         m_universe->addEntity(testsupport::makeFixedBody("Lamp", eye + 40000.0 * left,
             makeCounted<testsupport::FacingSquareGeometry>(25000.0f, Spectrum(0.0f, 1.0f, 0.0f))));
 
@@ -378,7 +381,8 @@ protected:
     // The camera distance of kViewSide from the subject.
     std::function<void()> lookAt(const Eigen::Vector3d& target, double distance)
     {
-        return [this, target, distance] { placeCamera(target + distance * kViewSide, target, Eigen::Vector3d::UnitY()); };
+        return
+            [this, target, distance] { placeCamera(target + distance * kViewSide, target, Eigen::Vector3d::UnitY()); };
     }
     std::function<void()> lookAtSky()
     {
@@ -426,7 +430,8 @@ protected:
                 look();
                 m_view->grabFrame();
             }
-            uploaded = std::all_of(m_textures.begin(), m_textures.end(), [](const auto& t) { return t && t->handle() != 0; });
+            uploaded = std::all_of(
+                m_textures.begin(), m_textures.end(), [](const auto& t) { return t && t->handle() != 0; });
         }
         s->setMilkyWayVisibility(false);
         s->setSunGlareVisibility(false);
@@ -484,9 +489,7 @@ TEST_F(DisplaySwitchesTest, EverySwitchChangesItsSubjectOnScreenAndBack)
 
     const Eigen::Vector3d earth = subject(1);
     const auto grid = [&view](bool on) { view.onPlanetographicGridVisibilityChanged(on); };
-    const auto setting = [s](void (SimulationSettings::*set)(bool)) {
-        return [s, set](bool on) { (s->*set)(on); };
-    };
+    const auto setting = [s](void (SimulationSettings::*set)(bool)) { return [s, set](bool on) { (s->*set)(on); }; };
     const auto closeToEarth = lookAt(earth, 2.3 * kEarthRadius);
     const auto atTheSun
         = [this] { placeCamera(Eigen::Vector3d(0.0, -1e6, 0.0), kSunPosition, Eigen::Vector3d::UnitY()); };
@@ -511,8 +514,8 @@ TEST_F(DisplaySwitchesTest, EverySwitchChangesItsSubjectOnScreenAndBack)
             lookAt(subject(2), 20000.0), Region::around(80), {} },
         { "Observation Labels", setting(&SimulationSettings::setObservationLabelsVisibility),
             lookAt(subject(3), 20000.0), Region::around(80), {} },
-        { "Clouds", setting(&SimulationSettings::setCloudsVisibility), lookAt(subject(4), 40000.0),
-            Region::around(50), {} },
+        { "Clouds", setting(&SimulationSettings::setCloudsVisibility), lookAt(subject(4), 40000.0), Region::around(50),
+            {} },
         { "Atmospheres", setting(&SimulationSettings::setAtmosphereVisibility), lookAt(subject(5), 40000.0),
             Region::around(55), {} },
         { "Eclipse Shadows", setting(&SimulationSettings::setEclipseShadowsVisibility), lookAt(subject(6), 60000.0),
@@ -535,8 +538,8 @@ TEST_F(DisplaySwitchesTest, EverySwitchChangesItsSubjectOnScreenAndBack)
         { "Center Indicator", setting(&SimulationSettings::setCenterIndicatorVisibility), lookAtSky(),
             Region::around(30), {} },
         { "Info text", setting(&SimulationSettings::setInfoTextVisibility), lookAtSky(), Region::whole(), {} },
-        { "Status Messages", setting(&SimulationSettings::setStatusMessagesVisibility), lookAtSky(),
-            Region::whole(), {} },
+        { "Status Messages", setting(&SimulationSettings::setStatusMessagesVisibility), lookAtSky(), Region::whole(),
+            {} },
         { "Spice Messages", setting(&SimulationSettings::setSpiceMessagesVisibility), lookAtSky(), Region::whole(),
             {} },
     };
@@ -556,7 +559,8 @@ TEST_F(DisplaySwitchesTest, EverySwitchChangesItsSubjectOnScreenAndBack)
             c.context(false);
         }
         on.save(QStringLiteral(ORRELIS_SCREENSHOT_DIR "/display_switch_%1.png")
-                    .arg(QString::fromLatin1(c.name).toLower().replace(QRegExp(QStringLiteral("[^a-z]+")), QStringLiteral("_"))));
+                    .arg(QString::fromLatin1(c.name).toLower().replace(
+                        QRegExp(QStringLiteral("[^a-z]+")), QStringLiteral("_"))));
 
         const Changes shown = countChanges(off, on, c.region, kChangeThreshold);
         EXPECT_GE(shown.inside, kSeenPixels) << "\"" << c.name << "\" changes nothing on screen";
@@ -579,7 +583,8 @@ TEST_F(DisplaySwitchesTest, EverySwitchChangesItsSubjectOnScreenAndBack)
                 return count;
             };
             EXPECT_GE(greenPixels(on, kFrameWidth / 2 - 50, kFrameWidth / 2), 50) << "the lamp is not in the mirror";
-            EXPECT_EQ(greenPixels(on, kFrameWidth / 2 + 5, kFrameWidth / 2 + 50), 0) << "the lamp shows on the far side";
+            EXPECT_EQ(greenPixels(on, kFrameWidth / 2 + 5, kFrameWidth / 2 + 50), 0)
+                << "the lamp shows on the far side";
             EXPECT_EQ(greenPixels(off, 0, kFrameWidth), 0) << "a reflection without the switch";
         }
     }
