@@ -12,22 +12,22 @@ var InstalledAddons = [
     },
     {
         name: "Science Satellites",
-        description: "The Jason 1 oceanography satellite and the SORCE solar monitoring satellite",
+        description: "The SORCE solar monitoring satellite",
         source: "addons/sciencesat.json"
     },
     {
         name: "First Asteroids",
-        description: "The first 5,000 asteroids discovered",
+        description: "The 2,192 asteroids numbered 1 to 5,000 whose orbits the asteroid table holds",
         source: "addons/asteroids.json"
     },
     {
         name: "Hilda Asteroids",
-        description: "A family of asteroids in a 3:2 orbital resonance with Jupiter. These asteroids maintain a curious triangular formation as they orbit the Sun.",
+        description: "The 92 asteroids of the Hilda family, in a 3:2 orbital resonance with Jupiter. These asteroids maintain a curious triangular formation as they orbit the Sun.",
         source: "addons/hildas.json"
     },
     {
         name: "GPS Satellites",
-        description: "Constellation of 32 satellites that comprise the Global Positioning system.",
+        description: "The 31 operational satellites of the Global Positioning System",
         source: "addons/gps.json"
     }
 ];

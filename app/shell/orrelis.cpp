@@ -564,6 +564,7 @@ void Orrelis::loadCatalogFile(const QString& fileName)
         }
     }
 
+    updateViewpointsMenu();
     sendResourceRequests(fileName);
 
     if (networkLoader) {

@@ -237,6 +237,9 @@ private:
     // Applies the stored settings that live on catalog bodies (the Earth's
     // map month, the planets' orbits) to the bodies loaded now.
     void applySettingsToCatalogBodies();
+    // One entry per viewpoint the catalogs have loaded, by name; disabled
+    // while there is none. Run after every catalog load and unload.
+    void updateViewpointsMenu();
     // Loads the file and moves its new record from the user list to the base list.
     void loadSolarSystemCatalog(const QString& fileName);
     // The five steps that take one record's contents out of the scene.
@@ -270,6 +273,7 @@ private:
     QActionGroup* m_stereoModeGroup = nullptr;
     QMenu* m_recentScriptsMenu = nullptr;
     QAction* m_unloadAction = nullptr;
+    QMenu* m_viewpointsMenu = nullptr;
     QMLOrrelisWrapper* m_appWrapper = nullptr;
     QMLUniverseViewWrapper* m_viewWrapper = nullptr;
     UniverseCatalogObject* m_catalogObject = nullptr;

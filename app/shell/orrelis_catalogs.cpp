@@ -96,6 +96,7 @@ void Orrelis::removeCatalogContents(LoadedCatalog* record, bool moveObserver)
     for (const QString& name : record->viewpointNames()) {
         m_catalog->removeViewpoint(name);
     }
+    updateViewpointsMenu();
     m_loader->unloadSpiceKernels(record->releaseSpiceKernels());
     for (const QString& name : record->annotationScriptNames()) {
         m_catalog->removeAnnotationScript(name);

@@ -5,6 +5,7 @@
 #include "app/shell/set_time_dialog.h"
 #include "app/shell/time_commands.h"
 #include "app/view/universe_view.h"
+#include "common/constants.h"
 #include "tavril/scene/entity.h"
 
 #include <QAction>
@@ -23,8 +24,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr double kSecondsPerDay = 86400.0;
 
 struct VideoSize {
     const char* name;

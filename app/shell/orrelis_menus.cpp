@@ -1,5 +1,6 @@
 #include "app/shell/orrelis.h"
 
+#include "app/catalog/universe_catalog.h"
 #include "app/ephemeris/spice_error.h"
 #include "app/view/universe_view.h"
 
@@ -170,6 +171,10 @@ void Orrelis::setupMenus()
     m_vectorBasedFrameAction->setVisible(false);
     connect(frameGroup, &QActionGroup::triggered, this, &Orrelis::setObserverFrame);
     connect(m_settings, &SimulationSettings::observerFrameChanged, this, &Orrelis::onObserverFrameChanged);
+    m_viewpointsMenu = cameraMenu->addMenu(tr("&Viewpoints"));
+    connect(m_viewpointsMenu, &QMenu::triggered, this,
+        [this](QAction* action) { m_view->setViewpoint(action->data().toString()); });
+    updateViewpointsMenu();
 
     QMenu* graphicsMenu = bar->addMenu(tr("&Graphics"));
     std::vector<std::pair<QAction*, const MenuToggle*>> toggles;
@@ -264,4 +269,18 @@ void Orrelis::returnKeysToViewAfterMenus()
     if (menuBar()->hasFocus() && !QApplication::activePopupWidget()) {
         centralWidget()->setFocus(Qt::OtherFocusReason);
     }
+}
+
+void Orrelis::updateViewpointsMenu()
+{
+    if (!m_viewpointsMenu) {
+        return;
+    }
+    m_viewpointsMenu->clear();
+    for (const QString& name : m_catalog->viewpointNames()) {
+        // A name is shown as it is: an "&" in it marks no shortcut letter.
+        QAction* action = m_viewpointsMenu->addAction(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        action->setData(name);
+    }
+    m_viewpointsMenu->setEnabled(!m_viewpointsMenu->isEmpty());
 }

@@ -293,6 +293,11 @@ void ScriptingApi::trackObject(const QString& name)
     m_view->trackBody(name);
 }
 
+bool ScriptingApi::setViewpoint(const QString& name)
+{
+    return m_view->setViewpoint(name);
+}
+
 void ScriptingApi::moveToPov(
     const QString& name, const QVariant& position, const QVariant& lookDirection, const QVariant& upVector, double time)
 {

@@ -82,6 +82,9 @@ public slots:
     double pointAtObject(const QString& name);
     void pointAtObjectInTime(const QString& name, double secs);
     void trackObject(const QString& name);
+    // Places the camera by the loaded viewpoint of that name; an unknown name
+    // moves nothing, says so on the status line and gives false.
+    bool setViewpoint(const QString& name);
     // Flies to the position in the body's axes, ending with the look direction
     // and up vector given there; zero look or up vectors change nothing.
     void moveToPov(const QString& name, const QVariant& position, const QVariant& lookDirection,

@@ -2,6 +2,7 @@
 
 #include "app/catalog/body_info.h"
 #include "app/catalog/catalog_values.h"
+#include "app/catalog/universe_catalog.h"
 #include "app/catalog/viewpoint.h"
 #include "app/ephemeris/spice_error.h"
 #include "app/shell/panel_resources.h"
@@ -20,7 +21,9 @@
 #include "tavril/geometry/constellations_layer.h"
 #include "tavril/geometry/sky_image_layer.h"
 #include "tavril/geometry/stars_layer.h"
+#include "tavril/render/cube_map_framebuffer.h"
 #include "tavril/render/data_chunk.h"
+#include "tavril/render/environment_map_list.h"
 #include "tavril/render/glare_overlay.h"
 #include "tavril/render/render_context.h"
 #include "tavril/render/spectrum.h"
@@ -76,6 +79,13 @@ constexpr float kStereoFar = 1e12f;
 constexpr float kGlareSizeDivisor = 20.0f;
 constexpr int kShadowMapSize = 2048;
 constexpr int kShadowMapCount = 1;
+// The reflection cube map: faces of this many pixels, seen from the camera
+// between these distances (km).
+constexpr int kReflectionMapSize = 512;
+constexpr double kReflectionNear = 1.0;
+constexpr double kReflectionFar = 1e12;
+// The parameters that travel with the reflection map in the views' list.
+constexpr float kReflectionMapParameter = 0.0078125f;
 constexpr int kGalleryColumns = 10;
 constexpr int kGalleryRows = 4;
 
@@ -199,6 +209,8 @@ UniverseView::~UniverseView()
     QOpenGLContext* context = openglContext();
     const bool current = context && context->makeCurrent(this);
     m_renderer.reset();
+    m_environmentMaps.clear();
+    m_reflectionMap = nullptr;
     // The tile shader and pictures go while their context is current.
     m_gallery.reset();
     m_markers.reset();
@@ -433,6 +445,17 @@ void UniverseView::setViewpoint(Viewpoint* viewpoint)
     m_selectedEntity = CountedPtr<Entity>(viewpoint->center());
 }
 
+bool UniverseView::setViewpoint(const QString& name)
+{
+    Viewpoint* viewpoint = m_catalog ? m_catalog->findViewpoint(name) : nullptr;
+    if (!viewpoint) {
+        setStatusMessage(tr("No viewpoint named \"%1\"").arg(name));
+        return false;
+    }
+    setViewpoint(viewpoint);
+    return true;
+}
+
 void UniverseView::jumpToPointOfView()
 {
     if (!m_selectedEntity) {
@@ -538,6 +561,8 @@ void UniverseView::initializeGraphics()
         // Settings stored before the first frame found no maps to switch.
         m_renderer->setShadowsEnabled(m_settings->shadowsVisibility());
     }
+    // Null, after its message, where GL cannot render into cube maps: no reflections then.
+    m_reflectionMap = CubeMapFramebuffer::createCubeMapFramebuffer(kReflectionMapSize, TextureMap::R8G8B8A8);
     // Null, after the renderer's message, where GL has no occlusion queries: no glare then.
     m_glareOverlay = m_renderer->createGlareOverlay();
     emit readyToDisplay();
@@ -665,6 +690,14 @@ void UniverseView::renderFrame()
 
 void UniverseView::renderViews()
 {
+    // Kept between frames so that the list's storage is reused.
+    m_environmentMaps.clear();
+    if (m_settings->reflectionsVisibility() && m_reflectionMap) {
+        renderReflectionMap();
+        m_environmentMaps.emplace_back();
+        m_environmentMaps.back().parameters = { 0.0f, kReflectionMapParameter, 0.0f, 0.0f };
+        m_environmentMaps.back().texture = CountedPtr<TextureMap>(m_reflectionMap->colorTexture());
+    }
 
     glDepthMask(GL_TRUE);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
@@ -682,19 +715,31 @@ void UniverseView::renderViews()
         glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     }
     if (m_settings->stereoMode() == SimulationSettings::Mono) {
-        m_renderer->renderObserverView(nullptr, *m_observer, m_fovY, viewport, nullptr);
+        m_renderer->renderObserverView(&m_environmentMaps, *m_observer, m_fovY, viewport, nullptr);
         if (m_settings->sunGlareVisibility() && m_glareOverlay) {
             m_glareOverlay->updateGlareVisibility();
             m_renderer->renderLightGlare(m_glareOverlay.get());
         }
     } else {
-        renderStereoViews(viewport);
+        renderStereoViews(&m_environmentMaps, viewport);
     }
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     m_renderer->endViewSet();
 }
 
-void UniverseView::renderStereoViews(const Eigen::Vector4i& viewport)
+void UniverseView::renderReflectionMap()
+{
+    // What reflects is the scene itself: no sky, no guides.
+    m_renderer->setVisualizersVisible(false);
+    m_renderer->setSkyLayersVisible(false);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    m_renderer->renderCubeMap(nullptr, m_observer->absolutePosition(m_simulationTime), m_reflectionMap.get(),
+        kReflectionNear, kReflectionFar, Eigen::Quaterniond::Identity());
+    m_renderer->setVisualizersVisible(true);
+    m_renderer->setSkyLayersVisible(true);
+}
+
+void UniverseView::renderStereoViews(const EnvironmentMapList* environmentMaps, const Eigen::Vector4i& viewport)
 {
     const Eigen::Quaterniond q = m_observer->absoluteOrientation(m_simulationTime);
     const Eigen::Vector3d p = m_observer->absolutePosition(m_simulationTime);
@@ -731,10 +776,10 @@ void UniverseView::renderStereoViews(const Eigen::Vector4i& viewport)
         glEnable(GL_SCISSOR_TEST);
         glScissor(leftViewport[0], leftViewport[1], leftViewport[2], leftViewport[3]);
         m_renderer->renderView(
-            nullptr, leftEye, q, projection(shift - halfWidth, shift + halfWidth), leftViewport, nullptr);
+            environmentMaps, leftEye, q, projection(shift - halfWidth, shift + halfWidth), leftViewport, nullptr);
         glScissor(rightViewport[0], rightViewport[1], rightViewport[2], rightViewport[3]);
         m_renderer->renderView(
-            nullptr, rightEye, q, projection(-halfWidth - shift, halfWidth - shift), rightViewport, nullptr);
+            environmentMaps, rightEye, q, projection(-halfWidth - shift, halfWidth - shift), rightViewport, nullptr);
         glDisable(GL_SCISSOR_TEST);
         return;
     }
@@ -743,11 +788,13 @@ void UniverseView::renderStereoViews(const Eigen::Vector4i& viewport)
     // reverse, so the left eye's image goes to green and blue.
     const bool redLeft = mode != SimulationSettings::AnaglyphCyanRed;
     glColorMask(redLeft, !redLeft, !redLeft, GL_TRUE);
-    m_renderer->renderView(nullptr, leftEye, q, projection(shift - halfWidth, shift + halfWidth), viewport, nullptr);
+    m_renderer->renderView(
+        environmentMaps, leftEye, q, projection(shift - halfWidth, shift + halfWidth), viewport, nullptr);
     glColorMask(!redLeft, redLeft, redLeft, GL_TRUE);
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
-    m_renderer->renderView(nullptr, rightEye, q, projection(-halfWidth - shift, halfWidth - shift), viewport, nullptr);
+    m_renderer->renderView(
+        environmentMaps, rightEye, q, projection(-halfWidth - shift, halfWidth - shift), viewport, nullptr);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 

@@ -7,6 +7,7 @@
 #include "app/shell/vector_properties_dialog.h"
 #include "app/view/simulation_settings.h"
 #include "app/view/trajectory_plot_entry.h"
+#include "tavril/render/environment_map_list.h"
 #include "tavril/scene/counted_ptr.h"
 #include "tavril/visualizers/visualizer_pick_result.h"
 
@@ -41,6 +42,7 @@ class Viewpoint;
 
 namespace tavril {
 class ColorScheme;
+class CubeMapFramebuffer;
 class Entity;
 class Frame;
 class GlareOverlay;
@@ -198,6 +200,8 @@ public:
     NetworkTextureLoader* textureLoader() const { return m_textureLoader.get(); }
     // Null until the graphics are initialised, and where GL has no occlusion queries.
     tavril::GlareOverlay* glareOverlay() const { return m_glareOverlay.get(); }
+    // Null until the graphics are initialised, and where GL cannot render into cube maps.
+    tavril::CubeMapFramebuffer* reflectionMap() const { return m_reflectionMap.get(); }
     SimulationSettings* settings() const { return m_settings; }
     double fovY() const { return m_fovY; }
     // Clamps the vertical field of view (radians) to MinimumFovY .. MaximumFovY
@@ -316,6 +320,9 @@ public slots:
     // Places the camera by the viewpoint at the current time and selects its
     // centre; a running camera action and the observer-frame mode stay.
     void setViewpoint(Viewpoint* viewpoint);
+    // The catalog's viewpoint of exactly this name, as above; an unknown name
+    // moves nothing, says so on the status line and gives false.
+    bool setViewpoint(const QString& name);
     void setInfoText(bool enable);
     // The entity (or null, clearing it) becomes the selection.
     void setSelectedBody(tavril::Entity* body);
@@ -369,6 +376,14 @@ public slots:
     void onAtmospheresVisibilityChanged(bool visible);
     // The "label" visualizer of every catalog body.
     void onLabelsVisibilityChanged(bool visible);
+    // The labels of every planetographic grid.
+    void onLatLongLabelsVisibilityChanged(bool visible);
+    // Every surface-feature label set, and every observation label set.
+    void onSurfaceLabelsVisibilityChanged(bool visible);
+    void onObservationLabelsVisibilityChanged(bool visible);
+    // A faint latitude and longitude grid on the Earth's globe, stored as its
+    // layer "grid"; nothing without an "Earth" with a globe in the universe.
+    void onPlanetographicGridVisibilityChanged(bool visible);
     // Plots or clears the orbits of the planets and the Moon.
     void onPlanetOrbitsVisibilityChanged(bool visible);
     // The Earth's map from the month's image layer (0 January, clamped to
@@ -527,7 +542,10 @@ private:
     void drawMarkers();
     // Between the renderer's beginViewSet and endViewSet.
     void renderViews();
-    void renderStereoViews(const Eigen::Vector4i& viewport);
+    // The scene around the camera into the reflection cube map, without sky
+    // layers and visualizers; inside the view set, before the views.
+    void renderReflectionMap();
+    void renderStereoViews(const tavril::EnvironmentMapList* environmentMaps, const Eigen::Vector4i& viewport);
     void reportSpiceFailures();
     void loadTextFonts();
     // Keys go to the panels while a named QML item has the focus.
@@ -544,6 +562,10 @@ private:
     tavril::CountedPtr<tavril::ObserverController> m_controller;
     std::unique_ptr<tavril::UniverseRenderer> m_renderer;
     tavril::CountedPtr<tavril::GlareOverlay> m_glareOverlay;
+    // Null until the graphics are initialised, or where GL cannot make it.
+    tavril::CountedPtr<tavril::CubeMapFramebuffer> m_reflectionMap;
+    // The reflection map for the views while reflections are drawn, else empty.
+    tavril::EnvironmentMapList m_environmentMaps;
     double m_fovY = DefaultFovY;
     double m_fovAnimStartTime = 0.0;
     double m_fovAnimDuration = 0.0;

@@ -102,16 +102,13 @@ void UniverseView::keyReleaseEvent(QKeyEvent* event)
         m_rollRightKey = false;
         break;
     case Qt::Key_Up:
-        // Shift may have been let go first: the zoom must stop all the same.
-        if (!shift) {
-            m_pitchUpKey = false;
-        }
+        // Shift may have been pressed or let go while the key was held: any
+        // release stops both motions the key can start.
+        m_pitchUpKey = false;
         m_zoomInKey = false;
         break;
     case Qt::Key_Down:
-        if (!shift) {
-            m_pitchDownKey = false;
-        }
+        m_pitchDownKey = false;
         m_zoomOutKey = false;
         break;
     case Qt::Key_Escape:

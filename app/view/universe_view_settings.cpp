@@ -4,6 +4,7 @@
 #include "app/textures/multi_wms_tiled_map.h"
 #include "app/textures/network_texture_loader.h"
 #include "app/view/map_layer.h"
+#include "tavril/geometry/planet_grid_layer.h"
 #include "tavril/geometry/stars_layer.h"
 #include "tavril/geometry/world_geometry.h"
 #include "tavril/render/spectrum.h"
@@ -12,6 +13,8 @@
 #include "tavril/scene/sky_layer.h"
 #include "tavril/scene/universe.h"
 #include "tavril/scene/visualizer.h"
+#include "tavril/visualizers/feature_label_set_geometry.h"
+#include "tavril/visualizers/observation_label_set_geometry.h"
 
 #include <QOpenGLContext>
 #include <QSettings>
@@ -30,6 +33,9 @@ constexpr float kGaussianSpikeBrightness = 0.3f;
 constexpr int kEarthMonthLevelCount = 7;
 constexpr int kEarthMosaicLevelCount = 13;
 constexpr int kEarthTileSize = 480;
+// The Earth's grid is faint: it guides without hiding the map.
+constexpr float kEarthGridOpacity = 0.33f;
+const char* const kEarthGridLayer = "grid";
 
 const char* const kOrbitBodies[]
     = { "Mercury", "Venus", "Earth", "Mars", "Jupiter", "Saturn", "Uranus", "Neptune", "Moon" };
@@ -61,6 +67,12 @@ void UniverseView::connectSettings()
     connect(s, &SimulationSettings::eclipticVisibilityChanged, this, &UniverseView::onEclipticVisibilityChanged);
     connect(s, &SimulationSettings::infoTextVisibilityChanged, this, &UniverseView::setInfoText);
     connect(s, &SimulationSettings::labelsVisibilityChanged, this, &UniverseView::onLabelsVisibilityChanged);
+    connect(
+        s, &SimulationSettings::latLongLabelsVisibilityChanged, this, &UniverseView::onLatLongLabelsVisibilityChanged);
+    connect(
+        s, &SimulationSettings::surfaceLabelsVisibilityChanged, this, &UniverseView::onSurfaceLabelsVisibilityChanged);
+    connect(s, &SimulationSettings::observationLabelsVisibilityChanged, this,
+        &UniverseView::onObservationLabelsVisibilityChanged);
     connect(s, &SimulationSettings::constellationFiguresVisibilityChanged, this,
         &UniverseView::onConstellationFigureVisibilityChanged);
     connect(s, &SimulationSettings::constellationNamesVisibilityChanged, this,
@@ -176,6 +188,38 @@ void UniverseView::onCloudsVisibilityChanged(bool visible)
 void UniverseView::onAtmospheresVisibilityChanged(bool visible)
 {
     WorldGeometry::setAtmospheresVisible(visible);
+}
+
+void UniverseView::onLatLongLabelsVisibilityChanged(bool visible)
+{
+    PlanetGridLayer::setLabelsVisible(visible);
+}
+
+void UniverseView::onSurfaceLabelsVisibilityChanged(bool visible)
+{
+    FeatureLabelSetGeometry::setGlobalOpacity(visible ? 1.0f : 0.0f);
+}
+
+void UniverseView::onObservationLabelsVisibilityChanged(bool visible)
+{
+    ObservationLabelSetGeometry::setGlobalOpacity(visible ? 1.0f : 0.0f);
+}
+
+void UniverseView::onPlanetographicGridVisibilityChanged(bool visible)
+{
+    Entity* earth = m_universe->findEntity("Earth");
+    auto* globe = earth ? dynamic_cast<WorldGeometry*>(earth->geometry()) : nullptr;
+    if (!globe) {
+        return;
+    }
+    if (visible) {
+        const auto grid = makeCounted<PlanetGridLayer>();
+        grid->setVisible(true);
+        grid->setOpacity(kEarthGridOpacity);
+        globe->setLayer(kEarthGridLayer, grid.get());
+    } else {
+        globe->removeLayer(kEarthGridLayer);
+    }
 }
 
 void UniverseView::onLabelsVisibilityChanged(bool visible)

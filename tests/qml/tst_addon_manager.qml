@@ -22,13 +22,13 @@ Item {
             { source: "earthorbiting.json", body: "Orbiter Stand-in",
               text: "<b>ISS and Hubble</b><br>View the International Space Station and the Hubble Space Telescope" },
             { source: "addons/sciencesat.json", body: "Science Stand-in",
-              text: "<b>Science Satellites</b><br>The Jason 1 oceanography satellite and the SORCE solar monitoring satellite" },
+              text: "<b>Science Satellites</b><br>The SORCE solar monitoring satellite" },
             { source: "addons/asteroids.json", body: "Asteroid Stand-in",
-              text: "<b>First Asteroids</b><br>The first 5,000 asteroids discovered" },
+              text: "<b>First Asteroids</b><br>The 2,192 asteroids numbered 1 to 5,000 whose orbits the asteroid table holds" },
             { source: "addons/hildas.json", body: "Hilda Stand-in",
-              text: "<b>Hilda Asteroids</b><br>A family of asteroids in a 3:2 orbital resonance with Jupiter. These asteroids maintain a curious triangular formation as they orbit the Sun." },
+              text: "<b>Hilda Asteroids</b><br>The 92 asteroids of the Hilda family, in a 3:2 orbital resonance with Jupiter. These asteroids maintain a curious triangular formation as they orbit the Sun." },
             { source: "addons/gps.json", body: "Navigation Stand-in",
-              text: "<b>GPS Satellites</b><br>Constellation of 32 satellites that comprise the Global Positioning system." }
+              text: "<b>GPS Satellites</b><br>The 31 operational satellites of the Global Positioning System" }
         ]
 
         // The rows in the order they are laid out, top to bottom.

@@ -5,6 +5,7 @@
 #include "app/ephemeris/l1_orbit.h"
 #include "app/ephemeris/mars_sat_orbit.h"
 #include "app/ephemeris/tass17_orbit.h"
+#include "common/constants.h"
 #include "tavril/scene/rotation_model.h"
 #include "tavril/scene/trajectory.h"
 #include "tavril/scene/universe.h"
@@ -21,8 +22,6 @@ using tavril::Trajectory;
 
 namespace {
 
-constexpr double kJ2000Jd = 2451545.0;
-constexpr double kSecondsPerDay = 86400.0;
 constexpr double kAu = 149597870.7; // km
 
 // Geometric position in ICRS axes from swetest, km; the centre is "-hel" or "-bary", or none for geocentric.
@@ -104,7 +103,7 @@ TEST(BuiltinEphemerides, PlanetsMatchSwetestWithinTheFitOfThePlanetaryFile)
         { "Moon", "1", nullptr, 0.05 },
     };
     for (double jd : { startJd + 0.75, startJd + 2.3 }) {
-        const double t = (jd - kJ2000Jd) * kSecondsPerDay;
+        const double t = (jd - kJ2000JulianDate) * kSecondsPerDay;
         for (const auto& body : bodies) {
             const Eigen::Vector3d expected = swetestPosition(body.swetestBody, body.centre, jd);
             EXPECT_TRUE(testsupport::vectorsNear(

@@ -240,6 +240,9 @@ TEST_F(OrrelisMenus, EveryEntryAfterStartUp)
             { "&Camera > &Locked Frame", "Ctrl+Shift+Y", true, false, true, true, 3 },
             // Hidden actions are disabled as well.
             { "&Camera > &Vector Based Frame", "", true, false, false, false, 5 },
+            // The start-up catalogs' viewpoints, the name as data.
+            { "&Camera > &Viewpoints", "", false, false, true, true, -1 },
+            { "&Camera > &Viewpoints > Default Start", "", false, false, true, true, 0 },
             { "&Graphics", "", false, false, true, true, -1 },
             { "&Graphics > &Milky Way", "", true, false, true, true, -1 },
             { "&Graphics > &Clouds", "", true, true, true, true, -1 },

@@ -2,7 +2,9 @@
 
 #include "app/catalog/catalog_values.h"
 #include "app/catalog/universe_catalog.h"
+#include "app/catalog/viewpoint.h"
 #include "app/shell/loaded_catalog.h"
+#include "app/shell/scripting_api.h"
 #include "app/textures/network_texture_loader.h"
 #include "app/view/gallery_overlay.h"
 #include "app/view/universe_view.h"
@@ -20,6 +22,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -333,6 +337,88 @@ TEST(OrrelisProgram, StartsOnItsDataDirectoryAndShowsTheSunFromTheEarthSide)
         &readyCount);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(readyCount, 1);
+}
+
+// The viewpoints of the default data, reached from the Camera menu and from
+// the scripting object by name; both place the camera as the viewpoint does.
+TEST(OrrelisProgram, ViewpointsOfTheDefaultDataAreAppliedByMenuAndByName)
+{
+    ScratchDirectory scratch;
+    programrun::useUserDirectories(scratch.path(QStringLiteral("user")));
+    programrun::writeSettingsFile("[General]\nspiceBodies=true\n");
+    QDir top(scratch.path(QString()));
+    top.mkpath(QStringLiteral("root/bin"));
+    top.mkpath(QStringLiteral("root/data"));
+    const double nowJd = 2440587.5 + QDateTime::currentDateTimeUtc().toMSecsSinceEpoch() / 86400000.0;
+    ASSERT_TRUE(startupdata::makeDataDirectory(scratch.path(QStringLiteral("root/data")), nowJd));
+
+    const int status = runProgram(scratch.path(QStringLiteral("root/bin")), {}, [&](Orrelis& window) {
+        UniverseView* view = window.view();
+        // The clock stands still, so that both placements are for one time.
+        window.settings()->setPauseState(true);
+        const double t = view->simulationTime();
+        QMenu* menu = nullptr;
+        for (QAction* top : window.menuBar()->actions()) {
+            for (QAction* entry : top->menu()->actions()) {
+                if (entry->menu() && entry->text() == QLatin1String("&Viewpoints")) {
+                    menu = entry->menu();
+                }
+            }
+        }
+        ASSERT_NE(menu, nullptr);
+        const auto entries = [menu] {
+            QStringList texts;
+            for (const QAction* action : menu->actions()) {
+                texts.append(action->text());
+            }
+            return texts;
+        };
+        EXPECT_EQ(entries(), (QStringList { "Default Start", "Earth and Moon", "Outer Planets" }));
+        EXPECT_TRUE(menu->isEnabled());
+
+        Viewpoint* outerPlanets = window.catalog()->findViewpoint(QStringLiteral("Outer Planets"));
+        ASSERT_NE(outerPlanets, nullptr);
+        const auto reference = tavril::makeCounted<tavril::Observer>(tavril::CountedPtr<tavril::Entity>(nullptr));
+        outerPlanets->apply(reference.get(), t);
+        const tavril::Observer& expected = *reference;
+        tavril::Observer* observer = view->observer();
+        const auto expectPlacedByOuterPlanets = [&] {
+            EXPECT_EQ(observer->center(), expected.center());
+            EXPECT_EQ(observer->positionFrame(), expected.positionFrame());
+            EXPECT_EQ(observer->pointingFrame(), expected.pointingFrame());
+            EXPECT_EQ(observer->position(), expected.position());
+            EXPECT_EQ(observer->orientation().coeffs(), expected.orientation().coeffs());
+            EXPECT_EQ(view->selectedEntity(), expected.center());
+        };
+        ASSERT_NE(expected.center(), nullptr);
+        EXPECT_NE(observer->position(), expected.position()) << "the start is not already there";
+
+        for (QAction* action : menu->actions()) {
+            if (action->text() == QLatin1String("Outer Planets")) {
+                action->trigger();
+            }
+        }
+        expectPlacedByOuterPlanets();
+
+        auto* api = window.findChild<ScriptingApi*>(QStringLiteral("scriptingApi"));
+        ASSERT_NE(api, nullptr);
+        EXPECT_TRUE(api->setViewpoint(QStringLiteral("Earth and Moon")));
+        EXPECT_EQ(QString::fromStdString(observer->center()->name()), QStringLiteral("Earth"));
+        EXPECT_TRUE(api->setViewpoint(QStringLiteral("Outer Planets")));
+        expectPlacedByOuterPlanets();
+
+        // Names count letter case; an unknown one says so and moves nothing.
+        EXPECT_FALSE(api->setViewpoint(QStringLiteral("outer planets")));
+        EXPECT_EQ(view->statusMessage(), QStringLiteral("No viewpoint named \"outer planets\""));
+        expectPlacedByOuterPlanets();
+
+        ASSERT_TRUE(window.unloadCatalog(QStringLiteral("start-viewpoints.json"), false));
+        EXPECT_TRUE(entries().isEmpty());
+        EXPECT_FALSE(menu->isEnabled());
+        EXPECT_FALSE(api->setViewpoint(QStringLiteral("Outer Planets")));
+        expectPlacedByOuterPlanets();
+    });
+    EXPECT_EQ(status, 0);
 }
 
 } // namespace

@@ -90,6 +90,7 @@ const SlotSignature kSlots[] = {
     { "pointAtObject(QString)", QMetaType::Double },
     { "pointAtObjectInTime(QString,double)", QMetaType::Void },
     { "trackObject(QString)", QMetaType::Void },
+    { "setViewpoint(QString)", QMetaType::Bool },
     { "moveToPov(QString,QVariant,QVariant,QVariant,double)", QMetaType::Void },
     { "rollToBodyFixedVector(QString,QVariant,double)", QMetaType::Void },
 

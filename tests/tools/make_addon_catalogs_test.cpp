@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QProcess>
 
 #include <Eigen/Geometry>
@@ -326,4 +328,41 @@ TEST(AddonCatalogData, PreparedCatalogsLoadAndHoldThePackagesData)
     }
     EXPECT_EQ(records.front().epoch, 59800.0 + 2400000.5);
     EXPECT_EQ(records.front().discovery, float(kJ2000JulianDate - 199 * 365.25));
+}
+
+// The settings panel's list says how many bodies each prepared catalog holds.
+TEST(AddonCatalogData, PanelDescriptionsCountWhatTheCatalogsHold)
+{
+    if (datatest::dataDirectoryFile(QStringLiteral("earthorbiting.json")).isEmpty()) {
+        GTEST_SKIP() << "scripts/prepare-data.sh has not made the add-on catalogs";
+    }
+    const QDir data(QStringLiteral(ORRELIS_DATA_DIR));
+    AddonLoad addons;
+    for (const char* catalog : { "addons/gps.json", "addons/asteroids.json", "addons/hildas.json" }) {
+        ASSERT_EQ(addons.load(data.filePath(QLatin1String(catalog))).toStdString(), "") << catalog;
+    }
+    const KeplerianSwarm* first = addons.swarm("First Asteroids");
+    const KeplerianSwarm* hildas = addons.swarm("Hilda Asteroids");
+    ASSERT_TRUE(first && hildas);
+
+    QFile list(QStringLiteral(ORRELIS_SOURCE_DIR "/app/qml/addons.js"));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(list.readAll());
+    const QLocale english(QLocale::English);
+    const struct {
+        const char* source;
+        int count;
+    } cases[] = {
+        { "addons/gps.json", addons.catalog.names().filter(QStringLiteral("GPS ")).size() },
+        { "addons/asteroids.json", int(first->orbits().size()) },
+        { "addons/hildas.json", int(hildas->orbits().size()) },
+    };
+    for (const auto& c : cases) {
+        const QRegularExpression entry(
+            QStringLiteral("description: \"([^\"]*)\",\\s*source: \"%1\"").arg(QLatin1String(c.source)));
+        const QRegularExpressionMatch match = entry.match(text);
+        ASSERT_TRUE(match.hasMatch()) << c.source;
+        EXPECT_TRUE(match.captured(1).startsWith(QStringLiteral("The %1 ").arg(english.toString(c.count))))
+            << c.source << ": " << match.captured(1).toStdString();
+    }
 }

@@ -586,6 +586,10 @@ TEST_F(UniverseViewInputTest, HeldKeysTurnAndZoomTheCamera)
             { { Qt::Key_Up, Qt::NoModifier } }, { 0, 0, 0 }, 1.0 },
         { "Down released after Shift stops the zoom", { { Qt::Key_Down, Qt::ShiftModifier } },
             { { Qt::Key_Down, Qt::NoModifier } }, { 0, 0, 0 }, 1.0 },
+        { "Up held, Shift pressed, Up released stops the pitch", { { Qt::Key_Up, Qt::NoModifier } },
+            { { Qt::Key_Up, Qt::ShiftModifier } }, { 0, 0, 0 }, 1.0 },
+        { "Down held, Shift pressed, Down released stops the pitch", { { Qt::Key_Down, Qt::NoModifier } },
+            { { Qt::Key_Down, Qt::ShiftModifier } }, { 0, 0, 0 }, 1.0 },
         { "Left released", { { Qt::Key_Left, Qt::NoModifier } }, { { Qt::Key_Left, Qt::NoModifier } }, { 0, 0, 0 },
             1.0 },
     };
