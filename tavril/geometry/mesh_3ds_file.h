@@ -86,8 +86,9 @@ constexpr std::uint64_t Max3dsFileBytes = 256u << 20;
 // within 64 bytes, one point list before one face list per mesh, face
 // corners below the point count, face-material entries below the face count,
 // key counts of keyframe tracks (at most 16384 a track, 4096 nodes), at most three colours of each kind in a
-// gradient background, and an acyclic node hierarchy. On success fills the
-// layout.
+// gradient background, and a node hierarchy lib3ds can file (unique ids and
+// parents present in the file, a node without an id or header chunk having
+// id or parent 0; no loops; at most 64 levels). On success fills the layout.
 bool validate3dsChunks(const std::uint8_t* data, std::size_t size, Chunk3dsLayout& layout, Chunk3dsError& error);
 
 // Validates the bytes, lets lib3ds read them from memory and copies out what
