@@ -43,3 +43,21 @@ DataFileOpening openDataFile(QFile& file, QString& reason)
     }
     return DataFileOpening::Opened;
 }
+
+bool readDataFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QString& reason)
+{
+    QFile file(path);
+    if (openDataFile(file, reason) != DataFileOpening::Opened) {
+        return false;
+    }
+    if (file.size() > maxBytes) {
+        reason = QStringLiteral("the file is larger than %1 bytes").arg(maxBytes);
+        return false;
+    }
+    bytes = file.readAll();
+    if (bytes.size() != file.size()) {
+        reason = file.errorString();
+        return false;
+    }
+    return true;
+}

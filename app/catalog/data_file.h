@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class QFile;
@@ -19,3 +20,9 @@ enum class DataFileOpening {
 // before anything reads it. `file` names the path; on failure it stays closed
 // and `reason` says why, for a message that names the file.
 DataFileOpening openDataFile(QFile& file, QString& reason);
+
+// The whole of a data file opened with openDataFile, if it holds at most
+// maxBytes. False, with `reason` for a message that names the file, when it
+// cannot be opened or read, is refused, or is larger ("the file is larger
+// than <maxBytes> bytes"); a larger file is not read.
+bool readDataFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QString& reason);

@@ -2,6 +2,7 @@
 
 #include "app/catalog/body_info.h"
 #include "app/catalog/catalog_values.h"
+#include "app/catalog/data_file.h"
 #include "app/catalog/viewpoint.h"
 #include "app/ephemeris/spice_error.h"
 #include "app/shell/panel_resources.h"
@@ -21,6 +22,7 @@
 #include "tavril/geometry/sky_image_layer.h"
 #include "tavril/geometry/stars_layer.h"
 #include "tavril/render/data_chunk.h"
+#include "tavril/render/gl_capabilities.h"
 #include "tavril/render/glare_overlay.h"
 #include "tavril/render/render_context.h"
 #include "tavril/render/spectrum.h"
@@ -46,6 +48,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QQmlEngine>
@@ -76,6 +79,8 @@ constexpr float kStereoFar = 1e12f;
 constexpr float kGlareSizeDivisor = 20.0f;
 constexpr int kShadowMapSize = 2048;
 constexpr int kShadowMapCount = 1;
+// Texture fonts are a few hundred kilobytes.
+constexpr qint64 kMaxFontFileBytes = 16 << 20;
 constexpr int kGalleryColumns = 10;
 constexpr int kGalleryRows = 4;
 
@@ -525,6 +530,8 @@ void UniverseView::initializeGraphics()
 {
     if (!m_renderer->initializeGraphics()) {
         qCritical() << "Creating renderer failed because OpenGL couldn't be initialized.";
+    } else {
+        m_textureLoader->setMaxTextureSize(tavril::GLCapabilities::current().maxTextureSize);
     }
     glShadeModel(GL_FLAT);
     glEnable(GL_DEPTH_TEST);
@@ -552,11 +559,16 @@ void UniverseView::loadTextFonts()
     } fonts[] = { { "sans-large", m_largeFont.get() }, { "sans-medium", m_mediumFont.get() },
         { "sans-label", m_labelFont.get() } };
     for (const auto& entry : fonts) {
-        QFile file(directory.filePath(QLatin1String(entry.name) + suffix));
-        if (!file.open(QIODevice::ReadOnly)) {
+        const QString path = directory.filePath(QLatin1String(entry.name) + suffix);
+        QByteArray bytes;
+        QString reason;
+        if (!readDataFile(path, kMaxFontFileBytes, bytes, reason)) {
+            // A font that is absent is simply not drawn with.
+            if (QFileInfo::exists(path)) {
+                qDebug().noquote() << QStringLiteral("Font file %1 not loaded: %2").arg(path, reason);
+            }
             continue;
         }
-        const QByteArray bytes = file.readAll();
         const DataChunk chunk(bytes.constData(), std::uint64_t(bytes.size()));
         if (entry.font->loadTxf(chunk) && entry.font == m_labelFont.get()) {
             m_renderer->setDefaultFont(entry.font);

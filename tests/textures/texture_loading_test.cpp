@@ -72,14 +72,14 @@ private:
     std::vector<Request> m_requests;
 };
 
-// Counts the worker's "loadTexture:" lines by the thread that wrote them.
+// Counts the worker's "loadTexture:" and refusal lines by the thread that wrote them.
 std::atomic<int> g_linesOnWorker { 0 };
 std::atomic<int> g_linesOnGui { 0 };
 QtMessageHandler g_previousHandler = nullptr;
 
 void countLoadLines(QtMsgType, const QMessageLogContext&, const QString& message)
 {
-    if (message.startsWith(QLatin1String("loadTexture:"))) {
+    if (message.startsWith(QLatin1String("loadTexture:")) || message.startsWith(QLatin1String("Texture file "))) {
         ++(QThread::currentThread() == QCoreApplication::instance()->thread() ? g_linesOnGui : g_linesOnWorker);
     }
 }
