@@ -243,6 +243,9 @@ private:
     {
         switch (parent) {
         case MainChunk:
+            if (id == KeyframeData) {
+                m_layout.keyframeSections.push_back(at);
+            }
             if (id == ModelData || id == KeyframeData) {
                 return walkChildren(id, at + ChunkHeaderBytes, end);
             }
@@ -516,12 +519,17 @@ private:
     std::vector<Node> m_nodes;
 };
 
-// The bytes as a lib3ds stream; reads past the end give zeros.
+// An id no 3DS reader knows: lib3ds skips a chunk of it.
+constexpr std::uint16_t SkippedChunk = 0xFFFF;
+
+// The bytes as a lib3ds stream; reads past the end give zeros, and the ids
+// of the hidden chunks read as SkippedChunk.
 struct MemoryStream {
     const std::uint8_t* data;
     std::size_t size;
     long position;
     bool shortRead;
+    const std::vector<std::uint64_t>* hiddenChunks;
 };
 
 Lib3dsBool streamError(void* self)
@@ -553,6 +561,13 @@ std::size_t streamRead(void* self, void* buffer, std::size_t size)
     const std::size_t count = std::min(size, available);
     if (count > 0) {
         std::memcpy(buffer, stream->data + position, count);
+        for (const std::uint64_t chunk : *stream->hiddenChunks) {
+            for (std::uint64_t at = chunk; at < chunk + 2; ++at) {
+                if (at >= position && at < position + count) {
+                    static_cast<std::uint8_t*>(buffer)[at - position] = std::uint8_t(SkippedChunk >> (8 * (at - chunk)));
+                }
+            }
+        }
     }
     if (count < size) {
         std::memset(static_cast<char*>(buffer) + count, 0, size - count);
@@ -628,7 +643,7 @@ bool read3dsBytes(const std::uint8_t* data, std::size_t size, File3ds& file, std
         return false;
     }
 
-    MemoryStream stream { data, size, 0, false };
+    MemoryStream stream { data, size, 0, false, &layout.keyframeSections };
     const std::unique_ptr<Lib3dsIo, Lib3dsIoDeleter> io(
         lib3ds_io_new(&stream, streamError, streamSeek, streamTell, streamRead, streamWrite));
     const std::unique_ptr<Lib3dsFile, Lib3dsFileDeleter> source(lib3ds_file_new());
