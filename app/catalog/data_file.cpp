@@ -11,6 +11,19 @@
 
 DataFileOpening openDataFile(QFile& file, QString& reason)
 {
+    // Resources are compiled into the program: neither FIFOs nor devices.
+    if (file.fileName().startsWith(QLatin1Char(':'))) {
+        if (!file.open(QIODevice::ReadOnly)) {
+            reason = file.errorString();
+            return DataFileOpening::Unavailable;
+        }
+        if (file.size() == 0) {
+            reason = QStringLiteral("the file is empty");
+            file.close();
+            return DataFileOpening::Refused;
+        }
+        return DataFileOpening::Opened;
+    }
     const QByteArray path = QFile::encodeName(file.fileName());
     // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
     const int descriptor = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

@@ -17,8 +17,9 @@ enum class DataFileOpening {
 // Opens the named file for reading as a reader of data files needs it: a
 // regular file with at least one byte. A FIFO without a writer or a device
 // never blocks the call: the file is opened without waiting and checked
-// before anything reads it. `file` names the path; on failure it stays closed
-// and `reason` says why, for a message that names the file.
+// before anything reads it. A Qt resource name (":/...") is opened as it
+// is. `file` names the path; on failure it stays closed and `reason` says
+// why, for a message that names the file.
 DataFileOpening openDataFile(QFile& file, QString& reason);
 
 // The whole of a data file opened with openDataFile, if it holds at most
