@@ -13,6 +13,12 @@ QImage readBoundedImage(QImageReader& reader, qint64 maxPixels, int maxSide, QSt
                                    : QStringLiteral("not an image of a known format");
         return QImage();
     }
+    // Qt's GIF reader paints frames placed beyond the declared screen into an
+    // image as large as they reach: 30 bytes can take gigabytes.
+    if (reader.format() == "gif") {
+        refusal = QStringLiteral("GIF images are not read: their frames may reach beyond the declared size");
+        return QImage();
+    }
     if (qint64(size.width()) * size.height() > maxPixels) {
         refusal = QStringLiteral("image of %1 x %2 pixels is too large").arg(size.width()).arg(size.height());
         return QImage();

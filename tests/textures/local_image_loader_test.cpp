@@ -172,6 +172,10 @@ TEST_F(LocalImageLoaderTest, RefusesDevicesBombsAndUndecodableImages)
             QStringLiteral("image of 8193 x 8193 pixels is too large") },
         { files.write(QStringLiteral("text.png"), QByteArray("<html>not an image</html>")),
             QStringLiteral("not an image of a known format") },
+        // A 32-byte GIF whose frame starts 65535 rows below its screen.
+        { files.write(QStringLiteral("far.gif"),
+              QByteArray::fromHex("4749463837611a0a0000000d492c0100" "ffff010000000000002108021a210802")),
+            QStringLiteral("GIF images are not read: their frames may reach beyond the declared size") },
         { files.write(QStringLiteral("cut.png"), wholePng.left(wholePng.size() / 2)),
             QStringLiteral("Unable to read image data") },
     };
