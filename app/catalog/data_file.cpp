@@ -11,6 +11,19 @@
 
 DataFileOpening openDataFile(QFile& file, QString& reason)
 {
+    // Resources are compiled into the program: neither FIFOs nor devices.
+    if (file.fileName().startsWith(QLatin1Char(':'))) {
+        if (!file.open(QIODevice::ReadOnly)) {
+            reason = file.errorString();
+            return DataFileOpening::Unavailable;
+        }
+        if (file.size() == 0) {
+            reason = QStringLiteral("the file is empty");
+            file.close();
+            return DataFileOpening::Refused;
+        }
+        return DataFileOpening::Opened;
+    }
     const QByteArray path = QFile::encodeName(file.fileName());
     // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
     const int descriptor = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -42,4 +55,22 @@ DataFileOpening openDataFile(QFile& file, QString& reason)
         return DataFileOpening::Unavailable;
     }
     return DataFileOpening::Opened;
+}
+
+bool readDataFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QString& reason)
+{
+    QFile file(path);
+    if (openDataFile(file, reason) != DataFileOpening::Opened) {
+        return false;
+    }
+    if (file.size() > maxBytes) {
+        reason = QStringLiteral("the file is larger than %1 bytes").arg(maxBytes);
+        return false;
+    }
+    bytes = file.readAll();
+    if (bytes.size() != file.size()) {
+        reason = file.errorString();
+        return false;
+    }
+    return true;
 }

@@ -1,5 +1,6 @@
 #include "app/catalog/gallery_list_file.h"
 
+#include "app/catalog/data_file.h"
 #include "app/catalog/json_reader.h"
 
 #include <QDebug>
@@ -20,14 +21,15 @@ QVector<GalleryListEntry> loadGalleryList(const QString& fileName)
         tileDirectory = QStringLiteral(".");
     }
 
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << QStringLiteral("Could not open gallery file ") + fileName;
+    QByteArray bytes;
+    QString reason;
+    if (!readDataFile(fileName, MaxGalleryListBytes, bytes, reason)) {
+        qDebug().noquote() << QStringLiteral("Could not open gallery file %1: %2").arg(fileName, reason);
         return entries;
     }
     QVariant document;
     JsonError error;
-    if (!parseJson(file.readAll(), &document, &error)) {
+    if (!parseJson(bytes, &document, &error)) {
         qDebug().noquote()
             << QStringLiteral("Error parsing gallery file: %1 (line: %2)").arg(error.message).arg(error.line);
         return entries;

@@ -1,8 +1,11 @@
 #include "app/catalog/star_catalog_file.h"
 
+#include "app/catalog/data_file.h"
 #include "common/constants.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QtDebug>
 #include <QtEndian>
 
 #include <algorithm>
@@ -22,7 +25,15 @@ constexpr qint64 RecordsPerBlock = 4096;
 tavril::CountedPtr<tavril::StarCatalog> loadStarCatalog(const QString& fileName)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QString reason;
+    const DataFileOpening opening = openDataFile(file, reason);
+    if (opening == DataFileOpening::Unavailable) {
+        return {};
+    }
+    // An empty regular file is a catalog without stars; nothing else that
+    // is no regular file is read.
+    if (opening == DataFileOpening::Refused && !QFileInfo(fileName).isFile()) {
+        qDebug().noquote() << QStringLiteral("Star catalog file %1 not loaded: %2").arg(fileName, reason);
         return {};
     }
     auto catalog = tavril::makeCounted<tavril::StarCatalog>();

@@ -12,5 +12,7 @@
 // dropped and the catalog comes back indexed: records in identifier order,
 // as the data tool writes them, are kept as they are; others (files written
 // in the catalogue's order) are sorted. Null, without a message, when the
-// file cannot be opened: the sky then has no stars.
+// file cannot be opened: the sky then has no stars; null after a debug line
+// naming it when it is no regular file (a FIFO, a device, a directory), which
+// is never waited for. An empty file gives a catalog without stars.
 tavril::CountedPtr<tavril::StarCatalog> loadStarCatalog(const QString& fileName);

@@ -1,5 +1,6 @@
 #include "app/catalog/star_names_file.h"
 
+#include "app/catalog/data_file.h"
 #include "app/catalog/json_reader.h"
 
 #include <QDebug>
@@ -100,10 +101,11 @@ tavril::CountedPtr<tavril::SkyLabelLayer> readStarNames(const QByteArray& bytes,
 
 tavril::CountedPtr<tavril::SkyLabelLayer> loadStarNames(const QString& fileName, const tavril::StarCatalog& catalog)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << QStringLiteral("Error opening star names file ") + fileName;
+    QByteArray bytes;
+    QString reason;
+    if (!readDataFile(fileName, MaxStarNamesFileBytes, bytes, reason)) {
+        qDebug().noquote() << QStringLiteral("Error opening star names file %1: %2").arg(fileName, reason);
         return {};
     }
-    return readStarNames(file.readAll(), catalog);
+    return readStarNames(bytes, catalog);
 }

@@ -19,6 +19,10 @@ float starNameVisibilityAngle(float magnitude);
 // not parse or is not a list gives null; a bad entry is reported and skipped.
 tavril::CountedPtr<tavril::SkyLabelLayer> readStarNames(const QByteArray& bytes, const tavril::StarCatalog& catalog);
 
-// readStarNames on the file's bytes; null after a debug line when the file
-// cannot be opened.
+// Star names lists hold some thousand names in a few hundred kilobytes.
+constexpr qint64 MaxStarNamesFileBytes = 64 << 20;
+
+// readStarNames on the file's bytes; null after a debug line naming the file
+// and the reason when it is no regular file, is empty or larger than
+// MaxStarNamesFileBytes, or cannot be read.
 tavril::CountedPtr<tavril::SkyLabelLayer> loadStarNames(const QString& fileName, const tavril::StarCatalog& catalog);

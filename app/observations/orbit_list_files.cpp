@@ -4,6 +4,7 @@
 #include "common/constants.h"
 #include "tavril/scene/calendar_date.h"
 #include "tavril/scene/orbital_elements.h"
+#include "tavril/scene/saturating_cast.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -23,6 +24,9 @@ constexpr double JulianYearDays = 365.25;
 constexpr double HalfMonthDays = 15.21875;
 constexpr double UndiscoveredBefore = -3.15576e9;
 constexpr int BinaryRecordBytes = 36;
+// Years an astorb epoch's four columns can hold; the calendar conversion
+// is given nothing beyond.
+constexpr int MaxAstorbYear = 9999;
 
 void debugLine(const QString& message)
 {
@@ -77,6 +81,13 @@ public:
     bool full() const { return m_read >= m_maxRecords; }
     qint64 read() const { return m_read; }
     qint64 added() const { return qint64(m_swarm->orbits().size()); }
+
+    // Counts a record that could not be read as an orbit.
+    void skip()
+    {
+        ++m_read;
+        ++m_skipped;
+    }
 
     void add(const OrbitalElements& elements, double discoveryTime)
     {
@@ -204,9 +215,13 @@ CountedPtr<KeplerianSwarm> loadAstorbFile(const QString& path, qint64 maxRecords
         const QString line = QString::fromLatin1(buffer.constData(), int(length));
 
         const QString name = line.mid(7, 19).trimmed();
-        const int year = int(columnNumber(line, 106, 4));
-        const int month = int(columnNumber(line, 110, 2));
-        const int day = int(columnNumber(line, 112, 2));
+        const int year = tavril::saturatingCast<int>(columnNumber(line, 106, 4));
+        const int month = tavril::saturatingCast<int>(columnNumber(line, 110, 2));
+        const int day = tavril::saturatingCast<int>(columnNumber(line, 112, 2));
+        if (year < -MaxAstorbYear || year > MaxAstorbYear || month < 1 || month > 12 || day < 1 || day > 31) {
+            builder.skip();
+            continue;
+        }
         const double meanAnomaly = columnNumber(line, 115, 10);
         const double argumentOfPerihelion = columnNumber(line, 126, 10);
         const double ascendingNode = columnNumber(line, 137, 10);

@@ -2,6 +2,7 @@
 
 #include "app/catalog/body_info.h"
 #include "app/catalog/catalog_values.h"
+#include "app/catalog/data_file.h"
 #include "app/catalog/universe_catalog.h"
 #include "app/ephemeris/tle_trajectory.h"
 #include "app/observations/stored_sensor_observations.h"
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtDebug>
 
 #include <cmath>
 
@@ -35,6 +37,8 @@ const QString kDataSuffix = QStringLiteral("?data");
 // Information-source files are help pages: anything larger is no page, and
 // reading it whole would stall the panels.
 constexpr qint64 kMaxInfoSourceBytes = 4 * 1024 * 1024;
+// Help pages are some kilobytes of HTML each.
+constexpr qint64 kMaxHelpPageBytes = 4 * 1024 * 1024;
 
 constexpr double kGravitationalConstant = 6.67384e-20; // km³ kg⁻¹ s⁻²
 constexpr double kStandardGravity = 9.80665; // m/s²
@@ -211,12 +215,14 @@ void HelpCatalog::loadHelpFiles(const QString& directory)
     const QDir dir(directory);
     const QStringList entries = dir.entryList({ QStringLiteral("*.htm"), QStringLiteral("*.html") });
     for (const QString& entry : entries) {
-        QFile file(dir.filePath(entry));
-        if (!file.open(QIODevice::ReadOnly)) {
+        QByteArray bytes;
+        QString reason;
+        if (!readDataFile(dir.filePath(entry), kMaxHelpPageBytes, bytes, reason)) {
+            qDebug().noquote() << QStringLiteral("Help page %1 not loaded: %2").arg(dir.filePath(entry), reason);
             continue;
         }
         const QString name = QFileInfo(entry).baseName();
-        QString text = QString::fromUtf8(file.readAll());
+        QString text = QString::fromUtf8(bytes);
         text.replace(kDataPlaceholder,
             QStringLiteral("<a href=\"help:%1?data\">Properties</a><br>").arg(escaped(name)));
         m_pages.insert(name, text);

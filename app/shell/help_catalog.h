@@ -25,7 +25,9 @@ public:
     // stored under its base name (the text before the first dot, letter case
     // kept; a later file of the same base name replaces an earlier one), its
     // bytes decoded as UTF-8 and every "<!-- DATA -->" replaced by a link to
-    // the page's data sheet. Files that do not open are skipped.
+    // the page's data sheet. Files that are no regular file (never waited
+    // for), are empty, larger than 4 MB or do not read are skipped with a
+    // debug line naming them.
     void loadHelpFiles(const QString& directory);
     // Stores the page under the name, replacing any page of that name.
     void setHelpText(const QString& name, const QString& html);

@@ -1,6 +1,7 @@
 #include "app/shell/orrelis.h"
 
 #include "app/catalog/catalog_contents.h"
+#include "app/catalog/data_file.h"
 #include "app/catalog/catalog_loader.h"
 #include "app/catalog/gallery_list_file.h"
 #include "app/catalog/star_catalog_file.h"
@@ -513,8 +514,13 @@ void Orrelis::loadCatalogFile(const QString& fileName)
     }
     m_loader->clearResourceRequests();
 
+    // A FIFO or a device is refused without waiting for it; an empty file
+    // is a catalog without entries.
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QString reason;
+    const DataFileOpening opening = openDataFile(file, reason);
+    if (opening == DataFileOpening::Unavailable
+        || (opening == DataFileOpening::Refused && !QFileInfo(fileName).isFile())) {
         Prompts::current()->warning(
             this, tr("Solar System File Error"), tr("Could not open file '%1'.").arg(fileName));
         return;

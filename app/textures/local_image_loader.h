@@ -6,12 +6,27 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+
+// The one-line message of a texture file that is refused: its name and why.
+QString textureRefusal(const QString& fileName, const QString& reason);
+
 // Reads texture files on the texture loader's worker thread: ordinary images
-// are decoded, DDS files go back untouched as bytes for the GL thread. Each
-// request is answered by exactly one of the three signals.
+// are decoded, checked by their declared size first and delivered in the
+// upload's 32-bit layout; DDS files go back untouched as bytes for the GL
+// thread. Only regular files are read: a FIFO, a device, a directory or an
+// empty file is refused without waiting. Each request is answered by exactly
+// one of the three signals, and writes one line to Qt's message log:
+// "loadTexture: <file>" when it is delivered, or its textureRefusal.
 class LocalImageLoader : public QObject {
     Q_OBJECT
 public:
+    // Larger images are refused before decoding: 256 MB once decoded, beyond
+    // the texture memory budget, while a forged header can declare gigabytes.
+    static constexpr qint64 kMaxImagePixels = 8192 * 8192;
+    // A 16384-pixel square DXT1 texture with its mipmaps takes 179 MB.
+    static constexpr qint64 kMaxDdsFileBytes = 256 << 20;
+
     // Without a parent: the texture loader owns it.
     LocalImageLoader();
     ~LocalImageLoader() override;
@@ -24,6 +39,10 @@ public slots:
     // of the texture. A null texture is ignored.
     void loadTexture(tavril::TextureMap* texture);
     void setSearchPath(const QString& path);
+    // The GL limit on a texture side in pixels: larger images are decoded
+    // scaled down to fit, keeping their aspect. 0, the start, sets no limit.
+    // Safe from any thread.
+    void setMaxTextureSize(int pixels);
 
 signals:
     void textureLoaded(tavril::TextureMap* texture, const QImage& image);
@@ -34,4 +53,5 @@ signals:
 
 private:
     QString m_searchPath;
+    std::atomic<int> m_maxTextureSize { 0 };
 };

@@ -1,5 +1,6 @@
 #include "app/textures/network_texture_loader.h"
 
+#include "app/textures/bounded_image_reading.h"
 #include "app/textures/local_image_loader.h"
 #include "app/textures/wms_requester.h"
 #include "app/textures/wms_tiled_map.h"
@@ -146,6 +147,11 @@ void NetworkTextureLoader::setLocalSearchPath(const QString& path)
     }
 }
 
+void NetworkTextureLoader::setMaxTextureSize(int pixels)
+{
+    m_localLoader->setMaxTextureSize(pixels);
+}
+
 void NetworkTextureLoader::queueTexture(TextureMap* texture, const QImage& image)
 {
     QueuedTexture entry;
@@ -247,8 +253,9 @@ void NetworkTextureLoader::upload(const QueuedTexture& entry)
         if (entry.bgrTile && image.format() == QImage::Format_RGB888) {
             format = TextureMap::B8G8R8;
             bytesPerPixel = 3;
-        } else if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32) {
-            image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        } else {
+            // Files arrive converted by the worker; this converts what others queue.
+            image = withUploadLayout(image);
         }
         const int width = image.width();
         const int height = image.height();

@@ -53,6 +53,9 @@ public:
 
     QString localSearchPath() const;
     void setLocalSearchPath(const QString& path);
+    // The GL limit on a texture side (GLCapabilities::maxTextureSize): image
+    // files are decoded scaled down to it. 0, the start, sets no limit.
+    void setMaxTextureSize(int pixels);
 
     // The web-map tile requester, whose layers the view defines
     // (WMSRequester::addSurfaceDefinition may be called from this thread).

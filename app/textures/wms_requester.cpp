@@ -1,5 +1,7 @@
 #include "app/textures/wms_requester.h"
 
+#include "app/catalog/data_file.h"
+#include "app/textures/bounded_image_reading.h"
 #include "app/textures/wms_tiled_map.h"
 
 #include <QBuffer>
@@ -48,11 +50,12 @@ bool allFinite(std::initializer_list<double> values)
 
 QImage readCachedTile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > WMSRequester::kMaxReplyBytes) {
+    QByteArray bytes;
+    QString reason;
+    if (!readDataFile(path, WMSRequester::kMaxReplyBytes, bytes, reason)) {
         return QImage();
     }
-    return decodeTileImage(file.readAll());
+    return decodeTileImage(bytes);
 }
 
 } // namespace
@@ -130,19 +133,12 @@ QImage decodeTileImage(const QByteArray& bytes, QString* refusal)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty()) {
-        return QImage();
+    QString reason;
+    const QImage image = readBoundedImage(reader, WMSRequester::kMaxImagePixels, 0, reason);
+    if (image.isNull() && refusal) {
+        *refusal = reason;
     }
-    if (qint64(size.width()) * size.height() > WMSRequester::kMaxImagePixels) {
-        if (refusal) {
-            *refusal = QStringLiteral("image of %1 x %2 pixels is too large").arg(size.width()).arg(size.height());
-        }
-        return QImage();
-    }
-    const QImage image = reader.read();
-    // A decoder that reports one size and delivers another is not trusted.
-    return image.size() == size ? image : QImage();
+    return image;
 }
 
 void paintTilePiece(TileAssembly& tile, const QImage& piece, const QRectF& target)
@@ -383,11 +379,17 @@ void WMSRequester::processTile(QNetworkReply* reply)
         QString refusal;
         const QImage image = decodeTileImage(reply->readAll(), &refusal);
         if (image.isNull()) {
-            if (refusal.isEmpty()) {
-                qDebug().noquote() << "Received bad image: " + QString::fromLatin1(reply->rawHeader("Location"));
-            } else {
-                qDebug().noquote() << "Received bad image: " + refusal;
+            // Servers answer errors as pages with status 200: kept, such a
+            // page would be served from the cache instead of the image for good.
+            m_diskCache->remove(reply->request().url());
+            if (reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool()) {
+                // With its entry gone the piece goes to the server.
+                sendPiece(piece);
+                refill();
+                return;
             }
+            const QByteArray location = reply->rawHeader("Location");
+            qDebug().noquote() << "Received bad image: " + (location.isEmpty() ? refusal : QString::fromLatin1(location));
             giveUpPiece(piece);
         } else {
             finishPiece(piece, image);

@@ -39,7 +39,7 @@ bool planTilePieces(
 // Decodes a server image or cached tile whatever its format, reading its
 // dimensions first: an image larger than WMSRequester::kMaxImagePixels is
 // refused before any pixel is decoded. A null image on failure, with the
-// reason in refusal when it was the size.
+// reason in refusal.
 QImage decodeTileImage(const QByteArray& bytes, QString* refusal = nullptr);
 
 // Paints one server image into its tile, creating the tile image (RGB888 on
@@ -61,7 +61,9 @@ QString surfaceDefinitionError(const QString& name, const SurfaceDefinition& sur
 // server images that cover it, which are fetched (at most
 // kMaxRequestsInFlight at a time, the most recently drawn tiles first),
 // painted into one tile image, kept as a PNG file under "wms_tiles" in the
-// per-user cache location and announced. Lives on the texture loader's
+// per-user cache location and announced. A server reply that does not
+// decode is dropped from the network cache, and one served from that cache
+// that does not decode is asked of the server again. Lives on the texture loader's
 // worker thread; only addSurfaceDefinition is called from another thread.
 // Textures are never touched here: the loader sends the tiles' last-use
 // stamps by name and takes back the names of tiles dropped from the queue.

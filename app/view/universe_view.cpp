@@ -3,6 +3,7 @@
 #include "app/catalog/body_info.h"
 #include "app/catalog/catalog_values.h"
 #include "app/catalog/universe_catalog.h"
+#include "app/catalog/data_file.h"
 #include "app/catalog/viewpoint.h"
 #include "app/ephemeris/spice_error.h"
 #include "app/shell/panel_resources.h"
@@ -24,6 +25,7 @@
 #include "tavril/render/cube_map_framebuffer.h"
 #include "tavril/render/data_chunk.h"
 #include "tavril/render/environment_map_list.h"
+#include "tavril/render/gl_capabilities.h"
 #include "tavril/render/glare_overlay.h"
 #include "tavril/render/render_context.h"
 #include "tavril/render/spectrum.h"
@@ -49,6 +51,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QQmlEngine>
@@ -86,6 +89,8 @@ constexpr double kReflectionNear = 1.0;
 constexpr double kReflectionFar = 1e12;
 // The parameters that travel with the reflection map in the views' list.
 constexpr float kReflectionMapParameter = 0.0078125f;
+// Texture fonts are a few hundred kilobytes.
+constexpr qint64 kMaxFontFileBytes = 16 << 20;
 constexpr int kGalleryColumns = 10;
 constexpr int kGalleryRows = 4;
 
@@ -549,6 +554,8 @@ void UniverseView::initializeGraphics()
 {
     if (!m_renderer->initializeGraphics()) {
         qCritical() << "Creating renderer failed because OpenGL couldn't be initialized.";
+    } else {
+        m_textureLoader->setMaxTextureSize(tavril::GLCapabilities::current().maxTextureSize);
     }
     glShadeModel(GL_FLAT);
     glEnable(GL_DEPTH_TEST);
@@ -578,11 +585,16 @@ void UniverseView::loadTextFonts()
     } fonts[] = { { "sans-large", m_largeFont.get() }, { "sans-medium", m_mediumFont.get() },
         { "sans-label", m_labelFont.get() } };
     for (const auto& entry : fonts) {
-        QFile file(directory.filePath(QLatin1String(entry.name) + suffix));
-        if (!file.open(QIODevice::ReadOnly)) {
+        const QString path = directory.filePath(QLatin1String(entry.name) + suffix);
+        QByteArray bytes;
+        QString reason;
+        if (!readDataFile(path, kMaxFontFileBytes, bytes, reason)) {
+            // A font that is absent is simply not drawn with.
+            if (QFileInfo::exists(path)) {
+                qDebug().noquote() << QStringLiteral("Font file %1 not loaded: %2").arg(path, reason);
+            }
             continue;
         }
-        const QByteArray bytes = file.readAll();
         const DataChunk chunk(bytes.constData(), std::uint64_t(bytes.size()));
         if (entry.font->loadTxf(chunk) && entry.font == m_labelFont.get()) {
             m_renderer->setDefaultFont(entry.font);

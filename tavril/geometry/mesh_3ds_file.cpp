@@ -66,6 +66,9 @@ constexpr std::uint16_t NoNode = 0xFFFF;
 // quadratic in their count; these bound the walk to well under a second.
 constexpr std::int32_t MaxTrackKeys = 16384;
 constexpr std::size_t MaxNodes = 4096;
+// lib3ds searches and refiles the node tree by recursion as deep as the
+// hierarchy; this keeps that recursion small on any thread's stack.
+constexpr std::size_t MaxNodeDepth = 64;
 
 bool isMaterialSubcontainer(std::uint16_t id)
 {
@@ -134,8 +137,9 @@ public:
 
 private:
     struct Node {
-        std::uint16_t id = NoNode;
-        std::uint16_t parent = NoNode;
+        // lib3ds's id and parent of a node without an id or header chunk.
+        std::uint16_t id = 0;
+        std::uint16_t parent = 0;
         std::uint64_t offset = 0;
         std::uint16_t chunk = 0;
     };
@@ -239,6 +243,9 @@ private:
     {
         switch (parent) {
         case MainChunk:
+            if (id == KeyframeData) {
+                m_layout.keyframeSections.push_back(at);
+            }
             if (id == ModelData || id == KeyframeData) {
                 return walkChildren(id, at + ChunkHeaderBytes, end);
             }
@@ -310,7 +317,7 @@ private:
                 if (m_nodes.size() == MaxNodes) {
                     return fail(id, at, "too many keyframe nodes");
                 }
-                m_nodes.push_back({ NoNode, NoNode, at, id });
+                m_nodes.push_back({ 0, 0, at, id });
                 return walkChildren(id, at + ChunkHeaderBytes, end);
             }
             if (id == ViewportLayout) {
@@ -468,12 +475,15 @@ private:
         return true;
     }
 
-    // Node ids are unique and parents never lead back to a node.
+    // lib3ds files every node under the node its parent id names, and after
+    // each insertion moves the nodes naming it as parent, recursively: ids
+    // must be unique, parents must exist and never lead back to the node, and
+    // the chain of parents is short enough for that recursion.
     bool checkNodes()
     {
         std::map<std::uint16_t, const Node*> byId;
         for (const Node& node : m_nodes) {
-            if (node.id != NoNode && !byId.emplace(node.id, &node).second) {
+            if (!byId.emplace(node.id, &node).second) {
                 return fail(node.chunk, node.offset, "node id used twice");
             }
         }
@@ -483,8 +493,14 @@ private:
                 if (!seen.insert(parent).second) {
                     return fail(node.chunk, node.offset, "node hierarchy loops");
                 }
+                if (seen.size() > MaxNodeDepth) {
+                    return fail(node.chunk, node.offset, "node hierarchy nested too deeply");
+                }
                 const auto found = byId.find(parent);
-                parent = found == byId.end() ? NoNode : found->second->parent;
+                if (found == byId.end()) {
+                    return fail(node.chunk, node.offset, "node parent not in the file");
+                }
+                parent = found->second->parent;
             }
         }
         return true;
@@ -503,12 +519,17 @@ private:
     std::vector<Node> m_nodes;
 };
 
-// The bytes as a lib3ds stream; reads past the end give zeros.
+// An id no 3DS reader knows: lib3ds skips a chunk of it.
+constexpr std::uint16_t SkippedChunk = 0xFFFF;
+
+// The bytes as a lib3ds stream; reads past the end give zeros, and the ids
+// of the hidden chunks read as SkippedChunk.
 struct MemoryStream {
     const std::uint8_t* data;
     std::size_t size;
     long position;
     bool shortRead;
+    const std::vector<std::uint64_t>* hiddenChunks;
 };
 
 Lib3dsBool streamError(void* self)
@@ -540,6 +561,13 @@ std::size_t streamRead(void* self, void* buffer, std::size_t size)
     const std::size_t count = std::min(size, available);
     if (count > 0) {
         std::memcpy(buffer, stream->data + position, count);
+        for (const std::uint64_t chunk : *stream->hiddenChunks) {
+            for (std::uint64_t at = chunk; at < chunk + 2; ++at) {
+                if (at >= position && at < position + count) {
+                    static_cast<std::uint8_t*>(buffer)[at - position] = std::uint8_t(SkippedChunk >> (8 * (at - chunk)));
+                }
+            }
+        }
     }
     if (count < size) {
         std::memset(static_cast<char*>(buffer) + count, 0, size - count);
@@ -615,7 +643,7 @@ bool read3dsBytes(const std::uint8_t* data, std::size_t size, File3ds& file, std
         return false;
     }
 
-    MemoryStream stream { data, size, 0, false };
+    MemoryStream stream { data, size, 0, false, &layout.keyframeSections };
     const std::unique_ptr<Lib3dsIo, Lib3dsIoDeleter> io(
         lib3ds_io_new(&stream, streamError, streamSeek, streamTell, streamRead, streamWrite));
     const std::unique_ptr<Lib3dsFile, Lib3dsFileDeleter> source(lib3ds_file_new());

@@ -66,6 +66,8 @@ struct Chunk3dsLayout {
     };
     std::vector<std::string> materialNames;
     std::vector<Mesh> meshes;
+    // Offsets of the keyframer sections (B000 under the main chunk).
+    std::vector<std::uint64_t> keyframeSections;
 };
 
 // The first chunk that a 3DS reader must not be given, and why.
@@ -86,11 +88,14 @@ constexpr std::uint64_t Max3dsFileBytes = 256u << 20;
 // within 64 bytes, one point list before one face list per mesh, face
 // corners below the point count, face-material entries below the face count,
 // key counts of keyframe tracks (at most 16384 a track, 4096 nodes), at most three colours of each kind in a
-// gradient background, and an acyclic node hierarchy. On success fills the
-// layout.
+// gradient background, and a node hierarchy lib3ds can file (unique ids and
+// parents present in the file, a node without an id or header chunk having
+// id or parent 0; no loops; at most 64 levels). On success fills the layout.
 bool validate3dsChunks(const std::uint8_t* data, std::size_t size, Chunk3dsLayout& layout, Chunk3dsError& error);
 
-// Validates the bytes, lets lib3ds read them from memory and copies out what
+// Validates the bytes, lets lib3ds read them from memory without the
+// keyframer sections (their node tree is not used, and lib3ds leaks what it
+// read of a node it cannot finish) and copies out what
 // convert3dsFile needs, in file order, with the points as stored (lib3ds
 // mirrors the points of meshes whose matrix mirrors). False with a one-line
 // reason.

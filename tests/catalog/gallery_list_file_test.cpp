@@ -1,5 +1,6 @@
 #include "app/catalog/gallery_list_file.h"
 
+#include "tests/support/hostile_files.h"
 #include "tests/support/qt_message_capture.h"
 #include "tests/support/scratch_directory.h"
 
@@ -106,3 +107,13 @@ TEST_F(GalleryListFileTest, UnreadableListsSayWhy)
 }
 
 } // namespace
+
+TEST_F(GalleryListFileTest, FilesThatAreNoRegularFilesAreRefusedWithoutWaiting)
+{
+    testsupport::HostileFiles hostile(QDir::currentPath());
+    hostile.expectEachRefused([](const QString& path) { return !loadGalleryList(path).isEmpty(); },
+        [](const QString& path, const QString& reason) {
+            return QStringLiteral("Could not open gallery file %1: %2").arg(path, reason);
+        },
+        R"([ { "name": "Mars", "image": "mars.jpg" } ])");
+}

@@ -2,6 +2,7 @@
 
 #include "common/constants.h"
 #include "tests/support/debug_log_capture.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/qt_message_capture.h"
 #include "tests/support/scratch_directory.h"
 
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <unistd.h>
 #include <limits>
 #include <vector>
 
@@ -117,3 +119,32 @@ TEST(StarCatalogFile, NotANumberColourIndexIsKept)
 }
 
 } // namespace
+
+// A FIFO, a device or a directory named as the star file is refused with a
+// line instead of being waited for or read without end.
+TEST(StarCatalogFile, FilesThatAreNoRegularFilesAreRefusedWithoutWaiting)
+{
+    testsupport::ScratchDirectory scratch;
+    testsupport::HostileFiles hostile(scratch.path(QString()));
+    const QString zero = scratch.path("zero.stars");
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(zero).constData()), 0);
+    struct Case {
+        QString path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { hostile.fifoWithoutWriter("silent.stars"), "not a regular file" },
+        { hostile.fifoHolding("pipe.stars", QByteArray(40, '\x01')), "not a regular file" },
+        { zero, "not a regular file" },
+        { hostile.directory("folder.stars"), "it is a directory" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        testsupport::QtMessageCapture messages;
+        bool loaded = true;
+        EXPECT_TRUE(hostile.finishesBeforeDeadline([&] { loaded = bool(loadStarCatalog(c.path)); }));
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(messages.messages(),
+            QStringList { QStringLiteral("Star catalog file %1 not loaded: %2").arg(c.path, c.reason) });
+    }
+}

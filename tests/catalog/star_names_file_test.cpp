@@ -3,6 +3,7 @@
 #include "app/catalog/json_reader.h"
 #include "common/constants.h"
 #include "tests/support/eigen_expect.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/qt_message_capture.h"
 #include "tests/support/scratch_directory.h"
 
@@ -151,7 +152,20 @@ TEST(StarNamesFile, ReportsEachProblemAndKeepsTheRest)
     const QString missing = scratch.path(QStringLiteral("starnames.json"));
     testsupport::QtMessageCapture messages;
     EXPECT_FALSE(loadStarNames(missing, *catalog));
-    EXPECT_EQ(messages.messages(), QStringList { QStringLiteral("Error opening star names file ") + missing });
+    EXPECT_EQ(messages.messages(),
+        QStringList { QStringLiteral("Error opening star names file %1: No such file or directory").arg(missing) });
 }
 
 } // namespace
+
+TEST(StarNamesFile, FilesThatAreNoRegularFilesAreRefusedWithoutWaiting)
+{
+    const auto catalog = smallCatalog();
+    testsupport::ScratchDirectory scratch;
+    testsupport::HostileFiles hostile(scratch.path(QString()));
+    hostile.expectEachRefused([&](const QString& path) { return bool(loadStarNames(path, *catalog)); },
+        [](const QString& path, const QString& reason) {
+            return QStringLiteral("Error opening star names file %1: %2").arg(path, reason);
+        },
+        "[ {\"tychoId\": 1027775949, \"name\": \"Sirius\"}");
+}

@@ -255,6 +255,47 @@ TEST(Read3dsBytes, RefusesChunksThatLib3dsWouldTrust)
         return w.bytes();
     };
     ASSERT_TRUE(convert(gradient(3)));
+    // Keyframer object nodes; an id or parent of -1 writes no id or header
+    // chunk, which lib3ds reads as 0.
+    struct Node {
+        int id;
+        int parent;
+    };
+    const int noParent = 0xFFFF;
+    auto keyframes = [](const std::vector<Node>& nodes) {
+        testsupport::Chunk3dsWriter w;
+        w.begin(0x4D4D);
+        w.begin(0xB000);
+        for (const Node& node : nodes) {
+            w.begin(0xB002);
+            if (node.id >= 0) {
+                w.begin(0xB030);
+                w.word(std::uint16_t(node.id));
+                w.end();
+            }
+            if (node.parent >= 0) {
+                w.begin(0xB010);
+                w.string("n");
+                w.word(0);
+                w.word(0);
+                w.word(std::uint16_t(node.parent));
+                w.end();
+            }
+            w.end();
+        }
+        w.end();
+        w.end();
+        return w.bytes();
+    };
+    auto chain = [&](int levels) {
+        std::vector<Node> nodes { { 1, noParent } };
+        for (int id = 2; id <= levels; ++id) {
+            nodes.push_back({ id, id - 1 });
+        }
+        return nodes;
+    };
+    ASSERT_TRUE(convert(keyframes(chain(64))));
+    ASSERT_TRUE(convert(keyframes({ { -1, noParent }, { 1, 0 }, { 2, -1 } })));
     struct Case {
         const char* label;
         std::vector<std::uint8_t> bytes;
@@ -274,6 +315,13 @@ TEST(Read3dsBytes, RefusesChunksThatLib3dsWouldTrust)
         { "chunk past its parent", withByte(18, 0xFF), "chunk past the end of its parent" },
         { "empty file", {}, "file shorter than a chunk header" },
         { "four gradient colours", gradient(4), "more than three gradient colours" },
+        { "node without an id under node 0", keyframes({ { -1, 0 } }), "node hierarchy loops" },
+        { "node 0 without a header", keyframes({ { 0, -1 } }), "node hierarchy loops" },
+        { "node without a header and no node 0", keyframes({ { 1, -1 } }), "node parent not in the file" },
+        { "nodes naming each other as parents", keyframes({ { 1, 2 }, { 2, 1 } }), "node hierarchy loops" },
+        { "two nodes without an id", keyframes({ { -1, noParent }, { -1, noParent } }), "node id used twice" },
+        { "parent not in the file", keyframes({ { 1, 7 } }), "node parent not in the file" },
+        { "65 levels of nodes", keyframes(chain(65)), "node hierarchy nested too deeply" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -176,6 +176,11 @@ TEST_F(OrbitListFiles, UnusableRecordsAreSkippedWithOneCount)
         + with([](AstorbFields& f) { f.semiMajorAxis = "-2.0000000"; })
         + with([](AstorbFields& f) { f.meanAnomaly = "inf"; })
         + with([](AstorbFields& f) { f.semiMajorAxis = "1e300"; })
+        + with([](AstorbFields& f) { f.epoch = "1e100531"; })
+        + with([](AstorbFields& f) { f.epoch = "5e550531"; })
+        + with([](AstorbFields& f) { f.epoch = "-1e90531"; })
+        + with([](AstorbFields& f) { f.epoch = "20201331"; })
+        + with([](AstorbFields& f) { f.epoch = "20200500"; })
         + astorbLine(AstorbFields()).substr(0, 160) + "\n" // short: no semi-major axis
         + astorbLine(AstorbFields());
     const QString path = write("mixed.dat", QByteArray::fromStdString(lines));
@@ -183,7 +188,7 @@ TEST_F(OrbitListFiles, UnusableRecordsAreSkippedWithOneCount)
     const auto swarm = loadAstorbFile(path);
     ASSERT_TRUE(swarm);
     EXPECT_EQ(swarm->orbits().size(), 2u);
-    EXPECT_EQ(messages.messages(), QStringList { "astorb file " + path + ": skipped 8 records without a closed orbit" });
+    EXPECT_EQ(messages.messages(), QStringList { "astorb file " + path + ": skipped 13 records without a closed orbit" });
     EXPECT_TRUE(std::isfinite(swarm->boundingSphereRadius()));
 }
 

@@ -21,7 +21,9 @@
 #include "tavril/visualizers/mesh_instance_geometry.h"
 #include "tavril/visualizers/sensor_frustum_geometry.h"
 #include "tests/support/ellipsoid_geometry.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/mesh_builders.h"
+#include "tests/support/qt_message_capture.h"
 #include "tests/support/scratch_directory.h"
 
 #include <QDateTime>
@@ -31,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <string>
@@ -129,6 +132,36 @@ TEST_F(HelpCatalogTest, HelpFilesAreStoredUnderTheirBaseNames)
     EXPECT_EQ(text(help.getHelpText("data")), text(link + "top" + link + "bottom"));
     EXPECT_EQ(text(help.getHelpText("notes")), "later");
     EXPECT_EQ(text(help.getHelpText("mars")), "two dots");
+}
+
+// Pages that are FIFOs, devices, directories, empty or too large are skipped
+// without waiting (those the listing shows with a line each); the sound page
+// beside them is read.
+TEST_F(HelpCatalogTest, HelpPagesThatAreNoRegularFilesAreSkippedWithoutWaiting)
+{
+    const QString directory = files.path("help");
+    ASSERT_TRUE(QDir().mkpath(directory));
+    testsupport::HostileFiles hostile(directory);
+    hostile.fifoWithoutWriter("a-silent.html");
+    hostile.fifoHolding("b-pipe.htm", "<p>from a pipe</p>");
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(directory + "/c-zero.html").constData()), 0);
+    hostile.directory("d-folder.html");
+    hostile.emptyFile("e-empty.html");
+    const QString large = files.write("help/f-large.html", "<p>");
+    ASSERT_EQ(::truncate(QFile::encodeName(large).constData(), 4 * 1024 * 1024 + 1), 0);
+    files.write("help/intro.html", "<p>Start here</p>");
+
+    testsupport::QtMessageCapture messages;
+    EXPECT_TRUE(hostile.finishesBeforeDeadline([&] { help.loadHelpFiles(directory); }));
+    EXPECT_EQ(text(help.pages().keys().join(' ')), "intro");
+    const QString line = QStringLiteral("Help page %1/%2 not loaded: %3");
+    EXPECT_EQ(messages.messages(),
+        // The listing leaves out FIFOs; a link to a device and a directory show.
+        (QStringList { line.arg(directory, "c-zero.html", "not a regular file"),
+            line.arg(directory, "d-folder.html", "it is a directory"),
+            line.arg(directory, "e-empty.html", "the file is empty"),
+            line.arg(directory, "f-large.html", "the file is larger than 4194304 bytes") }))
+        << text(messages.messages().join('\n'));
 }
 
 TEST_F(HelpCatalogTest, LookupOrder)

@@ -12,6 +12,7 @@
 #include "tavril/scene/universe.h"
 #include "tavril/visualizers/sensor_frustum_geometry.h"
 #include "tests/shell/program_run.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/marker_visualizer.h"
 #include "tests/support/qt_message_capture.h"
 #include "tests/support/scratch_directory.h"
@@ -22,9 +23,14 @@
 
 #include <SpiceUsr.h>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
+#include <thread>
 #include <vector>
 
 using programrun::fileNames;
@@ -124,6 +130,39 @@ protected:
     ScratchDirectory m_scratch;
     RecordingPrompts m_prompts;
 };
+
+// A catalog file that is a FIFO or leads to a device is refused with the
+// warning at once: the window's thread never waits on it. An empty file is a
+// catalog without entries, as before.
+TEST_F(OrrelisUnloading, CatalogFilesThatAreNoRegularFilesAreRefusedAtOnce)
+{
+    testsupport::HostileFiles hostile(m_scratch.path(QStringLiteral("root/data")));
+    const QString fifo = hostile.fifoWithoutWriter(QStringLiteral("pipe.json"));
+    const QString zero = m_scratch.path(QStringLiteral("root/data/zero.json"));
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(zero).constData()), 0);
+    const QString empty = hostile.emptyFile(QStringLiteral("empty.json"));
+    // Guards against a hang only: a reader stuck on the FIFO is let go.
+    std::promise<void> finished;
+    std::thread watchdog([&hostile, done = finished.get_future()] {
+        if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            hostile.releaseReaders();
+        }
+    });
+    run(false, [&](Orrelis& window) {
+        for (const QString& path : { fifo, zero }) {
+            SCOPED_TRACE(path.toStdString());
+            m_prompts.warnings.clear();
+            window.loadCatalogFile(path);
+            ASSERT_EQ(m_prompts.warnings.size(), 1u);
+            EXPECT_EQ(m_prompts.warnings[0].text, QStringLiteral("Could not open file '%1'.").arg(path));
+        }
+        m_prompts.warnings.clear();
+        window.loadCatalogFile(empty);
+        EXPECT_TRUE(m_prompts.warnings.empty());
+    });
+    finished.set_value();
+    watchdog.join();
+}
 
 TEST_F(OrrelisUnloading, KernelsStayLoadedWhileACatalogNamesThem)
 {

@@ -111,6 +111,12 @@ QString FakeWmsServer::urlTemplate(const QString& path) const
 
 void FakeWmsServer::answer(const QString& match, Answer answer)
 {
+    for (auto& rule : m_rules) {
+        if (rule.first == match) {
+            rule.second = answer;
+            return;
+        }
+    }
     m_rules.append({ match, answer });
 }
 

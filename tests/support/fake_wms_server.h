@@ -50,7 +50,8 @@ public:
     QString baseUrl() const;
 
     // Requests whose target holds the text get the answer; the first rule
-    // that matches wins, and requests no rule matches get the map.
+    // that matches wins, and requests no rule matches get the map. Answering
+    // a text again changes its rule.
     void answer(const QString& match, Answer answer);
     // Answers every held request with its map.
     void answerHeld();

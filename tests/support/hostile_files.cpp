@@ -96,7 +96,8 @@ bool HostileFiles::finishesBeforeDeadline(const std::function<void()>& load)
 }
 
 void HostileFiles::expectEachRefused(const std::function<bool(const QString&)>& load,
-    const std::function<QString(const QString& path, const QString& reason)>& message, const QByteArray& pipeBytes)
+    const std::function<QString(const QString& path, const QString& reason)>& message, const QByteArray& pipeBytes,
+    const QString& suffix)
 {
     // A FIFO holding bytes keeps its writer until released, so each set releases the one before.
     releaseReaders();
@@ -107,10 +108,10 @@ void HostileFiles::expectEachRefused(const std::function<bool(const QString&)>& 
         const char* reason;
     };
     const Case cases[] = {
-        { "FIFO without a writer", fifoWithoutWriter("silent" + set), "not a regular file" },
-        { "pipe holding data", fifoHolding("pipe" + set, pipeBytes), "not a regular file" },
-        { "directory", directory("folder" + set), "it is a directory" },
-        { "empty file", emptyFile("empty" + set), "the file is empty" },
+        { "FIFO without a writer", fifoWithoutWriter("silent" + set + suffix), "not a regular file" },
+        { "pipe holding data", fifoHolding("pipe" + set + suffix, pipeBytes), "not a regular file" },
+        { "directory", directory("folder" + set + suffix), "it is a directory" },
+        { "empty file", emptyFile("empty" + set + suffix), "the file is empty" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

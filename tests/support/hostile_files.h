@@ -39,10 +39,11 @@ public:
     // and an empty file, each through `load` (true when it returned an
     // object), and expects each refused before the deadline with the one
     // debug message `message`(path, reason), the reasons being "not a
-    // regular file", "it is a directory" and "the file is empty".
+    // regular file", "it is a directory" and "the file is empty". The names
+    // end in `suffix`, for readers that choose a format by it.
     void expectEachRefused(const std::function<bool(const QString&)>& load,
         const std::function<QString(const QString& path, const QString& reason)>& message,
-        const QByteArray& pipeBytes);
+        const QByteArray& pipeBytes, const QString& suffix = QString());
 
 private:
     QString m_directory;

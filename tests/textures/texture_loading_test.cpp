@@ -72,14 +72,14 @@ private:
     std::vector<Request> m_requests;
 };
 
-// Counts the worker's "loadTexture:" lines by the thread that wrote them.
+// Counts the worker's "loadTexture:" and refusal lines by the thread that wrote them.
 std::atomic<int> g_linesOnWorker { 0 };
 std::atomic<int> g_linesOnGui { 0 };
 QtMessageHandler g_previousHandler = nullptr;
 
 void countLoadLines(QtMsgType, const QMessageLogContext&, const QString& message)
 {
-    if (message.startsWith(QLatin1String("loadTexture:"))) {
+    if (message.startsWith(QLatin1String("loadTexture:")) || message.startsWith(QLatin1String("Texture file "))) {
         ++(QThread::currentThread() == QCoreApplication::instance()->thread() ? g_linesOnGui : g_linesOnWorker);
     }
 }
@@ -286,6 +286,31 @@ TEST_F(TextureLoadingTest, FilesLoadOnTheWorkerAndUploadOnTheGuiThread)
         EXPECT_FALSE(texture->makeResident());
     }
     EXPECT_EQ(requests, 0);
+}
+
+// An image wider than the GL limit arrives scaled down to it, keeping its
+// aspect, and is drawn; without the limit it would fail at upload.
+TEST_F(TextureLoadingTest, ImagesOverTheTextureLimitArriveScaledDown)
+{
+    testsupport::ScratchDirectory directory;
+    QImage wide(40, 8, QImage::Format_RGB32);
+    wide.fill(qRgb(30, 140, 220));
+    directory.write("wide.png", encoded(wide, "PNG"));
+    auto loader = makeCounted<NetworkTextureLoader>(true);
+    loader->setLocalSearchPath(directory.path(""));
+    loader->setMaxTextureSize(16);
+    TextureMap* texture = loader->loadTexture("wide.png", TextureProperties());
+    EXPECT_FALSE(texture->makeResident());
+    ASSERT_TRUE(loadAll(*loader, { texture }));
+    ASSERT_EQ(texture->status(), TextureMap::Ready);
+    // 40 x 8 scaled to 16 x 3, four bytes a pixel, all of the one colour.
+    const std::vector<std::uint8_t> uploaded = uploadedBgra(texture);
+    ASSERT_EQ(uploaded.size(), 16u * 3u * 4u);
+    for (std::size_t i = 0; i < uploaded.size(); i += 4) {
+        EXPECT_EQ(std::vector<std::uint8_t>(uploaded.begin() + i, uploaded.begin() + i + 4),
+            (std::vector<std::uint8_t> { 220, 140, 30, 255 }))
+            << i / 4;
+    }
 }
 
 TEST_F(TextureLoadingTest, UploadsByPixelLayoutNotDepth)

@@ -309,6 +309,42 @@ TEST_F(WmsRequesterTest, FaultyAnswersFailTheirTileWithAMessage)
     EXPECT_EQ(requestsWith(QStringLiteral("/redirected")), 0);
 }
 
+// A server that first answers with an exception page and then with its map:
+// the page is not kept, and a kept reply that does not decode (left by a
+// damaged cache) is asked of the server again.
+TEST_F(WmsRequesterTest, RepliesThatDoNotDecodeAreNeverServedFromTheCache)
+{
+    const QString layer = QStringLiteral("flaky");
+    const QString name = tileName(layer, 2, 1, 1);
+    server.answer(QStringLiteral("/flaky?"), FakeWmsServer::Answer::XmlException);
+    defineSingleImageLayer(layer);
+    ask(layer, 2, 1, 1);
+    ASSERT_TRUE(waitUntil([&] { return idle(); }));
+    EXPECT_TRUE(announced.empty());
+    auto* cache = requester->findChild<QNetworkDiskCache*>();
+    ASSERT_TRUE(cache);
+    const QUrl url(server.baseUrl() + server.requests().last());
+    EXPECT_FALSE(cache->metaData(url).isValid());
+
+    server.answer(QStringLiteral("/flaky?"), FakeWmsServer::Answer::Map);
+    ask(layer, 2, 1, 1);
+    ASSERT_TRUE(waitUntil([&] { return announced.size() == 1; }));
+    EXPECT_EQ(requestsWith(QStringLiteral("/flaky?")), 2);
+    const QNetworkCacheMetaData kept = cache->metaData(url);
+    ASSERT_TRUE(kept.isValid());
+
+    QIODevice* entry = cache->prepare(kept);
+    ASSERT_TRUE(entry);
+    entry->write("<?xml version=\"1.0\"?>\n<ServiceExceptionReport/>\n");
+    cache->insert(entry);
+    ASSERT_TRUE(QFile::remove(WMSRequester::tileCacheFile(layer, name)));
+    announced.clear();
+    ask(layer, 2, 1, 1);
+    ASSERT_TRUE(waitUntil([&] { return announced.size() == 1; }));
+    EXPECT_EQ(announced[0].tileName, name);
+    EXPECT_EQ(requestsWith(QStringLiteral("/flaky?")), 3);
+}
+
 TEST_F(WmsRequesterTest, ASilentServerGivesUpItsSlotsAfterTheTimeout)
 {
     requester->setTransferTimeout(300);

@@ -1,0 +1,55 @@
+#include "app/textures/bounded_image_reading.h"
+
+#include <QImageReader>
+
+#include <algorithm>
+#include <cmath>
+
+QImage readBoundedImage(QImageReader& reader, qint64 maxPixels, int maxSide, QString& refusal)
+{
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) {
+        refusal = reader.canRead() ? QStringLiteral("the image declares no size before its pixels")
+                                   : QStringLiteral("not an image of a known format");
+        return QImage();
+    }
+    // Qt's GIF reader paints frames placed beyond the declared screen into an
+    // image as large as they reach: 30 bytes can take gigabytes.
+    if (reader.format() == "gif") {
+        refusal = QStringLiteral("GIF images are not read: their frames may reach beyond the declared size");
+        return QImage();
+    }
+    if (qint64(size.width()) * size.height() > maxPixels) {
+        refusal = QStringLiteral("image of %1 x %2 pixels is too large").arg(size.width()).arg(size.height());
+        return QImage();
+    }
+    QSize expected = size;
+    if (maxSide > 0 && (size.width() > maxSide || size.height() > maxSide)) {
+        const double scale = double(maxSide) / double(std::max(size.width(), size.height()));
+        expected = QSize(std::clamp(int(std::lround(size.width() * scale)), 1, maxSide),
+            std::clamp(int(std::lround(size.height() * scale)), 1, maxSide));
+        reader.setScaledSize(expected);
+    }
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        refusal = reader.errorString();
+        return QImage();
+    }
+    if (image.size() != expected) {
+        refusal = QStringLiteral("the decoder delivered %1 x %2 pixels instead of %3 x %4")
+                      .arg(image.width())
+                      .arg(image.height())
+                      .arg(expected.width())
+                      .arg(expected.height());
+        return QImage();
+    }
+    return image;
+}
+
+QImage withUploadLayout(const QImage& image)
+{
+    if (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32) {
+        return image;
+    }
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+}
