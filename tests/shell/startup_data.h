@@ -18,7 +18,7 @@ bool writeStarFile(const QString& path);
 
 // Fills the directory: the committed catalogs and kernels, the texture
 // fonts, a planetary file and its kernel over a few days around the Julian
-// date, and the star file. False after a message on failure.
+// date, the star file and the Sun's glare. False after a message on failure.
 bool makeDataDirectory(const QString& directory, double aroundJd);
 
 } // namespace startupdata

@@ -236,8 +236,8 @@ TEST_F(TextureLoadingTest, FilesLoadOnTheWorkerAndUploadOnTheGuiThread)
     TextureMap* dds = loader->loadTexture("moon.dds", TextureProperties());
     std::vector<TextureMap*> failing;
     // Each with the reason the loader gives.
-    const std::vector<std::pair<const char*, const char*>> failures = { { "normal.dxt5nm", "The file is empty" },
-        { "earth.jpg", "File not found" }, { "garbage.png", "Unsupported image format" } };
+    const std::vector<std::pair<const char*, const char*>> failures = { { "normal.dxt5nm", "the file is empty" },
+        { "earth.jpg", "No such file or directory" }, { "garbage.png", "not an image of a known format" } };
     for (const auto& failure : failures) {
         failing.push_back(loader->loadTexture(failure.first, TextureProperties()));
     }
