@@ -341,8 +341,12 @@ std::vector<std::vector<int>> pairwiseCases(const std::vector<int>& sizes)
 
 } // namespace
 
-TEST_F(RenderContextLightingTest, EveryKeyComposesLinksAndDraws)
+// One test per shadow technique, each composing and drawing every key.
+class RenderContextLightingKeysTest : public RenderContextLightingTest, public ::testing::WithParamInterface<int> { };
+
+TEST_P(RenderContextLightingKeysTest, EveryKeyComposesLinksAndDraws)
 {
+    const int technique = GetParam();
     const auto colorTexture = texture2D(GL_RGBA, 1, 1, { 200, 150, 100, 200 });
     const auto alphaTexture = texture2D(GL_ALPHA, 1, 1, { 128 }, TextureProperties::AlphaTexture);
     const auto normalMap = texture2D(GL_RGBA, 1, 1, { 128, 128, 255, 255 });
@@ -379,97 +383,97 @@ TEST_F(RenderContextLightingTest, EveryKeyComposesLinksAndDraws)
     maskAndTexture[Lights] = 1;
     cases.push_back(maskAndTexture);
 
-    for (int technique : { 0, 1 }) {
-        ShaderComposer::setShadowTechnique(technique);
-        ContextPtr rc = createContext();
-        ASSERT_TRUE(rc);
-        std::set<ShaderKey> keys;
-        int tangentsBound = 0;
-        for (const std::vector<int>& c : cases) {
-            Material material = colored(Spectrum(0.5f, 0.5f, 0.5f));
-            material.lightingModel = c[Model];
-            if (c[SpecularColor]) {
-                material.specular = Spectrum(0.3f, 0.3f, 0.3f);
-                material.specularPower = 20.0f;
-            }
-            const TextureMap* bases[] = { nullptr, colorTexture.get(), alphaTexture.get() };
-            material.setBaseTexture(const_cast<TextureMap*>(bases[c[Base]]));
-            material.setSpecularTexture(c[SpecularTex] ? colorTexture.get() : nullptr);
-            const TextureMap* normalMaps[] = { nullptr, normalMap.get(), twoChannelMap.get() };
-            material.setNormalTexture(const_cast<TextureMap*>(normalMaps[c[NormalTex]]));
-            material.specularMaskSource = c[MaskSource];
-            material.fresnelReflectance = c[Fresnel] ? 0.04f : 1.0f;
-
-            const auto [distant, point] = lightSets[c[Lights]];
-            for (int i = 0; i < distant + point; ++i) {
-                rc->setLight(i,
-                    i < distant ? light(tavril::DistantLight, Eigen::Vector3f(0.3f, 0.2f, 1.0f))
-                                : light(tavril::PointLight, Eigen::Vector3f(0.1f * i, 0.5f, 1.0f), 0.5f));
-            }
-            rc->setActiveLightCount(distant + point);
-            rc->setAmbientLight(Spectrum(0.1f, 0.1f, 0.1f));
-            rc->setShadowMapCount(c[ShadowMaps]);
-            rc->setOmniShadowMapCount(c[OmniMaps]);
-            rc->setEclipseShadowCount(c[Eclipses]);
-            for (int i = 0; i < c[Eclipses]; ++i) {
-                rc->setEclipseShadow(i, Eigen::Matrix4f::Identity(), -0.01f, 0.01f);
-            }
-            rc->setRingShadowCount(c[Ring]);
-            rc->setRingShadow(0, Eigen::Matrix4f::Identity(), 0.5f);
-            rc->setScatteringEnabled(c[Scattering]);
-            rc->setNormalizedPositionMode(c[NormalizedPositions]);
-            Attributes attributes;
-            attributes.normals = c[Normals];
-            attributes.textureCoords = c[TexCoords];
-            attributes.tangents = c[Tangents];
-            attributes.colors = c[Colors];
-            const Square square(attributes);
-
-            for (bool withTextures : { true, false }) {
-                rc->setEnvironmentMap(c[Environment] && withTextures ? environmentMap.get() : nullptr);
-                rc->setShadowMapTexture(0, withTextures ? textures.shadowMap->glFramebuffer() : nullptr);
-                rc->setShadowMapMatrices(0, Eigen::Matrix4f::Identity(), Eigen::Matrix4f::Identity());
-                for (int i = 0; i < 3; ++i) {
-                    rc->setOmniShadowMap(i, withTextures ? textures.cubeMap.get() : nullptr);
-                }
-                rc->setRingShadowTexture(0, withTextures ? textures.ring.get() : nullptr);
-                ScatteringParameters scattering = textures.scattering;
-                if (!withTextures) {
-                    scattering.transmittanceTexture = nullptr;
-                    scattering.scatterTexture = nullptr;
-                }
-                rc->setScatteringParameters(scattering);
-
-                DebugLogCapture log;
-                square.draw(*rc, material);
-                const ShaderKey key = rc->currentShaderKey();
-                std::ostringstream what;
-                what << "key 0x" << std::hex << key << std::dec << ", technique " << technique
-                     << (withTextures ? "" : ", no textures");
-                ASSERT_NE(rc->currentProgram(), nullptr) << what.str() << "\n" << log.text();
-                EXPECT_EQ(ShaderComposer::getShader(key), rc->currentProgram()) << what.str() << "\n" << log.text();
-                EXPECT_TRUE(log.messages().empty()) << what.str() << "\n" << log.text();
-                if (key & Bits::NormalTexture) {
-                    // Unlit and unlit-by-anything programs drop the attribute.
-                    const GLint location = glGetAttribLocationARB(rc->currentProgram()->handle(), "tavril_Tangent");
-                    EXPECT_TRUE(location == RenderContext::TangentAttributeIndex || location == -1) << what.str();
-                    tangentsBound += location == RenderContext::TangentAttributeIndex;
-                }
-                keys.insert(key);
-            }
+    ShaderComposer::setShadowTechnique(technique);
+    ContextPtr rc = createContext();
+    ASSERT_TRUE(rc);
+    std::set<ShaderKey> keys;
+    int tangentsBound = 0;
+    for (const std::vector<int>& c : cases) {
+        Material material = colored(Spectrum(0.5f, 0.5f, 0.5f));
+        material.lightingModel = c[Model];
+        if (c[SpecularColor]) {
+            material.specular = Spectrum(0.3f, 0.3f, 0.3f);
+            material.specularPower = 20.0f;
         }
-        // Every model and the fields that go with it came out.
-        ShaderKey seen = 0;
-        std::set<unsigned> models;
-        for (ShaderKey key : keys) {
-            seen |= key;
-            models.insert(tavril::shaderKeyLightingModel(key));
+        const TextureMap* bases[] = { nullptr, colorTexture.get(), alphaTexture.get() };
+        material.setBaseTexture(const_cast<TextureMap*>(bases[c[Base]]));
+        material.setSpecularTexture(c[SpecularTex] ? colorTexture.get() : nullptr);
+        const TextureMap* normalMaps[] = { nullptr, normalMap.get(), twoChannelMap.get() };
+        material.setNormalTexture(const_cast<TextureMap*>(normalMaps[c[NormalTex]]));
+        material.specularMaskSource = c[MaskSource];
+        material.fresnelReflectance = c[Fresnel] ? 0.04f : 1.0f;
+
+        const auto [distant, point] = lightSets[c[Lights]];
+        for (int i = 0; i < distant + point; ++i) {
+            rc->setLight(i,
+                i < distant ? light(tavril::DistantLight, Eigen::Vector3f(0.3f, 0.2f, 1.0f))
+                            : light(tavril::PointLight, Eigen::Vector3f(0.1f * i, 0.5f, 1.0f), 0.5f));
         }
-        EXPECT_EQ(models, (std::set<unsigned> { 0, 1, 2, 3, 4 }));
-        EXPECT_GT(tangentsBound, 0);
-        EXPECT_EQ(seen & 0x1FFFFF70u, 0x1FFFFF70u) << std::hex << seen;
+        rc->setActiveLightCount(distant + point);
+        rc->setAmbientLight(Spectrum(0.1f, 0.1f, 0.1f));
+        rc->setShadowMapCount(c[ShadowMaps]);
+        rc->setOmniShadowMapCount(c[OmniMaps]);
+        rc->setEclipseShadowCount(c[Eclipses]);
+        for (int i = 0; i < c[Eclipses]; ++i) {
+            rc->setEclipseShadow(i, Eigen::Matrix4f::Identity(), -0.01f, 0.01f);
+        }
+        rc->setRingShadowCount(c[Ring]);
+        rc->setRingShadow(0, Eigen::Matrix4f::Identity(), 0.5f);
+        rc->setScatteringEnabled(c[Scattering]);
+        rc->setNormalizedPositionMode(c[NormalizedPositions]);
+        Attributes attributes;
+        attributes.normals = c[Normals];
+        attributes.textureCoords = c[TexCoords];
+        attributes.tangents = c[Tangents];
+        attributes.colors = c[Colors];
+        const Square square(attributes);
+
+        for (bool withTextures : { true, false }) {
+            rc->setEnvironmentMap(c[Environment] && withTextures ? environmentMap.get() : nullptr);
+            rc->setShadowMapTexture(0, withTextures ? textures.shadowMap->glFramebuffer() : nullptr);
+            rc->setShadowMapMatrices(0, Eigen::Matrix4f::Identity(), Eigen::Matrix4f::Identity());
+            for (int i = 0; i < 3; ++i) {
+                rc->setOmniShadowMap(i, withTextures ? textures.cubeMap.get() : nullptr);
+            }
+            rc->setRingShadowTexture(0, withTextures ? textures.ring.get() : nullptr);
+            ScatteringParameters scattering = textures.scattering;
+            if (!withTextures) {
+                scattering.transmittanceTexture = nullptr;
+                scattering.scatterTexture = nullptr;
+            }
+            rc->setScatteringParameters(scattering);
+
+            DebugLogCapture log;
+            square.draw(*rc, material);
+            const ShaderKey key = rc->currentShaderKey();
+            std::ostringstream what;
+            what << "key 0x" << std::hex << key << std::dec << ", technique " << technique
+                 << (withTextures ? "" : ", no textures");
+            ASSERT_NE(rc->currentProgram(), nullptr) << what.str() << "\n" << log.text();
+            EXPECT_EQ(ShaderComposer::getShader(key), rc->currentProgram()) << what.str() << "\n" << log.text();
+            EXPECT_TRUE(log.messages().empty()) << what.str() << "\n" << log.text();
+            if (key & Bits::NormalTexture) {
+                // Unlit and unlit-by-anything programs drop the attribute.
+                const GLint location = glGetAttribLocationARB(rc->currentProgram()->handle(), "tavril_Tangent");
+                EXPECT_TRUE(location == RenderContext::TangentAttributeIndex || location == -1) << what.str();
+                tangentsBound += location == RenderContext::TangentAttributeIndex;
+            }
+            keys.insert(key);
+        }
     }
+    // Every model and the fields that go with it came out.
+    ShaderKey seen = 0;
+    std::set<unsigned> models;
+    for (ShaderKey key : keys) {
+        seen |= key;
+        models.insert(tavril::shaderKeyLightingModel(key));
+    }
+    EXPECT_EQ(models, (std::set<unsigned> { 0, 1, 2, 3, 4 }));
+    EXPECT_GT(tangentsBound, 0);
+    EXPECT_EQ(seen & 0x1FFFFF70u, 0x1FFFFF70u) << std::hex << seen;
 }
+
+INSTANTIATE_TEST_SUITE_P(ShadowTechniques, RenderContextLightingKeysTest, ::testing::Values(0, 1));
 
 TEST_F(RenderContextLightingTest, LitPixelsFollowTheShadingFormulas)
 {
