@@ -19,7 +19,6 @@
 #include "tests/support/scratch_directory.h"
 #include "tests/support/view_fixture.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QImage>
 #include <QMenu>
@@ -250,12 +249,7 @@ TEST(OrrelisProgram, StartsOnItsDataDirectoryAndShowsTheSunFromTheEarthSide)
     ScratchDirectory scratch;
     programrun::useUserDirectories(scratch.path(QStringLiteral("user")));
     programrun::writeSettingsFile("[General]\nspiceBodies=true\n");
-    QDir top(scratch.path(QString()));
-    top.mkpath(QStringLiteral("root/bin"));
-    top.mkpath(QStringLiteral("root/data"));
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const double nowJd = 2440587.5 + now.toMSecsSinceEpoch() / 86400000.0;
-    ASSERT_TRUE(startupdata::makeDataDirectory(scratch.path(QStringLiteral("root/data")), nowJd));
+    ASSERT_TRUE(startupdata::makeProgramRoot(scratch.path(QStringLiteral("root"))));
     // The viewpoint's altitude is above the Sun's surface.
     constexpr double kDistance = 3e7 + kSunRadius; // km from the Sun's centre
     scratch.write(QStringLiteral("root/bin/view.json"), R"({"name": "View", "version": "1.0",
@@ -346,11 +340,7 @@ TEST(OrrelisProgram, ViewpointsOfTheDefaultDataAreAppliedByMenuAndByName)
     ScratchDirectory scratch;
     programrun::useUserDirectories(scratch.path(QStringLiteral("user")));
     programrun::writeSettingsFile("[General]\nspiceBodies=true\n");
-    QDir top(scratch.path(QString()));
-    top.mkpath(QStringLiteral("root/bin"));
-    top.mkpath(QStringLiteral("root/data"));
-    const double nowJd = 2440587.5 + QDateTime::currentDateTimeUtc().toMSecsSinceEpoch() / 86400000.0;
-    ASSERT_TRUE(startupdata::makeDataDirectory(scratch.path(QStringLiteral("root/data")), nowJd));
+    ASSERT_TRUE(startupdata::makeProgramRoot(scratch.path(QStringLiteral("root"))));
 
     const int status = runProgram(scratch.path(QStringLiteral("root/bin")), {}, [&](Orrelis& window) {
         UniverseView* view = window.view();

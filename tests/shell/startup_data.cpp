@@ -3,6 +3,7 @@
 #include "tests/tools/data_tool.h"
 
 #include <QDataStream>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -92,6 +93,15 @@ bool makeDataDirectory(const QString& directory, double aroundJd)
         && runDataTool(QStringLiteral("make_images"),
             { QStringLiteral("glare"), QStringLiteral("--size"), QStringLiteral("64"),
                 data.filePath(QStringLiteral("textures/flare.png")) });
+}
+
+bool makeProgramRoot(const QString& root)
+{
+    const QDir top(root);
+    top.mkpath(QStringLiteral("bin"));
+    top.mkpath(QStringLiteral("data"));
+    const double nowJd = 2440587.5 + QDateTime::currentDateTimeUtc().toMSecsSinceEpoch() / 86400000.0;
+    return makeDataDirectory(top.filePath(QStringLiteral("data")), nowJd);
 }
 
 } // namespace startupdata

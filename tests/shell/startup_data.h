@@ -21,4 +21,8 @@ bool writeStarFile(const QString& path);
 // date, the star file and the Sun's glare. False after a message on failure.
 bool makeDataDirectory(const QString& directory, double aroundJd);
 
+// A program's top folder: bin/ for the program, whose data directory is
+// data/, filled for the present day. False after a message on failure.
+bool makeProgramRoot(const QString& root);
+
 } // namespace startupdata

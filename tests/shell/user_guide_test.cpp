@@ -14,7 +14,6 @@
 #include "tests/support/scratch_directory.h"
 
 #include <QAction>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -197,11 +196,8 @@ TEST(UserGuideExample, LoadsFromTheCommandLineAndTheMenuWithEmptyLogs)
 {
     ScratchDirectory scratch;
     programrun::useUserDirectories(scratch.path(QStringLiteral("user")));
-    QDir top(scratch.path(QString()));
-    top.mkpath(QStringLiteral("root/bin"));
-    top.mkpath(QStringLiteral("root/data/examples"));
-    const double nowJd = 2440587.5 + QDateTime::currentDateTimeUtc().toMSecsSinceEpoch() / 86400000.0;
-    ASSERT_TRUE(startupdata::makeDataDirectory(scratch.path(QStringLiteral("root/data")), nowJd));
+    ASSERT_TRUE(startupdata::makeProgramRoot(scratch.path(QStringLiteral("root"))));
+    QDir(scratch.path(QString())).mkpath(QStringLiteral("root/data/examples"));
     const QString example = scratch.path(QStringLiteral("root/data/examples/transfer.json"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(ORRELIS_DATA_DIR "/examples/transfer.json"), example));
 
