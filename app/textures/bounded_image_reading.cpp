@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-QImage readBoundedImage(QImageReader& reader, qint64 maxPixels, int maxSide, QString& refusal)
+QImage readBoundedImage(QImageReader& reader, qint64 maxPixels, int maxSide, qint64 maxScaledPixels, QString& refusal)
 {
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty()) {
@@ -28,6 +28,14 @@ QImage readBoundedImage(QImageReader& reader, qint64 maxPixels, int maxSide, QSt
         const double scale = double(maxSide) / double(std::max(size.width(), size.height()));
         expected = QSize(std::clamp(int(std::lround(size.width() * scale)), 1, maxSide),
             std::clamp(int(std::lround(size.height() * scale)), 1, maxSide));
+    }
+    if (maxScaledPixels > 0 && qint64(expected.width()) * expected.height() > maxScaledPixels) {
+        // Rounded down, so that the product stays within the bound.
+        const double scale = std::sqrt(double(maxScaledPixels) / (double(expected.width()) * expected.height()));
+        expected = QSize(std::max(1, int(std::floor(expected.width() * scale))),
+            std::max(1, int(std::floor(expected.height() * scale))));
+    }
+    if (expected != size) {
         reader.setScaledSize(expected);
     }
     const QImage image = reader.read();

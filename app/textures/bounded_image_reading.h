@@ -9,10 +9,12 @@ class QImageReader;
 // before any pixel is decoded: an unknown or empty size, or more than
 // maxPixels, is refused, and so is a GIF image, whose frames are decoded
 // beyond its declared size. With maxSide > 0 a larger image is decoded scaled
-// down, keeping its aspect, so that neither side exceeds maxSide. A decoder
+// down, keeping its aspect, so that neither side exceeds maxSide; with
+// maxScaledPixels > 0 an image of more pixels (but not more than maxPixels)
+// is decoded scaled down, keeping its aspect, to at most that many. A decoder
 // that delivers another size than it declared is not trusted. Null on
 // failure, with a one-line reason in refusal.
-QImage readBoundedImage(QImageReader& reader, qint64 maxPixels, int maxSide, QString& refusal);
+QImage readBoundedImage(QImageReader& reader, qint64 maxPixels, int maxSide, qint64 maxScaledPixels, QString& refusal);
 
 // The image in the layout the texture upload takes without converting:
 // 32-bit blue, green, red, alpha (or unused) bytes.

@@ -56,7 +56,7 @@ void LocalImageLoader::loadTexture(tavril::TextureMap* texture)
     }
     // The suffix names formats that carry no signature, as for a file name.
     QImageReader reader(&file, suffix.toLower().toLatin1());
-    const QImage image = readBoundedImage(reader, kMaxImagePixels, m_maxTextureSize.load(), reason);
+    const QImage image = readBoundedImage(reader, kMaxImagePixels, m_maxTextureSize.load(), kMaxTexturePixels, reason);
     if (image.isNull()) {
         refuse(reason);
         return;

@@ -14,7 +14,8 @@ QString textureRefusal(const QString& fileName, const QString& reason);
 // Reads texture files on the texture loader's worker thread: ordinary images
 // are decoded, checked by their declared size first and delivered in the
 // upload's 32-bit layout; DDS files go back untouched as bytes for the GL
-// thread. Only regular files are read: a FIFO, a device, a directory or an
+// thread. Images past the GL side limit or kMaxTexturePixels arrive scaled
+// down. Only regular files are read: a FIFO, a device, a directory or an
 // empty file is refused without waiting. Each request is answered by exactly
 // one of the three signals, and writes one line to Qt's message log:
 // "loadTexture: <file>" when it is delivered, or its textureRefusal.
@@ -24,6 +25,11 @@ public:
     // Larger images are refused before decoding: 256 MB once decoded, beyond
     // the texture memory budget, while a forged header can declare gigabytes.
     static constexpr qint64 kMaxImagePixels = 8192 * 8192;
+    // Larger images are decoded scaled down to this many pixels: the image
+    // and its GL copy with mipmaps are in memory together while it uploads,
+    // all of it in the program's own memory with software GL. An 8192 x 4096
+    // map, the largest common size, stays whole.
+    static constexpr qint64 kMaxTexturePixels = 8192 * 4096;
     // A 16384-pixel square DXT1 texture with its mipmaps takes 179 MB.
     static constexpr qint64 kMaxDdsFileBytes = 256 << 20;
 

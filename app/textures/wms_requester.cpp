@@ -134,7 +134,7 @@ QImage decodeTileImage(const QByteArray& bytes, QString* refusal)
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
     QString reason;
-    const QImage image = readBoundedImage(reader, WMSRequester::kMaxImagePixels, 0, reason);
+    const QImage image = readBoundedImage(reader, WMSRequester::kMaxImagePixels, 0, 0, reason);
     if (image.isNull() && refusal) {
         *refusal = reason;
     }

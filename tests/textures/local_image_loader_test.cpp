@@ -208,12 +208,18 @@ TEST_F(LocalImageLoaderTest, ImageBombsTakeNoMemory)
     }
 }
 
-// Images wider or taller than the GL limit arrive scaled down to it, keeping
-// their aspect, in the upload's 32-bit layout; others as they are.
+// Images wider or taller than the GL limit arrive scaled down to it, and
+// images of more pixels than the texture pixel limit to that, keeping their
+// aspect, in the upload's 32-bit layout; others as they are.
 TEST_F(LocalImageLoaderTest, ScalesImagesDownToTheTextureLimit)
 {
     QImage grey(200, 50, QImage::Format_Grayscale8);
     grey.fill(200);
+    static_assert(LocalImageLoader::kMaxTexturePixels == 8192 * 4096, "the sizes below are computed for this limit");
+    QImage largest(8192, 4096, QImage::Format_Grayscale8);
+    largest.fill(120);
+    QImage overLargest(8192, 4097, QImage::Format_Grayscale8);
+    overLargest.fill(120);
     QImage tall(30, 100, QImage::Format_ARGB32);
     tall.fill(qRgba(10, 20, 30, 40));
     struct Case {
@@ -228,6 +234,8 @@ TEST_F(LocalImageLoaderTest, ScalesImagesDownToTheTextureLimit)
         { "tall.png", tall, 64, QSize(19, 64), QImage::Format_ARGB32 },
         { "fits.png", grey, 200, QSize(200, 50), QImage::Format_RGB32 },
         { "nolimit.png", tall, 0, QSize(30, 100), QImage::Format_ARGB32 },
+        { "largest.png", largest, 0, QSize(8192, 4096), QImage::Format_RGB32 },
+        { "overlargest.png", overLargest, 0, QSize(8191, 4096), QImage::Format_RGB32 },
     };
     LocalImageLoader loader;
     for (const Case& c : cases) {

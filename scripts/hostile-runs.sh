@@ -1,0 +1,299 @@
+#!/usr/bin/env bash
+# Runs the whole program once per hostile input and prints, for each run, the
+# peak resident memory, the time from File > Quit to the end of the process,
+# whether the picture still changes, and the program's message about the
+# input. Each run has a virtual X server of its own (1280x800, Mesa's
+# software GL), its own home, settings and cache folders and, where the input
+# comes from the network, a loopback server (scripts/hostile_server.py). The
+# view looks at a test body 9000 km away with time running 1000 times faster,
+# so that the clock changes in every frame while the program draws. A message
+# log the program opens is closed with its OK button before Quit.
+#
+# Usage: scripts/hostile-runs.sh [BUILD_DIR [CASE...]]
+#   BUILD_DIR defaults to build; without cases every case runs, one after the
+#   other (about half an hour). HOSTILE_OUT names the folder for each run's
+#   output, memory samples and screenshots (XWD files); default a new folder
+#   under /tmp, printed at the end. Generated inputs (OBJ files of up to
+#   800 MB, a sparse 3 GB catalog, a 256 MiB DDS file) are deleted after
+#   their run.
+# Needs a RelWithDebInfo build (./run.sh) and the prepared data directory.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+build=${1:-build}
+[ $# -gt 0 ] && shift
+program=$root/$build/bin/orrelis
+all_cases=(announce-nested5000 announce-nested24 announce-nested4000 announce-15mb
+  texture-60000 texture-20000 texture-16385-wide texture-8192-square texture-dds-dev-zero texture-dds-256mib
+  wms-bad-then-good wms-control obj-1e7-faces obj-1e8-faces obj-nan-vertex
+  tle-404 tle-500 tle-drip json-3gb)
+cases=("$@")
+[ ${#cases[@]} -eq 0 ] && cases=("${all_cases[@]}")
+
+die() { echo "hostile-runs: $*" >&2; exit 1; }
+[ -x "$program" ] || die "$program is missing: build the program first (./run.sh)"
+[ -f data/tycho2.stars ] || die "the data directory is not prepared: run ./run.sh (or scripts/prepare-data.sh) first"
+for tool in Xvfb xdotool /usr/bin/python3 cmp; do
+  command -v "$tool" >/dev/null || die "$tool is missing (scripts/setup.sh installs what the project needs)"
+done
+
+out=${HOSTILE_OUT:-$(mktemp -d /tmp/hostile-runs.XXXXXX)}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+inputs=$out/inputs
+mkdir -p "$inputs"
+view='orrel:Target?frame=icrf&jd=2461041.5&x=0&y=0&z=12000&qw=1&qx=0&qy=0&qz=0&ts=1000&fov=50'
+# Seconds from the window's appearance to the first screenshot: start-up with
+# software GL on a loaded machine; the second screenshot follows 10 s later.
+settle=${HOSTILE_SETTLE_SECONDS:-45}
+
+children=()
+cleanup() {
+  for child in ${children[@]+"${children[@]}"}; do kill "$child" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -f "$inputs"/*.obj "$inputs/big.json" "$inputs/big.dds"
+}
+trap cleanup EXIT
+
+# A catalog of one body 60000 km from the Earth; GEOMETRY is its geometry.
+write_catalog() { # FILE GEOMETRY [EXTRA ITEM]
+  cat > "$1" <<EOF
+{"name": "Hostile", "version": "1.0", "items": [
+ {"name": "Target", "class": "asteroid", "center": "Earth",
+  "trajectory": {"type": "FixedPoint", "position": [60000, 0, 0]},
+  "geometry": $2}${3:+,
+ $3}]}
+EOF
+}
+globe() { echo "{\"type\": \"Globe\", \"radius\": 3000, \"baseMap\": \"$1\"}"; }
+
+# PNG files: a small sound one, headers declaring more than they hold, and
+# real images that only the GL side limit or the pixel limit scale down.
+/usr/bin/python3 - "$inputs" <<'EOF'
+import struct, sys, zlib
+folder = sys.argv[1]
+def write_png(name, width, height, declared=None, rows=True):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    w, h = declared or (width, height)
+    packer = zlib.compressobj(6)
+    data = b""
+    for y in range(height if rows else 0):
+        shade = 40 + (y * 200) // max(height - 1, 1)
+        data += packer.compress(b"\0" + bytes((shade, 255 - shade, 90)) * width)
+    data += packer.flush()
+    with open(f"{folder}/{name}", "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", data) + chunk(b"IEND", b""))
+write_png("ok.png", 256, 128)
+write_png("bomb60000.png", 8, 8, declared=(60000, 60000))
+write_png("bomb20000.png", 8, 8, declared=(20000, 20000))
+write_png("wide16385.png", 16385, 2048)
+write_png("square8192.png", 8192, 8192)
+EOF
+ln -sfn /dev/zero "$inputs/zero.dds"
+write_catalog "$inputs/plain.json" "$(globe ok.png)"
+
+# One run: NAME SETTINGS [PROGRAM ARGUMENTS...], with SERVER_MODE, PREPARE
+# (run with SERVER set), SCRATCH (user folders kept across runs) and
+# RUN_SETTLE from the environment. Writes NAME/result: peak kB, Quit
+# seconds, changed screen bytes, alive before Quit.
+run_case() {
+  local name=$1 settings=$2
+  shift 2
+  local dir=$out/$name
+  rm -rf "$dir"
+  mkdir -p "$dir/fb"
+  local scratch=${SCRATCH:-$dir/user}
+  mkdir -p "$scratch/home" "$scratch/config/Halvorn" "$scratch/cache"
+  local server_pid='' SERVER=''
+  : > "$dir/requests.log"
+  if [ -n "${SERVER_MODE-}" ]; then
+    /usr/bin/python3 "$root/scripts/hostile_server.py" "$SERVER_MODE" "$dir/port" "$dir/requests.log" &
+    server_pid=$!
+    children+=("$server_pid")
+    for _ in $(seq 1 600); do [ -f "$dir/port" ] && break; sleep 0.1; done
+    [ -f "$dir/port" ] || die "the loopback server did not start"
+    SERVER=http://127.0.0.1:$(cat "$dir/port")
+  fi
+  printf '[General]\n%s\n' "${settings//@SERVER@/$SERVER}" > "$scratch/config/Halvorn/Orrelis.conf"
+  [ -n "${PREPARE-}" ] && eval "$PREPARE"
+
+  # The server keeps its screen in an XWD file: a copy is a screenshot.
+  mkfifo "$dir/display"
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 -fbdir "$dir/fb" 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+  local xvfb_pid=$!
+  children+=("$xvfb_pid")
+  local number
+  read -r number <"$dir/display"
+  [ -n "$number" ] || die "the virtual X server did not start: $(cat "$dir/xvfb.log")"
+  (
+    export DISPLAY=:$number HOME=$scratch/home XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache
+    export TZ=UTC LC_ALL=C LIBGL_ALWAYS_SOFTWARE=1 QSG_RENDER_LOOP=basic
+    exec "$program" "$@" >"$dir/stdout" 2>"$dir/stderr"
+  ) &
+  local pid=$!
+  (
+    while [ -r "/proc/$pid/status" ]; do
+      awk '/^VmHWM/ { print $2 }' "/proc/$pid/status" 2>/dev/null || true
+      sleep 1
+    done
+  ) >"$dir/peak-kb.log" &
+  children+=("$pid" "$!")
+
+  export DISPLAY=:$number
+  local window
+  window=$(timeout 300 xdotool search --sync --name '^Orrelis$' 2>/dev/null | head -n 1 || true)
+  sleep "${RUN_SETTLE:-$settle}"
+  cp "$dir/fb/Xvfb_screen0" "$dir/screen-a.xwd"
+  sleep 10
+  cp "$dir/fb/Xvfb_screen0" "$dir/screen-b.xwd"
+  local changed
+  changed=$(cmp -l "$dir/screen-a.xwd" "$dir/screen-b.xwd" 2>/dev/null | wc -l || true)
+
+  local alive=no quit=never
+  kill -0 "$pid" 2>/dev/null && alive=yes
+  if [ "$alive" = yes ] && [ -n "$window" ]; then
+    local dialog closed=0
+    while [ $closed -lt 5 ]; do
+      dialog=$(timeout 5 xdotool search --onlyvisible --name 'Message Log|Error Log' 2>/dev/null | head -n 1 || true)
+      [ -n "$dialog" ] || break
+      closed=$((closed + 1))
+      cp "$dir/fb/Xvfb_screen0" "$dir/dialog-$closed.xwd"
+      timeout 10 xdotool windowfocus --sync "$dialog" || true
+      sleep 0.5
+      timeout 10 xdotool key Return || true
+      sleep 2
+    done
+    timeout 10 xdotool windowfocus --sync "$window" || true
+    sleep 0.5
+    timeout 10 xdotool key alt+f || true
+    sleep 1
+    local start
+    start=$(date +%s%N)
+    timeout 10 xdotool key q || true
+    for _ in $(seq 1 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$pid" 2>/dev/null; then
+      quit='>60'
+      kill -9 "$pid" 2>/dev/null || true
+    else
+      quit=$(( ($(date +%s%N) - start) / 1000000 ))
+      quit=$((quit / 1000)).$(printf '%03d' $((quit % 1000)))
+    fi
+  fi
+  wait "$pid" 2>/dev/null || true
+  kill "$xvfb_pid" ${server_pid:+"$server_pid"} 2>/dev/null || true
+  wait "$xvfb_pid" ${server_pid:+"$server_pid"} 2>/dev/null || true
+  local peak
+  peak=$(sort -n "$dir/peak-kb.log" | tail -n 1)
+  echo "${peak:-0} $quit $changed $alive" > "$dir/result"
+}
+
+# One line of the table: NAME MESSAGE_PATTERN.
+report() {
+  local name=$1 pattern=$2 peak quit changed alive message drawing=no
+  read -r peak quit changed alive < "$out/$name/result"
+  [ "$alive" = yes ] && [ "${changed:-0}" -gt 0 ] && drawing=yes
+  message=$(cat "$out/$name/stdout" "$out/$name/stderr" | grep -E -m 1 "$pattern" | cut -c 1-150 || true)
+  printf '| %s | %d | %s | %s (%s bytes) | %s |\n' "$name" $((peak / 1024)) "$quit" "$drawing" "$changed" \
+    "${message:-none}" | tee -a "$out/table.md"
+}
+
+announce() { # NAME MODE
+  SERVER_MODE=$2 run_case "$1" 'AnnouncementServer=@SERVER@' "$inputs/plain.json" -u "$view"
+  report "$1" 'Resource (stopped|not received)'
+}
+
+texture() { # NAME FILE
+  write_catalog "$inputs/$1.json" "$(globe "$2")"
+  run_case "$1" '' "$inputs/$1.json" -u "$view"
+  report "$1" 'not loaded|loadTexture: .*/inputs/'
+}
+
+wms_layer='WebMapLayers/mars-colour=@SERVER@/wms?service=WMS&version=1.1.1&request=GetMap&layers=mars&styles=&srs=EPSG:4326&format=image/png'
+wms() { # NAME MODE [SCRATCH]
+  write_catalog "$inputs/wms.json" \
+    '{"type": "Globe", "radius": 3000, "baseMap": {"type": "WMS", "layer": "mars-colour", "levelCount": 4, "tileSize": 512}}'
+  SERVER_MODE=$2 SCRATCH=${3-} run_case "$1" "$wms_layer" "$inputs/wms.json" -u "$view"
+  local tiles
+  tiles=$(find "${3:-$out/$1/user}/cache" -path '*wms_tiles*' -name '*.png' 2>/dev/null | wc -l)
+  echo "$1: $(wc -l < "$out/$1/requests.log") requests, $tiles tiles kept" >> "$out/notes.txt"
+  report "$1" 'Received bad image'
+}
+
+mesh() { # NAME FILE
+  write_catalog "$inputs/$1.json" "{\"type\": \"Mesh\", \"size\": 3000, \"source\": \"$2\"}"
+  run_case "$1" '' "$inputs/$1.json" -u "$view"
+  rm -f "$inputs/$2"
+  report "$1" 'mesh file'
+}
+
+elements() { # NAME MODE
+  local catalog=$inputs/$1.json
+  local satellite='{"name": "Sat", "class": "spacecraft", "center": "Earth", "trajectory": {"type": "TLE", "name": "SAT", "source": "@SERVER@/elements.txt", "line1": "1 24208U 96044A   06177.04061740 -.00000094  00000-0  10000-3 0  1600", "line2": "2 24208   3.8536  80.0121 0026640 311.0977  48.3000  1.00778054 36119"}}'
+  write_catalog "$catalog.in" "$(globe ok.png)" "$satellite"
+  SERVER_MODE=$2 PREPARE="sed \"s|@SERVER@|\$SERVER|\" '$catalog.in' > '$catalog'" \
+    run_case "$1" '' "$catalog" -u "$view"
+  report "$1" 'Resource (stopped|not received)'
+}
+
+for name in "${cases[@]}"; do
+  case $name in
+    announce-nested5000) announce "$name" nested5000 ;;
+    announce-nested24) announce "$name" nested24 ;;
+    announce-nested4000) announce "$name" nested4000 ;;
+    announce-15mb) announce "$name" page15mb ;;
+    texture-60000) texture "$name" bomb60000.png ;;
+    texture-20000) texture "$name" bomb20000.png ;;
+    texture-16385-wide) texture "$name" wide16385.png ;;
+    texture-8192-square) texture "$name" square8192.png ;;
+    texture-dds-dev-zero) texture "$name" zero.dds ;;
+    texture-dds-256mib)
+      # DXT5, 16384 x 8192 with its whole mipmap chain, padded to the
+      # loader's 256 MiB cap: the largest DDS file it reads.
+      /usr/bin/python3 - "$inputs/big.dds" <<'EOF'
+import struct, sys
+header = [0] * 32
+header[0:8] = [0x20534444, 124, 0xA1007, 8192, 16384, 16384 * 8192, 0, 15]
+header[19:22] = [32, 0x4, 0x35545844]
+header[27] = 0x401008
+block = bytes([255, 255, 0, 0, 0, 0, 0, 0]) + struct.pack("<HH", 0x7BEF, 0x7BEF) + bytes(4)
+with open(sys.argv[1], "wb") as f:
+    f.write(struct.pack("<32I", *header))
+    for _ in range(16):
+        f.write(block * (16384 * 8192 // 16 // 16))
+    f.truncate(256 << 20)
+EOF
+      texture "$name" big.dds
+      rm -f "$inputs/big.dds"
+      ;;
+    wms-bad-then-good)
+      wms "$name-1-bad" wmsbad "$out/$name-user"
+      wms "$name-2-good" wmsgood "$out/$name-user"
+      ;;
+    wms-control) wms "$name" wmsgood ;;
+    obj-1e7-faces | obj-1e8-faces)
+      faces=$([ "$name" = obj-1e7-faces ] && echo 10000000 || echo 100000000)
+      { printf 'v 0 0 0\nv 1000 0 0\nv 0 1000 0\n'; yes 'f 1 2 3' | head -n "$faces" || true; } > "$inputs/$name.obj"
+      mesh "$name" "$name.obj"
+      ;;
+    obj-nan-vertex)
+      printf 'v 0 0 0\nv 1000 0 0\nv 0 nan 1000\nv 0 1000 0\nf 1 2 4\nf 1 3 4\n' > "$inputs/nan.obj"
+      mesh "$name" nan.obj
+      ;;
+    tle-404) elements "$name" tle404 ;;
+    tle-500) elements "$name" tle500 ;;
+    # The total deadline of a fetch is 3 minutes.
+    tle-drip) RUN_SETTLE=200 elements "$name" tledrip ;;
+    json-3gb)
+      truncate -s 3G "$inputs/big.json"
+      run_case "$name" '' "$inputs/big.json" -u "$view"
+      rm -f "$inputs/big.json"
+      report "$name" 'big.json'
+      ;;
+    *) die "unknown case $name (cases: ${all_cases[*]})" ;;
+  esac
+done
+[ -f "$out/notes.txt" ] && cat "$out/notes.txt"
+echo "hostile-runs: peak RSS in MiB, Quit in seconds; everything is in $out"
