@@ -385,7 +385,13 @@ QString boundedRichText(const QString& html)
         }
         depth = match.capturedLength(1) > 0 ? std::max(0, depth - 1) : depth + 1;
         if (depth > kMaxRichTextTableDepth) {
-            return QString(cleaned).remove(tag);
+            // Block boundaries stay word boundaries: cells and paragraphs
+            // must not run together into one word.
+            static const QRegularExpression blockTag(
+                QStringLiteral("</?(?:br|p|div|table|tr|td|th|li|ul|ol|dl|dt|dd|h[1-6]|hr|blockquote|pre|center)"
+                               "(?:[\\s/][^>]*)?>"),
+                QRegularExpression::CaseInsensitiveOption);
+            return QString(cleaned).replace(blockTag, QStringLiteral("\n")).remove(tag).trimmed();
         }
     }
     return cleaned;

@@ -66,5 +66,6 @@ constexpr int kMaxRichTextTableDepth = 6;
 
 // The page as the panels may show it: the sanitizeRichText result, or, when
 // its tables nest deeper than kMaxRichTextTableDepth (an unclosed table
-// counts as open to the end), that result's text without any markup.
+// counts as open to the end), that result's text without any markup, a
+// line break where a block (paragraph, cell, list item...) began or ended.
 QString boundedRichText(const QString& html);

@@ -197,6 +197,11 @@ TEST(RichTextCleanUp, TablesNestedTooDeepLeaveOnlyTheText)
             EXPECT_TRUE(shown.contains(QLatin1String("deep")));
         }
     }
+    // Cells and paragraphs stay apart in the plain text; inline markup joins nothing.
+    EXPECT_EQ(text(boundedRichText(table.repeated(limit + 1)
+                  + QStringLiteral("News</td><td>deep<p>in <b>b</b>old<BR>end</p><H2 class=\"x\">head</H2>"))
+                  .simplified()),
+        "News deep in bold end head");
     // What the cleaner escaped stays escaped in the plain text.
     EXPECT_EQ(text(boundedRichText(table.repeated(limit + 1) + QStringLiteral("a < b &amp; <img src=x> c"))),
         "a &lt; b &amp;  c");
