@@ -144,6 +144,34 @@ TEST_F(TrajectoryGeometryGLTest, PlotsUnderHalfAPixelDrawNothing)
     EXPECT_EQ(sink.strips.size(), 1u);
 }
 
+TEST_F(TrajectoryGeometryGLTest, HeldBodyPlotStaysWithinItsLineBudget)
+{
+    // A body held within half a kilometre of a point 2 km ahead with its
+    // velocity kept, as outside its ephemeris: each of its thousand segments
+    // strokes the same 9e6 km line past the eye, split finely near it.
+    auto plot = makeCounted<TrajectoryGeometry>();
+    const int segments = 1000;
+    const double dt = 3e5;
+    for (int i = 0; i <= segments; ++i) {
+        plot->addSample(i * dt, StateVector(Eigen::Vector3d(0, 0.5 * (i % 2), 0), Eigen::Vector3d(30, 0.1, 0)));
+    }
+    placeView(*m_rc, Eigen::Vector3d(0, 0, -2), 0.001f, 1e8f);
+    GLuint query = 0;
+    glGenQueries(1, &query);
+    glBeginQuery(GL_PRIMITIVES_GENERATED, query);
+    drawBothPasses(*m_rc, *plot, segments * dt);
+    glEndQuery(GL_PRIMITIVES_GENERATED);
+    GLuint lines = 0;
+    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &lines);
+    glDeleteQueries(1, &query);
+    // Ordinary plots draw a few thousand lines; unbounded, this one draws millions.
+    EXPECT_LE(lines, 80000u);
+    EXPECT_GT(lines, 8u * segments);
+    // Still drawn through the middle of the view.
+    EXPECT_GT(readPixel(128, 128)[0], 0);
+    EXPECT_GT(readPixel(200, 128)[0], 0);
+}
+
 TEST_F(TrajectoryGeometryGLTest, OrbitOfOneAuStaysOnItsCircleFromAnyDistance)
 {
     // 1000 samples give a Hermite error of about 0.6 m; single precision
