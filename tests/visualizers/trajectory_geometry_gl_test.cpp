@@ -172,6 +172,32 @@ TEST_F(TrajectoryGeometryGLTest, HeldBodyPlotStaysWithinItsLineBudget)
     EXPECT_GT(readPixel(200, 128)[0], 0);
 }
 
+TEST_F(TrajectoryGeometryGLTest, LinesStopAtTheWidestWidth)
+{
+    // The horizontal line across the view: the catalog's width, scaled by
+    // the display's pixel ratio, and the lit rows of a column.
+    struct Case {
+        float lineWidth;
+        float pixelRatio;
+        int rows;
+    };
+    const Case cases[] = { { 5.0f, 1.0f, 5 }, { 5.0f, 2.0f, 10 }, { 100.0f, 1.0f, 16 }, { 12.0f, 3.0f, 16 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lineWidth << " px at ratio " << c.pixelRatio);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        placeView(*m_rc, Eigen::Vector3d(0, 0, -10), 1.0f, 100.0f);
+        m_rc->setLineWidthScale(c.pixelRatio);
+        CountedPtr<TrajectoryGeometry> plot = horizontalLine(1.0f);
+        plot->setLineWidth(c.lineWidth);
+        drawBothPasses(*m_rc, *plot, 0.0);
+        int rows = 0;
+        for (int y = 0; y < testsupport::GLTestContext::Height; ++y) {
+            rows += readPixel(100, y)[0] > 0 ? 1 : 0;
+        }
+        EXPECT_EQ(rows, c.rows);
+    }
+}
+
 TEST_F(TrajectoryGeometryGLTest, OrbitOfOneAuStaysOnItsCircleFromAnyDistance)
 {
     // 1000 samples give a Hermite error of about 0.6 m; single precision
