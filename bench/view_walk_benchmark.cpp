@@ -147,6 +147,8 @@ const std::vector<View>& views()
                     timeStep(-365250.0);
                     return place("ISS", Eigen::Vector3d(0.003, 0.0, 0.001));
                 } },
+            { "Earth at 300 km a thousand years back",
+                [] { return place("Earth", Eigen::Vector3d(0.0, -6678.0, 300.0)); } },
             { "GPS at 3 m, back to now",
                 [timeStep] {
                     timeStep(365250.0);

@@ -58,10 +58,10 @@ class TrajectoryCurve {
 public:
     // Subdivisions one draw may make (each adds at most eight vertices); past
     // them every piece is drawn straight. Ordinary views need a few hundred;
-    // a curve whose segments all loop through the eye's neighbourhood (a
-    // body held at one point with its velocity kept, outside its ephemeris)
-    // would otherwise put millions of overlapping lines into a few screen
-    // tiles and stall the rasteriser for minutes.
+    // a curve whose segments all stroke the same path past the eye (a body
+    // held at one point with its velocity kept, outside its ephemeris) would
+    // otherwise send millions of overlapping lines into the same screen tiles
+    // every frame.
     static constexpr std::size_t MaxSplitsPerDraw = 8192;
 
     // At the back when later than the last sample, at the front when earlier
