@@ -2,7 +2,9 @@
 // first session: the default view, near the Earth, near the ISS, inside the
 // asteroid belt, narrow and wide fields, stars at every limiting magnitude,
 // and the same after time steps, with the add-on catalogs loaded (ISS and
-// Hubble, GPS, the asteroids). A frame is timed from the start of its
+// Hubble, GPS, the asteroids); then their extremes: a few metres from a
+// satellite, a thousand years away, the Sun up close, rings edge-on, orbits
+// from afar, the narrowest and widest fields. A frame is timed from the start of its
 // synchronisation to the end of its buffer swap, which waits for Mesa's
 // software renderer to finish the frame. Each view is one benchmark; the last
 // one reports the slowest frame of the whole walk beside the median frame:
@@ -137,6 +139,40 @@ const std::vector<View>& views()
                     timeStep(3652.5);
                     return place("Sun", Eigen::Vector3d(2.7 * AstronomicalUnit, 0.0, 1e6));
                 } },
+            { "ISS at 3 m", [] { return place("ISS", Eigen::Vector3d(0.003, 0.0, 0.0)); } },
+            // Outside the ephemeris the Earth holds its place with its velocity kept: its plot's
+            // segments all stroke the same lines past the camera.
+            { "ISS a thousand years back",
+                [timeStep] {
+                    timeStep(-365250.0);
+                    return place("ISS", Eigen::Vector3d(0.003, 0.0, 0.001));
+                } },
+            { "Earth at 300 km a thousand years back",
+                [] { return place("Earth", Eigen::Vector3d(0.0, -6678.0, 300.0)); } },
+            { "GPS at 3 m, back to now",
+                [timeStep] {
+                    timeStep(365250.0);
+                    return place("GPS BIIR-2 (PRN 13)", Eigen::Vector3d(0.003, 0.0, 0.0), "Earth");
+                } },
+            { "the Sun at 1e6 km", [] { return place("Sun", Eigen::Vector3d(0.0, 1e6, 0.0)); } },
+            { "Saturn's rings edge-on", [] { return place("Saturn", Eigen::Vector3d(3e5, 0.0, 0.0)); } },
+            { "orbits from 100 au", [] { return place("Sun", Eigen::Vector3d(0.0, 0.0, 100 * AstronomicalUnit)); } },
+            { "narrowest field on the ISS",
+                [fov] {
+                    fov(0.1);
+                    return place("Earth", Eigen::Vector3d(0.0, 1e4, 0.0), "ISS");
+                } },
+            { "widest field 12 km above the Earth",
+                [fov] {
+                    fov(90.0);
+                    return place("Earth", Eigen::Vector3d(0.0, 6390.0, 0.0), "ISS");
+                } },
+            { "in the belt's plane, stars to magnitude 13",
+                [fov, stars] {
+                    fov(45.0);
+                    stars(13.0);
+                    return place("Sun", Eigen::Vector3d(2.7 * AstronomicalUnit, 1.0, 0.0));
+                } },
         };
     }();
     return list;
@@ -154,6 +190,7 @@ void viewFrames(benchmark::State& state)
     double frameStart = 0.0;
     const auto started = QObject::connect(
         view, &QQuickWindow::beforeSynchronizing, view, [&] { frameStart = monotonicMs(); }, Qt::DirectConnection);
+    double viewSlowestMs = 0.0;
     QEventLoop loop;
     const auto swapped = QObject::connect(view, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
     for (auto _ : state) {
@@ -163,6 +200,7 @@ void viewFrames(benchmark::State& state)
         const double frameMs = frameStart < 0.0 ? 0.0 : monotonicMs() - frameStart;
         state.SetIterationTime(frameMs * 1e-3);
         g_frameMs.push_back(frameMs);
+        viewSlowestMs = std::max(viewSlowestMs, frameMs);
         if (frameMs > g_slowestMs) {
             g_slowestMs = frameMs;
             g_slowestView = walked.name;
@@ -170,6 +208,7 @@ void viewFrames(benchmark::State& state)
     }
     QObject::disconnect(started);
     QObject::disconnect(swapped);
+    state.counters["slowest ms"] = viewSlowestMs;
 }
 
 void slowestBesideMedian(benchmark::State& state)

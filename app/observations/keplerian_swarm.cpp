@@ -20,6 +20,10 @@ namespace {
 constexpr float MinimumFade = 0.001f;
 // Blending stays on whatever the opacity.
 constexpr float MaximumMaterialOpacity = 0.99f;
+// The widest particle drawn (framebuffer pixels), whatever the catalog's
+// particleSize: thousands of particles at the driver's own limit (255 pixels
+// on Mesa) overlap in a few screen tiles and stall a software rasteriser.
+constexpr float MaximumPointSize = 32.0f;
 
 const VertexAttribute OrbitAttributes[] = {
     { VertexAttribute::Position, VertexAttribute::Float3 },
@@ -162,7 +166,7 @@ void KeplerianSwarm::render(tavril::RenderContext& rc, double t)
     rc.validateState();
 
     m_program->setUniformFloat("time", float(t - m_epoch));
-    m_program->setUniformFloat("pointSize", rc.lineWidthScale() * m_pointSize);
+    m_program->setUniformFloat("pointSize", std::min(rc.lineWidthScale() * m_pointSize, MaximumPointSize));
     m_program->setUniformVec4("color", Eigen::Vector4f(m_color.red(), m_color.green(), m_color.blue(), alpha));
 
     glEnable(GL_POINT_SPRITE_ARB);

@@ -140,6 +140,7 @@ void TrajectoryCurve::draw(const Eigen::Matrix4d& transform, const CurveFrustum&
     };
 
     bool stripOpen = false;
+    std::size_t splitBudget = MaxSplitsPerDraw;
     const auto endStrip = [&] {
         if (stripOpen) {
             sink.endStrip();
@@ -176,7 +177,8 @@ void TrajectoryCurve::draw(const Eigen::Matrix4d& transform, const CurveFrustum&
                 }
                 r *= s1 - s0;
                 const HermiteSegment segment(previousPoint, p, dt * previousVelocity, dt * v);
-                CurveSubdivision subdivision(segment, frustum, threshold, sample.color, sink, stripOpen);
+                CurveSubdivision subdivision(
+                    segment, frustum, threshold, sample.color, sink, stripOpen, splitBudget);
                 if (fade.enabled) {
                     subdivision.setFade((fade.start - previous.time) / dt, dt / (fade.end - fade.start));
                 }
@@ -205,7 +207,7 @@ void TrajectoryCurve::draw(const Eigen::Matrix4d& transform, const CurveFrustum&
 }
 
 CurveSubdivision::CurveSubdivision(const HermiteSegment& segment, const CurveFrustum& frustum, double threshold,
-    const Eigen::Vector4f& color, LineStripSink& sink, bool& stripOpen)
+    const Eigen::Vector4f& color, LineStripSink& sink, bool& stripOpen, std::size_t& splitBudget)
     : m_segment(segment)
     , m_frustum(frustum)
     , m_threshold(threshold)
@@ -213,6 +215,7 @@ CurveSubdivision::CurveSubdivision(const HermiteSegment& segment, const CurveFru
     , m_color(color)
     , m_sink(sink)
     , m_stripOpen(stripOpen)
+    , m_splitBudget(splitBudget)
 {
     const double product = threshold * -frustum.nearZ;
     m_canSplit = product > 0.0 && std::isfinite(product);
@@ -234,7 +237,7 @@ void CurveSubdivision::subdivide(double s0, double s1, double bound, int depth)
     for (int k = 1; k <= 8; ++k) {
         const double m = s0 + k * step;
         const Eigen::Vector4d q = m_segment.evaluate(m);
-        if (m_canSplit && depth < MaxDepth
+        if (m_canSplit && depth < MaxDepth && m_splitBudget > 0
             && subBound >= std::max(std::abs(q.z()) - subBound, nearDistance) * m_threshold) {
             if (m_frustum.excludes(q.head<3>(), subBound)) {
                 if (m_stripOpen) {
@@ -242,6 +245,7 @@ void CurveSubdivision::subdivide(double s0, double s1, double bound, int depth)
                     m_stripOpen = false;
                 }
             } else {
+                --m_splitBudget;
                 subdivide(m - step, m, subBound, depth + 1);
             }
         } else {

@@ -56,6 +56,14 @@ struct CurveFrustum {
 // segments in eye space with per-segment culling and adaptive subdivision.
 class TrajectoryCurve {
 public:
+    // Subdivisions one draw may make (each adds at most eight vertices); past
+    // them every piece is drawn straight. Ordinary views need a few hundred;
+    // a curve whose segments all stroke the same path past the eye (a body
+    // held at one point with its velocity kept, outside its ephemeris) would
+    // otherwise send millions of overlapping lines into the same screen tiles
+    // every frame.
+    static constexpr std::size_t MaxSplitsPerDraw = 8192;
+
     // At the back when later than the last sample, at the front when earlier
     // than the first; times in between or equal, and samples with a
     // non-finite time, position or velocity, are ignored. False when ignored.
@@ -95,7 +103,9 @@ private:
 
 // Draws a parameter range of one Hermite segment as line-strip vertices,
 // splitting it eightfold per level where a piece spans threshold or more
-// on screen and culling pieces outside the frustum.
+// on screen and culling pieces outside the frustum. Each split takes one
+// from splitBudget, shared by the segments of a draw; at 0 pieces are drawn
+// straight.
 class CurveSubdivision {
 public:
     // Subdivision stops here: 8²⁰ ≈ 1.2e18 takes a 1e12 km segment below a millimetre.
@@ -104,7 +114,7 @@ public:
 
     // fadeAt(s) gives the alpha factor of parameter s (1 without fading).
     CurveSubdivision(const HermiteSegment& segment, const CurveFrustum& frustum, double threshold,
-        const Eigen::Vector4f& color, LineStripSink& sink, bool& stripOpen);
+        const Eigen::Vector4f& color, LineStripSink& sink, bool& stripOpen, std::size_t& splitBudget);
 
     void setFade(double fadeStartParameter, double fadeRate);
     // Draws [s0, s1] of the segment whose points lie within bound of each other.
@@ -122,6 +132,7 @@ private:
     Eigen::Vector4f m_color;
     LineStripSink& m_sink;
     bool& m_stripOpen;
+    std::size_t& m_splitBudget;
     bool m_fading = false;
     double m_fadeStart = 0.0;
     double m_fadeRate = 0.0;

@@ -24,6 +24,10 @@ constexpr double kMinPixels = 0.5;
 constexpr double kSubdivisionPixels = 30.0;
 // Blending is on below this opacity.
 constexpr float kBlendedOpacity = 0.95f;
+// The widest plot line (framebuffer pixels), whatever the catalog asks: a
+// plot of thousands of segments at the driver's limit (255 pixels on Mesa)
+// paints each screen tile it crosses over and over.
+constexpr float kMaxLineWidth = 16.0f;
 // The bounding radius has this margin after a full sampling.
 constexpr double kRadiusMargin = 1.1;
 
@@ -257,7 +261,7 @@ void TrajectoryGeometry::render(RenderContext& rc, double t)
 
     rc.pushModelView();
     rc.resetModelView();
-    glLineWidth(rc.lineWidthScale() * m_lineWidth);
+    glLineWidth(std::min(rc.lineWidthScale() * m_lineWidth, kMaxLineWidth));
     const double threshold = kSubdivisionPixels * pixelSize;
     rc.setVertexInfo(VertexLayout::PositionColorLayout());
     Material material;

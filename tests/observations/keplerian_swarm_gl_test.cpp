@@ -11,6 +11,7 @@
 #include "tests/support/gl_test.h"
 #include "tests/support/screenshot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -232,6 +233,42 @@ TEST_F(SwarmDrawing, TooSmallOnScreenDrawsNothing)
     draw(*swarm, 0.0);
     EXPECT_GT(litSpot().count, 0);
     rc->resetModelView();
+}
+
+TEST_F(SwarmDrawing, ParticlesStopAtTheWidestPointSize)
+{
+    // A body at the view's centre; the catalog's size in pixels, scaled by the
+    // display's pixel ratio, and the footprint's widest extent.
+    struct Case {
+        float pointSize;
+        float pixelRatio;
+        int width;
+    };
+    const Case cases[] = { { 8.0f, 1.0f, 8 }, { 8.0f, 2.0f, 16 }, { 200.0f, 1.0f, 32 }, { 20.0f, 3.0f, 32 } };
+    auto swarm = makeCounted<KeplerianSwarm>();
+    swarm->setEpoch(0.0);
+    swarm->addObject(orbit(1e-9, 0.0), -1e9);
+    swarm->setColor(tavril::Spectrum(1.0f, 1.0f, 1.0f));
+    swarm->setFadeSize(0.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pointSize << " px at ratio " << c.pixelRatio);
+        swarm->setPointSize(c.pointSize);
+        rc->setLineWidthScale(c.pixelRatio);
+        draw(*swarm, 0.0);
+        const std::vector<std::uint8_t> pixels = testsupport::readPixels(0, 0, kSize, kSize);
+        int reach = 0;
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                if (pixels[std::size_t((y * kSize + x) * 4)] > 0) {
+                    reach = std::max({ reach, std::abs(2 * x + 1 - kSize), std::abs(2 * y + 1 - kSize) });
+                }
+            }
+        }
+        // The rim of a point is transparent, so the lit width falls a pixel or two short of the size.
+        EXPECT_LE(reach, c.width);
+        EXPECT_GE(reach, c.width - 4);
+    }
+    rc->setLineWidthScale(1.0f);
 }
 
 TEST_F(SwarmDrawing, ThousandsOfBodiesInOneDraw)

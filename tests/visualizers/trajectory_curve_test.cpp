@@ -268,4 +268,36 @@ TEST(TrajectoryCurve, SubdivisionIsBoundedWhateverTheThreshold)
     EXPECT_EQ(sink.allVertices().size(), 9u) << "a zero near distance draws the segment in eight straight pieces";
 }
 
+TEST(TrajectoryCurve, OneDrawSplitsAtMostItsBudget)
+{
+    // Out of its ephemeris a body holds its position but keeps its velocity:
+    // every segment is then the same 9e6 km stroke through a point 2 km in
+    // front of the eye, split finely where it passes the eye. A thousand of
+    // them would send millions of overlapping lines into the same pixels.
+    TrajectoryCurve held;
+    const double dt = 3e5;
+    for (int i = 0; i <= 1000; ++i) {
+        ASSERT_TRUE(held.addSample(sampleAt(i * dt, Eigen::Vector3d(0, 0, -2), Eigen::Vector3d(30, 0.1, 0))));
+    }
+    CurveFrustum frustum = viewFrustum();
+    frustum.farZ = -1e13;
+    RecordingLineStripSink sink;
+    held.render(kIdentity, frustum, 1e-3, -kInf, kInf, sink);
+    // Ordinary views send a few thousand vertices; unbounded, this curve sends millions.
+    const std::size_t budget = TrajectoryCurve::MaxSplitsPerDraw;
+    EXPECT_LE(budget, 10000u);
+    // Eight vertices per split, at most eight more per segment drawn straight, and a strip start each.
+    EXPECT_LE(sink.allVertices().size(), 8 * budget + 9 * 1000);
+    EXPECT_GT(sink.allVertices().size(), 8 * budget / 2) << "the budget is spent on the first segments";
+
+    // One such segment alone is split as finely as before.
+    TrajectoryCurve single;
+    ASSERT_TRUE(single.addSample(held.sample(0)));
+    ASSERT_TRUE(single.addSample(held.sample(1)));
+    RecordingLineStripSink singleSink;
+    single.render(kIdentity, frustum, 1e-3, -kInf, kInf, singleSink);
+    EXPECT_GT(singleSink.allVertices().size(), 1000u);
+    EXPECT_LT(singleSink.allVertices().size(), 8 * budget);
+}
+
 } // namespace

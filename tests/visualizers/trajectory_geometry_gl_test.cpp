@@ -144,6 +144,60 @@ TEST_F(TrajectoryGeometryGLTest, PlotsUnderHalfAPixelDrawNothing)
     EXPECT_EQ(sink.strips.size(), 1u);
 }
 
+TEST_F(TrajectoryGeometryGLTest, HeldBodyPlotStaysWithinItsLineBudget)
+{
+    // A body held within half a kilometre of a point 2 km ahead with its
+    // velocity kept, as outside its ephemeris: each of its thousand segments
+    // strokes the same 9e6 km line past the eye, split finely near it.
+    auto plot = makeCounted<TrajectoryGeometry>();
+    const int segments = 1000;
+    const double dt = 3e5;
+    for (int i = 0; i <= segments; ++i) {
+        plot->addSample(i * dt, StateVector(Eigen::Vector3d(0, 0.5 * (i % 2), 0), Eigen::Vector3d(30, 0.1, 0)));
+    }
+    placeView(*m_rc, Eigen::Vector3d(0, 0, -2), 0.001f, 1e8f);
+    GLuint query = 0;
+    glGenQueries(1, &query);
+    glBeginQuery(GL_PRIMITIVES_GENERATED, query);
+    drawBothPasses(*m_rc, *plot, segments * dt);
+    glEndQuery(GL_PRIMITIVES_GENERATED);
+    GLuint lines = 0;
+    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &lines);
+    glDeleteQueries(1, &query);
+    // Ordinary plots draw a few thousand lines; unbounded, this one draws millions.
+    EXPECT_LE(lines, 80000u);
+    EXPECT_GT(lines, 8u * segments);
+    // Still drawn through the middle of the view.
+    EXPECT_GT(readPixel(128, 128)[0], 0);
+    EXPECT_GT(readPixel(200, 128)[0], 0);
+}
+
+TEST_F(TrajectoryGeometryGLTest, LinesStopAtTheWidestWidth)
+{
+    // The horizontal line across the view: the catalog's width, scaled by
+    // the display's pixel ratio, and the lit rows of a column.
+    struct Case {
+        float lineWidth;
+        float pixelRatio;
+        int rows;
+    };
+    const Case cases[] = { { 5.0f, 1.0f, 5 }, { 5.0f, 2.0f, 10 }, { 100.0f, 1.0f, 16 }, { 12.0f, 3.0f, 16 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lineWidth << " px at ratio " << c.pixelRatio);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        placeView(*m_rc, Eigen::Vector3d(0, 0, -10), 1.0f, 100.0f);
+        m_rc->setLineWidthScale(c.pixelRatio);
+        CountedPtr<TrajectoryGeometry> plot = horizontalLine(1.0f);
+        plot->setLineWidth(c.lineWidth);
+        drawBothPasses(*m_rc, *plot, 0.0);
+        int rows = 0;
+        for (int y = 0; y < testsupport::GLTestContext::Height; ++y) {
+            rows += readPixel(100, y)[0] > 0 ? 1 : 0;
+        }
+        EXPECT_EQ(rows, c.rows);
+    }
+}
+
 TEST_F(TrajectoryGeometryGLTest, OrbitOfOneAuStaysOnItsCircleFromAnyDistance)
 {
     // 1000 samples give a Hermite error of about 0.6 m; single precision
