@@ -6,7 +6,8 @@
 //     label, a trajectory plot and a globe;
 //   loadPlainCatalog: 10,000 and 100,000 bodies with a Keplerian trajectory
 //     and a label only, the shape of the element catalogs mission users load;
-//   admitToView: the same plain bodies handed to the view, one by one.
+//   admitToView: the same plain bodies handed to the view one by one, after
+//     the universe has made room for them, as the main window does.
 
 #include "app/catalog/catalog_contents.h"
 #include "app/catalog/catalog_loader.h"
@@ -120,6 +121,7 @@ void admitToView(benchmark::State& state)
         auto loader = std::make_unique<CatalogLoader>(tavril::makeCounted<tavril::Universe>());
         auto contents = loader->loadCatalogFile(fileName, scene->catalog.get());
         state.ResumeTiming();
+        scene->universe->reserve(scene->universe->entityList().size() + std::size_t(contents->bodyNames.size()));
         for (const QString& name : contents->bodyNames) {
             if (tavril::Entity* body = scene->catalog->find(name, UniverseCatalog::ExactMatch)) {
                 view->replaceEntity(tavril::CountedPtr<tavril::Entity>(body), scene->catalog->findInfo(name));
