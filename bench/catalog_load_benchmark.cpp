@@ -6,7 +6,8 @@
 //     label, a trajectory plot and a globe;
 //   loadPlainCatalog: 10,000 and 100,000 bodies with a Keplerian trajectory
 //     and a label only, the shape of the element catalogs mission users load;
-//   admitToView: the same plain bodies handed to the view, one by one.
+//   admitToView: the same plain bodies handed to the view one by one, after
+//     the universe has made room for them, as the main window does.
 
 #include "app/catalog/catalog_contents.h"
 #include "app/catalog/catalog_loader.h"
@@ -112,21 +113,27 @@ void admitToView(benchmark::State& state)
     std::size_t admitted = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        Scene scene;
-        SimulationSettings settings;
-        auto view = std::make_unique<UniverseView>(scene.universe, scene.catalog.get(), &settings);
+        // Built and torn down untimed: the figure is the admission alone.
+        auto scene = std::make_unique<Scene>();
+        auto settings = std::make_unique<SimulationSettings>();
+        auto view = std::make_unique<UniverseView>(scene->universe, scene->catalog.get(), settings.get());
         view->setUpdateInterval(1000000);
-        CatalogLoader loader(tavril::makeCounted<tavril::Universe>());
-        const auto contents = loader.loadCatalogFile(fileName, scene.catalog.get());
+        auto loader = std::make_unique<CatalogLoader>(tavril::makeCounted<tavril::Universe>());
+        auto contents = loader->loadCatalogFile(fileName, scene->catalog.get());
         state.ResumeTiming();
+        scene->universe->reserve(scene->universe->entityList().size() + std::size_t(contents->bodyNames.size()));
         for (const QString& name : contents->bodyNames) {
-            if (tavril::Entity* body = scene.catalog->find(name, UniverseCatalog::ExactMatch)) {
-                view->replaceEntity(tavril::CountedPtr<tavril::Entity>(body), scene.catalog->findInfo(name));
+            if (tavril::Entity* body = scene->catalog->find(name, UniverseCatalog::ExactMatch)) {
+                view->replaceEntity(tavril::CountedPtr<tavril::Entity>(body), scene->catalog->findInfo(name));
             }
         }
         state.PauseTiming();
-        admitted = scene.universe->entityList().size() - 1;
+        admitted = scene->universe->entityList().size() - 1;
         view.reset();
+        contents.reset();
+        loader.reset();
+        scene.reset();
+        settings.reset();
         state.ResumeTiming();
     }
     if (admitted != std::size_t(state.range(0))) {

@@ -12,6 +12,8 @@
 //      about the Sun, each with a label (faded out at the default view) and no
 //      geometry, as element catalogs write them.
 // Each case unloads the catalog it loaded.
+// unloadCatalog: unloading 10,000 and 100,000 plain generated bodies, and
+// 2,000 and 20,000 decorated ones (each with a trajectory plot about the Sun).
 // Runs in the window of one program start under the X server of DISPLAY.
 
 #include "app/shell/orrelis.h"
@@ -167,8 +169,39 @@ void viewFrame(benchmark::State& state)
     }
 }
 
+// Unloading a catalog of range(0) generated bodies of kind range(1) (see
+// GeneratedBodies) from the window, loaded untimed: the bodies leave the
+// catalog, the scene and, when decorated, the view's trajectory plots.
+void unloadCatalog(benchmark::State& state)
+{
+    const auto bodies = GeneratedBodies(state.range(1));
+    QTemporaryDir directory;
+    const QString catalog = directory.filePath(QStringLiteral("unloaded.json"));
+    if (!directory.isValid() || !writeGeneratedCatalog(catalog, int(state.range(0)), bodies)) {
+        state.SkipWithError("cannot write the generated catalog");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        g_window->loadCatalogFile(catalog);
+        state.ResumeTiming();
+        if (!g_window->unloadCatalog(catalog, false)) {
+            state.SkipWithError("the catalog was not loaded");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 } // namespace
 
+BENCHMARK(unloadCatalog)
+    ->Args({ 10000, int(GeneratedBodies::Plain) })
+    ->Args({ 100000, int(GeneratedBodies::Plain) })
+    ->Args({ 2000, int(GeneratedBodies::Decorated) })
+    ->Args({ 20000, int(GeneratedBodies::Decorated) })
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(viewFrame)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 
 int main(int argc, char** argv)

@@ -39,21 +39,22 @@ const Eigen::Vector4f kWhite(1.0f, 1.0f, 1.0f, 0.0f);
 // A comment runs from "//" to the first line break and takes the break with
 // it, unless a double quote comes first (so "//" in a quoted URL stays); it
 // becomes one blank. Equivalent to replacing the shortest matches of
-// //[^"]*[\n\r], but linear in the text's length.
-QString removeCatalogComments(const QString& text)
+// //[^"]*[\n\r], but linear in the text's length. Text is a QString or
+// UTF-8 bytes in a QByteArray: the characters sought are single bytes there,
+// never part of a longer sequence.
+template <typename Text>
+Text removeCatalogComments(const Text& text)
 {
     const int length = text.size();
-    const QChar* chars = text.constData();
-    QString result;
-    result.reserve(length);
+    const auto* chars = text.constData();
+    Text result;
     // The next '"', '\n' or '\r' at or after a position: positions only grow,
     // so each stretch of the text is searched once, however many "//" it holds.
     int stop = -1;
     const auto nextStop = [&](int from) {
         if (from > stop) {
             stop = from;
-            while (stop < length && chars[stop] != QLatin1Char('"') && chars[stop] != QLatin1Char('\n')
-                && chars[stop] != QLatin1Char('\r')) {
+            while (stop < length && chars[stop] != '"' && chars[stop] != '\n' && chars[stop] != '\r') {
                 ++stop;
             }
         }
@@ -61,16 +62,22 @@ QString removeCatalogComments(const QString& text)
     };
     int copied = 0;
     for (int i = 0; i + 1 < length; ++i) {
-        if (chars[i] != QLatin1Char('/') || chars[i + 1] != QLatin1Char('/')) {
+        if (chars[i] != '/' || chars[i + 1] != '/') {
             continue;
         }
         const int end = nextStop(i + 2);
-        if (end < length && chars[end] != QLatin1Char('"')) {
+        if (end < length && chars[end] != '"') {
+            if (copied == 0) {
+                result.reserve(length);
+            }
             result.append(chars + copied, i - copied);
-            result += QLatin1Char(' ');
+            result.append(' ');
             copied = end + 1;
             i = end;
         }
+    }
+    if (copied == 0) {
+        return text;
     }
     result.append(chars + copied, length - copied);
     return result;
@@ -128,12 +135,15 @@ std::unique_ptr<CatalogContents> CatalogLoader::loadJsonCatalogFile(
         reportError(QStringLiteral("Cannot read catalog file %1: %2").arg(shownName, file.errorString()));
         return result;
     }
-    const QString text = removeCatalogComments(QString::fromUtf8(bytes));
     file.close();
 
+    // Valid UTF-8 is parsed as read. Text the parser refuses is parsed again
+    // after decoding, which replaces invalid sequences as the reader always
+    // has; that second parse gives the error's line and reason.
     QVariant parsed;
     JsonError error;
-    if (!parseJson(text.toUtf8(), &parsed, &error)) {
+    if (!parseJson(removeCatalogComments(bytes), &parsed)
+        && !parseJson(removeCatalogComments(QString::fromUtf8(bytes)).toUtf8(), &parsed, &error)) {
         reportError(QStringLiteral("Error in %1, line %2: %3").arg(shownName).arg(error.line).arg(error.message));
         return result;
     }

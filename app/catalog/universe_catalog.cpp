@@ -10,6 +10,8 @@
 
 #include <QRegExp>
 
+#include <algorithm>
+
 namespace {
 
 // Bounding-sphere radius of the body's geometry in km; 0 without geometry.
@@ -59,39 +61,46 @@ UniverseCatalog::~UniverseCatalog() = default;
 
 void UniverseCatalog::addBody(const QString& name, tavril::Entity* body, BodyInfo* info)
 {
-    m_bodies.insert(name, tavril::CountedPtr<tavril::Entity>(body));
-    m_info.insert(name, tavril::CountedPtr<BodyInfo>(info));
+    Registered& entry = m_bodies[name];
+    entry.body = tavril::CountedPtr<tavril::Entity>(body);
+    entry.info = tavril::CountedPtr<BodyInfo>(info);
 }
 
 void UniverseCatalog::setBodyInfo(const QString& name, BodyInfo* info)
 {
-    if (m_bodies.contains(name)) {
-        m_info.insert(name, tavril::CountedPtr<BodyInfo>(info));
+    const auto found = m_bodies.find(name);
+    if (found != m_bodies.end()) {
+        found->info = tavril::CountedPtr<BodyInfo>(info);
     }
 }
 
 void UniverseCatalog::removeBody(const QString& name)
 {
     m_bodies.remove(name);
-    m_info.remove(name);
 }
 
 tavril::Entity* UniverseCatalog::find(const QString& name, int mode) const
 {
     if (mode == ExactMatch) {
-        return m_bodies.value(name).get();
+        const auto found = m_bodies.constFind(name);
+        return found == m_bodies.constEnd() ? nullptr : found->body.get();
     }
+    // The first match in name order, whatever order the table keeps.
+    const QString* first = nullptr;
+    tavril::Entity* body = nullptr;
     for (auto it = m_bodies.constBegin(); it != m_bodies.constEnd(); ++it) {
-        if (it.key().compare(name, Qt::CaseInsensitive) == 0) {
-            return it.value().get();
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0 && (!first || it.key() < *first)) {
+            first = &it.key();
+            body = it->body.get();
         }
     }
-    return nullptr;
+    return body;
 }
 
 BodyInfo* UniverseCatalog::findInfo(const QString& name) const
 {
-    return m_info.value(name).get();
+    const auto found = m_bodies.constFind(name);
+    return found == m_bodies.constEnd() ? nullptr : found->info.get();
 }
 
 BodyInfo* UniverseCatalog::findInfoForBody(const tavril::Entity* body) const
@@ -101,16 +110,18 @@ BodyInfo* UniverseCatalog::findInfoForBody(const tavril::Entity* body) const
 
 QStringList UniverseCatalog::names() const
 {
-    return m_bodies.keys();
+    QStringList keys = m_bodies.keys();
+    std::sort(keys.begin(), keys.end());
+    return keys;
 }
 
 QStringList UniverseCatalog::matchingNames(const QString& pattern) const
 {
     QRegExp expression(pattern, Qt::CaseInsensitive, QRegExp::RegExp);
     QStringList matches;
-    for (auto it = m_bodies.constBegin(); it != m_bodies.constEnd(); ++it) {
-        if (expression.exactMatch(it.key())) {
-            matches << it.key();
+    for (const QString& name : names()) {
+        if (expression.exactMatch(name)) {
+            matches << name;
         }
     }
     return matches;

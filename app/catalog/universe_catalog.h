@@ -3,6 +3,7 @@
 #include "app/catalog/body_info.h"
 #include "tavril/scene/counted_ptr.h"
 
+#include <QHash>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -47,6 +48,7 @@ public:
     BodyInfo* findInfo(const QString& name) const;
     BodyInfo* findInfoForBody(const tavril::Entity* body) const;
 
+    // In name order (case-sensitive).
     QStringList names() const;
     // The names the pattern (a case-insensitive regular expression) matches in full.
     QStringList matchingNames(const QString& pattern) const;
@@ -68,8 +70,13 @@ public:
     QStringList annotationScriptNames() const;
 
 private:
-    QMap<QString, tavril::CountedPtr<tavril::Entity>> m_bodies;
-    QMap<QString, tavril::CountedPtr<BodyInfo>> m_info;
+    struct Registered {
+        tavril::CountedPtr<tavril::Entity> body;
+        tavril::CountedPtr<BodyInfo> info;
+    };
+    // Hashed: catalogs of a hundred thousand bodies are looked up body by
+    // body; the name order is made when asked.
+    QHash<QString, Registered> m_bodies;
     QMap<QString, tavril::CountedPtr<Viewpoint>> m_viewpoints;
     QMap<QString, tavril::CountedPtr<AnnotationScript>> m_annotationScripts;
 };

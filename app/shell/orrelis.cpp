@@ -564,6 +564,7 @@ void Orrelis::loadCatalogFile(const QString& fileName)
         updateUnloadAction();
     }
 
+    m_universe->reserve(m_universe->entityList().size() + std::size_t(contents->bodyNames.size()));
     for (const QString& name : contents->bodyNames) {
         if (Entity* body = m_catalog->find(name, 1)) {
             m_view->replaceEntity(CountedPtr<Entity>(body), m_catalog->findInfo(name));

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 class CatalogLoader;
@@ -244,6 +245,11 @@ private:
     void loadSolarSystemCatalog(const QString& fileName);
     // The five steps that take one record's contents out of the scene.
     void removeCatalogContents(LoadedCatalog* record, bool moveObserver);
+    // Removes the named bodies from the catalog and, as removeCatalogBody
+    // does, from the scene, in time linear in the names and the plots.
+    void removeCatalogBodies(const QStringList& names, bool moveObserver);
+    // removeCatalogBody without the plots.
+    void takeBodyOutOfScene(tavril::Entity* body, bool moveObserver);
     // Fetches the element-set sources the last catalog load asked for, or,
     // with the network not accessible, says so in the "Network Error" box.
     void sendResourceRequests(const QString& fileName);

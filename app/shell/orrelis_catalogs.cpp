@@ -14,8 +14,11 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <vector>
 
 using tavril::CountedPtr;
 using tavril::Entity;
@@ -80,14 +83,7 @@ void Orrelis::unloadLastCatalog()
 
 void Orrelis::removeCatalogContents(LoadedCatalog* record, bool moveObserver)
 {
-    for (const QString& name : record->bodyNames()) {
-        // Held here: the catalog and the universe may hold the last references.
-        const CountedPtr<Entity> body(m_catalog->find(name, UniverseCatalog::ExactMatch));
-        m_catalog->removeBody(name);
-        if (body) {
-            removeCatalogBody(body.get(), moveObserver);
-        }
-    }
+    removeCatalogBodies(record->bodyNames(), moveObserver);
     for (const auto& visualizer : record->visualizers()) {
         if (Entity* body = m_catalog->find(visualizer.second, UniverseCatalog::ExactMatch)) {
             body->removeVisualizer(visualizer.first.toStdString());
@@ -103,11 +99,43 @@ void Orrelis::removeCatalogContents(LoadedCatalog* record, bool moveObserver)
     }
 }
 
+void Orrelis::removeCatalogBodies(const QStringList& names, bool moveObserver)
+{
+    // Held here: the catalog and the universe may hold the last references.
+    // A name listed twice names its body once: the first removal takes it
+    // out of the catalog.
+    std::vector<CountedPtr<Entity>> bodies;
+    std::vector<Entity*> plotted;
+    bodies.reserve(std::size_t(names.size()));
+    plotted.reserve(std::size_t(names.size()));
+    QSet<QString> seen;
+    seen.reserve(names.size());
+    for (const QString& name : names) {
+        Entity* body = seen.contains(name) ? nullptr : m_catalog->find(name, UniverseCatalog::ExactMatch);
+        seen.insert(name);
+        bodies.emplace_back(body);
+        plotted.push_back(body);
+    }
+    // All plots in one pass: per body, each removal would scan every plot.
+    m_view->clearTrajectoryPlots(plotted);
+    for (int i = 0; i < names.size(); ++i) {
+        m_catalog->removeBody(names[i]);
+        if (bodies[std::size_t(i)]) {
+            takeBodyOutOfScene(bodies[std::size_t(i)].get(), moveObserver);
+        }
+    }
+}
+
 void Orrelis::removeCatalogBody(Entity* body, bool moveObserver)
 {
     const CountedPtr<Entity> held(body);
     m_view->clearTrajectoryPlots(body);
+    takeBodyOutOfScene(body, moveObserver);
+}
 
+void Orrelis::takeBodyOutOfScene(Entity* body, bool moveObserver)
+{
+    const CountedPtr<Entity> held(body);
     if (m_view->selectedEntity() == body) {
         if (body->name() == "Sun" || !m_catalog->find(QStringLiteral("Sun"), UniverseCatalog::ExactMatch)) {
             m_view->setSelectedBody(static_cast<Entity*>(nullptr));
@@ -173,13 +201,7 @@ void Orrelis::unloadAddOn(const QString& fileName)
             continue;
         }
         LoadedCatalog* record = m_loadedCatalogs.takeAt(i);
-        for (const QString& name : record->bodyNames()) {
-            const CountedPtr<Entity> body(m_catalog->find(name, UniverseCatalog::ExactMatch));
-            m_catalog->removeBody(name);
-            if (body) {
-                removeCatalogBody(body.get(), true);
-            }
-        }
+        removeCatalogBodies(record->bodyNames(), true);
         m_loader->unloadSpiceKernels(record->releaseSpiceKernels());
         delete record;
     }

@@ -344,6 +344,9 @@ public slots:
     void plotTrajectoryObserver(tavril::Entity* body, const BodyInfo* info);
     // Removes the body's trajectory plots from the centres of its arcs.
     void clearTrajectoryPlots(tavril::Entity* body);
+    // The same for many bodies at once, in time linear in the bodies and the
+    // plots; null bodies are skipped.
+    void clearTrajectoryPlots(const std::vector<tavril::Entity*>& bodies);
     // Removes the body's observer plots from every catalog body.
     void clearTrajectoryObserverPlots(tavril::Entity* body);
     bool hasTrajectoryPlots(tavril::Entity* body) const;

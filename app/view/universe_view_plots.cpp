@@ -16,6 +16,7 @@
 #include "tavril/visualizers/trajectory_geometry.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 using namespace tavril;
 
@@ -91,10 +92,19 @@ void UniverseView::addTrajectoryPlot(TrajectoryPlotEntry entry, const Visualizer
 
 void UniverseView::eraseTrajectoryPlots(const std::vector<CountedPtr<Visualizer>>& removed)
 {
+    if (removed.empty()) {
+        return;
+    }
+    // One pass over the entries whatever the number removed: unloading a
+    // large catalog removes many plots at once.
+    std::unordered_set<const Visualizer*> gone;
+    gone.reserve(removed.size());
+    for (const CountedPtr<Visualizer>& visualizer : removed) {
+        gone.insert(visualizer.get());
+    }
     m_trajectoryPlots.erase(std::remove_if(m_trajectoryPlots.begin(), m_trajectoryPlots.end(),
-                                [&removed](const TrajectoryPlotEntry& plot) {
-                                    return std::find(removed.begin(), removed.end(), plot.visualizer.get())
-                                        != removed.end();
+                                [&gone](const TrajectoryPlotEntry& plot) {
+                                    return gone.count(plot.visualizer.get()) != 0;
                                 }),
         m_trajectoryPlots.end());
 }
@@ -156,17 +166,24 @@ void UniverseView::plotTrajectoryObserver(Entity* body, const BodyInfo* info)
 
 void UniverseView::clearTrajectoryPlots(Entity* body)
 {
-    if (!body) {
-        return;
-    }
-    const std::string tag = kPlotTagPrefix + body->name();
-    const Chronology* chronology = body->chronology();
+    clearTrajectoryPlots(std::vector<Entity*> { body });
+}
+
+void UniverseView::clearTrajectoryPlots(const std::vector<Entity*>& bodies)
+{
     std::vector<CountedPtr<Visualizer>> removed;
-    for (int i = 0; i < chronology->arcCount(); ++i) {
-        Entity* center = chronology->arc(i)->center();
-        if (Visualizer* plot = center ? center->visualizer(tag) : nullptr) {
-            removed.emplace_back(plot);
-            center->removeVisualizer(tag);
+    for (Entity* body : bodies) {
+        if (!body) {
+            continue;
+        }
+        const std::string tag = kPlotTagPrefix + body->name();
+        const Chronology* chronology = body->chronology();
+        for (int i = 0; i < chronology->arcCount(); ++i) {
+            Entity* center = chronology->arc(i)->center();
+            if (Visualizer* plot = center ? center->visualizer(tag) : nullptr) {
+                removed.emplace_back(plot);
+                center->removeVisualizer(tag);
+            }
         }
     }
     eraseTrajectoryPlots(removed);

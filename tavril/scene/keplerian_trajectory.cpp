@@ -28,6 +28,11 @@ StateVector KeplerianTrajectory::state(double t) const
     return m_supported ? stateFromOrbitalElements(m_elements, m_orbitOrientation, t) : StateVector();
 }
 
+Eigen::Vector3d KeplerianTrajectory::position(double t) const
+{
+    return m_supported ? positionFromOrbitalElements(m_elements, m_orbitOrientation, t) : Eigen::Vector3d::Zero();
+}
+
 double KeplerianTrajectory::boundingSphereRadius() const
 {
     return m_supported ? m_elements.periapsisDistance / (1.0 - m_elements.eccentricity) : 0.0;

@@ -16,6 +16,9 @@ public:
 
     std::string className() const override;
     StateVector state(double t) const override;
+    // The state's position, without its velocity: the view asks every
+    // body's position each frame.
+    Eigen::Vector3d position(double t) const override;
     // The semi-major axis.
     double boundingSphereRadius() const override;
     bool isPeriodic() const override;

@@ -128,7 +128,12 @@ StateVector stateFromOrbitalElements(const OrbitalElements& elements, double t)
         elements, orbitOrientation(elements.inclination, elements.ascendingNode, elements.argumentOfPeriapsis), t);
 }
 
-StateVector stateFromOrbitalElements(const OrbitalElements& elements, const Eigen::Quaterniond& orientation, double t)
+namespace {
+
+// Position, and velocity when asked, in the orbital plane (x towards
+// periapsis): one body of formulas, so that a position asked alone equals the
+// state's.
+Eigen::Vector3d planePosition(const OrbitalElements& elements, double t, Eigen::Vector3d* velocity)
 {
     const double e = elements.eccentricity;
     const double M = elements.meanAnomaly + elements.meanMotion * (t - elements.epoch);
@@ -136,26 +141,41 @@ StateVector stateFromOrbitalElements(const OrbitalElements& elements, const Eige
     // (1 − e)(1 + e) rather than 1 − e²: 1 − e is exact near 1.
     const double oneMinusESquared = (1.0 - e) * (1.0 + e);
 
-    Eigen::Vector3d position;
-    Eigen::Vector3d velocity;
     if (e > 1.0) {
         const double H = solveHyperbolicKeplerEquation(e, M);
         const double coshH = std::cosh(H);
         const double sinhH = std::sinh(H);
         const double b = -a * std::sqrt(-oneMinusESquared);
-        const double Hdot = elements.meanMotion / (e * coshH - 1.0);
-        position = Eigen::Vector3d(a * (coshH - e), b * sinhH, 0.0);
-        velocity = Eigen::Vector3d(a * sinhH * Hdot, b * coshH * Hdot, 0.0);
-    } else {
-        const double E = solveKeplerEquation(e, M);
-        const double cosE = std::cos(E);
-        const double sinE = std::sin(E);
-        const double b = a * std::sqrt(oneMinusESquared);
-        const double Edot = elements.meanMotion / (1.0 - e * cosE);
-        position = Eigen::Vector3d(a * (cosE - e), b * sinE, 0.0);
-        velocity = Eigen::Vector3d(-a * sinE * Edot, b * cosE * Edot, 0.0);
+        if (velocity) {
+            const double Hdot = elements.meanMotion / (e * coshH - 1.0);
+            *velocity = Eigen::Vector3d(a * sinhH * Hdot, b * coshH * Hdot, 0.0);
+        }
+        return Eigen::Vector3d(a * (coshH - e), b * sinhH, 0.0);
     }
+    const double E = solveKeplerEquation(e, M);
+    const double cosE = std::cos(E);
+    const double sinE = std::sin(E);
+    const double b = a * std::sqrt(oneMinusESquared);
+    if (velocity) {
+        const double Edot = elements.meanMotion / (1.0 - e * cosE);
+        *velocity = Eigen::Vector3d(-a * sinE * Edot, b * cosE * Edot, 0.0);
+    }
+    return Eigen::Vector3d(a * (cosE - e), b * sinE, 0.0);
+}
+
+} // namespace
+
+StateVector stateFromOrbitalElements(const OrbitalElements& elements, const Eigen::Quaterniond& orientation, double t)
+{
+    Eigen::Vector3d velocity;
+    const Eigen::Vector3d position = planePosition(elements, t, &velocity);
     return StateVector(orientation * position, orientation * velocity);
+}
+
+Eigen::Vector3d positionFromOrbitalElements(
+    const OrbitalElements& elements, const Eigen::Quaterniond& orientation, double t)
+{
+    return orientation * planePosition(elements, t, nullptr);
 }
 
 OrbitalElements orbitalElementsFromState(const StateVector& state, double gm, double epoch)

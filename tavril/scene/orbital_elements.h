@@ -47,6 +47,11 @@ StateVector stateFromOrbitalElements(const OrbitalElements& elements, double t);
 // As above, with the orbit orientation already computed from the elements.
 StateVector stateFromOrbitalElements(const OrbitalElements& elements, const Eigen::Quaterniond& orientation, double t);
 
+// The position of that state alone, without the work of its velocity; equal
+// to the state's position to the bit.
+Eigen::Vector3d positionFromOrbitalElements(
+    const OrbitalElements& elements, const Eigen::Quaterniond& orientation, double t);
+
 // Osculating elements of a state (km, km/s) about a body of gravitational
 // parameter gm (km³/s²); epoch is stored as given. A circular orbit gets its
 // periapsis at the ascending node, an equatorial orbit its node on the x axis

@@ -34,6 +34,12 @@ void Universe::addEntity(const CountedPtr<Entity>& entity)
     indexEntityAt(m_entities.size() - 1);
 }
 
+void Universe::reserve(std::size_t entityCount)
+{
+    m_entities.reserve(entityCount);
+    m_positionsByName.reserve(entityCount);
+}
+
 void Universe::indexEntityAt(std::size_t position) const
 {
     const auto [slot, created] = m_positionsByName.try_emplace(m_entities[position]->name());

@@ -36,6 +36,10 @@ public:
 
     // Callers add an entity at most once.
     void addEntity(const CountedPtr<Entity>& entity);
+    // Makes room for this many entities in all, so that adding a large
+    // catalog's bodies one by one does not regrow the list and rebuild the
+    // name index as it goes. Changes nothing that is listed.
+    void reserve(std::size_t entityCount);
     // Keeps the order of the others; logs when the entity is not there.
     void removeEntity(const CountedPtr<Entity>& entity);
     // The first entity with exactly this name; null for an empty name.

@@ -189,6 +189,31 @@ TEST_F(CatalogLoaderTest, CommentsAndErrorLines)
     EXPECT_TRUE(loader.messageLog().contains("nesting deeper than 256 levels"));
 }
 
+// Text is UTF-8; bytes that are not (a stray byte, a cut sequence) become
+// replacement characters rather than refusing the file, and a byte-order
+// mark or a comment holding multi-byte text changes nothing.
+TEST_F(CatalogLoaderTest, TextIsUtf8AndInvalidBytesAreReplaced)
+{
+    struct Case {
+        QByteArray name;
+        QByteArray before;
+        QByteArray after;
+    } cases[] = {
+        { "K\xC3\xA9rnels \xF0\x9F\x9A\x80", "\xEF\xBB\xBF", " // caf\xC3\xA9 \xE2\x82\xAC\n" },
+        { "a\xFF" "b", "", "" },
+        { "a\xE2\x82", "\xEF\xBB\xBF", " // \xC3\n" },
+        { "\xC0\xAF//x", "", "" },
+    };
+    for (const Case& c : cases) {
+        files.write("text.json", c.before + "{\"version\": \"1.0\", \"name\": \"" + c.name + "\"" + c.after + "}");
+        QtMessageCapture messages;
+        load("text.json");
+        EXPECT_EQ(loader.messageLog(), "") << c.name.toHex().constData();
+        EXPECT_TRUE(messages.messages().contains("Loading catalog " + QString::fromUtf8(c.name)))
+            << c.name.toHex().constData();
+    }
+}
+
 TEST_F(CatalogLoaderTest, SelfRequiresStopAtTheDepthAndTheFileCap)
 {
     files.write("self.json", R"({"version": "1.0", "name": "self", "require": ["self.json"]})");

@@ -115,6 +115,7 @@ TEST(KeplerianTrajectory, RefusesOpenOrNonFiniteOrbitsWithAFiniteState)
             const tavril::StateVector state = orbit.state(t);
             EXPECT_EQ(state.position, Eigen::Vector3d::Zero());
             EXPECT_EQ(state.velocity, Eigen::Vector3d::Zero());
+            EXPECT_EQ(orbit.position(t), Eigen::Vector3d::Zero());
         }
         EXPECT_EQ(orbit.boundingSphereRadius(), 0.0);
         EXPECT_FALSE(orbit.isPeriodic());
@@ -128,4 +129,25 @@ TEST(KeplerianTrajectory, RefusesOpenOrNonFiniteOrbitsWithAFiniteState)
     testsupport::DebugLogCapture log;
     EXPECT_FALSE(KeplerianTrajectory(unbound).followsOrbit());
     EXPECT_EQ(log.messages().size(), 1u);
+}
+
+// The position is computed without the velocity; it must still be the
+// state's position to the bit on both sides of the solver's method switch.
+TEST(KeplerianTrajectory, PositionAloneEqualsTheStatePosition)
+{
+    for (double e : { 0.0, 0.05, 0.2999, 0.3, 0.6, 0.97, 0.999999 }) {
+        OrbitalElements elements;
+        elements.periapsisDistance = 3.2e8 * (1.0 - e);
+        elements.eccentricity = e;
+        elements.inclination = 0.35;
+        elements.ascendingNode = 4.1;
+        elements.argumentOfPeriapsis = 2.7;
+        elements.meanAnomaly = 1.1;
+        elements.meanMotion = 2.0 * kPi / 1.3e8;
+        elements.epoch = 2.0e8;
+        KeplerianTrajectory orbit(elements);
+        for (double t : { -3.0e9, 0.0, 2.0e8, 2.0e8 + 1.7e7, 7.5e9 }) {
+            EXPECT_EQ(orbit.position(t), orbit.state(t).position) << "e " << e << " t " << t;
+        }
+    }
 }

@@ -260,3 +260,25 @@ TEST(OrbitalElementsFromState, RoundTripsRadialNearlyParabolicAndHyperbolicState
         EXPECT_NEAR(laterEnergy, energy, 1e-9 * kEarthGm / distance);
     }
 }
+
+// Hyperbolic elements take their own branch; the position alone still equals
+// the state's to the bit there and on a closed orbit.
+TEST(OrbitalElements, PositionAloneEqualsTheStatePosition)
+{
+    for (double e : { 0.1, 0.8, 1.0000001, 1.5, 6.0 }) {
+        OrbitalElements elements;
+        elements.periapsisDistance = 7000.0;
+        elements.eccentricity = e;
+        elements.inclination = 1.2;
+        elements.ascendingNode = 0.4;
+        elements.argumentOfPeriapsis = 5.0;
+        elements.meanAnomaly = -0.7;
+        elements.meanMotion = 1e-3;
+        const Eigen::Quaterniond orientation = tavril::orbitOrientation(0.6, 0.4, 5.0);
+        for (double t : { -86400.0, 0.0, 1234.5, 864000.0 }) {
+            EXPECT_EQ(tavril::positionFromOrbitalElements(elements, orientation, t),
+                tavril::stateFromOrbitalElements(elements, orientation, t).position)
+                << "e " << e << " t " << t;
+        }
+    }
+}

@@ -166,6 +166,8 @@ TEST(Universe, NameIndexFollowsAddReplaceRemoveAndUnload)
         std::vector<std::string> added, replaced, removed;
         bool readList;
         std::vector<std::string> expected;
+        // Room made before the step's additions, with removals still pending.
+        std::size_t reserved = 0;
     } steps[] = {
         { { "Sun", "Earth", "Moon", "Earth#2", "Mars" }, {}, {}, false,
             { "Sun", "Earth", "Moon", "Earth#2", "Mars" } },
@@ -176,10 +178,13 @@ TEST(Universe, NameIndexFollowsAddReplaceRemoveAndUnload)
             { "Earth#2", "Mars", "Moon#2", "Phobos", "Deimos", "Earth#3" } },
         // Unloading a catalog: many removals, in another order than added.
         { {}, {}, { "Deimos", "Earth#2", "Phobos", "Moon#2" }, false, { "Mars", "Earth#3" } },
-        { { "Sun#2" }, { "Mars#2" }, {}, true, { "Earth#3", "Sun#2", "Mars#2" } },
+        { { "Sun#2" }, { "Mars#2" }, {}, true, { "Earth#3", "Sun#2", "Mars#2" }, 100000 },
         { {}, {}, { "Earth#3", "Sun#2", "Mars#2" }, false, {} },
     };
     for (const Step& step : steps) {
+        if (step.reserved) {
+            universe->reserve(step.reserved);
+        }
         for (const auto& key : step.added) {
             universe->addEntity(entity(key));
         }

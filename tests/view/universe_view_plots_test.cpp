@@ -72,6 +72,31 @@ protected:
     void TearDown() override { closeScene(); }
 };
 
+// Unloading clears many bodies' plots at once; the others' stay, in order.
+TEST_F(UniverseViewPlotsTest, ClearingManyBodiesKeepsTheOthersPlots)
+{
+    std::vector<CountedPtr<Entity>> planets;
+    for (const char* name : { "A", "B", "C", "D" }) {
+        planets.push_back(addPlanet(name, makeCounted<CircularTrajectory>(kRadius, kPeriod)));
+        m_view->plotTrajectory(planets.back().get(), nullptr);
+    }
+    m_view->plotTrajectoryObserver(planets[0].get(), nullptr);
+    ASSERT_EQ(m_view->trajectoryPlots().size(), 5u);
+    const CountedPtr<Visualizer> b(m_sun->visualizer("traj - B"));
+    const CountedPtr<Visualizer> observerPlot(m_view->trajectoryPlots()[4].visualizer);
+
+    m_view->clearTrajectoryPlots(std::vector<Entity*> { planets[2].get(), nullptr, planets[0].get(), planets[3].get() });
+    ASSERT_EQ(m_view->trajectoryPlots().size(), 2u);
+    EXPECT_EQ(m_view->trajectoryPlots()[0].visualizer, b);
+    EXPECT_EQ(m_view->trajectoryPlots()[1].visualizer, observerPlot);
+    for (const char* gone : { "traj - A", "traj - C", "traj - D" }) {
+        EXPECT_EQ(m_sun->visualizer(gone), nullptr) << gone;
+    }
+    EXPECT_EQ(m_sun->visualizer("traj - B"), b.get());
+    m_view->clearTrajectoryPlots(std::vector<Entity*> {});
+    EXPECT_EQ(m_view->trajectoryPlots().size(), 2u);
+}
+
 TEST_F(UniverseViewPlotsTest, OnePlotPerBodyAndTagWhateverTheOrder)
 {
     auto planet = addPlanet("Planet", makeCounted<CircularTrajectory>(kRadius, kPeriod));
