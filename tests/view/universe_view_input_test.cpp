@@ -128,7 +128,7 @@ protected:
         m_view->show();
         // Events go to the window itself: it need not be the active one, which
         // windows of tests running beside it may be.
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get(), 60000));
         testsupport::passStartUpFade(*m_view);
     }
 
