@@ -259,10 +259,13 @@ Item {
             opacity: 0.8
         }
 
-        Timer {
+        // A single-shot timer on Qt Quick's animation clock, the clock of the
+        // fades, rather than the wall clock: when frames come slowly the
+        // overlay still shows fully before it fades out.
+        SequentialAnimation {
             id: introTimer
-            interval: 2500
-            onTriggered: spiceIntro.hide()
+            PauseAnimation { duration: 2500 }
+            ScriptAction { script: spiceIntro.hide() }
         }
 
         Component.onCompleted: introTimer.start()

@@ -138,7 +138,7 @@ void UniverseView::setObserverLockedFrame(Entity* target)
     if (!center || !target || target == center) {
         return;
     }
-    setObserverFrame(SimulationSettings::Locked, observerFrame(SimulationSettings::Locked, target, Eigen::Vector3d()));
+    setObserverFrame(SimulationSettings::Locked, observerFrame(SimulationSettings::Locked, target, Eigen::Vector3d::Zero()));
 }
 
 void UniverseView::setCentralBody(const QString& name)

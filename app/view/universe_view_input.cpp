@@ -35,7 +35,8 @@ namespace {
 
 // A press and release that moved less than this many pixels is a click.
 constexpr int kDragThreshold = 4;
-// A release this soon after a double click (real seconds) is its tail.
+// A release this soon after a double click (seconds of the events' own
+// timestamps, when the user pressed, however late they are handled) is its tail.
 constexpr double kDoubleClickGuard = 0.2;
 // Below this field of view the overlay shows its reticle after a change.
 constexpr double kReticleFovLimit = 20.0 * kRadiansPerDegree;
@@ -224,7 +225,7 @@ void UniverseView::mouseReleaseEvent(QMouseEvent* event)
     if (m_mouseMotion >= kDragThreshold) {
         return;
     }
-    if (event->button() == Qt::LeftButton && realTime() - m_lastDoubleClickTime > kDoubleClickGuard) {
+    if (event->button() == Qt::LeftButton && event->timestamp() * 1e-3 - m_lastDoubleClickTime > kDoubleClickGuard) {
         selectClickedBody(event->pos());
     } else if (event->button() == Qt::RightButton) {
         requestContextMenu(event->pos());
@@ -281,7 +282,7 @@ void UniverseView::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton) {
         return;
     }
-    m_lastDoubleClickTime = realTime();
+    m_lastDoubleClickTime = event->timestamp() * 1e-3;
     if (Entity* body = pickObject(event->pos())) {
         m_selectedEntity = CountedPtr<Entity>(body);
         gotoObject(body, m_settings->gotoObjectTime());

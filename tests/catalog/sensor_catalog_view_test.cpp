@@ -130,7 +130,7 @@ TEST_F(SensorCatalogView, FilledObservationsOfACatalogShowOnTheGroundTrack)
     m_view->resize(kWidth, kHeight);
     QSignalSpy ready(m_view.get(), &UniverseView::readyToDisplay);
     m_view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get(), 60000));
     if (ready.isEmpty()) {
         ASSERT_TRUE(ready.wait(60000));
     }

@@ -47,10 +47,9 @@ QImage showPage(LoopbackHttpServer& server, const QString& page, int waitForRequ
     view.resize(380, 420);
     view.setSource(QUrl::fromLocalFile(QStringLiteral(ORRELIS_QML_DIR "/rich_text_page.qml")));
     view.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
-    for (int i = 0; i < 100 && server.requests().size() < waitForRequests; ++i) {
-        QTest::qWait(100);
-    }
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&view, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.requests().size() >= waitForRequests; }, 60000))
+        << server.requests().size() << " of " << waitForRequests << " request(s) came";
     QTest::qWait(500);
     return view.grabWindow();
 }

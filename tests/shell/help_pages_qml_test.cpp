@@ -72,7 +72,7 @@ TEST(HelpPagesQml, EveryPageShowsAsRichTextWithoutWarnings)
     auto* text = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("page"));
     ASSERT_TRUE(text);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, 60000));
 
     for (auto page = help.pages().cbegin(); page != help.pages().cend(); ++page) {
         SCOPED_TRACE(page.key().toStdString());

@@ -102,10 +102,8 @@ TEST(BoundedResources, EndlessBodiesAndSilentServersStopAtTheLimits)
     EXPECT_EQ(small->error(), QNetworkReply::NoError);
     EXPECT_EQ(small->readAll(), QByteArray("a small reply"));
     // The endless answer's connection was dropped by the client.
-    for (int i = 0; i < 100 && server.openEndlessConnections() > 0; ++i) {
-        QTest::qWait(100);
-    }
-    EXPECT_EQ(server.openEndlessConnections(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.openEndlessConnections() == 0; }, 60000))
+        << server.openEndlessConnections() << " endless connection(s) still open";
 }
 
 TEST(BoundedResources, ADripNeverStallsButTheDeadlineEndsIt)

@@ -149,16 +149,19 @@ TEST_F(OrrelisCommands, ScreenshotsSaveTheViewsFrameOrSayWhyNot)
         view->setStatusMessage(QString());
         // No panel over it: the introduction gone, the first run's help closed.
         ASSERT_TRUE(programrun::uncoverScene(view));
-        // Textures arrive over the first frames: wait for two equal ones.
+        // Textures arrive over the first frames, as fast as the machine lets
+        // them: wait for two equal ones.
         QImage frame = view->grabFrame().convertToFormat(QImage::Format_RGB32);
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            QTest::qWait(100);
-            const QImage next = view->grabFrame().convertToFormat(QImage::Format_RGB32);
-            if (next == frame) {
-                break;
-            }
-            frame = next;
-        }
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                QTest::qWait(100);
+                const QImage next = view->grabFrame().convertToFormat(QImage::Format_RGB32);
+                const bool settled = next == frame;
+                frame = next;
+                return settled;
+            },
+            60000))
+            << "the frame never settled";
         ASSERT_FALSE(frame.isNull());
         EXPECT_EQ(frame.size(), view->size() * view->devicePixelRatio());
 

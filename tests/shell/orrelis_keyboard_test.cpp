@@ -48,7 +48,7 @@ Item {
         settings->setPauseState(true);
         window.activateWindow();
         view->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view, 60000));
 
         // Ctrl and the bracket keys step by a day; with Shift the keys are
         // braces, and the steps are a year.
@@ -116,7 +116,7 @@ TEST_F(OrrelisKeyboard, KeysAfterAMenuClosedWithEscapeReachTheView)
         const double timeScale = settings->timeScale();
         window.activateWindow();
         view->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view, 60000));
 
         // The user opens "&Time" with a click on its title and closes it with Escape.
         QMenuBar* bar = window.menuBar();

@@ -111,7 +111,7 @@ void activate(Orrelis& window)
 {
     window.activateWindow();
     window.view()->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.view()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.view(), 60000));
 }
 
 // A first run opens the introduction over the help home page and stores that

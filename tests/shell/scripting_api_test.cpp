@@ -928,23 +928,23 @@ TEST_F(ScriptingApiCommands, EverySlotActsOnTheProgram)
             { "showFullScreen", {}, nothing,
                 [&](const QVariant&) {
                     EXPECT_TRUE(window.fullScreenAction()->isChecked());
-                    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isFullScreen(); }));
+                    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isFullScreen(); }, 60000));
                 } },
             { "minimizeWindow", {}, nothing,
                 [&](const QVariant&) {
                     EXPECT_FALSE(window.fullScreenAction()->isChecked());
-                    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isMinimized(); }));
+                    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isMinimized(); }, 60000));
                 } },
             { "showNormalWindow", {}, [&] { window.setFullScreen(true); },
                 [&](const QVariant&) {
                     EXPECT_FALSE(window.fullScreenAction()->isChecked());
-                    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isFullScreen() && !window.isMinimized(); }));
+                    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isFullScreen() && !window.isMinimized(); }, 60000));
                 } },
             { "setWindowResolution", { QStringLiteral("xga") }, nothing,
                 [&](const QVariant&) {
                     const int ratio = int(window.devicePixelRatio());
                     const QSize expected(1024 / ratio, 768 / ratio);
-                    EXPECT_TRUE(QTest::qWaitFor([&] { return window.size() == expected; })) << window.width();
+                    EXPECT_TRUE(QTest::qWaitFor([&] { return window.size() == expected; }, 60000)) << window.width();
                 } },
             { "setWindowResolution", { QStringLiteral("XGA") }, [&] { window.resize(700, 500); },
                 [&](const QVariant&) {
@@ -995,7 +995,7 @@ TEST_F(ScriptingApiCommands, QuitClosesTheMainWindow)
         ASSERT_NE(api, nullptr);
         EXPECT_TRUE(window.isVisible());
         invokeSlot(api, "quit", {});
-        closed = QTest::qWaitFor([&] { return !window.isVisible(); });
+        closed = QTest::qWaitFor([&] { return !window.isVisible(); }, 60000);
     });
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(closed);

@@ -57,7 +57,7 @@ protected:
         UniverseView& view = makeView();
         QSignalSpy ready(&view, &UniverseView::readyToDisplay);
         view.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view, 60000));
         if (ready.isEmpty()) {
             EXPECT_TRUE(ready.wait(60000));
         }

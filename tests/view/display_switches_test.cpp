@@ -423,16 +423,18 @@ protected:
             look();
             m_view->grabFrame();
         }
-        bool uploaded = false;
-        for (int round = 0; round < 100 && !uploaded; ++round) {
-            QTest::qWait(20);
-            for (const auto& look : looks) {
-                look();
-                m_view->grabFrame();
-            }
-            uploaded = std::all_of(
-                m_textures.begin(), m_textures.end(), [](const auto& t) { return t && t->handle() != 0; });
-        }
+        // The loader's thread takes as long as the machine lets it: the limit
+        // only ends a load that hangs.
+        const bool uploaded = QTest::qWaitFor(
+            [&] {
+                for (const auto& look : looks) {
+                    look();
+                    m_view->grabFrame();
+                }
+                return std::all_of(
+                    m_textures.begin(), m_textures.end(), [](const auto& t) { return t && t->handle() != 0; });
+            },
+            60000);
         s->setMilkyWayVisibility(false);
         s->setSunGlareVisibility(false);
         s->setCloudsVisibility(false);
@@ -471,9 +473,9 @@ TEST_F(DisplaySwitchesTest, EverySwitchChangesItsSubjectOnScreenAndBack)
         { &SimulationSettings::setStatusMessagesVisibility }, { &SimulationSettings::setSpiceMessagesVisibility } };
     QSignalSpy ready(&view, &UniverseView::readyToDisplay);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, 60000));
     if (ready.isEmpty()) {
-        ASSERT_TRUE(ready.wait(10000));
+        ASSERT_TRUE(ready.wait(60000));
     }
     testsupport::passStartUpFade(view);
     view.setSimulationTime(0.0);

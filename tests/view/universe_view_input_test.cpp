@@ -128,7 +128,7 @@ protected:
         m_view->show();
         // Events go to the window itself: it need not be the active one, which
         // windows of tests running beside it may be.
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get(), 60000));
         testsupport::passStartUpFade(*m_view);
     }
 
@@ -171,8 +171,13 @@ protected:
         Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QMouseEvent event(type, position, m_view->mapToGlobal(position), button, buttons, modifiers);
+        event.setTimestamp(m_eventTimestamp);
         QCoreApplication::sendEvent(m_view.get(), &event);
     }
+
+    // The time the events say they happened at, in milliseconds, as the
+    // window system stamps them: the tests move it, not the machine.
+    ulong m_eventTimestamp = 1000;
 
     void drag(
         const QPoint& from, const QPoint& to, Qt::MouseButton button, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -481,7 +486,7 @@ TEST_F(UniverseViewInputTest, ReleaseRightAfterADoubleClickNeitherSelectsNorStop
     m_view->setSelectedBody(static_cast<Entity*>(nullptr));
 
     // Past the guard a click is a click again.
-    QTest::qWait(250);
+    m_eventTimestamp += 250;
     click(bodyPoint);
     EXPECT_EQ(m_view->selectedEntity(), body.get());
     EXPECT_EQ(m_view->controller()->rotationVelocity().y(), 0.0);

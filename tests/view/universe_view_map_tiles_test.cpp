@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -84,7 +85,7 @@ TEST(UniverseViewMapTiles, GlobeShowsTheServersTilesAtThePredictedPixels)
     view->resize(kWidth, kHeight);
     QSignalSpy ready(view.get(), &UniverseView::readyToDisplay);
     view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), 60000));
     if (ready.isEmpty()) {
         ASSERT_TRUE(ready.wait(60000));
     }
@@ -123,15 +124,19 @@ TEST(UniverseViewMapTiles, GlobeShowsTheServersTilesAtThePredictedPixels)
             && std::abs(qBlue(a) - qBlue(b)) <= 4;
     };
 
+    // The two hemispheres' tiles arrive one after the other, as fast as the
+    // loader's thread and the machine let them: draw until every probe shows
+    // its server colour; the deadline only ends a load that hangs.
+    const auto showsEveryProbe = [&](const QImage& frame) {
+        return std::all_of(probes.begin(), probes.end(),
+            [&](const Probe& probe) { return near(frame.pixel(probe.pixel), probe.expected); });
+    };
     QImage image;
     QDeadlineTimer deadline(60000);
     do {
         QCoreApplication::processEvents();
         image = view->grabFrame();
-    } while (!near(image.pixel(probes.front().pixel), probes.front().expected) && !deadline.hasExpired());
-    // One more frame once both hemispheres' tiles have arrived.
-    QTest::qWait(200);
-    image = view->grabFrame();
+    } while (!showsEveryProbe(image) && !deadline.hasExpired());
     image.save(QStringLiteral(ORRELIS_SCREENSHOT_DIR "/universe_view_map_tiles.png"));
     int mismatches = 0;
     for (const Probe& probe : probes) {

@@ -460,7 +460,7 @@ TEST_F(UniverseViewTest, PanelsDrawOverTheSceneInTheStateQtQuickExpects)
 
     QSignalSpy ready(&view, &UniverseView::readyToDisplay);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, 60000));
     if (ready.isEmpty()) {
         ASSERT_TRUE(ready.wait(60000));
     }

@@ -1,0 +1,161 @@
+import QtQuick 2.3
+import QtTest 1.1
+
+// The main document's panels and menus: which left-hand panel is active, the
+// menus opened from the scene and where they open, and the signals that
+// reach the panels.
+MainDocumentPage {
+    id: page
+
+    MainDocumentTestCase {
+        name: "MainDocumentPanels"
+        documentPage: page
+
+        function test_setActivePanel_data() {
+            return [
+                { tag: "findObjectPanel", name: "findObjectPanel", active: "findObjectPanel" },
+                { tag: "infoPanel", name: "infoPanel", active: "infoPanel" },
+                { tag: "settingsPanel", name: "settingsPanel", active: "settingsPanel" },
+                { tag: "helpPanel", name: "helpPanel", active: "helpPanel" },
+                { tag: "timePanel", name: "timePanel", active: "timePanel" },
+                { tag: "gallery", name: "gallery", active: "" },
+                { tag: "none", name: "", active: "" },
+                { tag: "unknown", name: "toolBar", active: "" }
+            ];
+        }
+
+        function test_setActivePanel(data) {
+            main().setActivePanel("settingsPanel");
+            main().setActivePanel(data.name);
+            for (var i = 0; i < leftPanels.length; ++i) {
+                var p = panel(leftPanels[i]);
+                var isActive = leftPanels[i] === data.active;
+                compare(p.state, isActive ? "visible" : "", leftPanels[i] + " state");
+                compare(p.enabled, isActive, leftPanels[i] + " enabled");
+            }
+        }
+
+        function test_findPanelMadeActiveShowsTheSelectedName() {
+            universeView.setSelectedBody(universeCatalog.lookupBody("Mars"));
+            var find = panel("findObjectPanel");
+            find.searchText = "Makemake";
+            main().setActivePanel("findObjectPanel");
+            var input = findChild(find, "findObjectTextInput");
+            compare(input.text, "Mars");
+            compare(input.selectedText, "Mars");
+            verify(input.activeFocus);
+            // With nothing selected the field is empty, not what was typed before.
+            universeView.setSelectedBody(null);
+            find.searchText = "Makemake";
+            main().showFindObject();
+            compare(input.text, "");
+        }
+
+        // Near the bottom right corner the menu opens left of the pointer with
+        // its lower edge on the page's bottom, whatever height it had before.
+        function test_contextMenuInTheCorner_data() {
+            return [
+                { tag: "taller after shorter", first: "Mab", selected: "", then: "Earth", thenSelected: "Mars" },
+                { tag: "shorter after taller", first: "Earth", selected: "Mars", then: "Mab", thenSelected: "" }
+            ];
+        }
+
+        function test_contextMenuInTheCorner(data) {
+            universeView.setSelectedBody(data.selected ? universeCatalog.lookupBody(data.selected) : null);
+            var menu = openContextMenu(data.first, 100, 100);
+            var firstHeight = menu.height;
+            compare(menu.x, 100);
+            compare(menu.y, 100);
+            universeView.setSelectedBody(data.thenSelected ? universeCatalog.lookupBody(data.thenSelected) : null);
+            menu = openContextMenu(data.then, page.width - 50, page.height - 30);
+            verify(menu.height !== firstHeight, "the two menus have one height");
+            compare(menu.x, page.width - 50 - menu.width);
+            compare(menu.y + menu.height, page.height);
+            compare(menu.state, "visible");
+            verify(menu.enabled);
+            menu.hide();
+        }
+
+        function test_contextMenuKeepsItsTopOnThePage() {
+            var menu = openContextMenu("Earth", 10, 10);
+            var height = menu.height;
+            main().height = height - 40;
+            menu = openContextMenu("Earth", 10, 20);
+            compare(menu.y, 0);
+            main().height = page.height;
+            menu.hide();
+        }
+
+        // The arrow menu follows the same placement, and each menu closes the other.
+        function test_vectorMenuInTheCornerClosesTheBodyMenu() {
+            var bodyMenu = openContextMenu("Earth", 100, 100);
+            compare(bodyMenu.state, "visible");
+            universeView.vectorMenuTriggered(page.width - 50, page.height - 30, page.arrowHandle, "Velocity direction");
+            var vectorMenu = panel("vectorMenu");
+            compare(vectorMenu.state, "visible");
+            verify(vectorMenu.enabled);
+            compare(vectorMenu.x, page.width - 50 - vectorMenu.width);
+            compare(vectorMenu.y + vectorMenu.height, page.height);
+            compare(bodyMenu.state, "");
+            verify(!bodyMenu.enabled);
+            openContextMenu("Earth", 100, 100);
+            compare(vectorMenu.state, "");
+            verify(!vectorMenu.enabled);
+            bodyMenu.hide();
+        }
+
+        // The announcement opens the information panel on its page, not
+        // enabled until a panel is made active.
+        function test_announcementOpensTheInformationPanel() {
+            main().setActivePanel("");
+            orrelApp.announcementReceived("<p>News</p>");
+            var info = panel("infoPanel");
+            compare(info.state, "visible");
+            verify(!info.enabled);
+            compare(info.text, helpCatalog.getHelpText("announcement"));
+            main().setActivePanel("");
+        }
+
+        function test_menuSignalsReachTheirPanels() {
+            universeView.setSelectedBody(universeCatalog.lookupBody("Mars"));
+            var menu = findChild(main(), "contextMenu");
+            var info = panel("infoPanel");
+            menu.showInfo();
+            compare(info.state, "visible");
+            verify(info.enabled);
+            compare(info.text, helpCatalog.getHelpText("Mars"));
+            menu.showProperties();
+            compare(info.text, helpCatalog.getHelpText("Mars?data"));
+            panel("findObjectPanel").showInfo();
+            compare(info.text, helpCatalog.getHelpText("Mars"));
+
+            var earth = universeCatalog.lookupBody("Earth");
+            var distance = panel("distancePanel");
+            menu.showDistancePanel(universeCatalog.lookupBody("Mars"), earth, false);
+            compare(distance.opacity, 1);
+            verify(distance.enabled);
+
+            var probe = universeCatalog.lookupBody("Probe");
+            var geiger = panel("geigerCounter");
+            menu.showExposure(probe);
+            compare(geiger.opacity, 1);
+            verify(geiger.enabled);
+
+            var sensors = panel("sensorList");
+            menu.showSensors(probe);
+            compare(sensors.opacity, 1);
+            verify(sensors.visible);
+            verify(sensors.enabled);
+
+            var angle = panel("anglePanel");
+            panel("vectorMenu").showAngle(earth, null, "first", null, "second");
+            compare(angle.state, "visible");
+            verify(angle.enabled);
+
+            distance.hide();
+            geiger.hide();
+            sensors.hide();
+            angle.hide();
+        }
+    }
+}
