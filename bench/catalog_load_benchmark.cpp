@@ -7,7 +7,8 @@
 //   loadPlainCatalog: 10,000 and 100,000 bodies with a Keplerian trajectory
 //     and a label only, the shape of the element catalogs mission users load;
 //   admitToView: the same plain bodies handed to the view one by one, after
-//     the universe has made room for them, as the main window does.
+//     the universe has made room for them, as the main window does; for the
+//     large catalog also the time its first 10,000 bodies took.
 
 #include "app/catalog/catalog_contents.h"
 #include "app/catalog/catalog_loader.h"
@@ -25,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 
@@ -103,6 +105,13 @@ void loadPlainCatalog(benchmark::State& state)
     loadCatalog(state, GeneratedBodies::Plain);
 }
 
+// Also reports, for more bodies than that, the time taken by the first
+// FirstBodies of the same admission: admission grows linearly when the whole
+// costs about size / FirstBodies times as much. Set apart from a separate
+// run of FirstBodies, it is free of the processor cache that a small
+// catalog still fits in and a large one does not.
+constexpr int FirstBodies = 10000;
+
 void admitToView(benchmark::State& state)
 {
     const QString fileName = generatedCatalog(int(state.range(0)), GeneratedBodies::Plain);
@@ -110,7 +119,10 @@ void admitToView(benchmark::State& state)
         state.SkipWithError("cannot write the generated catalog");
         return;
     }
+    using Clock = std::chrono::steady_clock;
     std::size_t admitted = 0;
+    double firstMs = 0.0;
+    double totalMs = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         // Built and torn down untimed: the figure is the admission alone.
@@ -121,12 +133,18 @@ void admitToView(benchmark::State& state)
         auto loader = std::make_unique<CatalogLoader>(tavril::makeCounted<tavril::Universe>());
         auto contents = loader->loadCatalogFile(fileName, scene->catalog.get());
         state.ResumeTiming();
+        const auto start = Clock::now();
         scene->universe->reserve(scene->universe->entityList().size() + std::size_t(contents->bodyNames.size()));
+        int handed = 0;
         for (const QString& name : contents->bodyNames) {
             if (tavril::Entity* body = scene->catalog->find(name, UniverseCatalog::ExactMatch)) {
                 view->replaceEntity(tavril::CountedPtr<tavril::Entity>(body), scene->catalog->findInfo(name));
             }
+            if (++handed == FirstBodies) {
+                firstMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            }
         }
+        totalMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         state.PauseTiming();
         admitted = scene->universe->entityList().size() - 1;
         view.reset();
@@ -138,6 +156,10 @@ void admitToView(benchmark::State& state)
     }
     if (admitted != std::size_t(state.range(0))) {
         state.SkipWithError("the view did not admit every body");
+    }
+    if (state.range(0) > FirstBodies) {
+        state.counters["first 10000 ms"] = firstMs;
+        state.counters["whole/first"] = totalMs / firstMs;
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

@@ -42,7 +42,7 @@ public:
     void setBodyInfo(const QString& name, BodyInfo* info);
     void removeBody(const QString& name);
 
-    // With any mode but ExactMatch, the first name in map order that equals
+    // With any mode but ExactMatch, the first name in name order that equals
     // `name` when letter case is ignored.
     tavril::Entity* find(const QString& name, int mode) const;
     BodyInfo* findInfo(const QString& name) const;

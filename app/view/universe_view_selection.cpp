@@ -37,11 +37,8 @@ void UniverseView::setSelectedBody(const QString& name)
     if (!m_catalog) {
         return;
     }
-    for (const QString& candidate : m_catalog->names()) {
-        if (candidate.compare(name, Qt::CaseInsensitive) == 0) {
-            m_selectedEntity = CountedPtr<Entity>(m_catalog->find(candidate, UniverseCatalog::ExactMatch));
-            return;
-        }
+    if (Entity* body = m_catalog->find(name, UniverseCatalog::IgnoreCase)) {
+        m_selectedEntity = CountedPtr<Entity>(body);
     }
 }
 
