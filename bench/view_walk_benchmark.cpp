@@ -10,7 +10,16 @@
 // one reports the slowest frame of the whole walk beside the median frame:
 // a frame that costs many times its neighbours is a freeze to the user.
 // Runs in the window of one program start under the X server of DISPLAY.
+//
+// The walk starts at a fixed date with the simulated clock standing still, so
+// every run draws the same geometry. ORRELIS_WALK_START (a date as the
+// catalogs write it, e.g. "2031-05-02 17:40 UTC") and ORRELIS_WALK_TIME_RATE
+// (simulated seconds per real second) start it elsewhere, to sweep dates and
+// orbit phases. ORRELIS_WALK_LOG names a file that gets a line as each frame
+// is asked for and one with its wall and main-thread CPU times when it is
+// swapped, flushed at once, so a watcher outside can catch a frame that hangs.
 
+#include "app/catalog/catalog_values.h"
 #include "app/catalog/universe_catalog.h"
 #include "app/catalog/viewpoint.h"
 #include "app/shell/orrelis.h"
@@ -41,6 +50,7 @@ namespace {
 
 constexpr int FramesPerView = 6;
 constexpr double AstronomicalUnit = 1.495978707e8; // km
+const char* const DefaultStart = "2026-12-15 09:00 UTC";
 const char* const AddOnCatalogs[]
     = { "earthorbiting.json", "addons/gps.json", "addons/asteroids.json", "addons/hildas.json" };
 
@@ -48,12 +58,20 @@ Orrelis* g_window = nullptr;
 std::vector<double> g_frameMs;
 double g_slowestMs = 0.0;
 std::string g_slowestView;
+std::FILE* g_frameLog = nullptr;
+double g_start = 0.0; // TDB s
+double g_timeRate = 0.0;
+
+double clockMs(clockid_t clock)
+{
+    timespec now {};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
+}
 
 double monotonicMs()
 {
-    timespec now {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
+    return clockMs(CLOCK_MONOTONIC);
 }
 
 tavril::Entity* body(const char* name)
@@ -193,11 +211,23 @@ void viewFrames(benchmark::State& state)
     double viewSlowestMs = 0.0;
     QEventLoop loop;
     const auto swapped = QObject::connect(view, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+    int frame = 0;
     for (auto _ : state) {
+        if (g_frameLog) {
+            std::fprintf(g_frameLog, "asked\t%s\t%d\t%.3f\n", walked.name, frame, monotonicMs());
+            std::fflush(g_frameLog);
+        }
+        const double cpuStart = clockMs(CLOCK_THREAD_CPUTIME_ID);
         frameStart = -1.0;
         view->update();
         loop.exec();
         const double frameMs = frameStart < 0.0 ? 0.0 : monotonicMs() - frameStart;
+        if (g_frameLog) {
+            std::fprintf(g_frameLog, "swapped\t%s\t%d\t%.3f\twall ms %.1f\tcpu ms %.1f\tt %.3f\n", walked.name, frame,
+                monotonicMs(), frameMs, clockMs(CLOCK_THREAD_CPUTIME_ID) - cpuStart, view->simulationTime());
+            std::fflush(g_frameLog);
+        }
+        ++frame;
         state.SetIterationTime(frameMs * 1e-3);
         g_frameMs.push_back(frameMs);
         viewSlowestMs = std::max(viewSlowestMs, frameMs);
@@ -261,6 +291,26 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "view_walk_benchmark: no default data directory: run scripts/prepare-data.sh\n");
         return 0;
     }
+    const QString startText = qEnvironmentVariableIsSet("ORRELIS_WALK_START")
+        ? qEnvironmentVariable("ORRELIS_WALK_START")
+        : QString::fromLatin1(DefaultStart);
+    bool startRead = false;
+    g_start = parseDateValue(startText, &startRead);
+    bool rateRead = true;
+    if (qEnvironmentVariableIsSet("ORRELIS_WALK_TIME_RATE")) {
+        g_timeRate = qEnvironmentVariable("ORRELIS_WALK_TIME_RATE").toDouble(&rateRead);
+    }
+    if (!startRead || !rateRead) {
+        std::fprintf(stderr, "view_walk_benchmark: ORRELIS_WALK_START or ORRELIS_WALK_TIME_RATE is unreadable\n");
+        return 1;
+    }
+    if (qEnvironmentVariableIsSet("ORRELIS_WALK_LOG")) {
+        g_frameLog = std::fopen(qgetenv("ORRELIS_WALK_LOG").constData(), "w");
+        if (!g_frameLog) {
+            std::fprintf(stderr, "view_walk_benchmark: cannot write ORRELIS_WALK_LOG\n");
+            return 1;
+        }
+    }
     benchmark::Initialize(&argc, argv);
     registerBenchmarks();
     // Settings of its own: the stored choices of the machine's user stay out.
@@ -279,6 +329,8 @@ int main(int argc, char** argv)
                 }
                 g_window->settings()->setLabelsVisibility(true);
                 g_window->settings()->setPlanetOrbitsVisibility(true);
+                g_window->settings()->setTimeScale(g_timeRate);
+                g_window->view()->setSimulationTime(g_start);
                 benchmark::RunSpecifiedBenchmarks();
                 QCoreApplication::exit(0);
             });

@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <string>
 
 namespace tavril {
 
@@ -41,7 +42,8 @@ GLCapabilities GLCapabilities::fromDriver()
     capabilities.depthTextures = GLEW_VERSION_1_4;
     capabilities.srgbTextures = GLEW_EXT_texture_sRGB;
     capabilities.floatDepthBuffers = GLEW_ARB_depth_buffer_float;
-    capabilities.anisotropicFiltering = GLEW_EXT_texture_filter_anisotropic;
+    capabilities.anisotropicFiltering = GLEW_EXT_texture_filter_anisotropic
+        && !hasUnboundedAnisotropicFilter(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     if (capabilities.anisotropicFiltering) {
         GLfloat maxAnisotropy = 1.0f;
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy);
@@ -59,6 +61,15 @@ GLCapabilities GLCapabilities::fromDriver()
         capabilities.queryCounterBits = counterBits;
     }
     return capabilities;
+}
+
+bool GLCapabilities::hasUnboundedAnisotropicFilter(const char* renderer)
+{
+    if (!renderer) {
+        return false;
+    }
+    const std::string name(renderer);
+    return name.rfind("llvmpipe", 0) == 0 || name.rfind("softpipe", 0) == 0;
 }
 
 const GLCapabilities& GLCapabilities::current()

@@ -29,7 +29,8 @@ struct GLCapabilities {
     bool srgbTextures = false;
     // GL_ARB_depth_buffer_float.
     bool floatDepthBuffers = false;
-    // GL_EXT_texture_filter_anisotropic and the driver's largest anisotropy.
+    // GL_EXT_texture_filter_anisotropic and the driver's largest anisotropy;
+    // off where the filter's work per pixel has no bound (see below).
     bool anisotropicFiltering = false;
     float maxAnisotropy = 1.0f;
     // GL_EXT_framebuffer_sRGB: GL_FRAMEBUFFER_SRGB switches encoding on for
@@ -48,6 +49,14 @@ struct GLCapabilities {
 
     // Reads the record from the context that is current now (GLEW initialised).
     static GLCapabilities fromDriver();
+
+    // True for the GL_RENDERER text of Mesa's software rasterisers (llvmpipe,
+    // softpipe): their anisotropic filter walks the texels of a pixel's whole
+    // footprint, with no bound, and one globe tile seen edge-on from 12 km up
+    // cost a rasteriser thread about a second a frame (trilinear filtering: a
+    // millisecond). Their textures are filtered trilinearly instead. Null
+    // reads as no such renderer.
+    static bool hasUnboundedAnisotropicFilter(const char* renderer);
 
     // The record in use: read from the driver at the first call, or the one
     // set with setCurrent.

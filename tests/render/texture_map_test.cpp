@@ -133,7 +133,15 @@ TEST_F(TextureMapTest, MipmapsAreBuiltWithAndWithoutFramebufferObjects)
 
 TEST_F(TextureMapTest, SamplingFollowsTheProperties)
 {
-    const int driverMaximum = static_cast<int>(GLCapabilities::current().maxAnisotropy);
+    // The driver's anisotropic filter, used as a driver with a bounded one would.
+    ASSERT_TRUE(GLEW_EXT_texture_filter_anisotropic);
+    GLfloat driverLargest = 1.0f;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &driverLargest);
+    GLCapabilities capabilities = GLCapabilities::current();
+    capabilities.anisotropicFiltering = true;
+    capabilities.maxAnisotropy = driverLargest;
+    ScopedGLCapabilities scope(capabilities);
+    const int driverMaximum = static_cast<int>(driverLargest);
     struct Case {
         const char* what;
         TextureProperties properties;
@@ -165,6 +173,36 @@ TEST_F(TextureMapTest, SamplingFollowsTheProperties)
         glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
         EXPECT_EQ(static_cast<int>(anisotropy), c.anisotropy) << c.what;
     }
+}
+
+// The tiles of a globe ask for 16x anisotropy; a software rasteriser, whose
+// anisotropic filter has no bound on its work per pixel, filters them
+// trilinearly, and any other driver as asked up to its own largest.
+TEST_F(TextureMapTest, TilesGetAnisotropyOnlyFromDriversWithABoundedFilter)
+{
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    ASSERT_NE(renderer, nullptr);
+    ScopedGLCapabilities driver(GLCapabilities::fromDriver());
+    TextureProperties tile(TextureProperties::Clamp);
+    tile.maxAnisotropy = 16;
+    GLfloat driverLargest = 1.0f;
+    if (GLEW_EXT_texture_filter_anisotropic) {
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &driverLargest);
+    }
+    const bool unbounded = GLCapabilities::hasUnboundedAnisotropicFilter(renderer);
+    const GLfloat expected = unbounded ? 1.0f : std::min(16.0f, driverLargest);
+
+    const std::vector<std::uint8_t> image = patternBytes(8 * 8 * 4);
+    auto texture = emptyTexture(tile);
+    ASSERT_TRUE(texture->generate(image.data(), image.size(), 8, 8, TextureMap::R8G8B8A8));
+    EXPECT_EQ(textureParameter(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR) << renderer;
+    if (GLEW_EXT_texture_filter_anisotropic) {
+        GLfloat anisotropy = 0.0f;
+        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
+        EXPECT_EQ(anisotropy, expected) << renderer;
+    }
+    EXPECT_EQ(GLCapabilities::current().anisotropicFiltering, GLEW_EXT_texture_filter_anisotropic && !unbounded)
+        << renderer;
 }
 
 TEST_F(TextureMapTest, GenerateRefusesBadFormatsAndShortData)
