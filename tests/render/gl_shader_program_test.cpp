@@ -130,6 +130,34 @@ TEST_F(GLShaderProgramTest, UniformSettersReachTheProgram)
     glUseProgramObjectARB(0);
 }
 
+// Sampler units are set at every material bind: an int that already holds
+// the value is not sent again.
+TEST_F(GLShaderProgramTest, RepeatedIntValuesAreNotSentAgain)
+{
+    CountedPtr<GLShaderProgram> program = GLShaderProgram::createShaderProgram(
+        kPassThroughVertex, "uniform int i; void main() { gl_FragColor = vec4(float(i)); }");
+    ASSERT_NE(program, nullptr);
+    glUseProgramObjectARB(program->handle());
+    const GLint location = glGetUniformLocationARB(program->handle(), "i");
+    const auto current = [&] {
+        GLint value = 0;
+        glGetUniformivARB(program->handle(), location, &value);
+        return value;
+    };
+
+    program->setUniformInt("i", 7);
+    EXPECT_EQ(current(), 7);
+    // Behind the object's back: the same value again is taken as still there.
+    glUniform1iARB(location, 3);
+    program->setUniformInt("i", 7);
+    EXPECT_EQ(current(), 3);
+    program->setUniformInt("i", 8);
+    EXPECT_EQ(current(), 8);
+    program->setUniformInt("absent", 1); // ignored
+    EXPECT_EQ(current(), 8);
+    glUseProgramObjectARB(0);
+}
+
 TEST_F(GLShaderProgramTest, CreateShaderProgramReportsWhatFailed)
 {
     struct Case {
