@@ -41,7 +41,8 @@ bool FadeRange::isTransparentThroughout(float low, float high) const
     }
     // opacity() returns 0 from its last branch only once value has passed
     // every threshold before it; a width of either sign is allowed for.
-    const float fadedOut = std::max({ m_minimum, m_minimum + m_fadeInWidth, m_maximum - m_fadeOutWidth, m_maximum });
+    const float fadedOut
+        = std::max(std::max(std::max(m_minimum, m_minimum + m_fadeInWidth), m_maximum - m_fadeOutWidth), m_maximum);
     return low >= fadedOut;
 }
 

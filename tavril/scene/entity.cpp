@@ -47,7 +47,7 @@ double PositionBound::nearestDistance(const Eigen::Vector3d& point) const
     // Height above the plane and distance from the centre within it.
     const double height = std::abs(offset.dot(planeNormal));
     const double across = std::sqrt(std::max(0.0, offset.squaredNorm() - height * height));
-    const double withinPlane = std::max({ 0.0, innerRadius - across, across - outerRadius });
+    const double withinPlane = std::max(std::max(0.0, innerRadius - across), across - outerRadius);
     return std::sqrt(height * height + withinPlane * withinPlane);
 }
 
