@@ -83,8 +83,8 @@ bool LabelGeometry::drawsNothingWithin(
     }
     // The apparent size falls as the distance grows; at distance 0 it is infinite.
     const float smallest = m_fadeSize / (pixelSize * farthestDistance);
-    const float largest = nearestDistance > 0.0f ? m_fadeSize / (pixelSize * nearestDistance)
-                                                 : std::numeric_limits<float>::infinity();
+    const float largest
+        = nearestDistance > 0.0f ? m_fadeSize / (pixelSize * nearestDistance) : std::numeric_limits<float>::infinity();
     return m_fadeRange->isTransparentThroughout(smallest, largest);
 }
 

@@ -188,13 +188,14 @@ bool Entity::positionBound(double t, PositionBound& bound) const
     if (!(path.maximumDistance < std::numeric_limits<double>::infinity())) {
         return false;
     }
-    // The trajectory frame only turns the path: distances from the centre stay.
+    // The trajectory frame only turns the path (frame orientations are unit
+    // quaternions): distances from the centre and the normal's length stay.
     bound.center = arc->center() ? arc->center()->position(t) : Eigen::Vector3d::Zero();
     bound.innerRadius = std::max(0.0, std::min(path.minimumDistance, path.maximumDistance));
     bound.outerRadius = path.maximumDistance;
     bound.planeNormal = path.planeNormal.isZero()
         ? Eigen::Vector3d::Zero()
-        : Eigen::Vector3d(arc->trajectoryFrame()->orientation(t) * path.planeNormal).normalized();
+        : Eigen::Vector3d(arc->trajectoryFrame()->orientation(t) * path.planeNormal);
     return true;
 }
 

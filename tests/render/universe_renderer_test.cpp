@@ -327,17 +327,17 @@ TEST_F(UniverseRendererTest, LabelsFadedWhereverTheirBodyCanBeAreLeftUnplaced)
 {
     const auto font = testsupport::makeSolidGlyphFont("a", 5, 3);
     ASSERT_TRUE(font);
-    const auto addLabelled = [&](const std::string& name, const Eigen::Vector3d& position, bool bounded,
-                                 double apparentPixels) {
-        auto trajectory = makeCounted<CountedFixedTrajectory>(position, bounded);
-        auto entity = testsupport::makeEntity(name, trajectory);
-        auto label = makeCounted<tavril::LabelVisualizer>("a", font.get(), Spectrum::White(), 0.0f);
-        label->labelGeometry()->setFadeRange(makeCounted<tavril::FadeRange>(40.0f, 1e6f, 40.0f, 1e6f).get());
-        label->labelGeometry()->setFadeSize(float(apparentPixels * kPixelSize * position.norm()));
-        entity->setVisualizer("label", label);
-        m_universe->addEntity(entity);
-        return std::make_pair(entity, trajectory);
-    };
+    const auto addLabelled
+        = [&](const std::string& name, const Eigen::Vector3d& position, bool bounded, double apparentPixels) {
+              auto trajectory = makeCounted<CountedFixedTrajectory>(position, bounded);
+              auto entity = testsupport::makeEntity(name, trajectory);
+              auto label = makeCounted<tavril::LabelVisualizer>("a", font.get(), Spectrum::White(), 0.0f);
+              label->labelGeometry()->setFadeRange(makeCounted<tavril::FadeRange>(40.0f, 1e6f, 40.0f, 1e6f).get());
+              label->labelGeometry()->setFadeSize(float(apparentPixels * kPixelSize * position.norm()));
+              entity->setVisualizer("label", label);
+              m_universe->addEntity(entity);
+              return std::make_pair(entity, trajectory);
+          };
     const auto faded = addLabelled("faded", Eigen::Vector3d(0, 60, -1000), true, 39.9);
     // Opacity 0.1 × 0.99: the glyph on window pixels x 65..69, y 128..130.
     const auto edge = addLabelled("edge", Eigen::Vector3d(-500, 0, -1000), true, 44.0);
