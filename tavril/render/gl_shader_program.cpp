@@ -56,6 +56,7 @@ bool GLShaderProgram::link()
     glLinkProgramARB(m_handle);
     // Linking sets new locations and resets every uniform.
     m_uniforms.clear();
+    m_samplerUnitsAssigned = false;
 
     GLint status = 0;
     glGetObjectParameterivARB(m_handle, GL_OBJECT_LINK_STATUS_ARB, &status);
@@ -83,6 +84,17 @@ void GLShaderProgram::setUniformInt(const char* name, int value)
     glUniform1iARB(entry.location, value);
     entry.intKnown = true;
     entry.intValue = value;
+}
+
+void GLShaderProgram::assignSamplerUnits(const SamplerUnit* samplers, std::size_t count)
+{
+    if (m_samplerUnitsAssigned) {
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        setUniformInt(samplers[i].name, samplers[i].unit);
+    }
+    m_samplerUnitsAssigned = true;
 }
 
 GLShaderProgram::Uniform& GLShaderProgram::uniform(const char* name)

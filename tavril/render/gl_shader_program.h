@@ -6,12 +6,19 @@
 #include <Eigen/Core>
 #include <GL/glew.h>
 
+#include <cstddef>
 #include <string>
 #include <unordered_map>
 
 namespace tavril {
 
 class GLShader;
+
+// A sampler uniform and the texture unit it reads.
+struct SamplerUnit {
+    const char* name;
+    int unit;
+};
 
 // A GLSL program object holding one vertex and one fragment shader.
 // Uniform setters act on the program that is current in GL: make this one
@@ -50,6 +57,9 @@ public:
     void setUniformVec2Array(const char* name, int count, const float* values);
     void setUniformVec3Array(const char* name, int count, const float* values);
     void setUniformMat4Array(const char* name, int count, const float* values);
+    // Sets each of the count samplers that the program declares to its unit,
+    // once per link: later calls do nothing, whatever units they give.
+    void assignSamplerUnits(const SamplerUnit* samplers, std::size_t count);
 
     // Compiles both sources and links them, writing what failed (or GL's
     // warnings) to the debug log; null on any failure.
@@ -80,6 +90,7 @@ private:
     CountedPtr<GLShader> m_fragmentShader;
     std::string m_linkLog;
     bool m_linked = false;
+    bool m_samplerUnitsAssigned = false;
     std::unordered_map<std::string, Uniform> m_uniforms;
     // Reused for look-ups, so that a known name costs no allocation.
     std::string m_lookupName;

@@ -158,6 +158,29 @@ TEST_F(GLShaderProgramTest, RepeatedIntValuesAreNotSentAgain)
     glUseProgramObjectARB(0);
 }
 
+TEST_F(GLShaderProgramTest, SamplerUnitsAreAssignedOncePerProgram)
+{
+    CountedPtr<GLShaderProgram> program = GLShaderProgram::createShaderProgram(kPassThroughVertex,
+        "uniform sampler2D a; uniform sampler2D b;"
+        "void main() { gl_FragColor = texture2D(a, vec2(0.5)) + texture2D(b, vec2(0.5)); }");
+    ASSERT_NE(program, nullptr);
+    glUseProgramObjectARB(program->handle());
+    const auto unitOf = [&](const char* name) {
+        GLint unit = -1;
+        glGetUniformivARB(program->handle(), glGetUniformLocationARB(program->handle(), name), &unit);
+        return unit;
+    };
+
+    const tavril::SamplerUnit units[] = { { "a", 3 }, { "absent", 4 }, { "b", 5 } };
+    program->assignSamplerUnits(units, 3);
+    EXPECT_EQ(unitOf("a"), 3);
+    EXPECT_EQ(unitOf("b"), 5);
+    const tavril::SamplerUnit others[] = { { "a", 7 } };
+    program->assignSamplerUnits(others, 1);
+    EXPECT_EQ(unitOf("a"), 3) << "assigned already";
+    glUseProgramObjectARB(0);
+}
+
 TEST_F(GLShaderProgramTest, CreateShaderProgramReportsWhatFailed)
 {
     struct Case {
