@@ -24,7 +24,8 @@ bool writeGeneratedCatalog(const QString& fileName, int bodyCount, GeneratedBodi
         if (decorated) {
             out << "\"class\": \"asteroid\", ";
         }
-        out << "\"center\": \"Sun\", \"label\": {\"color\": \"#a0a0a0\"},";
+        out << "\"center\": \"Sun\", \"label\": {\"color\": \"#a0a0a0\""
+            << (bodies == GeneratedBodies::FadedLabels ? ", \"fadeSize\": 1000}," : "},");
         if (decorated) {
             out << " \"trajectoryPlot\": {\"color\": \"#606060\", \"sampleCount\": 100, \"fade\": 0.5},";
         }

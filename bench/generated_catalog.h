@@ -9,6 +9,9 @@ enum class GeneratedBodies {
     Plain,
     // A class, a trajectory plot and a small globe.
     Decorated,
+    // As Plain, with a label fade size of 1000 km: seen from the solar
+    // system's scale every label lies below its fade-in size and is faded out.
+    FadedLabels,
 };
 
 // Writes a catalog of bodyCount main-belt-like bodies named "Body 1", "Body 2"...

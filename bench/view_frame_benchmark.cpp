@@ -9,8 +9,11 @@
 //      sets, each with a label and an orbit plot, as the add-on catalogs
 //      write them;
 //   2: the default scene with 100,000 generated bodies on Keplerian orbits
-//      about the Sun, each with a label (faded out at the default view) and no
-//      geometry, as element catalogs write them.
+//      about the Sun, each with a label and no geometry, as element catalogs
+//      write them: a plain body's label fades by its orbit's size, so all
+//      100,000 labels show at the default view;
+//   3: the same bodies with a label fade size of 1000 km, so that every label
+//      is faded out at the default view.
 // Each case unloads the catalog it loaded.
 // unloadCatalog: unloading 10,000 and 100,000 plain generated bodies, and
 // 2,000 and 20,000 decorated ones (each with a trajectory plot about the Sun).
@@ -45,6 +48,7 @@ constexpr int KeplerianBodyCount = 100000;
 Orrelis* g_window = nullptr;
 QString g_satelliteCatalog;
 QString g_keplerianCatalog;
+QString g_fadedLabelsCatalog;
 
 double threadCpuMs()
 {
@@ -116,6 +120,7 @@ void viewFrame(benchmark::State& state)
     g_window->settings()->setLabelsVisibility(true);
     const QString catalog = state.range(0) == 1 ? g_satelliteCatalog
         : state.range(0) == 2                   ? g_keplerianCatalog
+        : state.range(0) == 3                   ? g_fadedLabelsCatalog
                                                 : QString();
     if (state.range(0) != 0) {
         if (catalog.isEmpty()) {
@@ -202,7 +207,7 @@ BENCHMARK(unloadCatalog)
     ->Args({ 20000, int(GeneratedBodies::Decorated) })
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(viewFrame)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(viewFrame)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 
 int main(int argc, char** argv)
 {
@@ -226,6 +231,10 @@ int main(int argc, char** argv)
     const QString keplerian = scratch.filePath(QStringLiteral("keplerian.json"));
     if (writeGeneratedCatalog(keplerian, KeplerianBodyCount, GeneratedBodies::Plain)) {
         g_keplerianCatalog = keplerian;
+    }
+    const QString fadedLabels = scratch.filePath(QStringLiteral("faded-labels.json"));
+    if (writeGeneratedCatalog(fadedLabels, KeplerianBodyCount, GeneratedBodies::FadedLabels)) {
+        g_fadedLabelsCatalog = fadedLabels;
     }
     int programArgc = 1;
     return orrelisMain(programArgc, argv, QStringLiteral(ORRELIS_SOURCE_DIR "/bench"), [](Orrelis& window) {

@@ -1,5 +1,7 @@
 #include "tavril/geometry/fade_range.h"
 
+#include <algorithm>
+
 namespace tavril {
 
 FadeRange::FadeRange(float minimum, float maximum, float fadeInWidth, float fadeOutWidth)
@@ -27,6 +29,21 @@ float FadeRange::opacity(float value) const
         return (m_maximum - value) / m_fadeOutWidth;
     }
     return 0.0f;
+}
+
+bool FadeRange::isTransparentThroughout(float low, float high) const
+{
+    if (!(low <= high)) {
+        return false;
+    }
+    if (high < m_minimum) {
+        return true;
+    }
+    // opacity() returns 0 from its last branch only once value has passed
+    // every threshold before it; a width of either sign is allowed for.
+    const float fadedOut
+        = std::max(std::max(std::max(m_minimum, m_minimum + m_fadeInWidth), m_maximum - m_fadeOutWidth), m_maximum);
+    return low >= fadedOut;
 }
 
 } // namespace tavril

@@ -13,6 +13,10 @@ public:
     ~FadeRange() override;
 
     float opacity(float value) const;
+    // Whether opacity is 0 for every value from low to high: all of them lie
+    // below the minimum, or all lie where opacity has fallen to 0 for good.
+    // False when unsure, with NaN anywhere, or when low > high.
+    bool isTransparentThroughout(float low, float high) const;
 
     float minimum() const { return m_minimum; }
     float maximum() const { return m_maximum; }

@@ -4,6 +4,7 @@
 #include "tavril/render/render_context.h"
 
 #include <cmath>
+#include <limits>
 
 namespace tavril {
 
@@ -69,6 +70,22 @@ float LabelGeometry::drawnAlpha(float distance, float pixelSize) const
 bool LabelGeometry::drawsNothing(const RenderContext& rc, float distance, double /*t*/) const
 {
     return rc.renderPass() != 1 || drawnAlpha(distance, rc.pixelSize()) == 0.0f;
+}
+
+bool LabelGeometry::drawsNothingWithin(
+    float nearestDistance, float farthestDistance, float pixelSize, double /*t*/) const
+{
+    if (m_opacity * kLabelAlpha == 0.0f) {
+        return true;
+    }
+    if (!m_fadeRange || !(m_fadeSize > 0.0f) || !(pixelSize > 0.0f) || !(nearestDistance >= 0.0f)) {
+        return false;
+    }
+    // The apparent size falls as the distance grows; at distance 0 it is infinite.
+    const float smallest = m_fadeSize / (pixelSize * farthestDistance);
+    const float largest
+        = nearestDistance > 0.0f ? m_fadeSize / (pixelSize * nearestDistance) : std::numeric_limits<float>::infinity();
+    return m_fadeRange->isTransparentThroughout(smallest, largest);
 }
 
 void LabelGeometry::render(RenderContext& rc, double /*t*/)

@@ -32,6 +32,9 @@ public:
     float apparentSize() const override;
     // Labels draw only in the translucent pass, and nothing when fully faded.
     bool drawsNothing(const RenderContext& rc, float distance, double t) const override;
+    // True when the opacity is 0, or when the fade range is transparent for
+    // every apparent size the fade size takes over the distances.
+    bool drawsNothingWithin(float nearestDistance, float farthestDistance, float pixelSize, double t) const override;
 
     // Null removes the fade range.
     void setFadeRange(FadeRange* range) { m_fadeRange = CountedPtr<FadeRange>(range); }

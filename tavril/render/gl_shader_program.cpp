@@ -54,6 +54,9 @@ bool GLShaderProgram::link()
     glAttachObjectARB(m_handle, m_vertexShader->handle());
     glAttachObjectARB(m_handle, m_fragmentShader->handle());
     glLinkProgramARB(m_handle);
+    // Linking sets new locations and resets every uniform.
+    m_uniforms.clear();
+    m_samplerUnitsAssigned = false;
 
     GLint status = 0;
     glGetObjectParameterivARB(m_handle, GL_OBJECT_LINK_STATUS_ARB, &status);
@@ -67,57 +70,86 @@ bool GLShaderProgram::link()
     return m_linked;
 }
 
-void GLShaderProgram::setUniformFloat(const std::string& name, float value)
+void GLShaderProgram::setUniformFloat(const char* name, float value)
 {
     withUniform(name, [&](GLint location) { glUniform1fARB(location, value); });
 }
 
-void GLShaderProgram::setUniformInt(const std::string& name, int value)
+void GLShaderProgram::setUniformInt(const char* name, int value)
 {
-    withUniform(name, [&](GLint location) { glUniform1iARB(location, value); });
+    Uniform& entry = uniform(name);
+    if (entry.location < 0 || (entry.intKnown && entry.intValue == value)) {
+        return;
+    }
+    glUniform1iARB(entry.location, value);
+    entry.intKnown = true;
+    entry.intValue = value;
 }
 
-void GLShaderProgram::setUniformVec2(const std::string& name, const Eigen::Vector2f& value)
+void GLShaderProgram::assignSamplerUnits(const SamplerUnit* samplers, std::size_t count)
+{
+    if (m_samplerUnitsAssigned) {
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        setUniformInt(samplers[i].name, samplers[i].unit);
+    }
+    m_samplerUnitsAssigned = true;
+}
+
+GLShaderProgram::Uniform& GLShaderProgram::uniform(const char* name)
+{
+    m_lookupName.assign(name);
+    const auto found = m_uniforms.find(m_lookupName);
+    if (found != m_uniforms.end()) {
+        return found->second;
+    }
+    Uniform entry;
+    entry.location = glGetUniformLocationARB(m_handle, name);
+    return m_uniforms.emplace(m_lookupName, entry).first->second;
+}
+
+void GLShaderProgram::setUniformVec2(const char* name, const Eigen::Vector2f& value)
 {
     setUniformVec2Array(name, 1, value.data());
 }
 
-void GLShaderProgram::setUniformVec3(const std::string& name, const Eigen::Vector3f& value)
+void GLShaderProgram::setUniformVec3(const char* name, const Eigen::Vector3f& value)
 {
     setUniformVec3Array(name, 1, value.data());
 }
 
-void GLShaderProgram::setUniformVec4(const std::string& name, const Eigen::Vector4f& value)
+void GLShaderProgram::setUniformVec4(const char* name, const Eigen::Vector4f& value)
 {
     withUniform(name, [&](GLint location) { glUniform4fvARB(location, 1, value.data()); });
 }
 
-void GLShaderProgram::setUniformMat3(const std::string& name, const Eigen::Matrix3f& value)
+void GLShaderProgram::setUniformMat3(const char* name, const Eigen::Matrix3f& value)
 {
     withUniform(name, [&](GLint location) { glUniformMatrix3fvARB(location, 1, GL_FALSE, value.data()); });
 }
 
-void GLShaderProgram::setUniformMat4(const std::string& name, const Eigen::Matrix4f& value)
+void GLShaderProgram::setUniformMat4(const char* name, const Eigen::Matrix4f& value)
 {
     setUniformMat4Array(name, 1, value.data());
 }
 
-void GLShaderProgram::setUniformFloatArray(const std::string& name, int count, const float* values)
+void GLShaderProgram::setUniformFloatArray(const char* name, int count, const float* values)
 {
     withUniform(name, [&](GLint location) { glUniform1fvARB(location, count, values); });
 }
 
-void GLShaderProgram::setUniformVec2Array(const std::string& name, int count, const float* values)
+void GLShaderProgram::setUniformVec2Array(const char* name, int count, const float* values)
 {
     withUniform(name, [&](GLint location) { glUniform2fvARB(location, count, values); });
 }
 
-void GLShaderProgram::setUniformVec3Array(const std::string& name, int count, const float* values)
+void GLShaderProgram::setUniformVec3Array(const char* name, int count, const float* values)
 {
     withUniform(name, [&](GLint location) { glUniform3fvARB(location, count, values); });
 }
 
-void GLShaderProgram::setUniformMat4Array(const std::string& name, int count, const float* values)
+void GLShaderProgram::setUniformMat4Array(const char* name, int count, const float* values)
 {
     withUniform(name, [&](GLint location) { glUniformMatrix4fvARB(location, count, GL_FALSE, values); });
 }

@@ -21,6 +21,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 
 namespace tavril {
@@ -41,10 +42,6 @@ constexpr int ReflectionUnit = 8;
 constexpr int RingShadowUnit = 11;
 constexpr std::array<int, 3> CubeShadowMapUnits = { 5, 9, 10 };
 
-struct SamplerUnit {
-    const char* name;
-    int unit;
-};
 // Programs declare shadowTex1 and shadowTex2 with two and three shadow maps
 // but sample map 0 only; they get units of their own all the same.
 constexpr SamplerUnit SamplerUnits[] = {
@@ -1078,9 +1075,7 @@ void RenderContext::bindEnvironmentTextures(GLShaderProgram& program, ShaderKey 
     // Every sampler goes to its own unit whether or not its texture is
     // there: a sampler left on unit 0 beside one of another type makes every
     // draw fail, and a 2-D one would read the base texture.
-    for (const SamplerUnit& sampler : SamplerUnits) {
-        program.setUniformInt(sampler.name, sampler.unit);
-    }
+    program.assignSamplerUnits(SamplerUnits, std::size(SamplerUnits));
 
     if (key & ShaderKeyBits::Reflection) {
         if (TextureMap* environment = m_lighting.environmentMap.get()) {

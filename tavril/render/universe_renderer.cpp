@@ -38,6 +38,12 @@ constexpr float kSkyFar = 2.0f;
 constexpr double kMinItemPixels = 0.5;
 // The far plane of a span moves out by a hair so items exactly at it are kept.
 constexpr float kSpanFarMargin = 1.000001f;
+// Widening of the distances a visualizer may be seen at when it is judged
+// before its entity is placed: relative, far beyond the rounding of the
+// single-precision distance its geometry sees when drawn, and absolute, in
+// units of the scene's extent, beyond the rounding of positions.
+constexpr double kDistanceBoundMargin = 1e-3;
+constexpr double kDistanceBoundSlack = 1e-9;
 
 const ViewProjection kInitialProjection(ViewProjection::Perspective, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, 10.0f);
 
@@ -214,11 +220,16 @@ int UniverseRenderer::renderView(const EnvironmentMapList* environmentMaps, cons
         if (!countsAt(*entity, t)) {
             continue;
         }
+        Geometry* geometry = entity->geometry();
+        // Of an entity without geometry only the visualizers can show; when
+        // none can, the entity need not even be placed.
+        if (!geometry && visualizersDrawNothing(*entity, cameraPosition, float(pixelSize))) {
+            continue;
+        }
         const Eigen::Vector3d position = entity->position(t);
         const Eigen::Vector3d cameraRelative = position - cameraPosition;
         const Eigen::Vector3f cameraSpace = worldToCamera * cameraRelative.cast<float>();
 
-        Geometry* geometry = entity->geometry();
         const bool small = !geometry
             || geometry->boundingSphereRadius() / cameraRelative.norm() / pixelSize < kMinItemPixels;
         if (!small) {
@@ -374,6 +385,42 @@ void UniverseRenderer::renderSkyLayers()
         glDisable(GL_LIGHTING);
         layer->render(*m_renderContext, m_currentTime);
     }
+}
+
+bool UniverseRenderer::visualizersDrawNothing(
+    const Entity& entity, const Eigen::Vector3d& cameraPosition, float pixelSize) const
+{
+    if (!m_visualizersVisible || !entity.hasVisualizers()) {
+        return true;
+    }
+    const double t = m_currentTime;
+    bool bounded = false;
+    float nearestDistance = 0.0f;
+    float farthestDistance = 0.0f;
+    for (const auto& entry : *entity.visualizers()) {
+        const Visualizer* visualizer = entry.second.get();
+        if (!visualizer || !visualizer->isVisible() || !visualizer->geometry()) {
+            continue;
+        }
+        if (!bounded) {
+            PositionBound bound;
+            if (!entity.positionBound(t, bound)) {
+                return false;
+            }
+            // Without a body geometry no visualizer is moved toward the
+            // camera: each is drawn at the entity's position, in the bound.
+            const double farthest = bound.farthestDistance(cameraPosition);
+            const double slack = kDistanceBoundSlack * (farthest + bound.outerRadius);
+            nearestDistance
+                = float(std::max(0.0, bound.nearestDistance(cameraPosition) * (1.0 - kDistanceBoundMargin) - slack));
+            farthestDistance = float(farthest * (1.0 + kDistanceBoundMargin) + slack);
+            bounded = true;
+        }
+        if (!visualizer->geometry()->drawsNothingWithin(nearestDistance, farthestDistance, pixelSize, t)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void UniverseRenderer::addVisibleItem(Entity* entity, Geometry* geometry, const Eigen::Vector3d& position,

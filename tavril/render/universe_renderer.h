@@ -163,6 +163,10 @@ public:
 
 private:
     void renderSkyLayers();
+    // Whether no visualizer of an entity without geometry can draw anything
+    // in the current view, judged from the sphere that holds the entity's
+    // position rather than from the position itself.
+    bool visualizersDrawNothing(const Entity& entity, const Eigen::Vector3d& cameraPosition, float pixelSize) const;
     void addVisibleItem(Entity* entity, Geometry* geometry, const Eigen::Vector3d& position,
         const Eigen::Vector3d& cameraRelative, const Eigen::Vector3f& cameraSpace, const Eigen::Quaternionf& orientation,
         float k);

@@ -10,6 +10,10 @@
 #include "tavril/scene/trajectory.h"
 #include "tavril/scene/visualizer.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace tavril {
 
 namespace {
@@ -36,6 +40,21 @@ std::uint64_t openCache = 0;
 std::uint64_t lastCache = 0;
 
 } // namespace
+
+double PositionBound::nearestDistance(const Eigen::Vector3d& point) const
+{
+    const Eigen::Vector3d offset = point - center;
+    // Height above the plane and distance from the centre within it.
+    const double height = std::abs(offset.dot(planeNormal));
+    const double across = std::sqrt(std::max(0.0, offset.squaredNorm() - height * height));
+    const double withinPlane = std::max(std::max(0.0, innerRadius - across), across - outerRadius);
+    return std::sqrt(height * height + withinPlane * withinPlane);
+}
+
+double PositionBound::farthestDistance(const Eigen::Vector3d& point) const
+{
+    return (point - center).norm() + outerRadius;
+}
 
 void openPositionCache()
 {
@@ -156,6 +175,28 @@ Eigen::Vector3d Entity::evaluatePosition(double t) const
 
     const Eigen::Vector3d relative = arc->trajectory()->position(t);
     return centerPosition + arc->trajectoryFrame()->orientation(t) * relative;
+}
+
+bool Entity::positionBound(double t, PositionBound& bound) const
+{
+    EvaluationScope scope;
+    const Arc* arc = m_chronology->activeArc(t);
+    if (!arc || arc->center() == this || evaluationTooDeep()) {
+        return false;
+    }
+    const PathBound path = arc->trajectory()->pathBound();
+    if (!(path.maximumDistance < std::numeric_limits<double>::infinity())) {
+        return false;
+    }
+    // The trajectory frame only turns the path (frame orientations are unit
+    // quaternions): distances from the centre and the normal's length stay.
+    bound.center = arc->center() ? arc->center()->position(t) : Eigen::Vector3d::Zero();
+    bound.innerRadius = std::max(0.0, std::min(path.minimumDistance, path.maximumDistance));
+    bound.outerRadius = path.maximumDistance;
+    bound.planeNormal = path.planeNormal.isZero()
+        ? Eigen::Vector3d::Zero()
+        : Eigen::Vector3d(arc->trajectoryFrame()->orientation(t) * path.planeNormal);
+    return true;
 }
 
 StateVector Entity::state(double t) const

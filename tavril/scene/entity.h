@@ -15,6 +15,21 @@
 namespace tavril {
 
 class Chronology;
+
+// A region that holds an entity's position at one time, kilometres in
+// inertial axes: the points whose distance from center lies between
+// innerRadius and outerRadius and, when planeNormal is not zero, that lie in
+// the plane through center with that unit normal.
+struct PositionBound {
+    Eigen::Vector3d center = Eigen::Vector3d::Zero();
+    double innerRadius = 0.0;
+    double outerRadius = 0.0;
+    Eigen::Vector3d planeNormal = Eigen::Vector3d::Zero();
+
+    // The least and the greatest distance from point to the region's points.
+    double nearestDistance(const Eigen::Vector3d& point) const;
+    double farthestDistance(const Eigen::Vector3d& point) const;
+};
 class Geometry;
 class LightSource;
 class Visualizer;
@@ -55,6 +70,12 @@ public:
     // its position once for each time; otherwise every call evaluates.
     Eigen::Vector3d position(double t) const;
     StateVector state(double t) const;
+    // A region that holds position(t), found without evaluating the entity's
+    // own trajectory: the trajectory's pathBound about the active arc's
+    // centre at t, its plane turned into inertial axes. False, leaving bound alone,
+    // when there is no active arc, the arc is centred on the entity itself,
+    // the chain of centres is too deep or the trajectory promises no bound.
+    bool positionBound(double t, PositionBound& bound) const;
     // Rotation from body axes to inertial axes.
     Eigen::Quaterniond orientation(double t) const;
     // Radians per second, inertial axes.

@@ -22,4 +22,12 @@ double FixedPointTrajectory::boundingSphereRadius() const
     return m_position.norm();
 }
 
+PathBound FixedPointTrajectory::pathBound() const
+{
+    PathBound bound;
+    bound.minimumDistance = m_position.norm();
+    bound.maximumDistance = bound.minimumDistance;
+    return bound;
+}
+
 } // namespace tavril

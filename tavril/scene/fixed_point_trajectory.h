@@ -12,6 +12,8 @@ public:
     std::string className() const override;
     StateVector state(double t) const override;
     double boundingSphereRadius() const override;
+    // The sphere through the point.
+    PathBound pathBound() const override;
 
 private:
     Eigen::Vector3d m_position;

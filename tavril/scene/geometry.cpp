@@ -72,6 +72,12 @@ bool Geometry::drawsNothing(const RenderContext& /*rc*/, float /*distance*/, dou
     return false;
 }
 
+bool Geometry::drawsNothingWithin(
+    float /*nearestDistance*/, float /*farthestDistance*/, float /*pixelSize*/, double /*t*/) const
+{
+    return false;
+}
+
 bool Geometry::handleRayPick(
     const Eigen::Vector3d& /*origin*/, const Eigen::Vector3d& /*direction*/, double /*t*/, double& /*distance*/) const
 {

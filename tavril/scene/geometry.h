@@ -85,6 +85,12 @@ public:
     // item out before setting its lights and transforms. False unless a kind
     // knows better.
     virtual bool drawsNothing(const RenderContext& rc, float distance, double t) const;
+    // Whether render() is sure to draw nothing, in any pass, for an item
+    // whose distance (km) from the camera may be anything from
+    // nearestDistance to farthestDistance, in a view of pixelSize radians per
+    // pixel: the renderer then need not place the item at all. A kind answers
+    // true only when certain; false unless a kind knows better.
+    virtual bool drawsNothingWithin(float nearestDistance, float farthestDistance, float pixelSize, double t) const;
     // The kind's exact pick test in its own coordinates; on a hit it may set
     // distance along the ray.
     virtual bool handleRayPick(

@@ -15,7 +15,13 @@ KeplerianTrajectory::KeplerianTrajectory(const OrbitalElements& elements)
             reason.c_str());
         m_supported = false;
         m_orbitOrientation = Eigen::Quaterniond::Identity();
+        m_pathBound.maximumDistance = 0.0;
+        return;
     }
+    const double e = elements.eccentricity;
+    m_pathBound.minimumDistance = elements.periapsisDistance;
+    m_pathBound.maximumDistance = elements.periapsisDistance / (1.0 - e) * (1.0 + e);
+    m_pathBound.planeNormal = m_orbitOrientation * Eigen::Vector3d::UnitZ();
 }
 
 std::string KeplerianTrajectory::className() const
@@ -36,6 +42,11 @@ Eigen::Vector3d KeplerianTrajectory::position(double t) const
 double KeplerianTrajectory::boundingSphereRadius() const
 {
     return m_supported ? m_elements.periapsisDistance / (1.0 - m_elements.eccentricity) : 0.0;
+}
+
+PathBound KeplerianTrajectory::pathBound() const
+{
+    return m_pathBound;
 }
 
 bool KeplerianTrajectory::isPeriodic() const

@@ -21,6 +21,9 @@ public:
     Eigen::Vector3d position(double t) const override;
     // The semi-major axis.
     double boundingSphereRadius() const override;
+    // Between the periapsis and apoapsis distances in the orbit's plane; the
+    // centre alone for refused elements.
+    PathBound pathBound() const override;
     bool isPeriodic() const override;
     double period() const override;
 
@@ -31,6 +34,7 @@ public:
 private:
     OrbitalElements m_elements;
     Eigen::Quaterniond m_orbitOrientation;
+    PathBound m_pathBound;
     bool m_supported = true;
 };
 

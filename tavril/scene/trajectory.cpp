@@ -25,6 +25,11 @@ Eigen::Vector3d Trajectory::velocity(double t) const
     return state(t).velocity;
 }
 
+PathBound Trajectory::pathBound() const
+{
+    return PathBound();
+}
+
 bool Trajectory::isPeriodic() const
 {
     return false;

@@ -5,9 +5,21 @@
 
 #include <Eigen/Core>
 
+#include <limits>
 #include <string>
 
 namespace tavril {
+
+// A region of the trajectory frame, about the centre, that holds every
+// position of a path: distances in kilometres.
+struct PathBound {
+    double minimumDistance = 0.0;
+    // Infinity when there is no bound.
+    double maximumDistance = std::numeric_limits<double>::infinity();
+    // The unit normal of a plane through the centre holding the path, or zero
+    // when there is none.
+    Eigen::Vector3d planeNormal = Eigen::Vector3d::Zero();
+};
 
 // Motion of an object relative to its arc's centre, in the arc's trajectory
 // frame. Times are TDB seconds since J2000.0.
@@ -19,6 +31,9 @@ public:
 
     // Radius in kilometres of a sphere about the centre that holds the path.
     virtual double boundingSphereRadius() const = 0;
+    // Where position() can be at any time; unbounded unless a kind promises
+    // more (boundingSphereRadius is a size for display and may be smaller).
+    virtual PathBound pathBound() const;
 
     virtual Eigen::Vector3d position(double t) const;
     virtual Eigen::Vector3d velocity(double t) const;

@@ -54,6 +54,13 @@ bool MultiLabelGeometry::drawsNothing(const RenderContext& rc, float distance, d
     return !geometry || geometry->drawsNothing(rc, distance, t);
 }
 
+bool MultiLabelGeometry::drawsNothingWithin(
+    float nearestDistance, float farthestDistance, float pixelSize, double t) const
+{
+    const Geometry* geometry = find(t);
+    return !geometry || geometry->drawsNothingWithin(nearestDistance, farthestDistance, pixelSize, t);
+}
+
 void MultiLabelGeometry::addGeometry(double startTime, Geometry* geometry)
 {
     m_startTimes.push_back(startTime);

@@ -22,6 +22,7 @@ public:
     float apparentSize() const override;
     // As the geometry in effect at t says; true when there is none.
     bool drawsNothing(const RenderContext& rc, float distance, double t) const override;
+    bool drawsNothingWithin(float nearestDistance, float farthestDistance, float pixelSize, double t) const override;
 
     // Start in TDB seconds; entries are expected in increasing start time.
     void addGeometry(double startTime, Geometry* geometry);

@@ -130,6 +130,57 @@ TEST_F(GLShaderProgramTest, UniformSettersReachTheProgram)
     glUseProgramObjectARB(0);
 }
 
+// Sampler units are set at every material bind: an int that already holds
+// the value is not sent again.
+TEST_F(GLShaderProgramTest, RepeatedIntValuesAreNotSentAgain)
+{
+    CountedPtr<GLShaderProgram> program = GLShaderProgram::createShaderProgram(
+        kPassThroughVertex, "uniform int i; void main() { gl_FragColor = vec4(float(i)); }");
+    ASSERT_NE(program, nullptr);
+    glUseProgramObjectARB(program->handle());
+    const GLint location = glGetUniformLocationARB(program->handle(), "i");
+    const auto current = [&] {
+        GLint value = 0;
+        glGetUniformivARB(program->handle(), location, &value);
+        return value;
+    };
+
+    program->setUniformInt("i", 7);
+    EXPECT_EQ(current(), 7);
+    // Behind the object's back: the same value again is taken as still there.
+    glUniform1iARB(location, 3);
+    program->setUniformInt("i", 7);
+    EXPECT_EQ(current(), 3);
+    program->setUniformInt("i", 8);
+    EXPECT_EQ(current(), 8);
+    program->setUniformInt("absent", 1); // ignored
+    EXPECT_EQ(current(), 8);
+    glUseProgramObjectARB(0);
+}
+
+TEST_F(GLShaderProgramTest, SamplerUnitsAreAssignedOncePerProgram)
+{
+    CountedPtr<GLShaderProgram> program = GLShaderProgram::createShaderProgram(kPassThroughVertex,
+        "uniform sampler2D a; uniform sampler2D b;"
+        "void main() { gl_FragColor = texture2D(a, vec2(0.5)) + texture2D(b, vec2(0.5)); }");
+    ASSERT_NE(program, nullptr);
+    glUseProgramObjectARB(program->handle());
+    const auto unitOf = [&](const char* name) {
+        GLint unit = -1;
+        glGetUniformivARB(program->handle(), glGetUniformLocationARB(program->handle(), name), &unit);
+        return unit;
+    };
+
+    const tavril::SamplerUnit units[] = { { "a", 3 }, { "absent", 4 }, { "b", 5 } };
+    program->assignSamplerUnits(units, 3);
+    EXPECT_EQ(unitOf("a"), 3);
+    EXPECT_EQ(unitOf("b"), 5);
+    const tavril::SamplerUnit others[] = { { "a", 7 } };
+    program->assignSamplerUnits(others, 1);
+    EXPECT_EQ(unitOf("a"), 3) << "assigned already";
+    glUseProgramObjectARB(0);
+}
+
 TEST_F(GLShaderProgramTest, CreateShaderProgramReportsWhatFailed)
 {
     struct Case {

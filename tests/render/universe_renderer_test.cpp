@@ -3,15 +3,18 @@
 #include "tavril/render/render_context.h"
 #include "tavril/scene/body.h"
 #include "tavril/scene/chronology.h"
+#include "tavril/scene/fixed_point_trajectory.h"
 #include "tavril/scene/light_source.h"
 #include "tavril/scene/observer.h"
 #include "tavril/scene/universe.h"
+#include "tavril/visualizers/label_visualizer.h"
 
 #include "tests/support/facing_square_geometry.h"
 #include "tests/support/gl_readback.h"
 #include "tests/support/gl_test.h"
 #include "tests/support/recording_geometry.h"
 #include "tests/support/scene_builders.h"
+#include "tests/support/solid_glyph_font.h"
 
 #include <algorithm>
 #include <cmath>
@@ -288,6 +291,95 @@ TEST_F(UniverseRendererTest, VisualizersDrawWhereTheirBodiesAreTooSmall)
     names = drawnNames();
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string> { "grain", "planet" }));
+}
+
+namespace {
+
+// At rest at one point, counting its evaluations; its path bound is the
+// sphere through the point, or none.
+class CountedFixedTrajectory : public tavril::FixedPointTrajectory {
+public:
+    CountedFixedTrajectory(const Eigen::Vector3d& position, bool bounded)
+        : FixedPointTrajectory(position)
+        , m_bounded(bounded)
+    {
+    }
+    tavril::StateVector state(double t) const override
+    {
+        ++evaluations;
+        return FixedPointTrajectory::state(t);
+    }
+    tavril::PathBound pathBound() const override
+    {
+        return m_bounded ? FixedPointTrajectory::pathBound() : tavril::PathBound();
+    }
+    mutable int evaluations = 0;
+
+private:
+    bool m_bounded;
+};
+
+} // namespace
+
+// Seen from the origin each label's fade size looks the given number of
+// pixels wide; the fade range starts at 40 pixels.
+TEST_F(UniverseRendererTest, LabelsFadedWhereverTheirBodyCanBeAreLeftUnplaced)
+{
+    const auto font = testsupport::makeSolidGlyphFont("a", 5, 3);
+    ASSERT_TRUE(font);
+    const auto addLabelled
+        = [&](const std::string& name, const Eigen::Vector3d& position, bool bounded, double apparentPixels) {
+              auto trajectory = makeCounted<CountedFixedTrajectory>(position, bounded);
+              auto entity = testsupport::makeEntity(name, trajectory);
+              auto label = makeCounted<tavril::LabelVisualizer>("a", font.get(), Spectrum::White(), 0.0f);
+              label->labelGeometry()->setFadeRange(makeCounted<tavril::FadeRange>(40.0f, 1e6f, 40.0f, 1e6f).get());
+              label->labelGeometry()->setFadeSize(float(apparentPixels * kPixelSize * position.norm()));
+              entity->setVisualizer("label", label);
+              m_universe->addEntity(entity);
+              return std::make_pair(entity, trajectory);
+          };
+    const auto faded = addLabelled("faded", Eigen::Vector3d(0, 60, -1000), true, 39.9);
+    // Opacity 0.1 × 0.99: the glyph on window pixels x 65..69, y 128..130.
+    const auto edge = addLabelled("edge", Eigen::Vector3d(-500, 0, -1000), true, 44.0);
+    const auto unbounded = addLabelled("unbounded", Eigen::Vector3d(300, 0, -1000), false, 20.0);
+    const auto itemsOf = [&](const Entity* entity) {
+        return std::count_if(m_renderer.items().begin(), m_renderer.items().end(),
+            [&](const tavril::VisibleItem& item) { return item.entity == entity; });
+    };
+
+    ASSERT_EQ(renderFromOrigin(), 0);
+    EXPECT_EQ(faded.second->evaluations, 0);
+    EXPECT_EQ(itemsOf(faded.first.get()), 0);
+    EXPECT_EQ(edge.second->evaluations, 1);
+    EXPECT_EQ(itemsOf(edge.first.get()), 1);
+    // Without a bound the body is placed, and its faded label draws nothing.
+    EXPECT_EQ(unbounded.second->evaluations, 1);
+    EXPECT_EQ(itemsOf(unbounded.first.get()), 1);
+
+    const std::vector<std::uint8_t> pixels = testsupport::readPixels(0, 0, kSize, kSize);
+    int lit = 0;
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+        lit += pixels[i] > 0 || pixels[i + 1] > 0 || pixels[i + 2] > 0;
+    }
+    EXPECT_EQ(lit, 15) << "the edge label's glyph alone";
+    for (int x = 65; x <= 69; ++x) {
+        for (int y = 128; y <= 130; ++y) {
+            const Rgba pixel = readPixel(x, y);
+            ASSERT_NEAR(pixel[0], 25, 2) << x << ", " << y;
+            ASSERT_EQ(pixel[0], pixel[2]);
+        }
+    }
+
+    // From 100 km in front of it the faded label is 399 pixels: placed and drawn.
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    ASSERT_EQ(m_renderer.beginViewSet(m_universe.get(), 0.0), 0);
+    ASSERT_EQ(m_renderer.renderView(nullptr, Eigen::Vector3d(0, 60, -900), Eigen::Quaterniond::Identity(),
+                  perspective90(), kViewport, nullptr),
+        0);
+    ASSERT_EQ(m_renderer.endViewSet(), 0);
+    EXPECT_EQ(faded.second->evaluations, 1);
+    EXPECT_EQ(itemsOf(faded.first.get()), 1);
+    EXPECT_NEAR(readPixel(131, 129)[0], 252, 2) << "the glyph at full opacity";
 }
 
 TEST_F(UniverseRendererTest, SkyLayersDrawByDrawOrderThenNameWithoutDepthTest)

@@ -6,6 +6,7 @@
 #include "tavril/scene/fixed_rotation_model.h"
 #include "tavril/scene/geometry.h"
 #include "tavril/scene/inertial_frame.h"
+#include "tavril/scene/keplerian_trajectory.h"
 #include "tavril/scene/light_source.h"
 #include "tavril/scene/visualizer.h"
 #include "tavril/render/texture_map.h"
@@ -216,6 +217,97 @@ TEST(Entity, OpenPositionCacheEvaluatesEachBodyOncePerTime)
     askThreeTimes(7.0);
     EXPECT_EQ(planetMotion->evaluations, 6);
     closePositionCache();
+}
+
+TEST(Entity, PositionBoundHoldsThePositionWithoutEvaluatingIt)
+{
+    // A moving centre, and an inclined orbit in a spinning frame about it.
+    auto centerMotion = makeCounted<CountingTrajectory>();
+    auto center = makeCounted<Entity>();
+    addArc(*center, Eigen::Vector3d::Zero())->setTrajectory(centerMotion);
+    OrbitalElements elements;
+    elements.periapsisDistance = 2e4;
+    elements.eccentricity = 0.5;
+    elements.inclination = 0.8;
+    elements.argumentOfPeriapsis = 2.0;
+    elements.meanMotion = 2.0 * kPi / 5e4;
+    auto orbit = makeCounted<KeplerianTrajectory>(elements);
+    auto body = makeCounted<Entity>();
+    addArc(*body, Eigen::Vector3d::Zero(), center,
+        makeCounted<SpinningFrame>(rotationX(0.3), Eigen::Vector3d(1.0, 2.0, 3.0), 1e-4))
+        ->setTrajectory(orbit);
+
+    for (double t : { 0.0, 1.3e4, 4.1e4 }) {
+        PositionBound bound;
+        ASSERT_TRUE(body->positionBound(t, bound)) << t;
+        EXPECT_TRUE(vectorsNear(bound.center, Eigen::Vector3d(t, 0.0, 0.0), 1e-12));
+        EXPECT_DOUBLE_EQ(bound.innerRadius, 2e4);
+        EXPECT_DOUBLE_EQ(bound.outerRadius, 6e4);
+        const Eigen::Vector3d offset = body->position(t) - bound.center;
+        EXPECT_LE(std::abs(offset.dot(bound.planeNormal)), 1e-9 * offset.norm()) << t;
+        EXPECT_NEAR(bound.nearestDistance(body->position(t)), 0.0, 1e-6) << t;
+    }
+
+    // The centre was asked, the body's own trajectory never was.
+    struct SpyTrajectory : KeplerianTrajectory {
+        using KeplerianTrajectory::KeplerianTrajectory;
+        StateVector state(double t) const override
+        {
+            ++evaluations;
+            return KeplerianTrajectory::state(t);
+        }
+        Eigen::Vector3d position(double t) const override
+        {
+            ++evaluations;
+            return KeplerianTrajectory::position(t);
+        }
+        mutable int evaluations = 0;
+    };
+    auto spy = makeCounted<SpyTrajectory>(elements);
+    body->chronology()->firstArc()->setTrajectory(spy);
+    PositionBound bound;
+    EXPECT_TRUE(body->positionBound(7.0, bound));
+    EXPECT_EQ(spy->evaluations, 0);
+
+    // No bound: a trajectory that promises none, a time outside the arcs, a
+    // body that is its own centre.
+    body->chronology()->firstArc()->setTrajectory(makeCounted<CountingTrajectory>());
+    bound.innerRadius = -1.0;
+    EXPECT_FALSE(body->positionBound(0.0, bound));
+    body->chronology()->firstArc()->setTrajectory(orbit);
+    EXPECT_FALSE(body->positionBound(5e9, bound));
+    body->chronology()->firstArc()->setCenter(body);
+    EXPECT_FALSE(body->positionBound(0.0, bound));
+    EXPECT_EQ(bound.innerRadius, -1.0) << "left alone";
+    body->chronology()->firstArc()->setCenter(nullptr); // break the reference cycle
+}
+
+TEST(PositionBound, NearestAndFarthestDistancesOfShellsAndRings)
+{
+    PositionBound shell;
+    shell.center = Eigen::Vector3d(10.0, 0.0, 0.0);
+    shell.innerRadius = 1.0;
+    shell.outerRadius = 2.0;
+    PositionBound ring = shell;
+    ring.planeNormal = Eigen::Vector3d::UnitZ();
+    const struct {
+        const PositionBound& bound;
+        Eigen::Vector3d point;
+        double nearest;
+        double farthest;
+    } cases[] = {
+        { shell, Eigen::Vector3d(10.0, 0.0, 3.0), 1.0, 5.0 },
+        { shell, Eigen::Vector3d(10.5, 0.0, 0.0), 0.5, 2.5 },
+        { shell, Eigen::Vector3d(11.5, 0.0, 0.0), 0.0, 3.5 },
+        { ring, Eigen::Vector3d(10.0, 0.0, 3.0), std::sqrt(10.0), 5.0 },
+        { ring, Eigen::Vector3d(15.0, 0.0, 0.0), 3.0, 7.0 },
+        { ring, Eigen::Vector3d(11.5, 0.0, -0.5), 0.5, 2.0 + std::sqrt(2.5) },
+        { ring, Eigen::Vector3d(10.0, 0.5, 0.0), 0.5, 2.5 },
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(c.bound.nearestDistance(c.point), c.nearest, 1e-12) << c.point.transpose();
+        EXPECT_NEAR(c.bound.farthestDistance(c.point), c.farthest, 1e-12) << c.point.transpose();
+    }
 }
 
 TEST(Entity, OrientationIsBodyFrameTimesRotationModel)

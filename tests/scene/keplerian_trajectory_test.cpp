@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -118,6 +119,7 @@ TEST(KeplerianTrajectory, RefusesOpenOrNonFiniteOrbitsWithAFiniteState)
             EXPECT_EQ(orbit.position(t), Eigen::Vector3d::Zero());
         }
         EXPECT_EQ(orbit.boundingSphereRadius(), 0.0);
+        EXPECT_EQ(orbit.pathBound().maximumDistance, 0.0) << "the body stays at its centre";
         EXPECT_FALSE(orbit.isPeriodic());
         EXPECT_EQ(orbit.period(), 0.0);
     }
@@ -129,6 +131,44 @@ TEST(KeplerianTrajectory, RefusesOpenOrNonFiniteOrbitsWithAFiniteState)
     testsupport::DebugLogCapture log;
     EXPECT_FALSE(KeplerianTrajectory(unbound).followsOrbit());
     EXPECT_EQ(log.messages().size(), 1u);
+}
+
+// Sampled over a period, the path reaches both ends of its distance bound
+// and never leaves the bound's plane, for orbits on both sides of the
+// solver's method switch.
+TEST(KeplerianTrajectory, PathBoundHoldsEveryPositionAndIsReached)
+{
+    for (const double e : { 0.0, 0.2, 0.6, 0.97 }) {
+        OrbitalElements elements;
+        elements.periapsisDistance = 3.1e8;
+        elements.eccentricity = e;
+        elements.inclination = 0.35;
+        elements.ascendingNode = 1.2;
+        elements.argumentOfPeriapsis = 4.0;
+        elements.meanAnomaly = 0.7;
+        elements.meanMotion = 2.0 * kPi / 1.5e8;
+        const KeplerianTrajectory orbit(elements);
+        const tavril::PathBound bound = orbit.pathBound();
+        const double apoapsis = elements.periapsisDistance * (1.0 + e) / (1.0 - e);
+        EXPECT_DOUBLE_EQ(bound.minimumDistance, elements.periapsisDistance) << e;
+        EXPECT_DOUBLE_EQ(bound.maximumDistance, apoapsis) << e;
+        EXPECT_NEAR(bound.planeNormal.norm(), 1.0, 1e-15);
+        // The pole is tilted from z by the inclination.
+        EXPECT_NEAR(bound.planeNormal.z(), std::cos(elements.inclination), 1e-15);
+
+        double nearest = std::numeric_limits<double>::infinity();
+        double farthest = 0.0;
+        for (int i = 0; i < 20000; ++i) {
+            const Eigen::Vector3d p = orbit.position(1.5e8 * i / 20000.0);
+            nearest = std::min(nearest, p.norm());
+            farthest = std::max(farthest, p.norm());
+            ASSERT_LE(std::abs(p.dot(bound.planeNormal)), 1e-12 * p.norm()) << e << " at sample " << i;
+        }
+        EXPECT_GE(nearest, bound.minimumDistance * (1.0 - 1e-14)) << e;
+        EXPECT_LE(farthest, bound.maximumDistance * (1.0 + 1e-14)) << e;
+        EXPECT_LT(nearest, bound.minimumDistance * (1.0 + 1e-3)) << e;
+        EXPECT_GT(farthest, bound.maximumDistance * (1.0 - 1e-3)) << e;
+    }
 }
 
 // The position is computed without the velocity; it must still be the

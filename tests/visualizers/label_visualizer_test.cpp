@@ -161,3 +161,50 @@ TEST(MultiLabelVisualizer, FindsTheLabelInEffect)
     EXPECT_FALSE(two.rayPick(far, far.pickOrigin, 50.0));
     EXPECT_TRUE(two.rayPick(far, far.pickOrigin, 150.0));
 }
+
+// A fade size of 1000 km at 1 mrad per pixel looks 40 pixels wide from 25,000 km.
+TEST(LabelVisualizer, LabelsDrawNothingOverDistancesWhereTheyAreFadedThroughout)
+{
+    LabelVisualizer label("W", nullptr, tavril::Spectrum::White(), 6.0f);
+    tavril::LabelGeometry* geometry = label.labelGeometry();
+    const float infinity = std::numeric_limits<float>::infinity();
+    EXPECT_FALSE(geometry->drawsNothingWithin(3e4f, 1e9f, 1e-3f, 0.0)) << "without a fade range";
+    geometry->setFadeRange(makeCounted<tavril::FadeRange>(40.0f, 2e7f, 40.0f, 2e7f).get());
+    geometry->setFadeSize(1000.0f);
+    const struct {
+        float nearest;
+        float farthest;
+        bool nothing;
+    } cases[] = {
+        { 2.6e4f, 1e9f, true },
+        { 2.4e4f, 1e9f, false },
+        { 2.6e4f, infinity, true },
+        { 0.0f, 1e9f, false },
+        // Closer than 0.05 km the label has grown past its fade-out size.
+        { 1e-5f, 4e-5f, true },
+        { 1e-5f, 0.1f, false },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(geometry->drawsNothingWithin(c.nearest, c.farthest, 1e-3f, 0.0), c.nothing)
+            << c.nearest << " to " << c.farthest;
+    }
+
+    geometry->setFadeSize(0.0f);
+    EXPECT_FALSE(geometry->drawsNothingWithin(2.6e4f, 1e9f, 1e-3f, 0.0)) << "no fade size";
+    geometry->setFadeSize(1000.0f);
+    EXPECT_FALSE(geometry->drawsNothingWithin(2.6e4f, 1e9f, 0.0f, 0.0)) << "no pixel size";
+    geometry->setFadeRange(nullptr);
+    geometry->setOpacity(0.0f);
+    EXPECT_TRUE(geometry->drawsNothingWithin(0.0f, infinity, 1e-3f, 0.0)) << "transparent";
+
+    // A multi-label answers for the label in effect, and for none before the first.
+    auto faded = makeCounted<LabelVisualizer>("W", nullptr, tavril::Spectrum::White(), 6.0f);
+    faded->labelGeometry()->setFadeRange(makeCounted<tavril::FadeRange>(40.0f, 2e7f, 40.0f, 2e7f).get());
+    faded->labelGeometry()->setFadeSize(1000.0f);
+    auto plain = makeCounted<LabelVisualizer>("W", nullptr, tavril::Spectrum::White(), 6.0f);
+    MultiLabelVisualizer multi;
+    multi.addLabel(0.0, faded);
+    multi.addLabel(100.0, plain);
+    EXPECT_TRUE(multi.multiLabelGeometry()->drawsNothingWithin(3e4f, 1e9f, 1e-3f, 50.0));
+    EXPECT_FALSE(multi.multiLabelGeometry()->drawsNothingWithin(3e4f, 1e9f, 1e-3f, 150.0));
+}
