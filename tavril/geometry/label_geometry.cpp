@@ -2,6 +2,7 @@
 
 #include "tavril/render/material.h"
 #include "tavril/render/render_context.h"
+#include "tavril/scene/scene_revision.h"
 
 #include <cmath>
 #include <limits>
@@ -28,6 +29,30 @@ LabelGeometry::LabelGeometry(const std::string& text, TextureFont* font, const S
 }
 
 LabelGeometry::~LabelGeometry() = default;
+
+void LabelGeometry::setFadeRange(FadeRange* range)
+{
+    if (m_fadeRange != range) {
+        m_fadeRange = CountedPtr<FadeRange>(range);
+        noteSceneChange();
+    }
+}
+
+void LabelGeometry::setOpacity(float opacity)
+{
+    if (opacity != m_opacity) {
+        m_opacity = opacity;
+        noteSceneChange();
+    }
+}
+
+void LabelGeometry::setFadeSize(float size)
+{
+    if (size != m_fadeSize) {
+        m_fadeSize = size;
+        noteSceneChange();
+    }
+}
 
 std::string LabelGeometry::className() const
 {
@@ -65,6 +90,12 @@ float LabelGeometry::drawnAlpha(float distance, float pixelSize) const
         alpha *= m_fadeRange->opacity(m_fadeSize / (pixelSize * distance));
     }
     return alpha;
+}
+
+void LabelGeometry::drawsNothingWithinSpan(double /*t*/, double& from, double& to) const
+{
+    from = -std::numeric_limits<double>::infinity();
+    to = std::numeric_limits<double>::infinity();
 }
 
 bool LabelGeometry::drawsNothing(const RenderContext& rc, float distance, double /*t*/) const

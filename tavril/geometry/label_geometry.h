@@ -35,9 +35,11 @@ public:
     // True when the opacity is 0, or when the fade range is transparent for
     // every apparent size the fade size takes over the distances.
     bool drawsNothingWithin(float nearestDistance, float farthestDistance, float pixelSize, double t) const override;
+    // The answer above does not depend on the time.
+    void drawsNothingWithinSpan(double t, double& from, double& to) const override;
 
     // Null removes the fade range.
-    void setFadeRange(FadeRange* range) { m_fadeRange = CountedPtr<FadeRange>(range); }
+    void setFadeRange(FadeRange* range);
     FadeRange* fadeRange() const { return m_fadeRange.get(); }
 
     const std::string& text() const { return m_text; }
@@ -49,13 +51,13 @@ public:
     const Spectrum& color() const { return m_color; }
     void setColor(const Spectrum& color) { m_color = color; }
     float opacity() const { return m_opacity; }
-    void setOpacity(float opacity) { m_opacity = opacity; }
+    void setOpacity(float opacity);
     float iconSize() const { return m_iconSize; }
     void setIconSize(float size) { m_iconSize = size; }
     const Spectrum& iconColor() const { return m_iconColor; }
     void setIconColor(const Spectrum& color) { m_iconColor = color; }
     float fadeSize() const { return m_fadeSize; }
-    void setFadeSize(float size) { m_fadeSize = size; }
+    void setFadeSize(float size);
     // Pixels from the label point to the text's start.
     const Eigen::Vector3d& textOffset() const { return m_textOffset; }
     void setTextOffset(const Eigen::Vector3d& offset) { m_textOffset = offset; }

@@ -16,6 +16,7 @@
 #include "tavril/scene/geometry.h"
 #include "tavril/scene/light_source.h"
 #include "tavril/scene/observer.h"
+#include "tavril/scene/scene_revision.h"
 #include "tavril/scene/sky_layer.h"
 #include "tavril/scene/universe.h"
 #include "tavril/scene/visualizer.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tavril {
 
@@ -44,6 +46,10 @@ constexpr float kSpanFarMargin = 1.000001f;
 // units of the scene's extent, beyond the rounding of positions.
 constexpr double kDistanceBoundMargin = 1e-3;
 constexpr double kDistanceBoundSlack = 1e-9;
+// An entity whose visualizers draw nothing is left out of later views
+// without being read while the camera stays between this fraction of the
+// nearest and its inverse times the farthest distance it was judged at.
+constexpr double kUnplacedRoom = 0.5;
 
 const ViewProjection kInitialProjection(ViewProjection::Perspective, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, 10.0f);
 
@@ -53,6 +59,17 @@ bool countsAt(const Entity& entity, double t)
     const Chronology* chronology = entity.chronology();
     return entity.isVisible() && chronology->arcCount() > 0 && chronology->beginning() <= t
         && t <= chronology->beginning() + chronology->duration();
+}
+
+// The distances from the camera at which the visualizers of an entity in the
+// bound may be drawn, widened beyond rounding.
+void visualizerDistances(
+    const PositionBound& bound, const Eigen::Vector3d& cameraPosition, float& nearest, float& farthest)
+{
+    const double far = bound.farthestDistance(cameraPosition);
+    const double slack = kDistanceBoundSlack * (far + bound.outerRadius);
+    nearest = float(std::max(0.0, bound.nearestDistance(cameraPosition) * (1.0 - kDistanceBoundMargin) - slack));
+    farthest = float(far * (1.0 + kDistanceBoundMargin) + slack);
 }
 
 } // namespace
@@ -112,12 +129,13 @@ int UniverseRenderer::beginViewSet(Universe* universe, double t)
     m_currentTime = t;
     // The scene holds still until endViewSet.
     openPositionCache();
+    refreshSceneKnowledge();
     m_lights.clear();
     if (m_defaultSunEnabled) {
         m_lights.push_back({ m_defaultSun.get(), Eigen::Vector3d::Zero(), DefaultSunRadius });
     }
-    for (const CountedPtr<Entity>& entity : universe->entityList()) {
-        if (entity->lightSource() && countsAt(*entity, t)) {
+    for (const Entity* entity : m_lightEntities) {
+        if (countsAt(*entity, t)) {
             const Geometry* geometry = entity->geometry();
             m_lights.push_back({ entity->lightSource(), entity->position(t),
                 geometry ? double(geometry->boundingSphereRadius()) : 0.0 });
@@ -216,14 +234,21 @@ int UniverseRenderer::renderView(const EnvironmentMapList* environmentMaps, cons
     buildVisibleLightList(m_lights, cameraPosition, worldToCamera, float(pixelSize), m_frustum, m_visibleLights);
 
     const double t = m_currentTime;
-    for (const CountedPtr<Entity>& entity : m_universe->entityList()) {
+    refreshSceneKnowledge();
+    const std::vector<CountedPtr<Entity>>& entities = m_universe->entityList();
+    for (std::size_t i = 0; i < entities.size(); ++i) {
+        UnplacedEntity& unplaced = m_unplaced[i];
+        if (stillUnplaced(unplaced, cameraPosition, float(pixelSize))) {
+            continue;
+        }
+        const CountedPtr<Entity>& entity = entities[i];
         if (!countsAt(*entity, t)) {
             continue;
         }
         Geometry* geometry = entity->geometry();
         // Of an entity without geometry only the visualizers can show; when
         // none can, the entity need not even be placed.
-        if (!geometry && visualizersDrawNothing(*entity, cameraPosition, float(pixelSize))) {
+        if (!geometry && visualizersDrawNothing(*entity, cameraPosition, float(pixelSize), unplaced)) {
             continue;
         }
         const Eigen::Vector3d position = entity->position(t);
@@ -387,39 +412,108 @@ void UniverseRenderer::renderSkyLayers()
     }
 }
 
-bool UniverseRenderer::visualizersDrawNothing(
-    const Entity& entity, const Eigen::Vector3d& cameraPosition, float pixelSize) const
+void UniverseRenderer::refreshSceneKnowledge()
 {
+    const std::uint64_t revision = sceneRevision();
+    const std::vector<CountedPtr<Entity>>& entities = m_universe->entityList();
+    if (m_learnedUniverse == m_universe && m_sceneRevision == revision
+        && m_learnedVisualizersVisible == m_visualizersVisible && m_unplaced.size() == entities.size()) {
+        return;
+    }
+    m_lightEntities.clear();
+    for (const CountedPtr<Entity>& entity : entities) {
+        if (entity->lightSource()) {
+            m_lightEntities.push_back(entity.get());
+        }
+    }
+    m_unplaced.assign(entities.size(), UnplacedEntity());
+    m_learnedUniverse = m_universe;
+    m_sceneRevision = revision;
+    m_learnedVisualizersVisible = m_visualizersVisible;
+}
+
+bool UniverseRenderer::stillUnplaced(
+    const UnplacedEntity& unplaced, const Eigen::Vector3d& cameraPosition, float pixelSize) const
+{
+    if (unplaced.kind != UnplacedEntity::Bounded) {
+        return unplaced.kind == UnplacedEntity::Always;
+    }
+    const double t = m_currentTime;
+    if (!(t >= unplaced.bound.from && t <= unplaced.bound.to) || pixelSize != unplaced.pixelSize) {
+        return false;
+    }
+    PositionBound bound = unplaced.bound;
+    bound.center = bound.centerEntity ? bound.centerEntity->position(t) : Eigen::Vector3d::Zero();
+    float nearest = 0.0f;
+    float farthest = 0.0f;
+    visualizerDistances(bound, cameraPosition, nearest, farthest);
+    return nearest >= unplaced.nearest && farthest <= unplaced.farthest;
+}
+
+bool UniverseRenderer::visualizersDrawNothing(
+    const Entity& entity, const Eigen::Vector3d& cameraPosition, float pixelSize, UnplacedEntity& learned) const
+{
+    learned.kind = UnplacedEntity::Unknown;
     if (!m_visualizersVisible || !entity.hasVisualizers()) {
+        learned.kind = UnplacedEntity::Always;
         return true;
     }
     const double t = m_currentTime;
+    PositionBound bound;
     bool bounded = false;
     float nearestDistance = 0.0f;
     float farthestDistance = 0.0f;
+    double from = -std::numeric_limits<double>::infinity();
+    double to = std::numeric_limits<double>::infinity();
     for (const auto& entry : *entity.visualizers()) {
         const Visualizer* visualizer = entry.second.get();
         if (!visualizer || !visualizer->isVisible() || !visualizer->geometry()) {
             continue;
         }
         if (!bounded) {
-            PositionBound bound;
             if (!entity.positionBound(t, bound)) {
                 return false;
             }
             // Without a body geometry no visualizer is moved toward the
             // camera: each is drawn at the entity's position, in the bound.
-            const double farthest = bound.farthestDistance(cameraPosition);
-            const double slack = kDistanceBoundSlack * (farthest + bound.outerRadius);
-            nearestDistance
-                = float(std::max(0.0, bound.nearestDistance(cameraPosition) * (1.0 - kDistanceBoundMargin) - slack));
-            farthestDistance = float(farthest * (1.0 + kDistanceBoundMargin) + slack);
+            visualizerDistances(bound, cameraPosition, nearestDistance, farthestDistance);
+            from = bound.from;
+            to = bound.to;
             bounded = true;
         }
-        if (!visualizer->geometry()->drawsNothingWithin(nearestDistance, farthestDistance, pixelSize, t)) {
+        const Geometry* geometry = visualizer->geometry();
+        if (!geometry->drawsNothingWithin(nearestDistance, farthestDistance, pixelSize, t)) {
             return false;
         }
+        double geometryFrom = t;
+        double geometryTo = t;
+        geometry->drawsNothingWithinSpan(t, geometryFrom, geometryTo);
+        from = std::max(from, geometryFrom);
+        to = std::min(to, geometryTo);
     }
+    if (!bounded) {
+        learned.kind = UnplacedEntity::Always;
+        return true;
+    }
+
+    // Learned only when the visualizers would draw nothing over a wider
+    // range of distances too, so that a moving camera keeps it a while.
+    const float roomNearest = float(kUnplacedRoom) * nearestDistance;
+    const float roomFarthest = float(1.0 / kUnplacedRoom) * farthestDistance;
+    for (const auto& entry : *entity.visualizers()) {
+        const Visualizer* visualizer = entry.second.get();
+        if (visualizer && visualizer->isVisible() && visualizer->geometry()
+            && !visualizer->geometry()->drawsNothingWithin(roomNearest, roomFarthest, pixelSize, t)) {
+            return true;
+        }
+    }
+    learned.kind = UnplacedEntity::Bounded;
+    learned.pixelSize = pixelSize;
+    learned.nearest = roomNearest;
+    learned.farthest = roomFarthest;
+    learned.bound = bound;
+    learned.bound.from = from;
+    learned.bound.to = to;
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "tavril/render/visible_item.h"
 #include "tavril/render/visible_light.h"
 #include "tavril/scene/counted_ptr.h"
+#include "tavril/scene/entity.h"
 
 #include <Eigen/Core>
 #include <Eigen/Geometry>
@@ -162,11 +163,33 @@ public:
     const std::vector<VisibleLight>& visibleLights() const { return m_visibleLights; }
 
 private:
+    // What a view learned of an entity without geometry whose visualizers
+    // draw nothing, so that later views can leave it out without reading it:
+    // Always while the scene's revision stands; Bounded while it stands, the
+    // time lies in from..to, the pixel size is the same and the distances
+    // from the camera to the bound (moved with its centre) stay within
+    // nearest..farthest.
+    struct UnplacedEntity {
+        enum Kind : unsigned char { Unknown, Always, Bounded };
+        Kind kind = Unknown;
+        float pixelSize = 0.0f;
+        float nearest = 0.0f;
+        float farthest = 0.0f;
+        PositionBound bound;
+    };
+
     void renderSkyLayers();
+    // Gathers the entities with a light source again and forgets what
+    // earlier views learned of unplaced entities when the universe, the
+    // scene or the visualizer switch has changed since.
+    void refreshSceneKnowledge();
+    bool stillUnplaced(const UnplacedEntity& unplaced, const Eigen::Vector3d& cameraPosition, float pixelSize) const;
     // Whether no visualizer of an entity without geometry can draw anything
-    // in the current view, judged from the sphere that holds the entity's
-    // position rather than from the position itself.
-    bool visualizersDrawNothing(const Entity& entity, const Eigen::Vector3d& cameraPosition, float pixelSize) const;
+    // in the current view, judged from the region that holds the entity's
+    // position rather than from the position itself. When they draw nothing
+    // with room for the camera to move, learned says for how long and how far.
+    bool visualizersDrawNothing(const Entity& entity, const Eigen::Vector3d& cameraPosition, float pixelSize,
+        UnplacedEntity& learned) const;
     void addVisibleItem(Entity* entity, Geometry* geometry, const Eigen::Vector3d& position,
         const Eigen::Vector3d& cameraRelative, const Eigen::Vector3f& cameraSpace, const Eigen::Quaternionf& orientation,
         float k);
@@ -195,6 +218,13 @@ private:
     std::vector<DepthSpan> m_rawSpans;
     std::vector<DepthSpan> m_spans;
     std::vector<ViewSetLight> m_lights;
+    // The universe's entities with a light source, as of m_sceneRevision.
+    std::vector<const Entity*> m_lightEntities;
+    // Parallel to the universe's entity list, as of m_sceneRevision.
+    std::vector<UnplacedEntity> m_unplaced;
+    const Universe* m_learnedUniverse = nullptr;
+    std::uint64_t m_sceneRevision = 0;
+    bool m_learnedVisualizersVisible = true;
     std::vector<VisibleLight> m_visibleLights;
     std::vector<SkyLayer*> m_skyLayers;
     Spectrum m_ambientLight;

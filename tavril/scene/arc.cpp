@@ -5,6 +5,7 @@
 #include "tavril/scene/fixed_point_trajectory.h"
 #include "tavril/scene/fixed_rotation_model.h"
 #include "tavril/scene/inertial_frame.h"
+#include "tavril/scene/scene_revision.h"
 
 namespace tavril {
 
@@ -19,7 +20,10 @@ void assignUnlessNull(CountedPtr<T>& field, const CountedPtr<T>& value, const st
         debugLog("Arc '%s': null %s ignored; keeping the previous one.", arcName.c_str(), what);
         return;
     }
-    field = value;
+    if (field != value) {
+        field = value;
+        noteSceneChange();
+    }
 }
 
 } // namespace
@@ -41,7 +45,18 @@ std::string Arc::className() const
 
 void Arc::setCenter(const CountedPtr<Entity>& center)
 {
-    m_center = center;
+    if (m_center != center) {
+        m_center = center;
+        noteSceneChange();
+    }
+}
+
+void Arc::setDuration(double duration)
+{
+    if (duration != m_duration) {
+        m_duration = duration;
+        noteSceneChange();
+    }
 }
 
 void Arc::setTrajectoryFrame(const CountedPtr<Frame>& frame)

@@ -40,7 +40,7 @@ public:
 
     // Seconds.
     double duration() const { return m_duration; }
-    void setDuration(double duration) { m_duration = duration; }
+    void setDuration(double duration);
 
     const std::string& name() const { return m_name; }
     void setName(const std::string& name) { m_name = name; }

@@ -1,6 +1,7 @@
 #include "tavril/scene/body.h"
 
 #include "tavril/scene/geometry.h"
+#include "tavril/scene/scene_revision.h"
 
 namespace tavril {
 
@@ -20,7 +21,10 @@ Geometry* Body::geometry() const
 
 void Body::setGeometry(const CountedPtr<Geometry>& geometry)
 {
-    m_geometry = geometry;
+    if (m_geometry != geometry) {
+        m_geometry = geometry;
+        noteSceneChange();
+    }
 }
 
 } // namespace tavril

@@ -1,6 +1,11 @@
 #include "tavril/scene/chronology.h"
 
 #include "tavril/scene/debug_log.h"
+#include "tavril/scene/scene_revision.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace tavril {
 
@@ -21,6 +26,7 @@ void Chronology::addArc(const CountedPtr<Arc>& arc)
     }
     m_arcs.push_back(arc);
     m_duration += arc->duration();
+    noteSceneChange();
 }
 
 Arc* Chronology::arc(int index) const
@@ -36,25 +42,55 @@ void Chronology::clearArcs()
     m_arcs.clear();
     m_beginning = 0.0;
     m_duration = 0.0;
+    noteSceneChange();
+}
+
+void Chronology::setBeginning(double t)
+{
+    if (t != m_beginning) {
+        m_beginning = t;
+        noteSceneChange();
+    }
 }
 
 Arc* Chronology::activeArc(double t) const
 {
+    double from = 0.0;
+    double to = 0.0;
+    return activeArc(t, from, to);
+}
+
+Arc* Chronology::activeArc(double t, double& from, double& to) const
+{
     // Written so that NaN falls outside.
-    if (!(t >= m_beginning && t <= m_beginning + m_duration)) {
+    const double end = m_beginning + m_duration;
+    if (!(t >= m_beginning && t <= end)) {
         return nullptr;
     }
     if (m_arcs.empty()) {
         return nullptr;
     }
+    const std::size_t last = m_arcs.size() - 1;
     double arcStart = m_beginning;
-    for (const CountedPtr<Arc>& arc : m_arcs) {
-        if (arc->duration() > t - arcStart) {
-            return arc.get();
+    std::size_t i = 0;
+    for (; i < last; ++i) {
+        const double duration = m_arcs[i]->duration();
+        if (duration > t - arcStart) {
+            break;
         }
-        arcStart += arc->duration();
+        arcStart += duration;
     }
-    return m_arcs.back().get();
+    from = arcStart;
+    to = i < last ? arcStart + m_arcs[i]->duration() : end;
+    if (last > 0) {
+        // Each sum of durations may round a unit either way of where the
+        // comparison above puts a boundary between arcs.
+        const double slack = double(last + 8) * std::numeric_limits<double>::epsilon()
+            * std::max({ std::abs(m_beginning), std::abs(end), 1.0 });
+        from += i > 0 ? slack : 0.0;
+        to -= i < last ? slack : 0.0;
+    }
+    return m_arcs[i].get();
 }
 
 } // namespace tavril

@@ -28,12 +28,16 @@ public:
     void clearArcs();
 
     double beginning() const { return m_beginning; }
-    void setBeginning(double t) { m_beginning = t; }
+    void setBeginning(double t);
     double duration() const { return m_duration; }
 
     // The arc in effect at t: an instant on a boundary belongs to the later
     // arc, the end belongs to the last arc, and outside the span there is none.
     Arc* activeArc(double t) const;
+    // The same, with the times from..to about t over which that arc is in
+    // effect, narrowed at a boundary between arcs by the rounding of the sums
+    // of durations.
+    Arc* activeArc(double t, double& from, double& to) const;
 
 private:
     std::vector<CountedPtr<Arc>> m_arcs;

@@ -5,8 +5,10 @@
 #include "tavril/scene/debug_log.h"
 #include "tavril/scene/frame.h"
 #include "tavril/scene/geometry.h"
+#include "tavril/scene/inertial_frame.h"
 #include "tavril/scene/light_source.h"
 #include "tavril/scene/rotation_model.h"
+#include "tavril/scene/scene_revision.h"
 #include "tavril/scene/trajectory.h"
 #include "tavril/scene/visualizer.h"
 
@@ -85,6 +87,10 @@ Geometry* Entity::geometry() const
 
 void Entity::setVisible(bool visible)
 {
+    if (visible == isVisible()) {
+        return;
+    }
+    noteSceneChange();
     if (visible) {
         m_flags |= VisibleFlag;
     } else {
@@ -94,7 +100,10 @@ void Entity::setVisible(bool visible)
 
 void Entity::setLightSource(const CountedPtr<LightSource>& lightSource)
 {
-    m_lightSource = lightSource;
+    if (m_lightSource != lightSource) {
+        m_lightSource = lightSource;
+        noteSceneChange();
+    }
 }
 
 void Entity::setVisualizer(const std::string& tag, const CountedPtr<Visualizer>& visualizer)
@@ -107,12 +116,13 @@ void Entity::setVisualizer(const std::string& tag, const CountedPtr<Visualizer>&
         m_visualizers = std::make_unique<VisualizerMap>();
     }
     (*m_visualizers)[tag] = visualizer;
+    noteSceneChange();
 }
 
 void Entity::removeVisualizer(const std::string& tag)
 {
-    if (m_visualizers) {
-        m_visualizers->erase(tag);
+    if (m_visualizers && m_visualizers->erase(tag) > 0) {
+        noteSceneChange();
     }
 }
 
@@ -180,7 +190,9 @@ Eigen::Vector3d Entity::evaluatePosition(double t) const
 bool Entity::positionBound(double t, PositionBound& bound) const
 {
     EvaluationScope scope;
-    const Arc* arc = m_chronology->activeArc(t);
+    double from = 0.0;
+    double to = 0.0;
+    const Arc* arc = m_chronology->activeArc(t, from, to);
     if (!arc || arc->center() == this || evaluationTooDeep()) {
         return false;
     }
@@ -193,9 +205,19 @@ bool Entity::positionBound(double t, PositionBound& bound) const
     bound.center = arc->center() ? arc->center()->position(t) : Eigen::Vector3d::Zero();
     bound.innerRadius = std::max(0.0, std::min(path.minimumDistance, path.maximumDistance));
     bound.outerRadius = path.maximumDistance;
-    bound.planeNormal = path.planeNormal.isZero()
-        ? Eigen::Vector3d::Zero()
-        : Eigen::Vector3d(arc->trajectoryFrame()->orientation(t) * path.planeNormal);
+    bound.centerEntity = arc->center();
+    bound.from = from;
+    bound.to = to;
+    if (path.planeNormal.isZero()) {
+        bound.planeNormal = Eigen::Vector3d::Zero();
+    } else if (const auto* inertial = dynamic_cast<const InertialFrame*>(arc->trajectoryFrame())) {
+        bound.planeNormal = inertial->orientation() * path.planeNormal;
+    } else {
+        // A turning frame turns the plane.
+        bound.planeNormal = arc->trajectoryFrame()->orientation(t) * path.planeNormal;
+        bound.from = t;
+        bound.to = t;
+    }
     return true;
 }
 

@@ -15,16 +15,22 @@
 namespace tavril {
 
 class Chronology;
+class Entity;
 
 // A region that holds an entity's position at one time, kilometres in
 // inertial axes: the points whose distance from center lies between
 // innerRadius and outerRadius and, when planeNormal is not zero, that lie in
-// the plane through center with that unit normal.
+// the plane through center with that unit normal. center is the position of
+// centerEntity (null: the origin) at that time; at the other times from..to
+// the region moves with centerEntity and is otherwise the same.
 struct PositionBound {
     Eigen::Vector3d center = Eigen::Vector3d::Zero();
     double innerRadius = 0.0;
     double outerRadius = 0.0;
     Eigen::Vector3d planeNormal = Eigen::Vector3d::Zero();
+    const Entity* centerEntity = nullptr;
+    double from = 0.0;
+    double to = 0.0;
 
     // The least and the greatest distance from point to the region's points.
     double nearestDistance(const Eigen::Vector3d& point) const;
@@ -72,7 +78,9 @@ public:
     StateVector state(double t) const;
     // A region that holds position(t), found without evaluating the entity's
     // own trajectory: the trajectory's pathBound about the active arc's
-    // centre at t, its plane turned into inertial axes. False, leaving bound alone,
+    // centre at t, its plane turned into inertial axes; it moves only with the
+    // centre over the arc's span when the arc's frame is inertial, and is
+    // promised for t alone otherwise. False, leaving bound alone,
     // when there is no active arc, the arc is centred on the entity itself,
     // the chain of centres is too deep or the trajectory promises no bound.
     bool positionBound(double t, PositionBound& bound) const;

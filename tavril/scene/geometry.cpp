@@ -78,6 +78,12 @@ bool Geometry::drawsNothingWithin(
     return false;
 }
 
+void Geometry::drawsNothingWithinSpan(double t, double& from, double& to) const
+{
+    from = t;
+    to = t;
+}
+
 bool Geometry::handleRayPick(
     const Eigen::Vector3d& /*origin*/, const Eigen::Vector3d& /*direction*/, double /*t*/, double& /*distance*/) const
 {

@@ -91,6 +91,9 @@ public:
     // pixel: the renderer then need not place the item at all. A kind answers
     // true only when certain; false unless a kind knows better.
     virtual bool drawsNothingWithin(float nearestDistance, float farthestDistance, float pixelSize, double t) const;
+    // The times from..to, about t, over which drawsNothingWithin answers as at
+    // t for the same distances and pixel size; t alone unless a kind knows better.
+    virtual void drawsNothingWithinSpan(double t, double& from, double& to) const;
     // The kind's exact pick test in its own coordinates; on a hit it may set
     // distance along the ray.
     virtual bool handleRayPick(

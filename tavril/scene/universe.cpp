@@ -7,6 +7,7 @@
 #include "tavril/scene/geometry.h"
 #include "tavril/scene/pick_context.h"
 #include "tavril/scene/pick_result.h"
+#include "tavril/scene/scene_revision.h"
 #include "tavril/scene/visualizer.h"
 
 #include <algorithm>
@@ -17,7 +18,13 @@ namespace tavril {
 
 Universe::Universe() = default;
 
-Universe::~Universe() = default;
+Universe::~Universe()
+{
+    // Another universe may later stand at the same address.
+    if (!m_entities.empty()) {
+        noteSceneChange();
+    }
+}
 
 std::string Universe::className() const
 {
@@ -32,6 +39,7 @@ void Universe::addEntity(const CountedPtr<Entity>& entity)
     }
     m_entities.push_back(entity);
     indexEntityAt(m_entities.size() - 1);
+    noteSceneChange();
 }
 
 void Universe::reserve(std::size_t entityCount)
@@ -63,6 +71,7 @@ void Universe::removeEntity(const CountedPtr<Entity>& argument)
         if (m_entities[positions.first] == entity) {
             m_entities[positions.first] = nullptr;
             ++m_removedCount;
+            noteSceneChange();
             if (positions.later.empty()) {
                 m_positionsByName.erase(slot);
             } else {
@@ -75,6 +84,7 @@ void Universe::removeEntity(const CountedPtr<Entity>& argument)
             if (m_entities[*later] == entity) {
                 m_entities[*later] = nullptr;
                 ++m_removedCount;
+                noteSceneChange();
                 positions.later.erase(later);
                 return;
             }
@@ -88,6 +98,7 @@ void Universe::removeEntity(const CountedPtr<Entity>& argument)
     }
     *found = nullptr;
     ++m_removedCount;
+    noteSceneChange();
     compact();
 }
 

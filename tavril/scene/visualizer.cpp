@@ -1,6 +1,7 @@
 #include "tavril/scene/visualizer.h"
 
 #include "tavril/scene/pick_context.h"
+#include "tavril/scene/scene_revision.h"
 
 #include <cmath>
 
@@ -12,6 +13,14 @@ Visualizer::Visualizer(const CountedPtr<Geometry>& geometry)
 }
 
 Visualizer::~Visualizer() = default;
+
+void Visualizer::setVisible(bool visible)
+{
+    if (visible != m_visible) {
+        m_visible = visible;
+        noteSceneChange();
+    }
+}
 
 std::string Visualizer::className() const
 {

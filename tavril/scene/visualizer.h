@@ -34,7 +34,7 @@ public:
     bool rayPick(const PickContext& context, const Eigen::Vector3d& position, double t) const;
 
     bool isVisible() const { return m_visible; }
-    void setVisible(bool visible) { m_visible = visible; }
+    void setVisible(bool visible);
 
     Geometry* geometry() const { return m_geometry.get(); }
 

@@ -1,5 +1,6 @@
 #include "tavril/visualizers/multi_label_geometry.h"
 
+#include "tavril/scene/scene_revision.h"
 #include "tavril/visualizers/start_time_lookup.h"
 
 #include <algorithm>
@@ -65,6 +66,7 @@ void MultiLabelGeometry::addGeometry(double startTime, Geometry* geometry)
 {
     m_startTimes.push_back(startTime);
     m_geometries.emplace_back(geometry);
+    noteSceneChange();
 }
 
 Geometry* MultiLabelGeometry::find(double t) const

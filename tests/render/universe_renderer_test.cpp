@@ -12,6 +12,7 @@
 #include "tests/support/facing_square_geometry.h"
 #include "tests/support/gl_readback.h"
 #include "tests/support/gl_test.h"
+#include "tests/support/linear_trajectory.h"
 #include "tests/support/recording_geometry.h"
 #include "tests/support/scene_builders.h"
 #include "tests/support/solid_glyph_font.h"
@@ -295,8 +296,8 @@ TEST_F(UniverseRendererTest, VisualizersDrawWhereTheirBodiesAreTooSmall)
 
 namespace {
 
-// At rest at one point, counting its evaluations; its path bound is the
-// sphere through the point, or none.
+// At rest at one point, counting its evaluations and the readings of its
+// path bound, which is the sphere through the point, or none.
 class CountedFixedTrajectory : public tavril::FixedPointTrajectory {
 public:
     CountedFixedTrajectory(const Eigen::Vector3d& position, bool bounded)
@@ -311,9 +312,11 @@ public:
     }
     tavril::PathBound pathBound() const override
     {
+        ++boundReadings;
         return m_bounded ? FixedPointTrajectory::pathBound() : tavril::PathBound();
     }
     mutable int evaluations = 0;
+    mutable int boundReadings = 0;
 
 private:
     bool m_bounded;
@@ -380,6 +383,158 @@ TEST_F(UniverseRendererTest, LabelsFadedWhereverTheirBodyCanBeAreLeftUnplaced)
     EXPECT_EQ(faded.second->evaluations, 1);
     EXPECT_EQ(itemsOf(faded.first.get()), 1);
     EXPECT_NEAR(readPixel(131, 129)[0], 252, 2) << "the glyph at full opacity";
+}
+
+// The body's label is faded well below the fade range's 40 pixels, so a
+// frame learns that it may pass the body by unread for a while.
+TEST_F(UniverseRendererTest, BodiesLeftUnplacedArePassedByUnreadOnlyWhileWhatDecidedItStands)
+{
+    const auto font = testsupport::makeSolidGlyphFont("a", 5, 3);
+    ASSERT_TRUE(font);
+    // Seen from the origin in the 90° view, the fade size looks `pixels` wide.
+    const auto makeLabel = [&](const Eigen::Vector3d& position, double pixels) {
+        auto label = makeCounted<tavril::LabelVisualizer>("a", font.get(), Spectrum::White(), 0.0f);
+        label->labelGeometry()->setFadeRange(makeCounted<tavril::FadeRange>(40.0f, 1e6f, 40.0f, 1e6f).get());
+        label->labelGeometry()->setFadeSize(float(pixels * kPixelSize * position.norm()));
+        return label;
+    };
+    const Eigen::Vector3d bodyOffset(0, 60, -1000);
+    struct Scene {
+        CountedPtr<Universe> universe = makeCounted<Universe>();
+        // At the origin at time 0, moving toward the camera's back at 900 km/s.
+        CountedPtr<Entity> hub;
+        // About the hub, its label 10 pixels and another of 100 pixels hidden.
+        CountedPtr<Body> body;
+        CountedPtr<tavril::LabelVisualizer> label;
+        CountedPtr<tavril::LabelVisualizer> hidden;
+        CountedPtr<CountedFixedTrajectory> path;
+        // After the body in the list, its label shown at 100 pixels.
+        CountedPtr<Entity> shown;
+    };
+    struct Case {
+        const char* change;
+        // Before the first frame.
+        std::function<void(Scene&)> prepare;
+        // Between the second frame and the third; returns the entity the third places.
+        std::function<const Entity*(Scene&)> apply;
+        double t = 0.01;
+        float fov = kFov;
+    };
+    const auto none = [](Scene&) {};
+    const std::vector<Case> cases = {
+        { "the label's fade size grows", none,
+            [](Scene& s) {
+                s.label->labelGeometry()->setFadeSize(8.0f * s.label->labelGeometry()->fadeSize());
+                return s.body.get();
+            } },
+        { "the label's fade range starts lower", none,
+            [](Scene& s) {
+                s.label->labelGeometry()->setFadeRange(makeCounted<tavril::FadeRange>(5.0f, 1e6f, 5.0f, 1e6f).get());
+                return s.body.get();
+            } },
+        { "a hidden label is shown", none,
+            [](Scene& s) {
+                s.hidden->setVisible(true);
+                return s.body.get();
+            } },
+        { "a transparent label turns opaque",
+            [](Scene& s) {
+                s.hidden->setVisible(true);
+                s.hidden->labelGeometry()->setOpacity(0.0f);
+            },
+            [](Scene& s) {
+                s.hidden->labelGeometry()->setOpacity(1.0f);
+                return s.body.get();
+            } },
+        { "a visualizer is added", none,
+            [&](Scene& s) {
+                s.body->setVisualizer("more", makeCounted<GeometryVisualizer>(recording("more", 1)));
+                return s.body.get();
+            } },
+        { "the body gets a geometry", none,
+            [&](Scene& s) {
+                s.body->setGeometry(recording("body", 1));
+                return s.body.get();
+            } },
+        { "the arc's trajectory comes near", none,
+            [](Scene& s) {
+                testsupport::arcOf(*s.body)->setTrajectory(makeCounted<tavril::FixedPointTrajectory>(
+                    Eigen::Vector3d(0, 6, -100)));
+                return s.body.get();
+            } },
+        { "an entity before another leaves the universe", none,
+            [](Scene& s) {
+                s.universe->removeEntity(s.body);
+                return s.shown.get();
+            } },
+        { "the visualizer switch turns on", [&](Scene&) { m_renderer.setVisualizersVisible(false); },
+            [&](Scene& s) {
+                m_renderer.setVisualizersVisible(true);
+                return s.shown.get();
+            } },
+        // The hub carries the body to 100 km from the camera.
+        { "time moves the centre", none, [](Scene& s) { return s.body.get(); }, 1.0 },
+        // A pixel becomes a fifth as wide: the label looks 50 pixels wide.
+        { "the view narrows", none, [](Scene& s) { return s.body.get(); }, 0.01, float(2.0 * std::atan(0.2)) },
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        Scene s;
+        s.hub = testsupport::makeEntity(
+            "hub", makeCounted<testsupport::LinearTrajectory>(Eigen::Vector3d::Zero(), Eigen::Vector3d(0, 0, 900)));
+        s.body = testsupport::makeFixedBody("body", Eigen::Vector3d::Zero(), nullptr, s.hub);
+        s.path = makeCounted<CountedFixedTrajectory>(bodyOffset, true);
+        testsupport::arcOf(*s.body)->setTrajectory(s.path);
+        s.label = makeLabel(bodyOffset, 10.0);
+        s.body->setVisualizer("label", s.label);
+        s.hidden = makeLabel(bodyOffset, 100.0);
+        s.hidden->setVisible(false);
+        s.body->setVisualizer("hidden", s.hidden);
+        s.shown = testsupport::makeFixedEntity("shown", Eigen::Vector3d(300, 0, -1000));
+        s.shown->setVisualizer("label", makeLabel(Eigen::Vector3d(300, 0, -1000), 100.0));
+        s.universe->addEntity(s.hub);
+        s.universe->addEntity(s.body);
+        s.universe->addEntity(s.shown);
+        c.prepare(s);
+
+        const auto frame = [&](double t, const Eigen::Vector3d& camera, float fov) {
+            ASSERT_EQ(m_renderer.beginViewSet(s.universe.get(), t), 0);
+            ASSERT_EQ(m_renderer.renderView(nullptr, camera, Eigen::Quaterniond::Identity(),
+                          ViewProjection::createPerspective(fov, 1.0f, 1e-5f, 1e12f), kViewport, nullptr),
+                0);
+            ASSERT_EQ(m_renderer.endViewSet(), 0);
+        };
+        const auto placed = [&](const Entity* entity) {
+            return std::any_of(m_renderer.items().begin(), m_renderer.items().end(),
+                [&](const tavril::VisibleItem& item) { return item.entity == entity; });
+        };
+
+        frame(0.0, Eigen::Vector3d::Zero(), kFov);
+        EXPECT_FALSE(placed(s.body.get()));
+        const int readings = s.path->boundReadings;
+        // A little later, from a little aside, nothing that decided it has changed.
+        frame(0.01, Eigen::Vector3d(10, 0, 0), kFov);
+        EXPECT_FALSE(placed(s.body.get()));
+        EXPECT_EQ(s.path->boundReadings, readings) << "passed by unread";
+        EXPECT_EQ(s.path->evaluations, 0);
+
+        const Entity* expected = c.apply(s);
+        frame(c.t, Eigen::Vector3d::Zero(), c.fov);
+        EXPECT_TRUE(placed(expected));
+    }
+
+    // A light source given after a frame lights the next one.
+    CountedPtr<Universe> universe = makeCounted<Universe>();
+    CountedPtr<Entity> lamp = testsupport::makeFixedEntity("lamp", Eigen::Vector3d(0, 0, -10));
+    universe->addEntity(lamp);
+    m_renderer.setDefaultSunEnabled(false);
+    ASSERT_EQ(m_renderer.beginViewSet(universe.get(), 0.0), 0);
+    ASSERT_EQ(m_renderer.endViewSet(), 0);
+    lamp->setLightSource(makeCounted<LightSource>());
+    ASSERT_EQ(m_renderer.beginViewSet(universe.get(), 0.0), 0);
+    EXPECT_EQ(m_renderer.lights().size(), 1u);
+    ASSERT_EQ(m_renderer.endViewSet(), 0);
 }
 
 TEST_F(UniverseRendererTest, SkyLayersDrawByDrawOrderThenNameWithoutDepthTest)

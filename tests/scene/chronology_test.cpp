@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 using tavril::Arc;
@@ -47,6 +48,40 @@ TEST(Chronology, BoundaryTablePicksTheArcInEffect)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(chronology->activeArc(c.t), c.expected) << "t = " << c.t;
+    }
+}
+
+// Durations that do not add exactly, far from J2000.0: every instant of the
+// span given with an arc has that arc in effect, and the span reaches within
+// rounding of the arc's boundaries.
+TEST(Chronology, TheSpanOfTheArcInEffectHoldsOnlyThatArc)
+{
+    auto chronology = makeCounted<Chronology>();
+    const double beginning = 7.3e8;
+    chronology->setBeginning(beginning);
+    const double durations[] = { 0.1, 0.2, 0.3, 1e-7, 86400.7 };
+    for (const double duration : durations) {
+        chronology->addArc(arcOf(duration));
+    }
+    double start = beginning;
+    for (int i = 0; i < 5; ++i) {
+        const double end = start + durations[i];
+        for (const double fraction : { 0.0, 0.25, 0.5, 0.999 }) {
+            const double t = start + fraction * durations[i];
+            double from = 0.0;
+            double to = 0.0;
+            const Arc* arc = chronology->activeArc(t, from, to);
+            ASSERT_EQ(arc, chronology->activeArc(t)) << i << " at " << fraction;
+            if (arc != chronology->arc(i)) {
+                continue; // rounding put t in a neighbour
+            }
+            EXPECT_NEAR(from, start, 1e-5) << i;
+            EXPECT_NEAR(to, end, 1e-5) << i;
+            for (const double inside : { from, std::nextafter(from, to), 0.5 * (from + to), std::nextafter(to, from), to }) {
+                EXPECT_EQ(chronology->activeArc(inside), arc) << i << " at " << inside - start;
+            }
+        }
+        start = end;
     }
 }
 

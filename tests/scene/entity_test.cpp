@@ -246,6 +246,22 @@ TEST(Entity, PositionBoundHoldsThePositionWithoutEvaluatingIt)
         const Eigen::Vector3d offset = body->position(t) - bound.center;
         EXPECT_LE(std::abs(offset.dot(bound.planeNormal)), 1e-9 * offset.norm()) << t;
         EXPECT_NEAR(bound.nearestDistance(body->position(t)), 0.0, 1e-6) << t;
+        // The spinning frame turns the plane: the bound is promised at t alone.
+        EXPECT_EQ(bound.centerEntity, center.get());
+        EXPECT_EQ(bound.from, t);
+        EXPECT_EQ(bound.to, t);
+    }
+    // In an inertial frame it holds over the arc, moving with the centre.
+    body->chronology()->firstArc()->setTrajectoryFrame(InertialFrame::eclipticJ2000());
+    PositionBound overArc;
+    ASSERT_TRUE(body->positionBound(1.3e4, overArc));
+    EXPECT_EQ(overArc.from, -1e9);
+    EXPECT_EQ(overArc.to, 1e9);
+    for (double t : { -5e8, 0.0, 4.1e4 }) {
+        PositionBound atT;
+        ASSERT_TRUE(body->positionBound(t, atT));
+        EXPECT_TRUE(vectorsNear(atT.planeNormal, overArc.planeNormal, 1e-15)) << t;
+        EXPECT_TRUE(vectorsNear(atT.center, center->position(t), 1e-12)) << t;
     }
 
     // The centre was asked, the body's own trajectory never was.
