@@ -423,8 +423,7 @@ TEST(Read3dsBytes, SkipsWhatItDoesNotRead)
         gradient.colourChunk(0x0010, { 0.5f, 0.5f, 0.5f });
     }
     gradient.end();
-    // A background bitmap whose name never ends, as in a file that once
-    // ended the program after a few dozen reads.
+    // A background bitmap whose name never ends.
     const std::vector<std::uint8_t> bitmap = chunk(0x1100, std::vector<std::uint8_t>(70, 'B'));
     const std::vector<std::uint8_t> shortLight = chunk(0x4000, join({ text("lamp"), chunk(0x4600, { 0, 0, 0, 0 }) }));
     const std::vector<std::uint8_t> longNamedCamera
@@ -473,10 +472,9 @@ TEST(Read3dsBytes, SkipsWhatItDoesNotRead)
     }
 }
 
-// lib3ds 1.3 kept a chunk level across reads, one deeper for every chunk
-// a refused read had entered: this file a fuzzer found ended the program
-// after some twenty reads. Every read of it, and of a refused file, must go
-// as the first.
+// A file a fuzzer found (a background bitmap whose name never ends) and a
+// refused file, each read 200 times in one process: every read goes as the
+// first, whatever the earlier reads left behind.
 TEST(Read3dsBytes, RepeatedReadsKeepNoState)
 {
     const QByteArray found = QByteArray::fromHex(
@@ -521,8 +519,7 @@ TEST(Read3dsBytes, RepeatedReadsKeepNoState)
 
 // The faces of a cone all share a smoothing group: up to 128 directions the
 // apex's corners take their mean, past that their faces' own normals; each
-// rim point takes the mean of its two faces. (lib3ds 1.3 overran a stack
-// array past 128.)
+// rim point takes the mean of its two faces.
 TEST(Read3dsBytes, ConeCornersOfManyDirections)
 {
     for (const int faces : { 128, 129, 300 }) {
