@@ -704,6 +704,19 @@ void write3dsSeeds()
     w.end();
     w.end();
     seed("keyframes", w.bytes());
+    // The sample animated: a node without a header, which the reader skips
+    // with the rest of the keyframer section.
+    testsupport::Material3dsContent red { "red" };
+    red.textureName = "hull.png";
+    testsupport::Mesh3dsContent quad { "quad" };
+    quad.points = { { 0, 0, 0 }, { 1, 0, 0 }, { 1, 1, 0 }, { 0, 1, 0.5f } };
+    quad.faces = { { 0, 1, 2 }, { 0, 2, 3 } };
+    quad.materialGroups = { { "red", { 0, 1 } } };
+    quad.smoothing = { 1, 1 };
+    seed("animated", testsupport::write3dsFile({ red }, { quad }, {}, testsupport::write3dsKeyframes({ { 0, 0xFFFF, 3 }, { 1, -1 } })));
+    // A smoothed cone of 130 faces: more directions at its apex than are
+    // averaged.
+    seed("cone", testsupport::write3dsFile({}, { testsupport::smoothedCone3ds(130) }));
 }
 
 void writeDmodSeeds()

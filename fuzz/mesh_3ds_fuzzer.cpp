@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-// Validates the input as a 3DS file; accepted input is read by lib3ds from
-// memory, converted and cleaned up as the catalog would.
+// Reads the input as a 3DS file; what is read is converted and cleaned up as
+// the catalog would.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const bool silenced = [] {

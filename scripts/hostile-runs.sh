@@ -28,6 +28,7 @@ all_cases=(announce-nested5000 announce-nested24 announce-nested4000 announce-15
   texture-60000 texture-20000 texture-16385-wide texture-8192-square texture-dds-dev-zero texture-dds-256mib
   wms-bad-then-good wms-control obj-1e7-faces obj-1e8-faces obj-nan-vertex
   tle-404 tle-500 tle-drip json-3gb)
+all_cases+=(3ds-found-40-bodies 3ds-animated)
 cases=("$@")
 [ ${#cases[@]} -eq 0 ] && cases=("${all_cases[@]}")
 
@@ -238,6 +239,49 @@ elements() { # NAME MODE
   report "$1" 'Resource (stopped|not received)'
 }
 
+# 3DS models: NAME FILE BODIES. A copy of FILE, NAME.3ds, is the mesh of
+# BODIES bodies, Target the first of them, the others 20000 km apart beyond.
+mesh_3ds() {
+  cp "$2" "$inputs/$1.3ds"
+  /usr/bin/python3 - "$inputs/$1.json" "$1.3ds" "$3" <<'EOF'
+import json, sys
+path, model, bodies = sys.argv[1], sys.argv[2], int(sys.argv[3])
+items = [{"name": "Target" if i == 0 else f"Body {i + 1}", "class": "asteroid", "center": "Earth",
+          "trajectory": {"type": "FixedPoint", "position": [60000 + 20000 * i, 0, 0]},
+          "geometry": {"type": "Mesh", "size": 3000, "source": model}} for i in range(bodies)]
+json.dump({"name": "Hostile", "version": "1.0", "items": items}, open(path, "w"), indent=1)
+EOF
+  run_case "$1" '' "$inputs/$1.json" -u "$view"
+  report "$1" "$1.3ds"
+}
+
+# An animated 3DS model: an octahedron with a keyframer section the reader
+# skips: a position track of 20000 keys, 5000 nodes, a node without a header.
+write_3ds_models() {
+  /usr/bin/python3 - "$inputs/animated.3ds" <<'EOF'
+import struct, sys
+def chunk(cid, body):
+    return struct.pack("<HI", cid, 6 + len(body)) + body
+points = [(1, 0, 0), (-1, 0, 0), (0, 1, 0), (0, -1, 0), (0, 0, 1), (0, 0, -1)]
+faces = [(0, 2, 4), (2, 1, 4), (1, 3, 4), (3, 0, 4), (2, 0, 5), (1, 2, 5), (3, 1, 5), (0, 3, 5)]
+colour = chunk(0xA020, chunk(0x0011, bytes((200, 120, 40))))
+material = chunk(0xAFFF, chunk(0xA000, b"hull\0") + colour)
+mesh = chunk(0x4100, chunk(0x4110, struct.pack("<H", len(points)) + b"".join(struct.pack("<3f", *p) for p in points))
+             + chunk(0x4120, struct.pack("<H", len(faces)) + b"".join(struct.pack("<4H", *f, 0) for f in faces)
+                     + chunk(0x4130, b"hull\0" + struct.pack(f"<{len(faces) + 1}H", len(faces), *range(len(faces))))))
+model = chunk(0x3D3D, material + chunk(0x4000, b"octahedron\0" + mesh))
+def node(node_id, parent, keys):
+    body = b"" if node_id is None else chunk(0xB030, struct.pack("<H", node_id))
+    if parent is not None:
+        body += chunk(0xB010, b"octahedron\0" + struct.pack("<3H", 0, 0, parent))
+    track = struct.pack("<HIII", 0, 0, 0, keys) + b"".join(struct.pack("<IH3f", k, 0, 0, 0, k * 1e-3) for k in range(keys))
+    return chunk(0xB002, body + chunk(0xB020, track))
+nodes = [node(0, 0xFFFF, 20000), node(1, None, 1)] + [node(i, 0xFFFF, 1) for i in range(2, 5000)]
+with open(sys.argv[1], "wb") as f:
+    f.write(chunk(0x4D4D, model + chunk(0xB000, b"".join(nodes))))
+EOF
+}
+
 for name in "${cases[@]}"; do
   case $name in
     announce-nested5000) announce "$name" nested5000 ;;
@@ -292,6 +336,9 @@ EOF
       rm -f "$inputs/big.json"
       report "$name" 'big.json'
       ;;
+    # A file a fuzzer found (a background bitmap whose name never ends).
+    3ds-found-40-bodies) mesh_3ds "$name" fuzz/regressions/mesh_3ds/unterminated_bitmap_name 40 ;;
+    3ds-animated) write_3ds_models && mesh_3ds "$name" "$inputs/animated.3ds" 1 ;;
     *) die "unknown case $name (cases: ${all_cases[*]})" ;;
   esac
 done

@@ -12,9 +12,9 @@ packages=(
   qml-module-qtquick2 qml-module-qtqml-models2 qml-module-qttest
   # the panels' icons are drawn from SVG at build time
   libqt5svg5-dev
-  # maths, GL, meshes, JSON
+  # maths, GL, JSON
   libeigen3-dev libglew-dev libglu1-mesa-dev libgl-dev libegl-dev libegl-mesa0
-  libgl1-mesa-dri lib3ds-dev nlohmann-json3-dev
+  libgl1-mesa-dri nlohmann-json3-dev
   # tests
   libgtest-dev libgmock-dev xvfb xauth xdotool
   # real mesh files the importer tests and benchmark read in place

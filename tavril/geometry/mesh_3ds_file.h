@@ -15,21 +15,22 @@ namespace tavril {
 
 class TextureMapLoader;
 
-// What the mesh converter takes from a 3DS file, in file order. Filled by
-// read3dsFile through lib3ds after the bytes passed validate3dsChunks.
+// What the mesh converter takes from a 3DS file, in file order.
 struct Material3ds {
     std::string name;
-    Eigen::Vector3f diffuse = Eigen::Vector3f::Zero();
-    Eigen::Vector3f specular = Eigen::Vector3f::Zero();
+    // A material entry that leaves a value out has 3D Studio's default for it.
+    Eigen::Vector3f diffuse = Eigen::Vector3f::Constant(150.0f / 255.0f);
+    Eigen::Vector3f specular = Eigen::Vector3f::Constant(229.0f / 255.0f);
     // 0..1
-    float shininess = 0.0f;
+    float shininess = 0.1f;
     // 0..1
     float transparency = 0.0f;
     bool selfIlluminated = false;
     float selfIllumination = 0.0f;
-    // The first texture map's name as stored, and its flags.
+    // The first texture map's name as stored, and its flags (a map without
+    // a tiling chunk is not tiled).
     std::string textureName;
-    std::uint32_t textureFlags = 0;
+    std::uint32_t textureFlags = 0x10;
 };
 
 struct Mesh3ds {
@@ -54,51 +55,27 @@ struct File3ds {
     std::vector<Mesh3ds> meshes;
 };
 
-// Names and stored points of a 3DS file in file order, as the chunk walk
-// finds them.
-struct Chunk3dsLayout {
-    struct Mesh {
-        std::string name;
-        // Offset of the first point's coordinates, and the point count; 0 and
-        // 0 for a mesh without a point list.
-        std::uint64_t pointsOffset = 0;
-        std::uint32_t pointCount = 0;
-    };
-    std::vector<std::string> materialNames;
-    std::vector<Mesh> meshes;
-    // Offsets of the keyframer sections (B000 under the main chunk).
-    std::vector<std::uint64_t> keyframeSections;
-};
-
-// The first chunk that a 3DS reader must not be given, and why.
-struct Chunk3dsError {
-    std::uint16_t id = 0;
-    std::uint64_t offset = 0;
-    std::string reason;
-};
-
 // Chunk bit flag of a texture map: clamp instead of repeat.
 constexpr std::uint32_t TextureMapNoTileFlag = 0x10;
 // Larger 3DS files are refused before they are read.
 constexpr std::uint64_t Max3dsFileBytes = 256u << 20;
 
-// Walks the chunk tree of a 3DS file and checks everything lib3ds trusts:
-// every chunk of at least 6 bytes within its parent and the file, counts
-// times record sizes within their chunk, strings ending inside their chunk
-// within 64 bytes, one point list before one face list per mesh, face
-// corners below the point count, face-material entries below the face count,
-// key counts of keyframe tracks (at most 16384 a track, 4096 nodes), at most three colours of each kind in a
-// gradient background, and a node hierarchy lib3ds can file (unique ids and
-// parents present in the file, a node without an id or header chunk having
-// id or parent 0; no loops; at most 64 levels). On success fills the layout.
-bool validate3dsChunks(const std::uint8_t* data, std::size_t size, Chunk3dsLayout& layout, Chunk3dsError& error);
-
-// Validates the bytes, lets lib3ds read them from memory without the
-// keyframer sections (their node tree is not used, and lib3ds leaks what it
-// read of a node it cannot finish) and copies out what
-// convert3dsFile needs, in file order, with the points as stored (lib3ds
-// mirrors the points of meshes whose matrix mirrors). False with a one-line
-// reason.
+// Reads the materials (AFFF) and triangle meshes (4100 in 4000) of a 3DS
+// file held in memory, and nothing else: every chunk on the way to them must
+// lie within its parent, and what is read must be whole (names ending inside
+// their chunk, counts times record sizes within their chunk, one point list
+// before one face list per mesh, face corners below the point count,
+// face-material entries below the face count, a smoothing group per face).
+// Keyframer sections, lights, cameras, backgrounds and every other chunk are
+// skipped unread. A colour, percentage or tiling chunk too short for its
+// value is skipped. Face materials resolve by name to the first material of
+// that name. Corner normals: a face in no smoothing group gives its own normal
+// to its corners; any other corner takes the normalised sum of the directions
+// of the faces at its point that share a group with its face, each direction
+// once (within 1e-5 of the cosine), so that a flat area split into many
+// triangles weighs as much as one face; a point where faces of more than 128
+// directions meet keeps the faces' own normals. False with a one-line reason
+// naming the chunk and its offset; the reader keeps nothing between calls.
 bool read3dsBytes(const std::uint8_t* data, std::size_t size, File3ds& file, std::string& error);
 
 // Reads a regular file of at most Max3dsFileBytes and hands it to read3dsBytes.

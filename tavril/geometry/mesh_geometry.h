@@ -22,7 +22,7 @@ class TextureMapLoader;
 class MeshGeometry : public Geometry {
 public:
     // Loads a mesh file by its extension (after the path's last ".", ASCII
-    // lower-cased): "3ds" through the validated 3DS reader, "obj" with its
+    // lower-cased): "3ds" through read3dsFile, "obj" with its
     // material library from the file's directory; only regular files within
     // the reader's size cap are opened. The loader may be null. Null, after
     // a debugLog line, for any other extension or a file that cannot be

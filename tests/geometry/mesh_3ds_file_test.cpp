@@ -167,7 +167,7 @@ TEST(Convert3dsFile, TexelsNormalsAndSmoothingGroups)
     Mesh3dsContent untextured = fold;
     untextured.name = "untextured";
     untextured.texels.pop_back();
-    // lib3ds itself would mirror the points of a mesh whose matrix mirrors.
+    // A mirroring mesh matrix changes nothing: points are taken as stored.
     Mesh3dsContent mirrored = flat;
     mirrored.name = "mirrored";
     mirrored.matrix = { -1, 0, 0, 0, 1, 0, 0, 0, 1, 10, 0, 0 };
@@ -218,16 +218,134 @@ TEST(Convert3dsFile, TexelsNormalsAndSmoothingGroups)
     EXPECT_TRUE(normal(0, 5).isApprox(face1, 1e-6f));
 }
 
-TEST(Read3dsBytes, RefusesChunksThatLib3dsWouldTrust)
+File3ds read3ds(const std::vector<std::uint8_t>& bytes, std::string* error = nullptr)
+{
+    File3ds file;
+    std::string message;
+    const bool read = tavril::read3dsBytes(bytes.data(), bytes.size(), file, message);
+    EXPECT_EQ(read, error == nullptr) << message;
+    if (error) {
+        *error = message;
+    }
+    return file;
+}
+
+// One chunk of the given bytes.
+std::vector<std::uint8_t> chunk(std::uint16_t id, const std::vector<std::uint8_t>& body)
+{
+    testsupport::Chunk3dsWriter w;
+    w.begin(id);
+    w.raw(body);
+    w.end();
+    return w.bytes();
+}
+
+std::vector<std::uint8_t> join(std::initializer_list<std::vector<std::uint8_t>> parts)
+{
+    std::vector<std::uint8_t> all;
+    for (const std::vector<std::uint8_t>& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+std::vector<std::uint8_t> text(const std::string& value, bool terminated = true)
+{
+    std::vector<std::uint8_t> bytes(value.begin(), value.end());
+    if (terminated) {
+        bytes.push_back(0);
+    }
+    return bytes;
+}
+
+TEST(Read3dsBytes, MaterialValuesAndTheirDefaults)
+{
+    using Bytes = std::vector<std::uint8_t>;
+    const Bytes red = { 255, 0, 0 };
+    const Bytes blue = { 0, 51, 255 };
+    auto floats = [](float a, float b, float c) {
+        testsupport::Chunk3dsWriter w;
+        for (float value : { a, b, c }) {
+            w.real(value);
+        }
+        return w.bytes();
+    };
+    auto percent = [](std::uint16_t id, std::int16_t value, std::size_t bytes = 2) {
+        const Bytes word = { std::uint8_t(value), std::uint8_t(std::uint16_t(value) >> 8) };
+        return chunk(id, chunk(0x0030, Bytes(word.begin(), word.begin() + long(bytes))));
+    };
+    auto material = [](const std::string& name, const Bytes& values) {
+        return chunk(0xAFFF, join({ chunk(0xA000, text(name)), values }));
+    };
+    // The mesh comes first and names materials the file defines after it.
+    Mesh3dsContent mesh = triangle("t");
+    mesh.points.push_back({ 1, 1, 0 });
+    mesh.faces = { { 0, 1, 2 }, { 1, 3, 2 }, { 0, 1, 3 } };
+    mesh.materialGroups = { { "twin", { 0 } }, { "later", { 1 } } };
+    const Bytes materials = join({
+        material("bare", {}),
+        material("twin", chunk(0xA020, join({ chunk(0x0011, red), chunk(0x0012, blue) }))),
+        material("twin", chunk(0xA020, join({ chunk(0x0013, floats(0.25f, 0.5f, 0.75f)), chunk(0x0010, floats(1, 1, 1)) }))),
+        material("later",
+            join({ chunk(0xA030, chunk(0x0010, floats(0.5f, 0.5f, 0.5f))), percent(0xA040, 30), percent(0xA050, -20),
+                chunk(0xA080, {}), percent(0xA084, 70),
+                chunk(0xA200, join({ chunk(0xA300, text("hull.png")), chunk(0xA351, { 0, 0 }) })) })),
+        material("short",
+            join({ chunk(0xA020, chunk(0x0010, Bytes(8, 0x40))), percent(0xA040, 50, 1),
+                chunk(0xA200, join({ chunk(0xA300, text("map.png")), chunk(0xA351, { 0 }) })) })),
+    });
+    const File3ds file = read3ds(write3dsFile({}, { mesh }, materials));
+
+    ASSERT_EQ(file.materials.size(), 5u);
+    struct Expected {
+        Eigen::Vector3f diffuse;
+        Eigen::Vector3f specular;
+        float shininess;
+        float transparency;
+        bool selfIlluminated;
+        float selfIllumination;
+        std::string textureName;
+        std::uint32_t textureFlags;
+    };
+    const Eigen::Vector3f grey = Eigen::Vector3f::Constant(150.0f / 255.0f);
+    const Eigen::Vector3f lightGrey = Eigen::Vector3f::Constant(229.0f / 255.0f);
+    const Expected expected[] = {
+        { grey, lightGrey, 0.1f, 0.0f, false, 0.0f, "", 0x10 },
+        // A linear colour outranks the gamma-corrected one before or after it.
+        { Eigen::Vector3f(0.0f, 0.2f, 1.0f), lightGrey, 0.1f, 0.0f, false, 0.0f, "", 0x10 },
+        { Eigen::Vector3f(0.25f, 0.5f, 0.75f), lightGrey, 0.1f, 0.0f, false, 0.0f, "", 0x10 },
+        { grey, Eigen::Vector3f::Constant(0.5f), 0.3f, -0.2f, true, 0.7f, "hull.png", 0 },
+        // Values too short to read keep their defaults.
+        { grey, lightGrey, 0.1f, 0.0f, false, 0.0f, "map.png", 0x10 },
+    };
+    for (std::size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(file.materials[i].name);
+        const tavril::Material3ds& m = file.materials[i];
+        EXPECT_EQ(m.diffuse, expected[i].diffuse);
+        EXPECT_EQ(m.specular, expected[i].specular);
+        EXPECT_EQ(m.shininess, expected[i].shininess);
+        EXPECT_EQ(m.transparency, expected[i].transparency);
+        EXPECT_EQ(m.selfIlluminated, expected[i].selfIlluminated);
+        EXPECT_EQ(m.selfIllumination, expected[i].selfIllumination);
+        EXPECT_EQ(m.textureName, expected[i].textureName);
+        EXPECT_EQ(m.textureFlags, expected[i].textureFlags);
+    }
+    // The first of two materials of one name; a material defined after the
+    // mesh; no group.
+    ASSERT_EQ(file.meshes.size(), 1u);
+    ASSERT_EQ(file.meshes[0].faces.size(), 3u);
+    EXPECT_EQ(file.meshes[0].faces[0].material, 1);
+    EXPECT_EQ(file.meshes[0].faces[1].material, 3);
+    EXPECT_EQ(file.meshes[0].faces[2].material, -1);
+}
+
+TEST(Read3dsBytes, RefusesWhatItCannotRead)
 {
     const std::vector<std::uint8_t> sample = testsupport::sample3dsFile();
-    ASSERT_TRUE(convert(sample));
-
     Mesh3dsContent pastPoints = triangle("t");
     pastPoints.faces = { { 0, 1, 3 } };
     Mesh3dsContent pastFaces = triangle("t");
     pastFaces.materialGroups = { { "m", { 1 } } };
-    Material3dsContent longName { std::string(64, 'x') };
     Mesh3dsContent shortSmoothing = triangle("t");
     shortSmoothing.faces.push_back({ 0, 1, 2 });
     shortSmoothing.smoothing = { 1 };
@@ -236,102 +354,43 @@ TEST(Read3dsBytes, RefusesChunksThatLib3dsWouldTrust)
         bytes[at] = value;
         return bytes;
     };
-    auto gradient = [](int colours) {
-        testsupport::Chunk3dsWriter w;
-        w.begin(0x4D4D);
-        w.begin(0x3D3D);
-        w.begin(0x1300);
-        w.real(0.5f);
-        for (int i = 0; i < colours; ++i) {
-            w.begin(0x0010);
-            for (int c = 0; c < 3; ++c) {
-                w.real(0.5f);
-            }
-            w.end();
-        }
-        w.end();
-        w.end();
-        w.end();
-        return w.bytes();
+    auto object = [](const std::vector<std::uint8_t>& body) {
+        return join({ chunk(0x4D4D, chunk(0x3D3D, chunk(0x4000, body))) });
     };
-    ASSERT_TRUE(convert(gradient(3)));
-    // Keyframer object nodes; an id or parent of -1 writes no id or header
-    // chunk, which lib3ds reads as 0.
-    struct Node {
-        int id;
-        int parent;
-    };
-    const int noParent = 0xFFFF;
-    auto keyframes = [](const std::vector<Node>& nodes) {
-        testsupport::Chunk3dsWriter w;
-        w.begin(0x4D4D);
-        w.begin(0xB000);
-        for (const Node& node : nodes) {
-            w.begin(0xB002);
-            if (node.id >= 0) {
-                w.begin(0xB030);
-                w.word(std::uint16_t(node.id));
-                w.end();
-            }
-            if (node.parent >= 0) {
-                w.begin(0xB010);
-                w.string("n");
-                w.word(0);
-                w.word(0);
-                w.word(std::uint16_t(node.parent));
-                w.end();
-            }
-            w.end();
-        }
-        w.end();
-        w.end();
-        return w.bytes();
-    };
-    auto chain = [&](int levels) {
-        std::vector<Node> nodes { { 1, noParent } };
-        for (int id = 2; id <= levels; ++id) {
-            nodes.push_back({ id, id - 1 });
-        }
-        return nodes;
-    };
-    ASSERT_TRUE(convert(keyframes(chain(64))));
-    ASSERT_TRUE(convert(keyframes({ { -1, noParent }, { 1, 0 }, { 2, -1 } })));
+    const std::vector<std::uint8_t> oneFace = chunk(0x4120, { 1, 0, 0, 0, 0, 0, 0, 0, 0, 0 });
     struct Case {
         const char* label;
         std::vector<std::uint8_t> bytes;
         std::string error;
     };
-    // The sample's main chunk holds a 10-byte version chunk, then 3D3D at 16.
+    // The sample's main chunk holds a 10-byte version chunk, then 3D3D at 16
+    // with a version chunk and the material "red" from 32, its name at 44. In
+    // a file of one triangle the object "t" starts at 32, its face list at 90
+    // (after 4100's header and the point list's 44 bytes).
     const std::vector<Case> cases = {
-        { "face corner past the points", write3dsFile({}, { pastPoints }), "face corner past the point list" },
+        { "face corner past the points", write3dsFile({}, { pastPoints }),
+            "Bad 3DS chunk 0x4120 at offset 90: face corner past the point list" },
         { "face material entry past the faces", write3dsFile({}, { pastFaces }),
-            "face material entry past the face list" },
-        { "64-byte name", write3dsFile({ longName }, {}), "unterminated or overlong name" },
+            "Bad 3DS chunk 0x4130 at offset 106: face material entry past the face list" },
         { "smoothing groups short of the faces", write3dsFile({}, { shortSmoothing }),
-            "records past the end of their chunk" },
-        { "not a 3DS file", withByte(0, 0x4C), "not a 3DS file" },
-        { "main chunk past the file", withByte(5, 1), "chunk length outside the file" },
-        { "chunk of length 0", withByte(8, 0), "chunk shorter than its header" },
-        { "chunk past its parent", withByte(18, 0xFF), "chunk past the end of its parent" },
-        { "empty file", {}, "file shorter than a chunk header" },
-        { "four gradient colours", gradient(4), "more than three gradient colours" },
-        { "node without an id under node 0", keyframes({ { -1, 0 } }), "node hierarchy loops" },
-        { "node 0 without a header", keyframes({ { 0, -1 } }), "node hierarchy loops" },
-        { "node without a header and no node 0", keyframes({ { 1, -1 } }), "node parent not in the file" },
-        { "nodes naming each other as parents", keyframes({ { 1, 2 }, { 2, 1 } }), "node hierarchy loops" },
-        { "two nodes without an id", keyframes({ { -1, noParent }, { -1, noParent } }), "node id used twice" },
-        { "parent not in the file", keyframes({ { 1, 7 } }), "node parent not in the file" },
-        { "65 levels of nodes", keyframes(chain(65)), "node hierarchy nested too deeply" },
+            "Bad 3DS chunk 0x4150 at offset 114: records past the end of their chunk" },
+        { "material name without its end", withByte(47, 'x'), "Bad 3DS chunk 0xA000 at offset 38: unterminated name" },
+        { "object name without its end", object(text("rover", false)),
+            "Bad 3DS chunk 0x4000 at offset 12: unterminated name" },
+        { "faces before the points", object(join({ text("m"), chunk(0x4100, oneFace) })),
+            "Bad 3DS chunk 0x4120 at offset 26: faces before the points" },
+        { "not a 3DS file", withByte(0, 0x4C), "Bad 3DS chunk 0x4D4C at offset 0: not a 3DS file" },
+        { "main chunk past the file", withByte(5, 1), "Bad 3DS chunk 0x4D4D at offset 0: chunk length outside the file" },
+        { "chunk of length 0", withByte(8, 0), "Bad 3DS chunk 0x0002 at offset 6: chunk shorter than its header" },
+        { "chunk past its parent", withByte(18, 0xFF),
+            "Bad 3DS chunk 0x3D3D at offset 16: chunk past the end of its parent" },
+        { "empty file", {}, "Bad 3DS chunk 0x0000 at offset 0: file shorter than a chunk header" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        tavril::Chunk3dsLayout layout;
-        tavril::Chunk3dsError error;
-        EXPECT_FALSE(tavril::validate3dsChunks(c.bytes.data(), c.bytes.size(), layout, error));
-        EXPECT_EQ(error.reason, c.error);
         std::string message;
-        EXPECT_FALSE(convert(c.bytes, nullptr, &message));
-        EXPECT_NE(message.find(c.error), std::string::npos) << message;
+        read3ds(c.bytes, &message);
+        EXPECT_EQ(message, c.error);
     }
 
     testsupport::ScratchDirectory scratch;
@@ -341,11 +400,152 @@ TEST(Read3dsBytes, RefusesChunksThatLib3dsWouldTrust)
               .toStdString();
     testsupport::DebugLogCapture log;
     EXPECT_FALSE(MeshGeometry::loadFromFile(path, nullptr));
-    // Main header and version (16), 3D3D header and its version (16), the
-    // object header with "t" (8), 4100's header (6), 4110 with three points (44).
     EXPECT_EQ(log.messages(),
         (std::vector<std::string> { "MeshGeometry::loadFromFile() : Can't load mesh file '" + path
             + "': Bad 3DS chunk 0x4120 at offset 90: face corner past the point list" }));
+}
+
+// Chunks the reader never reads, however odd, leave the meshes and materials
+// of a file as they are without them.
+TEST(Read3dsBytes, SkipsWhatItDoesNotRead)
+{
+    using testsupport::KeyframeNode3ds;
+    using testsupport::write3dsKeyframes;
+    const int noParent = 0xFFFF;
+    std::vector<KeyframeNode3ds> manyNodes;
+    for (int id = 0; id < 5000; ++id) {
+        manyNodes.push_back({ id, noParent });
+    }
+    testsupport::Chunk3dsWriter gradient;
+    gradient.begin(0x1300);
+    gradient.real(0.5f);
+    for (int i = 0; i < 4; ++i) {
+        gradient.colourChunk(0x0010, { 0.5f, 0.5f, 0.5f });
+    }
+    gradient.end();
+    // A background bitmap whose name never ends.
+    const std::vector<std::uint8_t> bitmap = chunk(0x1100, std::vector<std::uint8_t>(70, 'B'));
+    const std::vector<std::uint8_t> shortLight = chunk(0x4000, join({ text("lamp"), chunk(0x4600, { 0, 0, 0, 0 }) }));
+    const std::vector<std::uint8_t> longNamedCamera
+        = chunk(0x4000, join({ text(std::string(100, 'c')), chunk(0x4700, std::vector<std::uint8_t>(32, 0)) }));
+    struct Case {
+        const char* label;
+        std::vector<std::uint8_t> modelChunks;
+        std::vector<std::uint8_t> mainChunks;
+    };
+    const std::vector<Case> cases = {
+        { "a track of 20000 keys", {}, write3dsKeyframes({ { 0, noParent, 20000 } }) },
+        { "5000 nodes", {}, write3dsKeyframes(manyNodes) },
+        { "a node without a header", {}, write3dsKeyframes({ { 1, -1 } }) },
+        { "a node without an id or header", {}, write3dsKeyframes({ { -1, -1 } }) },
+        { "nodes naming each other as parents", {}, write3dsKeyframes({ { 1, 2 }, { 2, 1 } }) },
+        { "a track whose keys run past its chunk", {}, chunk(0xB000, chunk(0xB002, chunk(0xB020, std::vector<std::uint8_t>(14, 0xFF)))) },
+        { "four gradient colours", gradient.bytes(), {} },
+        { "a bitmap name without its end", bitmap, {} },
+        { "a light shorter than its data", shortLight, {} },
+        { "a camera with a 100-character name", longNamedCamera, {} },
+    };
+    Material3dsContent red { "red" };
+    red.textureName = "hull.png";
+    Mesh3dsContent quad = triangle("quad", "red");
+    quad.points.push_back({ 1, 1, 0.5f });
+    quad.faces.push_back({ 1, 3, 2 });
+    quad.materialGroups = { { "red", { 0, 1 } } };
+    quad.texels = { { 0, 0 }, { 1, 0 }, { 0, 1 }, { 1, 1 } };
+    quad.smoothing = { 1, 1 };
+    const File3ds expected = read3ds(write3dsFile({ red }, { quad }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const File3ds file = read3ds(write3dsFile({ red }, { quad }, c.modelChunks, c.mainChunks));
+        ASSERT_EQ(file.materials.size(), 1u);
+        EXPECT_EQ(file.materials[0].name, "red");
+        EXPECT_EQ(file.materials[0].textureName, "hull.png");
+        ASSERT_EQ(file.meshes.size(), 1u);
+        const tavril::Mesh3ds& mesh = file.meshes[0];
+        EXPECT_EQ(mesh.points, expected.meshes[0].points);
+        EXPECT_EQ(mesh.texels, expected.meshes[0].texels);
+        EXPECT_EQ(mesh.cornerNormals, expected.meshes[0].cornerNormals);
+        ASSERT_EQ(mesh.faces.size(), 2u);
+        for (const tavril::Mesh3ds::Face& face : mesh.faces) {
+            EXPECT_EQ(face.material, 0);
+        }
+    }
+}
+
+// A file a fuzzer found (a background bitmap whose name never ends) and a
+// refused file, each read 200 times in one process: every read goes as the
+// first, whatever the earlier reads left behind.
+TEST(Read3dsBytes, RepeatedReadsKeepNoState)
+{
+    const QByteArray found = QByteArray::fromHex(
+        "4d4d6c00000002000a000000030000003d3d5c0000003e3d0a0000000300000000114c00000042ffffffffffffffffffffffffff0dffffff"
+        "fffffffffffffffffffffffffbffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff4d"
+        "4d4702000002000a000000030000003d3d370200003e3d0a00000003000000ffaf9500000000a00a0000007265640020a018000000100012"
+        "0000000000803f000000000000000030a0180000001000120000000000003f0000003f0000003f40a00e000000300008000000320050a00e"
+        "000000300008000000000084a00e000000300008000000000e04a22b00000031000e000000300008000000640000a30f004000000068756c"
+        "6c2e706e670051a3080000001000ffaf6c00000000a00c0000000500613073730020a01800000010001200009a99193fcdcccc3e30a01800"
+        "00001000120000000000003f0000003f0000003f40a00e000000300008000000000050a00e000000300008000000190084a00e0000003000"
+        "0800000000000040a7000000257561640000419c0000001041380000000400000000ffffffffffffffffffffffffffffffffffffffffffff"
+        "ffffffffffffffffffffffffffffffffffffffffffff300000000000000000000000803f00000000000000fffbffffffffffffffffffffff"
+        "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"
+        "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff00000000120000ffffffffffff616400"
+        "0041420000001041ffffff7e0300f7ffffffffffffff000000000000800dffffffffff0002000000000000003f0000003f0000003f40a00e"
+        "00803f0000803f0000000000fffffffb00803f0000003fc0c128000000000000010000000000000000000000803f000000400000404002b0"
+        "4500000030b008000000010010b0110000007061000000803f0000003f204136000000020001000200070000000200030007003041100000"
+        "0000000000676c617373000100010050410e000000010000000100006e650000000000000020b026000000002d0000000000000000000100"
+        "00000000000000000000803f0000004000004040");
+    ASSERT_EQ(found.size(), 860);
+    const std::vector<std::uint8_t> noMesh(found.begin(), found.end());
+    const std::vector<std::uint8_t> refused = chunk(0x4D4D, chunk(0x3D3D, chunk(0x4000, text("rover", false))));
+    auto outcome = [](const std::vector<std::uint8_t>& bytes) {
+        File3ds file;
+        std::string error;
+        if (!tavril::read3dsBytes(bytes.data(), bytes.size(), file, error)) {
+            return error;
+        }
+        return std::to_string(file.materials.size()) + " materials, " + std::to_string(file.meshes.size()) + " meshes";
+    };
+    const std::string firstFound = outcome(noMesh);
+    const std::string firstRefused = outcome(refused);
+    EXPECT_EQ(firstFound, "0 materials, 0 meshes");
+    EXPECT_EQ(firstRefused, "Bad 3DS chunk 0x4000 at offset 12: unterminated name");
+    for (int i = 1; i < 200; ++i) {
+        if (outcome(noMesh) != firstFound || outcome(refused) != firstRefused) {
+            ADD_FAILURE() << "read " << i << " went otherwise than the first";
+            break;
+        }
+    }
+}
+
+// The faces of a cone all share a smoothing group: up to 128 directions the
+// apex's corners take their mean, past that their faces' own normals; each
+// rim point takes the mean of its two faces.
+TEST(Read3dsBytes, ConeCornersOfManyDirections)
+{
+    for (const int faces : { 128, 129, 300 }) {
+        SCOPED_TRACE(faces);
+        const Mesh3dsContent cone = testsupport::smoothedCone3ds(faces);
+        const File3ds file = read3ds(write3dsFile({}, { cone }));
+        ASSERT_EQ(file.meshes.size(), 1u);
+        const std::vector<Eigen::Vector3f>& normals = file.meshes[0].cornerNormals;
+        ASSERT_EQ(normals.size(), std::size_t(faces) * 3);
+
+        // Counter-clockwise seen from outside: the cone's normals point up.
+        std::vector<Eigen::Vector3f> faceNormals;
+        for (const auto& face : cone.faces) {
+            auto point = [&](int corner) { return Eigen::Vector3f(cone.points[face[corner]].data()); };
+            faceNormals.push_back((point(1) - point(0)).cross(point(2) - point(0)).normalized());
+        }
+        for (int f = 0; f < faces; ++f) {
+            SCOPED_TRACE(f);
+            const Eigen::Vector3f centre = faces <= 128 ? Eigen::Vector3f::UnitZ() : faceNormals[f];
+            EXPECT_TRUE(normals[3 * f].isApprox(centre, 1e-4f)) << normals[3 * f].transpose();
+            const Eigen::Vector3f before = (faceNormals[f] + faceNormals[(f + faces - 1) % faces]).normalized();
+            const Eigen::Vector3f after = (faceNormals[f] + faceNormals[(f + 1) % faces]).normalized();
+            EXPECT_TRUE(normals[3 * f + 1].isApprox(before, 1e-4f)) << normals[3 * f + 1].transpose();
+            EXPECT_TRUE(normals[3 * f + 2].isApprox(after, 1e-4f)) << normals[3 * f + 2].transpose();
+        }
+    }
 }
 
 // Every cut of the sample and mutants changing three bytes each are refused

@@ -1,5 +1,6 @@
 #include "tests/support/chunk_3ds_writer.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace testsupport {
@@ -47,6 +48,11 @@ void Chunk3dsWriter::string(const std::string& text)
     m_bytes.push_back(0);
 }
 
+void Chunk3dsWriter::raw(const std::vector<std::uint8_t>& data)
+{
+    m_bytes.insert(m_bytes.end(), data.begin(), data.end());
+}
+
 void Chunk3dsWriter::percentageChunk(std::uint16_t id, std::int16_t percent)
 {
     begin(id);
@@ -67,8 +73,9 @@ void Chunk3dsWriter::colourChunk(std::uint16_t id, const std::array<float, 3>& c
     end();
 }
 
-std::vector<std::uint8_t> write3dsFile(
-    const std::vector<Material3dsContent>& materials, const std::vector<Mesh3dsContent>& meshes)
+std::vector<std::uint8_t> write3dsFile(const std::vector<Material3dsContent>& materials,
+    const std::vector<Mesh3dsContent>& meshes, const std::vector<std::uint8_t>& modelChunks,
+    const std::vector<std::uint8_t>& mainChunks)
 {
     Chunk3dsWriter w;
     w.begin(0x4D4D);
@@ -162,7 +169,62 @@ std::vector<std::uint8_t> write3dsFile(
         w.end();
         w.end();
     }
+    w.raw(modelChunks);
     w.end();
+    w.raw(mainChunks);
+    w.end();
+    return w.bytes();
+}
+
+Mesh3dsContent smoothedCone3ds(int sides)
+{
+    Mesh3dsContent cone { "cone" };
+    cone.points = { { 0, 0, 0 } };
+    for (int i = 0; i < sides; ++i) {
+        const double angle = 2 * M_PI * i / sides;
+        cone.points.push_back({ float(std::cos(angle)), float(std::sin(angle)), -1.0f });
+        cone.faces.push_back({ 0, std::uint16_t(1 + i), std::uint16_t(1 + (i + 1) % sides) });
+    }
+    cone.smoothing.assign(std::size_t(sides), 1);
+    return cone;
+}
+
+std::vector<std::uint8_t> write3dsKeyframes(const std::vector<KeyframeNode3ds>& nodes)
+{
+    Chunk3dsWriter w;
+    w.begin(0xB000);
+    for (const KeyframeNode3ds& node : nodes) {
+        w.begin(0xB002);
+        if (node.id >= 0) {
+            w.begin(0xB030);
+            w.word(static_cast<std::uint16_t>(node.id));
+            w.end();
+        }
+        if (node.parent >= 0) {
+            w.begin(0xB010);
+            w.string("quad");
+            w.word(0);
+            w.word(0);
+            w.word(static_cast<std::uint16_t>(node.parent));
+            w.end();
+        }
+        // Flags, two reserved words, the key count; per key its frame, flags
+        // and position.
+        w.begin(0xB020);
+        w.word(0);
+        w.dword(0);
+        w.dword(0);
+        w.dword(node.positionKeys);
+        for (std::uint32_t key = 0; key < node.positionKeys; ++key) {
+            w.dword(key);
+            w.word(0);
+            w.real(float(key));
+            w.real(0.0f);
+            w.real(0.0f);
+        }
+        w.end();
+        w.end();
+    }
     w.end();
     return w.bytes();
 }

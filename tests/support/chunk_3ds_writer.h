@@ -18,6 +18,8 @@ public:
     void real(float value);
     // With its terminating zero.
     void string(const std::string& text);
+    // Bytes as given, such as whole chunks.
+    void raw(const std::vector<std::uint8_t>& data);
     // A chunk holding only a 16-bit integer percentage.
     void percentageChunk(std::uint16_t id, std::int16_t percent);
     // A chunk holding one float RGB colour chunk.
@@ -68,8 +70,28 @@ struct Mesh3dsContent {
 
 // A whole file: 4D4D holding a version and 3D3D with the materials (AFFF)
 // and then the meshes (4000, 4100, 4110, 4140, 4120 with 4130 and 4150, 4160).
-std::vector<std::uint8_t> write3dsFile(
-    const std::vector<Material3dsContent>& materials, const std::vector<Mesh3dsContent>& meshes);
+// Chunks given as modelChunks follow the meshes in 3D3D, and mainChunks
+// follow 3D3D in 4D4D.
+std::vector<std::uint8_t> write3dsFile(const std::vector<Material3dsContent>& materials,
+    const std::vector<Mesh3dsContent>& meshes, const std::vector<std::uint8_t>& modelChunks = {},
+    const std::vector<std::uint8_t>& mainChunks = {});
+
+// A cone of the given number of sides in one smoothing group: its apex
+// (point 0) at the origin, its rim points 1... on the unit circle at z = -1,
+// face i from the apex to rim points i and i + 1.
+Mesh3dsContent smoothedCone3ds(int sides);
+
+// An object node of a keyframer section; an id or parent of -1 leaves out
+// the node's id chunk (B030) or header chunk (B010).
+struct KeyframeNode3ds {
+    int id;
+    int parent;
+    // Keys of the node's position track (B020), 18 bytes each.
+    std::uint32_t positionKeys = 1;
+};
+
+// A keyframer section (B000) of object nodes (B002).
+std::vector<std::uint8_t> write3dsKeyframes(const std::vector<KeyframeNode3ds>& nodes);
 
 // Two textured, smoothed quads with two materials: about 500 bytes.
 std::vector<std::uint8_t> sample3dsFile();
