@@ -15,6 +15,10 @@
 #   earthorbiting.json, addons/*.json, addons/*.bin   add-on catalogs: element
 #                         sets of gpredict's satellites.dat, asteroid swarms
 #                         of kstars-data's table
+#   features/moon.json, features/mars.json   named surface features: the
+#                         Moon's and its landing sites from the placemark lists
+#                         of marble-qt-data, Mars' from stellarium-data's copy
+#                         of the IAU/USGS Gazetteer of Planetary Nomenclature
 # Files that exist are kept, so a second run does nothing. Each file is
 # written under a temporary name and renamed when complete. Binary packages
 # are fetched with apt-get download (verified by apt against the signed
@@ -65,6 +69,7 @@ gpredict_satdata=usr/share/gpredict/data/satdata
 addon_outputs=("$data/earthorbiting.json" "$data/addons/gps.json" "$data/addons/sciencesat.json"
                "$data/addons/asteroids.json" "$data/addons/first-asteroids.bin" "$data/addons/hildas.json"
                "$data/addons/hildas.bin")
+feature_outputs=("$data/features/moon.json" "$data/features/mars.json")
 package_cache=${XDG_CACHE_HOME:-$HOME/.cache}/orrelis/packages
 gpredict_maps=usr/share/pixmaps/gpredict/maps
 marble_maps=usr/share/marble/data/maps
@@ -121,7 +126,7 @@ fi
 missing_fonts=false
 all_exist "${fonts[@]}" || missing_fonts=true
 if ! $regenerate_table && all_exist "$ephemeris" "$stars" "$names" "$kernel" "$atmosphere" "$asteroids" \
-    "${fonts[@]}" "${texture_outputs[@]}" "${gallery_outputs[@]}" "${addon_outputs[@]}"; then
+    "${fonts[@]}" "${texture_outputs[@]}" "${gallery_outputs[@]}" "${addon_outputs[@]}" "${feature_outputs[@]}"; then
   exit 0
 fi
 
@@ -372,6 +377,16 @@ if ! all_exist "${addon_outputs[@]}"; then
   unpack_package kstars-data
   /usr/bin/python3 tools/make_addon_catalogs.py --satdata "$satdata" \
     --asteroids "$(package_file "$package_root" "$kstars_asteroids")" "$data"
+fi
+
+if ! all_exist "${feature_outputs[@]}"; then
+  unpack_package marble-qt-data
+  marble=$package_root
+  unpack_package stellarium-data
+  /usr/bin/python3 tools/make_feature_labels.py \
+    --moon-terrain "$(package_file "$marble" usr/share/marble/data/placemarks/moonterrain.cache)" \
+    --moon-landing-sites "$(package_file "$marble" usr/share/marble/data/placemarks/moonlandingsites.cache)" \
+    --nomenclature "$(package_file "$package_root" usr/share/stellarium/data/nomenclature.dat)" "$data"
 fi
 
 if ! all_exist "${gallery_outputs[@]}"; then

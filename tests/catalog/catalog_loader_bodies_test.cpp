@@ -24,6 +24,7 @@
 #include "tavril/scene/inertial_frame.h"
 #include "tavril/scene/trajectory.h"
 #include "tavril/scene/universe.h"
+#include "tavril/visualizers/local_visualizer.h"
 
 #include <QDir>
 #include <QFile>
@@ -405,8 +406,15 @@ TEST_F(CatalogLoaderBodiesTest, DataDirectoryCatalogsLoadWithoutMessages)
         QFile viewpoints(QDir(QStringLiteral(ORRELIS_DATA_DIR)).filePath("start-viewpoints.json"));
         ASSERT_TRUE(viewpoints.open(QIODevice::ReadOnly));
         ASSERT_TRUE(parseJson(viewpoints.readAll(), &parsed, &error));
+        // It requires the surface-feature catalogs the set-up makes: without
+        // them it says so and loads its viewpoints all the same.
+        loader.setDataSearchPath(files.path(""));
+        loader.clearMessageLog();
         const auto views = loader.loadCatalog(parsed.toMap(), &dataCatalog, 1);
-        EXPECT_EQ(log(), "") << name;
+        EXPECT_EQ(log(),
+            "Cannot open required file " + files.path("features/moon.json").toStdString()
+                + "\nCannot open required file " + files.path("features/mars.json").toStdString() + "\n")
+            << name;
         EXPECT_TRUE(views->viewpointNames.contains("Default Start"));
         EXPECT_EQ(dataCatalog.findViewpoint("Default Start")->center(), dataCatalog.find("Sun", UniverseCatalog::ExactMatch));
     }
@@ -480,6 +488,13 @@ TEST_F(CatalogLoaderBodiesTest, PreparedDataDirectoryCatalogsLoadAsTheyAre)
         const auto views = loader.loadCatalogFile(data.filePath(QStringLiteral("start-viewpoints.json")), &dataCatalog);
         EXPECT_EQ(log(), "");
         EXPECT_TRUE(views->viewpointNames.contains("Default Start"));
+        // With the surface features of the Moon and Mars, which it requires.
+        for (const char* labelled : { "Moon", "Mars" }) {
+            auto* body = dataCatalog.find(QLatin1String(labelled), UniverseCatalog::ExactMatch);
+            ASSERT_TRUE(body) << labelled;
+            EXPECT_TRUE(views->visualizers.contains(qMakePair(QStringLiteral("surface features"), QString(labelled))));
+            EXPECT_TRUE(dynamic_cast<tavril::LocalVisualizer*>(body->visualizer("surface features"))) << labelled;
+        }
         loader.unloadSpiceKernels(loaded->spiceKernels);
     }
 }

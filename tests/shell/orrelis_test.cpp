@@ -301,6 +301,11 @@ TEST(OrrelisProgram, StartsOnItsDataDirectoryAndShowsTheSunFromTheEarthSide)
             ASSERT_TRUE(sun);
             EXPECT_TRUE(prompts.logs.isEmpty()) << prompts.logs.join('\n').toStdString();
             EXPECT_EQ(fileNames(window.loadedCatalogs()), (QStringList { "start-viewpoints.json", "view.json" }));
+            // The viewpoints catalog brings the surface features along.
+            for (const char* labelled : { "Moon", "Mars" }) {
+                tavril::Entity* body = window.catalog()->find(QLatin1String(labelled), UniverseCatalog::ExactMatch);
+                EXPECT_TRUE(body && body->visualizer("surface features")) << labelled;
+            }
             tavril::Entity* earth = window.catalog()->find(QStringLiteral("Earth"), UniverseCatalog::ExactMatch);
             ASSERT_TRUE(earth);
             const tavril::Observer* observer = view->observer();

@@ -88,7 +88,7 @@ bool makeDataDirectory(const QString& directory, double aroundJd)
         && runDataTool(QStringLiteral("make_planetary_kernel"),
             { QStringLiteral("--ephemeris"), data.filePath(QStringLiteral("de406_1800-2100.dat")),
                 data.filePath(QStringLiteral("kernels/planets_1800-2100.bsp")) })
-        && writeStarFile(data.filePath(QStringLiteral("tycho2.stars")))
+        && writeStarFile(data.filePath(QStringLiteral("tycho2.stars"))) && datatest::writeFeatureCatalogs(directory)
         && data.mkpath(QStringLiteral("textures"))
         && runDataTool(QStringLiteral("make_images"),
             { QStringLiteral("glare"), QStringLiteral("--size"), QStringLiteral("64"),

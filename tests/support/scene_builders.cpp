@@ -40,13 +40,19 @@ CountedPtr<tavril::Entity> makeFixedEntity(
     return makeEntity(name, tavril::makeCounted<tavril::FixedPointTrajectory>(position), center);
 }
 
-CountedPtr<tavril::Body> makeFixedBody(const std::string& name, const Eigen::Vector3d& position,
+CountedPtr<tavril::Body> makeBody(const std::string& name, const CountedPtr<tavril::Trajectory>& trajectory,
     const CountedPtr<tavril::Geometry>& geometry, const CountedPtr<tavril::Entity>& center)
 {
     auto body = tavril::makeCounted<tavril::Body>();
-    nameAndGiveArc(*body, name, tavril::makeCounted<tavril::FixedPointTrajectory>(position), center);
+    nameAndGiveArc(*body, name, trajectory, center);
     body->setGeometry(geometry);
     return body;
+}
+
+CountedPtr<tavril::Body> makeFixedBody(const std::string& name, const Eigen::Vector3d& position,
+    const CountedPtr<tavril::Geometry>& geometry, const CountedPtr<tavril::Entity>& center)
+{
+    return makeBody(name, tavril::makeCounted<tavril::FixedPointTrajectory>(position), geometry, center);
 }
 
 tavril::Arc* arcOf(const tavril::Entity& entity)

@@ -29,6 +29,10 @@ tavril::CountedPtr<tavril::Entity> makeEntity(const std::string& name,
 tavril::CountedPtr<tavril::Entity> makeFixedEntity(const std::string& name, const Eigen::Vector3d& position,
     const tavril::CountedPtr<tavril::Entity>& center = nullptr);
 
+// A body with the geometry moving along `trajectory` (see makeEntity).
+tavril::CountedPtr<tavril::Body> makeBody(const std::string& name, const tavril::CountedPtr<tavril::Trajectory>& trajectory,
+    const tavril::CountedPtr<tavril::Geometry>& geometry, const tavril::CountedPtr<tavril::Entity>& center = nullptr);
+
 // A body at rest at `position` with the geometry (see makeEntity).
 tavril::CountedPtr<tavril::Body> makeFixedBody(const std::string& name, const Eigen::Vector3d& position,
     const tavril::CountedPtr<tavril::Geometry>& geometry, const tavril::CountedPtr<tavril::Entity>& center = nullptr);

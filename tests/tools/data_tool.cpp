@@ -2,8 +2,12 @@
 
 #include "common/constants.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -14,11 +18,13 @@
 
 namespace datatest {
 
-ToolRun runTool(const QString& tool, const QStringList& arguments)
+namespace {
+
+ToolRun runProgram(const QString& program, const QStringList& arguments)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QDir(QStringLiteral(ORRELIS_TOOL_DIR)).filePath(tool), arguments);
+    process.start(program, arguments);
     ToolRun run;
     if (!process.waitForStarted() || !process.waitForFinished(600000)) {
         run.output = process.errorString();
@@ -27,6 +33,19 @@ ToolRun runTool(const QString& tool, const QStringList& arguments)
     run.output = QString::fromLocal8Bit(process.readAll());
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return run;
+}
+
+} // namespace
+
+ToolRun runTool(const QString& tool, const QStringList& arguments)
+{
+    return runProgram(QDir(QStringLiteral(ORRELIS_TOOL_DIR)).filePath(tool), arguments);
+}
+
+ToolRun runPythonTool(const QString& script, const QStringList& arguments)
+{
+    return runProgram(QStringLiteral("/usr/bin/python3"),
+        QStringList { QDir(QStringLiteral(ORRELIS_SOURCE_DIR "/tools")).filePath(script) } + arguments);
 }
 
 QString dataDirectoryFile(const QString& name)
@@ -78,6 +97,107 @@ void writeTycho2Sample(const QString& directory)
                                   "2.849|0.009| 0.769|0.019|999|T| 27989 \n";
     writeFile(QDir(directory).filePath(QStringLiteral("tyc2.dat")), main);
     writeFile(QDir(directory).filePath(QStringLiteral("suppl_1.dat")), supplement);
+}
+
+QByteArray placemarkList(const std::vector<Placemark>& places)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << quint32(0x31415926) << quint32(13);
+    for (const Placemark& place : places) {
+        stream << place.name << place.longitude * kRadiansPerDegree << place.latitude * kRadiansPerDegree << 0.0
+               << place.kind << QStringLiteral("A description.") << QString() << QString() << -1.0 << qint64(place.size)
+               << quint8(0) << quint8(0) << quint8(0);
+    }
+    return bytes;
+}
+
+const std::vector<Placemark>& moonTerrainSample()
+{
+    // Records of the list (Mare Imbrium and Bench without a size, as there),
+    // and a name it gives in brackets.
+    static const std::vector<Placemark> places = { { QStringLiteral("Tycho"), -11.1, -43.4, QStringLiteral("c"), 102000 },
+        { QStringLiteral("Copernicus"), -20.1, 9.7, QStringLiteral("c"), 93000 },
+        { QStringLiteral("Abbot"), 54.8, 5.6, QStringLiteral("c"), 10000 },
+        { QStringLiteral("Abbe"), 175.2, -57.3, QStringLiteral("c"), 66000 },
+        { QStringLiteral("Mare Tranquillitatis"), 31.4, 8.5, QStringLiteral("a"), 873000 },
+        { QStringLiteral("Lacus Mortis"), 27.2, 45.0, QStringLiteral("a"), 151000 },
+        { QStringLiteral("Mare Imbrium"), -15.6, 32.8, QStringLiteral("a"), 0 },
+        { QStringLiteral("Bench"), -23.4, -3.2, QStringLiteral("o"), 0 },
+        { QStringLiteral("Mons Rümker"), -58.1, 40.8, QStringLiteral("m"), 70000 },
+        { QStringLiteral("[Homer]"), 133.6, -24.3, QStringLiteral("c"), 0 } };
+    return places;
+}
+
+const std::vector<Placemark>& moonLandingSiteSample()
+{
+    // Records of the list; Luna 9's longitude is written as its 0-360 form.
+    static const std::vector<Placemark> places = { { QStringLiteral("North Pole"), 0.0, 90.0, QStringLiteral("P"), -1 },
+        { QStringLiteral("Apollo 11"), 23.63, 0.71, QStringLiteral("h"), -1 },
+        { QStringLiteral("Apollo 12"), -23.42, -3.01, QStringLiteral("h"), -1 },
+        { QStringLiteral("Ranger 7"), -20.6, -10.63, QStringLiteral("i"), -1 },
+        { QStringLiteral("Luna 9"), 295.63, 7.13, QStringLiteral("u"), -1 },
+        { QStringLiteral("Luna 17"), -35.0, 38.28, QStringLiteral("r"), -1 },
+        { QStringLiteral("Surveyor 3"), -23.34, -2.94, QStringLiteral("u"), -1 } };
+    return places;
+}
+
+QByteArray nomenclatureSample()
+{
+    // Lines of the list (Bohar twice, as there).
+    return "#\n# Nomenclature for Solar system bodies\n#\n"
+           "Moon\t6163\t_(\"Tycho\",\"crater\")\tAA\t-43.295800\t348.784700\t85.2938\n"
+           "Mars\t4453\t_(\"Olympus Mons\",\"mons\")\tMO\t18.652800\t226.197500\t610.13\n"
+           "Mars\t2071\t_(\"Gale\",\"crater\")\tAA\t-5.367200\t137.811000\t154.084\n"
+           "Mars\t5795\t_(\"Syrtis Major\",\"albedo feature\")\tAL\t9.885000\t70.000000\t0\n"
+           "Mars\t2432\t_(\"Hellas Planitia\",\"planitia\")\tPL\t-42.430100\t70.502500\t2299.16\n"
+           "Mars\t999\t_(\"Candor Chaos\",\"chaos\")\tCH\t-6.936700\t287.415000\t0\n"
+           "Mars\t16054\t_(\"Bohar\",\"crater\")\tAA\t55.350000\t253.550000\t11\n"
+           "Mars\t16054\t_(\"Bohar\",\"crater\")\tAA\t55.350000\t253.550000\t11\n";
+}
+
+Eigen::Vector3d solarSystemRadii(const QString& body)
+{
+    QFile file(QDir(QStringLiteral(ORRELIS_DATA_DIR)).filePath(QStringLiteral("solarsys.json")));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonArray items = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("items")).toArray();
+    for (const QJsonValue& item : items) {
+        if (item.toObject().value(QStringLiteral("name")).toString() != body)
+            continue;
+        const QJsonObject geometry = item.toObject().value(QStringLiteral("geometry")).toObject();
+        const QJsonArray radii = geometry.value(QStringLiteral("radii")).toArray();
+        if (radii.size() == 3)
+            return Eigen::Vector3d(radii[0].toDouble(), radii[1].toDouble(), radii[2].toDouble());
+        return Eigen::Vector3d::Constant(geometry.value(QStringLiteral("radius")).toDouble());
+    }
+    ADD_FAILURE() << "solarsys.json defines no " << body.toStdString();
+    return Eigen::Vector3d::Zero();
+}
+
+bool writeFeatureCatalogs(const QString& directory)
+{
+    const QDir target(directory);
+    const QString terrain = target.filePath(QStringLiteral("moonterrain.cache"));
+    const QString sites = target.filePath(QStringLiteral("moonlandingsites.cache"));
+    const QString nomenclature = target.filePath(QStringLiteral("nomenclature.dat"));
+    writeFile(terrain, placemarkList(moonTerrainSample()));
+    writeFile(sites, placemarkList(moonLandingSiteSample()));
+    writeFile(nomenclature, nomenclatureSample());
+    const ToolRun run = runPythonTool(QStringLiteral("make_feature_labels.py"),
+        { QStringLiteral("--moon-terrain"), terrain, QStringLiteral("--moon-landing-sites"), sites,
+            QStringLiteral("--nomenclature"), nomenclature, directory });
+    for (const QString& sample : { terrain, sites, nomenclature })
+        QFile::remove(sample);
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    return run.exitCode == 0;
+}
+
+QString moonFeatureCatalog(const QString& directory)
+{
+    const QString prepared = dataDirectoryFile(QStringLiteral("features/moon.json"));
+    if (!prepared.isEmpty() || !writeFeatureCatalogs(directory))
+        return prepared;
+    return QDir(directory).filePath(QStringLiteral("features/moon.json"));
 }
 
 uint32_t bigEndianUint32(const QByteArray& bytes, qint64 offset)

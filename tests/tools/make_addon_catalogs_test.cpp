@@ -20,7 +20,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QProcess>
 
 #include <Eigen/Geometry>
 
@@ -96,19 +95,8 @@ std::vector<ListRecord> readList(const QString& path)
 
 datatest::ToolRun runAddonTool(const QString& satdata, const QString& asteroids, const QString& data)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("/usr/bin/python3"),
-        { QStringLiteral(ORRELIS_SOURCE_DIR "/tools/make_addon_catalogs.py"), QStringLiteral("--satdata"), satdata,
-            QStringLiteral("--asteroids"), asteroids, data });
-    datatest::ToolRun run;
-    if (!process.waitForStarted() || !process.waitForFinished(600000)) {
-        run.output = process.errorString();
-        return run;
-    }
-    run.output = QString::fromLocal8Bit(process.readAll());
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return run;
+    return datatest::runPythonTool(QStringLiteral("make_addon_catalogs.py"),
+        { QStringLiteral("--satdata"), satdata, QStringLiteral("--asteroids"), asteroids, data });
 }
 
 // Loads add-on catalogs as the main window does, with the solar system's

@@ -5,6 +5,7 @@
 // back when the switch is turned off again. A new switch joins the table.
 
 #include "app/catalog/body_info.h"
+#include "app/catalog/catalog_loader.h"
 #include "app/catalog/universe_catalog.h"
 #include "app/catalog/viewpoint.h"
 #include "app/textures/network_texture_loader.h"
@@ -38,9 +39,11 @@
 #include "tests/support/globe_switches.h"
 #include "tests/support/scene_builders.h"
 #include "tests/support/solid_glyph_font.h"
+#include "tests/tools/data_tool.h"
 #include "tests/view/catalog_view_fixture.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QRegExp>
 #include <QTest>
@@ -306,20 +309,26 @@ protected:
         auto earthGlobe = globe(kEarthRadius);
         earthGlobe->setBaseMap(dataTexture("textures/earth.png"));
         auto earth = addCatalogBody("Earth", subject(1), earthGlobe);
+        // The Moon of the default data with its surface features: the
+        // catalog the set-up made, or without one the catalog the set-up's
+        // tool makes from a few places of its lists.
         auto moonInfo = makeCounted<BodyInfo>();
         moonInfo->plotColor = Eigen::Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
-        auto moon = testsupport::makeEntity(
-            "Moon", makeCounted<testsupport::CircularTrajectory>(kMoonOrbitRadius, 2.4e6), earth);
+        auto moon = testsupport::makeBody("Moon",
+            makeCounted<testsupport::CircularTrajectory>(kMoonOrbitRadius, 2.4e6),
+            globe(datatest::solarSystemRadii(QStringLiteral("Moon")).x()), earth);
         m_catalog->addBody(QStringLiteral("Moon"), moon.get(), moonInfo.get());
         m_view->replaceEntity(moon, moonInfo.get());
+        const QString features = datatest::moonFeatureCatalog(m_dataDirectory.path(QString()));
+        ASSERT_FALSE(features.isEmpty());
+        CatalogLoader loader(m_universe);
+        loader.setDataSearchPath(QFileInfo(features).absolutePath());
+        loader.loadCatalogFile(features, m_catalog.get());
+        EXPECT_EQ(loader.messageLog().toStdString(), "") << features.toStdString();
+        ASSERT_TRUE(moon->visualizer("surface features"));
 
-        // Feature and observation labels at the point that faces the camera.
+        // Observation labels at the point that faces the camera.
         const Eigen::Vector3f facing = (kGlobeRadius * kViewSide).cast<float>();
-        auto features = makeCounted<FeatureLabelSetGeometry>();
-        features->setBodyEllipsoid(Eigen::Vector3d::Constant(kGlobeRadius));
-        features->addFeature("Alpha", facing, float(kGlobeRadius), Spectrum(1.0f, 1.0f, 0.85f));
-        addCatalogBody("Mars", subject(2), globe(kGlobeRadius))
-            ->setVisualizer("features", makeCounted<LocalVisualizer>(features));
         auto observations = makeCounted<ObservationLabelSetGeometry>();
         observations->setBodyEllipsoid(Eigen::Vector3d::Constant(kGlobeRadius));
         observations->addObservation("Obs", -1000.0, facing, float(kGlobeRadius), Spectrum(1.0f, 1.0f, 0.85f));
@@ -490,6 +499,7 @@ TEST_F(DisplaySwitchesTest, EverySwitchChangesItsSubjectOnScreenAndBack)
     ASSERT_TRUE(view.reflectionMap()) << "no reflection cube map";
 
     const Eigen::Vector3d earth = subject(1);
+    const Eigen::Vector3d moon = m_universe->findEntity("Moon")->position(0.0);
     const auto grid = [&view](bool on) { view.onPlanetographicGridVisibilityChanged(on); };
     const auto setting = [s](void (SimulationSettings::*set)(bool)) { return [s, set](bool on) { (s->*set)(on); }; };
     const auto closeToEarth = lookAt(earth, 2.3 * kEarthRadius);
@@ -512,8 +522,10 @@ TEST_F(DisplaySwitchesTest, EverySwitchChangesItsSubjectOnScreenAndBack)
         { "planet grid", grid, closeToEarth, Region::whole(), {} },
         { "Lat/Long Labels", setting(&SimulationSettings::setLatLongLabelsVisibility), closeToEarth, Region::whole(),
             grid },
+        // From 3,000 km over the Moon's surface the labels of its larger
+        // features show; longer names run past the Moon's disc.
         { "Surface Feature Labels", setting(&SimulationSettings::setSurfaceLabelsVisibility),
-            lookAt(subject(2), 20000.0), Region::around(80), {} },
+            lookAt(moon, datatest::solarSystemRadii(QStringLiteral("Moon")).x() + 3000.0), Region::whole(), {} },
         { "Observation Labels", setting(&SimulationSettings::setObservationLabelsVisibility),
             lookAt(subject(3), 20000.0), Region::around(80), {} },
         { "Clouds", setting(&SimulationSettings::setCloudsVisibility), lookAt(subject(4), 40000.0), Region::around(50),
