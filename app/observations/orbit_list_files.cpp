@@ -13,6 +13,7 @@
 #include <QtDebug>
 
 #include <cmath>
+#include <limits>
 
 using tavril::CountedPtr;
 using tavril::OrbitalElements;
@@ -33,12 +34,14 @@ void debugLine(const QString& message)
     qDebug().noquote() << message;
 }
 
-// Opens a list for reading. False after the open-failure message; a regular
-// file that is empty opens as one with no records.
-bool openOrbitList(QFile& file, const QString& openFailure)
+// Opens a list of at most maxBytes for reading. False after the
+// open-failure message; a regular file that is empty opens as one with no
+// records.
+bool openOrbitList(
+    QFile& file, const QString& openFailure, qint64 maxBytes = std::numeric_limits<qint64>::max())
 {
     QString reason;
-    switch (openDataFile(file, reason)) {
+    switch (openDataFile(file, reason, maxBytes)) {
     case DataFileOpening::Opened:
         return true;
     case DataFileOpening::Unavailable:
@@ -47,7 +50,8 @@ bool openOrbitList(QFile& file, const QString& openFailure)
     case DataFileOpening::Refused:
         break;
     }
-    if (QFileInfo(file.fileName()).isFile()) {
+    const QFileInfo info(file.fileName());
+    if (info.isFile() && info.size() == 0) {
         // Empty: read as a list without records.
         return true;
     }
@@ -197,7 +201,7 @@ double discoveryTimeFromName(const QString& name)
 CountedPtr<KeplerianSwarm> loadAstorbFile(const QString& path, qint64 maxRecords)
 {
     QFile file(path);
-    if (!openOrbitList(file, QStringLiteral("Unable to open astorb data file "))) {
+    if (!openOrbitList(file, QStringLiteral("Unable to open astorb data file "), MaxAstorbFileBytes)) {
         return nullptr;
     }
     SwarmBuilder builder(maxRecords);

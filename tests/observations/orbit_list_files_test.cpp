@@ -288,6 +288,21 @@ TEST_F(OrbitListFiles, PipesAndDirectoriesAreRefusedWithoutWaiting)
     }
 }
 
+// A text list past its cap, one line without a line end, would be read through.
+TEST_F(OrbitListFiles, TextListsPastTheSizeCapAreNotRead)
+{
+    testsupport::HostileFiles hostile(files.path("."));
+    const QString path = hostile.sparseFile("huge.dat", MaxAstorbFileBytes + 1);
+    testsupport::QtMessageCapture messages;
+    bool loaded = true;
+    EXPECT_TRUE(hostile.finishesBeforeDeadline([&] { loaded = bool(loadAstorbFile(path)); }));
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(messages.messages(),
+        QStringList { QStringLiteral("Unable to open astorb data file %1: the file is larger than %2 bytes")
+                          .arg(path)
+                          .arg(MaxAstorbFileBytes) });
+}
+
 TEST_F(OrbitListFiles, ReadingStopsAtTheRecordCap)
 {
     const QString text = write("three.dat", QByteArray::fromStdString(astorbLine(AstorbFields()) + astorbLine(AstorbFields())
