@@ -86,11 +86,11 @@ public:
     qint64 read() const { return m_read; }
     qint64 added() const { return qint64(m_swarm->orbits().size()); }
 
-    // Counts a record that could not be read as an orbit.
-    void skip()
+    // Counts a record whose epoch is no calendar date.
+    void skipBadEpoch()
     {
         ++m_read;
-        ++m_skipped;
+        ++m_badEpochs;
     }
 
     void add(const OrbitalElements& elements, double discoveryTime)
@@ -107,7 +107,7 @@ public:
         }
     }
 
-    // The debug lines of a finished read: the cap, the skipped records.
+    // The debug lines of a finished read: the cap, the skipped records by reason.
     void reportLimits(const QString& kind, const QString& path) const
     {
         if (full()) {
@@ -115,6 +115,11 @@ public:
         }
         if (m_skipped > 0) {
             debugLine(QStringLiteral("%1 %2: skipped %3 records without a closed orbit").arg(kind, path).arg(m_skipped));
+        }
+        if (m_badEpochs > 0) {
+            debugLine(QStringLiteral("%1 %2: skipped %3 records whose epoch is no calendar date")
+                          .arg(kind, path)
+                          .arg(m_badEpochs));
         }
     }
 
@@ -125,6 +130,7 @@ private:
     qint64 m_maxRecords;
     qint64 m_read = 0;
     qint64 m_skipped = 0;
+    qint64 m_badEpochs = 0;
 };
 
 // A fixed-column field as a number; missing or malformed reads 0.
@@ -223,7 +229,7 @@ CountedPtr<KeplerianSwarm> loadAstorbFile(const QString& path, qint64 maxRecords
         const int month = tavril::saturatingCast<int>(columnNumber(line, 110, 2));
         const int day = tavril::saturatingCast<int>(columnNumber(line, 112, 2));
         if (year < -MaxAstorbYear || year > MaxAstorbYear || month < 1 || month > 12 || day < 1 || day > 31) {
-            builder.skip();
+            builder.skipBadEpoch();
             continue;
         }
         const double meanAnomaly = columnNumber(line, 115, 10);

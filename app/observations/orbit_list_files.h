@@ -11,8 +11,9 @@
 // the file cannot be read or holds no usable record. Records whose orbit is
 // not a finite closed orbit (a ≤ 0, e < 0, e ≥ 1, or a field that is not
 // finite), and astorb records whose epoch is no calendar date (a year beyond
-// ±9999, a month or day out of range), are skipped with one debug line
-// giving their count. The first record's epoch becomes the swarm's epoch.
+// ±9999, a month or day out of range), are skipped with one debug line per
+// reason giving their count. The first record's epoch becomes the swarm's
+// epoch.
 
 // Records one list gives at most: the largest catalogues of small bodies hold
 // about a million, and each record costs 36 bytes of vertex memory.
