@@ -216,10 +216,13 @@ const TextSeed kTextSeeds[] = {
     { "obj_mesh", "negative_corners", "v 1 0 0\nv 0 2 0\nv 0 0 3\nf -3 -2 -1\nf 1 2 3\n" },
     { "obj_mesh", "bad_index", "v 1 0 0\nv 0 2 0\nv 0 0 3\nf 4294967297 2 3\n" },
     { "obj_mesh", "quad", "v 1 0 0\nv 0 2 0\nv 0 0 3\nv 1 1 1\nf 1 2 3 4\n" },
+    { "obj_mesh", "empty", "" },
+    { "obj_mesh", "comments_only", "# nothing\n\n \t# at all" },
     { "mtl_library", "materials",
         "# library\nnewmtl hull\nKd 0.5 0.5 0.5\nKs 1 1 1\nNs 20\nillum 2\nmap_Kd hull.png\n"
         "map_Ks hull-spec.png\nnewmtl glass\nNi 1.5\nillum 5\nTr 0.3\nd 0.4\nnewmtl glow\nKd 1 0 0\nillum 0\n" },
     { "mtl_library", "bad_values", "newmtl a\nillum 12\nillum 4294967298\nKd 1 2\nNs x\nnewmtl\n" },
+    { "mtl_library", "repeated_names", "newmtl a\nKd 1 0 0\nnewmtl a\nKd 0 1 0\nnewmtl b\nd 0.5" },
     { "text_tokenizer", "catalog",
         "# a catalog\n\"Probe\" \"Sol/Earth\"\n{\n  Class \"spacecraft\"\n  Radius 0.005\n"
         "  Trajectory { Type \"Keplerian\" Epoch 2451545.0 SemiMajorAxis 7.0e3 Eccentricity 1E-3 }\n"
@@ -243,6 +246,12 @@ const TextSeed kTextSeeds[] = {
         "1 28057U 03049A   06177.78615833  .00000060  00000-0  35940-4 0  1835\n"
         "2 28057  98.4283 247.6961 0000884  88.1964 271.9322 14.35478080140550\n" },
     { "tle_elements", "short_line", "1 28057U 03049A   06177.78615833\n2 28057  98.4283\n" },
+    { "tle_elements", "nan_fields",
+        "1 88888U          nan            nan        nan      nan      0    89\n"
+        "2 88888 nan      nan      nan     nan      nan      nan           103\n" },
+    { "tle_elements", "huge_mean_motion",
+        "1 88888U          80275.98708465  .00073094  13844-3  66816-4 0    87\n"
+        "2 88888  72.8435 115.9689 0086731  52.6988 110.5714 99999999.99   103\n" },
     { "text_kernel", "frames.tf",
         "KPL/FK\n\nA frame kernel.\n\n\\begindata\n\n   FRAME_PROBE_TOPO     = 1399001\n"
         "   FRAME_1399001_NAME   = 'PROBE_TOPO'\n   FRAME_1399001_CLASS  = 4\n"
@@ -719,6 +728,14 @@ void write3dsSeeds()
     seed("cone", testsupport::write3dsFile({}, { testsupport::smoothedCone3ds(130) }));
 }
 
+// A line one byte past the OBJ and MTL readers' cap, without a line end.
+void writeLongLineSeeds()
+{
+    const QByteArray line = "# " + QByteArray(64 * 1024 - 1, 'x');
+    writeSeed("obj_mesh", "long_line", "v 1 0 0\n" + line);
+    writeSeed("mtl_library", "long_line", "newmtl a\n" + line);
+}
+
 void writeDmodSeeds()
 {
     using testsupport::DmodWriter;
@@ -731,6 +748,13 @@ void writeDmodSeeds()
     writeSeed(target, "huge_vertex_count",
         DmodWriter().int16(DmodWriter::MeshBlock).vertexDescription({ { 0, 2 } }).int16(DmodWriter::VertexData)
             .uint32(4294967295u).bytes());
+    DmodWriter emptyMaterials;
+    for (int i = 0; i < 100; ++i) {
+        emptyMaterials.int16(DmodWriter::MaterialBlock).int16(DmodWriter::EndMaterial);
+    }
+    writeSeed(target, "empty_materials", emptyMaterials.bytes());
+    writeSeed(target, "many_attributes",
+        DmodWriter().int16(DmodWriter::MeshBlock).vertexDescription(std::vector<std::pair<std::int16_t, std::int16_t>>(17, { 0, 2 })).bytes());
     writeSeed(target, "index_out_of_range",
         DmodWriter()
             .int16(DmodWriter::MeshBlock)
@@ -792,6 +816,7 @@ int main(int argc, char** argv)
     writeTextureFontSeeds();
     writeAtmScatSeeds();
     write3dsSeeds();
+    writeLongLineSeeds();
     writeDmodSeeds();
     writeStateUrlSeeds();
     QDir(scratch).removeRecursively();

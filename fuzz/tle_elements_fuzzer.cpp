@@ -4,8 +4,9 @@
 #include <string>
 
 // The input's first two lines are the element set. Sets whose checksums do
-// not match are propagated too: their fields are read all the same, and the
-// fuzzer reaches the propagators sooner without having to fix the checksums.
+// not match are propagated too, when the models can follow them: their
+// fields are read all the same, and the fuzzer reaches the propagators sooner
+// without having to fix the checksums.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const bool silenced = (fuzzsupport::silenceDiagnostics(), true);
@@ -23,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tavril::CountedPtr<TleTrajectory> trajectory = TleTrajectory::create(
         QString::fromLatin1(line1.c_str(), int(line1.size())), QString::fromLatin1(line2.c_str(), int(line2.size())));
     TleElements elements;
-    if (!trajectory && parseTwoLineElements(line1, line2, elements) > 0) {
+    if (!trajectory && parseTwoLineElements(line1, line2, elements) > 0
+        && unsupportedTleElementsReason(elements).empty()) {
         trajectory = tavril::makeCounted<TleTrajectory>(elements);
     }
     if (trajectory) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -22,6 +23,11 @@ constexpr double kTwoThirds = 2.0 / 3.0;
 // Perigee heights (km) below which the density parameter s follows the perigee.
 constexpr double kAdjustedDensityPerigee = 156.0;
 constexpr double kLowestDensityPerigee = 98.0;
+
+// Mean elements of a smaller Kozai semi-major axis (earth radii) are an error
+// of the models, as in the report's successors: the orbit lies inside the
+// Earth, and the recovery of the Brouwer elements no longer converges.
+constexpr double kSmallestSemiMajorAxis = 0.95;
 
 // Period (days) from which an orbit is deep-space: 225 minutes.
 constexpr double kDeepSpacePeriod = 0.15625;
@@ -69,6 +75,31 @@ tavril::StateVector reportDecay(double semiMajorAxis, double eccentricity)
 }
 
 } // namespace
+
+std::string unsupportedTleElementsReason(const TleElements& elements)
+{
+    const double values[] = { elements.epoch, elements.meanMotionDot, elements.meanMotionDotDot, elements.bstar,
+        elements.inclination, elements.ascendingNode, elements.eccentricity, elements.argumentOfPerigee,
+        elements.meanAnomaly, elements.meanMotion };
+    if (!std::all_of(std::begin(values), std::end(values), [](double value) { return std::isfinite(value); })) {
+        return "an element is not a finite number";
+    }
+    if (!(elements.meanMotion > 0.0)) {
+        return "the mean motion is not above zero";
+    }
+    if (!(elements.eccentricity >= 0.0 && elements.eccentricity < 1.0)) {
+        return "the eccentricity is outside [0, 1)";
+    }
+    if (!(std::pow(kKe / elements.meanMotion, kTwoThirds) >= kSmallestSemiMajorAxis)) {
+        return "the mean motion gives an orbit inside the Earth";
+    }
+    const RecoveredOrbit recovered = recoverMeanMotion(elements);
+    if (!(recovered.meanMotion > 0.0 && std::isfinite(recovered.meanMotion) && recovered.semiMajorAxis > 0.0
+            && std::isfinite(recovered.semiMajorAxis))) {
+        return "the recovered semi-major axis or mean motion is not above zero";
+    }
+    return std::string();
+}
 
 TleModel tleModelFor(const TleElements& elements)
 {

@@ -5,12 +5,22 @@
 #include "tavril/scene/state_vector.h"
 
 #include <optional>
+#include <string>
 
 enum class TleModel { Sgp4, Sdp4 };
 
 // SDP4 for orbits whose period from the recovered (Brouwer) mean motion is
 // 225 minutes or more, SGP4 below.
 TleModel tleModelFor(const TleElements& elements);
+
+// Empty when the models can start from the element set, else why not: an
+// element that is not finite, a mean motion that is not above zero, an
+// eccentricity outside [0, 1), a mean motion of more than about 18.4
+// revolutions a day (a semi-major axis below 0.95 earth radii), or a
+// recovered (Brouwer) mean motion or semi-major axis that is not finite and
+// above zero. Such sets give NaN states, or place the body at the Earth's
+// centre or anywhere.
+std::string unsupportedTleElementsReason(const TleElements& elements);
 
 // The NORAD analytic models of Spacetrack Report No. 3 with the WGS-72
 // constants: SGP4 for near-Earth orbits, SDP4 (SGP4 with lunar-solar and

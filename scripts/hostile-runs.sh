@@ -14,8 +14,8 @@
 #   other (about half an hour). HOSTILE_OUT names the folder for each run's
 #   output, memory samples and screenshots (XWD files); default a new folder
 #   under /tmp, printed at the end. Generated inputs (OBJ files of up to
-#   800 MB, a sparse 3 GB catalog, a 256 MiB DDS file) are deleted after
-#   their run.
+#   800 MB, a sparse 3 GB catalog, a 256 MiB DDS file, a 160 MB dmod file, a
+#   1.1 GB sampled table) are deleted after their run.
 # Needs a RelWithDebInfo build (./run.sh) and the prepared data directory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,6 +27,7 @@ program=$root/$build/bin/orrelis
 all_cases=(announce-nested5000 announce-nested24 announce-nested4000 announce-15mb
   texture-60000 texture-20000 texture-16385-wide texture-8192-square texture-dds-dev-zero texture-dds-256mib
   wms-bad-then-good wms-control obj-1e7-faces obj-1e8-faces obj-nan-vertex
+  obj-empty obj-mtllib-4gib dmod-4e7-materials xyz-1.1gb xyz-1.1e6-records tle-nan
   tle-404 tle-500 tle-drip json-3gb)
 all_cases+=(3ds-found-40-bodies 3ds-animated)
 cases=("$@")
@@ -53,7 +54,7 @@ children=()
 cleanup() {
   for child in ${children[@]+"${children[@]}"}; do kill "$child" 2>/dev/null || true; done
   wait 2>/dev/null || true
-  rm -f "$inputs"/*.obj "$inputs/big.json" "$inputs/big.dds"
+  rm -f "$inputs"/*.obj "$inputs"/*.mtl "$inputs"/*.dmod "$inputs"/*.xyz "$inputs/big.json" "$inputs/big.dds"
 }
 trap cleanup EXIT
 
@@ -223,11 +224,20 @@ wms() { # NAME MODE [SCRATCH]
   report "$1" 'Received bad image'
 }
 
-mesh() { # NAME FILE
+mesh() { # NAME FILE [MESSAGE_PATTERN]
   write_catalog "$inputs/$1.json" "{\"type\": \"Mesh\", \"size\": 3000, \"source\": \"$2\"}"
   run_case "$1" '' "$inputs/$1.json" -u "$view"
   rm -f "$inputs/$2"
-  report "$1" 'mesh file'
+  report "$1" "${3:-(mesh|dmod) file}"
+}
+
+# A probe on a sampled trajectory beside the target: NAME FILE.
+table() {
+  local probe="{\"name\": \"Probe\", \"class\": \"spacecraft\", \"center\": \"Earth\", \"trajectory\": {\"type\": \"InterpolatedStates\", \"source\": \"$2\"}}"
+  write_catalog "$inputs/$1.json" "$(globe ok.png)" "$probe"
+  run_case "$1" '' "$inputs/$1.json" -u "$view"
+  rm -f "$inputs/$2"
+  report "$1" 'trajectory file'
 }
 
 elements() { # NAME MODE
@@ -325,6 +335,47 @@ EOF
     obj-nan-vertex)
       printf 'v 0 0 0\nv 1000 0 0\nv 0 nan 1000\nv 0 1000 0\nf 1 2 4\nf 1 3 4\n' > "$inputs/nan.obj"
       mesh "$name" nan.obj
+      ;;
+    obj-empty)
+      : > "$inputs/empty.obj"
+      mesh "$name" empty.obj
+      ;;
+    obj-mtllib-4gib)
+      # The library is all hole: 4 GiB of zero bytes without a line end.
+      printf 'mtllib big.mtl\nv 0 0 0\nv 1000 0 0\nv 0 1000 0\nusemtl hull\nf 1 2 3\n' > "$inputs/mtllib.obj"
+      truncate -s 4G "$inputs/big.mtl"
+      mesh "$name" mtllib.obj 'Material library'
+      rm -f "$inputs/big.mtl"
+      ;;
+    dmod-4e7-materials)
+      /usr/bin/python3 - "$inputs/materials.dmod" <<'EOF'
+import sys
+with open(sys.argv[1], "wb") as f:
+    f.write(b"#dunmodel_binary")
+    block = b"\xe9\x03\xea\x03" * 1000000
+    for _ in range(40):
+        f.write(block)
+EOF
+      mesh "$name" materials.dmod
+      ;;
+    xyz-1.1gb | xyz-1.1e6-records)
+      # Records a minute apart: 5·10⁷ of them fill 1.1 GB.
+      records=$([ "$name" = xyz-1.1gb ] && echo 50000000 || echo 1100000)
+      /usr/bin/python3 - "$inputs/$name.xyz" "$records" <<'EOF'
+import sys
+count = int(sys.argv[2])
+with open(sys.argv[1], "w") as f:
+    for start in range(0, count, 100000):
+        f.write("".join("%.6f 7000 0 0\n" % (2451545 + i / 1440) for i in range(start, min(count, start + 100000))))
+EOF
+      table "$name" "$name.xyz"
+      ;;
+    tle-nan)
+      # Every number "nan", with sound check digits.
+      satellite='{"name": "NaN Sat", "class": "spacecraft", "center": "Earth", "trajectory": {"type": "TLE", "name": "NANSAT", "line1": "1 88888U          nan            nan        nan      nan      0    89", "line2": "2 88888 nan      nan      nan     nan      nan      nan           103"}}'
+      write_catalog "$inputs/$name.json" "$(globe ok.png)" "$satellite"
+      run_case "$name" '' "$inputs/$name.json" -u "$view"
+      report "$name" 'TLE|ERROR'
       ;;
     tle-404) elements "$name" tle404 ;;
     tle-500) elements "$name" tle500 ;;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace spice {
 
@@ -65,10 +66,12 @@ bool controlValue(double word, std::int64_t low, std::int64_t high, std::int64_t
 
 } // namespace
 
-std::unique_ptr<DafFile> DafFile::open(const std::string& path, const KernelFileIdentity& identity)
+std::unique_ptr<DafFile> DafFile::open(
+    const std::string& path, const KernelFileIdentity& identity, std::size_t maxArrays)
 {
     std::unique_ptr<DafFile> file(new DafFile);
     file->m_path = path;
+    file->m_maxArrays = maxArrays;
     file->m_idWord = identity.idWord;
     std::string reason;
     file->m_mapping = MappedFile::open(path, reason);
@@ -152,6 +155,9 @@ bool DafFile::readSummaryRecords()
                     + formatDouble(wordAt(summaryBytes)) + ", summary count " + formatDouble(wordAt(summaryBytes + 16))
                     + ")");
         }
+        if (m_summaries.size() + static_cast<std::size_t>(count) > m_maxArrays) {
+            return fail("SPICE(NOTSUPPORTED)", "it lists more than " + std::to_string(m_maxArrays) + " arrays");
+        }
         std::vector<DafSummary> summaries(static_cast<std::size_t>(count));
         for (std::int64_t i = 0; i < count; ++i) {
             const unsigned char* summary = summaryBytes + 8 * (kControlWords + i * summaryWords);
@@ -187,29 +193,32 @@ bool DafFile::readSummaryRecords()
 bool DafFile::checkArraysAvoid(const std::vector<std::int64_t>& summaryRecords) const
 {
     // An array over the file record or a summary or name record would read
-    // control words and names as its data.
-    auto overlaps = [](const DafSummary& array, std::int64_t record) {
-        return array.firstAddress() <= record * kWordsPerRecord
-            && array.lastAddress() > (record - 1) * kWordsPerRecord;
-    };
+    // control words and names as its data. The records it covers are a
+    // range: one search in the sorted list of those records finds the first
+    // it covers, however long the chain.
+    enum Kind { FileRecord, SummaryRecord, NameRecord };
+    std::vector<std::pair<std::int64_t, Kind>> reserved { { 1, FileRecord } };
+    reserved.reserve(1 + 2 * summaryRecords.size());
+    for (const std::int64_t record : summaryRecords) {
+        reserved.emplace_back(record, SummaryRecord);
+        reserved.emplace_back(record + 1, NameRecord);
+    }
+    std::sort(reserved.begin(), reserved.end());
     for (std::size_t i = 0; i < m_summaries.size(); ++i) {
         const DafSummary& array = m_summaries[i];
-        std::string where;
-        if (overlaps(array, 1)) {
-            where = "the file record";
+        const std::int64_t firstRecord = (array.firstAddress() - 1) / kWordsPerRecord + 1;
+        const std::int64_t lastRecord = (array.lastAddress() - 1) / kWordsPerRecord + 1;
+        const auto covered = std::lower_bound(
+            reserved.begin(), reserved.end(), std::make_pair(firstRecord, FileRecord));
+        if (covered == reserved.end() || covered->first > lastRecord) {
+            continue;
         }
-        for (std::size_t r = 0; where.empty() && r < summaryRecords.size(); ++r) {
-            if (overlaps(array, summaryRecords[r])) {
-                where = "summary record " + std::to_string(summaryRecords[r]);
-            } else if (overlaps(array, summaryRecords[r] + 1)) {
-                where = "name record " + std::to_string(summaryRecords[r] + 1);
-            }
-        }
-        if (!where.empty()) {
-            return fail("SPICE(FILECORRUPTED)",
-                "array " + std::to_string(i + 1) + " spans words " + std::to_string(array.firstAddress()) + " to "
-                    + std::to_string(array.lastAddress()) + ", which overlap " + where);
-        }
+        const std::string where = covered->second == FileRecord ? std::string("the file record")
+            : covered->second == SummaryRecord ? "summary record " + std::to_string(covered->first)
+                                               : "name record " + std::to_string(covered->first);
+        return fail("SPICE(FILECORRUPTED)",
+            "array " + std::to_string(i + 1) + " spans words " + std::to_string(array.firstAddress()) + " to "
+                + std::to_string(array.lastAddress()) + ", which overlap " + where);
     }
     return true;
 }

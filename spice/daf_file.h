@@ -31,9 +31,15 @@ class DafFile {
 public:
     static constexpr std::size_t kRecordBytes = 1024;
     static constexpr std::int64_t kWordsPerRecord = 128;
+    // Files listing more arrays are refused while their summaries are read:
+    // the largest real kernels list some tens of thousands, and each
+    // summary costs a few hundred bytes and a segment reader.
+    static constexpr std::size_t kMaxArrays = 1000000;
 
-    // Opens a DAF that identifyKernelFile() recognised; null after signalling an error.
-    static std::unique_ptr<DafFile> open(const std::string& path, const KernelFileIdentity& identity);
+    // Opens a DAF that identifyKernelFile() recognised; null after signalling
+    // an error, among them one that lists more than maxArrays arrays.
+    static std::unique_ptr<DafFile> open(
+        const std::string& path, const KernelFileIdentity& identity, std::size_t maxArrays = kMaxArrays);
 
     DafFile(const DafFile&) = delete;
     DafFile& operator=(const DafFile&) = delete;
@@ -77,6 +83,7 @@ private:
     std::int64_t m_fileBytes = 0;
     std::int64_t m_wordCount = 0;
     std::int64_t m_recordCount = 0;
+    std::size_t m_maxArrays = kMaxArrays;
     std::vector<DafSummary> m_summaries;
     std::unique_ptr<MappedFile> m_mapping;
 };

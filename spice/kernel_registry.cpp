@@ -159,6 +159,14 @@ bool KernelRegistry::load(const std::string& file, const std::string& source)
     case KernelFileIdentity::Architecture::Text:
         break;
     }
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (!error && size > kMaxTextKernelBytes) {
+        signalError("SPICE(NOTSUPPORTED)",
+            "The text kernel '" + file + "'" + listedIn(source) + " holds " + std::to_string(size)
+                + " bytes, more than the " + std::to_string(kMaxTextKernelBytes >> 20)
+                + " MiB this program reads from a text kernel.");
+        return false;
+    }
     input.clear();
     input.seekg(0);
     return loadText(file, source, input);

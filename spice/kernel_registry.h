@@ -39,6 +39,10 @@ public:
 
     // Files that can be loaded at once, as in the toolkit.
     static constexpr std::size_t kMaxKernels = 5000;
+    // Larger text kernels are refused before they are read: the pool holds a
+    // few MB of values (KernelPool's caps), and the text is read a byte at a
+    // time on the caller's thread.
+    static constexpr std::uintmax_t kMaxTextKernelBytes = std::uintmax_t(64) << 20;
 
     static KernelRegistry& instance();
 

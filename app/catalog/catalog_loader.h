@@ -238,9 +238,10 @@ public:
     // Atmosphere files larger than this are not read: a table file is a few
     // megabytes, and the file is read whole.
     static constexpr qint64 MaxAtmosphereFileSize = qint64(256) << 20;
-    // JSON catalogs larger than this are not read: the text is held three
+    // Catalogs larger than this are not read: a JSON text is held three
     // times over (bytes, decoded text, comment-free bytes) and then as a
-    // tree, while real catalogs are far smaller.
+    // tree, an ssc text is read a byte at a time, while real catalogs are
+    // far smaller.
     static constexpr qint64 MaxCatalogFileSize = qint64(64) << 20;
 
     // The `style` of a "Visualizer" item by its `type`: "BodyAxes",

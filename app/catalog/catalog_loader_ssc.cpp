@@ -24,6 +24,10 @@ QStringList CatalogLoader::loadSscCatalogFile(const QString& fileName, UniverseC
         reportError(QStringLiteral("Cannot open SSC file %1").arg(path));
         return {};
     }
+    if (file.size() > MaxCatalogFileSize) {
+        reportError(QStringLiteral("Catalog file %1 is larger than %2 MiB").arg(path).arg(MaxCatalogFileSize >> 20));
+        return {};
+    }
 
     const SearchPathScope savedPaths(*this);
     const QString directory = fileInfo.absolutePath();

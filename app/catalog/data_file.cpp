@@ -9,7 +9,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-DataFileOpening openDataFile(QFile& file, QString& reason)
+namespace {
+
+QString tooLargeReason(qint64 maxBytes)
+{
+    return QStringLiteral("the file is larger than %1 bytes").arg(maxBytes);
+}
+
+} // namespace
+
+DataFileOpening openDataFile(QFile& file, QString& reason, qint64 maxBytes)
 {
     // Resources are compiled into the program: neither FIFOs nor devices.
     if (file.fileName().startsWith(QLatin1Char(':'))) {
@@ -17,8 +26,8 @@ DataFileOpening openDataFile(QFile& file, QString& reason)
             reason = file.errorString();
             return DataFileOpening::Unavailable;
         }
-        if (file.size() == 0) {
-            reason = QStringLiteral("the file is empty");
+        if (file.size() == 0 || file.size() > maxBytes) {
+            reason = file.size() == 0 ? QStringLiteral("the file is empty") : tooLargeReason(maxBytes);
             file.close();
             return DataFileOpening::Refused;
         }
@@ -42,8 +51,8 @@ DataFileOpening openDataFile(QFile& file, QString& reason)
         ::close(descriptor);
         return DataFileOpening::Refused;
     }
-    if (status.st_size == 0) {
-        reason = QStringLiteral("the file is empty");
+    if (status.st_size == 0 || status.st_size > maxBytes) {
+        reason = status.st_size == 0 ? QStringLiteral("the file is empty") : tooLargeReason(maxBytes);
         ::close(descriptor);
         return DataFileOpening::Refused;
     }
@@ -60,11 +69,7 @@ DataFileOpening openDataFile(QFile& file, QString& reason)
 bool readDataFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QString& reason)
 {
     QFile file(path);
-    if (openDataFile(file, reason) != DataFileOpening::Opened) {
-        return false;
-    }
-    if (file.size() > maxBytes) {
-        reason = QStringLiteral("the file is larger than %1 bytes").arg(maxBytes);
+    if (openDataFile(file, reason, maxBytes) != DataFileOpening::Opened) {
         return false;
     }
     bytes = file.readAll();

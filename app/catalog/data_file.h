@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <limits>
+
 class QFile;
 
 enum class DataFileOpening {
@@ -15,15 +17,17 @@ enum class DataFileOpening {
 };
 
 // Opens the named file for reading as a reader of data files needs it: a
-// regular file with at least one byte. A FIFO without a writer or a device
-// never blocks the call: the file is opened without waiting and checked
-// before anything reads it. A Qt resource name (":/...") is opened as it
-// is. `file` names the path; on failure it stays closed and `reason` says
-// why, for a message that names the file.
-DataFileOpening openDataFile(QFile& file, QString& reason);
+// regular file with at least one byte and at most maxBytes. A FIFO without
+// a writer or a device never blocks the call: the file is opened without
+// waiting and checked before anything reads it. A Qt resource name (":/...")
+// is opened as it is. `file` names the path; on failure it stays closed and
+// `reason` says why, for a message that names the file (a larger file is
+// Refused with "the file is larger than <maxBytes> bytes").
+DataFileOpening openDataFile(
+    QFile& file, QString& reason, qint64 maxBytes = std::numeric_limits<qint64>::max());
 
 // The whole of a data file opened with openDataFile, if it holds at most
 // maxBytes. False, with `reason` for a message that names the file, when it
-// cannot be opened or read, is refused, or is larger ("the file is larger
-// than <maxBytes> bytes"); a larger file is not read.
+// cannot be opened or read, is refused, or is larger; a larger file is not
+// read.
 bool readDataFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QString& reason);

@@ -115,7 +115,13 @@ CountedPtr<Material> defaultMaterial()
 } // namespace
 
 DmodMeshLoader::DmodMeshLoader(QIODevice* device, tavril::TextureMapLoader* textureLoader)
-    : m_device(device)
+    : DmodMeshLoader(device, textureLoader, Limits())
+{
+}
+
+DmodMeshLoader::DmodMeshLoader(QIODevice* device, tavril::TextureMapLoader* textureLoader, const Limits& limits)
+    : m_limits(limits)
+    , m_device(device)
     , m_stream(std::make_unique<QDataStream>(device))
     , m_textureLoader(textureLoader)
 {
@@ -127,6 +133,10 @@ DmodMeshLoader::~DmodMeshLoader() = default;
 
 CountedPtr<MeshGeometry> DmodMeshLoader::load()
 {
+    if (!m_device->isSequential() && m_device->size() > MaxFileBytes) {
+        setError(QStringLiteral("File larger than %1 MiB").arg(MaxFileBytes >> 20));
+        return nullptr;
+    }
     char header[HeaderLength];
     if (m_stream->readRawData(header, HeaderLength) != HeaderLength) {
         setError(QStringLiteral("Error reading header"));
@@ -154,11 +164,16 @@ CountedPtr<MeshGeometry> DmodMeshLoader::load()
         if (m_stream->status() != QDataStream::Ok) {
             setError(UnexpectedEnd);
         } else if (token == MaterialBlock) {
-            const CountedPtr<Material> material = readMaterial();
-            mesh->addMaterial(material.get());
+            // The default material in front is not the file's.
+            if (hasRoom(mesh->materialCount() - 1, m_limits.materials, "materials")) {
+                const CountedPtr<Material> material = readMaterial();
+                mesh->addMaterial(material.get());
+            }
         } else if (token == MeshBlock) {
-            const CountedPtr<Submesh> submesh = readSubmesh();
-            mesh->addSubmesh(submesh.get());
+            if (hasRoom(mesh->submeshCount(), m_limits.submeshes, "submeshes")) {
+                const CountedPtr<Submesh> submesh = readSubmesh();
+                mesh->addSubmesh(submesh.get());
+            }
         } else {
             setError(QStringLiteral("Unrecognized block in dmod (not a mesh or material)"));
         }
@@ -363,6 +378,9 @@ bool DmodMeshLoader::readVertexDescription(std::vector<VertexAttribute>& attribu
             setError(QStringLiteral("Unrecognized vertex attribute format"));
             return false;
         }
+        if (!hasRoom(attributes.size(), m_limits.vertexAttributes, "vertex attributes")) {
+            return false;
+        }
         attributes.emplace_back(layoutSemantic, static_cast<VertexAttribute::Format>(format));
     }
 }
@@ -404,6 +422,10 @@ bool DmodMeshLoader::readPrimitiveGroup(std::int16_t primitiveType, Submesh& sub
         setError(QStringLiteral("Unrecognized primitive group"));
         return false;
     }
+    if (!hasRoom(m_primitiveGroups, m_limits.primitiveGroups, "primitive groups")) {
+        return false;
+    }
+    ++m_primitiveGroups;
     const PrimitiveRule& rule = PrimitiveRules[primitiveType];
     std::uint32_t fileMaterial = 0;
     std::uint32_t indexCount = 0;
@@ -567,6 +589,15 @@ std::uint64_t DmodMeshLoader::bytesLeft() const
         return std::numeric_limits<std::uint64_t>::max();
     }
     return std::uint64_t(std::max<qint64>(0, m_device->bytesAvailable()));
+}
+
+bool DmodMeshLoader::hasRoom(std::size_t count, std::size_t limit, const char* what)
+{
+    if (count < limit) {
+        return true;
+    }
+    setError(QStringLiteral("Too many %1 (more than %2)").arg(QLatin1String(what)).arg(limit));
+    return false;
 }
 
 void DmodMeshLoader::setError(const QString& message)

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -30,10 +31,28 @@ struct VertexAttribute;
 // allocated for them. One loader reads one file.
 class DmodMeshLoader {
 public:
+    // Larger files are refused before they are read ("File larger than 256
+    // MiB"): real models take a few megabytes, and the clean-up after loading
+    // needs a few times a mesh's size again.
+    static constexpr qint64 MaxFileBytes = qint64(256) << 20;
+
+    // Counts past which a file is refused while it is read ("Too many <what>
+    // (more than <limit>)"): real models hold tens of materials, submeshes
+    // and groups, and a block of a few bytes costs hundreds in memory.
+    struct Limits {
+        std::size_t materials = 1u << 16;
+        std::size_t submeshes = 1u << 16;
+        // Of the whole file.
+        std::size_t primitiveGroups = 1u << 20;
+        // Of one vertex description; the format knows six kinds.
+        std::size_t vertexAttributes = 16;
+    };
+
     // The device stays the caller's and must stay open while load() runs.
     // Textures named by materials are requested from the texture loader;
     // without one they are read past.
     DmodMeshLoader(QIODevice* device, tavril::TextureMapLoader* textureLoader);
+    DmodMeshLoader(QIODevice* device, tavril::TextureMapLoader* textureLoader, const Limits& limits);
     ~DmodMeshLoader();
     DmodMeshLoader(const DmodMeshLoader&) = delete;
     DmodMeshLoader& operator=(const DmodMeshLoader&) = delete;
@@ -71,7 +90,12 @@ private:
     std::uint64_t bytesLeft() const;
 
     void setError(const QString& message);
+    // False after "Too many <what> (more than <limit>)" when `count` items
+    // are there already.
+    bool hasRoom(std::size_t count, std::size_t limit, const char* what);
 
+    Limits m_limits;
+    std::size_t m_primitiveGroups = 0;
     QIODevice* m_device;
     std::unique_ptr<QDataStream> m_stream;
     QString m_errorMessage;

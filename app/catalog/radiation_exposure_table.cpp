@@ -79,7 +79,7 @@ double RadiationExposureTable::slope(std::size_t i, double RadiationSample::*col
     return 0.5 * (segmentSlope(i - 1, column) + segmentSlope(i, column));
 }
 
-tavril::CountedPtr<RadiationExposureTable> loadRadiationExposureFile(const QString& path)
+tavril::CountedPtr<RadiationExposureTable> loadRadiationExposureFile(const QString& path, qint64 maxRecords)
 {
     // A file of no bytes holds no records; anything else but a regular file
     // with data is refused without waiting on it.
@@ -89,7 +89,7 @@ tavril::CountedPtr<RadiationExposureTable> loadRadiationExposureFile(const QStri
     }
     QFile file(path);
     QString reason;
-    if (openDataFile(file, reason) != DataFileOpening::Opened) {
+    if (openDataFile(file, reason, MaxRadiationFileBytes) != DataFileOpening::Opened) {
         qDebug().noquote() << QStringLiteral("Unable to open radiation exposure file ") + path
                 + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
         return nullptr;
@@ -110,6 +110,12 @@ tavril::CountedPtr<RadiationExposureTable> loadRadiationExposureFile(const QStri
     for (;;) {
         if (tokenizer.nextToken() == TextTokenizer::EndOfStream) {
             break;
+        }
+        if (qint64(samples.size()) == maxRecords) {
+            qDebug().noquote() << QStringLiteral("Error in rad expsoure file, record %1: the table holds more than %2 records")
+                                      .arg(samples.size())
+                                      .arg(maxRecords);
+            return nullptr;
         }
         double julianDate = 0.0;
         RadiationSample sample;

@@ -4,6 +4,8 @@
 #include "tavril/visualizers/color_scheme.h"
 #include "tavril/visualizers/trajectory_color_source.h"
 
+#include <QtGlobal>
+
 #include <vector>
 
 // One record of a radiation exposure table, in the units of its file.
@@ -53,8 +55,17 @@ private:
 
 class QString;
 
+// Larger ".rad" files are refused before they are read: the text is read a
+// byte at a time on the thread that loads the catalog, and real tables hold
+// a few thousand lines.
+inline constexpr qint64 MaxRadiationFileBytes = qint64(64) << 20;
+// Records one table gives at most, a sample a minute for two years.
+inline constexpr qint64 MaxRadiationRecords = 1000000;
+
 // Reads a ".rad" file: records of three numbers (Julian date TDB, instant
 // exposure, total exposure) separated by any white space, "#" comments
-// allowed. Null, after a debug message, when the file cannot be opened or a
-// record is cut short or holds a non-number (infinities and NaN included).
-tavril::CountedPtr<RadiationExposureTable> loadRadiationExposureFile(const QString& path);
+// allowed. Null, after a debug message, when the file cannot be opened, is
+// larger than MaxRadiationFileBytes, holds more than maxRecords records, or
+// a record is cut short or holds a non-number (infinities and NaN included).
+tavril::CountedPtr<RadiationExposureTable> loadRadiationExposureFile(
+    const QString& path, qint64 maxRecords = MaxRadiationRecords);

@@ -26,13 +26,14 @@ tavril::CountedPtr<tavril::StarCatalog> loadStarCatalog(const QString& fileName)
 {
     QFile file(fileName);
     QString reason;
-    const DataFileOpening opening = openDataFile(file, reason);
+    const DataFileOpening opening = openDataFile(file, reason, MaxStarCatalogFileBytes);
     if (opening == DataFileOpening::Unavailable) {
         return {};
     }
     // An empty regular file is a catalog without stars; nothing else that
-    // is no regular file is read.
-    if (opening == DataFileOpening::Refused && !QFileInfo(fileName).isFile()) {
+    // is refused is read.
+    const QFileInfo info(fileName);
+    if (opening == DataFileOpening::Refused && !(info.isFile() && info.size() == 0)) {
         qDebug().noquote() << QStringLiteral("Star catalog file %1 not loaded: %2").arg(fileName, reason);
         return {};
     }

@@ -33,7 +33,7 @@ tavril::CountedPtr<ChebyshevPolyTrajectory> loadChebyshevTrajectoryFile(const QS
 {
     QFile file(path);
     QString reason;
-    const DataFileOpening opening = openDataFile(file, reason);
+    const DataFileOpening opening = openDataFile(file, reason, MaxChebyshevFileBytes);
     if (opening != DataFileOpening::Opened) {
         // The plain message for a file that is not there; the reason when it is no data file.
         report("Unable to open Chebyshev polynomial trajectory file " + quoted(path)

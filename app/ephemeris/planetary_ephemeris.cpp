@@ -58,7 +58,7 @@ std::unique_ptr<PlanetaryEphemeris> PlanetaryEphemeris::loadDe406(const QString&
 {
     QFile file(path);
     QString reason;
-    switch (openDataFile(file, reason)) {
+    switch (openDataFile(file, reason, kMaxFileBytes)) {
     case DataFileOpening::Opened:
         break;
     case DataFileOpening::Unavailable:

@@ -41,33 +41,37 @@ QString notANumber(const TextTokenizer& tokenizer)
     return tokenizer.currentToken() == TextTokenizer::Error ? tokenizer.errorMessage() : QString();
 }
 
-// The records of a table in file order, or nothing after a message.
-std::optional<std::vector<Record>> readTable(const QString& path, const TableFormat& format)
+// Gives each record of a table to `add` in file order; false after a message.
+bool readTable(const QString& path, const TableFormat& format, qint64 maxRecords,
+    const std::function<void(const Record&)>& add)
 {
     QFile file(path);
     QString reason;
-    const DataFileOpening opening = openDataFile(file, reason);
+    const DataFileOpening opening = openDataFile(file, reason, MaxSampledTableBytes);
     if (opening != DataFileOpening::Opened) {
         // The plain message for a file that is not there; the reason when it is no data file.
         qDebug().noquote() << "Unable to open trajectory file \"" + path + '"'
                 + (opening == DataFileOpening::Refused ? ": " + reason : QString());
-        return std::nullopt;
+        return false;
     }
 
     TextTokenizer tokenizer(&file);
-    std::vector<Record> records;
+    std::optional<double> previousTime;
     // Records read so far, those dropped included: the number of the next one.
-    int recordNumber = 0;
+    qint64 recordNumber = 0;
     auto refuse = [&](const QString& reason) {
         QString message = QString("Error in %1, record %2").arg(QLatin1String(format.name)).arg(recordNumber);
         if (!reason.isEmpty()) {
             message += ": " + reason;
         }
         qDebug().noquote() << message;
-        return std::nullopt;
+        return false;
     };
 
     while (tokenizer.nextToken() != TextTokenizer::EndOfStream) {
+        if (recordNumber == maxRecords) {
+            return refuse(QString("the table holds more than %1 records").arg(maxRecords));
+        }
         if (!isNumber(tokenizer.currentToken())) {
             return refuse(notANumber(tokenizer));
         }
@@ -93,75 +97,60 @@ std::optional<std::vector<Record>> readTable(const QString& path, const TableFor
                 return refuse(problem);
             }
         }
-        if (!records.empty() && record.time < records.back().time) {
+        if (previousTime && record.time < *previousTime) {
             return refuse("time earlier than the previous record's");
         }
         // A zero time step would divide the velocity estimates and the angular
         // velocity of the end pair by zero.
-        if (!records.empty() && record.time == records.back().time) {
+        if (previousTime && record.time == *previousTime) {
             qWarning().noquote() << QString("Warning in %1, record %2: same time as the previous record; dropped")
                                         .arg(QLatin1String(format.name))
                                         .arg(recordNumber);
         } else {
-            records.push_back(record);
+            add(record);
+            previousTime = record.time;
         }
         ++recordNumber;
     }
-    return records;
+    return true;
 }
 
 } // namespace
 
-tavril::CountedPtr<InterpolatedStateTrajectory> loadXyzFile(const QString& path)
+tavril::CountedPtr<InterpolatedStateTrajectory> loadXyzFile(const QString& path, qint64 maxRecords)
 {
-    const auto records = readTable(path, { "xyz trajectory file", 3, nullptr });
-    if (!records) {
-        return nullptr;
-    }
     std::vector<InterpolatedStateTrajectory::PositionSample> samples;
-    samples.reserve(records->size());
-    for (const Record& record : *records) {
+    const bool read = readTable(path, { "xyz trajectory file", 3, nullptr }, maxRecords, [&](const Record& record) {
         samples.push_back({ record.time, Eigen::Vector3d(record.values[0], record.values[1], record.values[2]) });
-    }
-    return tavril::makeCounted<InterpolatedStateTrajectory>(samples);
+    });
+    return read ? tavril::makeCounted<InterpolatedStateTrajectory>(samples) : nullptr;
 }
 
-tavril::CountedPtr<InterpolatedStateTrajectory> loadXyzvFile(const QString& path)
+tavril::CountedPtr<InterpolatedStateTrajectory> loadXyzvFile(const QString& path, qint64 maxRecords)
 {
-    const auto records = readTable(path, { "xyzv trajectory file", 6, nullptr });
-    if (!records) {
-        return nullptr;
-    }
     std::vector<InterpolatedStateTrajectory::StateSample> samples;
-    samples.reserve(records->size());
-    for (const Record& record : *records) {
+    const bool read = readTable(path, { "xyzv trajectory file", 6, nullptr }, maxRecords, [&](const Record& record) {
         const auto& v = record.values;
         samples.push_back(
             { record.time, tavril::StateVector(Eigen::Vector3d(v[0], v[1], v[2]), Eigen::Vector3d(v[3], v[4], v[5])) });
-    }
-    return tavril::makeCounted<InterpolatedStateTrajectory>(samples);
+    });
+    return read ? tavril::makeCounted<InterpolatedStateTrajectory>(samples) : nullptr;
 }
 
-tavril::CountedPtr<InterpolatedRotation> loadQuaternionFile(const QString& path, int compatibility)
+tavril::CountedPtr<InterpolatedRotation> loadQuaternionFile(const QString& path, int compatibility, qint64 maxRecords)
 {
     auto length = [](const Record& record) {
         return Eigen::Vector4d(record.values[0], record.values[1], record.values[2], record.values[3]).stableNorm();
     };
     auto nonZero
         = [&length](const Record& record) { return length(record) > 0.0 ? QString() : QString("zero quaternion"); };
-    const auto records = readTable(path, { ".q orientation file", 4, nonZero });
-    if (!records) {
-        return nullptr;
-    }
-
     const Eigen::Quaterniond rx90(std::sqrt(0.5), std::sqrt(0.5), 0.0, 0.0);
     std::vector<InterpolatedRotation::Sample> samples;
-    samples.reserve(records->size());
-    for (const Record& record : *records) {
+    const bool read = readTable(path, { ".q orientation file", 4, nonZero }, maxRecords, [&](const Record& record) {
         const auto& v = record.values;
         Eigen::Quaterniond q(v[0], v[1], v[2], v[3]);
         q.coeffs() /= length(record);
         samples.push_back({ record.time, compatibility == 1 ? (rx90 * q).conjugate() : q });
-    }
-    return tavril::makeCounted<InterpolatedRotation>(samples);
+    });
+    return read ? tavril::makeCounted<InterpolatedRotation>(samples) : nullptr;
 }

@@ -5,6 +5,7 @@
 #include "tavril/scene/counted_ptr.h"
 
 #include <QString>
+#include <QtGlobal>
 
 // Readers of the text tables of timed samples. Each record is a Julian date
 // (TDB) and its values, separated by white space, with "#" comments:
@@ -13,13 +14,24 @@
 //   .q     JD w x y z (a quaternion of any non-zero length)
 // Times must not decrease; a record repeating the previous time is dropped
 // with a warning. Each reader returns null after one line in the debug
-// message log when the file cannot be opened, is no regular file or is empty
-// (see openDataFile), or a record is bad; a file with no record, only
-// comments and white space, gives an object without samples.
+// message log when the file cannot be opened, is no regular file, is empty
+// or larger than MaxSampledTableBytes (see openDataFile), a record is bad,
+// or the file holds more than maxRecords records; a file with no record,
+// only comments and white space, gives an object without samples.
 
-tavril::CountedPtr<InterpolatedStateTrajectory> loadXyzFile(const QString& path);
-tavril::CountedPtr<InterpolatedStateTrajectory> loadXyzvFile(const QString& path);
+// Larger files are refused before they are read: the text is read a byte at
+// a time on the thread that loads the catalog, at some tens of MB a second.
+inline constexpr qint64 MaxSampledTableBytes = qint64(128) << 20;
+// Records one table gives at most: a sample a minute for two years, where
+// real tables hold some thousands.
+inline constexpr qint64 MaxSampledTableRecords = 1000000;
+
+tavril::CountedPtr<InterpolatedStateTrajectory> loadXyzFile(
+    const QString& path, qint64 maxRecords = MaxSampledTableRecords);
+tavril::CountedPtr<InterpolatedStateTrajectory> loadXyzvFile(
+    const QString& path, qint64 maxRecords = MaxSampledTableRecords);
 
 // With compatibility 1 each orientation q is stored as the conjugate of
 // Rx(90°) · q, the conventions of an older program.
-tavril::CountedPtr<InterpolatedRotation> loadQuaternionFile(const QString& path, int compatibility);
+tavril::CountedPtr<InterpolatedRotation> loadQuaternionFile(
+    const QString& path, int compatibility, qint64 maxRecords = MaxSampledTableRecords);

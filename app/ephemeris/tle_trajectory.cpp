@@ -59,6 +59,11 @@ tavril::CountedPtr<TleTrajectory> TleTrajectory::create(const QString& line1, co
         tavril::debugLog("TLE checksum error.");
         return nullptr;
     }
+    const std::string problem = unsupportedTleElementsReason(elements);
+    if (!problem.empty()) {
+        tavril::debugLog("TLE elements give no orbit: %s.", problem.c_str());
+        return nullptr;
+    }
     return tavril::makeCounted<TleTrajectory>(elements);
 }
 

@@ -22,7 +22,9 @@ public:
     explicit TleTrajectory(const TleElements& elements);
 
     // Null, with "TLE parse error." or "TLE checksum error." in the debug log,
-    // when the lines are no valid element set.
+    // when the lines are no valid element set, and with "TLE elements give no
+    // orbit: <reason>." when the models cannot follow it (a mean motion field
+    // that holds no number reads as zero; see unsupportedTleElementsReason).
     static tavril::CountedPtr<TleTrajectory> create(const QString& line1, const QString& line2);
 
     tavril::StateVector state(double t) const override;

@@ -13,6 +13,7 @@
 #include <QtDebug>
 
 #include <cmath>
+#include <limits>
 
 using tavril::CountedPtr;
 using tavril::OrbitalElements;
@@ -33,12 +34,14 @@ void debugLine(const QString& message)
     qDebug().noquote() << message;
 }
 
-// Opens a list for reading. False after the open-failure message; a regular
-// file that is empty opens as one with no records.
-bool openOrbitList(QFile& file, const QString& openFailure)
+// Opens a list of at most maxBytes for reading. False after the
+// open-failure message; a regular file that is empty opens as one with no
+// records.
+bool openOrbitList(
+    QFile& file, const QString& openFailure, qint64 maxBytes = std::numeric_limits<qint64>::max())
 {
     QString reason;
-    switch (openDataFile(file, reason)) {
+    switch (openDataFile(file, reason, maxBytes)) {
     case DataFileOpening::Opened:
         return true;
     case DataFileOpening::Unavailable:
@@ -47,7 +50,8 @@ bool openOrbitList(QFile& file, const QString& openFailure)
     case DataFileOpening::Refused:
         break;
     }
-    if (QFileInfo(file.fileName()).isFile()) {
+    const QFileInfo info(file.fileName());
+    if (info.isFile() && info.size() == 0) {
         // Empty: read as a list without records.
         return true;
     }
@@ -82,11 +86,11 @@ public:
     qint64 read() const { return m_read; }
     qint64 added() const { return qint64(m_swarm->orbits().size()); }
 
-    // Counts a record that could not be read as an orbit.
-    void skip()
+    // Counts a record whose epoch is no calendar date.
+    void skipBadEpoch()
     {
         ++m_read;
-        ++m_skipped;
+        ++m_badEpochs;
     }
 
     void add(const OrbitalElements& elements, double discoveryTime)
@@ -103,7 +107,7 @@ public:
         }
     }
 
-    // The debug lines of a finished read: the cap, the skipped records.
+    // The debug lines of a finished read: the cap, the skipped records by reason.
     void reportLimits(const QString& kind, const QString& path) const
     {
         if (full()) {
@@ -111,6 +115,11 @@ public:
         }
         if (m_skipped > 0) {
             debugLine(QStringLiteral("%1 %2: skipped %3 records without a closed orbit").arg(kind, path).arg(m_skipped));
+        }
+        if (m_badEpochs > 0) {
+            debugLine(QStringLiteral("%1 %2: skipped %3 records whose epoch is no calendar date")
+                          .arg(kind, path)
+                          .arg(m_badEpochs));
         }
     }
 
@@ -121,6 +130,7 @@ private:
     qint64 m_maxRecords;
     qint64 m_read = 0;
     qint64 m_skipped = 0;
+    qint64 m_badEpochs = 0;
 };
 
 // A fixed-column field as a number; missing or malformed reads 0.
@@ -197,7 +207,7 @@ double discoveryTimeFromName(const QString& name)
 CountedPtr<KeplerianSwarm> loadAstorbFile(const QString& path, qint64 maxRecords)
 {
     QFile file(path);
-    if (!openOrbitList(file, QStringLiteral("Unable to open astorb data file "))) {
+    if (!openOrbitList(file, QStringLiteral("Unable to open astorb data file "), MaxAstorbFileBytes)) {
         return nullptr;
     }
     SwarmBuilder builder(maxRecords);
@@ -219,7 +229,7 @@ CountedPtr<KeplerianSwarm> loadAstorbFile(const QString& path, qint64 maxRecords
         const int month = tavril::saturatingCast<int>(columnNumber(line, 110, 2));
         const int day = tavril::saturatingCast<int>(columnNumber(line, 112, 2));
         if (year < -MaxAstorbYear || year > MaxAstorbYear || month < 1 || month > 12 || day < 1 || day > 31) {
-            builder.skip();
+            builder.skipBadEpoch();
             continue;
         }
         const double meanAnomaly = columnNumber(line, 115, 10);

@@ -22,7 +22,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QtDebug>
 
@@ -274,16 +273,10 @@ QString HelpCatalog::readInfoSourceFile(const QString& path)
 {
     // A device ("/dev/zero") never ends and a FIFO blocks at open: only
     // regular files are read, and only up to the cap.
-    const QFileInfo fileInfo(path);
-    if (!fileInfo.isFile() || fileInfo.size() > kMaxInfoSourceBytes) {
-        return QString();
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return QString();
-    }
-    const QByteArray bytes = file.read(kMaxInfoSourceBytes + 1);
-    if (bytes.size() > kMaxInfoSourceBytes) {
+    QByteArray bytes;
+    QString reason;
+    if (!readDataFile(path, kMaxInfoSourceBytes, bytes, reason)) {
+        qDebug().noquote() << QStringLiteral("Information page %1 not read: %2").arg(path, reason);
         return QString();
     }
     return QString::fromLatin1(bytes);

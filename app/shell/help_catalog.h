@@ -51,7 +51,8 @@ public:
 
 private:
     // The whole of an information-source file decoded as Latin-1, or a null
-    // text when it is not a regular file of bounded size or does not open.
+    // text after a debug line naming it when it is not a regular file, is
+    // empty or larger than its cap, or does not open.
     static QString readInfoSourceFile(const QString& path);
 
     QMap<QString, QString> m_pages;

@@ -112,7 +112,18 @@ CountedPtr<MeshGeometry> ObjLoader::load(std::istream& in)
     useMaterial("");
 
     std::vector<std::string> tokens;
-    while (objtext::readTokenLine(in, m_lineNumber, tokens)) {
+    bool anyStatement = false;
+    for (;;) {
+        const objtext::LineRead read = objtext::readTokenLine(in, m_lineNumber, tokens);
+        if (read == objtext::LineRead::End) {
+            break;
+        }
+        if (read == objtext::LineRead::TooLong) {
+            reportError(objtext::lineTooLongMessage());
+            m_mesh = nullptr;
+            return nullptr;
+        }
+        anyStatement = true;
         const std::string& keyword = tokens[0];
         bool failed = false;
         if (keyword == "v" || keyword == "vn") {
@@ -177,6 +188,14 @@ CountedPtr<MeshGeometry> ObjLoader::load(std::istream& in)
             m_mesh = nullptr;
             return nullptr;
         }
+    }
+
+    // Like a 3DS file too short for its first chunk, a file without a
+    // statement is no model, whatever it was meant to be.
+    if (!anyStatement) {
+        reportError("Empty OBJ file");
+        m_mesh = nullptr;
+        return nullptr;
     }
 
     buildSubmeshes();
@@ -357,8 +376,15 @@ CountedPtr<MeshGeometry> loadObjStream(
 
     const std::string libraryPath = directory + loader.materialLibrary();
     std::ifstream library;
-    if (!objtext::openRegularFile(libraryPath, library)) {
+    std::uint64_t librarySize = 0;
+    if (!objtext::openRegularFile(libraryPath, library, &librarySize)) {
         debugLog("Can't find material library file '%s' for OBJ format mesh", libraryPath.c_str());
+        debugLog("Missing material library in OBJ file");
+        return mesh;
+    }
+    if (librarySize > MaxMtlFileBytes) {
+        debugLog("Material library file '%s' is larger than %llu MiB", libraryPath.c_str(),
+            static_cast<unsigned long long>(MaxMtlFileBytes >> 20));
         debugLog("Missing material library in OBJ file");
         return mesh;
     }

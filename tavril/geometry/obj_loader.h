@@ -60,7 +60,8 @@ public:
     explicit ObjLoader(const Limits& limits);
 
     // Null after the first fatal error (a v, vn, vt or f line, a value that
-    // is not a finite number, or a count past the limits).
+    // is not a finite number, a count past the limits, a line longer than
+    // objtext::MaxLineBytes, or a stream without any statement).
     CountedPtr<MeshGeometry> load(std::istream& in);
 
     // The library named by the last mtllib line; empty when none.
@@ -112,8 +113,8 @@ private:
 // Loads an OBJ stream and the material library it names from `directory`
 // (which ends with its separator, or is empty). Null when the OBJ text fails
 // ("OBJ file not loaded"), with the reader's error in `error` when given; a
-// missing or unreadable library or material leaves the default materials
-// after a debugLog line.
+// missing, unreadable or refused library (one larger than MaxMtlFileBytes is
+// not read) or material leaves the default materials after a debugLog line.
 CountedPtr<MeshGeometry> loadObjStream(
     std::istream& in, TextureMapLoader* textureLoader, const std::string& directory, std::string* error = nullptr);
 

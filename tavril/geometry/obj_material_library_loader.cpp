@@ -69,8 +69,9 @@ CountedPtr<Material> convertObjMaterial(const ObjMaterial& objMaterial, TextureM
     return material;
 }
 
-ObjMaterialLibraryLoader::ObjMaterialLibraryLoader(TextureMapLoader* textureLoader)
+ObjMaterialLibraryLoader::ObjMaterialLibraryLoader(TextureMapLoader* textureLoader, std::size_t maxMaterials)
     : m_textureLoader(textureLoader)
+    , m_maxMaterials(maxMaterials)
 {
 }
 
@@ -83,16 +84,31 @@ std::unique_ptr<ObjMaterialLibraryLoader::MaterialMap> ObjMaterialLibraryLoader:
     m_lineNumber = 0;
     m_lastError.clear();
 
+    const auto fail = [this](const std::string& message) {
+        reportError(message);
+        m_materials.reset();
+        m_current.reset();
+        return nullptr;
+    };
     std::vector<std::string> tokens;
-    while (objtext::readTokenLine(in, m_lineNumber, tokens)) {
+    std::size_t definitions = 0;
+    for (;;) {
+        const objtext::LineRead read = objtext::readTokenLine(in, m_lineNumber, tokens);
+        if (read == objtext::LineRead::End) {
+            break;
+        }
+        if (read == objtext::LineRead::TooLong) {
+            return fail(objtext::lineTooLongMessage());
+        }
         const std::string& keyword = tokens[0];
         if (keyword == "newmtl") {
             if (tokens.size() != 2) {
-                reportError("Bad material definition");
-                m_materials.reset();
-                m_current.reset();
-                return nullptr;
+                return fail("Bad material definition");
             }
+            if (definitions == m_maxMaterials) {
+                return fail("Too many materials (more than " + std::to_string(m_maxMaterials) + ")");
+            }
+            ++definitions;
             finishMaterial();
             m_current = ObjMaterial();
             m_currentName = tokens[1];

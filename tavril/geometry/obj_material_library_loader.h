@@ -5,6 +5,7 @@
 
 #include <Eigen/Core>
 
+#include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <map>
@@ -15,6 +16,13 @@
 namespace tavril {
 
 class TextureMapLoader;
+
+// Larger material libraries are refused before they are read: a library
+// holds a few short lines per material, for at most MaxMtlMaterials of them.
+constexpr std::uint64_t MaxMtlFileBytes = 16u << 20;
+// Materials one library defines at most: an OBJ mesh names no more (see
+// ObjLoader::Limits), and each costs a converted Material.
+constexpr std::size_t MaxMtlMaterials = 1u << 16;
 
 // One material of an MTL library as written in the file.
 struct ObjMaterial {
@@ -36,16 +44,17 @@ CountedPtr<Material> convertObjMaterial(const ObjMaterial& material, TextureMapL
 
 // Reads an MTL text stream into named Materials. Errors are reported through
 // debugLog as "ObjMaterialLibraryLoader: <message> (line: N)"; only a bad
-// newmtl line fails the whole library.
+// newmtl line, a line longer than objtext::MaxLineBytes or more than
+// `maxMaterials` newmtl lines fail the whole library.
 class ObjMaterialLibraryLoader {
 public:
     using MaterialMap = std::map<std::string, CountedPtr<Material>>;
 
     // The loader may be null.
-    explicit ObjMaterialLibraryLoader(TextureMapLoader* textureLoader);
+    explicit ObjMaterialLibraryLoader(TextureMapLoader* textureLoader, std::size_t maxMaterials = MaxMtlMaterials);
 
-    // Texture names are `directory` + the name in the file. Null after a bad
-    // newmtl line.
+    // Texture names are `directory` + the name in the file. Null after a
+    // failure of the whole library.
     std::unique_ptr<MaterialMap> load(std::istream& in, const std::string& directory);
 
     void finishMaterial();
@@ -54,6 +63,7 @@ public:
 
 private:
     TextureMapLoader* m_textureLoader;
+    std::size_t m_maxMaterials;
     std::unique_ptr<MaterialMap> m_materials;
     std::optional<ObjMaterial> m_current;
     std::string m_currentName;

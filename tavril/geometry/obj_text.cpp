@@ -37,24 +37,42 @@ std::vector<std::string> tokenize(const std::string& line)
     return tokens;
 }
 
-bool readTokenLine(std::istream& in, std::uint64_t& lineNumber, std::vector<std::string>& tokens)
+LineRead readTokenLine(std::istream& in, std::uint64_t& lineNumber, std::vector<std::string>& tokens)
 {
+    constexpr int endOfStream = std::char_traits<char>::eof();
+    std::streambuf* const buffer = in ? in.rdbuf() : nullptr;
     std::string line;
-    while (std::getline(in, line)) {
+    while (buffer && buffer->sgetc() != endOfStream) {
         ++lineNumber;
+        line.clear();
+        for (int c = buffer->sbumpc(); c != endOfStream && c != '\n'; c = buffer->sbumpc()) {
+            if (line.size() == MaxLineBytes) {
+                return LineRead::TooLong;
+            }
+            line.push_back(static_cast<char>(c));
+        }
         tokens = tokenize(line);
         if (!tokens.empty()) {
-            return true;
+            return LineRead::Tokens;
         }
     }
-    return false;
+    in.setstate(std::ios::eofbit);
+    return LineRead::End;
 }
 
-bool openRegularFile(const std::string& path, std::ifstream& in)
+std::string lineTooLongMessage()
+{
+    return "Line longer than " + std::to_string(MaxLineBytes) + " bytes";
+}
+
+bool openRegularFile(const std::string& path, std::ifstream& in, std::uint64_t* size)
 {
     struct stat status { };
     if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
         return false;
+    }
+    if (size) {
+        *size = static_cast<std::uint64_t>(status.st_size);
     }
     in.open(path, std::ios::binary);
     return in.is_open();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <istream>
@@ -15,14 +16,26 @@ namespace objtext {
 
 std::vector<std::string> tokenize(const std::string& line);
 
-// Reads lines up to the next one with tokens and returns its tokens; every
-// line read counts in lineNumber, which then numbers the returned line.
-// False at the end of the stream.
-bool readTokenLine(std::istream& in, std::uint64_t& lineNumber, std::vector<std::string>& tokens);
+// Longer lines end reading: statements are a few dozen bytes, and a file
+// without line ends would otherwise be read into one string.
+constexpr std::size_t MaxLineBytes = 1u << 16;
+
+enum class LineRead { Tokens, End, TooLong };
+
+// Reads lines up to the next one with tokens and returns Tokens with them in
+// `tokens`; every line read counts in lineNumber, which then numbers the
+// returned line. End at the end of the stream; TooLong, with lineNumber
+// numbering it, for a line of more than MaxLineBytes bytes, which is not
+// read further.
+LineRead readTokenLine(std::istream& in, std::uint64_t& lineNumber, std::vector<std::string>& tokens);
+
+// The reader's error for a TooLong line.
+std::string lineTooLongMessage();
 
 // Opens a regular file for reading; false for anything else (a FIFO would
 // block, a directory reads as nothing) or a file that cannot be opened.
-bool openRegularFile(const std::string& path, std::ifstream& in);
+// `size`, when given, receives the file's size in bytes.
+bool openRegularFile(const std::string& path, std::ifstream& in, std::uint64_t* size = nullptr);
 
 // A number read as the C library's "%f" reads it from the start of the token
 // (characters after the number are ignored); nullopt when none starts it.

@@ -9,6 +9,7 @@
 #include "tests/catalog/json_items.h"
 #include "tests/catalog/search_path_texture_loader.h"
 #include "tests/support/dmod_writer.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/scratch_directory.h"
 
 #include <QDir>
@@ -168,6 +169,9 @@ TEST_F(CatalogLoaderMeshesTest, RefusedItemsAndImportsSayWhy)
     QDir(files.path("")).mkpath("models/folder.3ds");
     files.write("models/broken.3ds", "3D");
     files.write("models/nan.obj", "v nan 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3\n");
+    files.write("models/empty.obj", "");
+    // Holes cost no disk; read, they would be gigabytes.
+    testsupport::HostileFiles(files.path("models")).sparseFile("huge.dmod", qint64(3) << 30);
     struct Case {
         const char* keys;
         std::string log;
@@ -183,6 +187,12 @@ TEST_F(CatalogLoaderMeshesTest, RefusedItemsAndImportsSayWhy)
         { R"("source": "models/broken.dmod")",
             "Error Item 'B': Error loading dmod file " + resolved("models/broken.dmod")
                 + ": ASCII dmod files are not supported\n" + skipped("B", "Invalid geometry for body.") },
+        { R"("source": "models/huge.dmod")",
+            "Error Item 'B': Error loading dmod file " + resolved("models/huge.dmod")
+                + ": File larger than 256 MiB\n" + skipped("B", "Invalid geometry for body.") },
+        { R"("source": "models/empty.obj")",
+            "Error Item 'B': Error loading mesh file " + resolved("models/empty.obj")
+                + ": Empty OBJ file (line: 0)\n" + skipped("B", "Invalid geometry for body.") },
         { R"("source": "models/missing.obj")",
             "Error Item 'B': Error loading mesh file " + resolved("models/missing.obj") + ": Can't find the file\n"
                 + skipped("B", "Invalid geometry for body.") },

@@ -85,9 +85,10 @@ TEST_F(CatalogLoaderTest, CatalogLevelMessages)
     files.write("body.json", R"({"version": "1.0", "items": [{"name": "Probe"}]})");
     const QString probe = skipped("Probe");
     // A sparse file: read, it would be three gigabytes of zero bytes.
-    QFile huge(files.path("huge.json"));
-    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(3) << 30));
-    huge.close();
+    for (const char* name : { "huge.json", "huge.ssc" }) {
+        QFile huge(files.path(name));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(3) << 30));
+    }
     struct Case {
         const char* text;
         QString log;
@@ -113,6 +114,8 @@ TEST_F(CatalogLoaderTest, CatalogLevelMessages)
             "Cannot open required file /dev/zero\n" + probe },
         { R"({"version": "1.0", "require": ["huge.json", "body.json"]})",
             "Catalog file " + files.path("huge.json") + " is larger than 64 MiB\n" + probe },
+        { R"({"version": "1.0", "require": ["huge.ssc", "body.json"]})",
+            "Catalog file " + files.path("huge.ssc") + " is larger than 64 MiB\n" + probe },
         { R"({"version": "1.0", "require": ["OLD.SSC"]})", "Cannot open SSC file " + files.path("OLD.SSC") + "\n" },
         { R"({"version": "1.0", "items": [{"type": "Visualizer"}, {"type": "Visualizer", "tag": "t"},
             {"type": "Visualizer", "tag": "t", "body": "Nowhere"}, {"type": "FeatureLabels", "body": 3},

@@ -90,6 +90,10 @@ TEST_F(TrajectoryItems, RefusedItemsAndTheirMessages)
             "Bad or missing first line (line1) for TLE trajectory\n" },
         { R"({"type": "TLE", "name": "S", "line1": "1"})", "Bad or missing second line (line2) for TLE trajectory\n" },
         { R"({"type": "TLE", "name": "S", "line1": "1 x", "line2": "2 y"})", "Invalid TLE data for 'S'\n" },
+        // Sound check digits, every number "nan".
+        { R"({"type": "TLE", "name": "N", "line1": "1 88888U          nan            nan        nan      nan      0    89",
+            "line2": "2 88888 nan      nan      nan     nan      nan      nan           103"})",
+            "Invalid TLE data for 'N'\n" },
         { R"({"type": "LinearCombination", "weights": [1, 1]})",
             "Trajectories list missing from LinearCombination trajectory\n" },
         { R"({"type": "LinearCombination", "trajectories": []})",

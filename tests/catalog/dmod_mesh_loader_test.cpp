@@ -36,11 +36,12 @@ struct Loaded {
     std::string message;
 };
 
-Loaded load(QByteArray bytes, tavril::TextureMapLoader* textures = nullptr)
+Loaded load(QByteArray bytes, tavril::TextureMapLoader* textures = nullptr,
+    const DmodMeshLoader::Limits& limits = DmodMeshLoader::Limits())
 {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    DmodMeshLoader loader(&buffer, textures);
+    DmodMeshLoader loader(&buffer, textures, limits);
     Loaded result;
     result.mesh = loader.load();
     result.hasError = loader.hasError();
@@ -168,6 +169,46 @@ TEST(DmodMeshLoader, EveryProblemEndsReadingWithItsMessage)
         if (std::string(c.what) == "vertex count") {
             EXPECT_EQ(c.file.size(), 32);
         }
+    }
+}
+
+// Empty blocks of a few bytes each would otherwise cost hundreds of bytes
+// apiece: 160 MB of empty materials took gigabytes.
+TEST(DmodMeshLoader, CountsPastTheLimitsEndReading)
+{
+    DmodMeshLoader::Limits limits;
+    limits.materials = 2;
+    limits.submeshes = 2;
+    limits.primitiveGroups = 3;
+    limits.vertexAttributes = 2;
+    const DmodWriter emptyMaterial = DmodWriter("").int16(DmodWriter::MaterialBlock).int16(DmodWriter::EndMaterial);
+    const DmodWriter submesh = meshWithPoints(3).primitiveGroup(0, 0, { 0, 1, 2 }).int16(DmodWriter::EndMesh);
+    const DmodWriter twoGroups
+        = meshWithPoints(3).primitiveGroup(5, 0, { 0 }).primitiveGroup(5, 0, { 1 }).int16(DmodWriter::EndMesh);
+    struct Case {
+        const char* what;
+        QByteArray file;
+        std::string message;
+    };
+    const Case cases[] = {
+        { "at every limit",
+            DmodWriter().raw(emptyMaterial.bytes()).raw(emptyMaterial.bytes()).raw(twoGroups.bytes().mid(16))
+                .raw(meshBlock().vertexDescription({ { 0, 2 }, { 3, 2 } }).vertexData(1, QByteArray(24, '\0'))
+                         .primitiveGroup(5, 0, { 0 }).int16(DmodWriter::EndMesh).bytes().mid(16))
+                .bytes(),
+            "" },
+        { "materials", DmodWriter().raw(emptyMaterial.bytes().repeated(3)).bytes(), "Too many materials (more than 2)" },
+        { "submeshes", DmodWriter().raw(submesh.bytes().mid(16).repeated(3)).bytes(), "Too many submeshes (more than 2)" },
+        { "primitive groups of the file", DmodWriter().raw(twoGroups.bytes().mid(16).repeated(2)).bytes(),
+            "Too many primitive groups (more than 3)" },
+        { "vertex attributes", meshBlock().vertexDescription({ { 0, 2 }, { 3, 2 }, { 5, 1 } }).bytes(),
+            "Too many vertex attributes (more than 2)" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Loaded loaded = load(c.file, nullptr, limits);
+        EXPECT_EQ(loaded.message, c.message);
+        EXPECT_EQ(bool(loaded.mesh), c.message.empty());
     }
 }
 

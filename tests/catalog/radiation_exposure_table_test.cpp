@@ -1,6 +1,9 @@
 #include "app/catalog/radiation_exposure_table.h"
 
 #include "tavril/scene/counted_ptr.h"
+#include "tests/support/hostile_files.h"
+#include "tests/support/qt_message_capture.h"
+#include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +76,40 @@ TEST(RadiationExposureTable, RepeatedTimesStayFinite)
         EXPECT_TRUE(std::isfinite(table.instantExposure(t))) << t;
         EXPECT_EQ(table.colorAt(t), table.colorScheme().color(table.totalExposure(t)));
     }
+}
+
+// The text is read a byte at a time on the thread that loads the catalog:
+// a file past the size cap is not read, one past the record cap not kept.
+TEST(RadiationExposureTable, FilesPastTheCapsAreRefusedByName)
+{
+    testsupport::ScratchDirectory files;
+    testsupport::HostileFiles hostile(files.path(""));
+    const QString large = hostile.sparseFile("large.rad", MaxRadiationFileBytes + 1);
+    const QString three = files.write("three.rad", "2451545 1 0\n2451546 1 1\n2451547 1 2\n");
+    struct Case {
+        QString path;
+        qint64 maxRecords;
+        QString message;
+    };
+    const Case cases[] = {
+        { large, MaxRadiationRecords,
+            QStringLiteral("Unable to open radiation exposure file %1: the file is larger than %2 bytes")
+                .arg(large)
+                .arg(MaxRadiationFileBytes) },
+        { three, 2, "Error in rad expsoure file, record 2: the table holds more than 2 records" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        testsupport::QtMessageCapture messages;
+        bool loaded = true;
+        EXPECT_TRUE(
+            hostile.finishesBeforeDeadline([&] { loaded = bool(loadRadiationExposureFile(c.path, c.maxRecords)); }));
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(messages.messages(), QStringList { c.message });
+    }
+    const auto atTheCap = loadRadiationExposureFile(three, 3);
+    ASSERT_TRUE(atTheCap);
+    EXPECT_EQ(atTheCap->samples().size(), 3u);
 }
 
 } // namespace

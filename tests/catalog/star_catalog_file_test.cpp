@@ -122,7 +122,7 @@ TEST(StarCatalogFile, NotANumberColourIndexIsKept)
 
 // A FIFO, a device or a directory named as the star file is refused with a
 // line instead of being waited for or read without end.
-TEST(StarCatalogFile, FilesThatAreNoRegularFilesAreRefusedWithoutWaiting)
+TEST(StarCatalogFile, RefusedFilesAreNeitherWaitedForNorRead)
 {
     testsupport::ScratchDirectory scratch;
     testsupport::HostileFiles hostile(scratch.path(QString()));
@@ -130,13 +130,15 @@ TEST(StarCatalogFile, FilesThatAreNoRegularFilesAreRefusedWithoutWaiting)
     ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(zero).constData()), 0);
     struct Case {
         QString path;
-        const char* reason;
+        QString reason;
     };
     const Case cases[] = {
         { hostile.fifoWithoutWriter("silent.stars"), "not a regular file" },
         { hostile.fifoHolding("pipe.stars", QByteArray(40, '\x01')), "not a regular file" },
         { zero, "not a regular file" },
         { hostile.directory("folder.stars"), "it is a directory" },
+        { hostile.sparseFile("large.stars", MaxStarCatalogFileBytes + 1),
+            QStringLiteral("the file is larger than %1 bytes").arg(MaxStarCatalogFileBytes) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());

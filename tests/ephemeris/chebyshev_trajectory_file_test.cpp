@@ -128,5 +128,5 @@ TEST_F(ChebyshevTrajectoryFile, RefusesWhatIsNoDataFileWithoutWaitingOrAllocatin
         [](const QString& path, const QString& reason) {
             return "Unable to open Chebyshev polynomial trajectory file \"" + path + "\": " + reason;
         },
-        chebpoly({ 4000000, 33, 0.0, 1.0 }, {}));
+        chebpoly({ 4000000, 33, 0.0, 1.0 }, {}), QString(), MaxChebyshevFileBytes);
 }

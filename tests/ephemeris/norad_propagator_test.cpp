@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -392,3 +393,47 @@ TEST(NoradPropagator, NonFiniteTimeLeavesTheIntegratorAlone)
 }
 
 } // namespace
+
+TEST(NoradPropagator, ElementSetsWithoutAnOrbitHaveTheirReason)
+{
+    TleElements sound;
+    sound.epoch = 2453912.5;
+    sound.inclination = 0.2;
+    sound.eccentricity = 0.01;
+    sound.meanMotion = 15.0 * kRevPerDay;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        double TleElements::*element;
+        double value;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "sound", &TleElements::bstar, 1e-4, "" },
+        { "NaN inclination", &TleElements::inclination, nan, "an element is not a finite number" },
+        { "infinite drag term", &TleElements::bstar, inf, "an element is not a finite number" },
+        { "NaN epoch", &TleElements::epoch, nan, "an element is not a finite number" },
+        { "no mean motion", &TleElements::meanMotion, 0.0, "the mean motion is not above zero" },
+        { "negative mean motion", &TleElements::meanMotion, -0.06, "the mean motion is not above zero" },
+        { "parabolic", &TleElements::eccentricity, 1.0, "the eccentricity is outside [0, 1)" },
+        { "negative eccentricity", &TleElements::eccentricity, -0.1, "the eccentricity is outside [0, 1)" },
+        { "18.3 revolutions a day", &TleElements::meanMotion, 18.3 * kRevPerDay, "" },
+        { "18.5 revolutions a day", &TleElements::meanMotion, 18.5 * kRevPerDay,
+            "the mean motion gives an orbit inside the Earth" },
+        { "10⁸ revolutions a day", &TleElements::meanMotion, 1e8 * kRevPerDay,
+            "the mean motion gives an orbit inside the Earth" },
+        { "largest double", &TleElements::meanMotion, std::numeric_limits<double>::max(),
+            "the mean motion gives an orbit inside the Earth" },
+        // Its perigee deep inside the Earth: the recovery, which divides by
+        // (1 - e²)^1.5, gives a negative semi-major axis.
+        { "eccentricity 0.99", &TleElements::eccentricity, 0.99,
+            "the recovered semi-major axis or mean motion is not above zero" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TleElements elements = sound;
+        elements.*c.element = c.value;
+        EXPECT_EQ(unsupportedTleElementsReason(elements), c.reason);
+    }
+}

@@ -175,7 +175,7 @@ TEST_F(PlanetaryEphemerisFile, RefusesWhatIsNoDataFileWithoutWaitingOrAllocating
         [](const QString& path, const QString& reason) {
             return "Invalid ephemeris file \"" + path + "\": " + reason;
         },
-        deFile(millionRecords).left(2856));
+        deFile(millionRecords).left(2856), QString(), PlanetaryEphemeris::kMaxFileBytes);
 }
 
 TEST(PlanetaryEphemeris, DataDirectoryEphemerisAgreesWithDe430)

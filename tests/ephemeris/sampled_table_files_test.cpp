@@ -68,6 +68,10 @@ TEST_F(SampledTableFiles, RefusesBadRecordsByNumber)
     const Loader xyz = [](const QString& path) { return bool(loadXyzFile(path)); };
     const Loader xyzv = [](const QString& path) { return bool(loadXyzvFile(path)); };
     const Loader q = [](const QString& path) { return bool(loadQuaternionFile(path, 0)); };
+    // At most two records each; a dropped repeat counts.
+    const Loader xyzTwo = [](const QString& path) { return bool(loadXyzFile(path, 2)); };
+    const Loader xyzvTwo = [](const QString& path) { return bool(loadXyzvFile(path, 2)); };
+    const Loader qTwo = [](const QString& path) { return bool(loadQuaternionFile(path, 0, 2)); };
     struct Case {
         const char* name;
         Loader load;
@@ -90,6 +94,12 @@ TEST_F(SampledTableFiles, RefusesBadRecordsByNumber)
         { "zero quaternion", q, "2451545 1 0 0 0\n2451546 0 0 0 0",
             "Error in .q orientation file, record 1: zero quaternion" },
         { "quaternion cut short", q, "2451545 1 0 0", "Error in .q orientation file, record 0" },
+        { "xyz past the record cap", xyzTwo, "2451545 1 2 3\n2451545 1 2 3\n2451546 1 2 3",
+            "Error in xyz trajectory file, record 2: the table holds more than 2 records" },
+        { "xyzv past the record cap", xyzvTwo, "2451545 1 2 3 4 5 6 2451546 1 2 3 4 5 6 2451547",
+            "Error in xyzv trajectory file, record 2: the table holds more than 2 records" },
+        { "q past the record cap", qTwo, "2451545 1 0 0 0 2451546 1 0 0 0\n# more\nrecord",
+            "Error in .q orientation file, record 2: the table holds more than 2 records" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,6 +147,6 @@ TEST_F(SampledTableFiles, RefusesWhatIsNoDataFileWithoutWaiting)
             [](const QString& path, const QString& reason) {
                 return "Unable to open trajectory file \"" + path + "\": " + reason;
             },
-            "2451545 1 2 3 4 5 6\n");
+            "2451545 1 2 3 4 5 6\n", QString(), MaxSampledTableBytes);
     }
 }

@@ -41,6 +41,18 @@ QString withColumns(QString line, int column, const QString& text)
     return line.replace(column - 1, text.size(), text);
 }
 
+// The line with the check digit of column 69 the sum of columns 1–68 gives
+// (digits their value, '-' one, modulo 10).
+QString withCheckDigit(QString line)
+{
+    int sum = 0;
+    for (int i = 0; i < 68; ++i) {
+        const QChar c = line.at(i);
+        sum += c.isDigit() ? c.digitValue() : c == '-' ? 1 : 0;
+    }
+    return withColumns(line, 69, QString::number(sum % 10));
+}
+
 bool isFinite(const tavril::OrbitalElements& e)
 {
     return std::isfinite(e.periapsisDistance) && std::isfinite(e.eccentricity) && std::isfinite(e.inclination)
@@ -62,6 +74,14 @@ TEST(TleTrajectory, CreateRejectsBadLinesWithTheirMessage)
         { kLine1.left(60), kLine2, "TLE parse error." },
         { kLine1, kLine2 + "Z", "TLE parse error." },
         { QString(), QString(), "TLE parse error." },
+        // Every number written as "nan", with sound check digits: each field reads as zero.
+        { "1 88888U          nan            nan        nan      nan      0    89",
+            "2 88888 nan      nan      nan     nan      nan      nan           103",
+            "TLE elements give no orbit: the mean motion is not above zero." },
+        { kLine1, withCheckDigit(withColumns(kLine2, 53, " 0.00000000")),
+            "TLE elements give no orbit: the mean motion is not above zero." },
+        { kLine1, withCheckDigit(withColumns(kLine2, 53, "99999999.99")),
+            "TLE elements give no orbit: the mean motion gives an orbit inside the Earth." },
     };
     for (const Case& c : cases) {
         testsupport::DebugLogCapture log;

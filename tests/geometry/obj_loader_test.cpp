@@ -3,6 +3,7 @@
 #include "tavril/geometry/mesh_3ds_file.h"
 #include "tavril/geometry/mesh_file_loader.h"
 #include "tavril/geometry/obj_material_library_loader.h"
+#include "tavril/geometry/obj_text.h"
 #include "tavril/render/texture_map.h"
 #include "tavril/render/texture_map_loader.h"
 #include "tests/support/debug_log_capture.h"
@@ -121,6 +122,14 @@ TEST(ObjLoader, ReadsOrRefusesEachLineAsWritten)
             "# a\r\n\t\nv 1 0 0 # b\nv 0 2 0\nv 0 0 3\ns 1\nvp 1\nf 1 2 3\n", "", true, { { p, 3, { { 0, 1, 0 } } } },
             1 },
         { "mtllib with two names goes on", "mtllib a b\n", "Bad material library (line: 1)", true, {}, 1 },
+        { "last line without a line end", v3 + "f 1 2 3", "", true, { { p, 3, { { 0, 1, 0 } } } }, 1 },
+        // Like a 3DS file shorter than its first chunk.
+        { "nothing at all", "", "Empty OBJ file (line: 0)", false, {}, 0 },
+        { "nothing but comments", "# a\n\n \t\r\n", "Empty OBJ file (line: 3)", false, {}, 0 },
+        { "line at the length cap", v3 + "#" + std::string(tavril::objtext::MaxLineBytes - 1, 'x') + "\nf 1 2 3\n", "",
+            true, { { p, 3, { { 0, 1, 0 } } } }, 1 },
+        { "line past the length cap", v3 + "#" + std::string(tavril::objtext::MaxLineBytes, 'x') + "\nf 1 2 3\n",
+            "Line longer than 65536 bytes (line: 4)", false, {}, 0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -324,6 +333,32 @@ TEST(ObjMaterialLibraryLoader, ReadsNumbersAndRefusesBadValues)
     }
 }
 
+TEST(ObjMaterialLibraryLoader, FailuresOfTheWholeLibraryGiveNoMaterials)
+{
+    struct Case {
+        const char* label;
+        std::string text;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        { "newmtl without a name", "newmtl a\nKd 1 0 0\nnewmtl\n", "Bad material definition (line: 3)" },
+        // A repeated name counts too.
+        { "past the definitions cap", "newmtl a\nnewmtl a\nKd 1 0 0\nnewmtl b\n",
+            "Too many materials (more than 2) (line: 4)" },
+        { "line past the length cap", "newmtl a\n#" + std::string(tavril::objtext::MaxLineBytes, 'x'),
+            "Line longer than 65536 bytes (line: 2)" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        DebugLogCapture log;
+        std::istringstream in(c.text);
+        ObjMaterialLibraryLoader loader(nullptr, 2);
+        EXPECT_FALSE(loader.load(in, ""));
+        EXPECT_EQ(loader.lastError(), c.error);
+        EXPECT_EQ(log.messages(), std::vector<std::string> { "ObjMaterialLibraryLoader: " + c.error });
+    }
+}
+
 TEST(ObjMaterialLibraryLoader, LaterDefinitionReplacesAndKeywordsBeforeNewmtlAreIgnored)
 {
     std::istringstream in("Kd 1 1 1\nnewmtl a\nKd 0 1 0\nnewmtl a\nKd 0 0 1\nnewmtl b\n");
@@ -358,6 +393,8 @@ TEST_F(ObjFiles, LibraryProblemsKeepTheDefaultMaterials)
     write("nomaterial.obj", std::string(threeVertices) + "mtllib good.mtl\nusemtl hull\nf 1 2 3\n");
     write("good.mtl", "newmtl other\nKd 1 0 0\n");
     write("nolibrary.obj", std::string(threeVertices) + "f 1 2 3\n");
+    write("huge.obj", std::string(threeVertices) + "mtllib huge.mtl\nusemtl hull\nf 1 2 3\n");
+    testsupport::HostileFiles(scratch.path("")).sparseFile("huge.mtl", qint64(tavril::MaxMtlFileBytes) + 1);
     const std::string dir = directory();
 
     struct Case {
@@ -375,6 +412,10 @@ TEST_F(ObjFiles, LibraryProblemsKeepTheDefaultMaterials)
             { "ObjMaterialLibraryLoader: Bad material definition (line: 3)", "Missing material library in OBJ file" } },
         { "nomaterial.obj", { "Missing material in OBJ file: 'hull'" } },
         { "nolibrary.obj", { "Missing material library in OBJ file" } },
+        // Holes cost no disk; read, they would be one line of 16 MiB.
+        { "huge.obj",
+            { "Material library file '" + dir + "huge.mtl' is larger than 16 MiB",
+                "Missing material library in OBJ file" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -450,11 +491,6 @@ TEST(MeshFileLoader, ChoosesTheReaderByExtension)
 TEST_F(ObjFiles, HostileFilesAreRefusedWithTheirReason)
 {
     testsupport::HostileFiles hostile(scratch.path(""));
-    const auto sparse = [&](const char* name, std::uint64_t size) {
-        QFile file(scratch.path(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(qint64(size)));
-        return file.fileName();
-    };
     struct Case {
         QString path;
         std::string reason;
@@ -465,9 +501,12 @@ TEST_F(ObjFiles, HostileFilesAreRefusedWithTheirReason)
         { hostile.directory("folder.obj"), "Not a regular file" },
         { hostile.directory("folder.3ds"), "Not a regular file" },
         { hostile.emptyFile("empty.3ds"), "Bad 3DS chunk 0x0000 at offset 0: file shorter than a chunk header" },
+        { hostile.emptyFile("empty.obj"), "Empty OBJ file (line: 0)" },
         // Holes of a sparse file cost no disk; read, they would be gigabytes.
-        { sparse("huge.obj", tavril::MaxObjFileBytes + 1), "File larger than 128 MiB" },
-        { sparse("huge.3ds", tavril::Max3dsFileBytes + 1), "File larger than 256 MiB" },
+        { hostile.sparseFile("huge.obj", qint64(tavril::MaxObjFileBytes) + 1), "File larger than 128 MiB" },
+        { hostile.sparseFile("huge.3ds", qint64(tavril::Max3dsFileBytes) + 1), "File larger than 256 MiB" },
+        // One line without a line end, under the size cap.
+        { hostile.sparseFile("zeros.obj", 1 << 20), "Line longer than 65536 bytes (line: 1)" },
         { QString::fromStdString(write("nan.obj", "v 0 0 0\nv 1 nan 0\n")), "Bad vertex position (line: 2)" },
         { QString::fromStdString(write("faces.obj", "v 0 0 0\nf 1 1 1 1\n")), "Face has too many vertices (line: 2)" },
     };

@@ -161,7 +161,8 @@ TEST_F(OrbitListFiles, DiscoveryTimeOfNames)
     }
 }
 
-// Every record that cannot make a closed orbit is left out, and counted once.
+// Every record that cannot make a closed orbit is left out, and counted once
+// by its reason.
 TEST_F(OrbitListFiles, UnusableRecordsAreSkippedWithOneCount)
 {
     auto with = [](void (*change)(AstorbFields&)) {
@@ -169,7 +170,7 @@ TEST_F(OrbitListFiles, UnusableRecordsAreSkippedWithOneCount)
         change(f);
         return astorbLine(f);
     };
-    const std::string lines = astorbLine(AstorbFields()) + "\n" // blank: a = 0, n = 2π/0
+    const std::string lines = astorbLine(AstorbFields()) + "\n" // blank: no epoch
         + with([](AstorbFields& f) { f.eccentricity = "1.20000000"; })
         + with([](AstorbFields& f) { f.eccentricity = "1.00000000"; })
         + with([](AstorbFields& f) { f.eccentricity = "-0.1000000"; })
@@ -188,7 +189,10 @@ TEST_F(OrbitListFiles, UnusableRecordsAreSkippedWithOneCount)
     const auto swarm = loadAstorbFile(path);
     ASSERT_TRUE(swarm);
     EXPECT_EQ(swarm->orbits().size(), 2u);
-    EXPECT_EQ(messages.messages(), QStringList { "astorb file " + path + ": skipped 13 records without a closed orbit" });
+    EXPECT_EQ(messages.messages(),
+        (QStringList { "astorb file " + path + ": skipped 7 records without a closed orbit",
+            "astorb file " + path + ": skipped 6 records whose epoch is no calendar date" }))
+        << messages.messages().join('\n').toStdString();
     EXPECT_TRUE(std::isfinite(swarm->boundingSphereRadius()));
 }
 
@@ -286,6 +290,21 @@ TEST_F(OrbitListFiles, PipesAndDirectoriesAreRefusedWithoutWaiting)
         EXPECT_FALSE(loaded);
         EXPECT_EQ(messages.messages().size(), 3);
     }
+}
+
+// A text list past its cap, one line without a line end, would be read through.
+TEST_F(OrbitListFiles, TextListsPastTheSizeCapAreNotRead)
+{
+    testsupport::HostileFiles hostile(files.path("."));
+    const QString path = hostile.sparseFile("huge.dat", MaxAstorbFileBytes + 1);
+    testsupport::QtMessageCapture messages;
+    bool loaded = true;
+    EXPECT_TRUE(hostile.finishesBeforeDeadline([&] { loaded = bool(loadAstorbFile(path)); }));
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(messages.messages(),
+        QStringList { QStringLiteral("Unable to open astorb data file %1: the file is larger than %2 bytes")
+                          .arg(path)
+                          .arg(MaxAstorbFileBytes) });
 }
 
 TEST_F(OrbitListFiles, ReadingStopsAtTheRecordCap)

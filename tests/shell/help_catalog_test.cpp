@@ -231,10 +231,16 @@ TEST_F(HelpCatalogTest, UnreadableInformationSourcesFallThroughToTheDescription)
             "infoSource": ")" + text(sources[i]) + R"("})";
     }
     load(items);
+    const QStringList reasons = { "not a regular file", "not a regular file",
+        QStringLiteral("the file is larger than %1 bytes").arg(4 * 1024 * 1024), "No such file or directory",
+        "it is a directory" };
     for (int i = 0; i < sources.size(); ++i) {
+        testsupport::QtMessageCapture messages;
         EXPECT_EQ(text(help.getHelpText(QStringLiteral("Rock%1").arg(i))),
             "<h1>Rock" + std::to_string(i) + "</h1>A rock")
             << text(sources[i]);
+        EXPECT_EQ(messages.messages(),
+            QStringList { QStringLiteral("Information page %1 not read: %2").arg(sources[i], reasons[i]) });
     }
 }
 

@@ -44,12 +44,13 @@ testsupport::DafWriter sampleWriter(bool bigEndian, bool oldStyle = false)
 
 class DafFileTest : public testsupport::SpiceToolkitFixture {
 protected:
-    std::unique_ptr<DafFile> open(const std::string& name, const std::string& bytes)
+    std::unique_ptr<DafFile> open(
+        const std::string& name, const std::string& bytes, std::size_t maxArrays = DafFile::kMaxArrays)
     {
         const std::string path = writeFile(name, bytes);
         const spice::KernelFileIdentity identity = spice::identifyKernelFile(
             reinterpret_cast<const unsigned char*>(bytes.data()), std::min<std::size_t>(bytes.size(), 1024));
-        return DafFile::open(path, identity);
+        return DafFile::open(path, identity, maxArrays);
     }
 
     static void putInteger(std::string& bytes, std::size_t offset, int value)
@@ -159,6 +160,21 @@ TEST_F(DafFileTest, DamagedFilesFailWithAClearMessage)
         EXPECT_NE(message.find(c.inLongMessage), std::string::npos) << message;
         EXPECT_NE(message.find(path), std::string::npos) << message;
     }
+}
+
+// Each array listed costs memory and a segment reader whatever its data: a
+// chain of summary records is read only up to the cap.
+TEST_F(DafFileTest, FilesListingMoreArraysThanTheCapAreRefused)
+{
+    testsupport::DafWriter writer = sampleWriter(false);
+    writer.setSummariesPerRecord(1);
+    const std::string bytes = writer.bytes();
+    const std::size_t arrays = open("sample.bsp", bytes)->summaries().size();
+    ASSERT_GT(arrays, 1u);
+    EXPECT_NE(open("sample.bsp", bytes, arrays), nullptr);
+    EXPECT_EQ(open("sample.bsp", bytes, arrays - 1), nullptr);
+    EXPECT_NE(expectError("SPICE(NOTSUPPORTED)").find("it lists more than " + std::to_string(arrays - 1) + " arrays"),
+        std::string::npos);
 }
 
 TEST_F(DafFileTest, ReadsOutsideTheFileOrTheArrayAreRefused)

@@ -209,6 +209,10 @@ TEST_F(KernelRegistryTest, MetaKernelFailuresStopTheListAndKeepWhatLoaded)
 
 TEST_F(KernelRegistryTest, KindComesFromContentsNotFromTheName)
 {
+    // A text kernel past the cap, all hole after its first line: read, it
+    // would be gigabytes of one comment line.
+    const std::string huge = writeFile("huge.tpc", "KPL/PCK\n");
+    std::filesystem::resize_file(huge, KernelRegistry::kMaxTextKernelBytes + 1);
     struct Case {
         std::string path;
         const char* shortMessage; // empty: loads
@@ -227,6 +231,7 @@ TEST_F(KernelRegistryTest, KindComesFromContentsNotFromTheName)
         { writeFile("notes.txt", "KERNELS = 'none'\nJust some text.\n"), "SPICE(UNKNOWNKERNELTYPE)",
             "not a SPICE kernel" },
         { writeFile("empty.tf", ""), "SPICE(UNKNOWNKERNELTYPE)", "not a SPICE kernel" },
+        { huge, "SPICE(NOTSUPPORTED)", "more than the 64 MiB" },
         { "/nonexistent/orrelis.tf", "SPICE(NOSUCHFILE)", "could not be located" },
         { std::filesystem::temp_directory_path().string(), "SPICE(FILEOPENFAILED)", "not a regular file" },
     };

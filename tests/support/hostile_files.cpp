@@ -10,6 +10,7 @@
 #include <chrono>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -68,6 +69,14 @@ QString HostileFiles::emptyFile(const QString& name)
     return path;
 }
 
+QString HostileFiles::sparseFile(const QString& name, qint64 size)
+{
+    const QString path = QDir(m_directory).filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.resize(size)) << path.toStdString();
+    return path;
+}
+
 void HostileFiles::releaseReaders()
 {
     if (m_writer >= 0) {
@@ -97,7 +106,7 @@ bool HostileFiles::finishesBeforeDeadline(const std::function<void()>& load)
 
 void HostileFiles::expectEachRefused(const std::function<bool(const QString&)>& load,
     const std::function<QString(const QString& path, const QString& reason)>& message, const QByteArray& pipeBytes,
-    const QString& suffix)
+    const QString& suffix, qint64 maxBytes)
 {
     // A FIFO holding bytes keeps its writer until released, so each set releases the one before.
     releaseReaders();
@@ -105,14 +114,18 @@ void HostileFiles::expectEachRefused(const std::function<bool(const QString&)>& 
     struct Case {
         const char* name;
         QString path;
-        const char* reason;
+        QString reason;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         { "FIFO without a writer", fifoWithoutWriter("silent" + set + suffix), "not a regular file" },
         { "pipe holding data", fifoHolding("pipe" + set + suffix, pipeBytes), "not a regular file" },
         { "directory", directory("folder" + set + suffix), "it is a directory" },
         { "empty file", emptyFile("empty" + set + suffix), "the file is empty" },
     };
+    if (maxBytes > 0) {
+        cases.push_back({ "file past the cap", sparseFile("large" + set + suffix, maxBytes + 1),
+            QStringLiteral("the file is larger than %1 bytes").arg(maxBytes) });
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QtMessageCapture messages;

@@ -25,6 +25,8 @@ public:
     QString fifoHolding(const QString& name, const QByteArray& bytes);
     QString directory(const QString& name);
     QString emptyFile(const QString& name);
+    // A file of `size` bytes, all a hole: it costs no disk, read it would.
+    QString sparseFile(const QString& name, qint64 size);
 
     // Ends every wait of a reader on these FIFOs, in open() or in read(): each
     // gets a writer that leaves at once, and the held bytes lose theirs.
@@ -39,11 +41,13 @@ public:
     // and an empty file, each through `load` (true when it returned an
     // object), and expects each refused before the deadline with the one
     // debug message `message`(path, reason), the reasons being "not a
-    // regular file", "it is a directory" and "the file is empty". The names
-    // end in `suffix`, for readers that choose a format by it.
+    // regular file", "it is a directory" and "the file is empty". With a
+    // reader's cap `maxBytes`, a sparse file one byte larger is refused too,
+    // with "the file is larger than <maxBytes> bytes". The names end in
+    // `suffix`, for readers that choose a format by it.
     void expectEachRefused(const std::function<bool(const QString&)>& load,
         const std::function<QString(const QString& path, const QString& reason)>& message,
-        const QByteArray& pipeBytes, const QString& suffix = QString());
+        const QByteArray& pipeBytes, const QString& suffix = QString(), qint64 maxBytes = 0);
 
 private:
     QString m_directory;
