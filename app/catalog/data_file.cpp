@@ -2,7 +2,10 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <limits>
 #include <cstring>
 
 #include <fcntl.h>
@@ -57,20 +60,47 @@ DataFileOpening openDataFile(QFile& file, QString& reason)
     return DataFileOpening::Opened;
 }
 
-bool readDataFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QString& reason)
+namespace {
+
+// Reads the whole file into bytes, which has resize() and data(), once the
+// file has passed openDataFile and the cap.
+template <typename Bytes>
+bool readWholeDataFile(const QString& path, qint64 maxBytes, Bytes& bytes, QString& reason)
 {
     QFile file(path);
     if (openDataFile(file, reason) != DataFileOpening::Opened) {
         return false;
     }
-    if (file.size() > maxBytes) {
-        reason = QStringLiteral("the file is larger than %1 bytes").arg(maxBytes);
+    const qint64 size = file.size();
+    const qint64 largest = qint64(std::min<std::uint64_t>(
+        std::uint64_t(std::numeric_limits<typename Bytes::size_type>::max()), std::uint64_t(maxBytes)));
+    if (size > largest) {
+        reason = QStringLiteral("the file is larger than %1 bytes").arg(largest);
         return false;
     }
-    bytes = file.readAll();
-    if (bytes.size() != file.size()) {
-        reason = file.errorString();
-        return false;
+    bytes.resize(static_cast<typename Bytes::size_type>(size));
+    auto* target = reinterpret_cast<char*>(bytes.data());
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 got = file.read(target + done, size - done);
+        if (got <= 0) {
+            // Cut short while it was read.
+            reason = got < 0 ? file.errorString() : QStringLiteral("the file ended early");
+            return false;
+        }
+        done += got;
     }
     return true;
+}
+
+} // namespace
+
+bool readDataFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QString& reason)
+{
+    return readWholeDataFile(path, maxBytes, bytes, reason);
+}
+
+bool readDataFile(const QString& path, qint64 maxBytes, std::vector<unsigned char>& bytes, QString& reason)
+{
+    return readWholeDataFile(path, maxBytes, bytes, reason);
 }

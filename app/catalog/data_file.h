@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <vector>
+
 class QFile;
 
 enum class DataFileOpening {
@@ -27,3 +29,6 @@ DataFileOpening openDataFile(QFile& file, QString& reason);
 // cannot be opened or read, is refused, or is larger ("the file is larger
 // than <maxBytes> bytes"); a larger file is not read.
 bool readDataFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QString& reason);
+// The same into a byte vector, sized once to the file and read into in
+// place, for readers that hand the bytes on without copying them.
+bool readDataFile(const QString& path, qint64 maxBytes, std::vector<unsigned char>& bytes, QString& reason);
