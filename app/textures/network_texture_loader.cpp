@@ -59,6 +59,7 @@ NetworkTextureLoader::NetworkTextureLoader(bool useThread)
     connect(this, &NetworkTextureLoader::tileStampsUpdated, m_requester, &WMSRequester::updateTileStamps);
     connect(m_requester, &WMSRequester::imageCompleted, this, &NetworkTextureLoader::queueTileTexture);
     connect(m_requester, &WMSRequester::tileDropped, this, &NetworkTextureLoader::releaseDroppedTile);
+    connect(m_requester, &WMSRequester::layerFailed, this, &NetworkTextureLoader::mapLayerFailed);
 
     if (useThread) {
         m_workerThread = new QThread;

@@ -90,6 +90,9 @@ signals:
     // A texture file that will not be shown, by its resolved name, and why;
     // emitted once per texture, on the thread that owns this loader.
     void textureRefused(const QString& fileName, const QString& reason);
+    // A web-map layer whose server failed, and why (WMSRequester::layerFailed),
+    // once per layer; emitted on the thread that owns this loader.
+    void mapLayerFailed(const QString& layer, const QString& reason);
 
 public slots:
     void queueTexture(tavril::TextureMap* texture, const QImage& image);

@@ -109,6 +109,8 @@ public:
     };
 
     static constexpr double DefaultFovY = 0.8726646259971648; // 50 degrees
+    // The overlay's text fades in over the second from this tick time on.
+    static constexpr double TextFadeStart = 3.0;
     // Largest eye distance in the stereo modes, as a part of the distance to the centre.
     static constexpr double StereoEyeOffsetDivisor = 60.0;
     // The eyes converge at this part of the distance to the centre.
@@ -144,7 +146,11 @@ public:
     float veilOpacity() const { return m_opacity; }
 
     void displayNote(const QString& message, double duration);
+    // A message set before the overlay's text has faded in (a failure found
+    // while the program starts) shows from that moment on, not under the
+    // start-up veil.
     void setStatusMessage(const QString& message);
+    double statusMessageTime() const { return m_statusMessageTime; }
     void setSpiceMessage(const QString& message);
     QString noteText() const { return m_noteText; }
     double noteDuration() const { return m_noteDuration; }
