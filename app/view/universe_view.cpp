@@ -347,7 +347,8 @@ void UniverseView::displayNote(const QString& message, double duration)
 void UniverseView::setStatusMessage(const QString& message)
 {
     m_statusMessage = message;
-    m_statusMessageTime = std::max(m_realTime, TextFadeStart + 1.0);
+    m_statusMessageTime = m_realTime;
+    m_statusMessageWaiting = m_realTime < TextFadeStart + 1.0;
 }
 
 void UniverseView::setSpiceMessage(const QString& message)

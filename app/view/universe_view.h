@@ -147,10 +147,10 @@ public:
 
     void displayNote(const QString& message, double duration);
     // A message set before the overlay's text has faded in (a failure found
-    // while the program starts) shows from that moment on, not under the
-    // start-up veil.
+    // while the program starts) waits for the first frame drawn after that
+    // and shows from there: the start-up veil, or a first load that holds
+    // the frames back, would otherwise hide it for all its time.
     void setStatusMessage(const QString& message);
-    double statusMessageTime() const { return m_statusMessageTime; }
     void setSpiceMessage(const QString& message);
     QString noteText() const { return m_noteText; }
     double noteDuration() const { return m_noteDuration; }
@@ -618,6 +618,7 @@ private:
     bool m_wireframe = false;
     bool m_copyNextFrame = false;
     double m_statusMessageTime = 0.0;
+    bool m_statusMessageWaiting = false;
     QString m_statusMessage;
     double m_spiceMessageTime = 0.0;
     QString m_spiceMessage;

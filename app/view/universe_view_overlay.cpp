@@ -207,6 +207,12 @@ int UniverseView::drawMessages()
     const int w = int(width() * devicePixelRatio());
     const int h = int(height() * devicePixelRatio());
     const int mediumLine = lineHeight(*m_mediumFont);
+    // A status set before the text was in starts its time in the first
+    // frame after that, whenever the start lets one be drawn.
+    if (m_statusMessageWaiting && m_realTime >= TextFadeStart + 1.0) {
+        m_statusMessageTime = m_realTime;
+        m_statusMessageWaiting = false;
+    }
     struct Message {
         const QString& text;
         float alpha;
@@ -217,8 +223,9 @@ int UniverseView::drawMessages()
             m_settings->spiceMessagesVisibility() ? messageAlpha(m_realTime - m_spiceMessageTime, kMessageDuration)
                                                   : 0.0f },
         { m_statusMessage,
-            m_settings->statusMessagesVisibility() ? messageAlpha(m_realTime - m_statusMessageTime, kMessageDuration)
-                                                   : 0.0f },
+            m_settings->statusMessagesVisibility() && !m_statusMessageWaiting
+                ? messageAlpha(m_realTime - m_statusMessageTime, kMessageDuration)
+                : 0.0f },
     };
     int line = 0;
     for (const Message& message : messages) {
