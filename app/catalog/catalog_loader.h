@@ -337,8 +337,18 @@ public:
     // too many records stop the reading with a debug line.
     void processTleSet(const QString& source, QTextStream* stream);
     // Keeps each queued set as the latest received for its source and name
-    // and updates the trajectories registered under them in place.
-    void applyTleUpdates();
+    // and updates the trajectories registered under them in place. Returns a
+    // line for the catalog message log for each received set that does not
+    // read as one: the trajectories under its name keep their elements.
+    QStringList applyTleUpdates();
+    // The message log line for a source whose reply brought nothing, with
+    // the reason (an HTTP status, a limit, a network error): the element-set
+    // names registered under it keep the sets their catalogs give. Empty
+    // when no name is registered under the source.
+    QString tleRefreshFailure(const QString& source, const QString& reason) const;
+    // The message log line for the names registered under the source of which
+    // no reply from it has brought a set; empty when there are none.
+    QString missingTleSets(const QString& source) const;
 
 private:
     enum class MessageKind { Error, Warning };
@@ -371,6 +381,9 @@ private:
         QString m_texturePath;
         bool m_texturesNextToMesh;
     };
+
+    // The element-set names registered under the source, sorted.
+    QStringList registeredTleNames(const QString& source) const;
 
     // Counts a file against the per-load cap and the nesting limit; false,
     // after a message, when it may not be read.

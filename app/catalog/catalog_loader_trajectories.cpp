@@ -46,6 +46,21 @@ bool isWebUrl(const QString& source)
         && !url.host().isEmpty();
 }
 
+// Names as a message lists them: quoted, the first few, then how many more.
+QString listedNames(const QStringList& names)
+{
+    constexpr int kListed = 5;
+    QStringList quoted;
+    for (int i = 0; i < names.size() && i < kListed; ++i) {
+        quoted.append(QLatin1Char('\'') + names[i] + QLatin1Char('\''));
+    }
+    QString text = quoted.join(QStringLiteral(", "));
+    if (names.size() > kListed) {
+        text += QStringLiteral(" and %1 more").arg(names.size() - kListed);
+    }
+    return text;
+}
+
 } // namespace
 
 CountedPtr<Trajectory> CatalogLoader::loadTrajectory(const QVariantMap& item)
@@ -429,11 +444,13 @@ void CatalogLoader::processTleSet(const QString& source, QTextStream* stream)
     }
 }
 
-void CatalogLoader::applyTleUpdates()
+QStringList CatalogLoader::applyTleUpdates()
 {
+    QStringList problems;
     for (const TleRecord& record : qAsConst(m_queuedTleSets)) {
         const QString key = qualifiedTleKey(record.source, record.name);
         m_receivedTleSets.insert(key, record);
+        bool reported = false;
         for (auto it = m_tleRegistry.constFind(key); it != m_tleRegistry.constEnd() && it.key() == key; ++it) {
             const CountedPtr<TleTrajectory> update = TleTrajectory::create(
                 QString::fromLatin1(record.line1.toLatin1()), QString::fromLatin1(record.line2.toLatin1()));
@@ -442,8 +459,54 @@ void CatalogLoader::applyTleUpdates()
             } else {
                 qDebug().noquote() << QStringLiteral("Bad TLE received: ") + record.name + QStringLiteral(" from ")
                         + record.source;
+                if (!reported) {
+                    problems.append(QStringLiteral("Element set for '%1' from %2 does not read as one. The "
+                                                   "catalog's own element set stays in use.")
+                                        .arg(record.name, record.source));
+                    reported = true;
+                }
             }
         }
     }
     m_queuedTleSets.clear();
+    return problems;
+}
+
+QStringList CatalogLoader::registeredTleNames(const QString& source) const
+{
+    const QString prefix = qualifiedTleKey(source, QString());
+    QStringList names;
+    for (auto it = m_tleRegistry.keyBegin(); it != m_tleRegistry.keyEnd(); ++it) {
+        if (it->startsWith(prefix)) {
+            names.append(it->mid(prefix.size()));
+        }
+    }
+    names.sort();
+    names.removeDuplicates();
+    return names;
+}
+
+QString CatalogLoader::tleRefreshFailure(const QString& source, const QString& reason) const
+{
+    const QStringList names = registeredTleNames(source);
+    if (names.isEmpty()) {
+        return QString();
+    }
+    return QStringLiteral("Element sets for %1 not received from %2: %3. The catalogs' own element sets stay in use.")
+        .arg(listedNames(names), source, reason);
+}
+
+QString CatalogLoader::missingTleSets(const QString& source) const
+{
+    QStringList missing;
+    for (const QString& name : registeredTleNames(source)) {
+        if (!m_receivedTleSets.contains(qualifiedTleKey(source, name))) {
+            missing.append(name);
+        }
+    }
+    if (missing.isEmpty()) {
+        return QString();
+    }
+    return QStringLiteral("Element sets for %1 not found in %2. The catalogs' own element sets stay in use.")
+        .arg(listedNames(missing), source);
 }

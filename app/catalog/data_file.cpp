@@ -2,8 +2,11 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -66,16 +69,44 @@ DataFileOpening openDataFile(QFile& file, QString& reason, qint64 maxBytes)
     return DataFileOpening::Opened;
 }
 
-bool readDataFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QString& reason)
+namespace {
+
+// Reads the whole file into bytes, which has resize() and data(), once the
+// file has passed openDataFile and the cap.
+template <typename Bytes>
+bool readWholeDataFile(const QString& path, qint64 maxBytes, Bytes& bytes, QString& reason)
 {
     QFile file(path);
-    if (openDataFile(file, reason, maxBytes) != DataFileOpening::Opened) {
+    // A QByteArray holds at most INT_MAX bytes.
+    const qint64 largest = qint64(std::min<std::uint64_t>(
+        std::uint64_t(std::numeric_limits<typename Bytes::size_type>::max()), std::uint64_t(maxBytes)));
+    if (openDataFile(file, reason, largest) != DataFileOpening::Opened) {
         return false;
     }
-    bytes = file.readAll();
-    if (bytes.size() != file.size()) {
-        reason = file.errorString();
-        return false;
+    const qint64 size = file.size();
+    bytes.resize(static_cast<typename Bytes::size_type>(size));
+    auto* target = reinterpret_cast<char*>(bytes.data());
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 got = file.read(target + done, size - done);
+        if (got <= 0) {
+            // Cut short while it was read.
+            reason = got < 0 ? file.errorString() : QStringLiteral("the file ended early");
+            return false;
+        }
+        done += got;
     }
     return true;
+}
+
+} // namespace
+
+bool readDataFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QString& reason)
+{
+    return readWholeDataFile(path, maxBytes, bytes, reason);
+}
+
+bool readDataFile(const QString& path, qint64 maxBytes, std::vector<unsigned char>& bytes, QString& reason)
+{
+    return readWholeDataFile(path, maxBytes, bytes, reason);
 }

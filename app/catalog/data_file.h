@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <limits>
+#include <vector>
 
 class QFile;
 
@@ -31,3 +32,6 @@ DataFileOpening openDataFile(
 // cannot be opened or read, is refused, or is larger; a larger file is not
 // read.
 bool readDataFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QString& reason);
+// The same into a byte vector, sized once to the file and read into in
+// place, for readers that hand the bytes on without copying them.
+bool readDataFile(const QString& path, qint64 maxBytes, std::vector<unsigned char>& bytes, QString& reason);

@@ -54,6 +54,30 @@ Item {
         menu.y = Math.max(0, y + menu.height > main.height ? main.height - menu.height : y);
     }
 
+    // An announcement that arrives while a left-hand panel is open (the
+    // first run's introduction, say) waits until none is: the information
+    // panel that shows it takes the same place.
+    property bool announcementWaiting: false
+    readonly property bool leftPanelsClosed: findObjectPanel.state === "" && infoPanel.state === ""
+        && settingsPanel.state === "" && helpPanel.state === "" && timePanel.state === ""
+
+    function showAnnouncement() {
+        if (!leftPanelsClosed) {
+            announcementWaiting = true;
+            return;
+        }
+        announcementWaiting = false;
+        infoPanel.show();
+        infoPanel.navigateTo("help:announcement");
+    }
+
+    // Checked once the change is over: a switch between two panels closes
+    // one before it opens the other.
+    onLeftPanelsClosedChanged: {
+        if (leftPanelsClosed && announcementWaiting)
+            Qt.callLater(showAnnouncement);
+    }
+
     function showInfoPage(suffix) {
         var body = universeView.getSelectedBody();
         if (body !== null)
@@ -421,8 +445,7 @@ Item {
     Connections {
         target: orrelApp
         function onAnnouncementReceived(text) {
-            infoPanel.show();
-            infoPanel.navigateTo("help:announcement");
+            main.showAnnouncement();
         }
     }
 

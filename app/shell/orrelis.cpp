@@ -170,13 +170,17 @@ Orrelis::Orrelis(const QString& programDirectory)
     // Queued: the signal comes from inside the first render pass, and a load
     // may open a modal dialog, whose event loop must not run within that pass.
     connect(m_view, &UniverseView::readyToDisplay, this, &Orrelis::loadCatalogs, Qt::QueuedConnection);
-    m_textureRefusalTimer = new QTimer(this);
-    m_textureRefusalTimer->setSingleShot(true);
-    m_textureRefusalTimer->setInterval(kTextureRefusalGatherMs);
-    connect(m_textureRefusalTimer, &QTimer::timeout, this, [this] {
+    m_lateMessageTimer = new QTimer(this);
+    m_lateMessageTimer->setSingleShot(true);
+    m_lateMessageTimer->setInterval(kLateMessageGatherMs);
+    connect(m_lateMessageTimer, &QTimer::timeout, this, [this] {
+        // A log open now shows them once it is closed, in a log of their own.
+        if (m_catalogMessageLogOpen) {
+            return;
+        }
         // Emptied first: the log's dialog runs an event loop that may bring more.
-        const QString log = m_textureRefusals;
-        m_textureRefusals.clear();
+        const QString log = m_lateCatalogMessages;
+        m_lateCatalogMessages.clear();
         showCatalogMessageLog(log);
     });
     connect(m_view->textureLoader(), &NetworkTextureLoader::textureRefused, this, &Orrelis::reportTextureRefusal);
@@ -318,27 +322,38 @@ void Orrelis::processReceivedResource(QNetworkReply* reply)
 {
     reply->deleteLater();
     const QString url = reply->url().toString();
+    const bool announcement = reply->request().originatingObject() == this;
     qDebug().noquote() << "Resource received: " + url;
     qDebug() << "Was cached: " << reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool();
+    QString failure;
     // A limit aborts the reply, which closes it: this comes before the readability test.
     if (!isWithinResourceLimits(reply)) {
         qDebug().noquote() << QStringLiteral("Resource stopped at the size or time limit: %1").arg(url);
-        return;
+        failure = QStringLiteral("stopped at the size or time limit");
+    } else {
+        // Error pages (404, 500) and redirects that were not followed are no
+        // content; only HTTP replies have a status.
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const bool success = !status.isValid() || (status.toInt() >= 200 && status.toInt() <= 299);
+        if (reply->error() != QNetworkReply::NoError || !success) {
+            failure = status.isValid() ? QStringLiteral("HTTP status %1").arg(status.toInt()) : reply->errorString();
+            qDebug().noquote() << QStringLiteral("Resource not received: %1 (%2)").arg(url, failure);
+        }
     }
-    // Error pages (404, 500) and redirects that were not followed are no
-    // content; only HTTP replies have a status.
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const bool success = !status.isValid() || (status.toInt() >= 200 && status.toInt() <= 299);
-    if (reply->error() != QNetworkReply::NoError || !success) {
-        qDebug().noquote() << QStringLiteral("Resource not received: %1 (%2)")
-                                  .arg(url, status.isValid() ? QStringLiteral("HTTP status %1").arg(status.toInt())
-                                                             : reply->errorString());
+    if (!failure.isEmpty()) {
+        if (announcement) {
+            const QString server
+                = reply->url().adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+            m_view->setStatusMessage(tr("Announcement not received from %1: %2").arg(server, failure));
+        } else {
+            reportLateCatalogMessage(m_loader->tleRefreshFailure(url, failure));
+        }
         return;
     }
     if (!reply->isReadable()) {
         return;
     }
-    if (reply->request().originatingObject() == this) {
+    if (announcement) {
         const QString page = boundedRichText(QString::fromUtf8(reply->readAll()));
         m_helpCatalog->setHelpText(QStringLiteral("announcement"), page);
         emit announcementReceived(page);
@@ -346,14 +361,25 @@ void Orrelis::processReceivedResource(QNetworkReply* reply)
     }
     QTextStream stream(reply);
     m_loader->processTleSet(url, &stream);
-    m_loader->applyTleUpdates();
+    for (const QString& problem : m_loader->applyTleUpdates()) {
+        reportLateCatalogMessage(problem);
+    }
+    reportLateCatalogMessage(m_loader->missingTleSets(url));
 }
 
 void Orrelis::reportTextureRefusal(const QString& fileName, const QString& reason)
 {
-    m_textureRefusals += QStringLiteral("Error loading texture file %1: %2\n").arg(fileName, reason);
-    if (!m_textureRefusalTimer->isActive()) {
-        m_textureRefusalTimer->start();
+    reportLateCatalogMessage(QStringLiteral("Error loading texture file %1: %2").arg(fileName, reason));
+}
+
+void Orrelis::reportLateCatalogMessage(const QString& line)
+{
+    if (line.isEmpty()) {
+        return;
+    }
+    m_lateCatalogMessages += line + QLatin1Char('\n');
+    if (!m_lateMessageTimer->isActive()) {
+        m_lateMessageTimer->start();
     }
 }
 
@@ -606,7 +632,13 @@ void Orrelis::showCatalogMessageLog(const QString& log)
         QTextStream(stdout) << log;
         return;
     }
+    m_catalogMessageLogOpen = true;
     Prompts::current()->catalogMessageLog(this, log);
+    m_catalogMessageLogOpen = false;
+    // What arrived while it was open follows in a log of its own.
+    if (!m_lateCatalogMessages.isEmpty() && !m_lateMessageTimer->isActive()) {
+        m_lateMessageTimer->start();
+    }
 }
 
 void Orrelis::updateUnloadAction()

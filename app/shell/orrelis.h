@@ -53,9 +53,10 @@ public:
     explicit Orrelis(const QString& programDirectory);
     ~Orrelis() override;
 
-    // Texture refusals that arrive this close together show in one log:
-    // the loader reads the textures of a new scene in a burst.
-    static constexpr int kTextureRefusalGatherMs = 500;
+    // Catalog messages that arrive after their load (texture refusals,
+    // element-set refreshes) this close together show in one log: the
+    // loader reads the textures of a new scene in a burst.
+    static constexpr int kLateMessageGatherMs = 500;
 
     // The second start-up step, after construction: the network access with
     // its disk cache, and the request of the announcement page when the
@@ -197,15 +198,21 @@ public slots:
     // Sorts a finished reply of the window's own requests. Only a complete
     // reply with a 2xx status is read: the announcement page, bounded for the
     // panels (boundedRichText), is stored as the help page "announcement" and
-    // announced; any other goes to the element-set reader. A reply stopped by
-    // a limit, a failed one and any other status are dropped with a debug
-    // line.
+    // announced; any other goes to the element-set reader, and the sets it
+    // lacked or could not read go to the catalog message log. A reply
+    // stopped by a limit, a failed one and any other status are dropped with
+    // a debug line and reported: a failed announcement on the view's status
+    // line, failed element sets in the catalog message log.
     void processReceivedResource(QNetworkReply* reply);
     // A texture file that will not be shown (the texture loader reads files
     // after the catalog that named them has loaded): the line "Error loading
-    // texture file <file>: <reason>" goes to the catalog message log, shown
-    // once for the refusals that arrive within kTextureRefusalGatherMs.
+    // texture file <file>: <reason>" goes to the catalog message log.
     void reportTextureRefusal(const QString& fileName, const QString& reason);
+    // A line for the catalog message log that comes after the load that
+    // caused it; the lines that arrive within kLateMessageGatherMs show in
+    // one log, and none opens while another log is open. An empty line is
+    // no message.
+    void reportLateCatalogMessage(const QString& line);
 
 signals:
     void hideToolBarChanged();
@@ -298,8 +305,9 @@ private:
     // applies it after "Default Start" and before "-u".
     QUrl m_pendingStateUrl;
     bool m_firstFrameLoadDone = false;
-    // Texture refusals not shown yet, as message log lines, and the timer
-    // that shows them.
-    QString m_textureRefusals;
-    QTimer* m_textureRefusalTimer = nullptr;
+    // Catalog messages that came after their load, not shown yet, and the
+    // timer that shows them; whether a catalog message log is open.
+    QString m_lateCatalogMessages;
+    QTimer* m_lateMessageTimer = nullptr;
+    bool m_catalogMessageLogOpen = false;
 };

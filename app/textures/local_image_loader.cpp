@@ -7,6 +7,9 @@
 #include <QImageReader>
 #include <QtDebug>
 
+#include <utility>
+#include <vector>
+
 LocalImageLoader::LocalImageLoader()
     : m_searchPath(QStringLiteral("."))
 {
@@ -39,13 +42,15 @@ void LocalImageLoader::loadTexture(tavril::TextureMap* texture)
     const QString suffix = dot < 0 ? QString() : fileName.mid(dot + 1);
     QString reason;
     if (suffix == QLatin1String("dds") || suffix == QLatin1String("dxt5nm")) {
-        QByteArray bytes;
+        // Read straight into the chunk's own storage: a DDS file may be
+        // hundreds of megabytes, and a copy would double that while it loads.
+        std::vector<unsigned char> bytes;
         if (!readDataFile(fileName, kMaxDdsFileBytes, bytes, reason)) {
             refuse(reason);
             return;
         }
         qDebug().noquote() << "loadTexture:" << fileName;
-        emit ddsTextureLoaded(texture, new tavril::DataChunk(bytes.constData(), std::uint64_t(bytes.size())));
+        emit ddsTextureLoaded(texture, new tavril::DataChunk(std::move(bytes)));
         return;
     }
 

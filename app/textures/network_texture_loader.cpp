@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -33,13 +34,14 @@ bool startsWithDriveLetter(const std::string& name)
 
 } // namespace
 
-std::optional<std::uint64_t> textureEvictionLimit(std::uint64_t memoryUsed, std::uint64_t budgetMegabytes)
+std::optional<std::uint64_t> textureEvictionLimit(
+    std::uint64_t memoryUsed, std::uint64_t budgetMegabytes, std::uint64_t largestTexture)
 {
     const std::uint64_t budget = budgetMegabytes << 20;
-    if (memoryUsed <= budget) {
+    if (memoryUsed <= budget + largestTexture) {
         return std::nullopt;
     }
-    return budget * 2 / 3;
+    return budget * 2 / 3 + largestTexture;
 }
 
 NetworkTextureLoader::NetworkTextureLoader(bool useThread)
@@ -57,6 +59,7 @@ NetworkTextureLoader::NetworkTextureLoader(bool useThread)
     connect(this, &NetworkTextureLoader::tileStampsUpdated, m_requester, &WMSRequester::updateTileStamps);
     connect(m_requester, &WMSRequester::imageCompleted, this, &NetworkTextureLoader::queueTileTexture);
     connect(m_requester, &WMSRequester::tileDropped, this, &NetworkTextureLoader::releaseDroppedTile);
+    connect(m_requester, &WMSRequester::layerFailed, this, &NetworkTextureLoader::mapLayerFailed);
 
     if (useThread) {
         m_workerThread = new QThread;
@@ -202,12 +205,16 @@ void NetworkTextureLoader::releaseDroppedTile(const QString& tileName)
 
 void NetworkTextureLoader::evictTextures()
 {
-    const std::optional<std::uint64_t> limit = textureEvictionLimit(m_memoryUsed, m_memoryBudget);
+    const std::optional<std::uint64_t> limit = textureEvictionLimit(m_memoryUsed, m_memoryBudget, m_largestTexture);
     if (!limit) {
         return;
     }
-    m_memoryUsed = TextureMapLoader::evictTextures(*limit, frameThreshold(8));
-    tavril::debugLog("Evicted textures, frame: %llu", static_cast<unsigned long long>(frameCount()));
+    std::size_t evicted = 0;
+    m_memoryUsed = TextureMapLoader::evictTextures(*limit, frameThreshold(8), &evicted);
+    m_largestTexture = largestTextureMemory();
+    if (evicted > 0) {
+        tavril::debugLog("Evicted textures, frame: %llu", static_cast<unsigned long long>(frameCount()));
+    }
 }
 
 void NetworkTextureLoader::uploadQueuedTextures()
@@ -279,5 +286,6 @@ void NetworkTextureLoader::upload(const QueuedTexture& entry)
         texture->setStatus(TextureMap::Failed);
     } else if (texture->status() == TextureMap::Ready) {
         m_memoryUsed += texture->memoryUsage();
+        m_largestTexture = std::max(m_largestTexture, texture->memoryUsage());
     }
 }

@@ -19,8 +19,14 @@ class QThread;
 class WMSRequester;
 
 // The memory limit to evict textures down to once memoryUsed exceeds the
-// budget (megabytes): two thirds of the budget; none at or under it.
-std::optional<std::uint64_t> textureEvictionLimit(std::uint64_t memoryUsed, std::uint64_t budgetMegabytes);
+// budget (megabytes) plus the largest ready texture (bytes): two thirds of
+// the budget plus that texture; none at or under it. The largest texture is
+// counted apart so that any one texture the loader accepts fits: an
+// 8192 x 4096 map with its mipmaps (171 MiB) would otherwise hold the use
+// above the budget by itself, and every frame would evict whatever had not
+// been drawn in the last few.
+std::optional<std::uint64_t> textureEvictionLimit(
+    std::uint64_t memoryUsed, std::uint64_t budgetMegabytes, std::uint64_t largestTexture);
 
 // The application's texture cache loader. Files are read and decoded by a
 // LocalImageLoader and web-map tiles fetched by a tile requester, both on one
@@ -62,12 +68,19 @@ public:
     WMSRequester* tileRequester() const { return m_requester; }
 
     // Once per frame on the GL thread, in this order, after the frame
-    // counter has advanced: evict over the budget, then upload what arrived
-    // and send the requester the last-use stamps of the tiles still pending.
+    // counter has advanced: evict over the budget (textureEvictionLimit;
+    // "Evicted textures" goes to the debug log when a texture went), then
+    // upload what arrived and send the requester the last-use stamps of the
+    // tiles still pending.
     void evictTextures();
     void uploadQueuedTextures();
 
+    // Bytes of the ready textures as counted by uploads and eviction passes,
+    // and of the largest of them.
     std::uint64_t memoryUsed() const { return m_memoryUsed; }
+    std::uint64_t largestTexture() const { return m_largestTexture; }
+    // For tests: the budget in megabytes (kDefaultBudgetMegabytes at start).
+    void setMemoryBudget(std::uint64_t megabytes) { m_memoryBudget = megabytes; }
 
 signals:
     void wmsTileRequested(const QString& tileName, const QString& surface, const QRectF& tileBox, int tileSize,
@@ -77,6 +90,9 @@ signals:
     // A texture file that will not be shown, by its resolved name, and why;
     // emitted once per texture, on the thread that owns this loader.
     void textureRefused(const QString& fileName, const QString& reason);
+    // A web-map layer whose server failed, and why (WMSRequester::layerFailed),
+    // once per layer; emitted on the thread that owns this loader.
+    void mapLayerFailed(const QString& layer, const QString& reason);
 
 public slots:
     void queueTexture(tavril::TextureMap* texture, const QImage& image);
@@ -101,5 +117,6 @@ private:
     WMSRequester* m_requester = nullptr;
     QThread* m_workerThread = nullptr;
     std::uint64_t m_memoryUsed = 0;
+    std::uint64_t m_largestTexture = 0;
     std::uint64_t m_memoryBudget = kDefaultBudgetMegabytes;
 };

@@ -15,6 +15,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
@@ -46,6 +47,16 @@ bool allFinite(std::initializer_list<double> values)
         }
     }
     return true;
+}
+
+// "HTTP status <n>" for a reply whose status is no success; empty otherwise.
+QString failedHttpStatus(const QNetworkReply* reply)
+{
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid() || (status.toInt() >= 200 && status.toInt() <= 299)) {
+        return QString();
+    }
+    return QStringLiteral("HTTP status %1").arg(status.toInt());
 }
 
 QImage readCachedTile(const QString& path)
@@ -139,6 +150,41 @@ QImage decodeTileImage(const QByteArray& bytes, QString* refusal)
         *refusal = reason;
     }
     return image;
+}
+
+QString wmsServiceExceptionText(const QByteArray& body)
+{
+    // Reports are short: the start of a large body is enough.
+    constexpr int kLookedAt = 64 * 1024;
+    constexpr int kLongest = 200;
+    static const QRegularExpression openingTag(QStringLiteral("<ServiceException\\b([^>]*)>"));
+    static const QRegularExpression codeAttribute(QStringLiteral("\\bcode\\s*=\\s*[\"']([^\"']*)[\"']"));
+    static const QRegularExpression anyTag(QStringLiteral("<[^>]*>"));
+    const int start = body.indexOf("<ServiceException");
+    if (start < 0) {
+        return QString();
+    }
+    const QString report = QString::fromUtf8(body.mid(start, kLookedAt));
+    const QRegularExpressionMatch tag = openingTag.match(report);
+    if (!tag.hasMatch()) {
+        return QString();
+    }
+    const QString attributes = tag.captured(1);
+    QString text;
+    if (!attributes.endsWith(QLatin1Char('/'))) {
+        const int end = report.indexOf(QLatin1String("</ServiceException>"), tag.capturedEnd());
+        text = report.mid(tag.capturedEnd(), end < 0 ? -1 : end - tag.capturedEnd());
+        text.remove(QLatin1String("<![CDATA[")).remove(QLatin1String("]]>")).remove(anyTag);
+        text = text.simplified();
+    }
+    const QString code = codeAttribute.match(attributes).captured(1).simplified();
+    if (!code.isEmpty()) {
+        text = text.isEmpty() ? code : QStringLiteral("%1 (%2)").arg(text, code);
+    }
+    if (text.size() > kLongest) {
+        text = text.left(kLongest - 3) + QStringLiteral("...");
+    }
+    return text;
 }
 
 void paintTilePiece(TileAssembly& tile, const QImage& piece, const QRectF& target)
@@ -369,15 +415,25 @@ void WMSRequester::processTile(QNetworkReply* reply)
     }
 
     if (reply->error() != QNetworkReply::NoError) {
+        QString reason;
         if (reply->property("oversized").toBool()) {
-            qDebug().noquote() << QStringLiteral("Network error: reply larger than %1 bytes").arg(kMaxReplyBytes);
+            reason = QStringLiteral("reply larger than %1 bytes").arg(kMaxReplyBytes);
+            qDebug().noquote() << "Network error: " + reason;
         } else {
             qDebug().noquote() << "Network error: " + reply->errorString();
+            reason = failedHttpStatus(reply);
+            if (reason.isEmpty()) {
+                // Only the transfer timeout aborts a piece still in flight.
+                reason = reply->error() == QNetworkReply::OperationCanceledError
+                    ? QStringLiteral("no answer within %1 s").arg(m_transferTimeoutMs / 1000.0)
+                    : reply->errorString();
+            }
         }
-        giveUpPiece(piece);
+        failPiece(piece, reason);
     } else {
+        const QByteArray body = reply->readAll();
         QString refusal;
-        const QImage image = decodeTileImage(reply->readAll(), &refusal);
+        const QImage image = decodeTileImage(body, &refusal);
         if (image.isNull()) {
             // Servers answer errors as pages with status 200: kept, such a
             // page would be served from the cache instead of the image for good.
@@ -390,7 +446,12 @@ void WMSRequester::processTile(QNetworkReply* reply)
             }
             const QByteArray location = reply->rawHeader("Location");
             qDebug().noquote() << "Received bad image: " + (location.isEmpty() ? refusal : QString::fromLatin1(location));
-            giveUpPiece(piece);
+            const QString exception = wmsServiceExceptionText(body);
+            const QString status = failedHttpStatus(reply);
+            failPiece(piece,
+                !exception.isEmpty()  ? QStringLiteral("the server answered \"%1\"").arg(exception)
+                    : !status.isEmpty() ? status
+                                        : QStringLiteral("no image: %1").arg(refusal));
         } else {
             finishPiece(piece, image);
         }
@@ -413,6 +474,16 @@ void WMSRequester::giveUpPiece(const PieceRequest& piece)
 {
     --piece.tile->outstanding;
     piece.tile->abandoned = true;
+}
+
+void WMSRequester::failPiece(const PieceRequest& piece, const QString& reason)
+{
+    giveUpPiece(piece);
+    const QString& layer = piece.tile->surface;
+    if (!m_failedLayers.contains(layer)) {
+        m_failedLayers.insert(layer);
+        emit layerFailed(layer, reason);
+    }
 }
 
 void WMSRequester::finishPiece(const PieceRequest& piece, const QImage& image)

@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QRectF>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -46,6 +47,11 @@ QImage decodeTileImage(const QByteArray& bytes, QString* refusal = nullptr);
 // white) on the first piece. The target is enlarged by a hair so that the
 // seams between pieces leave no white line.
 void paintTilePiece(TileAssembly& tile, const QImage& piece, const QRectF& target);
+
+// The text of a WMS service exception report ("<ServiceException
+// code=...>text</ServiceException>"), with its code in parentheses,
+// simplified and cut to a line; empty for any other reply.
+QString wmsServiceExceptionText(const QByteArray& body);
 
 // Writes the tile as PNG through a temporary file, so that a crash never
 // leaves a file cut short; creates the directory. False on failure.
@@ -111,6 +117,10 @@ signals:
     // A tile whose waiting pieces were dropped because it was not drawn for
     // a while: its texture can be asked for again.
     void tileDropped(const QString& tileName);
+    // The first piece of the layer that failed, and why, in words for the
+    // user (an HTTP status, the server's exception text, a network error);
+    // once per layer, however many pieces fail after it.
+    void layerFailed(const QString& surface, const QString& reason);
 
 public slots:
     // The texture is the loader's and is not used here.
@@ -124,6 +134,8 @@ public slots:
 private:
     void sendPiece(const PieceRequest& piece);
     void giveUpPiece(const PieceRequest& piece);
+    // Gives up the piece and emits layerFailed the first time its layer fails.
+    void failPiece(const PieceRequest& piece, const QString& reason);
     void finishPiece(const PieceRequest& piece, const QImage& image);
     void refill();
     std::uint64_t tileStamp(const PieceRequest& piece) const;
@@ -139,5 +151,6 @@ private:
 
     // Worker thread only.
     TileStamps m_tileStamps;
+    QSet<QString> m_failedLayers;
     int m_transferTimeoutMs = kDefaultTransferTimeoutMs;
 };

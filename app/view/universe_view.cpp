@@ -172,6 +172,11 @@ UniverseView::UniverseView(
     m_universe = universe;
     // No QObject parent: the counted references alone own the loader.
     m_textureLoader = makeCounted<NetworkTextureLoader>(true);
+    // Once per layer: a server that fails fails every tile.
+    connect(m_textureLoader.get(), &NetworkTextureLoader::mapLayerFailed, this,
+        [this](const QString& layer, const QString& reason) {
+            setStatusMessage(tr("Map layer %1 failed: %2").arg(layer, reason));
+        });
     m_renderer = std::make_unique<UniverseRenderer>();
     m_renderer->setDefaultSunEnabled(false);
     m_labelFont = makeCounted<TextureFont>();
@@ -343,6 +348,7 @@ void UniverseView::setStatusMessage(const QString& message)
 {
     m_statusMessage = message;
     m_statusMessageTime = m_realTime;
+    m_statusMessageWaiting = m_realTime < TextFadeStart + 1.0;
 }
 
 void UniverseView::setSpiceMessage(const QString& message)

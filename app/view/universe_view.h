@@ -109,6 +109,8 @@ public:
     };
 
     static constexpr double DefaultFovY = 0.8726646259971648; // 50 degrees
+    // The overlay's text fades in over the second from this tick time on.
+    static constexpr double TextFadeStart = 3.0;
     // Largest eye distance in the stereo modes, as a part of the distance to the centre.
     static constexpr double StereoEyeOffsetDivisor = 60.0;
     // The eyes converge at this part of the distance to the centre.
@@ -144,6 +146,10 @@ public:
     float veilOpacity() const { return m_opacity; }
 
     void displayNote(const QString& message, double duration);
+    // A message set before the overlay's text has faded in (a failure found
+    // while the program starts) waits for the first frame drawn after that
+    // and shows from there: the start-up veil, or a first load that holds
+    // the frames back, would otherwise hide it for all its time.
     void setStatusMessage(const QString& message);
     void setSpiceMessage(const QString& message);
     QString noteText() const { return m_noteText; }
@@ -612,6 +618,7 @@ private:
     bool m_wireframe = false;
     bool m_copyNextFrame = false;
     double m_statusMessageTime = 0.0;
+    bool m_statusMessageWaiting = false;
     QString m_statusMessage;
     double m_spiceMessageTime = 0.0;
     QString m_spiceMessage;

@@ -22,9 +22,8 @@ namespace {
 
 const float kTextColor[3] = { 0.3f, 0.5f, 1.0f };
 const float kHighlightColor[3] = { 0.45f, 0.75f, 1.0f };
-// The text fades in over the fourth second of the view's life; a black veil
-// lifts over the first five.
-constexpr double kTextFadeStart = 3.0;
+// A black veil lifts over the first five seconds of the view's life; the
+// text fades in over the fourth (UniverseView::TextFadeStart).
 constexpr double kStartUpFadeDuration = 5.0;
 // Status and SPICE messages show this long (seconds).
 constexpr double kMessageDuration = 2.5;
@@ -117,7 +116,7 @@ void UniverseView::drawOverlay()
     }
 
     beginPixelProjection();
-    const float textAlpha = float(std::clamp(m_realTime - kTextFadeStart, 0.0, 1.0));
+    const float textAlpha = float(std::clamp(m_realTime - TextFadeStart, 0.0, 1.0));
     glColorWithAlpha(kTextColor, textAlpha);
     glEnable(GL_TEXTURE_2D);
     if (m_infoTextVisible && m_mediumFont) {
@@ -208,6 +207,12 @@ int UniverseView::drawMessages()
     const int w = int(width() * devicePixelRatio());
     const int h = int(height() * devicePixelRatio());
     const int mediumLine = lineHeight(*m_mediumFont);
+    // A status set before the text was in starts its time in the first
+    // frame after that, whenever the start lets one be drawn.
+    if (m_statusMessageWaiting && m_realTime >= TextFadeStart + 1.0) {
+        m_statusMessageTime = m_realTime;
+        m_statusMessageWaiting = false;
+    }
     struct Message {
         const QString& text;
         float alpha;
@@ -218,8 +223,9 @@ int UniverseView::drawMessages()
             m_settings->spiceMessagesVisibility() ? messageAlpha(m_realTime - m_spiceMessageTime, kMessageDuration)
                                                   : 0.0f },
         { m_statusMessage,
-            m_settings->statusMessagesVisibility() ? messageAlpha(m_realTime - m_statusMessageTime, kMessageDuration)
-                                                   : 0.0f },
+            m_settings->statusMessagesVisibility() && !m_statusMessageWaiting
+                ? messageAlpha(m_realTime - m_statusMessageTime, kMessageDuration)
+                : 0.0f },
     };
     int line = 0;
     for (const Message& message : messages) {

@@ -64,8 +64,22 @@ std::uint64_t TextureMapLoader::textureMemoryUsed() const
     return used;
 }
 
-std::uint64_t TextureMapLoader::evictTextures(std::uint64_t limit, std::int64_t frameThreshold)
+std::uint64_t TextureMapLoader::largestTextureMemory() const
 {
+    std::uint64_t largest = 0;
+    for (const auto& entry : m_cache) {
+        if (entry.second->status() == TextureMap::Ready) {
+            largest = std::max(largest, entry.second->memoryUsage());
+        }
+    }
+    return largest;
+}
+
+std::uint64_t TextureMapLoader::evictTextures(std::uint64_t limit, std::int64_t frameThreshold, std::size_t* evicted)
+{
+    if (evicted) {
+        *evicted = 0;
+    }
     std::uint64_t used = textureMemoryUsed();
     if (used < limit) {
         return used;
@@ -89,6 +103,9 @@ std::uint64_t TextureMapLoader::evictTextures(std::uint64_t limit, std::int64_t 
                 used -= std::min(used, texture->memoryUsage());
             }
             texture->evict();
+            if (evicted) {
+                ++*evicted;
+            }
         }
     }
     return used;

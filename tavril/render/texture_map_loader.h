@@ -4,6 +4,7 @@
 #include "tavril/scene/counted_ptr.h"
 #include "tavril/scene/object.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -49,11 +50,14 @@ public:
 
     // Bytes held by ready textures.
     std::uint64_t textureMemoryUsed() const;
+    // Bytes held by the largest ready texture; 0 without one.
+    std::uint64_t largestTextureMemory() const;
 
     // When the textures use at least limit bytes, evicts those with a GL
     // texture from the oldest use on until the use is at most limit, stopping
-    // at the first texture used after frameThreshold. Returns the bytes still used.
-    std::uint64_t evictTextures(std::uint64_t limit, std::int64_t frameThreshold);
+    // at the first texture used after frameThreshold. Returns the bytes still
+    // used; `evicted`, when given, gets the number of textures evicted.
+    std::uint64_t evictTextures(std::uint64_t limit, std::int64_t frameThreshold, std::size_t* evicted = nullptr);
 
     static std::string cacheKey(const std::string& resolvedName, const TextureProperties& properties);
 

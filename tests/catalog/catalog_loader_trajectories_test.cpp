@@ -362,15 +362,23 @@ TEST_F(TrajectoryItems, ReceivedElementSetsUpdateRegisteredTrajectoriesInPlace)
         std::string reply;
         bool updated; // to the geosynchronous set, else unchanged
         const char* debug;
+        // The message log line of the refresh, if any.
+        const char* refresh;
     } cases[] = {
-        { "the last of two records wins", kSource, "TEST SAT\n" + old + "TEST SAT\n" + current, true, "" },
-        { "a trimmed name matches", kSource, "  TEST SAT \t\n" + current, true, "" },
-        { "another letter case does not", kSource, "Test Sat\n" + current, false, "" },
-        { "a blank line stops", kSource, "OTHER\n" + old + "\nTEST SAT\n" + current, false, "" },
+        { "the last of two records wins", kSource, "TEST SAT\n" + old + "TEST SAT\n" + current, true, "", "" },
+        { "a trimmed name matches", kSource, "  TEST SAT \t\n" + current, true, "", "" },
+        { "another letter case does not", kSource, "Test Sat\n" + current, false, "",
+            "Element sets for 'TEST SAT' not found in http://example.org/elements.txt. The catalogs' own element "
+            "sets stay in use." },
+        { "a blank line stops", kSource, "OTHER\n" + old + "\nTEST SAT\n" + current, false, "",
+            "Element sets for 'TEST SAT' not found in http://example.org/elements.txt. The catalogs' own element "
+            "sets stay in use." },
         { "a bad set leaves the trajectories", kSource,
             "TEST SAT\n1 24208U broken\n" + std::string(kGeoLine2) + "\n", false,
-            "Bad TLE received: TEST SAT from http://example.org/elements.txt" },
-        { "another source does not match", "https://example.org/other.txt", "TEST SAT\n" + current, false, "" },
+            "Bad TLE received: TEST SAT from http://example.org/elements.txt",
+            "Element set for 'TEST SAT' from http://example.org/elements.txt does not read as one. The catalog's "
+            "own element set stays in use." },
+        { "another source does not match", "https://example.org/other.txt", "TEST SAT\n" + current, false, "", "" },
     };
     for (const Case& c : cases) {
         CatalogLoader fresher(universe);
@@ -382,10 +390,14 @@ TEST_F(TrajectoryItems, ReceivedElementSetsUpdateRegisteredTrajectoriesInPlace)
         QTextStream stream(&text);
         QtMessageCapture messages;
         fresher.processTleSet(c.source, &stream);
-        fresher.applyTleUpdates();
-        // One line for each registered trajectory the set could not update.
+        QStringList refresh = fresher.applyTleUpdates();
+        refresh.append(fresher.missingTleSets(c.source));
+        refresh.removeAll(QString());
+        // One debug line for each registered trajectory the set could not
+        // update, one message log line for the name.
         const QStringList expectedDebug = *c.debug ? QStringList { c.debug, c.debug } : QStringList();
         EXPECT_EQ(messages.messages(QtDebugMsg).filter("Bad TLE"), expectedDebug) << c.what;
+        EXPECT_EQ(refresh, *c.refresh ? QStringList { c.refresh } : QStringList()) << c.what;
         const TleTrajectory* model = c.updated ? fresh.get() : original.get();
         for (const auto& trajectory : { first, second }) {
             for (double t : { -1e7, 3e8 }) {
@@ -398,6 +410,38 @@ TEST_F(TrajectoryItems, ReceivedElementSetsUpdateRegisteredTrajectoriesInPlace)
             EXPECT_FALSE(fresher.loadTrajectory(jsonItem(tleItem("TEST SAT", kSource))));
             EXPECT_EQ(fresher.messageLog(), "Invalid TLE data for 'TEST SAT'\n");
         }
+    }
+}
+
+// A source whose reply brought nothing names what it was asked for: the
+// names registered under it, the first five and how many more.
+TEST_F(TrajectoryItems, FailedRefreshesNameTheirSetsAndSource)
+{
+    const char* const other = "https://example.org/other.txt";
+    for (int i = 1; i <= 7; ++i) {
+        ASSERT_TRUE(read(tleItem(("SAT " + std::to_string(i)).c_str(), other)));
+    }
+    ASSERT_TRUE(read(tleItem("TEST SAT", kSource)));
+    ASSERT_TRUE(read(tleItem("TEST SAT", kSource)));
+    struct Case {
+        QString source;
+        QString reason;
+        QString line;
+    };
+    const Case cases[] = {
+        { QLatin1String(kSource), QStringLiteral("HTTP status 404"),
+            QStringLiteral("Element sets for 'TEST SAT' not received from http://example.org/elements.txt: HTTP "
+                           "status 404. The catalogs' own element sets stay in use.") },
+        { QLatin1String(other), QStringLiteral("stopped at the size or time limit"),
+            QStringLiteral("Element sets for 'SAT 1', 'SAT 2', 'SAT 3', 'SAT 4', 'SAT 5' and 2 more not received "
+                           "from https://example.org/other.txt: stopped at the size or time limit. The catalogs' "
+                           "own element sets stay in use.") },
+        // Nothing was asked of it (the announcement page's address).
+        { QStringLiteral("https://example.org/announcements/current.html"), QStringLiteral("HTTP status 500"),
+            QString() },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(loader.tleRefreshFailure(c.source, c.reason).toStdString(), c.line.toStdString());
     }
 }
 

@@ -116,6 +116,34 @@ MainDocumentPage {
             main().setActivePanel("");
         }
 
+        // Over an open left-hand panel (the first run's introduction) the
+        // announcement waits: a switch to another panel keeps it waiting, and
+        // once no panel is open it shows in the information panel alone.
+        function test_announcementWaitsForTheOpenPanelToClose() {
+            main().setActivePanel("helpPanel");
+            var info = panel("infoPanel");
+            var help = panel("helpPanel");
+            orrelApp.announcementReceived("<p>News</p>");
+            wait(0);
+            compare(info.state, "");
+            compare(help.state, "visible");
+            main().setActivePanel("timePanel");
+            wait(0);
+            compare(info.state, "");
+            compare(panel("timePanel").state, "visible");
+            main().setActivePanel("");
+            tryCompare(info, "state", "visible");
+            compare(info.text, helpCatalog.getHelpText("announcement"));
+            for (var i = 0; i < leftPanels.length; ++i) {
+                if (leftPanels[i] !== "infoPanel")
+                    compare(panel(leftPanels[i]).state, "", leftPanels[i]);
+            }
+            // Shown once: closing it brings nothing back.
+            main().setActivePanel("");
+            wait(0);
+            compare(info.state, "");
+        }
+
         function test_menuSignalsReachTheirPanels() {
             universeView.setSelectedBody(universeCatalog.lookupBody("Mars"));
             var menu = findChild(main(), "contextMenu");

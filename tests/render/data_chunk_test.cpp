@@ -7,6 +7,8 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 using tavril::BinaryReader;
 using tavril::DataChunk;
@@ -26,4 +28,14 @@ TEST(DataChunk, KeepsItsOwnCopyOfTheBytes)
     BinaryReader reader(std::string(reinterpret_cast<const char*>(chunk->data()), chunk->size()));
     reader.setFileByteOrder(tavril::BigEndian);
     EXPECT_EQ(reader.readUint32(), 0x12345678u);
+}
+
+TEST(DataChunk, AdoptsAByteVectorWithoutCopyingIt)
+{
+    std::vector<unsigned char> bytes { 0x12, 0x34, 0x56 };
+    const unsigned char* storage = bytes.data();
+    auto chunk = makeCounted<DataChunk>(std::move(bytes));
+    ASSERT_EQ(chunk->size(), 3u);
+    EXPECT_EQ(chunk->data(), storage);
+    EXPECT_EQ(chunk->data()[2], 0x56);
 }

@@ -237,6 +237,12 @@ TEST_P(OrrelisAnnouncementAnswers, OtherThanSuccessIsReadByNobody)
                                                      .arg(m_server.baseUrl() + kAnnouncementPath)
                                                      .arg(GetParam())))
             << text(messages.messages().join("\n"));
+        // The user is told on the status line, not in a catalog log (which
+        // may show the refusal of a texture this data directory lacks).
+        EXPECT_EQ(text(window.view()->statusMessage()),
+            text(QStringLiteral("Announcement not received from %1: HTTP status %2").arg(m_server.baseUrl()).arg(GetParam())));
+        QTest::qWait(2 * Orrelis::kLateMessageGatherMs);
+        EXPECT_FALSE(m_prompts.logs.join(QString()).contains(kAnnouncementPath)) << text(m_prompts.logs.join("\n"));
         // The page was not taken for element sets: a catalog naming its
         // address keeps its own and asks for it.
         window.loadCatalogFile(QStringLiteral("announced.json"));
@@ -272,6 +278,8 @@ TEST_P(OrrelisBoundedAnnouncements, AreBoundedBeforeTheyAreShown)
                                                          .arg(m_server.baseUrl() + kAnnouncementPath)))
                 << text(messages.messages().join("\n"));
             EXPECT_EQ(text(shown), "<h1>announcement</h1>No information available");
+            EXPECT_EQ(text(window.view()->statusMessage()),
+                text("Announcement not received from " + m_server.baseUrl() + ": stopped at the size or time limit"));
         } else {
             ASSERT_EQ(announced.size(), 1);
             EXPECT_EQ(text(shown), "Deep news");
@@ -333,18 +341,40 @@ TEST_F(OrrelisNetwork, SourcesStoppedByALimitOrFailingAreNotRead)
     m_server.setResponse("/drip", { 200, QByteArray(), LoopbackHttpServer::Mode::Dripping });
     m_server.setResponse("/missing", { 404, elementSet(kGeoLine1, kGeoLine2), LoopbackHttpServer::Mode::Complete });
     m_server.setResponse("/broken", { 500, elementSet(kGeoLine1, kGeoLine2), LoopbackHttpServer::Mode::Complete });
+    // Answered, but without the set asked for, or with one that does not read.
+    m_server.setResponse("/other", { 200, "OTHER\n" + QByteArray(kGeoLine1) + "\n" + kGeoLine2 + "\n",
+                                       LoopbackHttpServer::Mode::Complete });
+    m_server.setResponse("/garbled", { 200, elementSet("1 24208U broken", kGeoLine2), LoopbackHttpServer::Mode::Complete });
     struct Case {
         const char* name;
+        // The debug line, and the line of the catalog message log.
         QString message;
+        QString logLine;
     };
     const QString base = m_server.baseUrl();
-    // Error pages first, then the sources that hold their connections.
+    const auto notReceived = [&base](const char* path, const char* reason) {
+        return QStringLiteral("Element sets for 'SAT' not received from %1%2: %3. The catalogs' own element sets "
+                              "stay in use.")
+            .arg(base, QLatin1String(path), QLatin1String(reason));
+    };
+    // Error pages and wrong answers first, then the sources that hold their connections.
     const std::vector<std::vector<Case>> loads = {
-        { { "Missing", "Resource not received: " + base + "/missing (HTTP status 404)" },
-            { "Broken", "Resource not received: " + base + "/broken (HTTP status 500)" } },
-        { { "Endless", "Resource stopped at the size or time limit: " + base + "/endless" },
-            { "Silent", "Resource stopped at the size or time limit: " + base + "/silent" },
-            { "Drip", "Resource stopped at the size or time limit: " + base + "/drip" } },
+        { { "Missing", "Resource not received: " + base + "/missing (HTTP status 404)",
+              notReceived("/missing", "HTTP status 404") },
+            { "Broken", "Resource not received: " + base + "/broken (HTTP status 500)",
+                notReceived("/broken", "HTTP status 500") },
+            { "Other", "Resource received: " + base + "/other",
+                "Element sets for 'SAT' not found in " + base
+                    + "/other. The catalogs' own element sets stay in use." },
+            { "Garbled", "Bad TLE received: SAT from " + base + "/garbled",
+                "Element set for 'SAT' from " + base
+                    + "/garbled does not read as one. The catalog's own element set stays in use." } },
+        { { "Endless", "Resource stopped at the size or time limit: " + base + "/endless",
+              notReceived("/endless", "stopped at the size or time limit") },
+            { "Silent", "Resource stopped at the size or time limit: " + base + "/silent",
+                notReceived("/silent", "stopped at the size or time limit") },
+            { "Drip", "Resource stopped at the size or time limit: " + base + "/drip",
+                notReceived("/drip", "stopped at the size or time limit") } },
     };
     for (std::size_t load = 0; load < loads.size(); ++load) {
         QStringList items;
@@ -363,12 +393,25 @@ TEST_F(OrrelisNetwork, SourcesStoppedByALimitOrFailingAreNotRead)
             window.loadCatalogFile(QStringLiteral("limits%1.json").arg(load));
             replies += int(loads[load].size());
             ASSERT_TRUE(waitFor(finished, replies));
+            // The refreshes end after the load: their lines come in a log of
+            // their own, once each.
+            // (The view's own textures may add refusals of files this data
+            // directory lacks.)
+            const auto logged = [this] {
+                return m_prompts.logs.join(QString()).split(QLatin1Char('\n')).filter(QStringLiteral("Element set"));
+            };
+            for (int i = 0; i < 600 && logged().size() < int(loads[load].size()); ++i) {
+                QTest::qWait(100);
+            }
             for (const Case& c : loads[load]) {
                 SCOPED_TRACE(c.name);
                 ASSERT_TRUE(firstTrajectory(window, c.name));
                 EXPECT_NEAR(firstTrajectory(window, c.name)->elements().inclination * kDegreesPerRadian, 72.8435, 1e-9);
                 EXPECT_TRUE(messages.messages().contains(c.message)) << text(messages.messages().join("\n"));
+                EXPECT_EQ(logged().count(c.logLine), 1) << text(logged().join("\n"));
             }
+            EXPECT_EQ(logged().size(), int(loads[load].size())) << text(logged().join("\n"));
+            m_prompts.logs.clear();
         }
         EXPECT_EQ(m_server.requests().size(), replies);
     });

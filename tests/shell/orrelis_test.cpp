@@ -240,6 +240,27 @@ TEST_F(OrrelisCatalogs, TextureRefusalsReachTheCatalogMessageLog)
         emit textures->textureRefused(QStringLiteral("/data/textures/earth.jpg"), QStringLiteral("File not found"));
         EXPECT_EQ(waitForLog(earth).toStdString(), earth.toStdString());
         EXPECT_EQ(m_prompts.logs.size(), shown + 1);
+
+        // One that comes while a log is open waits for it to close, and
+        // follows in a log of its own rather than over it.
+        const QString venus = QStringLiteral("Error loading texture file /data/textures/venus.jpg: File not found\n");
+        bool nested = false;
+        bool opened = false;
+        m_prompts.whileLogOpen = [&] {
+            if (opened) {
+                return;
+            }
+            opened = true;
+            const int open = m_prompts.logs.size();
+            emit textures->textureRefused(QStringLiteral("/data/textures/venus.jpg"), QStringLiteral("File not found"));
+            QTest::qWait(3 * Orrelis::kLateMessageGatherMs);
+            nested = m_prompts.logs.size() != open;
+        };
+        emit textures->textureRefused(QStringLiteral("/data/textures/earth.jpg"), QStringLiteral("File not found"));
+        EXPECT_EQ(waitForLog(venus).toStdString(), venus.toStdString());
+        EXPECT_FALSE(nested);
+        EXPECT_EQ(m_prompts.logs.size(), shown + 3);
+        m_prompts.whileLogOpen = nullptr;
     });
     EXPECT_EQ(status, 0);
 }

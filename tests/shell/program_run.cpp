@@ -77,6 +77,9 @@ int RecordingPrompts::runDialog(QDialog* dialog)
 void RecordingPrompts::catalogMessageLog(QWidget*, const QString& log)
 {
     logs.append(log);
+    if (whileLogOpen) {
+        whileLogOpen();
+    }
 }
 
 int runProgram(const QString& programDirectory, const QStringList& arguments,

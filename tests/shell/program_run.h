@@ -40,6 +40,8 @@ public:
     // Answers a dialog run through the prompts (it may read or edit it first);
     // without one every dialog is rejected.
     std::function<int(QDialog*)> dialogAnswer;
+    // Runs while a catalog message log is "open", after it was recorded.
+    std::function<void()> whileLogOpen;
 
     RecordingPrompts();
     ~RecordingPrompts() override;

@@ -208,6 +208,27 @@ TEST_F(LocalImageLoaderTest, ImageBombsTakeNoMemory)
     }
 }
 
+// A DDS file is read once, into the chunk handed on: the peak memory of its
+// load grows by the file's size, not twice that.
+TEST_F(LocalImageLoaderTest, DdsFilesAreReadOnceIntoTheirChunk)
+{
+    constexpr qint64 kFileBytes = 64 << 20;
+    // Sparse: it takes no disk space, and reads back as zeros after the magic.
+    const QString path = files.write(QStringLiteral("large.dds"), QByteArray("DDS "));
+    ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), kFileBytes), 0);
+    LocalImageLoader loader;
+    ASSERT_TRUE(resetPeakMemory());
+    const qint64 before = peakMemoryKilobytes();
+    ASSERT_GT(before, 0);
+    const Answer answer = loadNow(loader, path);
+    const qint64 growth = peakMemoryKilobytes() - before;
+    ASSERT_TRUE(answer.dds);
+    ASSERT_EQ(answer.dds->size(), std::uint64_t(kFileBytes));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(answer.dds->data()), 4), QByteArray("DDS "));
+    EXPECT_GE(growth, kFileBytes / 1024);
+    EXPECT_LT(growth, kFileBytes * 3 / 2 / 1024);
+}
+
 // Images wider or taller than the GL limit arrive scaled down to it, and
 // images of more pixels than the texture pixel limit to that, keeping their
 // aspect, in the upload's 32-bit layout; others as they are.

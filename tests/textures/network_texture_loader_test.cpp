@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+
 using tavril::makeCounted;
 
 TEST(NetworkTextureLoader, ResolvesRelativeNamesUnderTheSearchPath)
@@ -40,15 +43,35 @@ TEST(NetworkTextureLoader, ResolvesRelativeNamesUnderTheSearchPath)
     EXPECT_EQ(loader->loadTexture("io.png", tavril::TextureProperties())->name(), "/catalogs/io.png");
 }
 
-TEST(NetworkTextureLoader, EvictsOnlyAboveTheBudget)
+// Eviction starts above the budget plus the largest texture and aims at two
+// thirds of the budget plus that texture.
+TEST(NetworkTextureLoader, EvictsOnlyAboveTheBudgetBesideTheLargestTexture)
 {
-    const std::uint64_t budget = 150ull * 1024 * 1024;
-    EXPECT_FALSE(textureEvictionLimit(0, 150).has_value());
-    EXPECT_FALSE(textureEvictionLimit(budget, 150).has_value());
-    EXPECT_EQ(textureEvictionLimit(budget + 1, 150), 104857600u);
-    // Memory counts are 64-bit: far past 4 GiB the limit is still two thirds of the budget.
-    EXPECT_EQ(textureEvictionLimit(std::uint64_t(1) << 40, 150), 104857600u);
-    EXPECT_EQ(textureEvictionLimit((std::uint64_t(6) << 30) + 1, 6144), std::uint64_t(4) << 30);
+    constexpr std::uint64_t kBudget = 150ull << 20;
+    // An 8192 x 4096 map of 32-bit pixels with its mipmaps.
+    constexpr std::uint64_t kLargeMap = 8192ull * 4096 * 4 * 4 / 3;
+    struct Case {
+        std::uint64_t used;
+        std::uint64_t budgetMegabytes;
+        std::uint64_t largest;
+        std::optional<std::uint64_t> limit;
+    };
+    const Case cases[] = {
+        { 0, 150, 0, std::nullopt },
+        { kBudget, 150, 0, std::nullopt },
+        { kBudget + 1, 150, 0, 104857600u },
+        // Memory counts are 64-bit: far past 4 GiB the limit is still two thirds of the budget.
+        { std::uint64_t(1) << 40, 150, 0, 104857600u },
+        { (std::uint64_t(6) << 30) + 1, 6144, 0, std::uint64_t(4) << 30 },
+        // The large map alone, and beside a budget's worth of others, needs no eviction.
+        { kLargeMap, 150, kLargeMap, std::nullopt },
+        { kBudget + kLargeMap, 150, kLargeMap, std::nullopt },
+        { kBudget + kLargeMap + 1, 150, kLargeMap, 104857600u + kLargeMap },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(textureEvictionLimit(c.used, c.budgetMegabytes, c.largest), c.limit)
+            << c.used << " bytes used, largest " << c.largest;
+    }
 }
 
 TEST(NetworkTextureLoader, DroppedTilesAreAskedForAgainOnlyWhileStillLoading)

@@ -4,6 +4,7 @@
 #include "tavril/render/texture_map.h"
 
 #include "tests/support/dds_file.h"
+#include "tests/support/debug_log_capture.h"
 #include "tests/support/fake_wms_server.h"
 #include "tests/support/gl_readback.h"
 #include "tests/support/gl_test.h"
@@ -500,6 +501,103 @@ TEST_F(TextureLoadingTest, DestroyingTheLoaderWithRequestsInFlightFreesEverythin
     loader.reset();
     // The sanitizer build reports any chunk or image left behind, the harness any GL error.
     QCoreApplication::processEvents();
+}
+
+// Runs frames as the view does: the frame count advances, eviction, uploads,
+// then the textures drawn in that frame are stamped.
+void runFrames(NetworkTextureLoader& loader, int count, const std::vector<TextureMap*>& drawn)
+{
+    for (int i = 0; i < count; ++i) {
+        loader.incrementFrameCount();
+        loader.evictTextures();
+        loader.uploadQueuedTextures();
+        for (TextureMap* texture : drawn) {
+            texture->makeResident();
+        }
+    }
+}
+
+int evictionLines(const testsupport::DebugLogCapture& log)
+{
+    int lines = 0;
+    for (const std::string& message : log.messages()) {
+        lines += message.rfind("Evicted textures", 0) == 0 ? 1 : 0;
+    }
+    return lines;
+}
+
+// A map of 8192 x 4096 pixels, the largest image the loader keeps whole,
+// takes 171 MiB with its mipmaps, more than the 150 MB budget. Drawn in
+// every frame, it leaves the textures drawn some dozens of frames before in
+// the GL, and no eviction runs.
+TEST_F(TextureLoadingTest, OneLargestMapOnScreenEvictsNoOtherTexture)
+{
+    auto loader = makeCounted<NetworkTextureLoader>(false);
+    QImage pixels(8192, 4096, QImage::Format_RGB32);
+    pixels.fill(qRgb(30, 90, 160));
+    TextureMap* map = loader->loadTexture("map", TextureProperties());
+    loader->queueTexture(map, pixels);
+    pixels = QImage();
+    std::vector<TextureMap*> others;
+    for (const char* name : { "moon", "mars", "ring" }) {
+        others.push_back(loader->loadTexture(name, TextureProperties()));
+        loader->queueTexture(others.back(), testPattern(QImage::Format_ARGB32, 256, 128));
+    }
+    testsupport::DebugLogCapture log;
+    std::vector<TextureMap*> everything = others;
+    everything.push_back(map);
+    runFrames(*loader, 1, everything);
+    runFrames(*loader, 40, { map });
+
+    // The map is resident whole: read back from the GL.
+    GLint width = 0;
+    GLint height = 0;
+    glBindTexture(GL_TEXTURE_2D, map->handle());
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(width, 8192);
+    EXPECT_EQ(height, 4096);
+    EXPECT_EQ(map->memoryUsage(), 8192ull * 4096 * 4 * 4 / 3);
+    EXPECT_GT(map->memoryUsage(), NetworkTextureLoader::kDefaultBudgetMegabytes << 20);
+    for (TextureMap* texture : others) {
+        SCOPED_TRACE(texture->name());
+        EXPECT_EQ(texture->status(), TextureMap::Ready);
+        EXPECT_NE(texture->handle(), 0u);
+        EXPECT_EQ(uploadedBgra(texture), bgraBytes(testPattern(QImage::Format_ARGB32, 256, 128)));
+    }
+    EXPECT_EQ(loader->memoryUsed(), loader->textureMemoryUsed());
+    EXPECT_EQ(loader->largestTexture(), map->memoryUsage());
+    EXPECT_EQ(evictionLines(log), 0) << log.text();
+}
+
+// Over the budget the textures not drawn lately go in one pass, and the log
+// says so once; a pass that finds nothing old enough to go says nothing.
+TEST_F(TextureLoadingTest, EvictionIsLoggedOnlyWhenTexturesGo)
+{
+    auto loader = makeCounted<NetworkTextureLoader>(false);
+    loader->setMemoryBudget(1);
+    // Four textures of 1 MiB each, without mipmaps: four times the budget,
+    // twice the budget beside the largest.
+    TextureProperties flat;
+    flat.useMipmaps = false;
+    std::vector<TextureMap*> textures;
+    for (const char* name : { "a", "b", "c", "d" }) {
+        textures.push_back(loader->loadTexture(name, flat));
+        loader->queueTexture(textures.back(), testPattern(QImage::Format_ARGB32, 512, 512));
+    }
+    testsupport::DebugLogCapture log;
+    runFrames(*loader, 20, textures);
+    EXPECT_EQ(evictionLines(log), 0) << log.text();
+    EXPECT_EQ(loader->memoryUsed(), 4u << 20);
+
+    // c and d stop being drawn: once they are 8 frames old, they go together.
+    runFrames(*loader, 30, { textures[0], textures[1] });
+    EXPECT_EQ(evictionLines(log), 1) << log.text();
+    for (std::size_t i = 0; i < textures.size(); ++i) {
+        EXPECT_EQ(textures[i]->status(), i < 2 ? TextureMap::Ready : TextureMap::Uninitialized) << i;
+    }
+    EXPECT_EQ(loader->memoryUsed(), 2u << 20);
 }
 
 #include "texture_loading_test.moc"

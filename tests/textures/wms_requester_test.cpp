@@ -22,6 +22,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using testsupport::FakeWmsServer;
@@ -265,21 +266,32 @@ TEST_F(WmsRequesterTest, FaultyAnswersFailTheirTileWithAMessage)
         Answer answer;
         // The start of the line written for it; announced when empty.
         QString message;
+        // Why the layer failed, as the user is told; any text when null.
+        QString reason;
     };
     const std::vector<Case> cases = {
-        { "silent", Answer::Silence, QStringLiteral("Network error: ") },
-        { "cut", Answer::CloseMidBody, QStringLiteral("Network error: ") },
+        { "silent", Answer::Silence, QStringLiteral("Network error: "), QStringLiteral("no answer within 0.3 s") },
+        { "cut", Answer::CloseMidBody, QStringLiteral("Network error: "), QString() },
         { "endless", Answer::EndlessBody,
-            QStringLiteral("Network error: reply larger than %1 bytes").arg(WMSRequester::kMaxReplyBytes) },
-        { "huge", Answer::HugeHeader, QStringLiteral("Received bad image: image of 30000 x 30000 pixels is too large") },
-        { "xml", Answer::XmlException, QStringLiteral("Received bad image: ") },
-        { "redirect", Answer::Redirect, QStringLiteral("Received bad image: ") + server.baseUrl() + "/redirected?" },
-        { "jpeg", Answer::JpegAsText, QString() },
+            QStringLiteral("Network error: reply larger than %1 bytes").arg(WMSRequester::kMaxReplyBytes),
+            QStringLiteral("reply larger than %1 bytes").arg(WMSRequester::kMaxReplyBytes) },
+        { "missing", Answer::NotFound, QStringLiteral("Network error: "), QStringLiteral("HTTP status 404") },
+        { "huge", Answer::HugeHeader, QStringLiteral("Received bad image: image of 30000 x 30000 pixels is too large"),
+            QStringLiteral("no image: image of 30000 x 30000 pixels is too large") },
+        { "xml", Answer::XmlException, QStringLiteral("Received bad image: "),
+            QStringLiteral("the server answered \"No such layer (LayerNotDefined)\"") },
+        { "redirect", Answer::Redirect, QStringLiteral("Received bad image: ") + server.baseUrl() + "/redirected?",
+            QStringLiteral("HTTP status 302") },
+        { "jpeg", Answer::JpegAsText, QString(), QString() },
     };
+    std::vector<std::pair<QString, QString>> failures;
+    QObject::connect(requester.get(), &WMSRequester::layerFailed,
+        [&](const QString& layer, const QString& reason) { failures.emplace_back(layer, reason); });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.layer);
         testsupport::QtMessageCapture messages;
         announced.clear();
+        failures.clear();
         const QString layer = QLatin1String(c.layer);
         // Short only for the server that never answers: the others stall
         // now and then on a loaded machine.
@@ -304,9 +316,47 @@ TEST_F(WmsRequesterTest, FaultyAnswersFailTheirTileWithAMessage)
             EXPECT_TRUE(messages.messages()[0].startsWith(c.message)) << messages.messages()[0].toStdString();
             EXPECT_FALSE(QFile::exists(WMSRequester::tileCacheFile(layer, tileName(layer, 2, 1, 1))));
         }
+        ASSERT_EQ(failures.size(), c.message.isEmpty() ? 0u : 1u);
+        if (!failures.empty()) {
+            EXPECT_EQ(failures[0].first, layer);
+            EXPECT_FALSE(failures[0].second.isEmpty());
+            if (!c.reason.isNull()) {
+                EXPECT_EQ(failures[0].second.toStdString(), c.reason.toStdString());
+            }
+        }
     }
+    // Once per layer: more failing tiles of the layer say nothing more.
+    failures.clear();
+    ask(QStringLiteral("xml"), 2, 2, 1);
+    ask(QStringLiteral("xml"), 2, 3, 1);
+    ASSERT_TRUE(waitUntil([&] { return idle(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(requestsWith(QStringLiteral("/xml?")), 3);
+    EXPECT_TRUE(failures.empty());
     // The redirect's target was never asked for.
     EXPECT_EQ(requestsWith(QStringLiteral("/redirected")), 0);
+}
+
+TEST(WmsServiceException, TextAndCodeOfTheReport)
+{
+    const struct {
+        const char* body;
+        const char* text;
+    } cases[] = {
+        { "<?xml version=\"1.0\"?><ServiceExceptionReport version=\"1.1.1\"><ServiceException "
+          "code=\"LayerNotDefined\">\n  No such\n layer </ServiceException></ServiceExceptionReport>",
+            "No such layer (LayerNotDefined)" },
+        { "<ServiceExceptionReport><ServiceException><![CDATA[width < 1]]></ServiceException>", "width < 1" },
+        { "<ServiceExceptionReport><ServiceException code='InvalidFormat'/></ServiceExceptionReport>",
+            "InvalidFormat" },
+        { "<html><body>Service unavailable</body></html>", "" },
+        { "<ServiceExceptionReport>", "" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(wmsServiceExceptionText(QByteArray(c.body)).toStdString(), c.text) << c.body;
+    }
+    const QByteArray longReport = "<ServiceException>" + QByteArray(500, 'x') + "</ServiceException>";
+    EXPECT_EQ(wmsServiceExceptionText(longReport), QString(197, QLatin1Char('x')) + QStringLiteral("..."));
 }
 
 // A server that first answers with an exception page and then with its map:

@@ -2,6 +2,7 @@
 
 #include "app/catalog/annotation_script.h"
 #include "app/catalog/universe_catalog.h"
+#include "app/textures/network_texture_loader.h"
 #include "app/view/simulation_settings.h"
 #include "common/constants.h"
 #include "tavril/render/spectrum.h"
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -134,6 +136,43 @@ TEST_F(UniverseViewOverlay, TextFadesInUnderTheStartUpVeil)
     EXPECT_EQ(later.pixel(kWidth / 2, kHeight / 2), qRgb(255, 255, 255));
     EXPECT_NEAR(
         qBlue(later.pixel(timeLeft + kMediumWidth / 2, kHeight - 1 - (firstBaseline + kMediumHeight / 2))), 255, 2.0);
+    EXPECT_FALSE(failed_c());
+}
+
+// A failure found while the program starts (a map server's, the
+// announcement's) reaches the status line once the text has faded in, not
+// under the start-up veil: set before the first tick, it waits for the first
+// frame drawn after that, however late (a first load holds frames back), and
+// shows for its 2.5 s from there.
+TEST_F(UniverseViewOverlay, StatusFromTheStartShowsOnceTheTextIsIn)
+{
+    UniverseView& view = showWithSolidFonts();
+    emit view.textureLoader()->mapLayerFailed(QStringLiteral("moon"), QStringLiteral("HTTP status 404"));
+    EXPECT_EQ(view.statusMessage(), QStringLiteral("Map layer moon failed: HTTP status 404"));
+    // The first message line, left of the time block: lit pixels and their
+    // strongest green, which only the highlight colour of a message reaches.
+    const auto statusLine = [](const QImage& image) {
+        const int row = kHeight - kMediumHeight + kMediumHeight / 2;
+        int lit = 0;
+        int green = 0;
+        for (int x = 0; x < kWidth - 18 * kMediumWidth; ++x) {
+            lit += blueAt(image, x, row) > 128 ? 1 : 0;
+            green = std::max(green, qGreen(image.pixel(x, kHeight - 1 - row)));
+        }
+        return std::pair(lit, green);
+    };
+    view.tick(2.0);
+    EXPECT_EQ(statusLine(view.grabFrame()).first, 0);
+    view.tick(6.0);
+    const QImage image = view.grabFrame();
+    saveScreenshot(image, "overlay_status_from_the_start");
+    const auto [lit, green] = statusLine(image);
+    EXPECT_GT(lit, 10 * kMediumWidth);
+    EXPECT_NEAR(green, 0.75 * 255, 2.0);
+    view.tick(1.0);
+    EXPECT_GT(statusLine(view.grabFrame()).first, 10 * kMediumWidth);
+    view.tick(2.0);
+    EXPECT_EQ(statusLine(view.grabFrame()).first, 0);
     EXPECT_FALSE(failed_c());
 }
 
