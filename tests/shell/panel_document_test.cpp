@@ -1,12 +1,16 @@
 #include "app/shell/help_catalog.h"
 #include "app/shell/orrelis.h"
+#include "app/view/simulation_settings.h"
 #include "app/view/universe_view.h"
 #include "tavril/scene/entity.h"
 #include "tavril/scene/observer.h"
 #include "tests/shell/program_run.h"
 #include "tests/support/scratch_directory.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QSettings>
@@ -17,6 +21,7 @@
 
 #include <functional>
 
+using programrun::clickAt;
 using programrun::pressKeys;
 using programrun::RecordingPrompts;
 using programrun::runProgram;
@@ -182,8 +187,7 @@ TEST_F(PanelDocument, TypingFillsTheFindFieldAndArrowsTurnTheCameraOtherwise)
 
         // A click into the field gives the view's window the keyboard, as the user does.
         const QPoint inField = view->mapToGlobal(field->mapToScene(QPointF(20.0, field->height() / 2.0)).toPoint());
-        runXdotool({ QStringLiteral("mousemove"), QString::number(inField.x()), QString::number(inField.y()),
-            QStringLiteral("click"), QStringLiteral("1") });
+        clickAt(inField);
         ASSERT_TRUE(waitUntil([&] { return QGuiApplication::focusObject() == field; }));
         const Eigen::Quaterniond orientation = view->observer()->orientation();
         pressKeys("ctrl+a");
@@ -202,6 +206,87 @@ TEST_F(PanelDocument, TypingFillsTheFindFieldAndArrowsTurnTheCameraOtherwise)
         runXdotool({ QStringLiteral("keydown"), QStringLiteral("Left") });
         EXPECT_TRUE(waitUntil([&] { return !view->observer()->orientation().isApprox(orientation, 1e-6); }));
         runXdotool({ QStringLiteral("keyup"), QStringLiteral("Left") });
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(panelWarnings, 0);
+}
+
+// Wherever the keys went before a menu of the bar opened, they go there once
+// it closed, however it closed (here no window manager hands the keyboard
+// back): the arrows turn the camera, or the find field takes the typing, and
+// no shortcut of the main window fires while the field has the keys.
+TEST_F(PanelDocument, KeysGoWhereTheyWentBeforeAMenuOpened)
+{
+    const int status = runProgram(m_programDirectory, {}, [&](Orrelis& window) {
+        UniverseView* view = window.view();
+        SimulationSettings* settings = window.settings();
+        activate(window);
+        setActivePanel(view, "");
+        view->setSelectedBody(QStringLiteral("Earth"));
+        QQuickItem* field = item(view, "findObjectTextInput");
+        ASSERT_TRUE(field);
+        const auto fieldText = [field] { return field->property("text").toString(); };
+
+        const auto expectArrowsTurnTheCamera = [&] {
+            const Eigen::Quaterniond orientation = view->observer()->orientation();
+            runXdotool({ QStringLiteral("keydown"), QStringLiteral("Up") });
+            EXPECT_TRUE(waitUntil([&] { return !view->observer()->orientation().isApprox(orientation, 1e-6); }));
+            runXdotool({ QStringLiteral("keyup"), QStringLiteral("Up") });
+        };
+        // The find field has the keys and takes them all; each check leaves
+        // the panel closed.
+        const auto expectFieldTakesTheKeys = [&] {
+            ASSERT_TRUE(waitUntil([&] { return QGuiApplication::focusObject() == field; }))
+                << "focus window " << QGuiApplication::focusWindow() << ", focus object "
+                << QGuiApplication::focusObject();
+            const bool atmospheres = settings->atmospheresVisibility();
+            const double timeScale = settings->timeScale();
+            runXdotool({ QStringLiteral("type"), QStringLiteral("Sun") });
+            EXPECT_TRUE(waitUntil([&] { return fieldText() == QLatin1String("Sun"); })) << fieldText().toStdString();
+            // Ctrl+A selects the text (not "&Atmospheres"); Ctrl+L, not a
+            // key of the field, does not make time run faster.
+            pressKeys("ctrl+a");
+            pressKeys("ctrl+l");
+            EXPECT_TRUE(waitUntil([&] { return field->property("selectedText").toString() == QLatin1String("Sun"); }));
+            EXPECT_EQ(settings->atmospheresVisibility(), atmospheres);
+            EXPECT_EQ(settings->timeScale(), timeScale);
+            pressKeys("Escape");
+            EXPECT_TRUE(waitUntil([&] { return stateOf(view, "searchBox").isEmpty(); }));
+            EXPECT_FALSE(field->hasActiveFocus());
+        };
+        const auto chooseEntry = [&](const char* title, const char* entry) {
+            QMenu* menu = programrun::clickMenuTitle(window, QString::fromLatin1(title));
+            ASSERT_TRUE(menu) << title;
+            for (QAction* action : menu->actions()) {
+                if (action->text() == QLatin1String(entry)) {
+                    clickAt(menu->mapToGlobal(menu->actionGeometry(action).center()));
+                }
+            }
+            ASSERT_TRUE(waitUntil([] { return !QApplication::activePopupWidget(); })) << entry;
+        };
+
+        // The keys went to the view: a chosen entry leaves them there, and
+        // Ctrl+F then opens the find panel on the selected name.
+        const bool labels = settings->labelsVisibility();
+        chooseEntry("&Guides", "&Labels");
+        EXPECT_NE(settings->labelsVisibility(), labels);
+        expectArrowsTurnTheCamera();
+        pressKeys("ctrl+f");
+        ASSERT_TRUE(waitUntil([&] { return field->property("selectedText").toString() == QLatin1String("Earth"); }));
+        expectFieldTakesTheKeys();
+
+        // The keys went to the find field: an entry chosen, or the menu closed
+        // with Escape, leaves them there.
+        const bool clouds = settings->cloudsVisibility();
+        pressKeys("ctrl+f");
+        chooseEntry("&Graphics", "&Clouds");
+        EXPECT_NE(settings->cloudsVisibility(), clouds);
+        expectFieldTakesTheKeys();
+        pressKeys("ctrl+f");
+        ASSERT_TRUE(programrun::clickMenuTitle(window, QStringLiteral("&Time")));
+        pressKeys("Escape");
+        expectFieldTakesTheKeys();
+        expectArrowsTurnTheCamera();
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(panelWarnings, 0);
