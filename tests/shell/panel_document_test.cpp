@@ -4,6 +4,7 @@
 #include "app/view/universe_view.h"
 #include "tavril/scene/entity.h"
 #include "tavril/scene/observer.h"
+#include "tavril/scene/observer_controller.h"
 #include "tests/shell/program_run.h"
 #include "tests/support/scratch_directory.h"
 
@@ -16,10 +17,13 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
 
 using programrun::clickAt;
 using programrun::pressKeys;
@@ -287,6 +291,89 @@ TEST_F(PanelDocument, KeysGoWhereTheyWentBeforeAMenuOpened)
         pressKeys("Escape");
         expectFieldTakesTheKeys();
         expectArrowsTurnTheCamera();
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(panelWarnings, 0);
+}
+
+// The scrolling areas of the item's subtree that take input now (the
+// current tab's page, not the others).
+QList<QQuickItem*> scrollingAreas(QQuickItem* parent)
+{
+    QList<QQuickItem*> areas;
+    for (QQuickItem* child : parent->childItems()) {
+        if (!child->isVisible() || !child->isEnabled()) {
+            continue;
+        }
+        if (child->inherits("QQuickFlickable")) {
+            areas.append(child);
+        }
+        areas.append(scrollingAreas(child));
+    }
+    return areas;
+}
+
+// A wheel turned over a left-hand panel is the panel's: it scrolls the
+// panel's page, and at either end of the page the camera stays where it
+// was, on every tab of the settings.
+TEST_F(PanelDocument, AWheelOverAPanelNeverMovesTheCamera)
+{
+    const int status = runProgram(m_programDirectory, {}, [&](Orrelis& window) {
+        UniverseView* view = window.view();
+        QString longPage;
+        for (int paragraph = 0; paragraph < 100; ++paragraph) {
+            longPage += QStringLiteral("<p>Paragraph %1 of a long page.</p>").arg(paragraph);
+        }
+        // Turns a second apart by the events' own clock, as the window
+        // system stamps them (a scrolling area reads its speed from them).
+        ulong timestamp = 100000;
+        const auto wheel = [view, &timestamp](const QPoint& at, int delta) {
+            QWheelEvent event(QPointF(at), QPointF(view->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                Qt::NoModifier, Qt::NoScrollPhase, false);
+            timestamp += 1000;
+            event.setTimestamp(timestamp);
+            QCoreApplication::sendEvent(view, &event);
+        };
+        struct End {
+            const char* name;
+            bool atBottom;
+            int delta; // toward that end: a negative delta turns the wheel toward the user, down the page
+        };
+        const End ends[] = { { "bottom", true, -120 }, { "top", false, 120 } };
+
+        for (const char* name : kLeftPanels) {
+            setActivePanel(view, QLatin1String(name) == QLatin1String("searchBox") ? "findObjectPanel" : name);
+            QQuickItem* panel = item(view, name);
+            ASSERT_TRUE(panel);
+            if (panel->property("homeLink").isValid()) {
+                panel->setProperty("text", longPage);
+            }
+            QQuickItem* tabs = namedItem(panel, "settingsTabs");
+            const int tabCount = tabs ? 4 : 1;
+            for (int tab = 0; tab < tabCount; ++tab) {
+                if (tabs) {
+                    tabs->setProperty("current", tab);
+                }
+                const std::string where = std::string(name) + (tabs ? " tab " + std::to_string(tab) : std::string());
+                const QList<QQuickItem*> areas = scrollingAreas(panel);
+                ASSERT_EQ(areas.size(), 1) << where;
+                QQuickItem* area = areas.front();
+                const QPoint centre = centreOf(area);
+                const double bottom = std::max(0.0, area->property("contentHeight").toDouble() - area->height());
+                for (const End& end : ends) {
+                    area->setProperty("contentY", end.atBottom ? bottom : 0.0);
+                    ASSERT_TRUE(area->property(end.atBottom ? "atYEnd" : "atYBeginning").toBool());
+                    view->controller()->stop();
+                    wheel(centre, end.delta);
+                    EXPECT_EQ(view->controller()->dollyFactor(), 1.0) << where << " at its " << end.name;
+                }
+                if (bottom > 0.0) {
+                    wheel(centre, -120);
+                    EXPECT_TRUE(waitUntil([area] { return area->property("contentY").toDouble() > 0.0; })) << where;
+                    EXPECT_EQ(view->controller()->dollyFactor(), 1.0) << where;
+                }
+            }
+        }
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(panelWarnings, 0);
