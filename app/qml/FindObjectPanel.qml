@@ -46,7 +46,9 @@ PanelFrame {
             information.text = ""
             buttons.opacity = 0
         } else {
-            information.text = escapeMarkup(universeCatalog.getCompletionString(text, 6))
+            var names = universeCatalog.getCompletionString(text, 6)
+            information.text = names !== "" ? escapeMarkup(names)
+                                            : "No object is named \u201c" + escapeMarkup(text) + "\u201d."
             buttons.opacity = 0
         }
     }
