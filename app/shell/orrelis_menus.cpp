@@ -258,13 +258,13 @@ void Orrelis::setupMenus()
     }
     for (QAction* title : bar->actions()) {
         if (QMenu* menu = title->menu()) {
-            connect(menu, &QMenu::aboutToHide, this, &Orrelis::returnKeysToViewAfterMenus, Qt::QueuedConnection);
+            connect(menu, &QMenu::aboutToHide, this, &Orrelis::returnKeysToView, Qt::QueuedConnection);
         }
     }
-    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &Orrelis::returnKeysToViewAfterMenus);
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &Orrelis::returnKeysToView);
 }
 
-void Orrelis::returnKeysToViewAfterMenus()
+void Orrelis::returnKeysToView()
 {
     if (QApplication::activePopupWidget()) {
         return;
