@@ -46,7 +46,9 @@ PanelFrame {
             information.text = ""
             buttons.opacity = 0
         } else {
-            information.text = escapeMarkup(universeCatalog.getCompletionString(text, 6))
+            var names = universeCatalog.getCompletionString(text, 6)
+            information.text = names !== "" ? escapeMarkup(names)
+                                            : "No object is named \u201c" + escapeMarkup(text) + "\u201d."
             buttons.opacity = 0
         }
     }
@@ -55,134 +57,141 @@ PanelFrame {
         universeView.setSelectedBody(universeCatalog.lookupBody(input.text))
     }
 
+    // Below the title bar; scrolls in a window too short for it.
+    ScrollablePane {
+        y: 36
+        width: panel.width
+        height: panel.height - 36
+        contentWidth: rows.width
+        contentHeight: rows.height
 
-    Column {
-        x: 8
-        y: 44
-        spacing: 4
+        Column {
+            id: rows
+            spacing: 4
 
-        PanelText {
-            text: "Enter object name:"
-        }
-
-        Item {
-            width: 204
-            height: input.height + 4
-
-            Rectangle {
-                anchors.fill: parent
-                color: "transparent"
-                border.color: "gray"
-                border.width: 1
+            PanelText {
+                text: "Enter object name:"
             }
 
-            TextInput {
-                id: input
-                objectName: "findObjectTextInput"
-                x: 2
-                y: 2
-                width: 200
-                selectByMouse: true
+            Item {
+                width: 204
+                height: input.height + 4
+
+                Rectangle {
+                    anchors.fill: parent
+                    color: "transparent"
+                    border.color: "gray"
+                    border.width: 1
+                }
+
+                TextInput {
+                    id: input
+                    objectName: "findObjectTextInput"
+                    x: 2
+                    y: 2
+                    width: 200
+                    selectByMouse: true
+                    font.family: "Arial"
+                    font.pixelSize: 14
+                    color: "white"
+                    onTextChanged: panel.lookUp(text)
+                    Keys.onReturnPressed: {
+                        panel.selectTypedBody()
+                        universeView.pointAtSelectedObject()
+                        panel.hide()
+                    }
+                    Keys.onEscapePressed: panel.hide()
+                }
+            }
+
+            Item {
+                width: 1
+                height: 12
+            }
+
+            Text {
+                id: information
+                objectName: "information"
+                width: 300
+                height: 40
+                wrapMode: Text.WordWrap
+                textFormat: Text.RichText
                 font.family: "Arial"
                 font.pixelSize: 14
                 color: "white"
-                onTextChanged: panel.lookUp(text)
-                Keys.onReturnPressed: {
-                    panel.selectTypedBody()
-                    universeView.pointAtSelectedObject()
-                    panel.hide()
-                }
-                Keys.onEscapePressed: panel.hide()
-            }
-        }
-
-        Item {
-            width: 1
-            height: 12
-        }
-
-        Text {
-            id: information
-            objectName: "information"
-            width: 300
-            height: 40
-            wrapMode: Text.WordWrap
-            textFormat: Text.RichText
-            font.family: "Arial"
-            font.pixelSize: 14
-            color: "white"
-        }
-
-        Item {
-            width: 1
-            height: 12
-        }
-
-        Column {
-            id: buttons
-            objectName: "buttons"
-            opacity: 0
-            spacing: 25
-
-            Row {
-                spacing: 5
-                Button {
-                    objectName: "selectButton"
-                    text: "Select"
-                    onPressed: panel.selectTypedBody()
-                }
-                Button {
-                    objectName: "pointAtButton"
-                    text: "Point At"
-                    onPressed: {
-                        panel.selectTypedBody()
-                        universeView.pointAtSelectedObject()
-                    }
-                }
-                Button {
-                    objectName: "goToButton"
-                    text: "Go To"
-                    onPressed: {
-                        panel.selectTypedBody()
-                        universeView.gotoSelectedObject()
-                    }
-                }
             }
 
-            Row {
-                spacing: 5
-                Button {
-                    objectName: "descriptionButton"
-                    text: "Description"
-                    onPressed: {
-                        panel.selectTypedBody()
-                        panel.showInfo()
+            Item {
+                width: 1
+                height: 12
+            }
+
+            Column {
+                id: buttons
+                objectName: "buttons"
+                opacity: 0
+                spacing: 25
+
+                Row {
+                    spacing: 5
+                    Button {
+                        objectName: "selectButton"
+                        text: "Select"
+                        onPressed: panel.selectTypedBody()
+                    }
+                    Button {
+                        objectName: "pointAtButton"
+                        text: "Point At"
+                        onPressed: {
+                            panel.selectTypedBody()
+                            universeView.pointAtSelectedObject()
+                        }
+                    }
+                    Button {
+                        objectName: "goToButton"
+                        text: "Go To"
+                        onPressed: {
+                            panel.selectTypedBody()
+                            universeView.gotoSelectedObject()
+                        }
                     }
                 }
-                Button {
-                    objectName: "showHideButton"
-                    text: "Show/Hide"
-                    onPressed: {
-                        panel.selectTypedBody()
-                        universeView.toggleSelectedObject()
+
+                Row {
+                    spacing: 5
+                    Button {
+                        objectName: "descriptionButton"
+                        text: "Description"
+                        onPressed: {
+                            panel.selectTypedBody()
+                            panel.showInfo()
+                        }
                     }
-                }
-                Button {
-                    objectName: "resMapButton"
-                    text: "ResMap"
-                    visible: panel.observationFound
-                    onPressed: {
-                        panel.selectTypedBody()
-                        panel.showResLegend(universeView.getSelectedBody())
+                    Button {
+                        objectName: "showHideButton"
+                        text: "Show/Hide"
+                        onPressed: {
+                            panel.selectTypedBody()
+                            universeView.toggleSelectedObject()
+                        }
                     }
-                }
-                Button {
-                    objectName: "boresightButton"
-                    text: "Boresight"
-                    visible: panel.sensorFound
-                    onPressed: {
-                        panel.selectTypedBody()
-                        universeView.toggleBoresightVisibility(universeView.getSelectedBody())
+                    Button {
+                        objectName: "resMapButton"
+                        text: "ResMap"
+                        visible: panel.observationFound
+                        onPressed: {
+                            panel.selectTypedBody()
+                            panel.showResLegend(universeView.getSelectedBody())
+                        }
+                    }
+                    Button {
+                        objectName: "boresightButton"
+                        text: "Boresight"
+                        visible: panel.sensorFound
+                        onPressed: {
+                            panel.selectTypedBody()
+                            universeView.toggleBoresightVisibility(universeView.getSelectedBody())
+                        }
                     }
                 }
             }

@@ -31,12 +31,14 @@ Item {
     }
 
     PanelRectangle {
-        // Takes the clicks on the panel that none of its controls takes, so
-        // that they do not reach the view below; a closed panel lets them through.
+        // Takes the clicks and wheel turns on the panel that none of its
+        // controls takes (a scrolling area at its end leaves them), so that
+        // they do not reach the view below; a closed panel lets them through.
         MouseArea {
             anchors.fill: parent
             acceptedButtons: Qt.LeftButton | Qt.RightButton
             enabled: frame.state === "visible"
+            onWheel: wheel.accepted = true
         }
     }
 

@@ -204,121 +204,131 @@ PanelFrame {
         }
     }
 
-    Row {
-        id: dateRow
-        objectName: "dateRow"
-        x: 8
-        y: 40
-        spacing: 2
+    // Below the title bar; scrolls in a window too short for it.
+    ScrollablePane {
+        y: 36
+        width: panel.width
+        height: panel.height - 36
+        contentWidth: rows.width
+        contentHeight: rows.height
 
-        readonly property bool inputActive: yearField.activeFocus || monthField.activeFocus || dayField.activeFocus
-            || hourField.activeFocus || minuteField.activeFocus || secondField.activeFocus
+        Column {
+            id: rows
+            spacing: 12
 
-        states: State {
-            name: "inputActive"
-            when: dateRow.inputActive
-        }
+            Row {
+                id: dateRow
+                objectName: "dateRow"
+                spacing: 2
 
-        DateField {
-            id: yearField
-            objectName: "yearSelector"
-            index: 0
-            field: "year"
-            width: 50
-            text: panel.year
-        }
+                readonly property bool inputActive: yearField.activeFocus || monthField.activeFocus
+                    || dayField.activeFocus || hourField.activeFocus || minuteField.activeFocus
+                    || secondField.activeFocus
 
-        DateField {
-            id: monthField
-            objectName: "monthSelector"
-            index: 1
-            field: "month"
-            width: 40
-            text: Qt.formatDate(new Date(2000, panel.month - 1, 3), "MMM")
-        }
+                states: State {
+                    name: "inputActive"
+                    when: dateRow.inputActive
+                }
 
-        DateField {
-            id: dayField
-            objectName: "daySelector"
-            index: 2
-            field: "day"
-            text: panel.twoDigits(panel.day)
-        }
+                DateField {
+                    id: yearField
+                    objectName: "yearSelector"
+                    index: 0
+                    field: "year"
+                    width: 50
+                    text: panel.year
+                }
 
-        DateField {
-            id: hourField
-            objectName: "hourSelector"
-            index: 3
-            field: "hour"
-            text: panel.twoDigits(panel.hour) + ":"
-        }
+                DateField {
+                    id: monthField
+                    objectName: "monthSelector"
+                    index: 1
+                    field: "month"
+                    width: 40
+                    text: Qt.formatDate(new Date(2000, panel.month - 1, 3), "MMM")
+                }
 
-        DateField {
-            id: minuteField
-            objectName: "minuteSelector"
-            index: 4
-            field: "minute"
-            text: panel.twoDigits(panel.minute) + ":"
-        }
+                DateField {
+                    id: dayField
+                    objectName: "daySelector"
+                    index: 2
+                    field: "day"
+                    text: panel.twoDigits(panel.day)
+                }
 
-        DateField {
-            id: secondField
-            objectName: "secondSelector"
-            index: 5
-            field: "second"
-            text: panel.twoDigits(panel.second)
-        }
+                DateField {
+                    id: hourField
+                    objectName: "hourSelector"
+                    index: 3
+                    field: "hour"
+                    text: panel.twoDigits(panel.hour) + ":"
+                }
 
-        InfoText {
-            anchors.verticalCenter: parent.verticalCenter
-            color: panel.textColor
-            text: " UTC"
-        }
+                DateField {
+                    id: minuteField
+                    objectName: "minuteSelector"
+                    index: 4
+                    field: "minute"
+                    text: panel.twoDigits(panel.minute) + ":"
+                }
 
-        Item {
-            width: 35
-            height: 1
-        }
+                DateField {
+                    id: secondField
+                    objectName: "secondSelector"
+                    index: 5
+                    field: "second"
+                    text: panel.twoDigits(panel.second)
+                }
 
-        Button {
-            objectName: "nowButton"
-            anchors.verticalCenter: parent.verticalCenter
-            width: 80
-            text: "Now"
-            onPressed: panel.setNow()
-        }
-    }
+                InfoText {
+                    anchors.verticalCenter: parent.verticalCenter
+                    color: panel.textColor
+                    text: " UTC"
+                }
 
-    Column {
-        x: 8
-        anchors.top: dateRow.bottom
-        anchors.topMargin: 12
-        spacing: 10
+                Item {
+                    width: 35
+                    height: 1
+                }
 
-        PanelText {
-            objectName: "rateText"
-            font.family: panel.fontFamily
-            font.pixelSize: panel.fontSize
-            color: panel.textColor
-            text: "Rate: " + universeView.timeScale + "x" + (universeView.paused ? " (paused)" : "")
-        }
-
-        Row {
-            TimeRateControl {
-                objectName: "rateControl"
-                anchors.verticalCenter: parent.verticalCenter
+                Button {
+                    objectName: "nowButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 80
+                    text: "Now"
+                    onPressed: panel.setNow()
+                }
             }
 
-            Item {
-                width: 154
-                height: 1
-            }
+            Column {
+                spacing: 10
 
-            Button {
-                objectName: "realRateButton"
-                width: 80
-                text: "Real rate"
-                onPressed: panel.setRealRate()
+                PanelText {
+                    objectName: "rateText"
+                    font.family: panel.fontFamily
+                    font.pixelSize: panel.fontSize
+                    color: panel.textColor
+                    text: "Rate: " + universeView.timeScale + "x" + (universeView.paused ? " (paused)" : "")
+                }
+
+                Row {
+                    TimeRateControl {
+                        objectName: "rateControl"
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+
+                    Item {
+                        width: 154
+                        height: 1
+                    }
+
+                    Button {
+                        objectName: "realRateButton"
+                        width: 80
+                        text: "Real rate"
+                        onPressed: panel.setRealRate()
+                    }
+                }
             }
         }
     }

@@ -228,9 +228,9 @@ protected:
 private:
     // Builds the menu bar and the window's shortcuts, once.
     void setupMenus();
-    // Gives the keyboard back to the view when the last open menu closed
-    // and left the menu bar with it.
-    void returnKeysToViewAfterMenus();
+    // Gives the keyboard back to the view when the last open menu closed and
+    // left the menu bar with it, or when the main window's own window took it.
+    void returnKeysToView();
     // Resizes to the size in device pixels.
     void resizeToDevicePixels(const QSize& size);
     void createUniverse();

@@ -7,9 +7,11 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QWindow>
 
 namespace {
 
@@ -256,18 +258,31 @@ void Orrelis::setupMenus()
     }
     for (QAction* title : bar->actions()) {
         if (QMenu* menu = title->menu()) {
-            connect(menu, &QMenu::aboutToHide, this, &Orrelis::returnKeysToViewAfterMenus, Qt::QueuedConnection);
+            connect(menu, &QMenu::aboutToHide, this, &Orrelis::returnKeysToView, Qt::QueuedConnection);
         }
     }
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &Orrelis::returnKeysToView);
 }
 
-void Orrelis::returnKeysToViewAfterMenus()
+void Orrelis::returnKeysToView()
 {
+    if (QApplication::activePopupWidget()) {
+        return;
+    }
     // A menu closed with Escape leaves the bar holding the keyboard to walk its
     // titles, where letters typed over the scene would open menus and choose
     // entries; the keys go back to the view unless another menu opened.
-    if (menuBar()->hasFocus() && !QApplication::activePopupWidget()) {
+    if (menuBar()->hasFocus()) {
         centralWidget()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // A click on the bar hands the keyboard to the main window's own window,
+    // which without a window manager keeps it once the menu closed: its only
+    // widget that takes keys is the view's, which needs its own window to
+    // have the keyboard.
+    QWindow* own = windowHandle();
+    if (own && QGuiApplication::focusWindow() == own && (!focusWidget() || focusWidget() == centralWidget())) {
+        m_view->requestActivate();
     }
 }
 

@@ -306,6 +306,14 @@ bool UniverseView::event(QEvent* event)
     if (event->type() == QEvent::Gesture) {
         return gestureEvent(static_cast<QGestureEvent*>(event));
     }
+    if (event->type() == QEvent::ShortcutOverride && keysGoToPanels()) {
+        // Every key is the panel field's while it has the keys: a field takes
+        // only some combinations for itself, and the others (Ctrl+L, Ctrl+G)
+        // would run the main window's commands while the user types.
+        QQuickView::event(event);
+        event->accept();
+        return true;
+    }
     return QQuickView::event(event);
 }
 

@@ -50,7 +50,9 @@ Item {
                   info: "Mariner 1, Mariner 2, Mariner 3, Mariner 4, Mariner 5, Mars" },
                 { tag: "completion holding markup", text: "mars ", shown: false,
                   info: "Mars &lt;Trojan&gt; &amp; Co" },
-                { tag: "no name", text: "xyz", shown: false, info: "" },
+                { tag: "no name", text: "xyz", shown: false, info: "No object is named \u201cxyz\u201d." },
+                { tag: "no name, holding markup", text: "<b>x", shown: false,
+                  info: "No object is named \u201c&lt;b&gt;x\u201d." },
                 { tag: "empty", text: "", shown: false, info: "" }
             ]
         }
@@ -91,6 +93,8 @@ Item {
             type("mars")
             tryCompare(panel, "opacity", 1, 60000)
             grabImage(panel).save(panelScene.screenshotPath("find-object"))
+            type("Marz")
+            grabImage(panel).save(panelScene.screenshotPath("find-object-unknown"))
         }
 
         function test_keys() {

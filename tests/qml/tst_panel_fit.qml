@@ -3,9 +3,9 @@ import QtTest 1.1
 import Orrelis 1.0
 
 // The left-hand panels in the page of windows of several sizes: each stays
-// inside the page, and no text of the settings panel is cut, by its own width,
-// by the panel's edges or by the page's bottom (a page too short for its
-// rows scrolls them into view).
+// inside the page, and no text of the settings, find and time panels is cut,
+// by its own width, by the panel's edges or by the page's bottom (a panel too
+// short for its rows scrolls them into view).
 Item {
     id: page
     width: 1280
@@ -33,12 +33,15 @@ Item {
         }
 
         // The page of the default 1024 x 640 window under its menu bar, the
-        // page of a larger window, and a page too short for the settings.
+        // page of a larger window, a page too short for the settings, and one
+        // too short for the find and time panels, where some rows of the
+        // settings are taller than the room their pages get.
         function test_panelsFitThePage_data() {
             return [
                 { tag: "default window", width: 1024, height: 600 },
                 { tag: "larger window", width: 1280, height: 800 },
-                { tag: "short window", width: 800, height: 420 }
+                { tag: "short window", width: 800, height: 420 },
+                { tag: "shorter window", width: 800, height: 260, findAndTimeScroll: true, settingsUnchecked: true }
             ];
         }
 
@@ -100,7 +103,7 @@ Item {
             var settings = findChild(main, "settingsPanel");
             main.setActivePanel("settingsPanel");
             var tabs = findChild(settings, "settingsTabs");
-            for (var tab = 0; tab < 4; ++tab) {
+            for (var tab = 0; tab < (data.settingsUnchecked ? 0 : 4); ++tab) {
                 tabs.current = tab;
                 var pageArea = tabs.children[tabs.children.length - 1];
                 var tabPage = pageArea.children[tab];
@@ -115,6 +118,24 @@ Item {
                     verifyShown(texts[t], settings, tabPage.title);
             }
             tabs.current = 0;
+
+            var panelsOfTexts = [
+                { name: "searchBox", active: "findObjectPanel" },
+                { name: "timePanel", active: "timePanel" }
+            ];
+            for (var n = 0; n < panelsOfTexts.length; ++n) {
+                var shown = findChild(main, panelsOfTexts[n].name);
+                main.setActivePanel(panelsOfTexts[n].active);
+                if (data.findAndTimeScroll) {
+                    var scrolling = flickableAbove(textsUnder(shown, []).pop(), shown);
+                    verify(scrolling && scrolling.contentHeight > scrolling.height,
+                           panelsOfTexts[n].name + " has nothing to scroll");
+                }
+                var shownTexts = textsUnder(shown, []);
+                verify(shownTexts.length > 0, "no text on " + panelsOfTexts[n].name);
+                for (var s = 0; s < shownTexts.length; ++s)
+                    verifyShown(shownTexts[s], shown, panelsOfTexts[n].name);
+            }
         }
     }
 }

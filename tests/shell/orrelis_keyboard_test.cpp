@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QMenu>
 #include <QMenuBar>
 #include <QQuickItem>
 #include <QTest>
@@ -21,10 +20,10 @@
 
 #include <functional>
 
+using programrun::clickAt;
 using programrun::pressKeys;
 using programrun::RecordingPrompts;
 using programrun::runProgram;
-using programrun::runXdotool;
 using programrun::waitUntil;
 using testsupport::ScratchDirectory;
 
@@ -74,8 +73,7 @@ Item {
         ASSERT_TRUE(field);
         // A click into the field gives it the keyboard, as the user does.
         const QPoint inField = view->mapToGlobal(field->mapToScene(QPointF(20.0, 15.0)).toPoint());
-        runXdotool({ QStringLiteral("mousemove"), QString::number(inField.x()), QString::number(inField.y()),
-            QStringLiteral("click"), QStringLiteral("1") });
+        clickAt(inField);
         ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); }))
             << "focus window " << QGuiApplication::focusWindow() << ", focus object " << QGuiApplication::focusObject();
         EXPECT_EQ(QGuiApplication::focusObject(), field);
@@ -120,17 +118,7 @@ TEST_F(OrrelisKeyboard, KeysAfterAMenuClosedWithEscapeReachTheView)
 
         // The user opens "&Time" with a click on its title and closes it with Escape.
         QMenuBar* bar = window.menuBar();
-        QAction* timeTitle = nullptr;
-        for (QAction* title : bar->actions()) {
-            if (title->text() == QLatin1String("&Time")) {
-                timeTitle = title;
-            }
-        }
-        ASSERT_TRUE(timeTitle && timeTitle->menu());
-        const QPoint onTitle = bar->mapToGlobal(bar->actionGeometry(timeTitle).center());
-        runXdotool({ QStringLiteral("mousemove"), QString::number(onTitle.x()), QString::number(onTitle.y()),
-            QStringLiteral("click"), QStringLiteral("1") });
-        ASSERT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == timeTitle->menu(); }));
+        ASSERT_TRUE(programrun::clickMenuTitle(window, QStringLiteral("&Time")));
         pressKeys("Escape");
         EXPECT_TRUE(waitUntil([&] {
             return !QApplication::activePopupWidget() && !bar->hasFocus() && QGuiApplication::focusWindow() == view;

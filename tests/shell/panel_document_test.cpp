@@ -1,22 +1,31 @@
 #include "app/shell/help_catalog.h"
 #include "app/shell/orrelis.h"
+#include "app/view/simulation_settings.h"
 #include "app/view/universe_view.h"
 #include "tavril/scene/entity.h"
 #include "tavril/scene/observer.h"
+#include "tavril/scene/observer_controller.h"
 #include "tests/shell/program_run.h"
 #include "tests/support/scratch_directory.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
 
+using programrun::clickAt;
 using programrun::pressKeys;
 using programrun::RecordingPrompts;
 using programrun::runProgram;
@@ -182,8 +191,7 @@ TEST_F(PanelDocument, TypingFillsTheFindFieldAndArrowsTurnTheCameraOtherwise)
 
         // A click into the field gives the view's window the keyboard, as the user does.
         const QPoint inField = view->mapToGlobal(field->mapToScene(QPointF(20.0, field->height() / 2.0)).toPoint());
-        runXdotool({ QStringLiteral("mousemove"), QString::number(inField.x()), QString::number(inField.y()),
-            QStringLiteral("click"), QStringLiteral("1") });
+        clickAt(inField);
         ASSERT_TRUE(waitUntil([&] { return QGuiApplication::focusObject() == field; }));
         const Eigen::Quaterniond orientation = view->observer()->orientation();
         pressKeys("ctrl+a");
@@ -202,6 +210,170 @@ TEST_F(PanelDocument, TypingFillsTheFindFieldAndArrowsTurnTheCameraOtherwise)
         runXdotool({ QStringLiteral("keydown"), QStringLiteral("Left") });
         EXPECT_TRUE(waitUntil([&] { return !view->observer()->orientation().isApprox(orientation, 1e-6); }));
         runXdotool({ QStringLiteral("keyup"), QStringLiteral("Left") });
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(panelWarnings, 0);
+}
+
+// Wherever the keys went before a menu of the bar opened, they go there once
+// it closed, however it closed (here no window manager hands the keyboard
+// back): the arrows turn the camera, or the find field takes the typing, and
+// no shortcut of the main window fires while the field has the keys.
+TEST_F(PanelDocument, KeysGoWhereTheyWentBeforeAMenuOpened)
+{
+    const int status = runProgram(m_programDirectory, {}, [&](Orrelis& window) {
+        UniverseView* view = window.view();
+        SimulationSettings* settings = window.settings();
+        activate(window);
+        setActivePanel(view, "");
+        view->setSelectedBody(QStringLiteral("Earth"));
+        QQuickItem* field = item(view, "findObjectTextInput");
+        ASSERT_TRUE(field);
+        const auto fieldText = [field] { return field->property("text").toString(); };
+
+        const auto expectArrowsTurnTheCamera = [&] {
+            const Eigen::Quaterniond orientation = view->observer()->orientation();
+            runXdotool({ QStringLiteral("keydown"), QStringLiteral("Up") });
+            EXPECT_TRUE(waitUntil([&] { return !view->observer()->orientation().isApprox(orientation, 1e-6); }));
+            runXdotool({ QStringLiteral("keyup"), QStringLiteral("Up") });
+        };
+        // The find field has the keys and takes them all; each check leaves
+        // the panel closed.
+        const auto expectFieldTakesTheKeys = [&] {
+            ASSERT_TRUE(waitUntil([&] { return QGuiApplication::focusObject() == field; }))
+                << "focus window " << QGuiApplication::focusWindow() << ", focus object "
+                << QGuiApplication::focusObject();
+            const bool atmospheres = settings->atmospheresVisibility();
+            const double timeScale = settings->timeScale();
+            runXdotool({ QStringLiteral("type"), QStringLiteral("Sun") });
+            EXPECT_TRUE(waitUntil([&] { return fieldText() == QLatin1String("Sun"); })) << fieldText().toStdString();
+            // Ctrl+A selects the text (not "&Atmospheres"); Ctrl+L, not a
+            // key of the field, does not make time run faster.
+            pressKeys("ctrl+a");
+            pressKeys("ctrl+l");
+            EXPECT_TRUE(waitUntil([&] { return field->property("selectedText").toString() == QLatin1String("Sun"); }));
+            EXPECT_EQ(settings->atmospheresVisibility(), atmospheres);
+            EXPECT_EQ(settings->timeScale(), timeScale);
+            pressKeys("Escape");
+            EXPECT_TRUE(waitUntil([&] { return stateOf(view, "searchBox").isEmpty(); }));
+            EXPECT_FALSE(field->hasActiveFocus());
+        };
+        const auto chooseEntry = [&](const char* title, const char* entry) {
+            QMenu* menu = programrun::clickMenuTitle(window, QString::fromLatin1(title));
+            ASSERT_TRUE(menu) << title;
+            for (QAction* action : menu->actions()) {
+                if (action->text() == QLatin1String(entry)) {
+                    clickAt(menu->mapToGlobal(menu->actionGeometry(action).center()));
+                }
+            }
+            ASSERT_TRUE(waitUntil([] { return !QApplication::activePopupWidget(); })) << entry;
+        };
+
+        // The keys went to the view: a chosen entry leaves them there, and
+        // Ctrl+F then opens the find panel on the selected name.
+        const bool labels = settings->labelsVisibility();
+        chooseEntry("&Guides", "&Labels");
+        EXPECT_NE(settings->labelsVisibility(), labels);
+        expectArrowsTurnTheCamera();
+        pressKeys("ctrl+f");
+        ASSERT_TRUE(waitUntil([&] { return field->property("selectedText").toString() == QLatin1String("Earth"); }));
+        expectFieldTakesTheKeys();
+
+        // The keys went to the find field: an entry chosen, or the menu closed
+        // with Escape, leaves them there.
+        const bool clouds = settings->cloudsVisibility();
+        pressKeys("ctrl+f");
+        chooseEntry("&Graphics", "&Clouds");
+        EXPECT_NE(settings->cloudsVisibility(), clouds);
+        expectFieldTakesTheKeys();
+        pressKeys("ctrl+f");
+        ASSERT_TRUE(programrun::clickMenuTitle(window, QStringLiteral("&Time")));
+        pressKeys("Escape");
+        expectFieldTakesTheKeys();
+        expectArrowsTurnTheCamera();
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(panelWarnings, 0);
+}
+
+// The scrolling areas of the item's subtree that take input now (the
+// current tab's page, not the others).
+QList<QQuickItem*> scrollingAreas(QQuickItem* parent)
+{
+    QList<QQuickItem*> areas;
+    for (QQuickItem* child : parent->childItems()) {
+        if (!child->isVisible() || !child->isEnabled()) {
+            continue;
+        }
+        if (child->inherits("QQuickFlickable")) {
+            areas.append(child);
+        }
+        areas.append(scrollingAreas(child));
+    }
+    return areas;
+}
+
+// A wheel turned over a left-hand panel is the panel's: it scrolls the
+// panel's page, and at either end of the page the camera stays where it
+// was, on every tab of the settings.
+TEST_F(PanelDocument, AWheelOverAPanelNeverMovesTheCamera)
+{
+    const int status = runProgram(m_programDirectory, {}, [&](Orrelis& window) {
+        UniverseView* view = window.view();
+        QString longPage;
+        for (int paragraph = 0; paragraph < 100; ++paragraph) {
+            longPage += QStringLiteral("<p>Paragraph %1 of a long page.</p>").arg(paragraph);
+        }
+        // Turns a second apart by the events' own clock, as the window
+        // system stamps them (a scrolling area reads its speed from them).
+        ulong timestamp = 100000;
+        const auto wheel = [view, &timestamp](const QPoint& at, int delta) {
+            QWheelEvent event(QPointF(at), QPointF(view->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                Qt::NoModifier, Qt::NoScrollPhase, false);
+            timestamp += 1000;
+            event.setTimestamp(timestamp);
+            QCoreApplication::sendEvent(view, &event);
+        };
+        struct End {
+            const char* name;
+            bool atBottom;
+            int delta; // toward that end: a negative delta turns the wheel toward the user, down the page
+        };
+        const End ends[] = { { "bottom", true, -120 }, { "top", false, 120 } };
+
+        for (const char* name : kLeftPanels) {
+            setActivePanel(view, QLatin1String(name) == QLatin1String("searchBox") ? "findObjectPanel" : name);
+            QQuickItem* panel = item(view, name);
+            ASSERT_TRUE(panel);
+            if (panel->property("homeLink").isValid()) {
+                panel->setProperty("text", longPage);
+            }
+            QQuickItem* tabs = namedItem(panel, "settingsTabs");
+            const int tabCount = tabs ? 4 : 1;
+            for (int tab = 0; tab < tabCount; ++tab) {
+                if (tabs) {
+                    tabs->setProperty("current", tab);
+                }
+                const std::string where = std::string(name) + (tabs ? " tab " + std::to_string(tab) : std::string());
+                const QList<QQuickItem*> areas = scrollingAreas(panel);
+                ASSERT_EQ(areas.size(), 1) << where;
+                QQuickItem* area = areas.front();
+                const QPoint centre = centreOf(area);
+                const double bottom = std::max(0.0, area->property("contentHeight").toDouble() - area->height());
+                for (const End& end : ends) {
+                    area->setProperty("contentY", end.atBottom ? bottom : 0.0);
+                    ASSERT_TRUE(area->property(end.atBottom ? "atYEnd" : "atYBeginning").toBool());
+                    view->controller()->stop();
+                    wheel(centre, end.delta);
+                    EXPECT_EQ(view->controller()->dollyFactor(), 1.0) << where << " at its " << end.name;
+                }
+                if (bottom > 0.0) {
+                    wheel(centre, -120);
+                    EXPECT_TRUE(waitUntil([area] { return area->property("contentY").toDouble() > 0.0; })) << where;
+                    EXPECT_EQ(view->controller()->dollyFactor(), 1.0) << where;
+                }
+            }
+        }
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(panelWarnings, 0);

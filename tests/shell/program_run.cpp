@@ -8,12 +8,16 @@
 #include "tests/support/scratch_directory.h"
 #include "tests/support/software_driver.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -199,6 +203,25 @@ void runXdotool(const QStringList& arguments)
 void pressKeys(const char* keys)
 {
     runXdotool({ QStringLiteral("key"), QLatin1String(keys) });
+}
+
+void clickAt(const QPoint& globalPosition)
+{
+    runXdotool({ QStringLiteral("mousemove"), QString::number(globalPosition.x()),
+        QString::number(globalPosition.y()), QStringLiteral("click"), QStringLiteral("1") });
+}
+
+QMenu* clickMenuTitle(Orrelis& window, const QString& title)
+{
+    QMenuBar* bar = window.menuBar();
+    for (QAction* action : bar->actions()) {
+        if (action->text() == title && action->menu()) {
+            clickAt(bar->mapToGlobal(bar->actionGeometry(action).center()));
+            QMenu* menu = action->menu();
+            return waitUntil([menu] { return QApplication::activePopupWidget() == menu; }) ? menu : nullptr;
+        }
+    }
+    return nullptr;
 }
 
 bool waitUntil(const std::function<bool()>& condition)

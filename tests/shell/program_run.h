@@ -14,6 +14,8 @@
 
 class LoadedCatalog;
 class Orrelis;
+class QMenu;
+class QPoint;
 class UniverseView;
 
 namespace programrun {
@@ -100,6 +102,11 @@ QStringList fileNames(const QList<LoadedCatalog*>& records);
 void runXdotool(const QStringList& arguments);
 // A key combination in xdotool's names ("ctrl+bracketleft", "Left").
 void pressKeys(const char* keys);
+// Clicks a point of the screen, as the user does with the pointer.
+void clickAt(const QPoint& globalPosition);
+// Opens the menu of the menu bar's title (its text with "&") with a click on
+// the title, and waits until it shows; null when the bar has no such menu.
+QMenu* clickMenuTitle(Orrelis& window, const QString& title);
 // Lets events arrive until the condition holds (at most 60 s), then 100 ms
 // more for anything else they would do.
 bool waitUntil(const std::function<bool()>& condition);
