@@ -21,9 +21,12 @@
 #                         of the IAU/USGS Gazetteer of Planetary Nomenclature
 # Files that exist are kept, so a second run does nothing. Each file is
 # written under a temporary name and renamed when complete. Binary packages
-# are fetched with apt-get download (verified by apt against the signed
-# package lists), kept in the user's cache and unpacked with dpkg-deb -x into
-# a temporary directory: nothing is installed and none of their programs run.
+# are fetched with apt-get download and the tycho2 catalogue archive with
+# apt-get source (both verified by apt against the signed package lists), the
+# d3-celestial tarball with npm pack; all of them are kept in the user's cache
+# (~/.cache/orrelis/packages), so that another checkout on the same machine
+# downloads nothing, and unpacked into a temporary directory: nothing is
+# installed and none of their programs run.
 #
 # Usage: scripts/prepare-data.sh [BUILD_DIR]
 #        scripts/prepare-data.sh [BUILD_DIR] --constellation-table
@@ -214,18 +217,41 @@ setup_private_apt() {
   apt_type=$entry_type
 }
 
+# Moves a downloaded file into the package cache under its own name, through
+# a temporary name there so that a run in parallel never sees half a file,
+# and prints its path in the cache.
+keep_in_cache() {
+  local file=$1 partial
+  mkdir -p "$package_cache"
+  partial=$(mktemp "$package_cache/.partial.XXXXXX")
+  mv "$file" "$partial" && chmod 644 "$partial" && mv "$partial" "$package_cache/$(basename "$file")" \
+    || die "cannot keep $(basename "$file") in $package_cache"
+  echo "$package_cache/$(basename "$file")"
+}
+
+# The newest cached file of the given name pattern, or nothing.
+cached_file() {
+  [ -d "$package_cache" ] || return 0
+  find "$package_cache" -maxdepth 1 -name "$1" | sort | tail -n 1
+}
+
 tycho2_dir=
 fetch_tycho2() {
   [ -z "$tycho2_dir" ] || return 0
-  say "downloading the Debian source package tycho2 (about 120 MB)"
-  setup_private_apt deb-src
-  mkdir -p "$work/download" "$work/tycho2"
-  if [ "$(id -u)" -eq 0 ] && id _apt >/dev/null 2>&1; then chown _apt "$work/download"; fi
-  (cd "$work/download" && apt-get "${apt_options[@]}" -qq --download-only source tycho2) \
-    || die "cannot download the Debian source package tycho2 (apt-get source failed); no star files written"
   local archive
-  archive=$(find "$work/download" -maxdepth 1 -name 'tycho2_*.orig.tar.*' | head -n 1)
-  [ -n "$archive" ] || die "the tycho2 source package holds no catalogue archive"
+  archive=$(cached_file 'tycho2_*.orig.tar.*')
+  if [ -z "$archive" ]; then
+    say "downloading the Debian source package tycho2 (about 120 MB the first time; kept in $package_cache)"
+    setup_private_apt deb-src
+    mkdir -p "$work/download"
+    if [ "$(id -u)" -eq 0 ] && id _apt >/dev/null 2>&1; then chown _apt "$work/download"; fi
+    (cd "$work/download" && apt-get "${apt_options[@]}" -qq --download-only source tycho2) \
+      || die "cannot download the Debian source package tycho2 (apt-get source failed); no star files written"
+    archive=$(find "$work/download" -maxdepth 1 -name 'tycho2_*.orig.tar.*' | head -n 1)
+    [ -n "$archive" ] || die "the tycho2 source package holds no catalogue archive"
+    archive=$(keep_in_cache "$archive")
+  fi
+  mkdir -p "$work/tycho2"
   tar -xf "$archive" -C "$work/tycho2" --no-same-owner --wildcards '*tyc2.dat.[0-9][0-9]' '*suppl_1.dat' \
     || die "cannot unpack $archive"
   tycho2_dir=$(dirname "$(find "$work/tycho2" -name suppl_1.dat | head -n 1)")
@@ -239,8 +265,7 @@ unpack_package() {
   local name=$1 root=$work/unpacked/$1
   if [ ! -d "$root" ]; then
     local deb
-    mkdir -p "$package_cache"
-    deb=$(find "$package_cache" -maxdepth 1 -name "${name}_*.deb" | sort | tail -n 1)
+    deb=$(cached_file "${name}_*.deb")
     if [ -z "$deb" ]; then
       [ "$apt_type" = deb ] || setup_private_apt deb
       say "downloading the Debian package $name"
@@ -251,8 +276,7 @@ unpack_package() {
         || die "cannot download the Debian package $name (apt-get download failed)"
       deb=$(find "$download" -maxdepth 1 -name "${name}_*.deb" | head -n 1)
       [ -n "$deb" ] || die "apt-get download left no package file for $name"
-      mv "$deb" "$package_cache/.partial.deb" && mv "$package_cache/.partial.deb" "$package_cache/$(basename "$deb")"
-      deb=$package_cache/$(basename "$deb")
+      deb=$(keep_in_cache "$deb")
     fi
     mkdir -p "$root.partial"
     dpkg-deb -x "$deb" "$root.partial" || die "cannot unpack $deb"
@@ -271,13 +295,17 @@ package_file() {
 d3_dir=
 fetch_d3_celestial() {
   [ -z "$d3_dir" ] || return 0
-  command -v npm >/dev/null || die "npm is missing (scripts/setup.sh installs it)"
-  say "downloading $d3_celestial from npm's registry"
   local tarball
-  tarball=$(cd "$work" && npm pack --ignore-scripts --silent "$d3_celestial" | tail -n 1) \
-    || die "cannot download $d3_celestial (npm pack failed); no star names written"
+  tarball=$(cached_file "${d3_celestial/@/-}.tgz")
+  if [ -z "$tarball" ]; then
+    command -v npm >/dev/null || die "npm is missing (scripts/setup.sh installs it)"
+    say "downloading $d3_celestial from npm's registry (kept in $package_cache)"
+    tarball=$(cd "$work" && npm pack --ignore-scripts --silent "$d3_celestial" | tail -n 1) \
+      || die "cannot download $d3_celestial (npm pack failed); no star names written"
+    tarball=$(keep_in_cache "$work/$tarball")
+  fi
   mkdir -p "$work/d3-celestial"
-  tar -xzf "$work/$tarball" -C "$work/d3-celestial" --no-same-owner package/LICENSE \
+  tar -xzf "$tarball" -C "$work/d3-celestial" --no-same-owner package/LICENSE \
     package/data/starnames.json package/data/stars.8.json package/data/constellations.lines.json \
     || die "cannot unpack $tarball"
   d3_dir=$work/d3-celestial/package/data

@@ -1,16 +1,44 @@
 #include "app/textures/bounded_image_reading.h"
 
+#include <QIODevice>
 #include <QImageReader>
 
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+QString cutShortOrDamaged(const QByteArray& format)
+{
+    return QStringLiteral("the %1 image is cut short or damaged").arg(QString::fromLatin1(format.toUpper()));
+}
+
+// The format whose signature the bytes from `start` on carry, or empty.
+QByteArray signatureFormat(QIODevice* device, qint64 start)
+{
+    if (!device || start < 0 || !device->seek(start)) {
+        return QByteArray();
+    }
+    return QImageReader::imageFormat(device);
+}
+
+} // namespace
+
 QImage readBoundedImage(QImageReader& reader, qint64 maxPixels, int maxSide, qint64 maxScaledPixels, QString& refusal)
 {
+    QIODevice* device = reader.device();
+    const qint64 start = device && !device->isSequential() ? device->pos() : -1;
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty()) {
-        refusal = reader.canRead() ? QStringLiteral("the image declares no size before its pixels")
-                                   : QStringLiteral("not an image of a known format");
+        if (reader.canRead()) {
+            refusal = QStringLiteral("the image declares no size before its pixels");
+            return QImage();
+        }
+        // A file that ends (or breaks) before its header does is still of
+        // the format its signature names; wherever it ends, its refusal is
+        // the same.
+        const QByteArray format = signatureFormat(device, start);
+        refusal = format.isEmpty() ? QStringLiteral("not an image of a known format") : cutShortOrDamaged(format);
         return QImage();
     }
     // Qt's GIF reader paints frames placed beyond the declared screen into an
@@ -40,7 +68,8 @@ QImage readBoundedImage(QImageReader& reader, qint64 maxPixels, int maxSide, qin
     }
     const QImage image = reader.read();
     if (image.isNull()) {
-        refusal = reader.errorString();
+        refusal = reader.error() == QImageReader::InvalidDataError ? cutShortOrDamaged(reader.format())
+                                                                   : reader.errorString();
         return QImage();
     }
     if (image.size() != expected) {

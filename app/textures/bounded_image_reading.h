@@ -12,8 +12,10 @@ class QImageReader;
 // down, keeping its aspect, so that neither side exceeds maxSide; with
 // maxScaledPixels > 0 an image of more pixels (but not more than maxPixels)
 // is decoded scaled down, keeping its aspect, to at most that many. A decoder
-// that delivers another size than it declared is not trusted. Null on
-// failure, with a one-line reason in refusal.
+// that delivers another size than it declared is not trusted. An image of a
+// known format that ends or breaks off anywhere, in its header or its pixels,
+// is refused as cut short or damaged. Null on failure, with a one-line reason
+// in refusal.
 QImage readBoundedImage(QImageReader& reader, qint64 maxPixels, int maxSide, qint64 maxScaledPixels, QString& refusal);
 
 // The image in the layout the texture upload takes without converting:

@@ -313,9 +313,7 @@ TEST_F(CatalogLoaderMeshesTest, EveryImportIsCleanedUp)
     // The importers' real model, of largest extent 2.
     const std::string bunny = "/usr/share/glmark2/models/bunny.obj";
     struct stat status { };
-    if (::stat(bunny.c_str(), &status) != 0) {
-        GTEST_SKIP() << "glmark2-data is not installed: scripts/setup.sh installs it";
-    }
+    ASSERT_EQ(::stat(bunny.c_str(), &status), 0) << "glmark2-data is not installed: scripts/setup.sh installs it";
     load(
         R"({"name": "Bunny", "center": "Sun", "geometry": {"type": "Mesh", "source": ")" + bunny + R"(", "size": 5}})");
     EXPECT_EQ(log(), "");

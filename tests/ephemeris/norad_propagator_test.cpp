@@ -147,9 +147,8 @@ std::map<int, ReferenceSet> readVerificationSets()
 
 TEST(NoradPropagator, AgreesWithTheRevisedModelOnItsVerificationSets)
 {
-    if (!std::filesystem::exists(kPythonSgp4Dir + "/tcppver.out")) {
-        GTEST_SKIP() << "Debian's python3-sgp4 is not installed";
-    }
+    ASSERT_TRUE(std::filesystem::exists(kPythonSgp4Dir + "/tcppver.out"))
+        << "Debian's python3-sgp4 is not installed: scripts/setup.sh installs it";
     const std::map<int, ReferenceSet> sets = readVerificationSets();
 
     // Where the revised model of the package parts from the report's:

@@ -30,9 +30,8 @@ protected:
     void SetUp() override
     {
         struct stat status { };
-        if (::stat((modelDirectory + "bunny.obj").c_str(), &status) != 0) {
-            GTEST_SKIP() << "glmark2-data is not installed (" << modelDirectory << "): scripts/setup.sh installs it";
-        }
+        ASSERT_EQ(::stat((modelDirectory + "bunny.obj").c_str(), &status), 0)
+            << "glmark2-data is not installed (" << modelDirectory << "): scripts/setup.sh installs it";
     }
 };
 

@@ -151,7 +151,19 @@ TEST_F(LocalImageLoaderTest, OpensRegularFilesOnlyAndNeverWaits)
 // reason before it is read whole or decoded.
 TEST_F(LocalImageLoaderTest, RefusesDevicesBombsAndUndecodableImages)
 {
-    const QByteArray wholePng = encodedPng(QImage(64, 64, QImage::Format_RGB32));
+    QImage gradient(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < gradient.height(); ++y) {
+        for (int x = 0; x < gradient.width(); ++x) {
+            gradient.setPixel(x, y, qRgb(4 * x, 4 * y, 4 * (x ^ y)));
+        }
+    }
+    const QByteArray wholePng = encodedPng(gradient);
+    // Where the PNG's first chunk of pixels begins: a file cut before it ends
+    // in the header, one cut after it in the pixels.
+    const int pixels = wholePng.indexOf("IDAT") - 4;
+    ASSERT_GT(pixels, 33);
+    ASSERT_GT(wholePng.size() / 2, pixels + 8);
+    const QString cutShort = QStringLiteral("the PNG image is cut short or damaged");
     // A DDS file one byte over the cap, sparse: it takes no disk space.
     const QString bigDds = files.write(QStringLiteral("big.dds"), QByteArray("DDS "));
     ASSERT_EQ(::truncate(QFile::encodeName(bigDds).constData(), LocalImageLoader::kMaxDdsFileBytes + 1), 0);
@@ -176,8 +188,12 @@ TEST_F(LocalImageLoaderTest, RefusesDevicesBombsAndUndecodableImages)
         { files.write(QStringLiteral("far.gif"),
               QByteArray::fromHex("4749463837611a0a0000000d492c0100" "ffff010000000000002108021a210802")),
             QStringLiteral("GIF images are not read: their frames may reach beyond the declared size") },
-        { files.write(QStringLiteral("cut.png"), wholePng.left(wholePng.size() / 2)),
-            QStringLiteral("Unable to read image data") },
+        // Cut inside the signature, the header chunk, before the pixels and in them.
+        { files.write(QStringLiteral("cut-signature.png"), wholePng.left(4)),
+            QStringLiteral("not an image of a known format") },
+        { files.write(QStringLiteral("cut-header.png"), wholePng.left(20)), cutShort },
+        { files.write(QStringLiteral("cut-before-pixels.png"), wholePng.left(pixels + 6)), cutShort },
+        { files.write(QStringLiteral("cut-pixels.png"), wholePng.left(wholePng.size() / 2)), cutShort },
     };
     LocalImageLoader loader;
     for (const Case& c : cases) {
