@@ -21,8 +21,8 @@ constexpr std::size_t ParticleQuadVertices = 4;
 // camera: half-widths in framebuffer pixels across the trace and along it.
 // Seen from inside a cloud, particles a few kilometres away would otherwise
 // each cover the screen, and thousands of them stall a software rasteriser.
-constexpr float MaxParticleHalfWidthPixels = 32.0f;
-constexpr float MaxParticleTracePixels = 128.0f;
+constexpr float MaxParticleHalfWidthPixels = 16.0f;
+constexpr float MaxParticleTracePixels = 64.0f;
 
 // Holds particles to their widest on screen: sizes and trace lengths in
 // object units, turned into pixels by the distance along the view axis.

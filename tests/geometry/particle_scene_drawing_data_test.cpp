@@ -234,29 +234,42 @@ TEST_F(ParticleSceneDrawing, AuroraIsGreenBelowRedOverTheOvalAndDarkElsewhere)
     const auto saturated = [](const std::uint8_t* rgb) { return std::max({ rgb[0], rgb[1], rgb[2] }) == 255; };
     int columns = 0;
     for (int x = kSize / 4; x < kSize * 3 / 4; ++x) {
-        // The longest run of lit pixels: the curtain, without stray particles.
+        // The longest run of lit pixels, across gaps of up to 4 pixels
+        // between the particles: the curtain, without stray particles.
+        constexpr int gap = 4;
         int foot = 0, top = -1;
-        for (int y = 0, start = 0; y <= kSize; ++y) {
-            if (y < kSize && lit(x, y)) {
+        for (int y = 0, start = -1, last = -1; y <= kSize; ++y) {
+            if (y < kSize && !lit(x, y)) {
                 continue;
             }
-            if (y - 1 - start > top - foot) {
-                foot = start;
-                top = y - 1;
+            if (start < 0 || y == kSize || y - last > gap + 1) {
+                if (start >= 0 && last - start > top - foot) {
+                    foot = start;
+                    top = last;
+                }
+                start = y;
             }
-            start = y + 1;
+            last = y;
         }
         if (top - foot < 10) {
             continue;
         }
-        const std::uint8_t* low = at(x, foot + 2);
-        const std::uint8_t* high = at(x, top - 2);
-        if (saturated(low) || saturated(high)) {
+        // The first lit pixels 2 inside either end.
+        int lowRow = foot + 2, highRow = top - 2;
+        while (!lit(x, lowRow)) {
+            ++lowRow;
+        }
+        while (!lit(x, highRow)) {
+            --highRow;
+        }
+        const std::uint8_t* low = at(x, lowRow);
+        const std::uint8_t* high = at(x, highRow);
+        if (lowRow >= highRow || saturated(low) || saturated(high)) {
             continue;
         }
         ++columns;
-        EXPECT_GT(low[1], low[0]) << "green at the foot of column " << x << ", row " << foot + 2;
-        EXPECT_GT(high[0], high[1]) << "red at the top of column " << x << ", row " << top - 2;
+        EXPECT_GT(low[1], low[0]) << "green at the foot of column " << x << ", row " << lowRow;
+        EXPECT_GT(high[0], high[1]) << "red at the top of column " << x << ", row " << highRow;
     }
     EXPECT_GT(columns, 100);
 }

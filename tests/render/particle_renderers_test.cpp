@@ -135,8 +135,8 @@ TEST_F(ParticleDrawing, QuadsFaceTheCameraInCornerOrder)
     }
 }
 
-// Seen close up, a particle is drawn no wider than 32 pixels across its
-// half-width and its trace no longer than 128 pixels on screen; behind the
+// Seen close up, a particle is drawn no wider than 16 pixels across its
+// half-width and its trace no longer than 64 pixels on screen; behind the
 // eye it is not drawn at all. The eye looks down -z from the origin, 0.001
 // radian per pixel.
 TEST_F(ParticleDrawing, CloseParticlesStopAtTheWidestOnScreen)
@@ -152,9 +152,9 @@ TEST_F(ParticleDrawing, CloseParticlesStopAtTheWidestOnScreen)
     };
     const Case cases[] = {
         { "far: its own size", 0.0f, Vector3f(0, 0, -1000), Vector3f::Zero(), 10.0f, 10.0f, 0.0f },
-        { "near: 32 pixels at 100 km", 0.0f, Vector3f(0, 0, -100), Vector3f::Zero(), 10.0f, 3.2f, 0.0f },
+        { "near: 16 pixels at 100 km", 0.0f, Vector3f(0, 0, -100), Vector3f::Zero(), 10.0f, 1.6f, 0.0f },
         { "trace, far: its own length", 2.0f, Vector3f(0, 0, -1000), Vector3f(10, 0, 0), 1.0f, 1.0f, 20.0f },
-        { "trace, near: 128 pixels long", 2.0f, Vector3f(0, 0, -100), Vector3f(10, 0, 0), 10.0f, 3.2f, 12.8f },
+        { "trace, near: 64 pixels long", 2.0f, Vector3f(0, 0, -100), Vector3f(10, 0, 0), 10.0f, 1.6f, 6.4f },
     };
     Eigen::Matrix4f eye = Eigen::Matrix4f::Identity();
     const tavril::ParticleSizeLimit limit(eye, 0.001f);
@@ -215,7 +215,7 @@ TEST_F(ParticleDrawing, CloseParticlesStopAtTheWidestOnScreen)
     };
     // 2 tan(fov / 2) / 256 pixels = 0.001 radian per pixel.
     rc->setPixelSize(0.001f);
-    EXPECT_NEAR(litColumns(), 64, 1);
+    EXPECT_NEAR(litColumns(), 32, 1);
     rc->setPixelSize(0.0f);
     EXPECT_EQ(litColumns(), kSize);
 }
