@@ -2,9 +2,11 @@
 // first session: the default view, near the Earth, near the ISS, inside the
 // asteroid belt, narrow and wide fields, stars at every limiting magnitude,
 // and the same after time steps, with the add-on catalogs loaded (ISS and
-// Hubble, GPS, the asteroids); then their extremes: a few metres from a
-// satellite, a thousand years away, the Sun up close, rings edge-on, orbits
-// from afar, the narrowest and widest fields. A frame is timed from the start of its
+// Hubble, GPS, the asteroids, the particle scenes); then their extremes: a
+// few metres from a satellite, a thousand years away, the Sun up close, rings
+// edge-on, orbits from afar, the narrowest and widest fields; and each
+// particle scene (the aurora, Tvashtar's plume, Enceladus' geysers) from
+// close by, from far away and from inside its cloud. A frame is timed from the start of its
 // synchronisation to the end of its buffer swap, which waits for Mesa's
 // software renderer to finish the frame. Each view is one benchmark; the last
 // one reports the slowest frame of the whole walk beside the median frame:
@@ -40,6 +42,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -51,8 +54,8 @@ namespace {
 constexpr int FramesPerView = 6;
 constexpr double AstronomicalUnit = 1.495978707e8; // km
 const char* const DefaultStart = "2026-12-15 09:00 UTC";
-const char* const AddOnCatalogs[]
-    = { "earthorbiting.json", "addons/gps.json", "addons/asteroids.json", "addons/hildas.json" };
+const char* const AddOnCatalogs[] = { "earthorbiting.json", "addons/gps.json", "addons/asteroids.json",
+    "addons/hildas.json", "addons/aurora.json", "addons/tvashtar.json", "addons/enceladus-jets.json" };
 
 Orrelis* g_window = nullptr;
 std::vector<double> g_frameMs;
@@ -100,6 +103,35 @@ bool place(const char* center, const Eigen::Vector3d& offset, const char* target
         : Eigen::Vector3d::UnitY();
     view->setObserverOrientation(lookAtRotation(eye, targetBody->position(t), up));
     return true;
+}
+
+// The camera at `eye`, looking at `target`, both in the body's own axes (km)
+// about the origin entity (the body itself when null), with the body as the
+// centre and its z axis up.
+bool placeInBody(const char* name, const Eigen::Vector3d& eye, const Eigen::Vector3d& target, const char* origin = nullptr)
+{
+    UniverseView* view = g_window->view();
+    tavril::Entity* scene = body(name);
+    tavril::Entity* originBody = origin ? body(origin) : scene;
+    if (!scene || !originBody) {
+        return false;
+    }
+    view->setCurrentAction(nullptr);
+    view->setCentralBody(QString::fromLatin1(name));
+    const double t = view->simulationTime();
+    const Eigen::Quaterniond axes = scene->orientation(t);
+    const Eigen::Vector3d from = originBody->position(t);
+    view->setObserverPosition(from + axes * eye - scene->position(t));
+    view->setObserverOrientation(lookAtRotation(from + axes * eye, from + axes * target, axes * Eigen::Vector3d::UnitZ()));
+    return true;
+}
+
+// A point of the aurora's geomagnetic axes about the Earth's centre:
+// latitude and longitude in degrees, distance in km.
+Eigen::Vector3d geomagnetic(double latitude, double longitude, double distance)
+{
+    const double phi = latitude * kRadiansPerDegree, lambda = longitude * kRadiansPerDegree;
+    return distance * Eigen::Vector3d(std::cos(phi) * std::cos(lambda), std::cos(phi) * std::sin(lambda), std::sin(phi));
 }
 
 struct View {
@@ -190,6 +222,52 @@ const std::vector<View>& views()
                     fov(45.0);
                     stars(13.0);
                     return place("Sun", Eigen::Vector3d(2.7 * AstronomicalUnit, 1.0, 0.0));
+                } },
+            { "aurora from 2,000 km",
+                [stars] {
+                    stars(8.0);
+                    return placeInBody(
+                        "Aurora Borealis", geomagnetic(58.0, 0.0, 8371.0), geomagnetic(68.0, 0.0, 6621.0), "Earth");
+                } },
+            { "aurora from 30,000 km",
+                [] {
+                    return placeInBody(
+                        "Aurora Borealis", geomagnetic(50.0, 0.0, 36371.0), Eigen::Vector3d::Zero(), "Earth");
+                } },
+            { "inside the aurora",
+                [] {
+                    return placeInBody(
+                        "Aurora Borealis", geomagnetic(70.3, 0.0, 6621.0), geomagnetic(70.8, 5.0, 6621.0), "Earth");
+                } },
+            { "Tvashtar's plume from 800 km",
+                [] {
+                    return placeInBody(
+                        "Tvashtar Paterae", Eigen::Vector3d(-800.0, 0.0, 300.0), Eigen::Vector3d(0.0, 0.0, 150.0));
+                } },
+            { "Tvashtar's plume from 9,000 km",
+                [] {
+                    return placeInBody(
+                        "Tvashtar Paterae", Eigen::Vector3d(-6400.0, 0.0, 6400.0), Eigen::Vector3d::Zero());
+                } },
+            { "inside Tvashtar's plume",
+                [] {
+                    return placeInBody(
+                        "Tvashtar Paterae", Eigen::Vector3d(0.0, 0.0, 200.0), Eigen::Vector3d(100.0, 0.0, 200.0));
+                } },
+            { "Enceladus' geysers from 600 km",
+                [] {
+                    return placeInBody(
+                        "Enceladus' Geysers", Eigen::Vector3d(-600.0, 0.0, 200.0), Eigen::Vector3d(0.0, 0.0, 150.0));
+                } },
+            { "Enceladus' geysers from 3,000 km",
+                [] {
+                    return placeInBody(
+                        "Enceladus' Geysers", Eigen::Vector3d(-2100.0, 0.0, 2100.0), Eigen::Vector3d::Zero());
+                } },
+            { "inside Enceladus' geysers",
+                [] {
+                    return placeInBody(
+                        "Enceladus' Geysers", Eigen::Vector3d(0.0, 0.0, 100.0), Eigen::Vector3d(0.0, 100.0, 100.0));
                 } },
         };
     }();

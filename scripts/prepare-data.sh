@@ -6,8 +6,9 @@
 #   sans-*-{1,2}x.txf     texture fonts rendered from DejaVu Sans
 #   kernels/planets_1800-2100.bsp   SPK of the planets from the ephemeris above
 #   textures/...          planet and moon maps, the Earth's map tiles, the
-#                         Milky Way and the Sun's glare, from the Debian binary
-#                         packages gpredict, marble-qt-data and stellarium-data
+#                         Milky Way, the Sun's glare and the particle scenes'
+#                         sprite, from the Debian binary packages gpredict,
+#                         marble-qt-data and stellarium-data
 #   atmospheres/earth.atmscat       the Earth's scattering tables
 #   gallery/*.png         the gallery's pictures, made from the maps
 #   asteroids/asteroids.bin   binary asteroid orbit list of the JPL Small-Body
@@ -103,7 +104,7 @@ gallery_pictures=(
   "ganymede.png|textures/ganymede.png|"
 )
 
-texture_outputs=("$textures/moon.jpg" "$textures/milkyway.jpg" "$textures/flare.png")
+texture_outputs=("$textures/moon.jpg" "$textures/milkyway.jpg" "$textures/flare.png" "$textures/particle.png")
 for layer in "${earth_layers[@]}"; do
   texture_outputs+=("$textures/earth/${layer}_0_0_0.jpg" "$textures/earth/${layer}_0_1_0.jpg")
 done
@@ -365,6 +366,9 @@ if ! all_exist "${texture_outputs[@]}"; then
   fi
   if [ ! -f "$textures/flare.png" ]; then
     "$tools/make_images" glare --size 256 "$textures/flare.png"
+  fi
+  if [ ! -f "$textures/particle.png" ]; then
+    "$tools/make_images" particle --size 64 "$textures/particle.png"
   fi
   stellarium_missing=false
   all_exist "$textures/milkyway.jpg" || stellarium_missing=true

@@ -64,6 +64,25 @@ std::vector<Coverage> coverages(double start, double length, int outputCount)
     return result;
 }
 
+// A square sprite whose opacity is the intensity at each pixel's distance
+// from the centre (in half widths); its colour is that intensity too, or white.
+QImage radialSprite(int size, double (*intensity)(double), bool colourFollowsOpacity)
+{
+    if (size <= 0)
+        return {};
+    QImage sprite(size, size, QImage::Format_ARGB32);
+    const double half = size / 2.0;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const double r = std::hypot(x + 0.5 - half, y + 0.5 - half) / half;
+            const int value = int(std::lround(255.0 * intensity(r)));
+            const int colour = colourFollowsOpacity ? value : 255;
+            sprite.setPixel(x, y, qRgba(colour, colour, colour, value));
+        }
+    }
+    return sprite;
+}
+
 } // namespace
 
 QImage resampleByArea(const QImage& source, const QRectF& sourceRect, const QSize& size)
@@ -176,18 +195,22 @@ double glareIntensity(double radius)
 
 QImage glareSprite(int size)
 {
-    if (size <= 0)
-        return {};
-    QImage sprite(size, size, QImage::Format_ARGB32);
-    const double half = size / 2.0;
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) {
-            const double r = std::hypot(x + 0.5 - half, y + 0.5 - half) / half;
-            const int value = int(std::lround(255.0 * glareIntensity(r)));
-            sprite.setPixel(x, y, qRgba(value, value, value, value));
-        }
-    }
-    return sprite;
+    return radialSprite(size, glareIntensity, true);
+}
+
+double particleIntensity(double radius)
+{
+    if (radius >= 1.0)
+        return 0.0;
+    const double r = std::max(radius, 0.0);
+    // Tapered to reach 0 at the edge, where the Gaussian alone leaves 1 %.
+    const double taper = (1.0 - r * r) * (1.0 - r * r);
+    return std::exp(-(r * r) / (2.0 * 0.33 * 0.33)) * taper;
+}
+
+QImage particleSprite(int size)
+{
+    return radialSprite(size, particleIntensity, false);
 }
 
 QImage diskIcon(int size)

@@ -55,6 +55,15 @@ QImage glareSprite(int size);
 // sprite's half width (0 at the centre, 1 at the edge of the inscribed circle).
 double glareIntensity(double radius);
 
+// The sprite of the particle scenes: white, with an opacity that falls off
+// as a Gaussian from 1 at the centre to 0 at and beyond the inscribed circle,
+// so that a particle's own colour and opacity tint and weigh it.
+QImage particleSprite(int size);
+
+// Opacity of the particle sprite at a distance from its centre, in units of
+// the sprite's half width (0 at the centre, 1 at the edge of the inscribed circle).
+double particleIntensity(double radius);
+
 // The body-label icon: a white disc filling the square, its edge smoothed
 // over one pixel, transparent outside (the colour comes from the label).
 QImage diskIcon(int size);

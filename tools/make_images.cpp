@@ -3,6 +3,7 @@
 //   clouds     a cloud layer with opacity from the photograph's brightness
 //   sky        the all-sky image turned for the sky layer's own orientation
 //   glare      the Sun's glare sprite
+//   particle   the sprite of the particle scenes
 //   disk       the body-label icon
 //   thumbnail  a gallery picture of a globe (from its map, or a plain colour)
 
@@ -85,6 +86,7 @@ int main(int argc, char** argv)
         "  clouds WEST EAST OUTPUT.png\n"
         "  sky [--width W --height H] PANORAMA OUTPUT\n"
         "  glare [--size N] OUTPUT.png\n"
+        "  particle [--size N] OUTPUT.png\n"
         "  disk [--size N] OUTPUT.png\n"
         "  thumbnail [--size N] [--map MAP] [--color #rrggbb] OUTPUT"));
     parser.addHelpOption();
@@ -97,7 +99,7 @@ int main(int argc, char** argv)
     const QCommandLineOption mapOption(QStringLiteral("map"), QStringLiteral("Equirectangular map of the globe."), QStringLiteral("file"));
     const QCommandLineOption colorOption(QStringLiteral("color"), QStringLiteral("Plain colour of a globe without map."), QStringLiteral("#rrggbb"), QStringLiteral("#808080"));
     parser.addOptions({ layerOption, levelOption, tileSizeOption, widthOption, heightOption, sizeOption, mapOption, colorOption });
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("tiles, clouds, sky, glare, disk or thumbnail."));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("tiles, clouds, sky, glare, particle, disk or thumbnail."));
     parser.process(application);
 
     const QStringList arguments = parser.positionalArguments();
@@ -157,12 +159,13 @@ int main(int argc, char** argv)
             : reportFailure(error);
     }
 
-    if (command == QLatin1String("glare")) {
+    if (command == QLatin1String("glare") || command == QLatin1String("particle")) {
         bool sizeOk = false;
         const int size = positiveValue(parser, sizeOption, 4096, sizeOk);
         if (files.size() != 1 || !sizeOk)
             return usage(parser);
-        return saveImage(glareSprite(size), files[0], error) ? 0 : reportFailure(error);
+        const QImage sprite = command == QLatin1String("glare") ? glareSprite(size) : particleSprite(size);
+        return saveImage(sprite, files[0], error) ? 0 : reportFailure(error);
     }
 
     if (command == QLatin1String("disk")) {

@@ -11,6 +11,11 @@ var InstalledAddons = [
         source: "earthorbiting.json"
     },
     {
+        name: "Aurora Borealis",
+        description: "A curtain of aurora above the Earth's arctic region",
+        source: "addons/aurora.json"
+    },
+    {
         name: "Science Satellites",
         description: "The SORCE solar monitoring satellite",
         source: "addons/sciencesat.json"
@@ -24,6 +29,16 @@ var InstalledAddons = [
         name: "Hilda Asteroids",
         description: "The 92 asteroids of the Hilda family, in a 3:2 orbital resonance with Jupiter. These asteroids maintain a curious triangular formation as they orbit the Sun.",
         source: "addons/hildas.json"
+    },
+    {
+        name: "Tvashtar Paterae",
+        description: "Active volcanic craters on Jupiter's moon Io.",
+        source: "addons/tvashtar.json"
+    },
+    {
+        name: "Enceladus' Geysers",
+        description: "Active geysers in the south polar region of Enceladus (as observed by the Cassini spacecraft).",
+        source: "addons/enceladus-jets.json"
     },
     {
         name: "GPS Satellites",

@@ -6,6 +6,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tavril {
 
@@ -14,6 +15,33 @@ namespace {
 constexpr float CornerTexCoords[4][2] = { { 0.0f, 1.0f }, { 1.0f, 1.0f }, { 1.0f, 0.0f }, { 0.0f, 0.0f } };
 
 } // namespace
+
+ParticleSizeLimit::ParticleSizeLimit(const Eigen::Matrix4f& modelview, float pixelSize)
+{
+    if (!(pixelSize > 0.0f) || !std::isfinite(pixelSize)) {
+        return;
+    }
+    // The eye looks down its -z axis: the depth is minus row 2 of the model-view.
+    m_depthAxis = -modelview.block<1, 3>(2, 0).transpose();
+    m_depthOffset = -modelview(2, 3);
+    m_sizePerDepth = pixelSize;
+}
+
+float ParticleSizeLimit::largest(const Eigen::Vector3f& position, float pixels) const
+{
+    const float depth = m_depthAxis.dot(position) + m_depthOffset;
+    return depth > 0.0f ? pixels * m_sizePerDepth * depth : 0.0f;
+}
+
+bool ParticleSizeLimit::holdHalfWidth(const Eigen::Vector3f& position, float& halfWidth) const
+{
+    if (!limits()) {
+        return true;
+    }
+    const float widest = largest(position, MaxParticleHalfWidthPixels);
+    halfWidth = std::min(halfWidth, widest);
+    return widest > 0.0f;
+}
 
 void writeParticleCorner(float* vertex, int corner, const Eigen::Vector3f& position, const Particle& particle)
 {

@@ -8,12 +8,13 @@
 
 namespace tavril {
 
-ParticleTraceRenderer::ParticleTraceRenderer(
-    RenderContext& rc, float* stream, const Eigen::Matrix3f& toObject, float traceLength)
+ParticleTraceRenderer::ParticleTraceRenderer(RenderContext& rc, float* stream, const Eigen::Matrix3f& toObject,
+    float traceLength, const ParticleSizeLimit& limit)
     : m_rc(rc)
     , m_stream(stream)
     , m_toObject(toObject)
     , m_traceLength(traceLength)
+    , m_limit(limit)
 {
 }
 
@@ -27,14 +28,25 @@ void ParticleTraceRenderer::renderParticles(const Particle* particles, std::size
     while (count > 0) {
         const std::size_t batch = std::min<std::size_t>(count, RenderContext::ParticleBufferCapacity);
         float* vertex = m_stream;
+        std::size_t written = 0;
         for (std::size_t i = 0; i < batch; ++i) {
             const Particle& particle = particles[i];
             const Eigen::Vector3f position(particle.position[0], particle.position[1], particle.position[2]);
             const Eigen::Vector3f trace
                 = m_traceLength * Eigen::Vector3f(particle.velocity[0], particle.velocity[1], particle.velocity[2]);
-            const Eigen::Vector2f onScreen(screenX.dot(trace), screenY.dot(trace));
-            const float length = onScreen.norm();
-            const float s = particle.size;
+            Eigen::Vector2f onScreen(screenX.dot(trace), screenY.dot(trace));
+            float length = onScreen.norm();
+            float s = particle.size;
+            if (!m_limit.holdHalfWidth(position, s)) {
+                continue;
+            }
+            if (m_limit.limits()) {
+                const float longest = m_limit.largest(position, MaxParticleTracePixels);
+                if (length > longest) {
+                    onScreen *= longest / length;
+                    length = longest;
+                }
+            }
             Eigen::Vector3f corners[4];
             if (length > 0.0f && std::isfinite(length)) {
                 const float k = s / length;
@@ -54,8 +66,11 @@ void ParticleTraceRenderer::renderParticles(const Particle* particles, std::size
                 writeParticleCorner(vertex, c, position + corners[c], particle);
                 vertex += ParticleVertexFloats;
             }
+            ++written;
         }
-        drawParticleQuads(m_rc, m_stream, batch);
+        if (written > 0) {
+            drawParticleQuads(m_rc, m_stream, written);
+        }
         particles += batch;
         count -= batch;
     }

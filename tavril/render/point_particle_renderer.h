@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tavril/render/particle_quads.h"
 #include "tavril/render/particle_renderer.h"
 
 #include <Eigen/Core>
@@ -8,14 +9,17 @@ namespace tavril {
 
 class RenderContext;
 
-// Camera-facing squares of half-width = particle size, as textured quads in
-// the render context's particle stream array, one draw call per batch.
+// Camera-facing squares of half-width = particle size, held to the size
+// limit, as textured quads in the render context's particle stream array, one
+// draw call per batch.
 class PointParticleRenderer : public ParticleRenderer {
 public:
     // toObject turns camera-space directions into the particles' object space
     // (the transposed rotation of the model-view); stream holds
-    // RenderContext::ParticleStreamFloats floats.
-    PointParticleRenderer(RenderContext& rc, float* stream, const Eigen::Matrix3f& toObject);
+    // RenderContext::ParticleStreamFloats floats. Particles the limit puts at
+    // or behind the eye are left out.
+    PointParticleRenderer(RenderContext& rc, float* stream, const Eigen::Matrix3f& toObject,
+        const ParticleSizeLimit& limit = ParticleSizeLimit());
 
     void renderParticles(const Particle* particles, std::size_t count) override;
 
@@ -23,6 +27,7 @@ private:
     RenderContext& m_rc;
     float* m_stream;
     Eigen::Matrix3f m_toObject;
+    ParticleSizeLimit m_limit;
 };
 
 } // namespace tavril

@@ -565,11 +565,12 @@ void RenderContext::drawParticles(const ParticleEmitter& emitter, double t)
     validateState();
 
     const Eigen::Matrix3f toObject = modelview().topLeftCorner<3, 3>().transpose();
+    const ParticleSizeLimit limit(modelview(), m_pixelSize);
     if (emitter.traceLength() != 0.0f) {
-        ParticleTraceRenderer renderer(*this, m_particleStream.get(), toObject, emitter.traceLength());
+        ParticleTraceRenderer renderer(*this, m_particleStream.get(), toObject, emitter.traceLength(), limit);
         emitter.generateParticles(t, m_particleBuffer, renderer);
     } else {
-        PointParticleRenderer renderer(*this, m_particleStream.get(), toObject);
+        PointParticleRenderer renderer(*this, m_particleStream.get(), toObject, limit);
         emitter.generateParticles(t, m_particleBuffer, renderer);
     }
     unbindVertexData();

@@ -21,12 +21,18 @@ Item {
         readonly property var expectedRows: [
             { source: "earthorbiting.json", body: "Orbiter Stand-in",
               text: "<b>ISS and Hubble</b><br>View the International Space Station and the Hubble Space Telescope" },
+            { source: "addons/aurora.json", body: "Aurora Stand-in",
+              text: "<b>Aurora Borealis</b><br>A curtain of aurora above the Earth's arctic region" },
             { source: "addons/sciencesat.json", body: "Science Stand-in",
               text: "<b>Science Satellites</b><br>The SORCE solar monitoring satellite" },
             { source: "addons/asteroids.json", body: "Asteroid Stand-in",
               text: "<b>First Asteroids</b><br>The 2,192 asteroids numbered 1 to 5,000 whose orbits the asteroid table holds" },
             { source: "addons/hildas.json", body: "Hilda Stand-in",
               text: "<b>Hilda Asteroids</b><br>The 92 asteroids of the Hilda family, in a 3:2 orbital resonance with Jupiter. These asteroids maintain a curious triangular formation as they orbit the Sun." },
+            { source: "addons/tvashtar.json", body: "Volcano Stand-in",
+              text: "<b>Tvashtar Paterae</b><br>Active volcanic craters on Jupiter's moon Io." },
+            { source: "addons/enceladus-jets.json", body: "Geyser Stand-in",
+              text: "<b>Enceladus' Geysers</b><br>Active geysers in the south polar region of Enceladus (as observed by the Cassini spacecraft)." },
             { source: "addons/gps.json", body: "Navigation Stand-in",
               text: "<b>GPS Satellites</b><br>The 31 operational satellites of the Global Positioning System" }
         ]

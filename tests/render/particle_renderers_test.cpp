@@ -135,6 +135,91 @@ TEST_F(ParticleDrawing, QuadsFaceTheCameraInCornerOrder)
     }
 }
 
+// Seen close up, a particle is drawn no wider than 16 pixels across its
+// half-width and its trace no longer than 64 pixels on screen; behind the
+// eye it is not drawn at all. The eye looks down -z from the origin, 0.001
+// radian per pixel.
+TEST_F(ParticleDrawing, CloseParticlesStopAtTheWidestOnScreen)
+{
+    struct Case {
+        const char* name;
+        float traceLength;
+        Vector3f position;
+        Vector3f velocity;
+        float size;
+        float halfWidth; // drawn, object units
+        float traceEnd; // on-screen x of the trace's far end beyond its width, object units
+    };
+    const Case cases[] = {
+        { "far: its own size", 0.0f, Vector3f(0, 0, -1000), Vector3f::Zero(), 10.0f, 10.0f, 0.0f },
+        { "near: 16 pixels at 100 km", 0.0f, Vector3f(0, 0, -100), Vector3f::Zero(), 10.0f, 1.6f, 0.0f },
+        { "trace, far: its own length", 2.0f, Vector3f(0, 0, -1000), Vector3f(10, 0, 0), 1.0f, 1.0f, 20.0f },
+        { "trace, near: 64 pixels long", 2.0f, Vector3f(0, 0, -100), Vector3f(10, 0, 0), 10.0f, 1.6f, 6.4f },
+    };
+    Eigen::Matrix4f eye = Eigen::Matrix4f::Identity();
+    const tavril::ParticleSizeLimit limit(eye, 0.001f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stream.assign(RenderContext::ParticleStreamFloats, -99.0f);
+        const Particle p = particleAt(c.position, c.velocity, c.size);
+        if (c.traceLength == 0.0f) {
+            tavril::PointParticleRenderer(*rc, stream.data(), Eigen::Matrix3f::Identity(), limit).renderParticles(&p, 1);
+        } else {
+            tavril::ParticleTraceRenderer(*rc, stream.data(), Eigen::Matrix3f::Identity(), c.traceLength, limit)
+                .renderParticles(&p, 1);
+        }
+        const std::vector<Corner> got = corners(stream.data(), 0);
+        EXPECT_NEAR(got[0].x - c.position.x(), -c.halfWidth, 1e-4f);
+        EXPECT_NEAR(got[0].y, -c.halfWidth, 1e-4f);
+        EXPECT_NEAR(got[2].y, c.halfWidth, 1e-4f);
+        EXPECT_NEAR(got[1].x - c.position.x(), c.traceEnd + c.halfWidth, 1e-4f);
+    }
+
+    // At and behind the eye nothing is written: the particle in front comes first.
+    const Particle behind[] = { particleAt(Vector3f(0, 0, 5), Vector3f::Zero(), 1.0f),
+        particleAt(Vector3f(0, 0, 0), Vector3f::Zero(), 1.0f),
+        particleAt(Vector3f(7, 0, -1000), Vector3f::Zero(), 1.0f) };
+    for (float traceLength : { 0.0f, 2.0f }) {
+        stream.assign(RenderContext::ParticleStreamFloats, -99.0f);
+        if (traceLength == 0.0f) {
+            tavril::PointParticleRenderer(*rc, stream.data(), Eigen::Matrix3f::Identity(), limit).renderParticles(behind, 3);
+        } else {
+            tavril::ParticleTraceRenderer(*rc, stream.data(), Eigen::Matrix3f::Identity(), traceLength, limit)
+                .renderParticles(behind, 3);
+        }
+        EXPECT_NEAR(corners(stream.data(), 0)[0].x, 6.0f, 1e-4f) << traceLength;
+        EXPECT_EQ(corners(stream.data(), 1)[0].x, -99.0f) << traceLength;
+    }
+
+    // Through the render context: its pixel size sets the limit, none leaves it off.
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    rc->setProjection(ViewProjection::createPerspective(float(2.0 * std::atan(0.128)), 1.0f, 1.0f, 1e4f));
+    auto emitter = makeCounted<tavril::ParticleEmitter>();
+    emitter->setGenerator(makeCounted<tavril::PointGenerator>(Vector3f(0, 0, -100), Vector3f::Zero()));
+    emitter->setStartSize(50.0f);
+    emitter->setEndSize(50.0f);
+    emitter->setEndTime(10.0);
+    tavril::Material material;
+    material.diffuse = tavril::Spectrum(1.0f, 1.0f, 1.0f);
+    material.blendMode = tavril::Material::Additive;
+    const auto litColumns = [&] {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        rc->bindMaterial(material);
+        rc->drawParticles(*emitter, 5.5);
+        const std::vector<std::uint8_t> row = testsupport::readPixels(0, kSize / 2, kSize, 1);
+        int lit = 0;
+        for (int x = 0; x < kSize; ++x) {
+            lit += row[std::size_t(4 * x)] > 0;
+        }
+        return lit;
+    };
+    // 2 tan(fov / 2) / 256 pixels = 0.001 radian per pixel.
+    rc->setPixelSize(0.001f);
+    EXPECT_NEAR(litColumns(), 32, 1);
+    rc->setPixelSize(0.0f);
+    EXPECT_EQ(litColumns(), kSize);
+}
+
 TEST_F(ParticleDrawing, FullBatchFillsTheStreamArrayExactly)
 {
     std::vector<Particle> batch(RenderContext::ParticleBufferCapacity, particleAt(Vector3f(1, 2, 3), Vector3f::Zero(), 0.5f));

@@ -235,29 +235,44 @@ TEST(MakeImages, PreparedMilkyWayShowsBrightObjectsAtTheirCataloguePositions)
     }
 }
 
-TEST(MakeImages, GlareSpriteFallsOffFromAWhiteCentreToNothingAtTheEdge)
+// The Sun's glare keeps its light in the colour and the opacity alike and
+// has a wide halo; a particle's sprite is white, its own colour tinting it,
+// and fades well before its edge.
+TEST(MakeImages, SpritesFallOffFromTheCentreToNothingAtTheEdge)
 {
-    QTemporaryDir dir;
-    const QString output = dir.filePath(QStringLiteral("flare.png"));
-    const datatest::ToolRun run
-        = datatest::runTool(QStringLiteral("make_images"), { QStringLiteral("glare"), QStringLiteral("--size"), QStringLiteral("64"), output });
-    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
-    const QImage flare = load(output);
-    ASSERT_EQ(flare.size(), QSize(64, 64));
-    ASSERT_TRUE(flare.hasAlphaChannel());
-    EXPECT_GE(qAlpha(flare.pixel(32, 32)), 220);
-    int previous = 256;
-    for (int x = 32; x < 64; ++x) {
-        const QRgb p = flare.pixel(x, 32);
-        EXPECT_LE(qAlpha(p), previous) << "x " << x;
-        EXPECT_EQ(qRed(p), qAlpha(p));
-        EXPECT_EQ(qBlue(p), qAlpha(p));
-        previous = qAlpha(p);
+    const struct {
+        const char* command;
+        bool colourFollowsOpacity;
+        int atTwelvePixels[2]; // opacity range 12 pixels from the centre
+    } cases[] = {
+        { "glare", true, { 9, 255 } },
+        { "particle", false, { 75, 110 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        QTemporaryDir dir;
+        const QString output = dir.filePath(QStringLiteral("sprite.png"));
+        const datatest::ToolRun run = datatest::runTool(QStringLiteral("make_images"),
+            { QLatin1String(c.command), QStringLiteral("--size"), QStringLiteral("64"), output });
+        ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+        const QImage sprite = load(output);
+        ASSERT_EQ(sprite.size(), QSize(64, 64));
+        ASSERT_TRUE(sprite.hasAlphaChannel());
+        EXPECT_GE(qAlpha(sprite.pixel(32, 32)), 220);
+        int previous = 256;
+        for (int x = 32; x < 64; ++x) {
+            const QRgb p = sprite.pixel(x, 32);
+            EXPECT_LE(qAlpha(p), previous) << "x " << x;
+            const int colour = c.colourFollowsOpacity ? qAlpha(p) : 255;
+            EXPECT_EQ(qRed(p), colour);
+            EXPECT_EQ(qBlue(p), colour);
+            previous = qAlpha(p);
+        }
+        EXPECT_EQ(qAlpha(sprite.pixel(63, 32)), 0);
+        EXPECT_EQ(qAlpha(sprite.pixel(0, 0)), 0);
+        EXPECT_GE(qAlpha(sprite.pixel(32 + 12, 32)), c.atTwelvePixels[0]);
+        EXPECT_LE(qAlpha(sprite.pixel(32 + 12, 32)), c.atTwelvePixels[1]);
     }
-    EXPECT_EQ(qAlpha(flare.pixel(63, 32)), 0);
-    EXPECT_EQ(qAlpha(flare.pixel(0, 0)), 0);
-    // A halo, not a hard disc: light well away from the core.
-    EXPECT_GT(qAlpha(flare.pixel(32 + 12, 32)), 8);
 }
 
 TEST(MakeImages, ThumbnailShowsTheHemisphereFacingLongitudeZero)
