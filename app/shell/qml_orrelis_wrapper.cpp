@@ -1,24 +1,13 @@
 #include "app/shell/qml_orrelis_wrapper.h"
 
 #include "app/shell/orrelis.h"
+#include "app/units/measurement_units.h"
 #include "app/view/simulation_settings.h"
 
-#include <QLocale>
 #include <QSettings>
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-// The read-outs write their numbers the United States' way, whatever the
-// system locale.
-QString usNumber(double value, int precision)
-{
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(value, 'f', precision);
-}
-
-} // namespace
 
 QMLOrrelisWrapper::QMLOrrelisWrapper(Orrelis* window, SimulationSettings* settings, QObject* parent)
     : QObject(parent)
@@ -135,9 +124,10 @@ QString QMLOrrelisWrapper::formatRoundedNumber(double value) const
 QString QMLOrrelisWrapper::formatDistance(double value, int precision) const
 {
     if (::measurementSystem() == MeasurementSystem::Imperial) {
-        return tr("%1 miles").arg(usNumber(convertLength(value, LengthUnit::Kilometer, LengthUnit::Mile), precision));
+        return tr("%1 miles").arg(
+            formatFixed(convertLength(value, LengthUnit::Kilometer, LengthUnit::Mile), lengthDecimals(precision)));
     }
-    return tr("%1 km").arg(usNumber(value, precision));
+    return tr("%1 km").arg(formatFixed(value, lengthDecimals(precision)));
 }
 
 QString QMLOrrelisWrapper::formatSpeed(double value, int precision) const
@@ -145,9 +135,14 @@ QString QMLOrrelisWrapper::formatSpeed(double value, int precision) const
     if (::measurementSystem() == MeasurementSystem::Imperial) {
         const double milesPerHour
             = convertLength(value, LengthUnit::Kilometer, LengthUnit::Mile) * secondsPerUnit(DurationUnit::Hour);
-        return tr("%1 mph").arg(usNumber(milesPerHour, precision));
+        return tr("%1 mph").arg(formatFixed(milesPerHour, precision));
     }
-    return tr("%1 km/s").arg(usNumber(value, precision));
+    return tr("%1 km/s").arg(formatFixed(value, precision));
+}
+
+QString QMLOrrelisWrapper::formatTimeRate(double rate) const
+{
+    return ::formatTimeRate(rate);
 }
 
 QString QMLOrrelisWrapper::formatScientificNumber(double value, int precision) const

@@ -33,8 +33,6 @@ constexpr int kTimeTextLength = 64;
 // Room for the toolkit's error action names ("RETURN", "DEFAULT", ...).
 constexpr int kActionLength = 16;
 constexpr int kMinutesPerDay = 1440;
-// Below half a kilometre (or mile) distances are given in metres (or feet).
-constexpr double kSmallDistance = 0.5;
 // Geometry smaller than this (km) has no radius worth a line.
 constexpr double kSmallestShownRadius = 0.01;
 // The camera's place on a body is given within this many of its largest radii.
@@ -129,51 +127,9 @@ QString formatCalendarDate(const CalendarDate& date)
             QLatin1String(timeScaleName(date.timeScale())));
 }
 
-QString readableDistance(double km, int digits)
-{
-    const NumberFormat format(digits);
-    if (measurementSystem() == MeasurementSystem::Imperial) {
-        const double miles = convertLength(km, LengthUnit::Kilometer, LengthUnit::Mile);
-        if (miles < kSmallDistance) {
-            return translated("%1 feet").arg(
-                format.toString(convertLength(km, LengthUnit::Kilometer, LengthUnit::Foot)));
-        }
-        return translated("%1 miles").arg(format.toString(miles));
-    }
-    if (km < kSmallDistance) {
-        return translated("%1 m").arg(format.toString(km * 1000.0));
-    }
-    return translated("%1 km").arg(format.toString(km));
-}
-
-QString readableVector(const Eigen::Vector3d& km, int digits)
-{
-    const NumberFormat format(digits);
-    LengthUnit unit = LengthUnit::Kilometer;
-    const char* word = "km";
-    if (measurementSystem() == MeasurementSystem::Imperial) {
-        unit = LengthUnit::Mile;
-        word = "miles";
-        if (convertLength(km.mean(), LengthUnit::Kilometer, LengthUnit::Mile) < kSmallDistance) {
-            unit = LengthUnit::Foot;
-            word = "feet";
-        }
-    } else if (km.mean() < kSmallDistance) {
-        unit = LengthUnit::Meter;
-        word = "m";
-    }
-    const auto component = [&](double x) { return format.toString(convertLength(x, LengthUnit::Kilometer, unit)); };
-    return QStringLiteral("[ %1  %2  %3 ] %4")
-        .arg(component(km.x()), component(km.y()), component(km.z()), translated(word));
-}
-
 QString timeRateText(double timeScale, bool paused)
 {
-    const double magnitude = std::fabs(timeScale);
-    const QString rate = magnitude > 100.0
-        ? NumberFormat(int(std::floor(std::log10(magnitude))) + 1).toString(timeScale)
-        : QLocale::system().toString(timeScale, 'g', 6);
-    return (paused ? translated("%1x time (paused)") : translated("%1x time")).arg(rate);
+    return (paused ? translated("%1x time (paused)") : translated("%1x time")).arg(formatTimeRate(timeScale));
 }
 
 QString utcTimeText(double tdbSeconds)
