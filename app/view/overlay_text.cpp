@@ -1,6 +1,7 @@
 #include "app/view/overlay_text.h"
 
 #include "app/catalog/annotation_script.h"
+#include "app/catalog/catalog_values.h"
 #include "app/units/measurement_units.h"
 #include "app/view/planetographic_coordinates.h"
 #include "common/constants.h"
@@ -73,7 +74,7 @@ const char* timeScaleName(tavril::TimeScale scale)
 // minutes; the seconds stay as they are, 60 in a leap second.
 QString programTimeText(double tdbSeconds, int zoneMinutes)
 {
-    const CalendarDate utc = CalendarDate::utcFromTdbSeconds(tdbSeconds);
+    const CalendarDate utc = displayedUtcDate(tdbSeconds);
     const int minutes = utc.hour() * 60 + utc.minute() + zoneMinutes;
     const int dayShift = minutes >= 0 ? minutes / kMinutesPerDay : -((kMinutesPerDay - 1 - minutes) / kMinutesPerDay);
     const int minuteOfDay = minutes - dayShift * kMinutesPerDay;
@@ -139,7 +140,7 @@ QString utcTimeText(double tdbSeconds)
 
 QString localTimeText(double tdbSeconds)
 {
-    const CalendarDate utc = CalendarDate::utcFromTdbSeconds(tdbSeconds);
+    const CalendarDate utc = displayedUtcDate(tdbSeconds);
     const QDateTime local = QDateTime(
         QDate(utc.year(), utc.month(), utc.day()), QTime(utc.hour(), utc.minute(), std::min(utc.second(), 59)), Qt::UTC)
                                 .toLocalTime();
@@ -153,7 +154,7 @@ QString localTimeText(double tdbSeconds)
 
 QStringList multipleTimeTexts(double tdbSeconds)
 {
-    const CalendarDate utc = CalendarDate::utcFromTdbSeconds(tdbSeconds);
+    const CalendarDate utc = displayedUtcDate(tdbSeconds);
     // TDB's calendar shown as TT: the two differ by under 2 ms.
     const CalendarDate tdb = CalendarDate::fromTdbSeconds(tdbSeconds);
     const CalendarDate tt(tdb.year(), tdb.month(), tdb.day(), tdb.hour(), tdb.minute(), tdb.second(), tdb.microsecond(),
