@@ -4,10 +4,22 @@
 #include "app/units/measurement_units.h"
 #include "app/view/simulation_settings.h"
 
+#include <QLocale>
 #include <QSettings>
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+// The read-outs write their numbers the United States' way, whatever the
+// system locale.
+QString usNumber(double value, int decimals)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(value, 'f', decimals);
+}
+
+} // namespace
 
 QMLOrrelisWrapper::QMLOrrelisWrapper(Orrelis* window, SimulationSettings* settings, QObject* parent)
     : QObject(parent)
@@ -125,9 +137,9 @@ QString QMLOrrelisWrapper::formatDistance(double value, int precision) const
 {
     if (::measurementSystem() == MeasurementSystem::Imperial) {
         return tr("%1 miles").arg(
-            formatFixed(convertLength(value, LengthUnit::Kilometer, LengthUnit::Mile), lengthDecimals(precision)));
+            usNumber(convertLength(value, LengthUnit::Kilometer, LengthUnit::Mile), lengthDecimals(precision)));
     }
-    return tr("%1 km").arg(formatFixed(value, lengthDecimals(precision)));
+    return tr("%1 km").arg(usNumber(value, lengthDecimals(precision)));
 }
 
 QString QMLOrrelisWrapper::formatSpeed(double value, int precision) const
@@ -135,9 +147,9 @@ QString QMLOrrelisWrapper::formatSpeed(double value, int precision) const
     if (::measurementSystem() == MeasurementSystem::Imperial) {
         const double milesPerHour
             = convertLength(value, LengthUnit::Kilometer, LengthUnit::Mile) * secondsPerUnit(DurationUnit::Hour);
-        return tr("%1 mph").arg(formatFixed(milesPerHour, precision));
+        return tr("%1 mph").arg(usNumber(milesPerHour, precision));
     }
-    return tr("%1 km/s").arg(formatFixed(value, precision));
+    return tr("%1 km/s").arg(usNumber(value, precision));
 }
 
 QString QMLOrrelisWrapper::formatTimeRate(double rate) const
