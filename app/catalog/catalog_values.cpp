@@ -529,6 +529,11 @@ QDateTime toQDateTime(const tavril::CalendarDate& date)
         QTime(date.hour(), date.minute(), second, date.microsecond() / 1000), Qt::UTC);
 }
 
+tavril::CalendarDate displayedUtcDate(double tdbSeconds)
+{
+    return tavril::CalendarDate::utcFromTdbSeconds(tavril::ttFromTdbSeconds(tdbSeconds));
+}
+
 bool parseSpiceId(const QVariant& value, int* id)
 {
     bool isNumber = false;

@@ -79,6 +79,11 @@ double parseDateValue(const QVariant& value, bool* ok = nullptr);
 tavril::CalendarDate toGregorianDate(const QDateTime& dateTime);
 // A UTC date-time with the same fields; a leap second 60 shows as 59.
 QDateTime toQDateTime(const tavril::CalendarDate& date);
+// The UTC calendar date the displays show for TDB seconds: TDB−TT (up to
+// 1.7 ms) comes off before the UTC split, which CalendarDate::utcFromTdbSeconds
+// leaves in, so the date is the exact inverse of CalendarDate::toTdbSeconds
+// and the overlay's clock and the time panel's fields turn over together.
+tavril::CalendarDate displayedUtcDate(double tdbSeconds);
 
 // A SPICE body id: a number, or a name the toolkit knows (bodn2c_c). A failed
 // look-up leaves no toolkit error set. False when there is no such body.

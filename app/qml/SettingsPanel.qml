@@ -14,6 +14,26 @@ PanelFrame {
     property string fontFamily: "Arial"
     property int fontSize: 14
     property color textColor: "#72c0ff"
+    // The width of a page's rows: the scrolling pane's, inside its margins of 10 pixels.
+    readonly property real rowWidth: width - 20
+
+    // A slider 200 pixels wide, or narrower where the longest text of its
+    // value (a hidden text) would not fit beside it in the row.
+    function sliderWidth(row, longestValue) {
+        return Math.min(200, rowWidth - row.labelWidth - 2 * row.spacing - longestValue.width);
+    }
+
+    // The longest texts of the slider values, measured and never seen.
+    PanelText {
+        id: longestGotoTime
+        opacity: 0
+        text: "20 sec"
+    }
+    PanelText {
+        id: longestVectorScale
+        opacity: 0
+        text: "0.00"
+    }
 
     // On/off settings: the bridge, the property, and the change signal the
     // toggle follows.
@@ -266,13 +286,14 @@ PanelFrame {
                     }
 
                     SettingRow {
+                        id: vectorScaleRow
                         labelWidth: 56
                         spacing: 2
                         label: "Vector Scaling"
                         Slider {
                             id: vectorScaleSlider
                             objectName: "vectorScaleFactor"
-                            width: 192
+                            width: panel.sliderWidth(vectorScaleRow, longestVectorScale)
                             minValue: 0.0
                             maxValue: 1.0
                             Component.onCompleted: value = universeView.vectorScaleFactor
@@ -305,13 +326,14 @@ PanelFrame {
                     spacing: 8
 
                     SettingRow {
+                        id: gotoTimeRow
                         labelWidth: 48
                         spacing: 2
                         label: "Goto Time"
                         Slider {
                             id: gotoTimeSlider
                             objectName: "gotoObjectTime"
-                            width: 200
+                            width: panel.sliderWidth(gotoTimeRow, longestGotoTime)
                             minValue: 1.0
                             maxValue: 20.0
                             Component.onCompleted: value = universeView.gotoObjectTime

@@ -308,7 +308,7 @@ PanelFrame {
                     font.family: panel.fontFamily
                     font.pixelSize: panel.fontSize
                     color: panel.textColor
-                    text: "Rate: " + universeView.timeScale + "x" + (universeView.paused ? " (paused)" : "")
+                    text: "Rate: " + orrelApp.formatTimeRate(universeView.timeScale) + "x" + (universeView.paused ? " (paused)" : "")
                 }
 
                 Row {

@@ -95,10 +95,10 @@ QString physicalRows(const tavril::Entity* body, const BodyInfo& info)
     if (ellipsoidal) {
         axes = geometry->ellipsoid().semiAxes();
         if (axes.x() == axes.y() && axes.y() == axes.z()) {
-            rows += helpTableRow(QStringLiteral("Radius"), formatHelpLength(axes.x(), 4));
+            rows += helpTableRow(QStringLiteral("Radius"), readableDistance(axes.x(), 4));
         } else {
-            rows += helpTableRow(QStringLiteral("Equatorial radius"), formatHelpLength((axes.x() + axes.y()) / 2.0, 4));
-            rows += helpTableRow(QStringLiteral("Polar radius"), formatHelpLength(axes.z(), 4));
+            rows += helpTableRow(QStringLiteral("Equatorial radius"), readableDistance((axes.x() + axes.y()) / 2.0, 4));
+            rows += helpTableRow(QStringLiteral("Polar radius"), readableDistance(axes.z(), 4));
         }
     } else if (const auto* instance = dynamic_cast<const tavril::MeshInstanceGeometry*>(geometry)) {
         const Eigen::Vector3f size = instance->boundingBox().sizes();

@@ -27,7 +27,10 @@ double roundToSignificantDigits(double x, int n)
     return std::floor(x / step + 0.5) * step;
 }
 
-QString formatHelpScientific(double x, int limit, int digits)
+namespace {
+
+// formatHelpScientific with the plain figure written by `plain` (x, digits).
+QString helpScientific(double x, int limit, int digits, QString (*plain)(double, int))
 {
     if (x == 0.0) {
         return QStringLiteral("0");
@@ -37,33 +40,23 @@ QString formatHelpScientific(double x, int limit, int digits)
     }
     const int exponent = tavril::saturatingCast<int>(std::trunc(std::log10(std::fabs(x))));
     if (std::abs(exponent) < limit) {
-        return NumberFormat(digits).toString(x);
+        return plain(x, digits);
     }
     return QStringLiteral("%1 &times; 10<sup>%2</sup>").arg(gFormat(x / std::pow(10.0, exponent))).arg(exponent);
 }
 
-QString formatHelpLength(double kilometers, int digits)
+} // namespace
+
+QString formatHelpScientific(double x, int limit, int digits)
 {
-    const NumberFormat format(digits);
-    if (measurementSystem() == MeasurementSystem::Imperial) {
-        const double miles = convertLength(kilometers, LengthUnit::Kilometer, LengthUnit::Mile);
-        if (miles < 0.5) {
-            return QStringLiteral("%1 feet")
-                .arg(format.toString(convertLength(kilometers, LengthUnit::Kilometer, LengthUnit::Foot)));
-        }
-        return QStringLiteral("%1 miles").arg(format.toString(miles));
-    }
-    if (kilometers < 0.5) {
-        return QStringLiteral("%1 m").arg(format.toString(kilometers * 1000.0));
-    }
-    return QStringLiteral("%1 km").arg(format.toString(kilometers));
+    return helpScientific(x, limit, digits, formatSignificantDigits);
 }
 
 QString formatHelpDistance(double kilometers)
 {
     const bool imperial = measurementSystem() == MeasurementSystem::Imperial;
     const double shown = imperial ? convertLength(kilometers, LengthUnit::Kilometer, LengthUnit::Mile) : kilometers;
-    const QString value = formatHelpScientific(shown, 7, 4);
+    const QString value = helpScientific(shown, 7, 4, formatLengthFigure);
     if (kilometers > 0.1 * kilometersPerUnit(LengthUnit::AstronomicalUnit)) {
         const QString au = QString::number(convertLength(kilometers, LengthUnit::Kilometer, LengthUnit::AstronomicalUnit), 'g', 4);
         return (imperial ? QStringLiteral("%1 AU (%2 mi)") : QStringLiteral("%1 AU (%2 km)")).arg(au, value);

@@ -15,13 +15,10 @@ double roundToSignificantDigits(double x, int n);
 // "m &times; 10<sup>p</sup>" with the mantissa x / 10^p in six-digit g format.
 QString formatHelpScientific(double x, int limit, int digits);
 
-// A length given in km: metric "%1 m" below 0.5 km, else "%1 km"; imperial
-// "%1 feet" below 0.5 miles, else "%1 miles". `digits` significant digits.
-QString formatHelpLength(double kilometers, int digits);
-
 // A distance given in km: beyond 0.1 au "%1 AU (%2 km)" (imperial
 // "%1 AU (%2 mi)"), else "%1 km" or "%1 mi"; the au in 4-digit g format, the
-// rest through formatHelpScientific with limit 7 and 4 digits.
+// rest through formatHelpScientific with limit 7 and 4 digits, whose plain
+// figures are length figures (formatLengthFigure: at most two decimals).
 QString formatHelpDistance(double kilometers);
 
 // A duration given in s: above 100 days in years of 365.25 days, above 2

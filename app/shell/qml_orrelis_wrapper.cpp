@@ -1,6 +1,7 @@
 #include "app/shell/qml_orrelis_wrapper.h"
 
 #include "app/shell/orrelis.h"
+#include "app/units/measurement_units.h"
 #include "app/view/simulation_settings.h"
 
 #include <QLocale>
@@ -13,9 +14,9 @@ namespace {
 
 // The read-outs write their numbers the United States' way, whatever the
 // system locale.
-QString usNumber(double value, int precision)
+QString usNumber(double value, int decimals)
 {
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(value, 'f', precision);
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(value, 'f', decimals);
 }
 
 } // namespace
@@ -135,9 +136,10 @@ QString QMLOrrelisWrapper::formatRoundedNumber(double value) const
 QString QMLOrrelisWrapper::formatDistance(double value, int precision) const
 {
     if (::measurementSystem() == MeasurementSystem::Imperial) {
-        return tr("%1 miles").arg(usNumber(convertLength(value, LengthUnit::Kilometer, LengthUnit::Mile), precision));
+        return tr("%1 miles").arg(
+            usNumber(convertLength(value, LengthUnit::Kilometer, LengthUnit::Mile), lengthDecimals(precision)));
     }
-    return tr("%1 km").arg(usNumber(value, precision));
+    return tr("%1 km").arg(usNumber(value, lengthDecimals(precision)));
 }
 
 QString QMLOrrelisWrapper::formatSpeed(double value, int precision) const
@@ -148,6 +150,11 @@ QString QMLOrrelisWrapper::formatSpeed(double value, int precision) const
         return tr("%1 mph").arg(usNumber(milesPerHour, precision));
     }
     return tr("%1 km/s").arg(usNumber(value, precision));
+}
+
+QString QMLOrrelisWrapper::formatTimeRate(double rate) const
+{
+    return ::formatTimeRate(rate);
 }
 
 QString QMLOrrelisWrapper::formatScientificNumber(double value, int precision) const

@@ -57,10 +57,13 @@ public:
     // also beyond the 32-bit range. −0.4 reads "0"; NaN reads "nan".
     Q_INVOKABLE QString formatRoundedNumber(double value) const;
     // A distance given in km: "%1 km", or imperial "%1 miles", the number in
-    // the United States' writing with `precision` decimals (1,234.5).
+    // the United States' writing (1,234.5) whatever the system locale, with
+    // `precision` decimals but never more than two (lengthDecimals).
     Q_INVOKABLE QString formatDistance(double value, int precision) const;
-    // A speed given in km/s: "%1 km/s", or imperial "%1 mph".
+    // A speed given in km/s: "%1 km/s", or imperial "%1 mph", written the same way.
     Q_INVOKABLE QString formatSpeed(double value, int precision) const;
+    // A time rate's number as the overlay writes it (formatTimeRate).
+    Q_INVOKABLE QString formatTimeRate(double rate) const;
     // The value in 'g' notation with `precision` significant digits.
     Q_INVOKABLE QString formatScientificNumber(double value, int precision) const;
 

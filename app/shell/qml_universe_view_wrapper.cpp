@@ -84,10 +84,8 @@ void QMLUniverseViewWrapper::setSimulationTime(double tsec)
 
 QDateTime QMLUniverseViewWrapper::simulationDateTime() const
 {
-    // The exact inverse of the writing below: TDB−TT comes off before the UTC split.
-    const tavril::CalendarDate utc
-        = tavril::CalendarDate::utcFromTdbSeconds(tavril::ttFromTdbSeconds(m_view->simulationTime()));
-    return toQDateTime(utc);
+    // The exact inverse of the writing below.
+    return toQDateTime(displayedUtcDate(m_view->simulationTime()));
 }
 
 void QMLUniverseViewWrapper::setSimulationDateTime(const QDateTime& dateTime)

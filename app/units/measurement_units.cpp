@@ -2,9 +2,12 @@
 
 #include "common/constants.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -15,6 +18,13 @@ MeasurementSystem& currentMeasurementSystem()
 }
 
 constexpr double kKilometersPerFoot = 0.0003048;
+// Below half a kilometre (or mile) distances are given in metres (or feet).
+constexpr double kSmallDistance = 0.5;
+
+QString translated(const char* text)
+{
+    return QCoreApplication::translate("MeasurementUnits", text);
+}
 
 } // namespace
 
@@ -122,7 +132,15 @@ double convertDuration(double x, DurationUnit from, DurationUnit to)
     return x * secondsPerUnit(from) / secondsPerUnit(to);
 }
 
-QString formatSignificantDigits(double x, int n)
+QString formatFixed(double x, int decimals)
+{
+    return QLocale::system().toString(x, 'f', decimals);
+}
+
+namespace {
+
+// x rounded to n significant digits, written with at most maxDecimals decimals.
+QString significantDigitsText(double x, int n, int maxDecimals)
 {
     int decimals = n;
     // NaN and infinities have no logarithm to round by; truncating theirs into an int is undefined.
@@ -137,7 +155,76 @@ QString formatSignificantDigits(double x, int n)
     } else if (x != 0.0) {
         decimals = 0;
     }
-    return QLocale::system().toString(x, 'f', decimals);
+    return formatFixed(x, std::min(decimals, maxDecimals));
+}
+
+// Lengths never show three decimals, which read as a thousands group.
+constexpr int kMaxLengthDecimals = 2;
+// Rates of at most this magnitude keep their fraction (0.001x, 0.5x).
+constexpr double kWholeRateAbove = 100.0;
+constexpr int kRateDigits = 6;
+
+} // namespace
+
+QString formatSignificantDigits(double x, int n)
+{
+    return significantDigitsText(x, n, std::numeric_limits<int>::max());
+}
+
+int lengthDecimals(int decimals)
+{
+    return std::min(decimals, kMaxLengthDecimals);
+}
+
+QString formatLengthFigure(double x, int n)
+{
+    return significantDigitsText(x, n, kMaxLengthDecimals);
+}
+
+QString formatTimeRate(double rate)
+{
+    const double magnitude = std::fabs(rate);
+    if (magnitude > kWholeRateAbove && std::isfinite(magnitude)) {
+        return NumberFormat(int(std::floor(std::log10(magnitude))) + 1).toString(rate);
+    }
+    return QLocale::system().toString(rate, 'g', kRateDigits);
+}
+
+QString readableDistance(double km, int digits)
+{
+    if (measurementSystem() == MeasurementSystem::Imperial) {
+        const double miles = convertLength(km, LengthUnit::Kilometer, LengthUnit::Mile);
+        if (miles < kSmallDistance) {
+            return translated("%1 feet").arg(
+                formatLengthFigure(convertLength(km, LengthUnit::Kilometer, LengthUnit::Foot), digits));
+        }
+        return translated("%1 miles").arg(formatLengthFigure(miles, digits));
+    }
+    if (km < kSmallDistance) {
+        return translated("%1 m").arg(formatLengthFigure(km * 1000.0, digits));
+    }
+    return translated("%1 km").arg(formatLengthFigure(km, digits));
+}
+
+QString readableVector(const Eigen::Vector3d& km, int digits)
+{
+    LengthUnit unit = LengthUnit::Kilometer;
+    const char* word = "km";
+    if (measurementSystem() == MeasurementSystem::Imperial) {
+        unit = LengthUnit::Mile;
+        word = "miles";
+        if (convertLength(km.mean(), LengthUnit::Kilometer, LengthUnit::Mile) < kSmallDistance) {
+            unit = LengthUnit::Foot;
+            word = "feet";
+        }
+    } else if (km.mean() < kSmallDistance) {
+        unit = LengthUnit::Meter;
+        word = "m";
+    }
+    const auto component
+        = [&](double x) { return formatLengthFigure(convertLength(x, LengthUnit::Kilometer, unit), digits); };
+    return QStringLiteral("[ %1  %2  %3 ] %4")
+        .arg(component(km.x()), component(km.y()), component(km.z()), translated(word));
 }
 
 bool axesAreIndependent(int a, int b)

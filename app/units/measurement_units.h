@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <Eigen/Core>
+
 // Units of the quantities the program shows and reads, and the number format
 // of its displays. Inside the program lengths are kilometres, masses
 // kilograms and durations seconds; these convert at the edges.
@@ -59,11 +61,36 @@ double convertLength(double x, LengthUnit from, LengthUnit to);
 double convertMass(double x, MassUnit from, MassUnit to);
 double convertDuration(double x, DurationUnit from, DurationUnit to);
 
-// x rounded to n significant digits and written in fixed notation with the
-// system locale's decimal point and group separators. Decimals follow the
-// truncated decimal logarithm, so values below 1 show one digit fewer (0.5 to
-// 3 digits is "0.50"). NaN and infinities are written as the locale writes them.
+// The one number style of every display (overlay, panels, help pages): x in
+// fixed notation with that many decimals, the system locale's decimal point
+// and group separators. NaN and infinities are written as the locale writes them.
+QString formatFixed(double x, int decimals);
+
+// x rounded to n significant digits and written by formatFixed. Decimals
+// follow the truncated decimal logarithm, so values below 1 show one digit
+// fewer (0.5 to 3 digits is "0.50").
 QString formatSignificantDigits(double x, int n);
+
+// The decimals a length figure (km, m, miles, feet) is written with: at most
+// two, since a figure with three ("500.000 km") reads as a thousands group to
+// everyone whose locale groups thousands with the point.
+int lengthDecimals(int decimals);
+// A length figure with n significant digits, as formatSignificantDigits
+// writes it but with lengthDecimals: 500 km to 6 digits is "500.00".
+QString formatLengthFigure(double x, int n);
+
+// A distance (km) with n significant digits as formatLengthFigure writes it,
+// in the process-wide measurement system: "%1 m" below 0.5 km, else "%1 km";
+// "%1 feet" below 0.5 mile, else "%1 miles".
+QString readableDistance(double km, int digits);
+// "[ x  y  z ] unit": km or, when the components average below 0.5, m (feet
+// and miles in the imperial system).
+QString readableVector(const Eigen::Vector3d& km, int digits);
+
+// The number of a time rate as the displays write it: magnitudes above 100
+// to their whole digits (10,000,000), smaller ones to six significant digits
+// in general notation (0.001, -100).
+QString formatTimeRate(double rate);
 
 class NumberFormat {
 public:

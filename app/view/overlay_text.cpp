@@ -1,6 +1,7 @@
 #include "app/view/overlay_text.h"
 
 #include "app/catalog/annotation_script.h"
+#include "app/catalog/catalog_values.h"
 #include "app/units/measurement_units.h"
 #include "app/view/planetographic_coordinates.h"
 #include "common/constants.h"
@@ -33,8 +34,6 @@ constexpr int kTimeTextLength = 64;
 // Room for the toolkit's error action names ("RETURN", "DEFAULT", ...).
 constexpr int kActionLength = 16;
 constexpr int kMinutesPerDay = 1440;
-// Below half a kilometre (or mile) distances are given in metres (or feet).
-constexpr double kSmallDistance = 0.5;
 // Geometry smaller than this (km) has no radius worth a line.
 constexpr double kSmallestShownRadius = 0.01;
 // The camera's place on a body is given within this many of its largest radii.
@@ -75,7 +74,7 @@ const char* timeScaleName(tavril::TimeScale scale)
 // minutes; the seconds stay as they are, 60 in a leap second.
 QString programTimeText(double tdbSeconds, int zoneMinutes)
 {
-    const CalendarDate utc = CalendarDate::utcFromTdbSeconds(tdbSeconds);
+    const CalendarDate utc = displayedUtcDate(tdbSeconds);
     const int minutes = utc.hour() * 60 + utc.minute() + zoneMinutes;
     const int dayShift = minutes >= 0 ? minutes / kMinutesPerDay : -((kMinutesPerDay - 1 - minutes) / kMinutesPerDay);
     const int minuteOfDay = minutes - dayShift * kMinutesPerDay;
@@ -129,51 +128,9 @@ QString formatCalendarDate(const CalendarDate& date)
             QLatin1String(timeScaleName(date.timeScale())));
 }
 
-QString readableDistance(double km, int digits)
-{
-    const NumberFormat format(digits);
-    if (measurementSystem() == MeasurementSystem::Imperial) {
-        const double miles = convertLength(km, LengthUnit::Kilometer, LengthUnit::Mile);
-        if (miles < kSmallDistance) {
-            return translated("%1 feet").arg(
-                format.toString(convertLength(km, LengthUnit::Kilometer, LengthUnit::Foot)));
-        }
-        return translated("%1 miles").arg(format.toString(miles));
-    }
-    if (km < kSmallDistance) {
-        return translated("%1 m").arg(format.toString(km * 1000.0));
-    }
-    return translated("%1 km").arg(format.toString(km));
-}
-
-QString readableVector(const Eigen::Vector3d& km, int digits)
-{
-    const NumberFormat format(digits);
-    LengthUnit unit = LengthUnit::Kilometer;
-    const char* word = "km";
-    if (measurementSystem() == MeasurementSystem::Imperial) {
-        unit = LengthUnit::Mile;
-        word = "miles";
-        if (convertLength(km.mean(), LengthUnit::Kilometer, LengthUnit::Mile) < kSmallDistance) {
-            unit = LengthUnit::Foot;
-            word = "feet";
-        }
-    } else if (km.mean() < kSmallDistance) {
-        unit = LengthUnit::Meter;
-        word = "m";
-    }
-    const auto component = [&](double x) { return format.toString(convertLength(x, LengthUnit::Kilometer, unit)); };
-    return QStringLiteral("[ %1  %2  %3 ] %4")
-        .arg(component(km.x()), component(km.y()), component(km.z()), translated(word));
-}
-
 QString timeRateText(double timeScale, bool paused)
 {
-    const double magnitude = std::fabs(timeScale);
-    const QString rate = magnitude > 100.0
-        ? NumberFormat(int(std::floor(std::log10(magnitude))) + 1).toString(timeScale)
-        : QLocale::system().toString(timeScale, 'g', 6);
-    return (paused ? translated("%1x time (paused)") : translated("%1x time")).arg(rate);
+    return (paused ? translated("%1x time (paused)") : translated("%1x time")).arg(formatTimeRate(timeScale));
 }
 
 QString utcTimeText(double tdbSeconds)
@@ -183,7 +140,7 @@ QString utcTimeText(double tdbSeconds)
 
 QString localTimeText(double tdbSeconds)
 {
-    const CalendarDate utc = CalendarDate::utcFromTdbSeconds(tdbSeconds);
+    const CalendarDate utc = displayedUtcDate(tdbSeconds);
     const QDateTime local = QDateTime(
         QDate(utc.year(), utc.month(), utc.day()), QTime(utc.hour(), utc.minute(), std::min(utc.second(), 59)), Qt::UTC)
                                 .toLocalTime();
@@ -197,7 +154,7 @@ QString localTimeText(double tdbSeconds)
 
 QStringList multipleTimeTexts(double tdbSeconds)
 {
-    const CalendarDate utc = CalendarDate::utcFromTdbSeconds(tdbSeconds);
+    const CalendarDate utc = displayedUtcDate(tdbSeconds);
     // TDB's calendar shown as TT: the two differ by under 2 ms.
     const CalendarDate tdb = CalendarDate::fromTdbSeconds(tdbSeconds);
     const CalendarDate tt(tdb.year(), tdb.month(), tdb.day(), tdb.hour(), tdb.minute(), tdb.second(), tdb.microsecond(),

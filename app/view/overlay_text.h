@@ -22,15 +22,7 @@ class Entity;
 // day, hours, minutes, whole seconds and the scale's name.
 QString formatCalendarDate(const tavril::CalendarDate& date);
 
-// A distance (km) with n significant digits in the process-wide measurement
-// system: metres below 0.5 km, else km; feet below 0.5 mile, else miles.
-QString readableDistance(double km, int digits);
-// "[ x  y  z ] unit": km or, when the components average below 0.5, m (feet
-// and miles in the imperial system).
-QString readableVector(const Eigen::Vector3d& km, int digits);
-
-// "0.5x time", "1235x time (paused)": rates above 100 in magnitude to their
-// whole digits, smaller ones to six significant digits.
+// "0.5x time", "1,235x time (paused)": the rate as formatTimeRate writes it.
 QString timeRateText(double timeScale, bool paused);
 
 // The time line in UTC, "2016 Dec 31, 23:59:60 UTC". The SPICE toolkit writes

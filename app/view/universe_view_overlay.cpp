@@ -43,6 +43,12 @@ constexpr int kCenterIndicatorStyle = 1;
 constexpr float kCenterIndicatorFadeSize = 5.0f;
 constexpr float kMarkerNear = 1.0f;
 constexpr float kMarkerFar = 100.0f;
+// Behind a line of overlay text the scene is dimmed to at most this
+// brightness, so that labels and bright bodies there leave its letters
+// readable; the dark sky stays as it is.
+constexpr float kTextBackingBrightness = 0.1f;
+// Margin (pixels) of the dimmed box around the line's glyphs.
+constexpr float kTextBackingMargin = 3.0f;
 
 int lineHeight(const TextureFont& font)
 {
@@ -54,6 +60,42 @@ void glColorWithAlpha(const float (&rgb)[3], float alpha)
     glColor4f(rgb[0], rgb[1], rgb[2], alpha);
 }
 
+// The start of a text of that width drawn with the alignment at x, on a whole pixel.
+float alignedStart(float x, float textWidth, int alignment)
+{
+    if (alignment == AlignTextEnd) {
+        x -= textWidth;
+    } else if (alignment == AlignTextCenter) {
+        x -= textWidth / 2.0f;
+    }
+    // Whole pixels keep the glyphs' texels on the screen's.
+    return std::floor(x);
+}
+
+// Draws a line of overlay text in its colour over a box whose scene is dimmed
+// to kTextBackingBrightness, as much as the text's alpha. Blending by minimum
+// leaves dark pixels alone and dims no pixel twice where boxes meet.
+Eigen::Vector2f drawBackedText(const QString& text, const Eigen::Vector2f& point, int alignment, TextureFont* font,
+    const float (&rgb)[3], float alpha)
+{
+    if (!font || text.isEmpty()) {
+        return point;
+    }
+    const float width = font->textWidthUtf8(text.toUtf8().toStdString());
+    const float left = alignedStart(point.x(), width, alignment) - kTextBackingMargin;
+    const float bottom = std::floor(point.y() - font->maxDescent()) - kTextBackingMargin;
+    const float height = std::ceil(font->maxAscent() + font->maxDescent()) + 2.0f * kTextBackingMargin;
+    const float ceiling = 1.0f - alpha * (1.0f - kTextBackingBrightness);
+    glDisable(GL_TEXTURE_2D);
+    glBlendEquation(GL_MIN);
+    glColor4f(ceiling, ceiling, ceiling, 1.0f);
+    drawTexturedRect(left, bottom, width + 2.0f * kTextBackingMargin, height);
+    glBlendEquation(GL_FUNC_ADD);
+    glEnable(GL_TEXTURE_2D);
+    glColorWithAlpha(rgb, alpha);
+    return drawAlignedText(text, point, alignment, font);
+}
+
 } // namespace
 
 Eigen::Vector2f drawAlignedText(const QString& text, const Eigen::Vector2f& point, int alignment, TextureFont* font)
@@ -62,15 +104,10 @@ Eigen::Vector2f drawAlignedText(const QString& text, const Eigen::Vector2f& poin
         return point;
     }
     const std::string bytes = text.toUtf8().toStdString();
-    float x = point.x();
-    if (alignment == AlignTextEnd) {
-        x -= font->textWidthUtf8(bytes);
-    } else if (alignment == AlignTextCenter) {
-        x -= font->textWidthUtf8(bytes) / 2.0f;
-    }
+    const float x = alignment == AlignTextStart ? std::floor(point.x())
+                                                : alignedStart(point.x(), font->textWidthUtf8(bytes), alignment);
     font->bind();
-    // Whole pixels keep the glyphs' texels on the screen's.
-    return font->renderUtf8(bytes, Eigen::Vector2f(std::floor(x), point.y()));
+    return font->renderUtf8(bytes, Eigen::Vector2f(x, point.y()));
 }
 
 void drawArc(double startAngle, double endAngle, double radius, const Eigen::Vector2f& centre, int segments)
@@ -163,7 +200,7 @@ void UniverseView::drawInfoText(float alpha)
     const float timeLeft = float(w) - kTimeBlockEms * m_mediumFont->textWidth("m");
     float y = firstLine;
     for (const QString& line : timeLines) {
-        drawAlignedText(line, Eigen::Vector2f(timeLeft, y), AlignTextStart, m_mediumFont.get());
+        drawBackedText(line, Eigen::Vector2f(timeLeft, y), AlignTextStart, m_mediumFont.get(), kTextColor, alpha);
         y -= float(mediumLine);
     }
 
@@ -172,33 +209,31 @@ void UniverseView::drawInfoText(float alpha)
     }
     const SelectedBodyFacts facts
         = selectedBodyFacts(*m_selectedEntity, m_observer->absolutePosition(m_simulationTime), m_simulationTime);
-    glColorWithAlpha(kHighlightColor, alpha);
-    drawAlignedText(facts.name, Eigen::Vector2f(kFactsLeft, firstLine), AlignTextStart, m_largeFont.get());
-    glColorWithAlpha(kTextColor, alpha);
+    drawBackedText(
+        facts.name, Eigen::Vector2f(kFactsLeft, firstLine), AlignTextStart, m_largeFont.get(), kHighlightColor, alpha);
     y = firstLine - float(mediumLine);
-    const Eigen::Vector2f end
-        = drawAlignedText(facts.distance, Eigen::Vector2f(kFactsLeft, y), AlignTextStart, m_mediumFont.get());
-    if (!facts.coordinates.isEmpty()) {
-        drawAlignedText(facts.coordinates, Eigen::Vector2f(end.x(), y), AlignTextStart, m_mediumFont.get());
-    }
+    const Eigen::Vector2f end = drawBackedText(
+        facts.distance, Eigen::Vector2f(kFactsLeft, y), AlignTextStart, m_mediumFont.get(), kTextColor, alpha);
+    drawBackedText(facts.coordinates, Eigen::Vector2f(end.x(), y), AlignTextStart, m_mediumFont.get(), kTextColor, alpha);
     y -= float(mediumLine);
     if (!facts.radius.isEmpty()) {
-        drawAlignedText(facts.radius, Eigen::Vector2f(kFactsLeft, y), AlignTextStart, m_mediumFont.get());
+        drawBackedText(
+            facts.radius, Eigen::Vector2f(kFactsLeft, y), AlignTextStart, m_mediumFont.get(), kTextColor, alpha);
         y -= float(mediumLine);
     }
     if (!facts.arcName.isEmpty()) {
-        drawAlignedText(tr("Arc:"), Eigen::Vector2f(kFactsLeft, y), AlignTextStart, m_mediumFont.get());
-        if (facts.arcColored) {
-            glColor4f(facts.arcColor.red(), facts.arcColor.green(), facts.arcColor.blue(), alpha);
-        }
-        drawAlignedText(facts.arcName, Eigen::Vector2f(kArcNameLeft, y), AlignTextStart, m_mediumFont.get());
-        glColorWithAlpha(kTextColor, alpha);
+        drawBackedText(tr("Arc:"), Eigen::Vector2f(kFactsLeft, y), AlignTextStart, m_mediumFont.get(), kTextColor, alpha);
+        const float arcColor[3] = { facts.arcColored ? facts.arcColor.red() : kTextColor[0],
+            facts.arcColored ? facts.arcColor.green() : kTextColor[1],
+            facts.arcColored ? facts.arcColor.blue() : kTextColor[2] };
+        drawBackedText(
+            facts.arcName, Eigen::Vector2f(kArcNameLeft, y), AlignTextStart, m_mediumFont.get(), arcColor, alpha);
         // The visualizer's name goes below rather than over the arc's.
         y -= float(mediumLine);
     }
     if (m_selectedVisualizer && !m_selectedVisualizerName.empty()) {
-        drawAlignedText(QString::fromStdString(m_selectedVisualizerName), Eigen::Vector2f(kFactsLeft, y),
-            AlignTextStart, m_mediumFont.get());
+        drawBackedText(QString::fromStdString(m_selectedVisualizerName), Eigen::Vector2f(kFactsLeft, y),
+            AlignTextStart, m_mediumFont.get(), kTextColor, alpha);
     }
 }
 
@@ -232,9 +267,8 @@ int UniverseView::drawMessages()
         if (message.alpha <= 0.0f || message.text.isEmpty()) {
             continue;
         }
-        glColorWithAlpha(kHighlightColor, message.alpha);
-        drawAlignedText(message.text, Eigen::Vector2f(float(w / 2), float(h - (line + 1) * mediumLine)),
-            AlignTextCenter, m_mediumFont.get());
+        drawBackedText(message.text, Eigen::Vector2f(float(w / 2), float(h - (line + 1) * mediumLine)),
+            AlignTextCenter, m_mediumFont.get(), kHighlightColor, message.alpha);
         ++line;
     }
     return line;
@@ -264,9 +298,9 @@ void UniverseView::drawAnnotations(int freeMessageLine, float alpha)
         const std::vector<int> lines = annotationLines(entries, script->highestLineIndex());
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const Eigen::Vector3f& color = entries[i]->usesScriptColor ? script->color() : entries[i]->color;
-            glColor4f(color.x(), color.y(), color.z(), alpha);
-            drawAlignedText(entries[i]->text, anchor - Eigen::Vector2f(0.0f, float(lines[i] * mediumLine)),
-                script->textAlignment, m_mediumFont.get());
+            const float rgb[3] = { color.x(), color.y(), color.z() };
+            drawBackedText(entries[i]->text, anchor - Eigen::Vector2f(0.0f, float(lines[i] * mediumLine)),
+                script->textAlignment, m_mediumFont.get(), rgb, alpha);
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "app/catalog/universe_catalog.h"
 #include "app/textures/multi_wms_tiled_map.h"
 #include "app/textures/network_texture_loader.h"
+#include "app/units/measurement_units.h"
 #include "app/view/map_layer.h"
 #include "tavril/geometry/planet_grid_layer.h"
 #include "tavril/geometry/stars_layer.h"
@@ -126,6 +127,9 @@ void UniverseView::onLimitingMagnitudeChanged(double magnitude)
     }
     stars->setLimitingMagnitude(float(magnitude));
     stars->setVisible(magnitude > kHiddenStarsMagnitude);
+    // Whatever changed it (the [ and ] keys, the settings slider, a script),
+    // the status line shows the limit the sky is now drawn to.
+    setStatusMessage(tr("Limiting magnitude %1").arg(formatFixed(magnitude, 1)));
 }
 
 void UniverseView::onStarStyleChanged(SimulationSettings::StarStyle style)

@@ -81,28 +81,28 @@ Item {
             compare(panel.title, "Distance")
             panel.show(body("Relay"), body("Probe"), false)
             compare(panel.title, "Relay \u2192 Probe")
-            compare(lines(panel), ["Distance: 1,234.500 km", "Relative speed: 1.000000 km/s"])
+            compare(lines(panel), ["Distance: 1,234.50 km", "Relative speed: 1.000000 km/s"])
             tryCompare(panel, "opacity", 1, 60000)
             grabImage(panel).save(panelScene.screenshotPath("distance"))
 
             // The units change with the next time step.
             orrelApp.measurementSystem = "imperial"
-            compare(lines(panel), ["Distance: 1,234.500 km", "Relative speed: 1.000000 km/s"])
+            compare(lines(panel), ["Distance: 1,234.50 km", "Relative speed: 1.000000 km/s"])
             universeView.simulationTime = 0
-            compare(lines(panel), ["Distance: 767.083 miles", "Relative speed: 2,236.936292 mph"])
+            compare(lines(panel), ["Distance: 767.08 miles", "Relative speed: 2,236.936292 mph"])
 
             orrelApp.measurementSystem = "metric"
             universeView.simulationTime = 2e9
-            compare(lines(panel), ["Distance: 0.000 km", "Relative speed: 0.000000 km/s"])
+            compare(lines(panel), ["Distance: 0.00 km", "Relative speed: 0.000000 km/s"])
 
             // Hidden, it keeps its last values.
             panel.hide()
             verify(!panel.visible)
             universeView.simulationTime = 0
-            compare(lines(panel), ["Distance: 0.000 km", "Relative speed: 0.000000 km/s"])
+            compare(lines(panel), ["Distance: 0.00 km", "Relative speed: 0.000000 km/s"])
 
             panel.show(body("Probe"), body("Earth"), true)
-            compare(lines(panel), ["Altitude: 621.863 km", "Relative speed: 0.000000 km/s"])
+            compare(lines(panel), ["Altitude: 621.86 km", "Relative speed: 0.000000 km/s"])
             tryCompare(panel, "opacity", 1, 60000)
 
             // Dragged by its ground; closed by its close icon.

@@ -16,6 +16,9 @@ TestCase {
         return [
             { tag: "distance", format: "formatDistance", value: 1234.5, precision: 1,
               metric: "1,234.5 km", imperial: "767.1 miles" },
+            { tag: "distance asked with three decimals", format: "formatDistance", value: 500, precision: 3,
+              metric: "500.00 km", imperial: "310.69 miles" },
+            { tag: "time rate", format: "formatTimeRate", value: 1e7, metric: "10,000,000", imperial: "10,000,000" },
             { tag: "speed", format: "formatSpeed", value: 1, precision: 2,
               metric: "1.00 km/s", imperial: "2,236.94 mph" },
             { tag: "number without group separator", format: "formatNumber", value: 1234.5, precision: 1,

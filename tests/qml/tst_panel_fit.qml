@@ -83,6 +83,9 @@ Item {
             var inArea = text.mapToItem(area, 0, 0);
             verify(inArea.y >= -0.5 && inArea.y + text.contentHeight <= area.height + 0.5,
                    name + " at " + inArea.y + " + " + text.contentHeight + " in a height of " + area.height);
+            // A scrolling area clips its sides too.
+            verify(inArea.x >= -0.5 && inArea.x + Math.min(text.width, text.contentWidth) <= area.width + 0.5,
+                   name + " at x " + inArea.x + " + " + text.contentWidth + " in a width of " + area.width);
             var inPanel = text.mapToItem(panel, 0, 0);
             verify(inPanel.x >= 0 && inPanel.x + Math.min(text.width, text.contentWidth) <= panel.width + 0.5,
                    name + " at x " + inPanel.x + " + " + text.contentWidth + " in a width of " + panel.width);
@@ -136,6 +139,28 @@ Item {
                 for (var s = 0; s < shownTexts.length; ++s)
                     verifyShown(shownTexts[s], shown, panelsOfTexts[n].name);
             }
+        }
+
+        // Where the tab titles' font is narrower than here (Arial), the settings
+        // panel is only its own 300 pixels wide: the pages' texts fit that too.
+        function test_settingsPagesFitTheNarrowestPanel() {
+            var main = document.item;
+            var settings = findChild(main, "settingsPanel");
+            main.setActivePanel("settingsPanel");
+            var tabs = findChild(settings, "settingsTabs");
+            settings.width = 300;
+            // The rows lay out again before the next frame.
+            waitForRendering(settings);
+            for (var tab = 0; tab < 4; ++tab) {
+                tabs.current = tab;
+                var pageArea = tabs.children[tabs.children.length - 1];
+                var tabPage = pageArea.children[tab];
+                var texts = textsUnder(tabPage, []);
+                for (var t = 0; t < texts.length; ++t)
+                    verifyShown(texts[t], settings, tabPage.title);
+            }
+            tabs.current = 0;
+            settings.width = Qt.binding(function() { return Math.max(300, tabs.implicitWidth); });
         }
     }
 }

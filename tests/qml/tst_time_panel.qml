@@ -229,7 +229,10 @@ Item {
             return [
                 { tag: "real rate", rate: 1, paused: false, text: "Rate: 1x" },
                 { tag: "slow", rate: 0.001, paused: false, text: "Rate: 0.001x" },
-                { tag: "backwards and paused", rate: -100, paused: true, text: "Rate: -100x (paused)" }
+                { tag: "backwards and paused", rate: -100, paused: true, text: "Rate: -100x (paused)" },
+                // Thousands grouped as the overlay groups them.
+                { tag: "fast", rate: 1e7, paused: false, text: "Rate: 10,000,000x" },
+                { tag: "an hour a second backwards", rate: -3600, paused: true, text: "Rate: -3,600x (paused)" }
             ];
         }
 

@@ -74,20 +74,21 @@ TEST(HelpFormatting, LengthsAndDistancesInBothSystems)
 {
     struct Case {
         MeasurementSystem system;
-        bool distance; // formatHelpDistance, else formatHelpLength with 4 digits
+        bool distance; // formatHelpDistance, else readableDistance with 4 digits
         double kilometers;
         std::string text;
     };
     const double tenthAu = 0.1 * kKilometersPerAu;
     const std::vector<Case> cases = {
         { MeasurementSystem::Metric, false, 0.4999, "499.9 m" },
-        { MeasurementSystem::Metric, false, 0.5, "0.500 km" },
+        { MeasurementSystem::Metric, false, 0.5, "0.50 km" },
         { MeasurementSystem::Metric, false, 6378.1, "6,378 km" },
         { MeasurementSystem::Imperial, false, 0.4999 * kKilometersPerMile, "2,639 feet" },
-        { MeasurementSystem::Imperial, false, 0.5 * kKilometersPerMile, "0.500 miles" },
+        { MeasurementSystem::Imperial, false, 0.5 * kKilometersPerMile, "0.50 miles" },
         { MeasurementSystem::Imperial, false, 6378.1, "3,963 miles" },
         { MeasurementSystem::Metric, false, kNaN, "nan km" },
         { MeasurementSystem::Metric, true, 384400.0, "384,400 km" },
+        { MeasurementSystem::Metric, true, 1.5, "1.50 km" },
         { MeasurementSystem::Metric, true, tenthAu, "1.49598 &times; 10<sup>7</sup> km" },
         { MeasurementSystem::Metric, true, tenthAu * 1.001, "0.1001 AU (1.49747 &times; 10<sup>7</sup> km)" },
         { MeasurementSystem::Imperial, true, tenthAu, "9,296,000 mi" },
@@ -98,7 +99,7 @@ TEST(HelpFormatting, LengthsAndDistancesInBothSystems)
     };
     for (const Case& c : cases) {
         const MeasurementSystemScope scope(c.system);
-        const QString text = c.distance ? formatHelpDistance(c.kilometers) : formatHelpLength(c.kilometers, 4);
+        const QString text = c.distance ? formatHelpDistance(c.kilometers) : readableDistance(c.kilometers, 4);
         EXPECT_EQ(text.toStdString(), c.text) << c.kilometers << (c.distance ? " distance" : " length");
     }
 }

@@ -2,8 +2,11 @@
 
 #include "app/shell/body_object.h"
 #include "app/shell/vector_visualizer_object.h"
+#include "app/view/overlay_text.h"
+#include "tavril/scene/calendar_date.h"
 #include "tests/view/catalog_view_fixture.h"
 
+#include <QLocale>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -54,4 +57,25 @@ TEST_F(QmlUniverseViewWrapperTest, RelaysTheViewsSignals)
     EXPECT_EQ(ambient[0][0].toDouble(), 0.5);
     EXPECT_FALSE(bridge.recordingVideo());
     EXPECT_EQ(bridge.recordedVideoLength(), 0.0);
+}
+
+// The time panel's fields and the overlay's time line turn over to the next
+// second together, also where TDB−TT (up to 1.7 ms) would put one of them in
+// the second before: just past a whole second in October, when TDB runs
+// behind TT, and just before one in April, when it runs ahead.
+TEST_F(QmlUniverseViewWrapperTest, TheDateTimeReadsTheSecondTheOverlayShows)
+{
+    UniverseView& view = makeView();
+    QMLUniverseViewWrapper bridge(&view, m_settings.get());
+    const tavril::CalendarDate instants[] = {
+        tavril::CalendarDate(2017, 10, 1, 12, 0, 0, 500, tavril::TimeScale::UTC),
+        tavril::CalendarDate(2017, 4, 2, 11, 59, 59, 999500, tavril::TimeScale::UTC),
+    };
+    for (const tavril::CalendarDate& instant : instants) {
+        view.setSimulationTime(instant.toTdbSeconds());
+        const QDateTime shown = bridge.simulationDateTime();
+        EXPECT_EQ(shown.time().second(), instant.second());
+        EXPECT_EQ(QLocale::c().toString(shown, QStringLiteral("yyyy MMM dd, hh:mm:ss")) + QStringLiteral(" UTC"),
+            utcTimeText(view.simulationTime()));
+    }
 }

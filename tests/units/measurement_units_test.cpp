@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 namespace {
+
+class ImperialUnits {
+public:
+    ImperialUnits() { setMeasurementSystem(MeasurementSystem::Imperial); }
+    ~ImperialUnits() { setMeasurementSystem(MeasurementSystem::Metric); }
+};
 
 TEST(MeasurementUnits, ConversionsUseThePublishedFactors)
 {
@@ -71,6 +78,80 @@ TEST(MeasurementUnits, SignificantDigits)
         EXPECT_EQ(formatSignificantDigits(c.x, c.digits).toStdString(), c.text) << c.x << " to " << c.digits;
     }
     EXPECT_EQ(NumberFormat(3).toString(1234.5678), "1,230");
+}
+
+TEST(MeasurementUnits, DistancesAndVectorsInBothSystems)
+{
+    struct Case {
+        double km;
+        const char* metric;
+        const char* imperial;
+    };
+    const Case cases[] = {
+        { 0.25, "250.00 m", "820.21 feet" },
+        { 0.5, "0.50 km", "1,640.42 feet" },
+        { 1.0, "1.00 km", "0.62 miles" },
+        { 12.3456789, "12.35 km", "7.67 miles" },
+        { 500.0, "500.00 km", "310.69 miles" },
+        { 149597870.7, "149,598,000 km", "92,955,800 miles" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(readableDistance(c.km, 6), QLatin1String(c.metric)) << c.km;
+        ImperialUnits imperial;
+        EXPECT_EQ(readableDistance(c.km, 6), QLatin1String(c.imperial)) << c.km;
+    }
+    EXPECT_EQ(
+        readableVector(Eigen::Vector3d(6378.137, 6378.137, 6356.752), 4), QLatin1String("[ 6,378  6,378  6,357 ] km"));
+    EXPECT_EQ(readableVector(Eigen::Vector3d(0.2, 0.3, 0.4), 4), QLatin1String("[ 200.0  300.0  400.0 ] m"));
+    ImperialUnits imperial;
+    EXPECT_EQ(readableVector(Eigen::Vector3d(1.609344, 3.218688, 4.828032), 4),
+        QLatin1String("[ 1.00  2.00  3.00 ] miles"));
+    EXPECT_EQ(
+        readableVector(Eigen::Vector3d(0.3048, 0.6096, 0.9144), 4), QLatin1String("[ 1,000  2,000  3,000 ] feet"));
+}
+
+// A length written with three decimals ("500.000 km") reads as a thousands
+// group wherever the point groups thousands.
+TEST(MeasurementUnits, NoLengthFigureHasThreeDecimals)
+{
+    // The digits after the point of the figure, before any unit.
+    const auto decimals = [](const QString& text) {
+        const QString figure = text.section(QLatin1Char(' '), 0, 0);
+        const int point = figure.indexOf(QLatin1Char('.'));
+        return point < 0 ? 0 : figure.size() - point - 1;
+    };
+    for (int digits = 1; digits <= 8; ++digits) {
+        for (double km = 1e-4; km < 1e10; km *= 1.37) {
+            for (const QString& text : { readableDistance(km, digits), formatLengthFigure(km, digits) }) {
+                EXPECT_LE(decimals(text), 2) << text.toStdString() << " for " << km << " km to " << digits << " digits";
+            }
+        }
+    }
+    EXPECT_EQ(lengthDecimals(3), 2);
+    EXPECT_EQ(lengthDecimals(1), 1);
+}
+
+// The rate of the overlay's time line and the time panel, the C locale
+// grouping thousands.
+TEST(MeasurementUnits, TimeRates)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        double rate;
+        const char* text;
+    } cases[] = {
+        { 1.0, "1" },
+        { 0.001, "0.001" },
+        { -100.0, "-100" },
+        { 1.0 / 3.0, "0.333333" },
+        { 1234.5, "1,235" },
+        { -3600.0, "-3,600" },
+        { 1e7, "10,000,000" },
+        { infinity, "inf" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(formatTimeRate(c.rate).toStdString(), c.text) << c.rate;
+    }
 }
 
 TEST(MeasurementUnits, AnAxisAndItsNegativeAreNotIndependent)

@@ -619,17 +619,21 @@ TEST_F(UniverseViewInputTest, HeldKeysTurnAndZoomTheCamera)
     }
 }
 
-TEST_F(UniverseViewInputTest, ReleasedKeysStepTheStarsAndToggleWireframe)
+TEST_F(UniverseViewInputTest, ReleasedKeysStepTheStarsShowingTheLimitAndToggleWireframe)
 {
     m_settings->setLimitingMagnitude(10.0);
+    QTest::keyClick(m_view.get(), ']');
+    EXPECT_EQ(m_view->statusMessage(), QStringLiteral("Limiting magnitude 10.2"));
     for (int i = 0; i < 60; ++i) {
         QTest::keyClick(m_view.get(), ']');
     }
     EXPECT_EQ(m_settings->limitingMagnitude(), 13.0);
+    EXPECT_EQ(m_view->statusMessage(), QStringLiteral("Limiting magnitude 13.0"));
     for (int i = 0; i < 60; ++i) {
         QTest::keyClick(m_view.get(), '[');
     }
     EXPECT_EQ(m_settings->limitingMagnitude(), 3.0);
+    EXPECT_EQ(m_view->statusMessage(), QStringLiteral("Limiting magnitude 3.0"));
 
     QTest::keyClick(m_view.get(), Qt::Key_W, Qt::AltModifier);
     EXPECT_FALSE(m_view->isWireframe());

@@ -176,6 +176,46 @@ TEST_F(UniverseViewOverlay, StatusFromTheStartShowsOnceTheTextIsIn)
     EXPECT_FALSE(failed_c());
 }
 
+// Labels and bright bodies behind the overlay's texts are dimmed inside a
+// box around each line, so they cannot break up its letters.
+TEST_F(UniverseViewOverlay, TextLinesDimTheSceneBehindThem)
+{
+    UniverseView& view = showWithSolidFonts();
+    testsupport::passStartUpFade(view);
+    addWhiteSquare(kWidth);
+    view.setStatusMessage(QStringLiteral("status"));
+    const QImage image = view.grabFrame();
+    saveScreenshot(image, "overlay_text_over_a_bright_scene");
+
+    struct Case {
+        const char* where;
+        int x;
+        int glY;
+        double red;
+    };
+    // The scene in the boxes is dimmed to a tenth; glyphs are solid in their colour.
+    const double dimmed = 0.1 * 255;
+    const int timeLeft = kWidth - 18 * kMediumWidth;
+    const int timeRow = kHeight - kLargeHeight + kMediumHeight / 2;
+    const int statusLeft = kWidth / 2 - 3 * kMediumWidth;
+    const int statusRow = kHeight - kMediumHeight + kMediumHeight / 2;
+    const Case cases[] = {
+        { "margin left of the time line", timeLeft - 2, timeRow, dimmed },
+        { "margin below the rate line", timeLeft + 4, kHeight - kLargeHeight - kMediumHeight - 2, dimmed },
+        { "scene left of the time line's box", timeLeft - 6, timeRow, 255 },
+        { "glyph of the time line", timeLeft + kMediumWidth / 2, timeRow, 0.3 * 255 },
+        { "margin left of the status line", statusLeft - 2, statusRow, dimmed },
+        { "scene left of the status line's box", statusLeft - 6, statusRow, 255 },
+        { "glyph of the status line", statusLeft + kMediumWidth / 2, statusRow, 0.45 * 255 },
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(qRed(image.pixel(c.x, kHeight - 1 - c.glY)), c.red, 2) << c.where;
+    }
+    // The letters keep their own colour, blue over the dimmed white.
+    EXPECT_NEAR(blueAt(image, timeLeft + kMediumWidth / 2, timeRow), 255, 2);
+    EXPECT_NEAR(qGreen(image.pixel(statusLeft + kMediumWidth / 2, kHeight - 1 - statusRow)), 0.75 * 255, 2);
+}
+
 TEST_F(UniverseViewOverlay, SelectedBodyFactsNotesAndMessagesTakeTheirLines)
 {
     // Wide enough that the messages in the middle clear the body's facts.

@@ -103,16 +103,22 @@ TEST_F(UniverseViewSettingsTest, SwitchesReachLayersRendererGlobesAndStoredSetti
 
 TEST_F(UniverseViewSettingsTest, LimitingMagnitudeShowsStarsAboveFourAndIgnoresTheSameValue)
 {
-    makeView();
+    UniverseView& view = makeView();
     ASSERT_NE(stars(), nullptr);
     const struct Case {
         double magnitude;
         bool visible;
-    } cases[] = { { 4.0, false }, { 4.1, true }, { 7.3, true }, { 3.5, false }, { 4.1, true } };
+        const char* status;
+    } cases[] = { { 4.0, false, "Limiting magnitude 4.0" }, { 4.1, true, "Limiting magnitude 4.1" },
+        { 7.3, true, "Limiting magnitude 7.3" }, { 3.5, false, "Limiting magnitude 3.5" },
+        { 4.1, true, "Limiting magnitude 4.1" } };
     for (const Case& c : cases) {
+        // The settings slider and scripts change the limit here, as the keys do.
+        view.setStatusMessage(QString());
         m_settings->setLimitingMagnitude(c.magnitude);
         EXPECT_EQ(stars()->limitingMagnitude(), float(c.magnitude)) << c.magnitude;
         EXPECT_EQ(stars()->isVisible(), c.visible) << c.magnitude;
+        EXPECT_EQ(view.statusMessage().toStdString(), c.status);
 
         // The magnitude the layer holds already leaves even a visibility set by hand.
         stars()->setVisible(!c.visible);
