@@ -144,6 +144,9 @@ Item {
         // Where the tab titles' font is narrower than here (Arial), the settings
         // panel is only its own 300 pixels wide: the pages' texts fit that too.
         function test_settingsPagesFitTheNarrowestPanel() {
+            // The page of the default window: the rows are measured across, not down.
+            document.width = 1024;
+            document.height = 600;
             var main = document.item;
             var settings = findChild(main, "settingsPanel");
             main.setActivePanel("settingsPanel");
