@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sys/stat.h>
 
 namespace tavril {
@@ -114,18 +115,24 @@ std::vector<Eigen::Vector3f> cornerNormals(const std::vector<Eigen::Vector3f>& p
 // what an earlier one read.
 class Reader3ds {
 public:
-    Reader3ds(const std::uint8_t* data, std::size_t size)
+    Reader3ds(const std::uint8_t* data, std::size_t size, const Limits3ds& limits)
         : m_data(data)
         , m_size(size)
+        , m_limits(limits)
     {
     }
 
     bool read(File3ds& file, std::string& error)
     {
         if (!readMain()) {
-            char text[160];
-            std::snprintf(text, sizeof text, "Bad 3DS chunk 0x%04X at offset %llu: %s", m_errorId,
-                static_cast<unsigned long long>(m_errorOffset), m_errorReason);
+            char text[200];
+            if (m_errorLimit) {
+                std::snprintf(text, sizeof text, "Too many %s (more than %zu) at 3DS chunk 0x%04X, offset %llu",
+                    m_errorReason, *m_errorLimit, m_errorId, static_cast<unsigned long long>(m_errorOffset));
+            } else {
+                std::snprintf(text, sizeof text, "Bad 3DS chunk 0x%04X at offset %llu: %s", m_errorId,
+                    static_cast<unsigned long long>(m_errorOffset), m_errorReason);
+            }
             error = text;
             return false;
         }
@@ -174,6 +181,18 @@ private:
         return false;
     }
 
+    // Adds `added` to `count`, or fails at the chunk when that would pass
+    // `limit`; checked before anything is allocated for the records.
+    bool hasRoom(const Chunk& chunk, std::size_t& count, std::size_t added, std::size_t limit, const char* what)
+    {
+        if (added > limit - std::min(count, limit)) {
+            m_errorLimit = limit;
+            return fail(chunk.id, chunk.at, what);
+        }
+        count += added;
+        return true;
+    }
+
     // Hands each chunk between begin and end to readChild, in order; each
     // must lie within them.
     template <typename ReadChild>
@@ -199,18 +218,28 @@ private:
         return true;
     }
 
-    // The zero-terminated string at `at`, which must end inside the chunk;
-    // `next` is the offset after its terminator.
-    bool readString(const Chunk& chunk, std::uint64_t at, std::string& value, std::uint64_t* next = nullptr)
+    // `next` is the offset after the zero that ends the string at `at`,
+    // which must end inside the chunk.
+    bool skipString(const Chunk& chunk, std::uint64_t at, std::uint64_t& next)
     {
-        const auto* begin = m_data + at;
-        const auto* terminator = static_cast<const std::uint8_t*>(std::memchr(begin, 0, chunk.end - at));
+        const auto* terminator = static_cast<const std::uint8_t*>(std::memchr(m_data + at, 0, chunk.end - at));
         if (!terminator) {
             return fail(chunk.id, chunk.at, "unterminated name");
         }
-        value.assign(reinterpret_cast<const char*>(begin), std::size_t(terminator - begin));
+        next = std::uint64_t(terminator - m_data) + 1;
+        return true;
+    }
+
+    // The zero-terminated string at `at`, as skipString.
+    bool readString(const Chunk& chunk, std::uint64_t at, std::string& value, std::uint64_t* next = nullptr)
+    {
+        std::uint64_t after = 0;
+        if (!skipString(chunk, at, after)) {
+            return false;
+        }
+        value.assign(reinterpret_cast<const char*>(m_data + at), std::size_t(after - 1 - at));
         if (next) {
-            *next = at + value.size() + 1;
+            *next = after;
         }
         return true;
     }
@@ -247,6 +276,9 @@ private:
             return forEachChild(chunk.body(), chunk.end, [&](const Chunk& item) {
                 switch (item.id) {
                 case MaterialEntry:
+                    if (!hasRoom(item, m_materialCount, 1, m_limits.materials, "materials")) {
+                        return false;
+                    }
                     m_file.materials.emplace_back();
                     return readMaterial(item, m_file.materials.back());
                 case NamedObject:
@@ -328,22 +360,25 @@ private:
         });
     }
 
+    // The object's name is passed over: a copy in each of its triangle
+    // objects would cost the name's length per 6-byte chunk.
     bool readObject(const Chunk& object)
     {
-        std::string name;
         std::uint64_t after = 0;
-        if (!readString(object, object.body(), name, &after)) {
+        if (!skipString(object, object.body(), after)) {
             return false;
         }
         return forEachChild(after, object.end, [&](const Chunk& chunk) {
-            return chunk.id == TriangleObject ? readMesh(chunk, name) : true;
+            return chunk.id == TriangleObject ? readMesh(chunk) : true;
         });
     }
 
-    bool readMesh(const Chunk& object, const std::string& name)
+    bool readMesh(const Chunk& object)
     {
+        if (!hasRoom(object, m_meshCount, 1, m_limits.meshes, "meshes")) {
+            return false;
+        }
         Mesh3ds mesh;
-        mesh.name = name;
         FaceGroups groups;
         std::vector<std::uint32_t> smoothing;
         bool hasPoints = false;
@@ -355,7 +390,8 @@ private:
                 if (hasPoints || hasFaces) {
                     return fail(chunk.id, chunk.at, hasFaces ? "points after the faces" : "second point list");
                 }
-                if (!readCount(chunk, chunk.body(), 12, count)) {
+                if (!readCount(chunk, chunk.body(), 12, count)
+                    || !hasRoom(chunk, m_pointCount, count, m_limits.points, "points")) {
                     return false;
                 }
                 hasPoints = true;
@@ -406,7 +442,7 @@ private:
     bool readFaces(const Chunk& list, Mesh3ds& mesh, FaceGroups& groups, std::vector<std::uint32_t>& smoothing)
     {
         std::uint32_t count = 0;
-        if (!readCount(list, list.body(), 8, count)) {
+        if (!readCount(list, list.body(), 8, count) || !hasRoom(list, m_faceCount, count, m_limits.faces, "faces")) {
             return false;
         }
         const std::uint64_t records = list.body() + 2;
@@ -425,8 +461,14 @@ private:
             return true;
         }
         groups.ofFace.assign(count, -1);
+        std::size_t meshGroups = 0;
         return forEachChild(records + std::uint64_t(count) * 8, list.end, [&](const Chunk& chunk) {
             if (chunk.id == FaceMaterialGroup) {
+                if (!hasRoom(chunk, meshGroups, 1, m_limits.faceMaterialGroupsPerMesh,
+                        "face-material groups in one mesh")
+                    || !hasRoom(chunk, m_groupCount, 1, m_limits.faceMaterialGroups, "face-material groups")) {
+                    return false;
+                }
                 std::string name;
                 std::uint64_t at = 0;
                 std::uint32_t entries = 0;
@@ -479,18 +521,28 @@ private:
 
     const std::uint8_t* m_data;
     std::uint64_t m_size;
+    Limits3ds m_limits;
     File3ds m_file;
     std::vector<FaceGroups> m_faceGroups;
+    // What the file has asked for so far, against m_limits.
+    std::size_t m_materialCount = 0;
+    std::size_t m_meshCount = 0;
+    std::size_t m_groupCount = 0;
+    std::size_t m_pointCount = 0;
+    std::size_t m_faceCount = 0;
     std::uint16_t m_errorId = 0;
     std::uint64_t m_errorOffset = 0;
     const char* m_errorReason = "";
+    // Set when the error is a count past its limit; m_errorReason then names the count.
+    std::optional<std::size_t> m_errorLimit;
 };
 
 } // namespace
 
-bool read3dsBytes(const std::uint8_t* data, std::size_t size, File3ds& file, std::string& error)
+bool read3dsBytes(
+    const std::uint8_t* data, std::size_t size, File3ds& file, std::string& error, const Limits3ds& limits)
 {
-    return Reader3ds(data, size).read(file, error);
+    return Reader3ds(data, size, limits).read(file, error);
 }
 
 bool read3dsFile(const std::string& path, File3ds& file, std::string& error)

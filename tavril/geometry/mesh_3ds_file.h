@@ -41,7 +41,6 @@ struct Mesh3ds {
         std::int32_t material;
     };
 
-    std::string name;
     std::vector<Eigen::Vector3f> points;
     // One per point, or empty when the file gives fewer texels than points.
     std::vector<Eigen::Vector2f> texels;
@@ -60,6 +59,27 @@ constexpr std::uint32_t TextureMapNoTileFlag = 0x10;
 // Larger 3DS files are refused before they are read.
 constexpr std::uint64_t Max3dsFileBytes = 256u << 20;
 
+// Counts past which read3dsBytes refuses a file ("Too many <what> (more than
+// <limit>) at 3DS chunk <id>, offset <n>"): a chunk of a few bytes becomes a
+// record of a hundred or more, and an 8-byte face three vertices of 24 or 32
+// bytes before the clean-up. Each sits far above real models.
+struct Limits3ds {
+    // As the OBJ and dmod readers; real models hold tens.
+    std::size_t materials = 1u << 16;
+    // Triangle objects; real models hold tens to hundreds.
+    std::size_t meshes = 1u << 16;
+    // A group gives its material to some of a mesh's faces, which number
+    // 65535 at most.
+    std::size_t faceMaterialGroupsPerMesh = 1u << 16;
+    // Of the whole file, as the dmod reader's primitive groups.
+    std::size_t faceMaterialGroups = 1u << 20;
+    // Of the whole file, as the OBJ reader: a million triangles already
+    // outgrow any model the scene draws.
+    std::size_t faces = 1u << 20;
+    // Of the whole file: room for three unshared points per face.
+    std::size_t points = 1u << 22;
+};
+
 // Reads the materials (AFFF) and triangle meshes (4100 in 4000) of a 3DS
 // file held in memory, and nothing else: every chunk on the way to them must
 // lie within its parent, and what is read must be whole (names ending inside
@@ -75,8 +95,10 @@ constexpr std::uint64_t Max3dsFileBytes = 256u << 20;
 // once (within 1e-5 of the cosine), so that a flat area split into many
 // triangles weighs as much as one face; a point where faces of more than 128
 // directions meet keeps the faces' own normals. False with a one-line reason
-// naming the chunk and its offset; the reader keeps nothing between calls.
-bool read3dsBytes(const std::uint8_t* data, std::size_t size, File3ds& file, std::string& error);
+// naming the chunk and its offset, also when a count passes `limits`; the
+// reader keeps nothing between calls.
+bool read3dsBytes(const std::uint8_t* data, std::size_t size, File3ds& file, std::string& error,
+    const Limits3ds& limits = Limits3ds());
 
 // Reads a regular file of at most Max3dsFileBytes and hands it to read3dsBytes.
 bool read3dsFile(const std::string& path, File3ds& file, std::string& error);

@@ -8,6 +8,7 @@
 #include "tavril/visualizers/mesh_instance_geometry.h"
 #include "tests/catalog/json_items.h"
 #include "tests/catalog/search_path_texture_loader.h"
+#include "tests/support/chunk_3ds_writer.h"
 #include "tests/support/dmod_writer.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/scratch_directory.h"
@@ -170,6 +171,18 @@ TEST_F(CatalogLoaderMeshesTest, RefusedItemsAndImportsSayWhy)
     files.write("models/broken.3ds", "3D");
     files.write("models/nan.obj", "v nan 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3\n");
     files.write("models/empty.obj", "");
+    // One empty material entry (6 bytes) past the 65536 a 3DS file may hold.
+    testsupport::Chunk3dsWriter materials;
+    materials.begin(0x4D4D);
+    materials.begin(0x3D3D);
+    for (int i = 0; i <= 65536; ++i) {
+        materials.begin(0xAFFF);
+        materials.end();
+    }
+    materials.end();
+    materials.end();
+    files.write("models/materials.3ds",
+        QByteArray(reinterpret_cast<const char*>(materials.bytes().data()), int(materials.bytes().size())));
     // Holes cost no disk; read, they would be gigabytes.
     testsupport::HostileFiles(files.path("models")).sparseFile("huge.dmod", qint64(3) << 30);
     struct Case {
@@ -202,6 +215,10 @@ TEST_F(CatalogLoaderMeshesTest, RefusedItemsAndImportsSayWhy)
         { R"("source": "models/broken.3ds")",
             "Error Item 'B': Error loading mesh file " + resolved("models/broken.3ds")
                 + ": Bad 3DS chunk 0x0000 at offset 0: file shorter than a chunk header\n"
+                + skipped("B", "Invalid geometry for body.") },
+        { R"("source": "models/materials.3ds")",
+            "Error Item 'B': Error loading mesh file " + resolved("models/materials.3ds")
+                + ": Too many materials (more than 65536) at 3DS chunk 0xAFFF, offset 393228\n"
                 + skipped("B", "Invalid geometry for body.") },
         { R"("source": "models/nan.obj")",
             "Error Item 'B': Error loading mesh file " + resolved("models/nan.obj")

@@ -339,6 +339,79 @@ TEST(Read3dsBytes, MaterialValuesAndTheirDefaults)
     EXPECT_EQ(file.meshes[0].faces[2].material, -1);
 }
 
+// Each count is read up to its limit and refused one past it, with the
+// chunk that asked for it; points and faces add up over the file, groups
+// over a mesh and over the file.
+TEST(Read3dsBytes, RefusesCountsPastTheirLimits)
+{
+    tavril::Limits3ds limits;
+    limits.materials = 2;
+    limits.meshes = 3;
+    limits.faceMaterialGroupsPerMesh = 2;
+    limits.faceMaterialGroups = 3;
+    limits.faces = 4;
+    limits.points = 9;
+    const Material3dsContent hull { "hull" };
+    const Mesh3dsContent one = triangle("one", "hull");
+    Mesh3dsContent twoGroups = triangle("two", "hull");
+    twoGroups.materialGroups.push_back({ "", {} });
+    Mesh3dsContent threeGroups = twoGroups;
+    threeGroups.materialGroups.push_back({ "hull", { 0 } });
+    Mesh3dsContent full = twoGroups;
+    full.points.insert(full.points.end(), { { 0, 0, 1 }, { 1, 0, 1 }, { 0, 1, 1 } });
+    full.faces.insert(full.faces.end(), { { 3, 4, 5 }, { 0, 4, 5 } });
+    const Mesh3dsContent bare { "bare" };
+    Mesh3dsContent sevenPoints = triangle("seven");
+    sevenPoints.points.resize(7, { 0, 0, 2 });
+    Mesh3dsContent threeFaces = triangle("three");
+    threeFaces.faces = { { 0, 1, 2 }, { 0, 2, 1 }, { 1, 2, 0 } };
+    Mesh3dsContent twoFaces = triangle("two");
+    twoFaces.faces.push_back({ 0, 2, 1 });
+    struct Case {
+        const char* label;
+        std::vector<std::uint8_t> bytes;
+        // Empty when the file loads.
+        std::string error;
+    };
+    // The model's items start at offset 32, after the file's and the
+    // model's version chunks; a material "hull" takes 107 bytes, a mesh
+    // without points or faces 33 (its triangle object at 11), the triangle
+    // "a" 74 and the mesh of three faces 94.
+    const std::vector<Case> cases = {
+        { "every count at its limit", write3dsFile({ hull, hull }, { one, bare, full }), "" },
+        { "a material past the limit", write3dsFile({ hull, hull, hull }, { one }),
+            "Too many materials (more than 2) at 3DS chunk 0xAFFF, offset 246" },
+        { "a mesh without faces past the limit", write3dsFile({}, { bare, bare, bare, bare }),
+            "Too many meshes (more than 3) at 3DS chunk 0x4100, offset 142" },
+        { "points over two meshes", write3dsFile({}, { triangle("a"), sevenPoints }),
+            "Too many points (more than 9) at 3DS chunk 0x4110, offset 124" },
+        { "faces over two meshes", write3dsFile({}, { threeFaces, twoFaces }),
+            "Too many faces (more than 4) at 3DS chunk 0x4120, offset 186" },
+        { "groups of one mesh", write3dsFile({ hull }, { threeGroups }),
+            "Too many face-material groups in one mesh (more than 2) at 3DS chunk 0x4130, offset 239" },
+        { "groups over two meshes", write3dsFile({ hull }, { twoGroups, twoGroups }),
+            "Too many face-material groups (more than 3) at 3DS chunk 0x4130, offset 330" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        File3ds file;
+        std::string error;
+        const bool read = tavril::read3dsBytes(c.bytes.data(), c.bytes.size(), file, error, limits);
+        EXPECT_EQ(read, c.error.empty());
+        EXPECT_EQ(error, c.error);
+    }
+    const std::vector<std::uint8_t> atLimits = cases[0].bytes;
+    File3ds file;
+    std::string error;
+    ASSERT_TRUE(tavril::read3dsBytes(atLimits.data(), atLimits.size(), file, error, limits));
+    EXPECT_EQ(file.materials.size(), 2u);
+    ASSERT_EQ(file.meshes.size(), 3u);
+    EXPECT_EQ(file.meshes[0].points.size() + file.meshes[2].points.size(), 9u);
+    EXPECT_EQ(file.meshes[0].faces.size() + file.meshes[2].faces.size(), 4u);
+    // Face 0 of the third mesh takes "hull" from its first group.
+    EXPECT_EQ(file.meshes[2].faces[0].material, 0);
+}
+
 TEST(Read3dsBytes, RefusesWhatItCannotRead)
 {
     const std::vector<std::uint8_t> sample = testsupport::sample3dsFile();
