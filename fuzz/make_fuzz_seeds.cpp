@@ -723,6 +723,14 @@ void write3dsSeeds()
     quad.materialGroups = { { "red", { 0, 1 } } };
     quad.smoothing = { 1, 1 };
     seed("animated", testsupport::write3dsFile({ red }, { quad }, {}, testsupport::write3dsKeyframes({ { 0, 0xFFFF, 3 }, { 1, -1 } })));
+    // The quad's material with float percentages.
+    testsupport::Material3dsContent glass { "red" };
+    glass.shininessPercent = 60;
+    glass.transparencyPercent = 25;
+    glass.selfIlluminated = true;
+    glass.selfIlluminationPercent = 10;
+    glass.floatPercentages = true;
+    seed("float_percentages", testsupport::write3dsFile({ glass }, { quad }));
     // A smoothed cone of 130 faces: more directions at its apex than are
     // averaged.
     seed("cone", testsupport::write3dsFile({}, { testsupport::smoothedCone3ds(130) }));

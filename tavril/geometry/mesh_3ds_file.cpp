@@ -36,6 +36,7 @@ enum ChunkId : std::uint16_t {
     LinearByteColour = 0x0012,
     LinearFloatColour = 0x0013,
     IntegerPercentage = 0x0030,
+    FloatPercentage = 0x0031,
     NamedObject = 0x4000,
     TriangleObject = 0x4100,
     PointArray = 0x4110,
@@ -350,11 +351,15 @@ private:
         });
     }
 
+    // The last percentage of the chunk as a fraction: an integer one counts
+    // hundredths, a float one is the fraction itself.
     bool readPercentage(const Chunk& parent, float& value)
     {
         return forEachChild(parent.body(), parent.end, [&](const Chunk& chunk) {
             if (chunk.id == IntegerPercentage && chunk.bodyBytes() >= 2) {
                 value = float(static_cast<std::int16_t>(word(chunk.body())) / 100.0);
+            } else if (chunk.id == FloatPercentage && chunk.bodyBytes() >= 4 && std::isfinite(real(chunk.body()))) {
+                value = real(chunk.body());
             }
             return true;
         });

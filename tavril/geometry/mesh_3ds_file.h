@@ -94,9 +94,11 @@ struct Limits3ds {
 // of the faces at its point that share a group with its face, each direction
 // once (within 1e-5 of the cosine), so that a flat area split into many
 // triangles weighs as much as one face; a point where faces of more than 128
-// directions meet keeps the faces' own normals. False with a one-line reason
-// naming the chunk and its offset, also when a count passes `limits`; the
-// reader keeps nothing between calls.
+// directions meet keeps the faces' own normals. A percentage is the last
+// value of its chunk, an integer (0030) in hundredths or a float (0031) as
+// the fraction itself; a float that is not finite is skipped. False with a
+// one-line reason naming the chunk and its offset, also when a count passes
+// `limits`; the reader keeps nothing between calls.
 bool read3dsBytes(const std::uint8_t* data, std::size_t size, File3ds& file, std::string& error,
     const Limits3ds& limits = Limits3ds());
 

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <QByteArray>
 #include <random>
 #include <string>
@@ -63,54 +64,62 @@ const float* vertexFloats(const MeshGeometry& mesh, std::uint32_t submesh, std::
     return reinterpret_cast<const float*>(data.vertices() + std::size_t(vertex) * data.stride());
 }
 
+// Shininess, transparency and self-illumination read alike as integer and as
+// float percentages.
 TEST(Convert3dsFile, MaterialsFollowTheFileValues)
 {
-    Material3dsContent dull { "dull" };
-    dull.shininessPercent = 0;
-    Material3dsContent shiny { "shiny" };
-    shiny.shininessPercent = 50;
-    shiny.specular = { 0.25f, 0.5f, 0.75f };
-    Material3dsContent clear { "clear" };
-    clear.transparencyPercent = 25;
-    Material3dsContent glowing { "glowing" };
-    glowing.diffuse = { 0.5f, 1.0f, 0.25f };
-    glowing.selfIlluminated = true;
-    glowing.selfIlluminationPercent = 40;
-    Material3dsContent tiled { "tiled" };
-    tiled.textureName = "maps/hull.png";
-    Material3dsContent clamped { "clamped" };
-    clamped.textureName = "Panel.JPG";
-    clamped.textureFlags = 0x10;
-    const std::vector<std::uint8_t> bytes
-        = write3dsFile({ dull, shiny, clear, glowing, tiled, clamped }, { triangle("t", "shiny") });
+    for (const bool floatPercentages : { false, true }) {
+        SCOPED_TRACE(floatPercentages ? "float percentages" : "integer percentages");
+        Material3dsContent dull { "dull" };
+        dull.shininessPercent = 0;
+        Material3dsContent shiny { "shiny" };
+        shiny.shininessPercent = 50;
+        shiny.specular = { 0.25f, 0.5f, 0.75f };
+        Material3dsContent clear { "clear" };
+        clear.transparencyPercent = 25;
+        Material3dsContent glowing { "glowing" };
+        glowing.diffuse = { 0.5f, 1.0f, 0.25f };
+        glowing.selfIlluminated = true;
+        glowing.selfIlluminationPercent = 40;
+        Material3dsContent tiled { "tiled" };
+        tiled.textureName = "maps/hull.png";
+        Material3dsContent clamped { "clamped" };
+        clamped.textureName = "Panel.JPG";
+        clamped.textureFlags = 0x10;
+        for (Material3dsContent* material : { &dull, &shiny, &clear, &glowing, &tiled, &clamped }) {
+            material->floatPercentages = floatPercentages;
+        }
+        const std::vector<std::uint8_t> bytes
+            = write3dsFile({ dull, shiny, clear, glowing, tiled, clamped }, { triangle("t", "shiny") });
 
-    NameKeepingLoader textures;
-    const CountedPtr<MeshGeometry> mesh = convert(bytes, &textures);
-    ASSERT_TRUE(mesh);
-    ASSERT_EQ(mesh->materialCount(), 6u);
-    const Material& m0 = *mesh->material(0);
-    EXPECT_EQ(m0.specular, Spectrum::Black());
-    EXPECT_EQ(m0.specularPower, 1.0f);
-    EXPECT_EQ(m0.diffuse, Spectrum(0.8f, 0.6f, 0.4f));
-    EXPECT_EQ(m0.lightingModel, 0);
-    EXPECT_EQ(m0.opacity, 1.0f);
-    EXPECT_EQ(m0.emissive, Spectrum::Black());
-    EXPECT_FALSE(m0.baseTexture);
-    EXPECT_EQ(mesh->material(1)->specular, Spectrum(0.25f, 0.5f, 0.75f));
-    EXPECT_FLOAT_EQ(mesh->material(1)->specularPower, 64.0f);
-    EXPECT_FLOAT_EQ(mesh->material(2)->opacity, 0.75f);
-    EXPECT_EQ(mesh->material(3)->emissive, Spectrum(0.5f, 1.0f, 0.25f) * 0.4f);
-    ASSERT_TRUE(mesh->material(4)->baseTexture);
-    EXPECT_EQ(mesh->material(4)->baseTexture->name(), "maps/hull.png");
-    EXPECT_EQ(mesh->material(4)->baseTexture->properties().addressS, tavril::TextureProperties::Wrap);
-    ASSERT_TRUE(mesh->material(5)->baseTexture);
-    EXPECT_EQ(mesh->material(5)->baseTexture->name(), "Panel.JPG");
-    EXPECT_EQ(mesh->material(5)->baseTexture->properties().addressS, tavril::TextureProperties::Clamp);
-    EXPECT_EQ(mesh->material(5)->baseTexture->properties().addressT, tavril::TextureProperties::Clamp);
+        NameKeepingLoader textures;
+        const CountedPtr<MeshGeometry> mesh = convert(bytes, &textures);
+        ASSERT_TRUE(mesh);
+        ASSERT_EQ(mesh->materialCount(), 6u);
+        const Material& m0 = *mesh->material(0);
+        EXPECT_EQ(m0.specular, Spectrum::Black());
+        EXPECT_EQ(m0.specularPower, 1.0f);
+        EXPECT_EQ(m0.diffuse, Spectrum(0.8f, 0.6f, 0.4f));
+        EXPECT_EQ(m0.lightingModel, 0);
+        EXPECT_EQ(m0.opacity, 1.0f);
+        EXPECT_EQ(m0.emissive, Spectrum::Black());
+        EXPECT_FALSE(m0.baseTexture);
+        EXPECT_EQ(mesh->material(1)->specular, Spectrum(0.25f, 0.5f, 0.75f));
+        EXPECT_FLOAT_EQ(mesh->material(1)->specularPower, 64.0f);
+        EXPECT_FLOAT_EQ(mesh->material(2)->opacity, 0.75f);
+        EXPECT_EQ(mesh->material(3)->emissive, Spectrum(0.5f, 1.0f, 0.25f) * 0.4f);
+        ASSERT_TRUE(mesh->material(4)->baseTexture);
+        EXPECT_EQ(mesh->material(4)->baseTexture->name(), "maps/hull.png");
+        EXPECT_EQ(mesh->material(4)->baseTexture->properties().addressS, tavril::TextureProperties::Wrap);
+        ASSERT_TRUE(mesh->material(5)->baseTexture);
+        EXPECT_EQ(mesh->material(5)->baseTexture->name(), "Panel.JPG");
+        EXPECT_EQ(mesh->material(5)->baseTexture->properties().addressS, tavril::TextureProperties::Clamp);
+        EXPECT_EQ(mesh->material(5)->baseTexture->properties().addressT, tavril::TextureProperties::Clamp);
 
-    const CountedPtr<MeshGeometry> withoutLoader = convert(bytes);
-    ASSERT_TRUE(withoutLoader);
-    EXPECT_FALSE(withoutLoader->material(5)->baseTexture);
+        const CountedPtr<MeshGeometry> withoutLoader = convert(bytes);
+        ASSERT_TRUE(withoutLoader);
+        EXPECT_FALSE(withoutLoader->material(5)->baseTexture);
+    }
 }
 
 TEST(Convert3dsFile, KeepsFileOrderAndResolvesFaceMaterials)
@@ -337,6 +346,49 @@ TEST(Read3dsBytes, MaterialValuesAndTheirDefaults)
     EXPECT_EQ(file.meshes[0].faces[0].material, 1);
     EXPECT_EQ(file.meshes[0].faces[1].material, 3);
     EXPECT_EQ(file.meshes[0].faces[2].material, -1);
+}
+
+// Shininess, transparency and self-illumination each hold the same values:
+// the last readable one counts, an integer in hundredths or a float as the
+// fraction itself.
+TEST(Read3dsBytes, PercentagesTakeTheLastIntegerOrFloatValue)
+{
+    using Bytes = std::vector<std::uint8_t>;
+    auto integer = [](std::int16_t percent) {
+        return chunk(0x0030, { std::uint8_t(percent), std::uint8_t(std::uint16_t(percent) >> 8) });
+    };
+    auto real = [](float fraction) {
+        testsupport::Chunk3dsWriter w;
+        w.real(fraction);
+        return chunk(0x0031, w.bytes());
+    };
+    struct Case {
+        const char* label;
+        Bytes values;
+        // Empty: each keeps its default.
+        std::optional<float> fraction;
+    };
+    const Case cases[] = {
+        { "an integer", integer(30), 0.3f },
+        { "a float", real(0.375f), 0.375f },
+        { "an integer, then a float", join({ integer(30), real(0.625f) }), 0.625f },
+        { "a float, then an integer", join({ real(0.625f), integer(30) }), 0.3f },
+        { "a float above one, as stored", real(1.5f), 1.5f },
+        { "a float too short", chunk(0x0031, { 0, 0, 0x80 }), std::nullopt },
+        { "a float that is not a number", real(std::nanf("")), std::nullopt },
+        { "an integer, then an infinite float", join({ integer(30), real(INFINITY) }), 0.3f },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Bytes material = chunk(0xAFFF,
+            join({ chunk(0xA000, text("m")), chunk(0xA040, c.values), chunk(0xA050, c.values), chunk(0xA080, {}),
+                chunk(0xA084, c.values) }));
+        const File3ds file = read3ds(write3dsFile({}, {}, material));
+        ASSERT_EQ(file.materials.size(), 1u);
+        EXPECT_EQ(file.materials[0].shininess, c.fraction.value_or(0.1f));
+        EXPECT_EQ(file.materials[0].transparency, c.fraction.value_or(0.0f));
+        EXPECT_EQ(file.materials[0].selfIllumination, c.fraction.value_or(0.0f));
+    }
 }
 
 // Each count is read up to its limit and refused one past it, with the

@@ -62,6 +62,15 @@ void Chunk3dsWriter::percentageChunk(std::uint16_t id, std::int16_t percent)
     end();
 }
 
+void Chunk3dsWriter::floatPercentageChunk(std::uint16_t id, float fraction)
+{
+    begin(id);
+    begin(0x0031);
+    real(fraction);
+    end();
+    end();
+}
+
 void Chunk3dsWriter::colourChunk(std::uint16_t id, const std::array<float, 3>& colour)
 {
     begin(id);
@@ -87,19 +96,26 @@ std::vector<std::uint8_t> write3dsFile(const std::vector<Material3dsContent>& ma
     w.dword(3);
     w.end();
     for (const Material3dsContent& m : materials) {
+        const auto percentage = [&](std::uint16_t id, std::int16_t percent) {
+            if (m.floatPercentages) {
+                w.floatPercentageChunk(id, float(percent) / 100.0f);
+            } else {
+                w.percentageChunk(id, percent);
+            }
+        };
         w.begin(0xAFFF);
         w.begin(0xA000);
         w.string(m.name);
         w.end();
         w.colourChunk(0xA020, m.diffuse);
         w.colourChunk(0xA030, m.specular);
-        w.percentageChunk(0xA040, m.shininessPercent);
-        w.percentageChunk(0xA050, m.transparencyPercent);
+        percentage(0xA040, m.shininessPercent);
+        percentage(0xA050, m.transparencyPercent);
         if (m.selfIlluminated) {
             w.begin(0xA080);
             w.end();
         }
-        w.percentageChunk(0xA084, m.selfIlluminationPercent);
+        percentage(0xA084, m.selfIlluminationPercent);
         if (!m.textureName.empty()) {
             w.begin(0xA200);
             w.percentageChunk(0x0030, 100);

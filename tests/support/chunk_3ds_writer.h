@@ -22,6 +22,8 @@ public:
     void raw(const std::vector<std::uint8_t>& data);
     // A chunk holding only a 16-bit integer percentage.
     void percentageChunk(std::uint16_t id, std::int16_t percent);
+    // A chunk holding only a float percentage, stored as the fraction.
+    void floatPercentageChunk(std::uint16_t id, float fraction);
     // A chunk holding one float RGB colour chunk.
     void colourChunk(std::uint16_t id, const std::array<float, 3>& colour);
 
@@ -47,6 +49,9 @@ struct Material3dsContent {
     std::int16_t selfIlluminationPercent = 0;
     std::string textureName;
     std::uint16_t textureFlags = 0;
+    // Writes shininess, transparency and self-illumination as float
+    // fractions (0031) instead of integer percentages (0030).
+    bool floatPercentages = false;
 };
 
 struct Mesh3dsContent {
