@@ -359,7 +359,8 @@ bool Submesh::uniquifyVertices(float positionTolerance, float normalTolerance, f
                 debugLog("Problem remapping vertex indices. Unable to promote 16-bit indices to 32-bit.");
                 return false;
             }
-            if (!copy->remapIndices(map)) {
+            // `slot` is the last, and so the largest, new vertex number.
+            if (!copy->remapIndices(map, slot)) {
                 debugLog("Problem remapping vertex indices.");
                 return false;
             }

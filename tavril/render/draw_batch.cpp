@@ -166,11 +166,15 @@ bool DrawBatch::offsetIndices(std::uint32_t offset)
 
 bool DrawBatch::remapIndices(const std::vector<std::uint32_t>& map)
 {
+    return !map.empty() && remapIndices(map, *std::max_element(map.begin(), map.end()));
+}
+
+bool DrawBatch::remapIndices(const std::vector<std::uint32_t>& map, std::uint32_t largest)
+{
     // Every vertex the batch refers to must have an entry.
     if (map.empty() || (isIndexed() ? maxIndex() >= map.size() : maxIndex() > map.size())) {
         return false;
     }
-    const std::uint64_t largest = *std::max_element(map.begin(), map.end());
     if (!m_uses32BitIndices && largest > kMax16BitIndex) {
         return false;
     }

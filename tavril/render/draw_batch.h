@@ -49,6 +49,9 @@ public:
     // Replaces every index i by map[i]; false, changing nothing, when an
     // index lies outside the map or the new indices do not fit 16 bits.
     bool remapIndices(const std::vector<std::uint32_t>& map);
+    // As above, given the map's largest value: a caller remapping many
+    // batches through one map finds it once rather than once per batch.
+    bool remapIndices(const std::vector<std::uint32_t>& map, std::uint32_t largest);
 
 private:
     PrimitiveType m_primitiveType;

@@ -229,9 +229,10 @@ TEST(MeshCleanup, Cases)
                 ASSERT_TRUE(submesh->uniquifyVertices(0, 0, 0));
                 EXPECT_EQ(submesh->vertices().vertexCount(), 4u);
             } },
-        { "65535 survivors end with 16-bit indices, 65537 with 32-bit ones",
+        { "65535 and 65536 survivors end with 16-bit indices, 65537 with 32-bit ones",
             [] {
-                for (const auto& [unique, wide] : { std::pair<std::uint32_t, bool> { 65535, false }, { 65537, true } }) {
+                for (const auto& [unique, wide] :
+                    { std::pair<std::uint32_t, bool> { 65535, false }, { 65536, false }, { 65537, true } }) {
                     std::vector<Eigen::Vector3f> points = distinctPoints(unique);
                     while (points.size() % 3 != 0 || points.size() == unique) {
                         points.push_back(points.back());
