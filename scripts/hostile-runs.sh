@@ -14,8 +14,9 @@
 #   other (about half an hour). HOSTILE_OUT names the folder for each run's
 #   output, memory samples and screenshots (XWD files); default a new folder
 #   under /tmp, printed at the end. Generated inputs (OBJ files of up to
-#   800 MB, a sparse 3 GB catalog, a 256 MiB DDS file, a 160 MB dmod file, a
-#   1.1 GB sampled table) are deleted after their run.
+#   800 MB, a sparse 3 GB catalog, a 256 MiB DDS file, a 160 MB dmod file,
+#   3DS files of up to 255 MiB, a 1.1 GB sampled table) are deleted after
+#   their run.
 # Needs a RelWithDebInfo build (./run.sh) and the prepared data directory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,7 +30,8 @@ all_cases=(announce-nested5000 announce-nested24 announce-nested4000 announce-15
   wms-bad-then-good wms-control obj-1e7-faces obj-1e8-faces obj-nan-vertex
   obj-empty obj-mtllib-4gib dmod-4e7-materials xyz-1.1gb xyz-1.1e6-records tle-nan
   tle-404 tle-500 tle-drip json-3gb)
-all_cases+=(3ds-found-40-bodies 3ds-animated)
+all_cases+=(3ds-found-40-bodies 3ds-animated 3ds-64mib-materials 3ds-255mib-materials 3ds-64mib-one-point-meshes
+  3ds-64mib-face-groups)
 cases=("$@")
 [ ${#cases[@]} -eq 0 ] && cases=("${all_cases[@]}")
 
@@ -54,7 +56,8 @@ children=()
 cleanup() {
   for child in ${children[@]+"${children[@]}"}; do kill "$child" 2>/dev/null || true; done
   wait 2>/dev/null || true
-  rm -f "$inputs"/*.obj "$inputs"/*.mtl "$inputs"/*.dmod "$inputs"/*.xyz "$inputs/big.json" "$inputs/big.dds"
+  rm -f "$inputs"/*.obj "$inputs"/*.mtl "$inputs"/*.dmod "$inputs"/*.3ds "$inputs"/*.xyz "$inputs/big.json" \
+    "$inputs/big.dds"
 }
 trap cleanup EXIT
 
@@ -252,7 +255,7 @@ elements() { # NAME MODE
 # 3DS models: NAME FILE BODIES. A copy of FILE, NAME.3ds, is the mesh of
 # BODIES bodies, Target the first of them, the others 20000 km apart beyond.
 mesh_3ds() {
-  cp "$2" "$inputs/$1.3ds"
+  [ "$2" -ef "$inputs/$1.3ds" ] || cp "$2" "$inputs/$1.3ds"
   /usr/bin/python3 - "$inputs/$1.json" "$1.3ds" "$3" <<'EOF'
 import json, sys
 path, model, bodies = sys.argv[1], sys.argv[2], int(sys.argv[3])
@@ -289,6 +292,42 @@ def node(node_id, parent, keys):
 nodes = [node(0, 0xFFFF, 20000), node(1, None, 1)] + [node(i, 0xFFFF, 1) for i in range(2, 5000)]
 with open(sys.argv[1], "wb") as f:
     f.write(chunk(0x4D4D, model + chunk(0xB000, b"".join(nodes))))
+EOF
+}
+
+# 3DS files of MIB MiB, one record repeated after what holds it: FILE KIND
+# MIB, KIND one of materials (empty material entries, 6 bytes each), meshes
+# (objects of one point, 33 bytes each) or groups (a triangle whose face list
+# holds empty face-material groups, 9 bytes each).
+write_3ds_repeated() {
+  /usr/bin/python3 - "$@" <<'EOF'
+import struct, sys
+path, kind, size = sys.argv[1], sys.argv[2], int(sys.argv[3]) << 20
+def header(cid, length):
+    return struct.pack("<HI", cid, length)
+def prefix(count):
+    return b""
+if kind == "materials":
+    record = header(0xAFFF, 6)
+elif kind == "meshes":
+    record = header(0x4000, 33) + b"\0" + header(0x4100, 26) + header(0x4110, 20) + struct.pack("<H3f", 1, 0, 0, 0)
+else:
+    record = header(0x4130, 9) + b"\0" + struct.pack("<H", 0)
+    def prefix(count):
+        groups = count * len(record)
+        points = header(0x4110, 44) + struct.pack("<H9f", 3, 0, 0, 0, 1000, 0, 0, 0, 1000, 0)
+        faces = header(0x4120, 16 + groups) + struct.pack("<5H", 1, 0, 1, 2, 0)
+        triangle = header(0x4100, 6 + len(points) + 16 + groups) + points + faces
+        return header(0x4000, 8 + len(triangle) + groups) + b"m\0" + triangle
+count = (size - 12 - len(prefix(0))) // len(record)
+head = prefix(count)
+body = len(head) + count * len(record)
+with open(path, "wb") as f:
+    f.write(header(0x4D4D, 12 + body) + header(0x3D3D, 6 + body) + head)
+    block = record * 65536
+    for _ in range(count // 65536):
+        f.write(block)
+    f.write(record * (count % 65536))
 EOF
 }
 
@@ -390,6 +429,13 @@ EOF
     # A file a fuzzer found (a background bitmap whose name never ends).
     3ds-found-40-bodies) mesh_3ds "$name" fuzz/regressions/mesh_3ds/unterminated_bitmap_name 40 ;;
     3ds-animated) write_3ds_models && mesh_3ds "$name" "$inputs/animated.3ds" 1 ;;
+    3ds-64mib-materials | 3ds-255mib-materials | 3ds-64mib-one-point-meshes | 3ds-64mib-face-groups)
+      kind=$(case $name in *materials) echo materials ;; *meshes) echo meshes ;; *) echo groups ;; esac)
+      mib=$([ "$name" = 3ds-255mib-materials ] && echo 255 || echo 64)
+      write_3ds_repeated "$inputs/$name.3ds" "$kind" "$mib"
+      mesh_3ds "$name" "$inputs/$name.3ds" 1
+      rm -f "$inputs/$name.3ds"
+      ;;
     *) die "unknown case $name (cases: ${all_cases[*]})" ;;
   esac
 done
