@@ -3,16 +3,20 @@
 // broken ones. Usage: make_fuzz_seeds <corpus directory>
 
 #include "app/view/state_url.h"
+#include "tests/support/bmp_file.h"
 #include "tests/support/chunk_3ds_writer.h"
 #include "tests/support/ck_segment_words.h"
 #include "tests/support/dmod_writer.h"
+#include "tests/support/jpeg_file.h"
 #include "tools/atmosphere_table.h"
 #include "tools/de406_writer.h"
 #include "tools/texture_font_builder.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QString>
 #include <QUrl>
 #include <QtEndian>
@@ -604,6 +608,71 @@ void writeDdsSeeds()
     writeSeed(target, "uncompressed", ddsFile(4, 4, 1, "\0\0\0\0", 64));
 }
 
+// Texture image files behind the byte that tells the fuzz target how to read
+// them: the suffix hinted (0 none, 1 bmp, 2 jpg, 3 png, 4 ppm, 5 pgm, 6 pbm,
+// 7 tga), 0x40 a side limit, 0x80 a pixel limit.
+void writeTextureImageSeeds()
+{
+    const auto seed = [](const char* name, std::uint8_t choice, const QByteArray& file) {
+        writeSeed("texture_image", name, QByteArray(1, char(choice)) + file);
+    };
+    QImage indexed(16, 12, QImage::Format_Indexed8);
+    indexed.setColorTable({ qRgb(248, 0, 0), qRgb(0, 248, 8), qRgb(16, 32, 248), qRgb(0, 0, 0) });
+    QImage colour(16, 12, QImage::Format_ARGB32);
+    for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            indexed.setPixel(x, y, uint(x < 6 ? (x + y) % 4 : y % 4));
+            colour.setPixel(x, y, qRgba(16 * x, 20 * y, 8 * (x ^ y), 255 - 8 * x));
+        }
+    }
+    QImage twoColours = indexed;
+    twoColours.setColorTable({ qRgb(0, 0, 0), qRgb(255, 255, 255) });
+    for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            twoColours.setPixel(x, y, uint((x + y) % 2));
+        }
+    }
+    using testsupport::bmpFile;
+    const QByteArray bmp24 = bmpFile(colour, { 24, 0, false, 40 });
+    seed("bmp_24", 1, bmp24);
+    seed("bmp_24_top_first", 0, bmpFile(colour, { 24, 0, true, 40 }));
+    seed("bmp_1", 1, bmpFile(twoColours, { 1, 0, false, 40 }));
+    seed("bmp_4_runs", 0, bmpFile(indexed, { 4, 2, false, 40 }));
+    seed("bmp_8_runs_scaled", 0x41, bmpFile(indexed, { 8, 1, false, 40 }));
+    seed("bmp_16_fields", 1, bmpFile(colour, { 16, 3, false, 40 }));
+    seed("bmp_32_alpha", 0x81, bmpFile(colour, { 32, 3, false, 108 }));
+    seed("bmp_os2_8", 1, bmpFile(indexed, { 8, 0, false, 12 }));
+    seed("bmp_cut", 1, bmp24.left(bmp24.size() / 2));
+
+    using testsupport::jpegFile;
+    const QByteArray baseline = jpegFile(colour, testsupport::JpegOptions());
+    seed("jpeg", 2, baseline);
+    seed("jpeg_progressive_scaled", 0x40, jpegFile(colour, { 75, true, 0, false }));
+    seed("jpeg_grey", 2, jpegFile(colour, { 75, false, 0, true }));
+    seed("jpeg_restarts", 0x82, jpegFile(colour, { 75, false, 1, false }));
+    seed("jpeg_cut", 2, baseline.left(baseline.size() * 3 / 4));
+
+    const auto encoded = [](const QImage& image, const char* format) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, format);
+        return bytes;
+    };
+    const QByteArray png = encoded(colour, "PNG");
+    seed("png", 3, png);
+    seed("png_grey_scaled", 0x40, encoded(colour.convertToFormat(QImage::Format_Grayscale8), "PNG"));
+    seed("png_cut", 0, png.left(png.size() / 2));
+    seed("ppm", 4, encoded(colour, "PPM"));
+    seed("pgm", 0, encoded(colour.convertToFormat(QImage::Format_Grayscale8), "PGM"));
+    seed("pbm", 6, encoded(twoColours.convertToFormat(QImage::Format_Mono), "PBM"));
+    seed("ppm_plain", 4, "P3\n2 2\n255\n255 0 0 0 255 0\n0 0 255 9 9 9\n");
+    seed("pgm_plain", 0, "P2\n3 1\n15\n0 7 15\n");
+    seed("pbm_plain", 6, "P1\n4 2\n1 0 1 0\n0 1 0 1\n");
+    // An uncompressed true-colour TGA file, which Qt cannot read.
+    seed("tga", 7, QByteArray::fromHex("000002000000000000000000020002001800") + QByteArray(12, char(0x40)));
+}
+
 void writeBinaryReaderSeeds()
 {
     const char* target = "binary_reader";
@@ -820,6 +889,7 @@ int main(int argc, char** argv)
     }
     writeDafSeeds();
     writeDdsSeeds();
+    writeTextureImageSeeds();
     writeBinaryReaderSeeds();
     writeTextureFontSeeds();
     writeAtmScatSeeds();

@@ -21,6 +21,8 @@ packages=(
   glmark2-data
   # independent reference values for tests
   python3-erfa python3-numpy python3-jplephem python3-sgp4
+  # JPEG test files with restart markers, which Qt's writer cannot make
+  libjpeg-dev
   # the data directory's generated files (scripts/prepare-data.sh)
   swetest swe-basic-data dpkg-dev xz-utils fonts-dejavu-core libfreetype-dev
   # benchmarks

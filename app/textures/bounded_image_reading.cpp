@@ -1,25 +1,51 @@
 #include "app/textures/bounded_image_reading.h"
 
+#include "app/textures/image_data_completeness.h"
+
 #include <QIODevice>
 #include <QImageReader>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
-QString cutShortOrDamaged(const QByteArray& format)
-{
-    return QStringLiteral("the %1 image is cut short or damaged").arg(QString::fromLatin1(format.toUpper()));
-}
-
 // The format whose signature the bytes from `start` on carry, or empty.
+// Icons and cursors have none: Qt guesses them from a few header values that
+// the first bytes of other formats (a TGA file) match too.
 QByteArray signatureFormat(QIODevice* device, qint64 start)
 {
     if (!device || start < 0 || !device->seek(start)) {
         return QByteArray();
     }
-    return QImageReader::imageFormat(device);
+    const QByteArray format = QImageReader::imageFormat(device);
+    return format == "ico" || format == "cur" ? QByteArray() : format;
+}
+
+// The refusal of a file that ends or breaks off: cut short or damaged, with
+// the format its signature names, whatever name it was read under; without a
+// signature it is of no known format. A device that cannot seek is named by
+// the reader's format.
+QString damagedImageRefusal(QIODevice* device, qint64 start, const QByteArray& readerFormat)
+{
+    const QByteArray format = start >= 0 ? signatureFormat(device, start) : readerFormat;
+    if (format.isEmpty()) {
+        return QStringLiteral("not an image of a known format");
+    }
+    return QStringLiteral("the %1 image is cut short or damaged").arg(QString::fromLatin1(format.toUpper()));
+}
+
+// The size the image's header declares. Qt's BMP reader passes on the
+// negative height of an image stored top row first as its header has it.
+QSize declaredSize(QImageReader& reader, QIODevice* device, qint64 start)
+{
+    QSize size = reader.size();
+    if (size.width() > 0 && size.height() < 0 && size.height() > std::numeric_limits<int>::min()
+        && signatureFormat(device, start) == "bmp") {
+        size.setHeight(-size.height());
+    }
+    return size;
 }
 
 } // namespace
@@ -28,7 +54,7 @@ QImage readBoundedImage(QImageReader& reader, qint64 maxPixels, int maxSide, qin
 {
     QIODevice* device = reader.device();
     const qint64 start = device && !device->isSequential() ? device->pos() : -1;
-    const QSize size = reader.size();
+    const QSize size = declaredSize(reader, device, start);
     if (!size.isValid() || size.isEmpty()) {
         if (reader.canRead()) {
             refusal = QStringLiteral("the image declares no size before its pixels");
@@ -37,8 +63,7 @@ QImage readBoundedImage(QImageReader& reader, qint64 maxPixels, int maxSide, qin
         // A file that ends (or breaks) before its header does is still of
         // the format its signature names; wherever it ends, its refusal is
         // the same.
-        const QByteArray format = signatureFormat(device, start);
-        refusal = format.isEmpty() ? QStringLiteral("not an image of a known format") : cutShortOrDamaged(format);
+        refusal = damagedImageRefusal(device, start, reader.format());
         return QImage();
     }
     // Qt's GIF reader paints frames placed beyond the declared screen into an
@@ -66,10 +91,16 @@ QImage readBoundedImage(QImageReader& reader, qint64 maxPixels, int maxSide, qin
     if (expected != size) {
         reader.setScaledSize(expected);
     }
+    // After a failed read the reader no longer names the format it read.
+    const QByteArray readerFormat = reader.format();
     const QImage image = reader.read();
     if (image.isNull()) {
-        refusal = reader.error() == QImageReader::InvalidDataError ? cutShortOrDamaged(reader.format())
+        refusal = reader.error() == QImageReader::InvalidDataError ? damagedImageRefusal(device, start, readerFormat)
                                                                    : reader.errorString();
+        return QImage();
+    }
+    if (start >= 0 && !imageDataComplete(*device, start)) {
+        refusal = damagedImageRefusal(device, start, readerFormat);
         return QImage();
     }
     if (image.size() != expected) {

@@ -14,8 +14,12 @@ class QImageReader;
 // is decoded scaled down, keeping its aspect, to at most that many. A decoder
 // that delivers another size than it declared is not trusted. An image of a
 // known format that ends or breaks off anywhere, in its header or its pixels,
-// is refused as cut short or damaged. Null on failure, with a one-line reason
-// in refusal.
+// is refused as "the <format> image is cut short or damaged", named by the
+// signature of its bytes whatever format the reader was told; this includes
+// BMP and JPEG files that Qt decodes though they end early (see
+// imageDataComplete, on a device that can seek, as files and buffers can).
+// Bytes without a signature Qt knows are "not an image of a known format".
+// Null on failure, with a one-line reason in refusal.
 QImage readBoundedImage(QImageReader& reader, qint64 maxPixels, int maxSide, qint64 maxScaledPixels, QString& refusal);
 
 // The image in the layout the texture upload takes without converting:

@@ -20,6 +20,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,109 @@ TEST_F(TextureLoadingTest, FilesLoadOnTheWorkerAndUploadOnTheGuiThread)
         EXPECT_FALSE(texture->makeResident());
     }
     EXPECT_EQ(requests, 0);
+}
+
+// Each format the loader reads, whole and cut at a quarter, a half and three
+// quarters: a whole file is drawn with its pixels, a cut one is refused with
+// its format named, whatever its name says (or without a suffix). A DDS file
+// is refused at upload, with its reason in the debug log.
+TEST_F(TextureLoadingTest, EachFormatIsReadWholeAndRefusedWhenCutShort)
+{
+    testsupport::ScratchDirectory directory;
+    // Busy enough that a JPEG file is mostly scan data, where a cut is not seen by Qt.
+    QImage colour(96, 64, QImage::Format_RGB32);
+    for (int y = 0; y < colour.height(); ++y) {
+        for (int x = 0; x < colour.width(); ++x) {
+            colour.setPixel(x, y, qRgb((7 * x + 3 * y) & 0xFF, (x * x + y) & 0xFF, (4 * (x ^ y)) & 0xFF));
+        }
+    }
+    const QImage grey = colour.convertToFormat(QImage::Format_Grayscale8);
+    const QImage mono = colour.convertToFormat(QImage::Format_Mono);
+    const QByteArray jpeg = encoded(colour, "JPEG");
+    // 32 x 32 DXT1 with its whole chain of six levels.
+    std::vector<std::uint8_t> blocks(8 * (64 + 16 + 4 + 1 + 1 + 1));
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        blocks[i] = std::uint8_t(i * 37);
+    }
+    testsupport::DdsHeader header;
+    header.width = 32;
+    header.height = 32;
+    header.mipMapCount = 6;
+    struct Case {
+        QString name;
+        QByteArray bytes;
+        // What the whole file shows: the picture written, or for JPEG Qt's own decoding of it.
+        QImage picture;
+        QString refusal;
+    };
+    const auto cutShort = [](const char* format) {
+        return QStringLiteral("the %1 image is cut short or damaged").arg(QLatin1String(format));
+    };
+    const std::vector<Case> cases = {
+        { "map.bmp", encoded(colour, "BMP"), colour, cutShort("BMP") },
+        { "map.jpg", jpeg, QImage::fromData(jpeg), cutShort("JPEG") },
+        { "map.png", encoded(colour, "PNG"), colour, cutShort("PNG") },
+        { "png-map", encoded(colour, "PNG"), colour, cutShort("PNG") },
+        { "map.ppm", encoded(colour, "PPM"), colour, cutShort("PPM") },
+        { "ppm-map", encoded(colour, "PPM"), colour, cutShort("PPM") },
+        { "map.pgm", encoded(grey, "PGM"), grey, cutShort("PGM") },
+        { "map.pbm", encoded(mono, "PBM"), mono, cutShort("PBM") },
+        { "map.dds", toBytes(testsupport::ddsFile(header, blocks)), QImage(),
+            QStringLiteral("Not enough data in DDS file to contain image.") },
+    };
+    const char* const parts[] = { "whole", "quarter", "half", "three-quarters" };
+    auto loader = makeCounted<NetworkTextureLoader>(true);
+    loader->setLocalSearchPath(directory.path(""));
+    std::map<QString, QString> refusals;
+    QObject::connect(loader.get(), &NetworkTextureLoader::textureRefused,
+        [&refusals](const QString& file, const QString& reason) { refusals[file] = reason; });
+    // textures[case][part]
+    std::vector<std::vector<TextureMap*>> textures;
+    for (const Case& c : cases) {
+        textures.emplace_back();
+        for (int part = 0; part < 4; ++part) {
+            const QByteArray bytes = part == 0 ? c.bytes : c.bytes.left(c.bytes.size() * part / 4);
+            // The part goes before the suffix, which names the format to the loader.
+            const int dot = c.name.lastIndexOf(QLatin1Char('.'));
+            const QString name = dot < 0 ? c.name + '-' + parts[part]
+                                         : c.name.left(dot) + '-' + parts[part] + c.name.mid(dot);
+            directory.write(name, bytes);
+            textures.back().push_back(loader->loadTexture(name.toStdString(), TextureProperties()));
+        }
+    }
+    std::vector<TextureMap*> all;
+    for (const std::vector<TextureMap*>& row : textures) {
+        all.insert(all.end(), row.begin(), row.end());
+    }
+    for (TextureMap* texture : all) {
+        texture->makeResident();
+    }
+    testsupport::DebugLogCapture log;
+    ASSERT_TRUE(loadAll(*loader, all));
+
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name.toStdString());
+        TextureMap* whole = textures[i][0];
+        ASSERT_EQ(whole->status(), TextureMap::Ready);
+        if (c.picture.isNull()) {
+            EXPECT_EQ(testsupport::readCompressedTextureImage(whole->handle(), 0),
+                std::vector<std::uint8_t>(blocks.begin(), blocks.begin() + 8 * 64));
+        } else {
+            EXPECT_EQ(uploadedBgra(whole), bgraBytes(c.picture));
+        }
+        for (int part = 1; part < 4; ++part) {
+            SCOPED_TRACE(parts[part]);
+            TextureMap* cut = textures[i][std::size_t(part)];
+            EXPECT_EQ(cut->status(), TextureMap::Failed);
+            if (c.picture.isNull()) {
+                continue;
+            }
+            EXPECT_EQ(refusals[QString::fromStdString(cut->name())].toStdString(), c.refusal.toStdString());
+        }
+    }
+    // Only the cut DDS files reach the debug log, once each.
+    EXPECT_EQ(log.messages(), std::vector<std::string>(3, cases.back().refusal.toStdString()));
 }
 
 // An image wider than the GL limit arrives scaled down to it, keeping its
