@@ -32,6 +32,7 @@ all_cases=(announce-nested5000 announce-nested24 announce-nested4000 announce-15
   tle-404 tle-500 tle-drip json-3gb)
 all_cases+=(3ds-found-40-bodies 3ds-animated 3ds-64mib-materials 3ds-255mib-materials 3ds-64mib-one-point-meshes
   3ds-64mib-face-groups)
+all_cases+=(settings-star-limit-1e300 settings-star-limit-control)
 cases=("$@")
 [ ${#cases[@]} -eq 0 ] && cases=("${all_cases[@]}")
 
@@ -101,9 +102,11 @@ ln -sfn /dev/zero "$inputs/zero.dds"
 write_catalog "$inputs/plain.json" "$(globe ok.png)"
 
 # One run: NAME SETTINGS [PROGRAM ARGUMENTS...], with SERVER_MODE, PREPARE
-# (run with SERVER set), SCRATCH (user folders kept across runs) and
-# RUN_SETTLE from the environment. Writes NAME/result: peak kB, Quit
-# seconds, changed screen bytes, alive before Quit.
+# (run with SERVER set), SCRATCH (user folders kept across runs),
+# RUN_SETTLE and FRAME_SAMPLES (that many more screenshots half a second
+# apart, counted in NAME/frames when they differ from the one before) from
+# the environment. Writes NAME/result: peak kB, Quit seconds, changed screen
+# bytes, alive before Quit.
 run_case() {
   local name=$1 settings=$2
   shift 2
@@ -156,6 +159,17 @@ run_case() {
   cp "$dir/fb/Xvfb_screen0" "$dir/screen-b.xwd"
   local changed
   changed=$(cmp -l "$dir/screen-a.xwd" "$dir/screen-b.xwd" 2>/dev/null | wc -l || true)
+  if [ -n "${FRAME_SAMPLES-}" ]; then
+    local sample new=0
+    cp "$dir/screen-b.xwd" "$dir/sample.xwd"
+    for sample in $(seq 1 "$FRAME_SAMPLES"); do
+      sleep 0.5
+      cp "$dir/fb/Xvfb_screen0" "$dir/sample-next.xwd"
+      cmp -s "$dir/sample.xwd" "$dir/sample-next.xwd" || new=$((new + 1))
+      mv "$dir/sample-next.xwd" "$dir/sample.xwd"
+    done
+    echo "$new of $FRAME_SAMPLES screenshots half a second apart new" > "$dir/frames"
+  fi
 
   local alive=no quit=never
   kill -0 "$pid" 2>/dev/null && alive=yes
@@ -266,6 +280,44 @@ json.dump({"name": "Hostile", "version": "1.0", "items": items}, open(path, "w")
 EOF
   run_case "$1" '' "$inputs/$1.json" -u "$view"
   report "$1" "$1.3ds"
+}
+
+# Percentage of an XWD screenshot's pixels that are near white (every
+# channel above 200): a sky of stars down to magnitude 30 floods it.
+near_white_percent() {
+  /usr/bin/python3 - "$1" <<'EOF'
+import struct, sys
+from array import array
+data = open(sys.argv[1], "rb").read()
+order = ">" if struct.unpack(">I", data[:4])[0] < 65536 else "<"
+h = struct.unpack(order + "25I", data[:100])
+size, width, height, byte_order, bits, line, colours = h[0], h[4], h[5], h[7], h[11], h[12], h[19]
+if bits != 32:
+    sys.exit(f"{bits} bits per pixel")
+masks = h[14:17]
+start = size + 12 * colours
+pixels = array("I", data[start:start + line * height])
+if (byte_order == 1) != (sys.byteorder == "big"):
+    pixels.byteswap()
+shifts = [(m & -m).bit_length() - 1 for m in masks]
+white = 0
+for y in range(height):
+    for p in pixels[y * line // 4:y * line // 4 + width]:
+        if all((p & m) >> s > 200 for m, s in zip(masks, shifts)):
+            white += 1
+print(f"{100.0 * white / (width * height):.2f}")
+EOF
+}
+
+# A stored star limit: NAME VALUE. Notes the frames drawn, the near-white
+# share of the screen and the value stored after the run.
+star_limit() {
+  FRAME_SAMPLES=10 run_case "$1" "limitingMagnitude=$2" "$inputs/plain.json" -u "$view"
+  local stored
+  stored=$(grep -m 1 '^limitingMagnitude=' "$out/$1/user/config/Halvorn/Orrelis.conf" || echo 'no limitingMagnitude')
+  echo "$1: $(cat "$out/$1/frames"), $(near_white_percent "$out/$1/screen-b.xwd")% of the screen near white," \
+    "stored after the run: $stored" >> "$out/notes.txt"
+  report "$1" 'Stored setting'
 }
 
 # An animated 3DS model: an octahedron with a keyframer section the reader
@@ -436,6 +488,8 @@ EOF
       mesh_3ds "$name" "$inputs/$name.3ds" 1
       rm -f "$inputs/$name.3ds"
       ;;
+    settings-star-limit-1e300) star_limit "$name" 1e300 ;;
+    settings-star-limit-control) star_limit "$name" 8 ;;
     *) die "unknown case $name (cases: ${all_cases[*]})" ;;
   esac
 done

@@ -23,6 +23,7 @@
 #include "app/shell/qml_universe_view_wrapper.h"
 #include "app/shell/scripting_api.h"
 #include "app/shell/startup_trace.h"
+#include "app/shell/stored_settings.h"
 #include "app/shell/universe_catalog_object.h"
 #include "app/shell/vector_visualizer_object.h"
 #include "app/shell/visualizer_object.h"
@@ -163,7 +164,9 @@ Orrelis::Orrelis(const QString& programDirectory)
     connect(m_settings, &SimulationSettings::bodiesSpiceDrivenChanged, this, &Orrelis::onBodiesSpiceDrivenChanged);
     connect(&m_spiceLogDialog, &QDialog::finished, this, &Orrelis::onSpiceLogDialogFinished);
     connect(spiceError, &SpiceError::errorLogChanged, this, &Orrelis::onErrorLogChanged);
-    m_settings->setAntialiasingSamples(QSettings().value(QStringLiteral("AntialiasingSamples"), 1).toInt());
+    // The count the view's surface will use, so that the panel's switch shows what the window has.
+    m_settings->setAntialiasingSamples(
+        antialiasingSampleCount(storedInt(QSettings(), QStringLiteral("AntialiasingSamples"), 1)));
 
     m_catalog = new UniverseCatalog;
     m_view = new UniverseView(m_universe, m_catalog, m_settings);

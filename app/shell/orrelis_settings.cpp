@@ -60,6 +60,51 @@ const StoredSwitch kTrailingSwitches[] = {
 
 constexpr int kLastEarthMapMonth = 11;
 
+// A number the store keeps, with the range its control reaches: a value read
+// outside it takes the default, so that no start inherits a setting the user
+// could not have made (a white sky of magnitude-30 stars, say).
+struct StoredNumber {
+    const char* key;
+    double defaultValue;
+    double minimum;
+    double maximum;
+};
+
+const StoredNumber kLimitingMagnitude = { "limitingMagnitude", 8.0, SimulationSettings::BrightestLimitingMagnitude,
+    SimulationSettings::FaintestLimitingMagnitude };
+// The ranges of the settings panel's sliders.
+const StoredNumber kAmbientLight = { "ambientLight", 0.15, 0.0, 0.5 };
+const StoredNumber kGotoObjectTime = { "gotoObjectTime", 6.0, 1.0, 20.0 };
+const StoredNumber kVectorScaleFactor = { "vectorScaleFactor", 1.0, 0.0, 1.0 };
+
+double readNumber(const QSettings& store, const StoredNumber& number)
+{
+    return storedDouble(store, QLatin1String(number.key), number.defaultValue, number.minimum, number.maximum);
+}
+
+float readFloat(const QSettings& store, const StoredNumber& number)
+{
+    return storedFloat(
+        store, QLatin1String(number.key), float(number.defaultValue), float(number.minimum), float(number.maximum));
+}
+
+// What is written back: the value, or the default where something set one
+// outside the range since.
+double soundNumber(double value, const StoredNumber& number)
+{
+    return value >= number.minimum && value <= number.maximum ? value : number.defaultValue;
+}
+
+bool isStarStyle(int style)
+{
+    return style >= SimulationSettings::Points && style <= SimulationSettings::GaussianWithSpikes;
+}
+
+bool isVideoSizeName(const QString& name)
+{
+    return videoSizeFromName(name).isValid();
+}
+
 } // namespace
 
 void Orrelis::loadSettings()
@@ -72,15 +117,15 @@ void Orrelis::loadSettings()
         SimulationSettings::Gaussian, SimulationSettings::Points, SimulationSettings::GaussianWithSpikes)));
     m_settings->setEarthMapMonth(
         std::clamp(storedInt(store, QStringLiteral("earthMapMonth"), 1), 0, kLastEarthMapMonth));
-    m_settings->setLimitingMagnitude(storedDouble(store, QStringLiteral("limitingMagnitude"), 8.0));
-    m_settings->setAmbientLightMagnitude(storedDouble(store, QStringLiteral("ambientLight"), 0.15));
+    m_settings->setLimitingMagnitude(readNumber(store, kLimitingMagnitude));
+    m_settings->setAmbientLightMagnitude(readNumber(store, kAmbientLight));
     for (const StoredSwitch& stored : kTrailingSwitches) {
         (m_settings->*stored.set)(storedBool(store, QLatin1String(stored.key), stored.defaultValue));
     }
 
     store.beginGroup(QStringLiteral("ui"));
-    m_settings->setGotoObjectTime(storedDouble(store, QStringLiteral("gotoObjectTime"), 6.0));
-    m_settings->setVectorScaleFactor(storedFloat(store, QStringLiteral("vectorScaleFactor"), 1.0f));
+    m_settings->setGotoObjectTime(readNumber(store, kGotoObjectTime));
+    m_settings->setVectorScaleFactor(readFloat(store, kVectorScaleFactor));
 
     setHideToolBar(storedBool(store, QStringLiteral("hideToolBar"), false));
     setAutoHideToolBar(storedBool(store, QStringLiteral("autoHideToolBar"), false));
@@ -94,7 +139,7 @@ void Orrelis::loadSettings()
     showNormal();
     store.endGroup();
 
-    setVideoSize(store.value(QStringLiteral("videoSize"), QStringLiteral("720p")).toString());
+    setVideoSize(storedName(store, QStringLiteral("videoSize"), QStringLiteral("720p"), isVideoSizeName));
 }
 
 void Orrelis::saveSettings()
@@ -103,17 +148,20 @@ void Orrelis::saveSettings()
     for (const StoredSwitch& stored : kLeadingSwitches) {
         store.setValue(QLatin1String(stored.key), (m_settings->*stored.get)());
     }
-    store.setValue(QStringLiteral("starStyle"), int(m_settings->starStyle()));
-    store.setValue(QStringLiteral("earthMapMonth"), m_settings->earthMapMonth());
-    store.setValue(QStringLiteral("limitingMagnitude"), m_settings->limitingMagnitude());
-    store.setValue(QStringLiteral("ambientLight"), m_settings->ambientLightMagnitude());
+    const int starStyle = m_settings->starStyle();
+    store.setValue(QStringLiteral("starStyle"), isStarStyle(starStyle) ? starStyle : int(SimulationSettings::Gaussian));
+    store.setValue(QStringLiteral("earthMapMonth"), std::clamp(m_settings->earthMapMonth(), 0, kLastEarthMapMonth));
+    store.setValue(
+        QLatin1String(kLimitingMagnitude.key), soundNumber(m_settings->limitingMagnitude(), kLimitingMagnitude));
+    store.setValue(QLatin1String(kAmbientLight.key), soundNumber(m_settings->ambientLightMagnitude(), kAmbientLight));
     for (const StoredSwitch& stored : kTrailingSwitches) {
         store.setValue(QLatin1String(stored.key), (m_settings->*stored.get)());
     }
 
     store.beginGroup(QStringLiteral("ui"));
-    store.setValue(QStringLiteral("gotoObjectTime"), m_settings->gotoObjectTime());
-    store.setValue(QStringLiteral("vectorScaleFactor"), m_settings->vectorScaleFactor());
+    store.setValue(QLatin1String(kGotoObjectTime.key), soundNumber(m_settings->gotoObjectTime(), kGotoObjectTime));
+    store.setValue(
+        QLatin1String(kVectorScaleFactor.key), float(soundNumber(m_settings->vectorScaleFactor(), kVectorScaleFactor)));
     store.setValue(QStringLiteral("hideToolBar"), m_hideToolBar);
     store.setValue(QStringLiteral("autoHideToolBar"), m_autoHideToolBar);
     store.setValue(QStringLiteral("measurementSystem"), measurementSystemName(measurementSystem()));

@@ -9,7 +9,7 @@
 namespace {
 
 // The stored text of the key; false when the key is absent.
-bool storedText(const QSettings& store, const QString& key, QString* text)
+bool readStoredText(const QSettings& store, const QString& key, QString* text)
 {
     if (!store.contains(key)) {
         return false;
@@ -33,7 +33,7 @@ void reportUnusable(const QSettings& store, const QString& key, const QString& t
 bool storedBool(const QSettings& store, const QString& key, bool defaultValue)
 {
     QString text;
-    if (!storedText(store, key, &text)) {
+    if (!readStoredText(store, key, &text)) {
         return defaultValue;
     }
     if (text == QLatin1String("true") || text == QLatin1String("1")) {
@@ -49,7 +49,7 @@ bool storedBool(const QSettings& store, const QString& key, bool defaultValue)
 int storedInt(const QSettings& store, const QString& key, int defaultValue, int minimum, int maximum)
 {
     QString text;
-    if (!storedText(store, key, &text)) {
+    if (!readStoredText(store, key, &text)) {
         return defaultValue;
     }
     bool ok = false;
@@ -63,30 +63,46 @@ int storedInt(const QSettings& store, const QString& key, int defaultValue, int 
 
 namespace {
 
-template <typename Real> Real storedReal(const QSettings& store, const QString& key, Real defaultValue)
+template <typename Real>
+Real storedReal(const QSettings& store, const QString& key, Real defaultValue, Real minimum, Real maximum)
 {
     QString text;
-    if (!storedText(store, key, &text)) {
+    if (!readStoredText(store, key, &text)) {
         return defaultValue;
     }
     bool ok = false;
     const double value = text.toDouble(&ok);
-    // A double beyond the float range becomes infinite as a float.
-    if (!ok || !std::isfinite(Real(value))) {
+    // A double beyond the float range becomes infinite as a float; NaN fails both bounds.
+    const Real real = Real(value);
+    if (!ok || !std::isfinite(real) || !(real >= minimum && real <= maximum)) {
         reportUnusable(store, key, text);
         return defaultValue;
     }
-    return Real(value);
+    return real;
 }
 
 } // namespace
 
-double storedDouble(const QSettings& store, const QString& key, double defaultValue)
+double storedDouble(const QSettings& store, const QString& key, double defaultValue, double minimum, double maximum)
 {
-    return storedReal(store, key, defaultValue);
+    return storedReal(store, key, defaultValue, minimum, maximum);
 }
 
-float storedFloat(const QSettings& store, const QString& key, float defaultValue)
+float storedFloat(const QSettings& store, const QString& key, float defaultValue, float minimum, float maximum)
 {
-    return storedReal(store, key, defaultValue);
+    return storedReal(store, key, defaultValue, minimum, maximum);
+}
+
+QString storedName(
+    const QSettings& store, const QString& key, const QString& defaultValue, bool (*accepts)(const QString& name))
+{
+    QString text;
+    if (!readStoredText(store, key, &text)) {
+        return defaultValue;
+    }
+    if (!accepts(text)) {
+        reportUnusable(store, key, text);
+        return defaultValue;
+    }
+    return text;
 }

@@ -18,7 +18,12 @@ bool storedBool(const QSettings& store, const QString& key, bool defaultValue);
 // A base-10 integer within minimum .. maximum.
 int storedInt(const QSettings& store, const QString& key, int defaultValue,
     int minimum = std::numeric_limits<int>::min(), int maximum = std::numeric_limits<int>::max());
-// A finite number.
-double storedDouble(const QSettings& store, const QString& key, double defaultValue);
-// A number finite in single precision.
-float storedFloat(const QSettings& store, const QString& key, float defaultValue);
+// A finite number within minimum .. maximum.
+double storedDouble(const QSettings& store, const QString& key, double defaultValue,
+    double minimum = -std::numeric_limits<double>::max(), double maximum = std::numeric_limits<double>::max());
+// A number finite in single precision, within minimum .. maximum.
+float storedFloat(const QSettings& store, const QString& key, float defaultValue,
+    float minimum = -std::numeric_limits<float>::max(), float maximum = std::numeric_limits<float>::max());
+// A text that accepts(text) is true for.
+QString storedName(
+    const QSettings& store, const QString& key, const QString& defaultValue, bool (*accepts)(const QString& name));

@@ -32,6 +32,11 @@ public:
         VectorBased = 5,
     };
 
+    // The star limits the "[" and "]" keys step between (magnitudes); the
+    // settings panel's slider covers a part of it, the stored value all of it.
+    static constexpr double BrightestLimitingMagnitude = 3.0;
+    static constexpr double FaintestLimitingMagnitude = 13.0;
+
     SimulationSettings();
     ~SimulationSettings() override;
 

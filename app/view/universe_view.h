@@ -544,6 +544,12 @@ private:
     // current directory is by now.
     tavril::TextureMap* loadDataTexture(const char* name, const tavril::TextureProperties& properties);
     void renderFrame();
+    // A line of overlay text in its colour over a box of dimmed scene, laid
+    // out here and drawn by drawBackedTexts. Returns the point after its last glyph.
+    Eigen::Vector2f drawBackedText(const QString& text, const Eigen::Vector2f& point, int alignment,
+        tavril::TextureFont* font, const float (&rgb)[3], float alpha);
+    // The boxes of the lines laid out since the last call, then their texts.
+    void drawBackedTexts();
     void drawInfoText(float alpha);
     // Returns the number of message lines drawn.
     int drawMessages();
@@ -604,6 +610,15 @@ private:
     tavril::CountedPtr<tavril::TextureFont> m_largeFont;
     tavril::CountedPtr<tavril::TextureFont> m_mediumFont;
     tavril::CountedPtr<tavril::TextureFont> m_labelFont;
+    struct BackedText {
+        QString text;
+        Eigen::Vector2f start;
+        float width;
+        tavril::TextureFont* font;
+        float color[4];
+    };
+    // The overlay's lines of the frame being drawn; kept for its capacity.
+    std::vector<BackedText> m_backedTexts;
     unsigned m_frameCount = 0;
     double m_frameRateStart = 0.0;
     double m_framesPerSecond = 0.0;

@@ -43,8 +43,6 @@ constexpr double kReticleFovLimit = 20.0 * kRadiansPerDegree;
 // Orbiting slows to a stop within this part of a globe's radius from its surface.
 constexpr double kOrbitSlowdownBand = 0.1;
 constexpr double kLimitingMagnitudeStep = 0.2;
-constexpr double kFaintestLimitingMagnitude = 13.0;
-constexpr double kBrightestLimitingMagnitude = 3.0;
 constexpr float kSelectionMarkerSize = 20.0f;
 constexpr double kSelectionMarkerLifetime = 0.5;
 
@@ -128,11 +126,11 @@ void UniverseView::keyReleaseEvent(QKeyEvent* event)
 
     const QString text = event->text();
     if (text == QLatin1String("[")) {
-        m_settings->setLimitingMagnitude(
-            std::max(m_settings->limitingMagnitude() - kLimitingMagnitudeStep, kBrightestLimitingMagnitude));
+        m_settings->setLimitingMagnitude(std::max(
+            m_settings->limitingMagnitude() - kLimitingMagnitudeStep, SimulationSettings::BrightestLimitingMagnitude));
     } else if (text == QLatin1String("]")) {
-        m_settings->setLimitingMagnitude(
-            std::min(m_settings->limitingMagnitude() + kLimitingMagnitudeStep, kFaintestLimitingMagnitude));
+        m_settings->setLimitingMagnitude(std::min(
+            m_settings->limitingMagnitude() + kLimitingMagnitudeStep, SimulationSettings::FaintestLimitingMagnitude));
     } else if (event->key() == Qt::Key_W && (modifiers & Qt::AltModifier) && shift) {
         m_wireframe = !m_wireframe;
     }

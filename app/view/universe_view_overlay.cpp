@@ -44,8 +44,8 @@ constexpr float kCenterIndicatorFadeSize = 5.0f;
 constexpr float kMarkerNear = 1.0f;
 constexpr float kMarkerFar = 100.0f;
 // Behind a line of overlay text the scene is dimmed to at most this
-// brightness, so that labels and bright bodies there leave its letters
-// readable; the dark sky stays as it is.
+// brightness, as much as the text's alpha, so that labels and bright bodies
+// there leave its letters readable; the dark sky stays as it is.
 constexpr float kTextBackingBrightness = 0.1f;
 // Margin (pixels) of the dimmed box around the line's glyphs.
 constexpr float kTextBackingMargin = 3.0f;
@@ -70,30 +70,6 @@ float alignedStart(float x, float textWidth, int alignment)
     }
     // Whole pixels keep the glyphs' texels on the screen's.
     return std::floor(x);
-}
-
-// Draws a line of overlay text in its colour over a box whose scene is dimmed
-// to kTextBackingBrightness, as much as the text's alpha. Blending by minimum
-// leaves dark pixels alone and dims no pixel twice where boxes meet.
-Eigen::Vector2f drawBackedText(const QString& text, const Eigen::Vector2f& point, int alignment, TextureFont* font,
-    const float (&rgb)[3], float alpha)
-{
-    if (!font || text.isEmpty()) {
-        return point;
-    }
-    const float width = font->textWidthUtf8(text.toUtf8().toStdString());
-    const float left = alignedStart(point.x(), width, alignment) - kTextBackingMargin;
-    const float bottom = std::floor(point.y() - font->maxDescent()) - kTextBackingMargin;
-    const float height = std::ceil(font->maxAscent() + font->maxDescent()) + 2.0f * kTextBackingMargin;
-    const float ceiling = 1.0f - alpha * (1.0f - kTextBackingBrightness);
-    glDisable(GL_TEXTURE_2D);
-    glBlendEquation(GL_MIN);
-    glColor4f(ceiling, ceiling, ceiling, 1.0f);
-    drawTexturedRect(left, bottom, width + 2.0f * kTextBackingMargin, height);
-    glBlendEquation(GL_FUNC_ADD);
-    glEnable(GL_TEXTURE_2D);
-    glColorWithAlpha(rgb, alpha);
-    return drawAlignedText(text, point, alignment, font);
 }
 
 } // namespace
@@ -133,6 +109,42 @@ void drawTexturedRect(float x, float y, float width, float height)
     glEnd();
 }
 
+Eigen::Vector2f UniverseView::drawBackedText(const QString& text, const Eigen::Vector2f& point, int alignment,
+    TextureFont* font, const float (&rgb)[3], float alpha)
+{
+    if (!font || text.isEmpty()) {
+        return point;
+    }
+    const float width = font->textWidthUtf8(text.toUtf8().toStdString());
+    const Eigen::Vector2f start(alignedStart(point.x(), width, alignment), point.y());
+    m_backedTexts.push_back({ text, start, width, font, { rgb[0], rgb[1], rgb[2], alpha } });
+    return start + Eigen::Vector2f(width, 0.0f);
+}
+
+// Blending by minimum leaves dark pixels alone and dims no pixel twice where
+// boxes meet; every box goes down before any text, so that no box covers the
+// descenders and commas of the line above or the end of the text before it.
+void UniverseView::drawBackedTexts()
+{
+    glDisable(GL_TEXTURE_2D);
+    glBlendEquation(GL_MIN);
+    for (const BackedText& line : m_backedTexts) {
+        const float descent = line.font->maxDescent();
+        const float bottom = std::floor(line.start.y() - descent) - kTextBackingMargin;
+        const float height = std::ceil(line.font->maxAscent() + descent) + 2.0f * kTextBackingMargin;
+        const float ceiling = 1.0f - line.color[3] * (1.0f - kTextBackingBrightness);
+        glColor4f(ceiling, ceiling, ceiling, 1.0f);
+        drawTexturedRect(line.start.x() - kTextBackingMargin, bottom, line.width + 2.0f * kTextBackingMargin, height);
+    }
+    glBlendEquation(GL_FUNC_ADD);
+    glEnable(GL_TEXTURE_2D);
+    for (const BackedText& line : m_backedTexts) {
+        glColor4fv(line.color);
+        drawAlignedText(line.text, line.start, AlignTextStart, line.font);
+    }
+    m_backedTexts.clear();
+}
+
 void UniverseView::drawOverlay()
 {
     const int w = int(width() * devicePixelRatio());
@@ -161,6 +173,7 @@ void UniverseView::drawOverlay()
     }
     const int freeLine = drawMessages();
     drawAnnotations(freeLine, textAlpha);
+    drawBackedTexts();
     glDisable(GL_TEXTURE_2D);
 
     if (m_markers) {

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 using programrun::RecordingPrompts;
@@ -264,6 +266,112 @@ TEST_F(OrrelisSettings, UnusableStoredValuesTakeTheirDefaultsWithOneLineEach)
     // What the run stored reads back as the defaults it applied.
     EXPECT_EQ(storedText(QStringLiteral("limitingMagnitude")).toDouble(), 8.0);
     EXPECT_EQ(storedText(QStringLiteral("clouds")), QStringLiteral("true"));
+}
+
+// A stored number outside what its control reaches (the star-limit keys, the
+// settings panel's sliders and choices) takes the key's default with the
+// message of an unusable value; the ends of each range are kept.
+TEST_F(OrrelisSettings, StoredValuesOutsideTheirControlsRangeTakeTheirDefaults)
+{
+    programrun::writeSettingsFile("[General]\nAntialiasingSamples=1e300\n");
+    QtMessageCapture messages;
+    QStringList startLines;
+    const int status = run([&](Orrelis& window) {
+        startLines = messages.messages();
+        SimulationSettings* settings = window.settings();
+        EXPECT_EQ(settings->antialiasingSamples(), 1);
+
+        using Applied = double (*)(Orrelis&);
+        const Applied limitingMagnitude = [](Orrelis& w) { return w.settings()->limitingMagnitude(); };
+        const Applied ambientLight = [](Orrelis& w) { return w.settings()->ambientLightMagnitude(); };
+        const Applied gotoTime = [](Orrelis& w) { return w.settings()->gotoObjectTime(); };
+        const Applied vectorScale = [](Orrelis& w) { return double(w.settings()->vectorScaleFactor()); };
+        const Applied starStyle = [](Orrelis& w) { return double(w.settings()->starStyle()); };
+        const Applied earthMapMonth = [](Orrelis& w) { return double(w.settings()->earthMapMonth()); };
+        const Applied videoSize = [](Orrelis& w) { return double(videoSizeFromName(w.videoSize()).width()); };
+        struct Case {
+            const char* key;
+            const char* text;
+            Applied applied;
+            double expected;
+            bool reported;
+        };
+        const Case cases[] = {
+            { "limitingMagnitude", "30", limitingMagnitude, 8.0, true },
+            { "limitingMagnitude", "1e300", limitingMagnitude, 8.0, true },
+            { "limitingMagnitude", "-1e300", limitingMagnitude, 8.0, true },
+            { "limitingMagnitude", "2.99", limitingMagnitude, 8.0, true },
+            { "limitingMagnitude", "13.01", limitingMagnitude, 8.0, true },
+            { "limitingMagnitude", "-nan", limitingMagnitude, 8.0, true },
+            { "limitingMagnitude", "3", limitingMagnitude, 3.0, false },
+            { "limitingMagnitude", "13", limitingMagnitude, 13.0, false },
+            { "ambientLight", "0.6", ambientLight, 0.15, true },
+            { "ambientLight", "-0.01", ambientLight, 0.15, true },
+            { "ambientLight", "1e300", ambientLight, 0.15, true },
+            { "ambientLight", "0", ambientLight, 0.0, false },
+            { "ambientLight", "0.5", ambientLight, 0.5, false },
+            { "ui/gotoObjectTime", "0", gotoTime, 6.0, true },
+            { "ui/gotoObjectTime", "-5", gotoTime, 6.0, true },
+            { "ui/gotoObjectTime", "1e9", gotoTime, 6.0, true },
+            { "ui/gotoObjectTime", "1", gotoTime, 1.0, false },
+            { "ui/gotoObjectTime", "20", gotoTime, 20.0, false },
+            { "ui/vectorScaleFactor", "1.5", vectorScale, 1.0, true },
+            { "ui/vectorScaleFactor", "-0.5", vectorScale, 1.0, true },
+            { "ui/vectorScaleFactor", "3e38", vectorScale, 1.0, true },
+            { "ui/vectorScaleFactor", "0", vectorScale, 0.0, false },
+            { "starStyle", "3", starStyle, 1.0, true },
+            { "starStyle", "-1", starStyle, 1.0, true },
+            { "starStyle", "2.5", starStyle, 1.0, true },
+            { "starStyle", "0", starStyle, 0.0, false },
+            { "earthMapMonth", "1e300", earthMapMonth, 1.0, true },
+            { "videoSize", "bogus", videoSize, 1280.0, true },
+            { "videoSize", "", videoSize, 1280.0, true },
+            { "videoSize", "xga", videoSize, 1024.0, false },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.key) + " = " + c.text);
+            QSettings().setValue(QLatin1String(c.key), QLatin1String(c.text));
+            messages.clear();
+            window.loadSettings();
+            EXPECT_EQ(c.applied(window), c.expected);
+            const QString line
+                = QStringLiteral("Stored setting \"%1\" has the unusable value \"%2\"; using its default")
+                      .arg(QLatin1String(c.key), QLatin1String(c.text));
+            EXPECT_EQ(messages.messages().count(line), c.reported ? 1 : 0)
+                << messages.messages().join('\n').toStdString();
+            QSettings().remove(QLatin1String(c.key));
+        }
+
+        // Values set since, past every control, are not written back.
+        settings->setLimitingMagnitude(1e300);
+        settings->setAmbientLightMagnitude(-1.0);
+        settings->setGotoObjectTime(std::nan(""));
+        settings->setVectorScaleFactor(std::numeric_limits<float>::infinity());
+        settings->setStarStyle(SimulationSettings::StarStyle(3));
+        settings->setEarthMapMonth(40);
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(startLines.count(QStringLiteral(
+                  "Stored setting \"AntialiasingSamples\" has the unusable value \"1e300\"; using its default")),
+        1);
+    struct Written {
+        const char* key;
+        double value;
+    };
+    const Written written[] = {
+        { "limitingMagnitude", 8.0 },
+        { "ambientLight", 0.15 },
+        { "ui/gotoObjectTime", 6.0 },
+        { "ui/vectorScaleFactor", 1.0 },
+        { "starStyle", 1.0 },
+        { "earthMapMonth", 11.0 },
+    };
+    for (const Written& w : written) {
+        bool isNumber = false;
+        const QString text = storedText(QLatin1String(w.key));
+        EXPECT_EQ(text.toDouble(&isNumber), w.value) << w.key << " was written as " << text.toStdString();
+        EXPECT_TRUE(isNumber) << w.key;
+    }
 }
 
 } // namespace

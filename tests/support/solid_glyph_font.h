@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,8 +17,11 @@ namespace testsupport {
 // The TXF image of a font whose glyphs are solid blocks of width × height
 // pixels, one per code (Unicode, up to 16 bits), lifted by rise pixels above
 // the pen, each advancing the pen by its width: drawn at opacity 1 every
-// pixel of a block reads the full colour. Writing it needs no GL context.
-inline QByteArray solidGlyphFontBytes(const std::u32string& codes, int width, int height, int rise = 0)
+// pixel of a block reads the full colour. The blocks of the codes in
+// descenders sit descent pixels lower, as the tails of "y" and "," do.
+// Writing it needs no GL context.
+inline QByteArray solidGlyphFontBytes(const std::u32string& codes, int width, int height, int rise = 0,
+    const std::u32string& descenders = {}, int descent = 0)
 {
     const int cellWidth = width + 2;
     const int cellHeight = height + 2;
@@ -32,14 +36,17 @@ inline QByteArray solidGlyphFontBytes(const std::u32string& codes, int width, in
     for (std::size_t i = 0; i < codes.size(); ++i) {
         const int left = int(i) % columns * cellWidth + 1;
         const int bottom = int(i) / columns * cellHeight + 1;
-        glyphs.push_back({ std::uint32_t(codes[i]), width, height, 0, rise, width, left, bottom });
+        const bool descends = descenders.find(codes[i]) != std::u32string::npos;
+        glyphs.push_back(
+            { std::uint32_t(codes[i]), width, height, 0, descends ? rise - descent : rise, width, left, bottom });
         for (int y = bottom; y < bottom + height; ++y) {
             for (int x = left; x < left + width; ++x) {
                 bitmap[std::size_t(y * textureSize + x)] = 255;
             }
         }
     }
-    return TextureFontBuilder::encode(textureSize, textureSize, height + rise, 0, glyphs, bitmap);
+    return TextureFontBuilder::encode(
+        textureSize, textureSize, height + rise, descenders.empty() ? 0 : std::max(descent - rise, 0), glyphs, bitmap);
 }
 
 // The same font loaded, for the byte codes of the characters. Needs a current

@@ -60,8 +60,9 @@ class UniverseViewOverlay : public testsupport::ViewFixture {
 protected:
     // Solid-block fonts for the view's three text fonts: every printable
     // ASCII character but the space and '?' (the stand-in of a character
-    // Latin-1 lacks), the degree sign, é and Δ.
-    void writeSolidFonts()
+    // Latin-1 lacks), the degree sign, é and Δ; "y" and "," reach descent
+    // pixels below the line.
+    void writeSolidFonts(int descent = 0)
     {
         std::u32string codes;
         for (char32_t c = 33; c < 127; ++c) {
@@ -79,14 +80,14 @@ protected:
         for (const auto& font : fonts) {
             QFile file(m_dataDirectory.path(QLatin1String(font.file)));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(testsupport::solidGlyphFontBytes(codes, font.width, font.height));
+            file.write(testsupport::solidGlyphFontBytes(codes, font.width, font.height, 0, U",y", descent));
         }
     }
 
     // Shown with the solid fonts, paused, still under the start-up fade.
-    UniverseView& showWithSolidFonts(int width = kWidth, int height = kHeight)
+    UniverseView& showWithSolidFonts(int width = kWidth, int height = kHeight, int descent = 0)
     {
-        writeSolidFonts();
+        writeSolidFonts(descent);
         m_settings->setPauseState(true);
         UniverseView& view = makeView(width, height);
         QSignalSpy ready(&view, &UniverseView::readyToDisplay);
@@ -289,6 +290,69 @@ TEST_F(UniverseViewOverlay, SelectedBodyFactsNotesAndMessagesTakeTheirLines)
     const int thirdMessage = secondMessage - kMediumHeight;
     EXPECT_NEAR(qBlue(both.pixel(width / 2 - 3 * kMediumWidth + 1, kHeight - 1 - thirdMessage)), 255, 2.0);
     EXPECT_EQ(qBlue(both.pixel(width / 2 - 3 * kMediumWidth + 1, kHeight - 1 - secondMessage)), 0);
+}
+
+// The tails of "y" and "," reach into the band of the line below; neither
+// that line's dimmed box nor the box of the text that follows on the same
+// line may darken them ("Ganymede" would read "Ganvmede", "3,000" "3.000").
+TEST_F(UniverseViewOverlay, DescendersAndCommasKeepTheirPixelsOverTheNextLinesBox)
+{
+    constexpr int width = 2 * kWidth;
+    constexpr int descent = 4;
+    UniverseView& view = showWithSolidFonts(width, kHeight, descent);
+    testsupport::passStartUpFade(view);
+    // 1000 km in radius, the camera 3000 km above it: "Distance: 3,000.00 km"
+    // and " (lat° N, lon° E)" after it, "Radius: 1,000 km" below.
+    auto moon = testsupport::makeFixedBody("Ganymede", Eigen::Vector3d(0.0, 0.0, kCameraDistance - 4000.0),
+        makeCounted<testsupport::EllipsoidGeometry>(Eigen::Vector3d::Constant(1000.0)));
+    m_catalog.addBody(QStringLiteral("Ganymede"), moon.get(), nullptr);
+    view.replaceEntity(moon, nullptr);
+    view.setSelectedBody(moon.get());
+    const QImage image = view.grabFrame();
+    saveScreenshot(image, "overlay_descenders_and_commas");
+    EXPECT_FALSE(failed_c());
+
+    const auto litPixels = [&](int glY, int first, int end) {
+        int lit = 0;
+        for (int x = first; x < end; ++x) {
+            lit += blueAt(image, x, glY) > 128 ? 1 : 0;
+        }
+        return lit;
+    };
+    // The name and the time line share the first baseline.
+    const int firstBaseline = kHeight - (kLargeHeight + descent);
+    const int distanceBaseline = firstBaseline - (kMediumHeight + descent);
+    struct Case {
+        const char* tails;
+        int glY;
+        int first;
+        int end;
+        int lit;
+    };
+    const Case cases[] = {
+        { "the y of the name", firstBaseline - descent, 0, width / 2, kLargeWidth },
+        { "the comma of the time line", firstBaseline - descent, width / 2, width, kMediumWidth },
+        { "the commas of the distance and the place", distanceBaseline - descent, 0, width / 2, 2 * kMediumWidth },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(litPixels(c.glY, c.first, c.end), c.lit) << c.tails;
+        EXPECT_EQ(litPixels(c.glY + descent - 1, c.first, c.end), c.lit) << c.tails << ", their top row";
+    }
+
+    // The distance and the place after it are one unbroken run of glyphs
+    // (the spaces have none): the place's box leaves the distance's last column lit.
+    const int distanceRow = distanceBaseline + kMediumHeight / 2;
+    int firstLit = -1;
+    int lastLit = -1;
+    for (int x = 0; x < width / 2; ++x) {
+        if (blueAt(image, x, distanceRow) > 128) {
+            firstLit = firstLit < 0 ? x : firstLit;
+            lastLit = x;
+        }
+    }
+    EXPECT_EQ(firstLit, 32);
+    EXPECT_GT(lastLit, firstLit + 20 * kMediumWidth);
+    EXPECT_EQ(litPixels(distanceRow, firstLit, lastLit + 1), lastLit - firstLit + 1);
 }
 
 TEST_F(UniverseViewOverlay, ReticleRingsAfterANarrowingPinch)
