@@ -284,6 +284,65 @@ TEST_F(OrrelisUnloading, BodiesLeaveTheSceneAndTheCameraKeepsACentre)
     EXPECT_EQ(status, 0);
 }
 
+// Unloading by hand names on the status line what left the scene, above all
+// what came with a required file (a view catalog's surface feature labels).
+TEST_F(OrrelisUnloading, UnloadingTheLastCatalogSaysWhatLeftWithIt)
+{
+    const QString globe = QStringLiteral(R"({"name": "%1", "center": "Sun",
+        "trajectory": {"type": "FixedPoint", "position": [%2, 0, 0]}, "geometry": {"type": "Globe", "radius": 1000}})");
+    const QString labels = QStringLiteral(R"({"type": "FeatureLabels", "body": "%1",
+        "features": [{"name": "Crater", "latitude": 10, "longitude": 20, "diameter": 30}]})");
+    const auto catalog = [](const QString& extra, const QStringList& items) {
+        return QStringLiteral(R"({"name": "C", "version": "1.0", %1 "items": [%2]})")
+            .arg(extra, items.join(QStringLiteral(", ")))
+            .toUtf8();
+    };
+    QDir(m_scratch.path(QStringLiteral("root/data"))).mkpath(QStringLiteral("features"));
+    m_scratch.write(QStringLiteral("root/data/moon.json"), catalog({}, { globe.arg("Moon").arg(3e5) }));
+    m_scratch.write(QStringLiteral("root/data/features/moon.json"), catalog({}, { labels.arg("Moon") }));
+    m_scratch.write(QStringLiteral("root/data/features/earth.json"), catalog({}, { labels.arg("Earth") }));
+    const QString viewpoint = QStringLiteral(R"({"type": "Viewpoint", "name": "%1", "center": "Earth",
+        "reference": "Sun", "altitude": 1e5, "azimuth": 0, "elevation": 0, "up": "EclipticNorth"})");
+    m_scratch.write(QStringLiteral("root/data/views.json"),
+        catalog(R"("require": ["moon.json", "features/earth.json", "features/moon.json"],)",
+            { viewpoint.arg("One"), viewpoint.arg("Two"), viewpoint.arg("Three"),
+                R"({"type": "Visualizer", "tag": "axes", "body": "Earth", "style": {"type": "BodyAxes"}})" }));
+    QStringList bodies;
+    for (int i = 1; i <= 4; ++i) {
+        bodies << globe.arg(QStringLiteral("Globe %1").arg(i)).arg(i * 1e6) << labels.arg(QStringLiteral("Globe %1").arg(i));
+    }
+    m_scratch.write(QStringLiteral("root/data/globes.json"), catalog({}, bodies));
+
+    const int status = run(true, [&](Orrelis& window) {
+        for (const char* file : { "a.json", "b.json", "globes.json", "views.json" }) {
+            window.loadCatalogFile(QLatin1String(file));
+        }
+        struct Step {
+            const char* file;
+            const char* status;
+        };
+        const Step steps[] = {
+            { "views.json",
+                "Unloaded views.json: 1 body, 3 viewpoints, 1 visualizer and the surface feature labels of Earth and "
+                "Moon" },
+            { "globes.json", "Unloaded globes.json: 4 bodies and the surface feature labels of 4 bodies" },
+            // The shared kernel stays loaded for a.json.
+            { "b.json", "Unloaded b.json: 1 body and 1 SPICE kernel" },
+            { "a.json", "Unloaded a.json: 1 body, 1 viewpoint and 2 SPICE kernels" },
+            { "start-viewpoints.json", "Unloaded start-viewpoints.json: 1 viewpoint" },
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.file);
+            ASSERT_FALSE(window.loadedCatalogs().isEmpty());
+            EXPECT_EQ(fileNames(window.loadedCatalogs()).last(), QLatin1String(step.file));
+            window.unloadLastCatalog();
+            EXPECT_EQ(window.view()->statusMessage().toStdString(), step.status);
+        }
+        EXPECT_TRUE(m_prompts.logs.isEmpty()) << m_prompts.logs.join('\n').toStdString();
+    });
+    EXPECT_EQ(status, 0);
+}
+
 TEST_F(OrrelisUnloading, AnUnloadedSensorBodyIsFreed)
 {
     m_scratch.write(QStringLiteral("root/data/sensor.json"), R"({"name": "S", "version": "1.0",
