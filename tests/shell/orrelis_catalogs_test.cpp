@@ -133,7 +133,8 @@ protected:
 
 // A catalog file that is a FIFO or leads to a device is refused with the
 // warning at once: the window's thread never waits on it. An empty file is a
-// catalog without entries, as before.
+// catalog without entries, as before, and a file of /proc, which opens but
+// reports a size of 0, is refused with the reason in the message log.
 TEST_F(OrrelisUnloading, CatalogFilesThatAreNoRegularFilesAreRefusedAtOnce)
 {
     testsupport::HostileFiles hostile(m_scratch.path(QStringLiteral("root/data")));
@@ -141,6 +142,7 @@ TEST_F(OrrelisUnloading, CatalogFilesThatAreNoRegularFilesAreRefusedAtOnce)
     const QString zero = m_scratch.path(QStringLiteral("root/data/zero.json"));
     ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(zero).constData()), 0);
     const QString empty = hostile.emptyFile(QStringLiteral("empty.json"));
+    const QString maps = hostile.link(QStringLiteral("maps.json"), QStringLiteral("/proc/self/maps"));
     // Guards against a hang only: a reader stuck on the FIFO is let go.
     std::promise<void> finished;
     std::thread watchdog([&hostile, done = finished.get_future()] {
@@ -159,6 +161,13 @@ TEST_F(OrrelisUnloading, CatalogFilesThatAreNoRegularFilesAreRefusedAtOnce)
         m_prompts.warnings.clear();
         window.loadCatalogFile(empty);
         EXPECT_TRUE(m_prompts.warnings.empty());
+        m_prompts.logs.clear();
+        window.loadCatalogFile(maps);
+        EXPECT_TRUE(m_prompts.warnings.empty());
+        EXPECT_EQ(m_prompts.logs,
+            QStringList { QStringLiteral("Cannot open required file /proc/%1/maps: the file reports a size of 0 but "
+                                         "holds data (a special file, such as those under /proc)\n")
+                              .arg(::getpid()) });
     });
     finished.set_value();
     watchdog.join();
