@@ -4,6 +4,7 @@
 #include "app/catalog/body_info.h"
 #include "app/catalog/catalog_keys.h"
 #include "app/catalog/catalog_values.h"
+#include "app/catalog/data_file.h"
 #include "app/catalog/json_reader.h"
 #include "app/catalog/radiation_exposure_table.h"
 #include "app/catalog/universe_catalog.h"
@@ -120,14 +121,8 @@ std::unique_ptr<CatalogContents> CatalogLoader::loadJsonCatalogFile(
     }
 
     const QString shownName = canonicalPath.isEmpty() ? resolvedName : canonicalPath;
-    // Only regular files: reading a device or a pipe may never end.
     QFile file(shownName);
-    if (!fileInfo.isFile() || !file.open(QIODevice::ReadOnly)) {
-        reportError(QStringLiteral("Cannot open required file %1").arg(shownName));
-        return result;
-    }
-    if (file.size() > MaxCatalogFileSize) {
-        reportError(QStringLiteral("Catalog file %1 is larger than %2 MiB").arg(shownName).arg(MaxCatalogFileSize >> 20));
+    if (!openCatalogFile(file, QStringLiteral("Cannot open required file %1").arg(shownName), false)) {
         return result;
     }
     const QByteArray bytes = file.readAll();
@@ -250,6 +245,29 @@ bool CatalogLoader::admitCatalogFile(unsigned depth)
     }
     ++m_filesRead;
     return true;
+}
+
+bool CatalogLoader::openCatalogFile(QFile& file, const QString& cannotOpen, bool emptyIsCatalog)
+{
+    // Opened, the file no longer knows its name.
+    const QString path = file.fileName();
+    // Only regular files: reading a device or a pipe may never end.
+    QString reason;
+    const DataFileOpening opening = openDataFile(file, reason);
+    if (opening == DataFileOpening::Opened) {
+        if (file.size() <= MaxCatalogFileSize) {
+            return true;
+        }
+        reportError(QStringLiteral("Catalog file %1 is larger than %2 MiB").arg(path).arg(MaxCatalogFileSize >> 20));
+        file.close();
+        return false;
+    }
+    if (opening == DataFileOpening::Unavailable) {
+        reportError(cannotOpen);
+    } else if (opening == DataFileOpening::Refused || !emptyIsCatalog) {
+        reportError(cannotOpen + QStringLiteral(": ") + reason);
+    }
+    return false;
 }
 
 CatalogLoader::SearchPathScope::SearchPathScope(CatalogLoader& loader)

@@ -17,6 +17,7 @@
 
 #include <memory>
 
+class QFile;
 class QTextStream;
 
 namespace tavril {
@@ -388,6 +389,12 @@ private:
     // Counts a file against the per-load cap and the nesting limit; false,
     // after a message, when it may not be read.
     bool admitCatalogFile(unsigned depth);
+    // Opens the catalog file that `file` names for reading. False when it is
+    // not to be read: after the message `cannotOpen` followed by the reason
+    // (none when there is no such file), or after the size message for a
+    // file larger than MaxCatalogFileSize; and, without a message, for an
+    // empty file where `emptyIsCatalog`, since it holds nothing to read.
+    bool openCatalogFile(QFile& file, const QString& cannotOpen, bool emptyIsCatalog);
 
     tavril::CountedPtr<tavril::Universe> m_universe;
     QMap<QString, tavril::CountedPtr<tavril::Trajectory>> m_builtinTrajectories;

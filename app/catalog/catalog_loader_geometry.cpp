@@ -88,6 +88,7 @@ CountedPtr<tavril::DataChunk> readAtmosphereFile(const QString& fileName)
     case DataFileOpening::Unavailable:
         return nullptr;
     case DataFileOpening::Refused:
+    case DataFileOpening::Empty:
         debugLine(QStringLiteral("Atmosphere file %1 not read: %2").arg(fileName, reason));
         return nullptr;
     case DataFileOpening::Opened:

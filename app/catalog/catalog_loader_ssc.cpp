@@ -19,13 +19,7 @@ QStringList CatalogLoader::loadSscCatalogFile(const QString& fileName, UniverseC
     const QString canonicalPath = fileInfo.canonicalFilePath();
     const QString path = canonicalPath.isEmpty() ? resolvedName : canonicalPath;
     QFile file(path);
-    // Only regular files: reading a device or a pipe may never end.
-    if (!fileInfo.isFile() || !file.open(QIODevice::ReadOnly)) {
-        reportError(QStringLiteral("Cannot open SSC file %1").arg(path));
-        return {};
-    }
-    if (file.size() > MaxCatalogFileSize) {
-        reportError(QStringLiteral("Catalog file %1 is larger than %2 MiB").arg(path).arg(MaxCatalogFileSize >> 20));
+    if (!openCatalogFile(file, QStringLiteral("Cannot open SSC file %1").arg(path), true)) {
         return {};
     }
 

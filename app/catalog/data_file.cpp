@@ -19,6 +19,33 @@ QString tooLargeReason(qint64 maxBytes)
     return QStringLiteral("the file is larger than %1 bytes").arg(maxBytes);
 }
 
+QString emptyReason()
+{
+    return QStringLiteral("the file is empty");
+}
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Files of /proc and /sys report a size of 0 whatever they hold, and reading
+// them may give data or fail: one byte read tells an empty file from them.
+// They are refused either way, since their size cannot bound a reader.
+DataFileOpening sizeZeroFile(int descriptor, QString& reason)
+{
+    char byte = 0;
+    const ssize_t got = ::read(descriptor, &byte, 1);
+    if (got == 0) {
+        reason = emptyReason();
+        return DataFileOpening::Empty;
+    }
+    reason = got < 0 ? systemReason(errno)
+                     : QStringLiteral("the file reports a size of 0 but holds data (a special file, such as those "
+                                      "under /proc)");
+    return DataFileOpening::Refused;
+}
+
 } // namespace
 
 DataFileOpening openDataFile(QFile& file, QString& reason, qint64 maxBytes)
@@ -29,8 +56,13 @@ DataFileOpening openDataFile(QFile& file, QString& reason, qint64 maxBytes)
             reason = file.errorString();
             return DataFileOpening::Unavailable;
         }
-        if (file.size() == 0 || file.size() > maxBytes) {
-            reason = file.size() == 0 ? QStringLiteral("the file is empty") : tooLargeReason(maxBytes);
+        if (file.size() == 0) {
+            reason = emptyReason();
+            file.close();
+            return DataFileOpening::Empty;
+        }
+        if (file.size() > maxBytes) {
+            reason = tooLargeReason(maxBytes);
             file.close();
             return DataFileOpening::Refused;
         }
@@ -40,33 +72,30 @@ DataFileOpening openDataFile(QFile& file, QString& reason, qint64 maxBytes)
     // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
     const int descriptor = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) {
-        reason = QString::fromLocal8Bit(std::strerror(errno));
-        return DataFileOpening::Unavailable;
+        const int error = errno;
+        reason = systemReason(error);
+        return error == ENOENT || error == ENOTDIR ? DataFileOpening::Unavailable : DataFileOpening::Refused;
     }
     struct stat status;
+    DataFileOpening refusal = DataFileOpening::Refused;
     if (::fstat(descriptor, &status) != 0) {
-        reason = QString::fromLocal8Bit(std::strerror(errno));
-        ::close(descriptor);
-        return DataFileOpening::Unavailable;
-    }
-    if (!S_ISREG(status.st_mode)) {
+        reason = systemReason(errno);
+    } else if (!S_ISREG(status.st_mode)) {
         reason = S_ISDIR(status.st_mode) ? QStringLiteral("it is a directory") : QStringLiteral("not a regular file");
-        ::close(descriptor);
-        return DataFileOpening::Refused;
-    }
-    if (status.st_size == 0 || status.st_size > maxBytes) {
-        reason = status.st_size == 0 ? QStringLiteral("the file is empty") : tooLargeReason(maxBytes);
-        ::close(descriptor);
-        return DataFileOpening::Refused;
-    }
-    const int flags = ::fcntl(descriptor, F_GETFL);
-    if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0
-        || !file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    } else if (status.st_size == 0) {
+        refusal = sizeZeroFile(descriptor, reason);
+    } else if (status.st_size > maxBytes) {
+        reason = tooLargeReason(maxBytes);
+    } else {
+        const int flags = ::fcntl(descriptor, F_GETFL);
+        if (flags >= 0 && ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0
+            && file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            return DataFileOpening::Opened;
+        }
         reason = file.errorString();
-        ::close(descriptor);
-        return DataFileOpening::Unavailable;
     }
-    return DataFileOpening::Opened;
+    ::close(descriptor);
+    return refusal;
 }
 
 namespace {

@@ -5,7 +5,6 @@
 #include "common/constants.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QString>
 #include <QtDebug>
 
@@ -83,13 +82,13 @@ tavril::CountedPtr<RadiationExposureTable> loadRadiationExposureFile(const QStri
 {
     // A file of no bytes holds no records; anything else but a regular file
     // with data is refused without waiting on it.
-    const QFileInfo info(path);
-    if (info.isFile() && info.size() == 0) {
-        return tavril::makeCounted<RadiationExposureTable>(std::vector<RadiationSample>());
-    }
     QFile file(path);
     QString reason;
-    if (openDataFile(file, reason, MaxRadiationFileBytes) != DataFileOpening::Opened) {
+    const DataFileOpening opening = openDataFile(file, reason, MaxRadiationFileBytes);
+    if (opening == DataFileOpening::Empty) {
+        return tavril::makeCounted<RadiationExposureTable>(std::vector<RadiationSample>());
+    }
+    if (opening != DataFileOpening::Opened) {
         qDebug().noquote() << QStringLiteral("Unable to open radiation exposure file ") + path
                 + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
         return nullptr;

@@ -4,7 +4,6 @@
 #include "common/constants.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QtDebug>
 #include <QtEndian>
 
@@ -32,8 +31,7 @@ tavril::CountedPtr<tavril::StarCatalog> loadStarCatalog(const QString& fileName)
     }
     // An empty regular file is a catalog without stars; nothing else that
     // is refused is read.
-    const QFileInfo info(fileName);
-    if (opening == DataFileOpening::Refused && !(info.isFile() && info.size() == 0)) {
+    if (opening == DataFileOpening::Refused) {
         qDebug().noquote() << QStringLiteral("Star catalog file %1 not loaded: %2").arg(fileName, reason);
         return {};
     }

@@ -37,7 +37,7 @@ tavril::CountedPtr<ChebyshevPolyTrajectory> loadChebyshevTrajectoryFile(const QS
     if (opening != DataFileOpening::Opened) {
         // The plain message for a file that is not there; the reason when it is no data file.
         report("Unable to open Chebyshev polynomial trajectory file " + quoted(path)
-            + (opening == DataFileOpening::Refused ? ": " + reason : QString()));
+            + (opening != DataFileOpening::Unavailable ? ": " + reason : QString()));
         return nullptr;
     }
 

@@ -65,6 +65,7 @@ std::unique_ptr<PlanetaryEphemeris> PlanetaryEphemeris::loadDe406(const QString&
         qDebug() << "Ephemeris file is missing!";
         return nullptr;
     case DataFileOpening::Refused:
+    case DataFileOpening::Empty:
         reportInvalid(path, reason);
         return nullptr;
     }

@@ -27,6 +27,7 @@ struct TableFormat {
     int valueCount;
     // Returns why the values are refused, or an empty string.
     std::function<QString(const Record&)> check;
+    const char* fileKind = "trajectory file"; // as in "Unable to open <fileKind> ..."
 };
 
 bool isNumber(TextTokenizer::TokenKind kind)
@@ -50,8 +51,8 @@ bool readTable(const QString& path, const TableFormat& format, qint64 maxRecords
     const DataFileOpening opening = openDataFile(file, reason, MaxSampledTableBytes);
     if (opening != DataFileOpening::Opened) {
         // The plain message for a file that is not there; the reason when it is no data file.
-        qDebug().noquote() << "Unable to open trajectory file \"" + path + '"'
-                + (opening == DataFileOpening::Refused ? ": " + reason : QString());
+        qDebug().noquote() << QStringLiteral("Unable to open %1 \"%2\"").arg(QLatin1String(format.fileKind), path)
+                + (opening != DataFileOpening::Unavailable ? ": " + reason : QString());
         return false;
     }
 
@@ -146,7 +147,8 @@ tavril::CountedPtr<InterpolatedRotation> loadQuaternionFile(const QString& path,
         = [&length](const Record& record) { return length(record) > 0.0 ? QString() : QString("zero quaternion"); };
     const Eigen::Quaterniond rx90(std::sqrt(0.5), std::sqrt(0.5), 0.0, 0.0);
     std::vector<InterpolatedRotation::Sample> samples;
-    const bool read = readTable(path, { ".q orientation file", 4, nonZero }, maxRecords, [&](const Record& record) {
+    const TableFormat format { ".q orientation file", 4, nonZero, "rotation file" };
+    const bool read = readTable(path, format, maxRecords, [&](const Record& record) {
         const auto& v = record.values;
         Eigen::Quaterniond q(v[0], v[1], v[2], v[3]);
         q.coeffs() /= length(record);

@@ -8,7 +8,6 @@
 
 #include <QDataStream>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QtDebug>
 
@@ -43,17 +42,14 @@ bool openOrbitList(
     QString reason;
     switch (openDataFile(file, reason, maxBytes)) {
     case DataFileOpening::Opened:
+    case DataFileOpening::Empty:
+        // Empty: read as a list without records.
         return true;
     case DataFileOpening::Unavailable:
         debugLine(openFailure + file.fileName());
         return false;
     case DataFileOpening::Refused:
         break;
-    }
-    const QFileInfo info(file.fileName());
-    if (info.isFile() && info.size() == 0) {
-        // Empty: read as a list without records.
-        return true;
     }
     debugLine(openFailure + file.fileName() + QStringLiteral(": ") + reason);
     return false;

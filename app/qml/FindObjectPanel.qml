@@ -9,6 +9,8 @@ PanelFrame {
     title: "Find Object"
 
     property alias searchText: input.text
+    // The height that shows the whole text and the buttons without scrolling.
+    readonly property real fullHeight: pane.y + pane.fullHeight
     property bool observationFound: false
     property bool sensorFound: false
 
@@ -59,6 +61,7 @@ PanelFrame {
 
     // Below the title bar; scrolls in a window too short for it.
     ScrollablePane {
+        id: pane
         y: 36
         width: panel.width
         height: panel.height - 36
@@ -109,11 +112,12 @@ PanelFrame {
                 height: 12
             }
 
+            // Grows with a long description, pushing the buttons down.
             Text {
                 id: information
                 objectName: "information"
                 width: 300
-                height: 40
+                height: Math.max(40, implicitHeight)
                 wrapMode: Text.WordWrap
                 textFormat: Text.RichText
                 font.family: "Arial"

@@ -9,6 +9,9 @@ Item {
     property alias contentWidth: flickable.contentWidth
     property alias contentHeight: flickable.contentHeight
     default property alias content: flickable.flickableData
+    // The pane's height that shows all of the content without scrolling.
+    readonly property real fullHeight: flickable.contentHeight + flickable.anchors.topMargin
+        + flickable.anchors.bottomMargin
 
     Flickable {
         id: flickable

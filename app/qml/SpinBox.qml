@@ -7,12 +7,17 @@ FocusScope {
 
     property string text
     property color color: "white"
+    // The width of the text alone: fields this wide sit flush against each
+    // other, so that their texts read as one.
+    readonly property real textWidth: label.implicitWidth
+    // Room for an arrow's image with a margin to click.
+    readonly property real arrowWidth: 24
 
     signal up()
     signal down()
 
-    width: column.width
-    height: column.height
+    implicitWidth: Math.max(arrowWidth, textWidth)
+    implicitHeight: column.height
 
     Keys.onUpPressed: spinBox.up()
     Keys.onDownPressed: spinBox.down()
@@ -22,7 +27,7 @@ FocusScope {
 
         Item {
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 24
+            width: Math.min(spinBox.arrowWidth, spinBox.width)
             height: 16
 
             Image {
@@ -43,6 +48,8 @@ FocusScope {
         }
 
         InfoText {
+            id: label
+            objectName: "spinBoxText"
             anchors.horizontalCenter: parent.horizontalCenter
             text: spinBox.text
             color: spinBox.color
@@ -55,7 +62,7 @@ FocusScope {
 
         Item {
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 24
+            width: Math.min(spinBox.arrowWidth, spinBox.width)
             height: 16
 
             Image {

@@ -256,28 +256,34 @@ PanelFrame {
                     text: panel.twoDigits(panel.day)
                 }
 
-                DateField {
-                    id: hourField
-                    objectName: "hourSelector"
-                    index: 3
-                    field: "hour"
-                    text: panel.twoDigits(panel.hour) + ":"
-                }
+                // The clock's three fields, each as wide as its text, read as one "hh:mm:ss".
+                Row {
+                    DateField {
+                        id: hourField
+                        objectName: "hourSelector"
+                        index: 3
+                        field: "hour"
+                        width: textWidth
+                        text: panel.twoDigits(panel.hour) + ":"
+                    }
 
-                DateField {
-                    id: minuteField
-                    objectName: "minuteSelector"
-                    index: 4
-                    field: "minute"
-                    text: panel.twoDigits(panel.minute) + ":"
-                }
+                    DateField {
+                        id: minuteField
+                        objectName: "minuteSelector"
+                        index: 4
+                        field: "minute"
+                        width: textWidth
+                        text: panel.twoDigits(panel.minute) + ":"
+                    }
 
-                DateField {
-                    id: secondField
-                    objectName: "secondSelector"
-                    index: 5
-                    field: "second"
-                    text: panel.twoDigits(panel.second)
+                    DateField {
+                        id: secondField
+                        objectName: "secondSelector"
+                        index: 5
+                        field: "second"
+                        width: textWidth
+                        text: panel.twoDigits(panel.second)
+                    }
                 }
 
                 InfoText {

@@ -165,7 +165,8 @@ Item {
         id: findObjectPanel
         objectName: "searchBox"
         width: 350
-        height: Math.min(300, main.panelRoom)
+        // Taller for a long description while the page has room; it scrolls beyond.
+        height: Math.min(Math.max(300, findObjectPanel.fullHeight), main.panelRoom)
         x: 32
         y: main.panelY
         opacity: 0

@@ -544,12 +544,14 @@ void Orrelis::loadCatalogFile(const QString& fileName)
     m_loader->clearResourceRequests();
 
     // A FIFO or a device is refused without waiting for it; an empty file
-    // is a catalog without entries.
+    // is a catalog without entries. A file of /proc, whose size of 0 says
+    // nothing, goes on to the loader, which names why it refuses it.
     QFile file(fileName);
     QString reason;
     const DataFileOpening opening = openDataFile(file, reason);
-    if (opening == DataFileOpening::Unavailable
-        || (opening == DataFileOpening::Refused && !QFileInfo(fileName).isFile())) {
+    const QFileInfo named(fileName);
+    const bool sizeless = opening == DataFileOpening::Refused && named.isFile() && named.size() == 0;
+    if (opening != DataFileOpening::Opened && opening != DataFileOpening::Empty && !sizeless) {
         Prompts::current()->warning(
             this, tr("Solar System File Error"), tr("Could not open file '%1'.").arg(fileName));
         return;

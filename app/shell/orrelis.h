@@ -250,8 +250,13 @@ private:
     void updateViewpointsMenu();
     // Loads the file and moves its new record from the user list to the base list.
     void loadSolarSystemCatalog(const QString& fileName);
-    // The five steps that take one record's contents out of the scene.
-    void removeCatalogContents(LoadedCatalog* record, bool moveObserver);
+    // The status line after the record was unloaded by hand: what left the
+    // scene with it, the surface feature labels of a required file included,
+    // which would otherwise vanish without a word.
+    static QString unloadedMessage(const LoadedCatalog& record, int unloadedKernels);
+    // The five steps that take one record's contents out of the scene;
+    // returns the SPICE kernels that were unloaded with it.
+    QStringList removeCatalogContents(LoadedCatalog* record, bool moveObserver);
     // Removes the named bodies from the catalog and, as removeCatalogBody
     // does, from the scene, in time linear in the names and the plots.
     void removeCatalogBodies(const QStringList& names, bool moveObserver);

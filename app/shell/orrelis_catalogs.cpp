@@ -4,6 +4,7 @@
 #include "app/catalog/universe_catalog.h"
 #include "app/shell/loaded_catalog.h"
 #include "app/shell/prompts.h"
+#include "app/units/measurement_units.h"
 #include "app/view/simulation_settings.h"
 #include "app/view/universe_view.h"
 #include "tavril/scene/entity.h"
@@ -11,6 +12,7 @@
 #include "tavril/scene/universe.h"
 #include "tavril/visualizers/sensor_frustum_geometry.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -47,6 +49,30 @@ int indexOfPath(const QList<LoadedCatalog*>& records, const QString& path)
     return -1;
 }
 
+// Names of surface-feature bodies given one by one; beyond, only their number:
+// the status line holds one short line.
+constexpr int kMostLabelledBodiesNamed = 3;
+
+// "a", "a and b", "a, b and c".
+QString listed(const QStringList& items)
+{
+    if (items.size() < 2) {
+        return items.value(0);
+    }
+    return QCoreApplication::translate("Orrelis", "%1 and %2")
+        .arg(items.mid(0, items.size() - 1).join(QStringLiteral(", ")), items.last());
+}
+
+// "1 viewpoint", "3 viewpoints", "1,200 bodies" (`many` holds "%1"); nothing for 0.
+void addCount(QStringList& parts, int count, const QString& one, const QString& many)
+{
+    if (count == 1) {
+        parts.append(one);
+    } else if (count > 1) {
+        parts.append(many.arg(formatFixed(count, 0)));
+    }
+}
+
 } // namespace
 
 bool Orrelis::unloadCatalog(const QString& fileName, bool moveObserver)
@@ -71,17 +97,49 @@ bool Orrelis::unloadCatalog(const QString& fileName, bool moveObserver)
     return false;
 }
 
+QString Orrelis::unloadedMessage(const LoadedCatalog& record, int unloadedKernels)
+{
+    QStringList labelledBodies;
+    int otherVisualizers = 0;
+    for (const auto& visualizer : record.visualizers()) {
+        if (visualizer.first == QLatin1String("surface features")) {
+            labelledBodies.append(visualizer.second);
+        } else {
+            ++otherVisualizers;
+        }
+    }
+    labelledBodies.removeDuplicates();
+
+    QStringList parts;
+    addCount(parts, record.bodyNames().size(), tr("1 body"), tr("%1 bodies"));
+    addCount(parts, record.viewpointNames().size(), tr("1 viewpoint"), tr("%1 viewpoints"));
+    addCount(parts, otherVisualizers, tr("1 visualizer"), tr("%1 visualizers"));
+    addCount(parts, record.annotationScriptNames().size(), tr("1 annotation script"), tr("%1 annotation scripts"));
+    addCount(parts, unloadedKernels, tr("1 SPICE kernel"), tr("%1 SPICE kernels"));
+    // Last, as its own list of names reads clearly only at the end.
+    if (labelledBodies.size() > kMostLabelledBodiesNamed) {
+        parts.append(tr("the surface feature labels of %1 bodies").arg(formatFixed(labelledBodies.size(), 0)));
+    } else if (!labelledBodies.isEmpty()) {
+        parts.append(tr("the surface feature labels of %1").arg(listed(labelledBodies)));
+    }
+    if (parts.isEmpty()) {
+        return tr("Unloaded %1").arg(record.fileName());
+    }
+    return tr("Unloaded %1: %2").arg(record.fileName(), listed(parts));
+}
+
 void Orrelis::unloadLastCatalog()
 {
     if (!m_loadedCatalogs.isEmpty()) {
         LoadedCatalog* record = m_loadedCatalogs.takeLast();
-        removeCatalogContents(record, true);
+        const QStringList unloadedKernels = removeCatalogContents(record, true);
+        m_view->setStatusMessage(unloadedMessage(*record, unloadedKernels.size()));
         delete record;
     }
     updateUnloadAction();
 }
 
-void Orrelis::removeCatalogContents(LoadedCatalog* record, bool moveObserver)
+QStringList Orrelis::removeCatalogContents(LoadedCatalog* record, bool moveObserver)
 {
     removeCatalogBodies(record->bodyNames(), moveObserver);
     for (const auto& visualizer : record->visualizers()) {
@@ -93,10 +151,12 @@ void Orrelis::removeCatalogContents(LoadedCatalog* record, bool moveObserver)
         m_catalog->removeViewpoint(name);
     }
     updateViewpointsMenu();
-    m_loader->unloadSpiceKernels(record->releaseSpiceKernels());
+    const QStringList unloadedKernels = record->releaseSpiceKernels();
+    m_loader->unloadSpiceKernels(unloadedKernels);
     for (const QString& name : record->annotationScriptNames()) {
         m_catalog->removeAnnotationScript(name);
     }
+    return unloadedKernels;
 }
 
 void Orrelis::removeCatalogBodies(const QStringList& names, bool moveObserver)

@@ -21,8 +21,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -89,6 +93,15 @@ TEST_F(CatalogLoaderTest, CatalogLevelMessages)
         QFile huge(files.path(name));
         ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(3) << 30));
     }
+    for (const char* name : { "folder.json", "folder.ssc" }) {
+        ASSERT_TRUE(QDir(files.path(".")).mkdir(QLatin1String(name)));
+    }
+    files.write("empty.json", "");
+    files.write("empty.ssc", "");
+    // Files of /proc report a size of 0: the process's maps hold text, its
+    // memory cannot be read at address 0.
+    const QString maps = QStringLiteral("/proc/%1/maps").arg(::getpid());
+    const QString memory = QStringLiteral("/proc/%1/mem").arg(::getpid());
     struct Case {
         const char* text;
         QString log;
@@ -111,7 +124,18 @@ TEST_F(CatalogLoaderTest, CatalogLevelMessages)
             "Cannot open required file " + files.path("missing.json")
                 + "\n" + probe },
         { R"({"version": "1.0", "require": ["/dev/zero", "body.json"]})",
-            "Cannot open required file /dev/zero\n" + probe },
+            "Cannot open required file /dev/zero: not a regular file\n" + probe },
+        { R"({"version": "1.0", "require": ["folder.json", "folder.ssc", "body.json"]})",
+            "Cannot open required file " + files.path("folder.json") + ": it is a directory\nCannot open SSC file "
+                + files.path("folder.ssc") + ": it is a directory\n" + probe },
+        // An empty ssc file is a catalog without objects; JSON has no empty text.
+        { R"({"version": "1.0", "require": ["empty.json", "empty.ssc", "body.json"]})",
+            "Cannot open required file " + files.path("empty.json") + ": the file is empty\n" + probe },
+        { R"({"version": "1.0", "require": ["/proc/self/maps", "/proc/self/mem", "body.json"]})",
+            "Cannot open required file " + maps
+                + ": the file reports a size of 0 but holds data (a special file, such as those under /proc)\n"
+                + "Cannot open required file " + memory + ": " + QString::fromLocal8Bit(std::strerror(EIO)) + "\n"
+                + probe },
         { R"({"version": "1.0", "require": ["huge.json", "body.json"]})",
             "Catalog file " + files.path("huge.json") + " is larger than 64 MiB\n" + probe },
         { R"({"version": "1.0", "require": ["huge.ssc", "body.json"]})",

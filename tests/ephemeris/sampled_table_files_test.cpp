@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -108,11 +109,14 @@ TEST_F(SampledTableFiles, RefusesBadRecordsByNumber)
         EXPECT_EQ(messages.messages(QtDebugMsg), QStringList { c.message });
     }
 
-    for (const Loader& load : { xyz, xyzv, q }) {
+    // Each names its own kind of file: a rotation table is no trajectory.
+    const std::pair<Loader, QString> kinds[]
+        = { { xyz, "trajectory file" }, { xyzv, "trajectory file" }, { q, "rotation file" } };
+    for (const auto& [load, kind] : kinds) {
         const QString path = m_scratch.path("absent");
         testsupport::QtMessageCapture messages;
         EXPECT_FALSE(load(path));
-        EXPECT_EQ(messages.messages(QtDebugMsg), QStringList { "Unable to open trajectory file \"" + path + '"' });
+        EXPECT_EQ(messages.messages(QtDebugMsg), QStringList { "Unable to open " + kind + " \"" + path + '"' });
     }
 }
 
@@ -135,17 +139,18 @@ TEST_F(SampledTableFiles, DropsARecordRepeatingThePreviousTimeWithAWarning)
 TEST_F(SampledTableFiles, RefusesWhatIsNoDataFileWithoutWaiting)
 {
     using Loader = std::function<bool(const QString&)>;
-    const Loader loaders[] = {
-        [](const QString& path) { return bool(loadXyzFile(path)); },
-        [](const QString& path) { return bool(loadXyzvFile(path)); },
-        [](const QString& path) { return bool(loadQuaternionFile(path, 0)); },
+    const std::pair<Loader, QString> loaders[] = {
+        { [](const QString& path) { return bool(loadXyzFile(path)); }, "trajectory file" },
+        { [](const QString& path) { return bool(loadXyzvFile(path)); }, "trajectory file" },
+        { [](const QString& path) { return bool(loadQuaternionFile(path, 0)); }, "rotation file" },
     };
     testsupport::HostileFiles hostile(m_scratch.path("."));
     // A file with only comments still gives an empty table; one without a byte is a failed copy.
-    for (const Loader& load : loaders) {
-        hostile.expectEachRefused(load,
-            [](const QString& path, const QString& reason) {
-                return "Unable to open trajectory file \"" + path + "\": " + reason;
+    for (const auto& [load, kind] : loaders) {
+        hostile.expectEachRefused(
+            load,
+            [&kind = kind](const QString& path, const QString& reason) {
+                return "Unable to open " + kind + " \"" + path + "\": " + reason;
             },
             "2451545 1 2 3 4 5 6\n", QString(), MaxSampledTableBytes);
     }

@@ -156,6 +156,15 @@ PanelTestUniverse buildPanelTestUniverse(UniverseCatalog& catalog, UniverseView&
 
     add(makeFixedEntity("Mars <Trojan> & Co", Eigen::Vector3d(-1.523679 * kAu, 0.0, 0.0), u.sun),
         infoOfClass(BodyClass::Asteroid, "Shares Mars' orbit."));
+    // The add-on scenes' own descriptions: four and five lines in the find panel.
+    add(makeFixedEntity("Enceladus' Geysers", Eigen::Vector3d(0.0, -1.0 * kAu, 0.0), u.sun),
+        infoOfClass(BodyClass::Other,
+            "Jets of ice grains from the four tiger stripe fractures near Enceladus' south pole, as the Cassini "
+            "spacecraft observed them."));
+    add(makeFixedEntity("Aurora Borealis", Eigen::Vector3d(0.0, -1.1 * kAu, 0.0), u.sun),
+        infoOfClass(BodyClass::Other,
+            "A curtain of aurora over the Earth's northern auroral oval: green oxygen light from 100 to 250 km "
+            "above the surface, red above it."));
     for (int i = 1; i <= 5; ++i) {
         add(makeFixedEntity("Mariner " + std::to_string(i), Eigen::Vector3d(0.0, 1.2 * kAu, i * 1.0e6), u.sun),
             infoOfClass(BodyClass::Spacecraft));

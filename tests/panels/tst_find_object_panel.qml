@@ -11,6 +11,9 @@ Item {
         color: "black"
     }
 
+    // One line of rich text in the information's font.
+    Text { id: oneLine; visible: false; textFormat: Text.RichText; text: "X" }
+
     SignalSpy { id: infoSpy; signalName: "showInfo" }
     SignalSpy { id: legendSpy; signalName: "showResLegend" }
 
@@ -79,6 +82,34 @@ Item {
             type(data.text)
             compare(findChild(panel, "resMapButton").visible, data.resMap)
             compare(findChild(panel, "boresightButton").visible, data.boresight)
+        }
+
+        // A description of several lines pushes the buttons down instead of
+        // running under them (the add-on scenes' texts take four and five).
+        function test_longDescriptionsStayAboveTheButtons_data() {
+            return [
+                { tag: "one line", text: "Earth", leastLines: 1 },
+                { tag: "the geysers' four lines", text: "Enceladus' Geysers", leastLines: 4 },
+                { tag: "the aurora's five lines", text: "Aurora Borealis", leastLines: 5 }
+            ]
+        }
+
+        function test_longDescriptionsStayAboveTheButtons(data) {
+            panel.show()
+            type(data.text)
+            tryCompare(panel, "opacity", 1, 60000)
+            // The rows lay out again before the next frame.
+            waitForRendering(panel)
+            // A rich text's lineCount is always 1: its lines are counted by height.
+            oneLine.font = information.font
+            var lines = Math.round(information.contentHeight / oneLine.contentHeight)
+            verify(lines >= data.leastLines, lines + " lines of " + information.text)
+            verify(information.contentHeight <= information.height + 0.5,
+                   information.contentHeight + " of text in a box of " + information.height)
+            var textBottom = information.mapToItem(panel, 0, information.contentHeight).y
+            var buttonsTop = buttons.mapToItem(panel, 0, 0).y
+            verify(textBottom <= buttonsTop, "the text ends at " + textBottom + ", the buttons begin at " + buttonsTop)
+            grabImage(panel).save(panelScene.screenshotPath("find-object-" + data.text.replace(/[^A-Za-z]/g, "")))
         }
 
         function test_showTakesTheSelection() {

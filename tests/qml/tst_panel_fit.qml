@@ -141,6 +141,45 @@ Item {
             }
         }
 
+        // The find panel grows with a long description (the aurora add-on's
+        // five lines) while the page has room, so that all of the buttons show
+        // without scrolling; on a page too short it scrolls them into view.
+        function test_findPanelGrowsWithItsText_data() {
+            return [
+                { tag: "default window", width: 1024, height: 600, scrolls: false },
+                { tag: "shorter window", width: 800, height: 260, scrolls: true }
+            ];
+        }
+
+        function test_findPanelGrowsWithItsText(data) {
+            document.width = data.width;
+            document.height = data.height;
+            var main = document.item;
+            var addOn = testData.dataPath("addons/aurora.json");
+            orrelApp.loadAddOn(addOn);
+            main.setActivePanel("findObjectPanel");
+            var find = findChild(main, "searchBox");
+            find.searchText = "Aurora Stand-in";
+            // The rows lay out again before the next frame.
+            waitForRendering(find);
+            var buttons = findChild(find, "buttons");
+            compare(buttons.opacity, 1);
+            var scrolling = flickableAbove(buttons, find);
+            verify(find.y + find.height <= main.height, "the panel runs to " + (find.y + find.height));
+            if (data.scrolls) {
+                compare(find.height, main.panelRoom);
+                verify(scrolling.contentHeight > scrolling.height, "nothing to scroll");
+            } else {
+                verify(scrolling.contentHeight <= scrolling.height + 0.5,
+                       scrolling.contentHeight + " of text and buttons in a pane of " + scrolling.height);
+                var bottom = buttons.mapToItem(find, 0, buttons.height).y;
+                verify(bottom <= find.height, "the buttons end at " + bottom + " in a panel of " + find.height);
+            }
+            tryCompare(find, "opacity", 1, 60000);
+            grabImage(find).save(screenshotDirectory + "/find_panel_" + data.tag.replace(/ /g, "_") + ".png");
+            orrelApp.unloadAddOn(addOn);
+        }
+
         // Where the tab titles' font is narrower than here (Arial), the settings
         // panel is only its own 300 pixels wide: the pages' texts fit that too.
         function test_settingsPagesFitTheNarrowestPanel() {

@@ -16,6 +16,9 @@ Item {
         y: 20
     }
 
+    // The clock's text in one piece, in the fields' font.
+    Text { id: wholeClock; visible: false }
+
     TestCase {
         name: "TimePanel"
         when: windowShown
@@ -124,6 +127,30 @@ Item {
             compare(field("hourSelector").text, "02:");
             compare(field("minuteSelector").text, "30:");
             compare(field("secondSelector").text, "07");
+        }
+
+        // The clock's fields sit flush: "hh:mm:ss" as wide as the same text in
+        // one piece, with no gap after either colon.
+        function test_clockReadsAsOneText_data() {
+            return [
+                { tag: "late evening", time: [22, 59, 22], text: "22:59:22" },
+                { tag: "midnight", time: [0, 0, 0], text: "00:00:00" },
+                { tag: "narrow digits", time: [11, 11, 11], text: "11:11:11" },
+                { tag: "mixed", time: [2, 30, 7], text: "02:30:07" }
+            ];
+        }
+
+        function test_clockReadsAsOneText(data) {
+            universeView.simulationDateTime = utc(2021, 3, 28, data.time[0], data.time[1], data.time[2]);
+            var first = findChild(field("hourSelector"), "spinBoxText");
+            var last = findChild(field("secondSelector"), "spinBoxText");
+            compare(first.text + findChild(field("minuteSelector"), "spinBoxText").text + last.text, data.text);
+            wholeClock.font = first.font;
+            wholeClock.text = data.text;
+            var left = first.mapToItem(panel, 0, 0).x;
+            var right = last.mapToItem(panel, last.implicitWidth, 0).x;
+            verify(Math.abs(right - left - wholeClock.implicitWidth) <= 1,
+                   "the clock is " + (right - left) + " wide where its text in one piece is " + wholeClock.implicitWidth);
         }
 
         function test_fieldsStopFollowingWhileOneHasTheFocus() {

@@ -133,7 +133,8 @@ protected:
 
 // A catalog file that is a FIFO or leads to a device is refused with the
 // warning at once: the window's thread never waits on it. An empty file is a
-// catalog without entries, as before.
+// catalog without entries, as before, and a file of /proc, which opens but
+// reports a size of 0, is refused with the reason in the message log.
 TEST_F(OrrelisUnloading, CatalogFilesThatAreNoRegularFilesAreRefusedAtOnce)
 {
     testsupport::HostileFiles hostile(m_scratch.path(QStringLiteral("root/data")));
@@ -141,6 +142,7 @@ TEST_F(OrrelisUnloading, CatalogFilesThatAreNoRegularFilesAreRefusedAtOnce)
     const QString zero = m_scratch.path(QStringLiteral("root/data/zero.json"));
     ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(zero).constData()), 0);
     const QString empty = hostile.emptyFile(QStringLiteral("empty.json"));
+    const QString maps = hostile.link(QStringLiteral("maps.json"), QStringLiteral("/proc/self/maps"));
     // Guards against a hang only: a reader stuck on the FIFO is let go.
     std::promise<void> finished;
     std::thread watchdog([&hostile, done = finished.get_future()] {
@@ -159,6 +161,13 @@ TEST_F(OrrelisUnloading, CatalogFilesThatAreNoRegularFilesAreRefusedAtOnce)
         m_prompts.warnings.clear();
         window.loadCatalogFile(empty);
         EXPECT_TRUE(m_prompts.warnings.empty());
+        m_prompts.logs.clear();
+        window.loadCatalogFile(maps);
+        EXPECT_TRUE(m_prompts.warnings.empty());
+        EXPECT_EQ(m_prompts.logs,
+            QStringList { QStringLiteral("Cannot open required file /proc/%1/maps: the file reports a size of 0 but "
+                                         "holds data (a special file, such as those under /proc)\n")
+                              .arg(::getpid()) });
     });
     finished.set_value();
     watchdog.join();
@@ -280,6 +289,65 @@ TEST_F(OrrelisUnloading, BodiesLeaveTheSceneAndTheCameraKeepsACentre)
         EXPECT_FALSE(universe->findEntity("Sun"));
         EXPECT_FALSE(universe->findEntity("Earth"));
         EXPECT_FALSE(poolHas("SYSTEM_PROBE"));
+    });
+    EXPECT_EQ(status, 0);
+}
+
+// Unloading by hand names on the status line what left the scene, above all
+// what came with a required file (a view catalog's surface feature labels).
+TEST_F(OrrelisUnloading, UnloadingTheLastCatalogSaysWhatLeftWithIt)
+{
+    const QString globe = QStringLiteral(R"({"name": "%1", "center": "Sun",
+        "trajectory": {"type": "FixedPoint", "position": [%2, 0, 0]}, "geometry": {"type": "Globe", "radius": 1000}})");
+    const QString labels = QStringLiteral(R"({"type": "FeatureLabels", "body": "%1",
+        "features": [{"name": "Crater", "latitude": 10, "longitude": 20, "diameter": 30}]})");
+    const auto catalog = [](const QString& extra, const QStringList& items) {
+        return QStringLiteral(R"({"name": "C", "version": "1.0", %1 "items": [%2]})")
+            .arg(extra, items.join(QStringLiteral(", ")))
+            .toUtf8();
+    };
+    QDir(m_scratch.path(QStringLiteral("root/data"))).mkpath(QStringLiteral("features"));
+    m_scratch.write(QStringLiteral("root/data/moon.json"), catalog({}, { globe.arg("Moon").arg(3e5) }));
+    m_scratch.write(QStringLiteral("root/data/features/moon.json"), catalog({}, { labels.arg("Moon") }));
+    m_scratch.write(QStringLiteral("root/data/features/earth.json"), catalog({}, { labels.arg("Earth") }));
+    const QString viewpoint = QStringLiteral(R"({"type": "Viewpoint", "name": "%1", "center": "Earth",
+        "reference": "Sun", "altitude": 1e5, "azimuth": 0, "elevation": 0, "up": "EclipticNorth"})");
+    m_scratch.write(QStringLiteral("root/data/views.json"),
+        catalog(R"("require": ["moon.json", "features/earth.json", "features/moon.json"],)",
+            { viewpoint.arg("One"), viewpoint.arg("Two"), viewpoint.arg("Three"),
+                R"({"type": "Visualizer", "tag": "axes", "body": "Earth", "style": {"type": "BodyAxes"}})" }));
+    QStringList bodies;
+    for (int i = 1; i <= 4; ++i) {
+        bodies << globe.arg(QStringLiteral("Globe %1").arg(i)).arg(i * 1e6) << labels.arg(QStringLiteral("Globe %1").arg(i));
+    }
+    m_scratch.write(QStringLiteral("root/data/globes.json"), catalog({}, bodies));
+
+    const int status = run(true, [&](Orrelis& window) {
+        for (const char* file : { "a.json", "b.json", "globes.json", "views.json" }) {
+            window.loadCatalogFile(QLatin1String(file));
+        }
+        struct Step {
+            const char* file;
+            const char* status;
+        };
+        const Step steps[] = {
+            { "views.json",
+                "Unloaded views.json: 1 body, 3 viewpoints, 1 visualizer and the surface feature labels of Earth and "
+                "Moon" },
+            { "globes.json", "Unloaded globes.json: 4 bodies and the surface feature labels of 4 bodies" },
+            // The shared kernel stays loaded for a.json.
+            { "b.json", "Unloaded b.json: 1 body and 1 SPICE kernel" },
+            { "a.json", "Unloaded a.json: 1 body, 1 viewpoint and 2 SPICE kernels" },
+            { "start-viewpoints.json", "Unloaded start-viewpoints.json: 1 viewpoint" },
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.file);
+            ASSERT_FALSE(window.loadedCatalogs().isEmpty());
+            EXPECT_EQ(fileNames(window.loadedCatalogs()).last(), QLatin1String(step.file));
+            window.unloadLastCatalog();
+            EXPECT_EQ(window.view()->statusMessage().toStdString(), step.status);
+        }
+        EXPECT_TRUE(m_prompts.logs.isEmpty()) << m_prompts.logs.join('\n').toStdString();
     });
     EXPECT_EQ(status, 0);
 }

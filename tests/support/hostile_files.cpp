@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <thread>
 #include <vector>
@@ -77,6 +79,14 @@ QString HostileFiles::sparseFile(const QString& name, qint64 size)
     return path;
 }
 
+QString HostileFiles::link(const QString& name, const QString& target)
+{
+    const QString path = QDir(m_directory).filePath(name);
+    EXPECT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0)
+        << path.toStdString();
+    return path;
+}
+
 void HostileFiles::releaseReaders()
 {
     if (m_writer >= 0) {
@@ -121,6 +131,11 @@ void HostileFiles::expectEachRefused(const std::function<bool(const QString&)>& 
         { "pipe holding data", fifoHolding("pipe" + set + suffix, pipeBytes), "not a regular file" },
         { "directory", directory("folder" + set + suffix), "it is a directory" },
         { "empty file", emptyFile("empty" + set + suffix), "the file is empty" },
+        { "file of /proc holding text", link("maps" + set + suffix, "/proc/self/maps"),
+            "the file reports a size of 0 but holds data (a special file, such as those under /proc)" },
+        // Address 0 of the process is never mapped.
+        { "file of /proc failing to read", link("memory" + set + suffix, "/proc/self/mem"),
+            QString::fromLocal8Bit(std::strerror(EIO)) },
     };
     if (maxBytes > 0) {
         cases.push_back({ "file past the cap", sparseFile("large" + set + suffix, maxBytes + 1),

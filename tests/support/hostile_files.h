@@ -27,6 +27,9 @@ public:
     QString emptyFile(const QString& name);
     // A file of `size` bytes, all a hole: it costs no disk, read it would.
     QString sparseFile(const QString& name, qint64 size);
+    // A symbolic link to `target`, such as a file of /proc, which reports a
+    // size of 0 whatever it holds.
+    QString link(const QString& name, const QString& target);
 
     // Ends every wait of a reader on these FIFOs, in open() or in read(): each
     // gets a writer that leaves at once, and the held bytes lose theirs.
@@ -37,11 +40,15 @@ public:
     // finish, so that the test fails rather than hangs.
     bool finishesBeforeDeadline(const std::function<void()>& load);
 
-    // Loads a FIFO without a writer, a FIFO holding `pipeBytes`, a directory
-    // and an empty file, each through `load` (true when it returned an
+    // Loads a FIFO without a writer, a FIFO holding `pipeBytes`, a directory,
+    // an empty file and links to two files of /proc that report a size of 0,
+    // one holding text (the process's maps) and one that cannot be read from
+    // its start (its memory), each through `load` (true when it returned an
     // object), and expects each refused before the deadline with the one
     // debug message `message`(path, reason), the reasons being "not a
-    // regular file", "it is a directory" and "the file is empty". With a
+    // regular file", "it is a directory", "the file is empty", "the file
+    // reports a size of 0 but holds data (a special file, such as those under
+    // /proc)" and the system's text of EIO. With a
     // reader's cap `maxBytes`, a sparse file one byte larger is refused too,
     // with "the file is larger than <maxBytes> bytes". The names end in
     // `suffix`, for readers that choose a format by it.
