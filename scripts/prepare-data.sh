@@ -85,7 +85,7 @@ package_cache=${XDG_CACHE_HOME:-$HOME/.cache}/orrelis/packages
 # before the stamps existed count as version 1.
 declare -A generator_versions=(
   [ephemeris]=1 [stars]=1 [names]=1 [fonts]=1 [kernel]=1 [textures]=1 [atmosphere]=1 [asteroids]=1
-  [addons]=1 [features]=1 [gallery]=1
+  [addons]=1 [features]=2 [gallery]=1
 )
 generator_stamps=$data/.generator-versions
 gpredict_maps=usr/share/pixmaps/gpredict/maps
