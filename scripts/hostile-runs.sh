@@ -33,6 +33,7 @@ all_cases=(announce-nested5000 announce-nested24 announce-nested4000 announce-15
 all_cases+=(3ds-found-40-bodies 3ds-animated 3ds-64mib-materials 3ds-255mib-materials 3ds-64mib-one-point-meshes
   3ds-64mib-face-groups)
 all_cases+=(settings-star-limit-1e300 settings-star-limit-control)
+all_cases+=(spk-corrupt-trailers spk-control)
 cases=("$@")
 [ ${#cases[@]} -eq 0 ] && cases=("${all_cases[@]}")
 
@@ -383,6 +384,56 @@ with open(path, "wb") as f:
 EOF
 }
 
+# The target and four probes beside it on the SPICE trajectories of one SPK
+# kernel that the catalog loads: type 2 segments relative to the Earth for
+# 2000 to 2100. MODE "corrupt" breaks each segment's directory its own way (a
+# record count of 1e15, a record size of 1e9, intervals of 0 and NaN seconds,
+# an infinite first epoch): every body then reports "No Spice Data" in every
+# frame; "sound" leaves them whole. NAME MODE.
+spice_kernel() {
+  /usr/bin/python3 - "$inputs/$1.json" "$1.bsp" "$2" <<'EOF'
+import json, math, os, struct, sys
+catalog, kernel, mode = sys.argv[1], sys.argv[2], sys.argv[3]
+start, stop, records, degree = 0.0, 3155760000.0, 100, 2
+length = (stop - start) / records
+broken = [(3, 1e15), (2, 1e9), (1, 0.0), (1, math.nan), (0, math.inf)]
+arrays = []
+for i, (word, value) in enumerate(broken):
+    words = []
+    for r in range(records):
+        words += [start + (r + 0.5) * length, length / 2.0, 60000.0 + 3000.0 * (i + 1), 0.0, 0.0,
+                  3000.0 * (i + 1), 0.0, 0.0, 20000.0, 0.0, 0.0]
+    trailer = [start, length, 2 + 3 * (degree + 1), records]
+    if mode == "corrupt":
+        trailer[word] = value
+    arrays.append((-9001 - i, words + trailer))
+# A DAF: file record, one summary record, one name record, then the arrays.
+record = 1024
+head = bytearray(3 * record)
+head[0:8] = b"DAF/SPK "
+address = 3 * 128 + 1
+summaries = b""
+for target, words in arrays:
+    summaries += struct.pack("<2d6i", start, stop, target, 399, 1, 2, address, address + len(words) - 1)
+    address += len(words)
+struct.pack_into("<ii60siii8s", head, 8, 2, 6, b"hostile".ljust(60), 2, 2, address, b"LTL-IEEE")
+ftp = b"FTPSTR:\r:\n:\r\n:\r\x00:\x81:\x10\xce:ENDFTP"
+head[699:699 + len(ftp)] = ftp
+head[record:record + 24 + len(summaries)] = struct.pack("<3d", 0, 0, len(arrays)) + summaries
+head[2 * record:3 * record] = b" " * record
+body = b"".join(struct.pack("<%dd" % len(words), *words) for _, words in arrays)
+with open(os.path.join(os.path.dirname(catalog), kernel), "wb") as f:
+    f.write(head + body + bytes(-len(body) % record))
+items = [{"name": "Target" if i == 0 else "Probe %d" % i, "class": "spacecraft", "center": "Earth",
+          "trajectory": {"type": "Spice", "target": str(target), "center": "EARTH", "frame": "J2000"},
+          "geometry": {"type": "Globe", "radius": 3000 if i == 0 else 500, "baseMap": "ok.png"}}
+         for i, (target, _) in enumerate(arrays)]
+json.dump({"name": "Hostile", "version": "1.0", "spiceKernels": [kernel], "items": items}, open(catalog, "w"), indent=1)
+EOF
+  run_case "$1" '' "$inputs/$1.json" -u "$view"
+  report "$1" 'SPICE|Spice'
+}
+
 for name in "${cases[@]}"; do
   case $name in
     announce-nested5000) announce "$name" nested5000 ;;
@@ -490,6 +541,8 @@ EOF
       ;;
     settings-star-limit-1e300) star_limit "$name" 1e300 ;;
     settings-star-limit-control) star_limit "$name" 8 ;;
+    spk-corrupt-trailers) spice_kernel "$name" corrupt ;;
+    spk-control) spice_kernel "$name" sound ;;
     *) die "unknown case $name (cases: ${all_cases[*]})" ;;
   esac
 done

@@ -20,8 +20,10 @@
 #                         Moon's and its landing sites from the placemark lists
 #                         of marble-qt-data, Mars' from stellarium-data's copy
 #                         of the IAU/USGS Gazetteer of Planetary Nomenclature
-# Files that exist are kept, so a second run does nothing. Each file is
-# written under a temporary name and renamed when complete. Binary packages
+# Files that exist are kept, so a second run does nothing, unless the
+# generator that made them has a newer version (generator_versions below):
+# those are made again. Each file is written under a temporary name and
+# renamed when complete, so a remade file replaces the old one only whole. Binary packages
 # are fetched with apt-get download and the tycho2 catalogue archive with
 # apt-get source (both verified by apt against the signed package lists), the
 # d3-celestial tarball with npm pack; all of them are kept in the user's cache
@@ -75,6 +77,17 @@ addon_outputs=("$data/earthorbiting.json" "$data/addons/gps.json" "$data/addons/
                "$data/addons/hildas.bin")
 feature_outputs=("$data/features/moon.json" "$data/features/mars.json")
 package_cache=${XDG_CACHE_HOME:-$HOME/.cache}/orrelis/packages
+# The version of the generator of each group of files. Raise a group's number
+# with a change that alters what is written there (the kernel is made from the
+# ephemeris and the gallery from the maps: raise theirs too when those change),
+# and the next run makes the group's files again. Each group's stamp file
+# under $generator_stamps holds the version that made its files; files made
+# before the stamps existed count as version 1.
+declare -A generator_versions=(
+  [ephemeris]=1 [stars]=1 [names]=1 [fonts]=1 [kernel]=1 [textures]=1 [atmosphere]=1 [asteroids]=1
+  [addons]=1 [features]=2 [gallery]=1
+)
+generator_stamps=$data/.generator-versions
 gpredict_maps=usr/share/pixmaps/gpredict/maps
 marble_maps=usr/share/marble/data/maps
 stellarium_textures=usr/share/stellarium/textures
@@ -120,6 +133,33 @@ all_exist() {
   for f in "$@"; do [ -f "$f" ] || return 1; done
 }
 
+# True when the group's files were made by its generator's current version.
+up_to_date() { # GROUP
+  local stamp=1
+  [ ! -f "$generator_stamps/$1" ] || read -r stamp < "$generator_stamps/$1" || true
+  [ "$stamp" = "${generator_versions[$1]}" ]
+}
+
+# True when the group's generator must run for the given files: one is
+# missing or the group was made by an older version.
+needs() { # GROUP FILE...
+  local group=$1
+  shift
+  ! up_to_date "$group" || ! all_exist "$@"
+}
+
+# Records that the group's files are now those of its generator's version.
+made() { # GROUP
+  mkdir -p "$generator_stamps"
+  echo "${generator_versions[$1]}" > "$generator_stamps/$1.partial"
+  mv "$generator_stamps/$1.partial" "$generator_stamps/$1"
+}
+
+all_up_to_date() {
+  local group
+  for group in "${!generator_versions[@]}"; do up_to_date "$group" || return 1; done
+}
+
 if $regenerate_builtin_font; then
   [ -x "$tools/make_texture_fonts" ] || die "$tools/make_texture_fonts is missing: build the project first (cmake --build $build)"
   [ -f "$font" ] || die "$font is missing (Debian package fonts-dejavu-core)"
@@ -127,10 +167,9 @@ if $regenerate_builtin_font; then
   exit 0
 fi
 
-missing_fonts=false
-all_exist "${fonts[@]}" || missing_fonts=true
 if ! $regenerate_table && all_exist "$ephemeris" "$stars" "$names" "$kernel" "$atmosphere" "$asteroids" \
-    "${fonts[@]}" "${texture_outputs[@]}" "${gallery_outputs[@]}" "${addon_outputs[@]}" "${feature_outputs[@]}"; then
+    "${fonts[@]}" "${texture_outputs[@]}" "${gallery_outputs[@]}" "${addon_outputs[@]}" "${feature_outputs[@]}" \
+    && all_up_to_date; then
   exit 0
 fi
 
@@ -320,34 +359,39 @@ if $regenerate_table; then
   exit 0
 fi
 
-if [ ! -f "$ephemeris" ]; then
+if needs ephemeris "$ephemeris"; then
   say "sampling the planets with swetest and fitting $ephemeris"
   "$tools/make_planetary_ephemeris" --check "$ephemeris"
+  made ephemeris
 fi
 
-if [ ! -f "$stars" ]; then
+if needs stars "$stars"; then
   fetch_tycho2
   "$tools/make_star_catalog" --tycho2 "$tycho2_dir" "$stars"
+  made stars
 fi
 
-if [ ! -f "$names" ]; then
+if needs names "$names"; then
   fetch_tycho2
   fetch_d3_celestial
   "$tools/make_star_names" --tycho2 "$tycho2_dir" --names "$d3_dir/starnames.json" --stars "$d3_dir/stars.8.json" \
     "$names"
+  made names
 fi
 
-if $missing_fonts; then
+if needs fonts "${fonts[@]}"; then
   [ -f "$font" ] || die "$font is missing (Debian package fonts-dejavu-core)"
   "$tools/make_texture_fonts" --font "$font" "$data"
+  made fonts
 fi
 
-if [ ! -f "$kernel" ]; then
+if needs kernel "$kernel"; then
   mkdir -p "$(dirname "$kernel")"
   "$tools/make_planetary_kernel" --ephemeris "$ephemeris" "$kernel"
+  made kernel
 fi
 
-if ! all_exist "${texture_outputs[@]}"; then
+if needs textures "${texture_outputs[@]}"; then
   mkdir -p "$textures/earth"
   unpack_package gpredict
   gpredict=$package_root
@@ -355,63 +399,66 @@ if ! all_exist "${texture_outputs[@]}"; then
   marble=$package_root
   for i in "${!earth_layers[@]}"; do
     layer=${earth_layers[$i]}
-    if ! all_exist "$textures/earth/${layer}_0_0_0.jpg" "$textures/earth/${layer}_0_1_0.jpg"; then
+    if needs textures "$textures/earth/${layer}_0_0_0.jpg" "$textures/earth/${layer}_0_1_0.jpg"; then
       map=$(package_file "$gpredict" "$gpredict_maps/nasa-bmng-${earth_layer_images[$i]}_2048.jpg")
       "$tools/make_images" tiles --layer "$layer" --tile-size 480 "$map" "$textures/earth"
     fi
   done
-  if [ ! -f "$textures/moon.jpg" ]; then
+  if needs textures "$textures/moon.jpg"; then
     install -m 644 "$(package_file "$marble" "$marble_maps/moon/clementine/clementine.jpg")" "$textures/moon.jpg.partial"
     mv "$textures/moon.jpg.partial" "$textures/moon.jpg"
   fi
-  if [ ! -f "$textures/flare.png" ]; then
+  if needs textures "$textures/flare.png"; then
     "$tools/make_images" glare --size 256 "$textures/flare.png"
   fi
-  if [ ! -f "$textures/particle.png" ]; then
+  if needs textures "$textures/particle.png"; then
     "$tools/make_images" particle --size 64 "$textures/particle.png"
   fi
-  stellarium_missing=false
-  all_exist "$textures/milkyway.jpg" || stellarium_missing=true
-  for map in "${stellarium_maps[@]}"; do [ -f "$textures/$map.png" ] || stellarium_missing=true; done
-  if $stellarium_missing; then
+  stellarium_outputs=("$textures/milkyway.jpg")
+  for map in "${stellarium_maps[@]}"; do stellarium_outputs+=("$textures/$map.png"); done
+  if needs textures "${stellarium_outputs[@]}"; then
     say "unpacking stellarium-data (a 246 MB download the first time; kept in $package_cache)"
     unpack_package stellarium-data
     stellarium=$package_root
-    if [ ! -f "$textures/milkyway.jpg" ]; then
+    if needs textures "$textures/milkyway.jpg"; then
       "$tools/make_images" sky --width 2048 --height 1024 \
         "$(package_file "$stellarium" "$stellarium_textures/milkyway.png")" "$textures/milkyway.jpg"
     fi
     for map in "${stellarium_maps[@]}"; do
-      if [ ! -f "$textures/$map.png" ]; then
+      if needs textures "$textures/$map.png"; then
         install -m 644 "$(package_file "$stellarium" "$stellarium_textures/$map.png")" "$textures/$map.png.partial"
         mv "$textures/$map.png.partial" "$textures/$map.png"
       fi
     done
   fi
+  made textures
 fi
 
-if [ ! -f "$atmosphere" ]; then
+if needs atmosphere "$atmosphere"; then
   mkdir -p "$(dirname "$atmosphere")"
   "$tools/make_atmosphere_table" "$atmosphere"
+  made atmosphere
 fi
 
-if [ ! -f "$asteroids" ]; then
+if needs asteroids "$asteroids"; then
   say "unpacking kstars-data (a 79 MB download the first time; kept in $package_cache)"
   unpack_package kstars-data
   mkdir -p "$(dirname "$asteroids")"
   /usr/bin/python3 tools/make_asteroid_list.py "$(package_file "$package_root" "$kstars_asteroids")" "$asteroids"
+  made asteroids
 fi
 
-if ! all_exist "${addon_outputs[@]}"; then
+if needs addons "${addon_outputs[@]}"; then
   unpack_package gpredict
   satdata=$package_root/$gpredict_satdata
   [ -d "$satdata" ] || die "the package unpacked in $package_root holds no $gpredict_satdata"
   unpack_package kstars-data
   /usr/bin/python3 tools/make_addon_catalogs.py --satdata "$satdata" \
     --asteroids "$(package_file "$package_root" "$kstars_asteroids")" "$data"
+  made addons
 fi
 
-if ! all_exist "${feature_outputs[@]}"; then
+if needs features "${feature_outputs[@]}"; then
   unpack_package marble-qt-data
   marble=$package_root
   unpack_package stellarium-data
@@ -419,13 +466,14 @@ if ! all_exist "${feature_outputs[@]}"; then
     --moon-terrain "$(package_file "$marble" usr/share/marble/data/placemarks/moonterrain.cache)" \
     --moon-landing-sites "$(package_file "$marble" usr/share/marble/data/placemarks/moonlandingsites.cache)" \
     --nomenclature "$(package_file "$package_root" usr/share/stellarium/data/nomenclature.dat)" "$data"
+  made features
 fi
 
-if ! all_exist "${gallery_outputs[@]}"; then
+if needs gallery "${gallery_outputs[@]}"; then
   mkdir -p "$data/gallery"
   for entry in "${gallery_pictures[@]}"; do
     IFS='|' read -r picture map color <<< "$entry"
-    [ ! -f "$data/gallery/$picture" ] || continue
+    needs gallery "$data/gallery/$picture" || continue
     arguments=(thumbnail --size 128)
     case $map in
       "") arguments+=(--color "$color") ;;
@@ -436,4 +484,5 @@ if ! all_exist "${gallery_outputs[@]}"; then
     esac
     "$tools/make_images" "${arguments[@]}" "$data/gallery/$picture"
   done
+  made gallery
 fi

@@ -16,13 +16,12 @@ CkSegment::CkSegment(DafFile& file, const DafSummary& summary, int index)
 
 LinkStatus CkSegment::pointing(double ticks, const SpacecraftClock& clock, Pointing& pointing)
 {
-    if (!m_reader) {
-        m_reader = openCkSegmentReader(m_type, m_hasAngularVelocity, m_array);
-        if (!m_reader) {
-            return LinkStatus::Failed;
-        }
+    CkSegmentReader* reader
+        = m_reader.get([this] { return openCkSegmentReader(m_type, m_hasAngularVelocity, m_array); });
+    if (!reader) {
+        return LinkStatus::Failed;
     }
-    return m_reader->pointing(ticks, clock, pointing);
+    return reader->pointing(ticks, clock, pointing);
 }
 
 } // namespace spice

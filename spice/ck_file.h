@@ -2,9 +2,8 @@
 
 #include "spice/ck_segment_reader.h"
 #include "spice/daf_array.h"
+#include "spice/lazy_segment_reader.h"
 #include "spice/segment_file.h"
-
-#include <memory>
 
 namespace spice {
 
@@ -37,7 +36,7 @@ private:
     int m_type = 0;
     bool m_hasAngularVelocity = false;
     DafArray m_array;
-    std::unique_ptr<CkSegmentReader> m_reader;
+    LazySegmentReader<CkSegmentReader> m_reader;
 };
 
 // A loaded C-kernel: its DAF and its segments in file order.

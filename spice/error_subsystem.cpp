@@ -40,7 +40,8 @@ void ErrorSubsystem::setLongMessage(const std::string& text)
     if (m_action == ErrorAction::Ignore || mustReturn()) {
         return;
     }
-    m_longMessage = text.substr(0, kLongMessageLength);
+    // Assigned in place: an error signalled again and again reuses the storage.
+    m_longMessage.assign(text, 0, kLongMessageLength);
 }
 
 void ErrorSubsystem::signal(const std::string& shortMessage)
@@ -48,7 +49,7 @@ void ErrorSubsystem::signal(const std::string& shortMessage)
     if (m_action == ErrorAction::Ignore || mustReturn()) {
         return;
     }
-    m_shortMessage = shortMessage.substr(0, kShortMessageLength);
+    m_shortMessage.assign(shortMessage, 0, kShortMessageLength);
     m_failed = true;
     m_frozenTrace = m_trace;
     writeReport();

@@ -30,25 +30,22 @@ PckSegment::PckSegment(DafFile& file, const DafSummary& summary, int index)
 
 bool PckSegment::angles(double et, double values[6])
 {
-    if (!m_reader) {
+    SpkSegmentReader* reader = m_reader.get([this]() -> std::unique_ptr<SpkSegmentReader> {
         // The layouts of SPK types 2, 3 and 20, with the three angles in place
         // of the three coordinates and their rates in place of the velocity.
         if (m_type == kChebyshevAngles || m_type == kChebyshevAnglesAndRates) {
-            m_reader = ChebyshevSegmentReader::open(m_type, m_array);
-        } else if (m_type == kChebyshevAngleRates) {
-            m_reader = ChebyshevVelocitySegmentReader::open(m_array);
-        } else {
-            signalError("SPICE(NOTSUPPORTED)",
-                "The " + m_array.description() + " holds data of binary PCK type " + std::to_string(m_type)
-                    + ", which this program does not read; it reads types 2 (Chebyshev polynomials for the angles), "
-                      "3 (for the angles and their rates) and 20 (for their rates).");
-            return false;
+            return ChebyshevSegmentReader::open(m_type, m_array);
         }
-        if (!m_reader) {
-            return false;
+        if (m_type == kChebyshevAngleRates) {
+            return ChebyshevVelocitySegmentReader::open(m_array);
         }
-    }
-    return m_reader->state(et, values);
+        signalError("SPICE(NOTSUPPORTED)",
+            "The " + m_array.description() + " holds data of binary PCK type " + std::to_string(m_type)
+                + ", which this program does not read; it reads types 2 (Chebyshev polynomials for the angles), "
+                  "3 (for the angles and their rates) and 20 (for their rates).");
+        return nullptr;
+    });
+    return reader && reader->state(et, values);
 }
 
 } // namespace spice

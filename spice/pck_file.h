@@ -1,10 +1,9 @@
 #pragma once
 
 #include "spice/daf_array.h"
+#include "spice/lazy_segment_reader.h"
 #include "spice/segment_file.h"
 #include "spice/spk_segment_reader.h"
-
-#include <memory>
 
 namespace spice {
 
@@ -37,7 +36,7 @@ private:
     int m_frame = 0;
     int m_type = 0;
     DafArray m_array;
-    std::unique_ptr<SpkSegmentReader> m_reader;
+    LazySegmentReader<SpkSegmentReader> m_reader;
 };
 
 // A loaded binary PCK file: its DAF and its segments in file order.

@@ -27,14 +27,12 @@ bool SpkSegment::state(double et, double state[6])
         std::copy(m_cachedState, m_cachedState + 6, state);
         return true;
     }
-    if (!m_reader) {
-        m_reader = openSpkSegmentReader(m_descriptor.type, m_array);
-        if (!m_reader) {
-            return false;
-        }
+    SpkSegmentReader* reader = m_reader.get([this] { return openSpkSegmentReader(m_descriptor.type, m_array); });
+    if (!reader) {
+        return false;
     }
     m_hasCachedState = false;
-    if (!m_reader->state(et, state)) {
+    if (!reader->state(et, state)) {
         return false;
     }
     if (!std::all_of(state, state + 6, [](double value) { return std::isfinite(value); })) {

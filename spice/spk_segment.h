@@ -1,9 +1,9 @@
 #pragma once
 
 #include "spice/daf_array.h"
+#include "spice/lazy_segment_reader.h"
 #include "spice/spk_segment_reader.h"
 
-#include <memory>
 #include <string>
 
 namespace spice {
@@ -24,9 +24,10 @@ struct SpkDescriptor {
 };
 
 // One segment of a loaded SPK file. Its reader is made on first use, so a
-// file with segments of types that are not read still loads; asking such a
-// segment for a state signals the error. The last state computed is kept,
-// since chains of centres ask barycentres for the same time again and again.
+// file with segments of types that are not read, or with data that do not
+// make a reader, still loads; asking such a segment for a state signals the
+// error. The last state computed is kept, since chains of centres ask
+// barycentres for the same time again and again.
 class SpkSegment {
 public:
     // Every SPK summary has two doubles (the coverage) and six integers.
@@ -46,7 +47,7 @@ public:
 private:
     SpkDescriptor m_descriptor;
     DafArray m_array;
-    std::unique_ptr<SpkSegmentReader> m_reader;
+    LazySegmentReader<SpkSegmentReader> m_reader;
     bool m_hasCachedState = false;
     double m_cachedTime = 0.0;
     double m_cachedState[6] = {};

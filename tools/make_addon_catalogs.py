@@ -40,15 +40,30 @@ HILDA_MAX_ECCENTRICITY = 0.3
 HILDA_MAX_INCLINATION = 20.0  # degrees
 # A key file holds a few thousand sets; anything far larger is not gpredict's.
 MAX_SATELLITE_FILE_BYTES = 64 * 1024 * 1024
+# gpredict writes its key file with GLib, which escapes these characters.
+KEY_FILE_ESCAPES = {"s": " ", "n": "\n", "t": "\t", "r": "\r", "\\": "\\"}
+KEY_FILE_ESCAPE = re.compile(r"\\(.?)", re.DOTALL)
 
 
 def fail(message):
     sys.exit("make_addon_catalogs: " + message)
 
 
+def key_file_value(text, where):
+    """A value of a GLib key file with its escapes read: \\s a space, \\n, \\t
+    and \\r the control characters, \\\\ a backslash."""
+    def character(match):
+        escape = match.group(1)
+        if escape not in KEY_FILE_ESCAPES:
+            fail("%s: the escape \\%s is none of a key file's" % (where, escape))
+        return KEY_FILE_ESCAPES[escape]
+    return KEY_FILE_ESCAPE.sub(character, text)
+
+
 def read_satellites(path):
     """The sections of gpredict's key file by catalogue number: NAME,
-    NICKNAME, TLE1 and TLE2 as they stand (only the line end removed)."""
+    NICKNAME, TLE1 and TLE2 as they stand (only the line end removed and the
+    key file's escapes read)."""
     if os.path.getsize(path) > MAX_SATELLITE_FILE_BYTES:
         fail("%s is too large for an element set file" % path)
     satellites = {}
@@ -61,7 +76,7 @@ def read_satellites(path):
                 section = satellites.setdefault(header.group(1), {})
             elif "=" in line and section is not None:
                 key, value = line.split("=", 1)
-                section[key.strip()] = value
+                section[key.strip()] = key_file_value(value, "%s:%d" % (path, number))
             elif line.strip():
                 fail("%s:%d: neither a [number] header nor a KEY=value line" % (path, number))
     return satellites

@@ -16,13 +16,15 @@ altitude (float64), its kind (QString: "c" crater, "a" mare, lacus, sinus or
 oceanus, "m" mountain, "v" valley, "o" other feature; "h" crewed landing,
 "u" uncrewed landing, "r" rover, "i" impact, "P" pole), its description and
 two further QStrings, a float64, its size (int64, metres: the feature's
-diameter; 0 or -1 where the list gives none) and three bytes.
+diameter; 0 or -1 where the list gives none) and three bytes. Their names
+escape an apostrophe with a backslash ("D\\'Alembert").
 
 stellarium-data's list is gzip-compressed text: comment lines starting with
 "#", and one line per feature of seven tab-separated fields: the body, the
-Gazetteer's feature number, _("name","kind name"), the Gazetteer's two-letter
-kind ("AL" albedo feature), the planetocentric latitude and the east
-longitude (0 to 360) in degrees and the diameter in km (0: none given).
+Gazetteer's feature number, _("name","kind name") (C string literals, which
+may hold backslash escapes), the Gazetteer's two-letter kind ("AL" albedo
+feature), the planetocentric latitude and the east longitude (0 to 360) in
+degrees and the diameter in km (0: none given).
 
 What the catalogs take from them:
 - the Moon's features, but those whose name stands in square brackets (names
@@ -38,6 +40,7 @@ What the catalogs take from them:
 - the Moon's landings (crewed, uncrewed and rovers; impacts and poles are
   left out), each labelled as a feature of LANDING_SITE_DIAMETER would be; a
   site within JOINED_SITE_DISTANCE of an earlier one joins that one's label.
+Names are written without the lists' backslash escapes (D'Alembert).
 Longitudes are written east-positive in (-180, 180] degrees, latitudes
 north-positive and planetographic on the body's ellipsoid in
 data/solarsys.json (the Moon is a sphere there), diameters in kilometres.
@@ -77,6 +80,8 @@ MOON_RADIUS = 1737.4
 MARS_EQUATORIAL_RADIUS, MARS_POLAR_RADIUS = 3396.19, 3376.2
 COORDINATE_DECIMALS = 4
 NOMENCLATURE_NAME = re.compile(r'_\("((?:[^"\\]|\\.)+)"(?:,"[^"]*")?\)$')
+# Both lists write a backslash before a character they keep as it is.
+ESCAPED_CHARACTER = re.compile(r"\\(.)", re.DOTALL)
 
 
 def fail(message):
@@ -113,6 +118,11 @@ class CacheReader:
         if length % 2:
             raise ValueError("%s has an odd byte count" % what)
         return self.take(length, what).decode("utf-16-be")
+
+
+def unescaped(name):
+    """The name as written on a map: "D\\'Alembert" is D'Alembert."""
+    return ESCAPED_CHARACTER.sub(r"\1", name)
 
 
 def normalized_longitude(degrees):
@@ -175,8 +185,8 @@ def read_placemarks(path):
             reader.take(3, "the record's end")
         except (ValueError, UnicodeDecodeError) as error:
             fail("%s: %s" % (where, error))
-        places.append(checked_place(where, (name or "").strip(), math.degrees(longitude), math.degrees(latitude),
-                                    kind or "", size / 1000.0))
+        places.append(checked_place(where, unescaped(name or "").strip(), math.degrees(longitude),
+                                    math.degrees(latitude), kind or "", size / 1000.0))
     if not places:
         fail("%s holds no place" % path)
     return places
@@ -207,7 +217,7 @@ def read_nomenclature(path, body):
             latitude, longitude, size = float(fields[4]), float(fields[5]), float(fields[6])
         except ValueError:
             fail("%s: latitude, longitude or size is not a number" % where)
-        places.append(checked_place(where, name.group(1).strip(), longitude, latitude, fields[3], size))
+        places.append(checked_place(where, unescaped(name.group(1)).strip(), longitude, latitude, fields[3], size))
     if not places:
         fail("%s holds no feature of %s" % (path, body))
     return places

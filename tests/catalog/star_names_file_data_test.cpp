@@ -14,7 +14,7 @@
 namespace {
 
 // The data directory's star names, made by scripts/prepare-data.sh, all name
-// stars of its star file.
+// stars of its star file, as the package writes them.
 TEST(StarNamesData, EveryEntryNamesAStarAtItsPublishedPlace)
 {
     const QString starsFile = QStringLiteral(ORRELIS_DATA_DIR "/tycho2.stars");
@@ -43,6 +43,8 @@ TEST(StarNamesData, EveryEntryNamesAStarAtItsPublishedPlace)
     const Eigen::Vector3d alpheratz(std::cos(dec) * std::cos(ra), std::cos(dec) * std::sin(ra), std::sin(dec));
     bool found = false;
     for (const auto& label : layer->labels()) {
+        // The names are the package's as read from its JSON: no escape is left in.
+        EXPECT_EQ(label.text.find('\\'), std::string::npos) << label.text;
         if (label.text == " Alpheratz") {
             found = true;
             EXPECT_LT(

@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <new>
 #include <random>
 
@@ -485,5 +486,83 @@ TEST_F(SteadyStateAllocation, SlidingWindowDifferenceAndPointingSegmentsAllocate
     std::mt19937_64 random(18);
     for (const Call& c : calls) {
         expectNoAllocations(c, random);
+    }
+}
+
+// A segment whose data do not make a reader fails every call with the error
+// of the first, and the calls after the first read and allocate nothing: a
+// view asks for each broken body's state in every frame, for as long as the
+// program runs.
+TEST_F(SteadyStateAllocation, SegmentsThatCannotBeReadFailAgainWithoutAllocating)
+{
+    // Two records of 1000 s with positions of degree 2, for SPK type 2 and
+    // binary PCK type 2 alike; the directory's word `fromEnd` (1 for the
+    // record count) set to `value`.
+    const std::vector<double> records = { 500.0, 500.0, 7000.0, 1.0, 0.1, 10.0, 7.0, 0.0, 20.0, 0.0, 0.0, 1500.0, 500.0,
+        7001.0, 1.0, 0.1, 17.0, 7.0, 0.0, 20.0, 0.0, 0.0 };
+    auto withDirectory = [&](std::size_t fromEnd, double value) {
+        std::vector<double> words = records;
+        words.insert(words.end(), { 0.0, 1000.0, 11.0, 2.0 });
+        words[words.size() - fromEnd] = value;
+        return words;
+    };
+    struct Case {
+        const char* what;
+        int body; // SPK target, or the PCK frame class of ITRF93
+        int type;
+        std::vector<double> words;
+        const char* shortMessage;
+    };
+    const Case cases[] = {
+        { "record count 1e15", -101, 2, withDirectory(1, 1e15), "SPICE(INVALIDSEGMENT)" },
+        { "record size 1e9", -102, 2, withDirectory(2, 1e9), "SPICE(INVALIDSEGMENT)" },
+        { "interval of 0 s", -103, 2, withDirectory(3, 0.0), "SPICE(INVALIDSEGMENT)" },
+        { "interval of NaN s", -104, 2, withDirectory(3, std::nan("")), "SPICE(INVALIDSEGMENT)" },
+        { "infinite first epoch", -105, 2, withDirectory(4, std::numeric_limits<double>::infinity()),
+            "SPICE(INVALIDSEGMENT)" },
+        { "type not read", -106, 99, withDirectory(1, 2.0), "SPICE(SPKTYPENOTSUPP)" },
+        { "binary PCK, interval of 0 s", 3000, 2, withDirectory(3, 0.0), "SPICE(INVALIDSEGMENT)" },
+    };
+    testsupport::DafWriter spk("DAF/SPK", 2, 6);
+    testsupport::DafWriter pck("DAF/PCK", 2, 5);
+    for (const Case& c : cases) {
+        if (c.body > 0) {
+            pck.addArray({ 0.0, 2000.0 }, { c.body, 1, c.type }, c.what, c.words);
+        } else {
+            spk.addArray({ 0.0, 2000.0 }, { c.body, 399, 1, c.type }, c.what, c.words);
+        }
+    }
+    ASSERT_TRUE(load(writeFile("broken.bsp", spk.bytes()))) << takeError().longMessage;
+    ASSERT_TRUE(load(writeFile("broken.bpc", pck.bytes()))) << takeError().longMessage;
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int body = c.body;
+        const auto ask = [body](double et) {
+            if (body > 0) {
+                double rotation[3][3];
+                pxform_c("ITRF93", "J2000", et, rotation);
+            } else {
+                double state[6];
+                double lightTime;
+                spkgeo_c(body, et, "J2000", 399, state, &lightTime);
+            }
+        };
+        ask(100.0);
+        const std::string first = expectError(c.shortMessage);
+        EXPECT_NE(first.find(c.what), std::string::npos) << first;
+
+        constexpr int kCalls = 200;
+        int failures = 0;
+        const std::size_t before = g_allocations;
+        for (int i = 0; i < kCalls; ++i) {
+            ask(10.0 * i);
+            failures += failed_c() ? 1 : 0;
+            reset_c();
+        }
+        EXPECT_EQ(g_allocations - before, 0u);
+        EXPECT_EQ(failures, kCalls);
+        ask(1900.0);
+        EXPECT_EQ(expectError(c.shortMessage), first);
     }
 }

@@ -18,6 +18,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -251,6 +254,46 @@ TEST(MakeAddonCatalogs, DiscoveryDatesFromProvisionalDesignations)
     }
 }
 
+// gpredict writes satellites.dat with GLib's key files, which escape a
+// leading space as \s, control characters as \t, \n and \r and a
+// backslash as \\: the catalogs hold the names the escapes stand for.
+TEST(MakeAddonCatalogs, KeyFileEscapesAreReadInNames)
+{
+    const struct {
+        const char* name; // NAME as the key file has it
+        const char* nickname;
+        const char* bodyName;
+        const char* setName; // the trajectory's name of the set
+    } cases[] = {
+        { R"(\sGPS BIIR-2  (PRN 13))", R"(GPS\sBIIR-2\s\s(PRN 13))", "GPS BIIR-2 (PRN 13)", " GPS BIIR-2  (PRN 13)" },
+        { R"(GPS BIIR-2 \\ PRN 13)", R"(GPS BIIR-2\t(PRN 13))", "GPS BIIR-2 (PRN 13)", R"(GPS BIIR-2 \ PRN 13)" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScratchDirectory files;
+        QDir().mkpath(files.path(QStringLiteral("satdata")));
+        files.write(QStringLiteral("satdata/satellites.dat"),
+            kSatellites + "\n[24877]\nVERSION=1.1\nNAME=" + c.name + "\nNICKNAME=" + c.nickname
+                + "\nTLE1=1 24877U 97035A   18020.44858769  .00000075  00000-0  00000-0 0  9996\n"
+                  "TLE2=2 24877  55.5099 218.5673 0034717  93.9876 266.4418  2.00565175150388\n");
+        files.write(QStringLiteral("satdata/gps-ops.cat"), "GPS Operational\n24877\n");
+        const QString table = files.write(QStringLiteral("asteroids.dat"), kAsteroids);
+        const QString data = files.path(QStringLiteral("data"));
+        const datatest::ToolRun run = runAddonTool(files.path(QStringLiteral("satdata")), table, data);
+        ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+
+        QFile catalog(QDir(data).filePath(QStringLiteral("addons/gps.json")));
+        ASSERT_TRUE(catalog.open(QIODevice::ReadOnly));
+        const QJsonArray items
+            = QJsonDocument::fromJson(catalog.readAll()).object().value(QStringLiteral("items")).toArray();
+        ASSERT_EQ(items.size(), 1);
+        const QJsonObject item = items[0].toObject();
+        EXPECT_EQ(item.value(QStringLiteral("name")).toString().toStdString(), c.bodyName);
+        const QJsonObject trajectory = item.value(QStringLiteral("trajectory")).toObject();
+        EXPECT_EQ(trajectory.value(QStringLiteral("name")).toString().toStdString(), c.setName);
+    }
+}
+
 // Inputs that are not what the packages hold end the tool with a message
 // that says what is wrong, before anything is written.
 TEST(MakeAddonCatalogs, RefusesBrokenInputsWithAMessage)
@@ -267,6 +310,8 @@ TEST(MakeAddonCatalogs, RefusesBrokenInputsWithAMessage)
         { "key file line", kSatellites + "\nstray text\n", "GPS Operational\n24876\n", kAsteroids,
             "neither a [number] header" },
         { "asteroid table", kSatellites, "GPS Operational\n24876\n", "{\"fields\": [", "not a table" },
+        { "key file escape", kSatellites + "\n[24877]\nNAME=GPS\\q\n", "GPS Operational\n24876\n", kAsteroids,
+            "satellites.dat:38: the escape \\q is none of a key file's" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -300,6 +345,9 @@ TEST(AddonCatalogData, PreparedCatalogsLoadAndHoldThePackagesData)
     EXPECT_TRUE(addons.trajectory("HST"));
     EXPECT_TRUE(addons.trajectory("SORCE"));
     EXPECT_EQ(addons.catalog.names().filter(QStringLiteral("GPS ")).size(), 31);
+    for (const QString& name : addons.catalog.names()) {
+        EXPECT_FALSE(name.contains(QLatin1Char('\\'))) << name.toStdString();
+    }
 
     const KeplerianSwarm* first = addons.swarm("First Asteroids");
     const KeplerianSwarm* hildas = addons.swarm("Hilda Asteroids");

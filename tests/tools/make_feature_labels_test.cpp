@@ -173,6 +173,59 @@ TEST(MakeFeatureLabels, SamplesBecomeOneItemPerBodyWithTheListsDiametersOrTheRul
     }
 }
 
+// The lists write a backslash before an apostrophe ("D\'Alembert" in
+// marble-qt-data's, a C string in the Gazetteer's); the catalogs name each
+// feature as a map does.
+TEST(MakeFeatureLabels, NamesLoseTheListsBackslashEscapes)
+{
+    const struct {
+        const char* file;
+        const char* listed;
+        const char* written;
+    } cases[] = {
+        { "features/moon.json", R"(D\'Alembert)", "D'Alembert" },
+        { "features/moon.json", R"(van\'t Hoff)", "van't Hoff" },
+        { "features/moon.json", R"(Rima Yangel\')", "Rima Yangel'" },
+        { "features/mars.json", R"(Vol\'sk)", "Vol'sk" },
+        { "features/mars.json", R"(Ma\'adim Vallis)", "Ma'adim Vallis" },
+    };
+    std::vector<datatest::Placemark> terrain = datatest::moonTerrainSample();
+    QByteArray nomenclature = datatest::nomenclatureSample();
+    double longitude = 10.0;
+    for (const auto& c : cases) {
+        longitude += 10.0;
+        if (QLatin1String(c.file) == QLatin1String("features/moon.json")) {
+            terrain.push_back({ QString::fromUtf8(c.listed), longitude, 20.0, QStringLiteral("c"), 30000 });
+        } else {
+            nomenclature += QStringLiteral("Mars\t1\t_(\"%1\",\"crater\")\tAA\t20.0\t%2\t30\n")
+                                .arg(QString::fromUtf8(c.listed))
+                                .arg(longitude)
+                                .toUtf8();
+        }
+    }
+    testsupport::ScratchDirectory files;
+    const datatest::ToolRun run = runFeatureTool(files, datatest::placemarkList(terrain),
+        datatest::placemarkList(datatest::moonLandingSiteSample()), nomenclature);
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+
+    std::map<QString, QStringList> names; // by catalog file
+    for (const char* file : { "features/moon.json", "features/mars.json" }) {
+        QFile catalog(files.path(QStringLiteral("data/%1").arg(QLatin1String(file))));
+        ASSERT_TRUE(catalog.open(QIODevice::ReadOnly)) << file;
+        const QJsonArray items
+            = QJsonDocument::fromJson(catalog.readAll()).object().value(QStringLiteral("items")).toArray();
+        ASSERT_EQ(items.size(), 1);
+        for (const QJsonValue& feature : items[0].toObject().value(QStringLiteral("features")).toArray()) {
+            const QString name = feature.toObject().value(QStringLiteral("name")).toString();
+            EXPECT_FALSE(name.contains(QLatin1Char('\\'))) << file << ": " << name.toStdString();
+            names[QLatin1String(file)] << name;
+        }
+    }
+    for (const auto& c : cases) {
+        EXPECT_TRUE(names[QLatin1String(c.file)].contains(QString::fromUtf8(c.written))) << c.file << ": " << c.written;
+    }
+}
+
 // Lists that are not what the packages hold end the tool with a message that
 // names the file and what is wrong, before anything is written.
 TEST(MakeFeatureLabels, RefusesBrokenListsWithAMessage)
@@ -270,6 +323,37 @@ TEST(FeatureCatalogData, PreparedCatalogsPlaceWellKnownFeaturesWherePublished)
                 1.0)
                 << p.source;
             EXPECT_GT(found->second.diameter, 0.0);
+        }
+    }
+}
+
+// The names the lists escape come out as the Gazetteer writes them, and no
+// name of either prepared catalog holds a backslash.
+TEST(FeatureCatalogData, PreparedNamesKeepTheirApostrophesWithoutEscapes)
+{
+    if (datatest::dataDirectoryFile(QStringLiteral("features/moon.json")).isEmpty()) {
+        GTEST_SKIP() << "scripts/prepare-data.sh has not made the surface-feature catalogs";
+    }
+    const struct {
+        const char* body;
+        const char* file;
+        std::vector<const char*> names;
+    } catalogs[] = {
+        { "Moon", "features/moon.json",
+            { "D'Alembert", "D'Arrest", "O'Day", "van't Hoff", "Artem'ev", "Engel'gardt (Engelhardt)",
+                "Rima Yangel'" } },
+        { "Mars", "features/mars.json", { "Vol'sk", "Ma'adim Vallis", "Hsūanch'eng", "Koval'sky" } },
+    };
+    for (const auto& catalog : catalogs) {
+        SCOPED_TRACE(catalog.body);
+        BodyLoad body(catalog.body);
+        EXPECT_EQ(body.load(datatest::dataDirectoryFile(QLatin1String(catalog.file))).toStdString(), "");
+        const auto placed = body.features();
+        for (const char* name : catalog.names) {
+            EXPECT_EQ(placed.count(QString::fromUtf8(name)), 1u) << name;
+        }
+        for (const auto& feature : placed) {
+            EXPECT_FALSE(feature.first.contains(QLatin1Char('\\'))) << feature.first.toStdString();
         }
     }
 }
