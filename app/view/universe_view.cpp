@@ -513,7 +513,16 @@ void UniverseView::tick(double dt, double now)
     m_realTime += dt;
 
     if (!m_settings->pauseState()) {
-        setSimulationTime(m_simulationTime + dt * m_settings->timeScale());
+        const double wanted = m_simulationTime + dt * m_settings->timeScale();
+        setSimulationTime(wanted);
+        // Said once as the clock comes to rest at an end, whatever the rate still reads.
+        const bool atEnd = wanted > maximumSimulationTime() && m_simulationTime == maximumSimulationTime();
+        const bool atStart = wanted < minimumSimulationTime() && m_simulationTime == minimumSimulationTime();
+        if ((atEnd || atStart) && !m_clockHeldAtRangeEnd) {
+            setStatusMessage(atEnd ? tr("Time stopped at the end of the time range")
+                                   : tr("Time stopped at the start of the time range"));
+        }
+        m_clockHeldAtRangeEnd = atEnd || atStart;
     }
     if (m_recordingVideo) {
         emit recordedVideoLengthChanged(m_realTime - m_recordingStartTime);

@@ -604,6 +604,8 @@ private:
     double m_startSecondsOfDay = 0.0;
     QElapsedTimer m_clock;
     bool m_firstTick = true;
+    // Whether the last tick found the clock held at an end of the time range.
+    bool m_clockHeldAtRangeEnd = false;
     double m_lastTickTime = 0.0;
     tavril::CountedPtr<tavril::TextureFont> m_largeFont;
     tavril::CountedPtr<tavril::TextureFont> m_mediumFont;
