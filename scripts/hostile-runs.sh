@@ -34,6 +34,7 @@ all_cases+=(3ds-found-40-bodies 3ds-animated 3ds-64mib-materials 3ds-255mib-mate
   3ds-64mib-face-groups)
 all_cases+=(settings-star-limit-1e300 settings-star-limit-control)
 all_cases+=(spk-corrupt-trailers spk-control)
+all_cases+=(kepler-1e-306-goto-earth)
 cases=("$@")
 [ ${#cases[@]} -eq 0 ] && cases=("${all_cases[@]}")
 
@@ -155,6 +156,12 @@ run_case() {
   local window
   window=$(timeout 300 xdotool search --sync --name '^Orrelis$' 2>/dev/null | head -n 1 || true)
   sleep "${RUN_SETTLE:-$settle}"
+  # What a user does next (ACTION, with $window set), and the time it takes.
+  if [ -n "${ACTION-}" ] && [ -n "$window" ]; then
+    cp "$dir/fb/Xvfb_screen0" "$dir/before-action.xwd"
+    eval "$ACTION"
+    sleep "${ACTION_SETTLE:-20}"
+  fi
   cp "$dir/fb/Xvfb_screen0" "$dir/screen-a.xwd"
   sleep 10
   cp "$dir/fb/Xvfb_screen0" "$dir/screen-b.xwd"
@@ -523,6 +530,15 @@ EOF
     tle-500) elements "$name" tle500 ;;
     # The total deadline of a fetch is 3 minutes.
     tle-drip) RUN_SETTLE=200 elements "$name" tledrip ;;
+    kepler-1e-306-goto-earth)
+      # An orbit whose mean anomaly overflows within days of its epoch, then
+      # Camera > Goto Selected Object with the Earth selected.
+      runaway='{"name": "Runaway", "class": "asteroid", "center": "Earth", "trajectory": {"type": "Keplerian", "semiMajorAxis": 20000, "period": 1e-306}, "geometry": {"type": "Globe", "radius": 1000}}'
+      write_catalog "$inputs/$name.json" "$(globe ok.png)" "$runaway"
+      ACTION='timeout 10 xdotool windowfocus --sync "$window" || true; sleep 0.5; timeout 10 xdotool key ctrl+g || true' \
+        run_case "$name" '' "$inputs/$name.json" -u "$view&select=Earth"
+      report "$name" 'Runaway|Keplerian'
+      ;;
     json-3gb)
       truncate -s 3G "$inputs/big.json"
       run_case "$name" '' "$inputs/big.json" -u "$view"

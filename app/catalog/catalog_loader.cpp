@@ -26,6 +26,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -93,6 +94,7 @@ QString qualifiedTleKey(const QString& source, const QString& name)
 
 CatalogLoader::CatalogLoader(const tavril::CountedPtr<tavril::Universe>& universe)
     : m_universe(universe)
+    , m_evaluationSpan { minimumSimulationTime(), maximumSimulationTime() }
 {
 }
 
@@ -287,6 +289,23 @@ CatalogLoader::SearchPathScope::~SearchPathScope()
     m_loader.m_modelSearchPath = m_modelPath;
     m_loader.setTextureSearchPath(m_texturePath);
     m_loader.m_texturesNextToMesh = m_texturesNextToMesh;
+}
+
+double CatalogLoader::EvaluationSpan::longestTimeFrom(double epoch) const
+{
+    return std::max(std::abs(start - epoch), std::abs(end - epoch));
+}
+
+CatalogLoader::EvaluationSpanScope::EvaluationSpanScope(CatalogLoader& loader, double start, double end)
+    : m_loader(loader)
+    , m_saved(loader.m_evaluationSpan)
+{
+    loader.m_evaluationSpan = EvaluationSpan { start, end };
+}
+
+CatalogLoader::EvaluationSpanScope::~EvaluationSpanScope()
+{
+    m_loader.m_evaluationSpan = m_saved;
 }
 
 void CatalogLoader::loadItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents)

@@ -383,6 +383,28 @@ private:
         bool m_texturesNextToMesh;
     };
 
+    // The times (TDB seconds) at which the model being read will be
+    // evaluated: its arc's span or its composite segment's, else the whole
+    // range of simulated time. Readers refuse models that overflow in it.
+    struct EvaluationSpan {
+        double start;
+        double end;
+        // The largest |t − epoch| over the span.
+        double longestTimeFrom(double epoch) const;
+    };
+    // Narrows the evaluation span until the scope ends, whichever way it ends.
+    class EvaluationSpanScope {
+    public:
+        EvaluationSpanScope(CatalogLoader& loader, double start, double end);
+        ~EvaluationSpanScope();
+        EvaluationSpanScope(const EvaluationSpanScope&) = delete;
+        EvaluationSpanScope& operator=(const EvaluationSpanScope&) = delete;
+
+    private:
+        CatalogLoader& m_loader;
+        EvaluationSpan m_saved;
+    };
+
     // The element-set names registered under the source, sorted.
     QStringList registeredTleNames(const QString& source) const;
 
@@ -404,6 +426,7 @@ private:
     QString m_textureSearchPath;
     QString m_modelSearchPath;
     QString m_currentItemName;
+    EvaluationSpan m_evaluationSpan;
     QHash<QString, TleRecord> m_receivedTleSets;
     QMultiHash<QString, tavril::CountedPtr<TleTrajectory>> m_tleRegistry;
     QList<TleRecord> m_queuedTleSets;

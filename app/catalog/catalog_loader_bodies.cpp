@@ -236,6 +236,18 @@ CountedPtr<Arc> CatalogLoader::loadArc(const QVariantMap& item, UniverseCatalog*
         arc->setBodyFrame(instrumentFrame);
     }
 
+    // The end is read here so that the rotation model and the trajectory are
+    // checked over the arc's span; its problems are reported in their turn.
+    double endTime = DefaultEndYearsAfterJ2000 * secondsPerUnit(DurationUnit::JulianYear);
+    bool endTimeRead = true;
+    if (isPresent(item, QStringLiteral("endTime"))) {
+        endTime = parseDateValue(item.value(QStringLiteral("endTime")), &endTimeRead);
+    }
+    // Written so that a NaN start (which no date parses to) is refused as well.
+    const bool spanSound = endTimeRead && startTime < endTime;
+    const EvaluationSpanScope span(*this, spanSound ? startTime : m_evaluationSpan.start,
+        spanSound ? endTime : m_evaluationSpan.end);
+
     const QVariant rotationModel = rotationModelGiven ? item.value(QStringLiteral("rotationModel")) : QVariant();
     if (isMap(rotationModel)) {
         if (const CountedPtr<tavril::RotationModel> model = loadRotationModel(rotationModel.toMap())) {
@@ -294,17 +306,11 @@ CountedPtr<Arc> CatalogLoader::loadArc(const QVariantMap& item, UniverseCatalog*
         }
     }
 
-    double endTime = DefaultEndYearsAfterJ2000 * secondsPerUnit(DurationUnit::JulianYear);
-    if (isPresent(item, QStringLiteral("endTime"))) {
-        bool ok = false;
-        endTime = parseDateValue(item.value(QStringLiteral("endTime")), &ok);
-        if (!ok) {
-            reportError(QStringLiteral("Invalid endTime specified."));
-            return nullptr;
-        }
+    if (!endTimeRead) {
+        reportError(QStringLiteral("Invalid endTime specified."));
+        return nullptr;
     }
-    // Written so that a NaN start (which no date parses to) is refused as well.
-    if (!(startTime < endTime)) {
+    if (!spanSound) {
         reportError(QStringLiteral("End time must be after the start time"));
         return nullptr;
     }

@@ -155,9 +155,16 @@ CountedPtr<RotationModel> CatalogLoader::loadUniformRotationModel(const QVariant
             return nullptr;
         }
     }
+    const double rate = 2.0 * kPi / period;
+    const double meridianAngle = angleOrZero(item, QStringLiteral("meridianAngle"));
+    // The angle is not reduced: it must stay finite wherever the model is evaluated.
+    if (!std::isfinite(std::abs(meridianAngle) + std::abs(rate) * m_evaluationSpan.longestTimeFrom(epoch))) {
+        reportError(QStringLiteral("Uniform rotation cannot be followed over its time span: the period is too short "
+                                   "for the time from the epoch."));
+        return nullptr;
+    }
     return CountedPtr<RotationModel>(new SimpleRotationModel(angleOrZero(item, QStringLiteral("inclination")),
-        angleOrZero(item, QStringLiteral("ascendingNode")), 2.0 * kPi / period,
-        angleOrZero(item, QStringLiteral("meridianAngle")), epoch));
+        angleOrZero(item, QStringLiteral("ascendingNode")), rate, meridianAngle, epoch));
 }
 
 CountedPtr<RotationModel> CatalogLoader::loadBuiltinRotationModel(const QVariantMap& item)

@@ -21,6 +21,7 @@
 #include <QUrl>
 #include <QtDebug>
 
+#include <algorithm>
 #include <cmath>
 
 using tavril::CountedPtr;
@@ -34,6 +35,15 @@ double angleOrDefault(const QVariantMap& map, const QString& key, double default
     bool ok = false;
     const double degrees = catalogNumber(map.value(key), &ok);
     return ok ? degrees * kRadiansPerDegree : defaultRadians;
+}
+
+// How far from its centre the trajectory goes (km): its path bound where it
+// has one, else its bounding radius.
+double pathExtent(const Trajectory& trajectory)
+{
+    const double bound = trajectory.pathBound().maximumDistance;
+    const double radius = trajectory.boundingSphereRadius();
+    return std::isfinite(bound) ? std::max(bound, radius) : radius;
 }
 
 // Element sets are fetched only over HTTP: a network manager also opens
@@ -157,6 +167,13 @@ CountedPtr<Trajectory> CatalogLoader::loadKeplerianTrajectory(const QVariantMap&
         if (!ok) {
             qDebug("Invalid epoch for Keplerian orbit.");
         }
+    }
+    // In the message log, where the item is named: the orbit would load and then poison every view of it.
+    const std::string overflow = tavril::spanOverflowReason(elements, m_evaluationSpan.start, m_evaluationSpan.end);
+    if (!overflow.empty()) {
+        reportError(QStringLiteral("Keplerian orbit cannot be followed over its time span: %1.")
+                        .arg(QString::fromStdString(overflow)));
+        return nullptr;
     }
     return CountedPtr<Trajectory>(new tavril::KeplerianTrajectory(elements));
 }
@@ -318,6 +335,11 @@ CountedPtr<Trajectory> CatalogLoader::loadLinearCombinationTrajectory(const QVar
             return nullptr;
         }
     }
+    if (!std::isfinite(std::abs(childWeights[0]) * pathExtent(*children[0])
+            + std::abs(childWeights[1]) * pathExtent(*children[1]))) {
+        reportError(QStringLiteral("Weights of LinearCombination trajectory are too large: the weighted sum overflows."));
+        return nullptr;
+    }
     CountedPtr<LinearCombinationTrajectory> combination(
         new LinearCombinationTrajectory(children[0], childWeights[0], children[1], childWeights[1]));
     if (isPresent(item, QStringLiteral("period"))) {
@@ -379,6 +401,8 @@ CountedPtr<Trajectory> CatalogLoader::loadCompositeTrajectory(const QVariantMap&
             return nullptr;
         }
         durations.push_back(endTime - previousEnd);
+        // The segment is evaluated within its own span only.
+        const EvaluationSpanScope span(*this, previousEnd, endTime);
         previousEnd = endTime;
         CountedPtr<Trajectory> child = loadTrajectory(trajectory.toMap());
         if (!child) {

@@ -160,6 +160,16 @@ QString significantDigitsText(double x, int n, int maxDecimals)
 
 // Lengths never show three decimals, which read as a thousands group.
 constexpr int kMaxLengthDecimals = 2;
+// Beyond 2^53 a double no longer holds every whole number: a distance figure
+// written out in full would end in digits that mean nothing.
+constexpr double kLargestDistanceFigure = 9007199254740992.0;
+// What a distance read-out shows for a value it cannot write.
+const char* const kNoDistance = "-";
+
+bool writableDistanceFigure(double x)
+{
+    return std::fabs(x) <= kLargestDistanceFigure;
+}
 // Rates of at most this magnitude keep their fraction (0.001x, 0.5x).
 constexpr double kWholeRateAbove = 100.0;
 constexpr int kRateDigits = 6;
@@ -194,11 +204,17 @@ QString readableDistance(double km, int digits)
 {
     if (measurementSystem() == MeasurementSystem::Imperial) {
         const double miles = convertLength(km, LengthUnit::Kilometer, LengthUnit::Mile);
+        if (!writableDistanceFigure(miles)) {
+            return QString::fromLatin1(kNoDistance);
+        }
         if (miles < kSmallDistance) {
             return translated("%1 feet").arg(
                 formatLengthFigure(convertLength(km, LengthUnit::Kilometer, LengthUnit::Foot), digits));
         }
         return translated("%1 miles").arg(formatLengthFigure(miles, digits));
+    }
+    if (!writableDistanceFigure(km)) {
+        return QString::fromLatin1(kNoDistance);
     }
     if (km < kSmallDistance) {
         return translated("%1 m").arg(formatLengthFigure(km * 1000.0, digits));

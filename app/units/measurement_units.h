@@ -81,7 +81,8 @@ QString formatLengthFigure(double x, int n);
 
 // A distance (km) with n significant digits as formatLengthFigure writes it,
 // in the process-wide measurement system: "%1 m" below 0.5 km, else "%1 km";
-// "%1 feet" below 0.5 mile, else "%1 miles".
+// "%1 feet" below 0.5 mile, else "%1 miles". A plain dash, "-", for a value
+// that is not finite or whose figure in km or miles exceeds 2^53.
 QString readableDistance(double km, int digits);
 // "[ x  y  z ] unit": km or, when the components average below 0.5, m (feet
 // and miles in the imperial system).

@@ -135,9 +135,10 @@ Eigen::Vector3d slerpDirection(const Eigen::Vector3d& u, const Eigen::Vector3d& 
     return (u * std::sin((1.0 - s) * angle) + v * std::sin(s * angle)) / x;
 }
 
-ObserverAction::ObserverAction(double duration, double startTime)
+ObserverAction::ObserverAction(double duration, double startTime, const CountedPtr<Entity>& body)
     : m_duration(duration > 0.0 && std::isfinite(duration) ? duration : 0.0)
     , m_startTime(startTime)
+    , m_body(body)
 {
 }
 
@@ -158,8 +159,7 @@ double ObserverAction::progress(double realTime) const
 
 GotoObserverAction::GotoObserverAction(
     Observer* observer, const CountedPtr<Entity>& body, double duration, double start, double t, double finalDistance)
-    : ObserverAction(duration, start)
-    , m_body(body)
+    : ObserverAction(duration, start, body)
     , m_finalDistance(finalDistance)
     , m_q0(observer->absoluteOrientation(t))
     , m_q1(lookAtRotation(observer->absolutePosition(t), body->position(t), cameraUp(observer, t)))
@@ -168,6 +168,7 @@ GotoObserverAction::GotoObserverAction(
 }
 
 GotoObserverAction::~GotoObserverAction() = default;
+
 
 bool GotoObserverAction::update(Observer* observer, double realTime, double simTime)
 {
@@ -198,8 +199,7 @@ std::optional<int> GotoObserverAction::observerFrameSetting() const
 
 OrbitGotoObserverAction::OrbitGotoObserverAction(
     Observer* observer, const CountedPtr<Entity>& body, double duration, double start, double t, double finalDistance)
-    : ObserverAction(duration, start)
-    , m_body(body)
+    : ObserverAction(duration, start, body)
     , m_finalDistance(finalDistance)
     , m_q0(observer->absoluteOrientation(t))
     , m_p0(observer->absolutePosition(t))
@@ -208,6 +208,7 @@ OrbitGotoObserverAction::OrbitGotoObserverAction(
 }
 
 OrbitGotoObserverAction::~OrbitGotoObserverAction() = default;
+
 
 bool OrbitGotoObserverAction::update(Observer* observer, double realTime, double simTime)
 {
@@ -249,13 +250,14 @@ std::optional<int> OrbitGotoObserverAction::observerFrameSetting() const
 
 PointAtObserverAction::PointAtObserverAction(
     Observer* observer, const CountedPtr<Entity>& body, double duration, double start, double t)
-    : ObserverAction(duration, start)
+    : ObserverAction(duration, start, body)
     , m_q0(observer->absoluteOrientation(t))
     , m_q1(lookAtRotation(observer->absolutePosition(t), body->position(t), cameraUp(observer, t)))
 {
 }
 
 PointAtObserverAction::~PointAtObserverAction() = default;
+
 
 bool PointAtObserverAction::update(Observer* observer, double realTime, double simTime)
 {
@@ -266,14 +268,14 @@ bool PointAtObserverAction::update(Observer* observer, double realTime, double s
 
 AdjustOrientationObserverAction::AdjustOrientationObserverAction(Observer* observer, const CountedPtr<Entity>& body,
     const Eigen::Vector3d& lookDirection, const Eigen::Vector3d& upVector, double duration, double start, double t)
-    : ObserverAction(duration, start)
-    , m_body(body)
+    : ObserverAction(duration, start, body)
     , m_q0(body->orientation(t).conjugate() * observer->absoluteOrientation(t))
     , m_q1(lookAtRotation(Eigen::Vector3d::Zero(), lookDirection.normalized(), upVector.normalized()))
 {
 }
 
 AdjustOrientationObserverAction::~AdjustOrientationObserverAction() = default;
+
 
 bool AdjustOrientationObserverAction::update(Observer* observer, double realTime, double simTime)
 {
@@ -286,8 +288,7 @@ bool AdjustOrientationObserverAction::update(Observer* observer, double realTime
 MoveToPovObserverAction::MoveToPovObserverAction(Observer* observer, const CountedPtr<Entity>& body,
     const Eigen::Vector3d& position, const Eigen::Vector3d& lookDirection, const Eigen::Vector3d& upVector,
     double duration, double start, double t)
-    : ObserverAction(duration, start)
-    , m_body(body)
+    : ObserverAction(duration, start, body)
     , m_position(position)
     , m_q0(observer->absoluteOrientation(t))
     , m_qR(lookAtRotation(Eigen::Vector3d::Zero(), lookDirection.normalized(), upVector.normalized()))
@@ -298,6 +299,7 @@ MoveToPovObserverAction::MoveToPovObserverAction(Observer* observer, const Count
 }
 
 MoveToPovObserverAction::~MoveToPovObserverAction() = default;
+
 
 bool MoveToPovObserverAction::update(Observer* observer, double realTime, double simTime)
 {
@@ -337,8 +339,7 @@ std::optional<int> MoveToPovObserverAction::observerFrameSetting() const
 
 JumpToPovObserverAction::JumpToPovObserverAction(Observer* /*observer*/, const CountedPtr<Entity>& body,
     const Eigen::Vector3d& position, const Eigen::Vector3d& lookDirection, const Eigen::Vector3d& upVector)
-    : ObserverAction(0.0, 0.0)
-    , m_body(body)
+    : ObserverAction(0.0, 0.0, body)
     , m_position(position)
     , m_lookDirection(lookDirection)
     , m_upVector(upVector)
@@ -347,11 +348,15 @@ JumpToPovObserverAction::JumpToPovObserverAction(Observer* /*observer*/, const C
 
 JumpToPovObserverAction::~JumpToPovObserverAction() = default;
 
+
 bool JumpToPovObserverAction::update(Observer* observer, double /*realTime*/, double simTime)
 {
     const Eigen::Quaterniond q
         = lookAtRotation(Eigen::Vector3d::Zero(), m_lookDirection.normalized(), m_upVector.normalized());
-    observer->updateCenter(m_body, simTime);
+    // A body the camera cannot be centred on leaves it where it is.
+    if (!observer->updateCenter(m_body, simTime)) {
+        return true;
+    }
     const auto frame = tavril::makeCounted<BodyFixedFrame>(CountedPtr<Entity>(observer->center()));
     observer->setPointingFrame(frame);
     observer->setPositionFrame(frame);
@@ -442,8 +447,7 @@ bool RotateObserverAction::update(Observer* observer, double realTime, double /*
 
 ViewAlongVectorAction::ViewAlongVectorAction(const CountedPtr<Entity>& body,
     const CountedPtr<tavril::VectorVisualizer>& vectorVisualizer, const CountedPtr<Frame>& frame, bool lookOpposite)
-    : ObserverAction(0.0, 0.0)
-    , m_body(body)
+    : ObserverAction(0.0, 0.0, body)
     , m_vectorVisualizer(vectorVisualizer)
     , m_frame(frame)
     , m_lookOpposite(lookOpposite)
@@ -451,6 +455,7 @@ ViewAlongVectorAction::ViewAlongVectorAction(const CountedPtr<Entity>& body,
 }
 
 ViewAlongVectorAction::~ViewAlongVectorAction() = default;
+
 
 bool ViewAlongVectorAction::update(Observer* observer, double /*realTime*/, double simTime)
 {
@@ -466,7 +471,9 @@ bool ViewAlongVectorAction::update(Observer* observer, double /*realTime*/, doub
     const Eigen::Quaterniond q
         = lookAtRotation(Eigen::Vector3d::Zero(), m_lookOpposite ? Eigen::Vector3d(-direction) : direction, up);
 
-    observer->updateCenter(m_body, simTime);
+    if (!observer->updateCenter(m_body, simTime)) {
+        return true;
+    }
     useFrame(observer, m_frame, simTime);
     const Eigen::Quaterniond frameOrientation = m_frame->orientation(simTime);
     observer->setPosition(length * (frameOrientation.conjugate() * direction));

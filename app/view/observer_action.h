@@ -60,14 +60,19 @@ public:
     // The real time at which the motion began.
     double startTime() const { return m_startTime; }
 
+    // The body the motion goes to, faces or follows; null for none.
+    tavril::Entity* target() const { return m_body.get(); }
+
 protected:
-    ObserverAction(double duration, double startTime);
+    ObserverAction(double duration, double startTime, const tavril::CountedPtr<tavril::Entity>& body = nullptr);
 
     // The part of the duration elapsed at realTime, at most 1; 1 for a zero duration.
     double progress(double realTime) const;
 
     double m_duration;
     double m_startTime;
+    // The body the action names, held while it runs.
+    tavril::CountedPtr<tavril::Entity> m_body;
 };
 
 // Flies to a body and stops finalDistance short of it, on the line from the
@@ -86,7 +91,6 @@ public:
 
 private:
     bool m_switched = false;
-    tavril::CountedPtr<tavril::Entity> m_body;
     double m_finalDistance;
     Eigen::Quaterniond m_q0;
     Eigen::Quaterniond m_q1;
@@ -106,7 +110,6 @@ public:
 
 private:
     bool m_switched = false;
-    tavril::CountedPtr<tavril::Entity> m_body;
     double m_finalDistance;
     Eigen::Quaterniond m_q0;
     // The absolute start point, then from the switch the position relative to the body.
@@ -139,7 +142,6 @@ public:
     bool update(tavril::Observer* observer, double realTime, double simTime) override;
 
 private:
-    tavril::CountedPtr<tavril::Entity> m_body;
     // Relative to the body's orientation.
     Eigen::Quaterniond m_q0;
     Eigen::Quaterniond m_q1;
@@ -159,7 +161,6 @@ public:
     std::optional<int> observerFrameSetting() const override;
 
 private:
-    tavril::CountedPtr<tavril::Entity> m_body;
     // In the body's axes.
     Eigen::Vector3d m_position;
     bool m_centerSwitched = false;
@@ -183,7 +184,6 @@ public:
     std::optional<int> observerFrameSetting() const override;
 
 private:
-    tavril::CountedPtr<tavril::Entity> m_body;
     Eigen::Vector3d m_position;
     Eigen::Vector3d m_lookDirection;
     Eigen::Vector3d m_upVector;
@@ -266,7 +266,6 @@ public:
     std::optional<int> observerFrameSetting() const override;
 
 private:
-    tavril::CountedPtr<tavril::Entity> m_body;
     tavril::CountedPtr<tavril::VectorVisualizer> m_vectorVisualizer;
     tavril::CountedPtr<tavril::Frame> m_frame;
     bool m_lookOpposite;

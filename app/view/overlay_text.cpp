@@ -238,8 +238,10 @@ SelectedBodyFacts selectedBodyFacts(const tavril::Entity& body, const Eigen::Vec
         const tavril::AlignedEllipsoid ellipsoid = geometry->ellipsoid();
         const Eigen::Vector3d semiAxes = ellipsoid.semiAxes();
         const Eigen::Vector3d bodyFixed = body.orientation(t).conjugate() * offset;
-        // A height below the surface reads as on it: no camera belongs inside a globe.
-        distance = std::max(0.0, ellipsoid.planetographicCoordinates(bodyFixed).z());
+        // A height below the surface reads as on it: no camera belongs inside a
+        // globe. A height that is not finite stays so, and reads as a dash.
+        const double height = ellipsoid.planetographicCoordinates(bodyFixed).z();
+        distance = height < 0.0 ? 0.0 : height;
         if (distance < kCoordinateRange * semiAxes.maxCoeff()) {
             const PlanetographicCoordinates place = planetographicCoordinates(bodyFixed, body);
             facts.coordinates

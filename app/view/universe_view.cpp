@@ -513,7 +513,16 @@ void UniverseView::tick(double dt, double now)
     m_realTime += dt;
 
     if (!m_settings->pauseState()) {
-        setSimulationTime(m_simulationTime + dt * m_settings->timeScale());
+        const double wanted = m_simulationTime + dt * m_settings->timeScale();
+        setSimulationTime(wanted);
+        // Said once as the clock comes to rest at an end, whatever the rate still reads.
+        const bool atEnd = wanted > maximumSimulationTime() && m_simulationTime == maximumSimulationTime();
+        const bool atStart = wanted < minimumSimulationTime() && m_simulationTime == minimumSimulationTime();
+        if ((atEnd || atStart) && !m_clockHeldAtRangeEnd) {
+            setStatusMessage(atEnd ? tr("Time stopped at the end of the time range")
+                                   : tr("Time stopped at the start of the time range"));
+        }
+        m_clockHeldAtRangeEnd = atEnd || atStart;
     }
     if (m_recordingVideo) {
         emit recordedVideoLengthChanged(m_realTime - m_recordingStartTime);
@@ -534,17 +543,35 @@ void UniverseView::tick(double dt, double now)
     }
     m_controller->tick(dt);
 
-    if (m_currentAction && m_currentAction->update(m_observer.get(), now, m_simulationTime)) {
-        if (const std::optional<int> frame = m_currentAction->observerFrameSetting()) {
-            m_settings->setObserverFrame(SimulationSettings::ObserverFrame(*frame));
+    if (m_currentAction) {
+        const int refused = m_observer->refusedChanges();
+        const bool finished = m_currentAction->update(m_observer.get(), now, m_simulationTime);
+        if (m_observer->refusedChanges() != refused) {
+            // The camera kept its last sound pose; a motion toward what has no
+            // finite state ends there.
+            const Entity* target = m_currentAction->target();
+            setStatusMessage(target ? tr("Camera stopped: %1 has no valid position now").arg(entityDisplayName(*target))
+                                    : tr("Camera stopped: the motion cannot go on"));
+            m_currentAction = nullptr;
+        } else if (finished) {
+            if (const std::optional<int> frame = m_currentAction->observerFrameSetting()) {
+                m_settings->setObserverFrame(SimulationSettings::ObserverFrame(*frame));
+            }
+            m_currentAction = nullptr;
         }
-        m_currentAction = nullptr;
     }
     if (m_fovAnimating) {
         m_fovAnimating = stepFovAnimation();
     }
     clampObserverDistance(MaximumObserverDistance);
     m_controller->keepOutsideGlobes(m_simulationTime);
+    const CountedPtr<Entity> center(m_observer->center());
+    if (m_controller->keepFinite(m_simulationTime)) {
+        m_currentAction = nullptr;
+        setStatusMessage(center && !center->position(m_simulationTime).allFinite()
+                ? tr("Camera stopped: %1 has no valid position now").arg(entityDisplayName(*center))
+                : tr("Camera stopped: its frame has no valid orientation now"));
+    }
 
     update();
     m_markers->expireMarkers(m_realTime);

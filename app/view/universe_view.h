@@ -253,13 +253,15 @@ public:
     void rotateObserver(const Eigen::Vector3d& axis, double angle, double duration);
     void translateObserver(const Eigen::Vector3d& axis, double distance, double duration);
     // Moves the camera's centre to the body, keeping its absolute position;
-    // null does nothing.
-    void setObserverCenter(tavril::Entity* body);
+    // null does nothing. False, said on the status line, when the body has
+    // no finite position now: the camera keeps its centre.
+    bool setObserverCenter(tavril::Entity* body);
     // The frame of the mode (SimulationSettings::ObserverFrame) on the current
     // centre, with the selection as the target of the locked modes and `up`
     // (inertial axes) as the level-locked up; any mode but 1 to 4 gives
-    // EquatorJ2000 axes. Absolute position and orientation are kept.
-    void applyObserverFrame(int mode, const Eigen::Vector3d& up);
+    // EquatorJ2000 axes. Absolute position and orientation are kept. False
+    // as setObserverFrame.
+    bool applyObserverFrame(int mode, const Eigen::Vector3d& up);
     // Same as gotoObject for the selection, over the settings' go-to time.
     void gotoSelectedObject();
     void gotoHome(double secs);
@@ -530,8 +532,10 @@ private:
     void addTrajectoryPlot(TrajectoryPlotEntry entry, const tavril::Visualizer* replaced);
     // Erases the entries of these visualizers.
     void eraseTrajectoryPlots(const std::vector<tavril::CountedPtr<tavril::Visualizer>>& removed);
-    // Mode, frame and setting together; the frame change is skipped without a centre.
-    void setObserverFrame(int mode, const tavril::CountedPtr<tavril::Frame>& frame);
+    // Mode, frame and setting together; the frame change is skipped without a
+    // centre. False, said on the status line and with nothing changed, when
+    // the frame has no finite orientation now.
+    bool setObserverFrame(int mode, const tavril::CountedPtr<tavril::Frame>& frame);
     tavril::CountedPtr<tavril::Frame> observerFrame(int mode, tavril::Entity* target, const Eigen::Vector3d& up) const;
     void trackEntity(tavril::Entity* body, int mode, const Eigen::Vector3d& up);
     // One step of the field-of-view animation; false once it has ended.
@@ -606,6 +610,8 @@ private:
     double m_startSecondsOfDay = 0.0;
     QElapsedTimer m_clock;
     bool m_firstTick = true;
+    // Whether the last tick found the clock held at an end of the time range.
+    bool m_clockHeldAtRangeEnd = false;
     double m_lastTickTime = 0.0;
     tavril::CountedPtr<tavril::TextureFont> m_largeFont;
     tavril::CountedPtr<tavril::TextureFont> m_mediumFont;

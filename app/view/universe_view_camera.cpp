@@ -56,13 +56,17 @@ CountedPtr<Frame> equatorJ2000()
 
 } // namespace
 
-void UniverseView::setObserverCenter(Entity* body)
+bool UniverseView::setObserverCenter(Entity* body)
 {
     if (!body) {
-        return;
+        return true;
     }
-    m_observer->updateCenter(CountedPtr<Entity>(body), m_simulationTime);
+    if (!m_observer->updateCenter(CountedPtr<Entity>(body), m_simulationTime)) {
+        setStatusMessage(tr("Camera stays: %1 has no valid position now").arg(entityDisplayName(*body)));
+        return false;
+    }
     setStatusMessage(tr("Set center to %1").arg(entityDisplayName(*body)));
+    return true;
 }
 
 CountedPtr<Frame> UniverseView::observerFrame(int mode, Entity* target, const Eigen::Vector3d& up) const
@@ -103,19 +107,24 @@ CountedPtr<Frame> UniverseView::observerFrame(int mode, Entity* target, const Ei
     }
 }
 
-void UniverseView::setObserverFrame(int mode, const CountedPtr<Frame>& frame)
+bool UniverseView::setObserverFrame(int mode, const CountedPtr<Frame>& frame)
 {
-    m_observerFrameMode = mode;
-    if (m_observer->center()) {
-        m_observer->updatePositionFrame(frame, m_simulationTime);
-        m_observer->updatePointingFrame(frame, m_simulationTime);
+    // Both changes keep the camera's absolute pose: where the first is
+    // refused the second would be too.
+    if (m_observer->center()
+        && (!m_observer->updatePositionFrame(frame, m_simulationTime)
+            || !m_observer->updatePointingFrame(frame, m_simulationTime))) {
+        setStatusMessage(tr("Camera stays: that frame has no valid orientation now"));
+        return false;
     }
+    m_observerFrameMode = mode;
     m_settings->setObserverFrame(SimulationSettings::ObserverFrame(mode));
+    return true;
 }
 
-void UniverseView::applyObserverFrame(int mode, const Eigen::Vector3d& up)
+bool UniverseView::applyObserverFrame(int mode, const Eigen::Vector3d& up)
 {
-    setObserverFrame(mode, observerFrame(mode, m_selectedEntity.get(), up));
+    return setObserverFrame(mode, observerFrame(mode, m_selectedEntity.get(), up));
 }
 
 void UniverseView::changeObserverFrame(SimulationSettings::ObserverFrame frame)
@@ -125,8 +134,10 @@ void UniverseView::changeObserverFrame(SimulationSettings::ObserverFrame frame)
         return;
     }
     Entity* center = m_observer->center();
-    setObserverCenter(center);
-    setObserverFrame(mode, observerFrame(mode, m_selectedEntity.get(), Eigen::Vector3d::UnitY()));
+    if (!setObserverCenter(center)
+        || !setObserverFrame(mode, observerFrame(mode, m_selectedEntity.get(), Eigen::Vector3d::UnitY()))) {
+        return;
+    }
     if (mode == SimulationSettings::BodyFixed && center) {
         setStatusMessage(tr("Set %1 fixed frame").arg(entityDisplayName(*center)));
     }
@@ -161,8 +172,11 @@ void UniverseView::setCentralBodyFixed(BodyObject* body)
     if (!entity) {
         return;
     }
-    setObserverCenter(entity);
-    setObserverFrame(SimulationSettings::BodyFixed, makeCounted<tavril::BodyFixedFrame>(CountedPtr<Entity>(entity)));
+    if (!setObserverCenter(entity)
+        || !setObserverFrame(
+            SimulationSettings::BodyFixed, makeCounted<tavril::BodyFixedFrame>(CountedPtr<Entity>(entity)))) {
+        return;
+    }
     setStatusMessage(tr("Set fixed center to %1").arg(entityDisplayName(*entity)));
 }
 
@@ -177,8 +191,9 @@ void UniverseView::trackEntity(Entity* body, int mode, const Eigen::Vector3d& up
         return;
     }
     m_selectedEntity = CountedPtr<Entity>(body);
-    setObserverCenter(m_observer->center());
-    setObserverFrame(mode, observerFrame(mode, body, up));
+    if (!setObserverCenter(m_observer->center()) || !setObserverFrame(mode, observerFrame(mode, body, up))) {
+        return;
+    }
     setStatusMessage(tr("Tracking %1").arg(entityDisplayName(*body)));
 }
 

@@ -71,8 +71,9 @@ void UniverseView::setBodyToObserverCenter(Entity* body)
     if (!body) {
         return;
     }
-    setObserverCenter(body);
-    setObserverFrame(SimulationSettings::Inertial, CountedPtr<tavril::Frame>(tavril::InertialFrame::equatorJ2000()));
+    if (setObserverCenter(body)) {
+        setObserverFrame(SimulationSettings::Inertial, CountedPtr<tavril::Frame>(tavril::InertialFrame::equatorJ2000()));
+    }
 }
 
 void UniverseView::giveToQmlEngine(QObject* handle)

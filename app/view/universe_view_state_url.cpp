@@ -95,9 +95,11 @@ void UniverseView::setStateFromUrl(const QUrl& url)
         setSelectedBody(m_catalog->find(record.frameTarget, UniverseCatalog::ExactMatch));
     }
     setSimulationTime(record.simulationTime);
-    setObserverCenter(center);
+    // A centre or frame the camera cannot take leaves the rest of the view as it was.
     // A level-locked view comes back level with the frame's own y axis.
-    applyObserverFrame(mode, Eigen::Vector3d::UnitY());
+    if (!setObserverCenter(center) || !applyObserverFrame(mode, Eigen::Vector3d::UnitY())) {
+        return;
+    }
     setSelectedBody(center);
     m_observer->setPosition(record.position);
     m_observer->setOrientation(record.orientation);

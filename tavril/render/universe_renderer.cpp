@@ -135,10 +135,15 @@ int UniverseRenderer::beginViewSet(Universe* universe, double t)
         m_lights.push_back({ m_defaultSun.get(), Eigen::Vector3d::Zero(), DefaultSunRadius });
     }
     for (const Entity* entity : m_lightEntities) {
-        if (countsAt(*entity, t)) {
+        if (!countsAt(*entity, t)) {
+            continue;
+        }
+        // A light whose position is not finite now is absent, as its body is.
+        const Eigen::Vector3d position = entity->position(t);
+        if (position.allFinite()) {
             const Geometry* geometry = entity->geometry();
-            m_lights.push_back({ entity->lightSource(), entity->position(t),
-                geometry ? double(geometry->boundingSphereRadius()) : 0.0 });
+            m_lights.push_back(
+                { entity->lightSource(), position, geometry ? double(geometry->boundingSphereRadius()) : 0.0 });
         }
     }
     m_shadowVolumes->clear();
@@ -251,24 +256,36 @@ int UniverseRenderer::renderView(const EnvironmentMapList* environmentMaps, cons
         if (!geometry && visualizersDrawNothing(*entity, cameraPosition, float(pixelSize), unplaced)) {
             continue;
         }
+        // An entity whose position is not finite now (an orbit that
+        // overflowed) is absent: no geometry, shadow, label or other
+        // visualizer. One whose orientation is not finite has no geometry or
+        // shadow, which need it; its orientation is read only for them.
         const Eigen::Vector3d position = entity->position(t);
+        if (!position.allFinite()) {
+            continue;
+        }
         const Eigen::Vector3d cameraRelative = position - cameraPosition;
         const Eigen::Vector3f cameraSpace = worldToCamera * cameraRelative.cast<float>();
 
         const bool small = !geometry
             || geometry->boundingSphereRadius() / cameraRelative.norm() / pixelSize < kMinItemPixels;
-        if (!small) {
-            addVisibleItem(entity.get(), geometry, position, cameraRelative, cameraSpace,
-                entity->orientation(t).cast<float>(), k);
-        }
-
         // Small bodies still cast eclipse shadows; the volumes come from the
         // view set's first light when it is distant.
-        if (m_eclipseShadowsEnabled && m_shadowVolumesPending && geometry && geometry->isEllipsoidal()
-            && geometry->isShadowCaster() && !entity->lightSource() && !m_lights.empty()
-            && m_lights.front().light->type() == LightSource::DistantLight) {
-            m_shadowVolumes->addShadow(entity.get(), position, entity->orientation(t).cast<float>(),
-                m_lights.front().position, m_lights.front().radius);
+        const bool castsShadow = m_eclipseShadowsEnabled && m_shadowVolumesPending && geometry
+            && geometry->isEllipsoidal() && geometry->isShadowCaster() && !entity->lightSource() && !m_lights.empty()
+            && m_lights.front().light->type() == LightSource::DistantLight;
+        if (!small || castsShadow) {
+            const Eigen::Quaterniond orientation = entity->orientation(t);
+            if (orientation.coeffs().allFinite()) {
+                const Eigen::Quaternionf turn = orientation.cast<float>();
+                if (!small) {
+                    addVisibleItem(entity.get(), geometry, position, cameraRelative, cameraSpace, turn, k);
+                }
+                if (castsShadow) {
+                    m_shadowVolumes->addShadow(
+                        entity.get(), position, turn, m_lights.front().position, m_lights.front().radius);
+                }
+            }
         }
 
         // Visualizers are drawn even when their body is too small to be.
@@ -286,8 +303,11 @@ int UniverseRenderer::renderView(const EnvironmentMapList* environmentMaps, cons
                     adjustedRelative *= double(scale);
                     adjustedSpace *= scale;
                 }
-                addVisibleItem(entity.get(), visualizer->geometry(), position, adjustedRelative, adjustedSpace,
-                    visualizer->orientation(entity.get(), t).cast<float>(), k);
+                const Eigen::Quaterniond visualizerOrientation = visualizer->orientation(entity.get(), t);
+                if (visualizerOrientation.coeffs().allFinite()) {
+                    addVisibleItem(entity.get(), visualizer->geometry(), position, adjustedRelative, adjustedSpace,
+                        visualizerOrientation.cast<float>(), k);
+                }
             }
         }
     }

@@ -5,6 +5,8 @@
 #include "tavril/scene/frame.h"
 #include "tavril/scene/inertial_frame.h"
 
+#include <cmath>
+
 namespace tavril {
 
 namespace {
@@ -31,9 +33,29 @@ std::string Observer::className() const
     return "Observer";
 }
 
-void Observer::setOrientation(const Eigen::Quaterniond& orientation)
+bool Observer::refuse()
 {
-    m_orientation = orientation.normalized();
+    ++m_refusedChanges;
+    return false;
+}
+
+bool Observer::setPosition(const Eigen::Vector3d& position)
+{
+    if (!position.allFinite()) {
+        return refuse();
+    }
+    m_position = position;
+    return true;
+}
+
+bool Observer::setOrientation(const Eigen::Quaterniond& orientation)
+{
+    const double norm = orientation.norm();
+    if (!(norm > 0.0) || !std::isfinite(norm)) {
+        return refuse();
+    }
+    m_orientation = Eigen::Quaterniond(orientation.coeffs() / norm);
+    return true;
 }
 
 void Observer::setPositionFrame(const CountedPtr<Frame>& frame)
@@ -60,49 +82,71 @@ Eigen::Quaterniond Observer::absoluteOrientation(double t) const
     return m_pointingFrame->orientation(t) * m_orientation;
 }
 
-void Observer::changeDistance(double factor)
+bool Observer::changeDistance(double factor)
 {
-    m_position *= factor;
+    return setPosition(m_position * factor);
 }
 
-void Observer::orbit(const Eigen::Quaterniond& rotation)
+bool Observer::orbit(const Eigen::Quaterniond& rotation)
 {
     // The rotation re-expressed in the position axes.
     const Eigen::Quaterniond r = (m_orientation * rotation * m_orientation.conjugate()).normalized();
+    const Eigen::Vector3d position = r * m_position;
+    if (!position.allFinite() || !(r * m_orientation).coeffs().allFinite()) {
+        return refuse();
+    }
     setOrientation(r * m_orientation);
-    m_position = r * m_position;
+    m_position = position;
+    return true;
 }
 
-void Observer::rotate(const Eigen::Quaterniond& rotation)
+bool Observer::rotate(const Eigen::Quaterniond& rotation)
 {
-    setOrientation(m_orientation * rotation);
+    return setOrientation(m_orientation * rotation);
 }
 
-void Observer::updateCenter(const CountedPtr<Entity>& center, double t)
+bool Observer::updateCenter(const CountedPtr<Entity>& center, double t)
 {
     const Eigen::Vector3d absolute = absolutePosition(t);
-    m_position = m_positionFrame->orientation(t).conjugate() * (absolute - positionOrOrigin(center.get(), t));
+    const Eigen::Vector3d position
+        = m_positionFrame->orientation(t).conjugate() * (absolute - positionOrOrigin(center.get(), t));
+    if (!position.allFinite()) {
+        return refuse();
+    }
+    m_position = position;
     m_center = center;
+    return true;
 }
 
-void Observer::updatePositionFrame(const CountedPtr<Frame>& frame, double t)
+bool Observer::updatePositionFrame(const CountedPtr<Frame>& frame, double t)
 {
     if (!frame) {
         debugLog("Observer: null position frame ignored; keeping the previous one.");
-        return;
+        return false;
     }
-    m_position = (frame->orientation(t).conjugate() * m_positionFrame->orientation(t)) * m_position;
+    const Eigen::Vector3d position = (frame->orientation(t).conjugate() * m_positionFrame->orientation(t)) * m_position;
+    if (!position.allFinite()) {
+        return refuse();
+    }
+    m_position = position;
     m_positionFrame = frame;
+    return true;
 }
 
-void Observer::updatePointingFrame(const CountedPtr<Frame>& frame, double t)
+bool Observer::updatePointingFrame(const CountedPtr<Frame>& frame, double t)
 {
     if (!frame) {
         debugLog("Observer: null pointing frame ignored; keeping the previous one.");
-        return;
+        return false;
     }
-    m_orientation = frame->orientation(t).conjugate() * m_pointingFrame->orientation(t) * m_orientation;
+    const Eigen::Quaterniond orientation
+        = frame->orientation(t).conjugate() * m_pointingFrame->orientation(t) * m_orientation;
+    if (!orientation.coeffs().allFinite()) {
+        return refuse();
+    }
+    m_orientation = orientation;
     m_pointingFrame = frame;
+    return true;
 }
 
 } // namespace tavril

@@ -30,41 +30,56 @@ public:
 
     // Replace the centre or a frame as they stand: position and orientation
     // keep their values, so the camera moves with the new centre or axes.
-    // A null frame is ignored.
+    // A null frame is ignored. Nothing is checked here: without a time there
+    // is no state to check (ObserverController::keepFinite catches a pose
+    // they leave not finite).
     void setCenter(const CountedPtr<Entity>& center) { m_center = center; }
     void setPositionFrame(const CountedPtr<Frame>& frame);
     void setPointingFrame(const CountedPtr<Frame>& frame);
 
+    // The changes below never leave the camera's position or orientation
+    // not finite: one that would (a target, centre or frame whose state at
+    // t is not finite, or such a value given) is refused as a whole, returns
+    // false and is counted, and the camera keeps its last sound state.
+
     // Kilometres, relative to the centre, in the position frame's axes.
     const Eigen::Vector3d& position() const { return m_position; }
-    void setPosition(const Eigen::Vector3d& position) { m_position = position; }
+    bool setPosition(const Eigen::Vector3d& position);
 
-    // Camera axes to pointing-frame axes.
+    // Camera axes to pointing-frame axes; stored normalised (a zero
+    // quaternion is refused).
     const Eigen::Quaterniond& orientation() const { return m_orientation; }
-    void setOrientation(const Eigen::Quaterniond& orientation);
+    bool setOrientation(const Eigen::Quaterniond& orientation);
 
     // Inertial position and orientation at t.
     Eigen::Vector3d absolutePosition(double t) const;
     Eigen::Quaterniond absoluteOrientation(double t) const;
 
-    void changeDistance(double factor);
+    bool changeDistance(double factor);
     // Moves the camera around the centre by a rotation given in camera axes.
-    void orbit(const Eigen::Quaterniond& rotation);
+    bool orbit(const Eigen::Quaterniond& rotation);
     // Turns the camera in place by a rotation given in camera axes.
-    void rotate(const Eigen::Quaterniond& rotation);
+    bool rotate(const Eigen::Quaterniond& rotation);
 
     // Each re-expresses the camera so that its absolute position (centre and
     // position frame) or absolute orientation (pointing frame) at t is kept.
-    void updateCenter(const CountedPtr<Entity>& center, double t);
-    void updatePositionFrame(const CountedPtr<Frame>& frame, double t);
-    void updatePointingFrame(const CountedPtr<Frame>& frame, double t);
+    bool updateCenter(const CountedPtr<Entity>& center, double t);
+    bool updatePositionFrame(const CountedPtr<Frame>& frame, double t);
+    bool updatePointingFrame(const CountedPtr<Frame>& frame, double t);
+
+    // The number of changes refused so far.
+    int refusedChanges() const { return m_refusedChanges; }
 
 private:
+    // Counts a refused change; false.
+    bool refuse();
+
     CountedPtr<Entity> m_center;
     CountedPtr<Frame> m_positionFrame;
     CountedPtr<Frame> m_pointingFrame;
     Eigen::Vector3d m_position = Eigen::Vector3d::Zero();
     Eigen::Quaterniond m_orientation = Eigen::Quaterniond::Identity();
+    int m_refusedChanges = 0;
 };
 
 } // namespace tavril

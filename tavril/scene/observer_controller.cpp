@@ -5,6 +5,7 @@
 #include "tavril/scene/entity.h"
 #include "tavril/scene/frame.h"
 #include "tavril/scene/geometry.h"
+#include "tavril/scene/inertial_frame.h"
 #include "tavril/scene/observer.h"
 
 #include <Eigen/Geometry>
@@ -182,6 +183,28 @@ bool ObserverController::keepOutsideGlobes(double t)
         m_dollyFactor = 1.0;
     }
     return moved;
+}
+
+bool ObserverController::keepFinite(double t)
+{
+    if (!m_observer) {
+        return false;
+    }
+    const Eigen::Vector3d position = m_observer->absolutePosition(t);
+    const Eigen::Quaterniond orientation = m_observer->absoluteOrientation(t);
+    if (position.allFinite() && orientation.coeffs().allFinite()) {
+        m_soundPosition = position;
+        m_soundOrientation = orientation;
+        return false;
+    }
+    const CountedPtr<Frame> inertial(InertialFrame::icrf());
+    m_observer->setCenter(nullptr);
+    m_observer->setPositionFrame(inertial);
+    m_observer->setPointingFrame(inertial);
+    m_observer->setPosition(m_soundPosition);
+    m_observer->setOrientation(m_soundOrientation);
+    stop();
+    return true;
 }
 
 void ObserverController::changeDistance(double factor)

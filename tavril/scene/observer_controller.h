@@ -4,6 +4,7 @@
 #include "tavril/scene/object.h"
 
 #include <Eigen/Core>
+#include <Eigen/Geometry>
 
 #include <string>
 
@@ -53,6 +54,13 @@ public:
     // stop there. Returns whether it moved the observer.
     bool keepOutsideGlobes(double t);
 
+    // Keeps the camera where it can be drawn: when the observer's absolute
+    // position or orientation at simulation time t is not finite (its centre
+    // or a frame has no finite state then), puts it back at the absolute
+    // pose of the last call that found it sound, about no centre in inertial
+    // axes, and stops the damped motion. Returns whether it did.
+    bool keepFinite(double t);
+
 private:
     void changeDistance(double factor);
 
@@ -61,6 +69,9 @@ private:
     Eigen::Vector3d m_rotationVelocity = Eigen::Vector3d::Zero();
     double m_dollyFactor = 1.0;
     double m_damping = 5.0;
+    // The absolute pose keepFinite last found sound.
+    Eigen::Vector3d m_soundPosition = Eigen::Vector3d::Zero();
+    Eigen::Quaterniond m_soundOrientation = Eigen::Quaterniond::Identity();
 };
 
 } // namespace tavril

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <utility>
 
 namespace tavril {
@@ -35,6 +36,10 @@ constexpr int kMaximumHyperbolicSteps = 200;
 // vanishes towards apoapsis of a nearly radial or parabolic orbit.
 constexpr double kNearlyParabolicEccentricity = 0.9;
 
+// Distances and speeds of a state stay below this: turning them into the
+// reference frame and adding the centre's may multiply a component by a few.
+constexpr double kLargestStateMagnitude = std::numeric_limits<double>::max() / 16.0;
+
 double clampedAcos(double x)
 {
     return std::acos(std::clamp(x, -1.0, 1.0));
@@ -63,6 +68,31 @@ std::string unsupportedElementsReason(const OrbitalElements& elements)
         char text[80];
         std::snprintf(text, sizeof text, "eccentricity %.15g is outside [0, 1)", elements.eccentricity);
         return text;
+    }
+    return std::string();
+}
+
+std::string spanOverflowReason(const OrbitalElements& elements, double startTime, double endTime)
+{
+    if (!unsupportedElementsReason(elements).empty()) {
+        return std::string();
+    }
+    const double e = elements.eccentricity;
+    const double n = std::abs(elements.meanMotion);
+    const double longestTime = std::max(std::abs(startTime - elements.epoch), std::abs(endTime - elements.epoch));
+    // A motionless orbit keeps its anomaly whatever the span.
+    const double anomaly = std::abs(elements.meanAnomaly) + (n == 0.0 ? 0.0 : n * longestTime);
+    if (!std::isfinite(anomaly)) {
+        return "the period is too short for the time from the epoch";
+    }
+    const double a = elements.periapsisDistance / (1.0 - e);
+    if (!(std::abs(a) * (1.0 + e) < kLargestStateMagnitude)) {
+        return "the apoapsis is too far";
+    }
+    // dE/dt = n / (1 − e·cos E) is largest at periapsis, and each velocity
+    // component is at most a·dE/dt.
+    if (!(std::abs(a) * (n / (1.0 - e)) < kLargestStateMagnitude)) {
+        return "the speed at periapsis is too high";
     }
     return std::string();
 }

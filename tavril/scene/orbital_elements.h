@@ -26,6 +26,14 @@ struct OrbitalElements {
 // such as "eccentricity 1.2 is outside [0, 1)".
 std::string unsupportedElementsReason(const OrbitalElements& elements);
 
+// Why the states of elements that unsupportedElementsReason accepts would
+// overflow at some time from startTime to endTime (TDB seconds): empty when
+// the mean anomaly stays finite and the distance and speed stay far enough
+// below the largest double to be turned into any frame, otherwise which of
+// them overflows. Refused elements give no reason here: a trajectory keeps
+// them at its centre.
+std::string spanOverflowReason(const OrbitalElements& elements, double startTime, double endTime);
+
 // Eccentric anomaly E of E − e·sin E = M for 0 ≤ e < 1, iterated until a step
 // no longer changes E (within a capped number of steps), so to rounding. M is
 // used as given, not reduced to [0, 2π).

@@ -176,15 +176,21 @@ bool Universe::pickObject(const PickContext* context, double t, PickResult* resu
         if (!entity->isVisible() || !entity->chronology()->activeArc(t)) {
             continue;
         }
+        // As in drawing, an entity whose position is not finite now is absent.
         const Eigen::Vector3d position = entity->position(t);
+        if (!position.allFinite()) {
+            continue;
+        }
 
         double sphereDistance = 0.0;
         if (geometry
             && testRaySphereIntersection(origin, direction, position, geometry->boundingSphereRadius(), &sphereDistance)
             && sphereDistance < nearest) {
+            // Without a finite orientation the geometry is not drawn either.
             const Eigen::Quaterniond toBody = entity->orientation(t).inverse();
             double distance = sphereDistance;
-            if (geometry->rayPick(toBody * (origin - position), toBody * direction, t, distance)
+            if (toBody.coeffs().allFinite()
+                && geometry->rayPick(toBody * (origin - position), toBody * direction, t, distance)
                 && distance < nearest) {
                 nearest = distance;
                 best.setHit(entity, distance, origin + distance * direction);

@@ -150,6 +150,31 @@ TEST_F(CatalogLoaderBodiesTest, FailedRedefinitionKeepsTheOldBodyAndRedefinition
     EXPECT_EQ(earth->visualizer("label"), label.get());
 }
 
+// A trajectory and a rotation model are checked over their arc's span: one
+// that overflows over the default span of 3000 years may follow a day.
+TEST_F(CatalogLoaderBodiesTest, ModelsAreCheckedOverTheirArcsSpan)
+{
+    const std::string models = R"("trajectory": {"type": "Keplerian", "semiMajorAxis": 7000, "period": 1e-302},
+        "rotationModel": {"type": "Uniform", "period": 1e-302})";
+    load(R"({"name": "Brief", "startTime": 2451545.0, "endTime": 2451546.0, "center": "SSB", )" + models + R"(},
+        {"name": "Lasting", "center": "SSB", )" + models + R"(},
+        {"name": "Spinning", "center": "SSB", "rotationModel": {"type": "Uniform", "period": 1e-302}})");
+    const std::string rotation = "Uniform rotation cannot be followed over its time span: the period is too short "
+                                 "for the time from the epoch.";
+    const std::string orbit = "Keplerian orbit cannot be followed over its time span: the period is too short for "
+                              "the time from the epoch.";
+    EXPECT_EQ(log(),
+        "Error Item 'Lasting': " + rotation + "\nError Item 'Lasting': " + orbit + "\n"
+            + skipped("Lasting", "Invalid Trajectory") + "Error Item 'Spinning': " + rotation + "\n");
+    EXPECT_EQ(catalog.names(), QStringList({ "Brief", "Spinning" }));
+    for (double t : { 0.0, 43200.0, 86400.0 }) {
+        EXPECT_TRUE(body("Brief")->state(t).position.allFinite()) << t;
+        EXPECT_TRUE(body("Brief")->orientation(t).coeffs().allFinite()) << t;
+    }
+    // Without its refused model the body keeps the identity rotation.
+    EXPECT_EQ(body("Spinning")->orientation(1e9).coeffs(), Eigen::Quaterniond::Identity().coeffs());
+}
+
 TEST_F(CatalogLoaderBodiesTest, SpiceFramesMustPairWithTheArcFrames)
 {
     load(R"({"name": "Sun", "center": "SSB"})");

@@ -1,5 +1,6 @@
 #include "app/catalog/catalog_loader.h"
 
+#include "app/catalog/catalog_values.h"
 #include "app/ephemeris/simple_rotation_model.h"
 #include "app/ephemeris/spice_rotation_model.h"
 #include "common/constants.h"
@@ -136,6 +137,38 @@ TEST_F(RotationModelItems, UniformRotation)
     const CountedPtr<RotationModel> fixed = read(R"({"type": "FixedEuler", "sequence": "ZXZ", "angles": [10, 20, 30]})");
     EXPECT_TRUE(rotationsNear(model->orientation(0.0), fixed->orientation(0.0), 1e-14));
     EXPECT_TRUE(rotationsNear(model->orientation(86400.0), fixed->orientation(0.0), 1e-9));
+}
+
+// Outside an arc the angle must stay finite over the whole range of simulated
+// time; what loads turns to finite orientations there.
+TEST_F(RotationModelItems, UniformRotationsThatWouldOverflowInTheirSpanAreRefused)
+{
+    const std::string tooShort = "Uniform rotation cannot be followed over its time span: the period is too short "
+                                 "for the time from the epoch.\n";
+    struct Case {
+        const char* item;
+        std::string log; // empty: the model loads
+    } cases[] = {
+        { R"({"type": "Uniform", "period": 1e-306})", tooShort },
+        // The rate itself is infinite.
+        { R"({"type": "Uniform", "period": 1e-320})", tooShort },
+        { R"({"type": "Uniform", "period": "-1e-306 d", "epoch": 2451545.0})", tooShort },
+        { R"({"type": "Uniform", "period": 1e-290, "meridianAngle": 90})", "" },
+        { R"({"type": "Uniform", "period": "1e-295 s", "epoch": 2451545.0})", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        const CountedPtr<RotationModel> model = read(c.item);
+        EXPECT_EQ(loader.messageLog().toStdString(), c.log);
+        EXPECT_EQ(bool(model), c.log.empty());
+        if (!model) {
+            continue;
+        }
+        for (double t : { minimumSimulationTime(), 0.0, 1e9, maximumSimulationTime() }) {
+            EXPECT_TRUE(model->orientation(t).coeffs().allFinite()) << "at " << t;
+            EXPECT_TRUE(model->angularVelocity(t).allFinite()) << "at " << t;
+        }
+    }
 }
 
 TEST_F(RotationModelItems, QuaternionFilesAndSpice)

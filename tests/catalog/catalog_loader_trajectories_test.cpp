@@ -1,5 +1,6 @@
 #include "app/catalog/catalog_loader.h"
 
+#include "app/catalog/catalog_values.h"
 #include "app/ephemeris/chebyshev_poly_trajectory.h"
 #include "app/ephemeris/interpolated_state_trajectory.h"
 #include "app/ephemeris/linear_combination_trajectory.h"
@@ -313,6 +314,64 @@ TEST_F(TrajectoryItems, CombinationsAndSpice)
         EXPECT_EQ(spice->targetId(), c.target);
         EXPECT_EQ(spice->centerId(), c.center);
         EXPECT_EQ(spice->frameName(), c.frame);
+    }
+}
+
+// Outside an arc a model is checked over the whole range of simulated time; a
+// composite's segment over its own span. What loads gives finite states there.
+TEST_F(TrajectoryItems, ModelsThatWouldOverflowInTheirSpanAreRefused)
+{
+    const std::string tooShort
+        = "Keplerian orbit cannot be followed over its time span: the period is too short for the time from the epoch.\n";
+    const std::string tooLarge
+        = "Weights of LinearCombination trajectory are too large: the weighted sum overflows.\n";
+    // Over a day from J2000.0 its mean anomaly reaches 2e302 rad; over the whole range it overflows.
+    const std::string fastOrbit = R"({"type": "Keplerian", "semiMajorAxis": 7000, "period": 3e-302})";
+    const std::string earthOrbit = R"({"type": "Keplerian", "semiMajorAxis": "1 au", "period": "1 y"})";
+    struct Case {
+        std::string item;
+        std::string log; // empty: the model loads
+    } cases[] = {
+        { R"({"type": "Keplerian", "semiMajorAxis": 7000, "period": 1e-306})", tooShort },
+        { R"({"type": "Keplerian", "semiMajorAxis": 7000, "period": "-1e-306 d"})", tooShort },
+        { fastOrbit, tooShort },
+        { R"({"type": "Keplerian", "semiMajorAxis": 7000, "period": 1e-290})", "" },
+        { R"({"type": "Keplerian", "semiMajorAxis": "1e307 km", "eccentricity": 0.5, "period": 1})",
+            "Keplerian orbit cannot be followed over its time span: the apoapsis is too far.\n" },
+        { R"({"type": "Keplerian", "semiMajorAxis": "1e306 km", "eccentricity": 0.5, "period": 1e4})", "" },
+        { R"({"type": "Keplerian", "semiMajorAxis": 1e200, "period": 1e-120})",
+            "Keplerian orbit cannot be followed over its time span: the speed at periapsis is too high.\n" },
+        { R"({"type": "LinearCombination", "trajectories": [)" + earthOrbit
+                + R"(, {"type": "FixedPoint", "position": [1, 0, 0]}], "weights": [1e308, 1e308]})",
+            tooLarge },
+        { R"({"type": "LinearCombination", "trajectories": [{"type": "FixedPoint", "position": [1, 0, 0]},)"
+                R"( {"type": "FixedPoint", "position": [0, 1, 0]}], "weights": [1e308, 1e308]})",
+            tooLarge },
+        { R"({"type": "LinearCombination", "trajectories": [{"type": "FixedPoint", "position": [1, 0, 0]},)"
+                R"( {"type": "FixedPoint", "position": [0, 1, 0]}], "weights": [1e300, "-1e300"]})",
+            "" },
+        { R"({"type": "LinearCombination", "trajectories": [{"type": "FixedPoint", "position": [0, 0, 0]},)"
+                R"( {"type": "FixedPoint", "position": [0, 0, 0]}], "weights": [1e308, 1e308]})",
+            "" },
+        { R"({"type": "Composite", "startTime": 2451545.0, "segments": [{"trajectory": )" + fastOrbit
+                + R"(, "endTime": 2451546.0}]})",
+            "" },
+        { R"({"type": "Composite", "startTime": 2451545.0, "segments": [{"trajectory": )" + earthOrbit
+                + R"(, "endTime": 2451546.0}, {"trajectory": )" + fastOrbit + R"(, "endTime": 2.5e9}]})",
+            tooShort },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        const CountedPtr<Trajectory> trajectory = read(c.item);
+        EXPECT_EQ(loader.messageLog().toStdString(), c.log);
+        EXPECT_EQ(bool(trajectory), c.log.empty());
+        if (!trajectory) {
+            continue;
+        }
+        for (double t : { minimumSimulationTime(), -1e9, 0.0, 43200.0, 1e9, maximumSimulationTime() }) {
+            const tavril::StateVector state = trajectory->state(t);
+            EXPECT_TRUE(state.position.allFinite() && state.velocity.allFinite()) << "at " << t;
+        }
     }
 }
 

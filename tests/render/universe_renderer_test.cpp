@@ -3,7 +3,9 @@
 #include "tavril/render/render_context.h"
 #include "tavril/scene/body.h"
 #include "tavril/scene/chronology.h"
+#include "tavril/scene/arc.h"
 #include "tavril/scene/fixed_point_trajectory.h"
+#include "tavril/scene/fixed_rotation_model.h"
 #include "tavril/scene/light_source.h"
 #include "tavril/scene/observer.h"
 #include "tavril/scene/universe.h"
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -260,6 +263,33 @@ TEST_F(UniverseRendererTest, OnlyVisibleEntitiesWithinTheirArcsTakePart)
     // Without any light in the view set the render context keeps its count.
     ASSERT_EQ(m_log.size(), 1u);
     EXPECT_EQ(m_log[0].lightCount, 1u);
+}
+
+// An orbit or rotation that overflowed leaves no trace: an entity whose
+// position is not finite is neither drawn nor a light, and one whose
+// orientation is not finite keeps only what needs no orientation, its marks.
+TEST_F(UniverseRendererTest, EntitiesWithoutAFiniteStateAreAbsent)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    auto sound = addBody("sound", Eigen::Vector3d(0, 0, -10), recording("sound", 1));
+    sound->setVisualizer("mark", makeCounted<GeometryVisualizer>(recording("sound mark", 1)));
+    auto lost = addBody("lost", Eigen::Vector3d(nan, 0, -10), recording("lost", 1));
+    lost->setVisualizer("mark", makeCounted<GeometryVisualizer>(recording("lost mark", 1)));
+    lost->setLightSource(makeCounted<LightSource>());
+    auto tumbling = addBody("tumbling", Eigen::Vector3d(3, 0, -10), recording("tumbling", 1));
+    testsupport::arcOf(*tumbling)->setRotationModel(
+        makeCounted<tavril::FixedRotationModel>(Eigen::Quaterniond(nan, 0.0, 0.0, 1.0)));
+    tumbling->setVisualizer("mark", makeCounted<GeometryVisualizer>(recording("tumbling mark", 1)));
+    m_renderer.setDefaultSunEnabled(false);
+
+    ASSERT_EQ(renderFromOrigin(), 0);
+    std::vector<std::string> names = drawnNames();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string> { "sound", "sound mark", "tumbling mark" }));
+    EXPECT_TRUE(m_renderer.lights().empty());
+    for (const DrawRecord& record : m_log) {
+        EXPECT_TRUE(record.modelTranslation.allFinite()) << record.name;
+    }
 }
 
 TEST_F(UniverseRendererTest, VisualizersDrawWhereTheirBodiesAreTooSmall)

@@ -2,11 +2,14 @@
 
 #include "tavril/scene/body.h"
 #include "tavril/scene/geometry.h"
+#include "tavril/scene/inertial_frame.h"
 #include "tavril/scene/observer.h"
+#include "tavril/scene/trajectory.h"
 
 #include "tests/support/eigen_expect.h"
 #include "tests/support/scene_builders.h"
 #include "tests/support/sphere_geometry.h"
+#include "tests/support/spinning_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -316,4 +319,54 @@ TEST(ObserverController, DegenerateInputLeavesTheObserverAlone)
     idle->applyYaw(1.0);
     idle->tick(0.1);
     EXPECT_EQ(idle->rotationVelocity(), Eigen::Vector3d(0.0, 1.0, 0.0));
+}
+
+// A centre or a frame that stops having a finite state as time goes on would
+// leave the camera nowhere: it stays where it last was, about no centre in
+// inertial axes, and its damped motion stops.
+TEST(ObserverController, KeepsTheLastFinitePoseWhenItsCentreOrFrameOverflows)
+{
+    const double later = 100.0 * testsupport::kOrbitOverflowTime;
+    const auto overflowing = testsupport::makeEntity("Overflowing", testsupport::makeOverflowingOrbit(7000.0));
+    const auto planet = testsupport::makeFixedEntity("Planet", Eigen::Vector3d(1e8, 0.0, 0.0));
+    // Turns through an angle that overflows by the later time.
+    const auto racing = makeCounted<testsupport::SpinningFrame>(
+        Eigen::Quaterniond::Identity(), Eigen::Vector3d(0.0, 1.0, 1.0), 1e301);
+    const Eigen::Quaterniond turned(Eigen::AngleAxisd(0.6, Eigen::Vector3d(1.0, -2.0, 0.5).normalized()));
+
+    struct Case {
+        const char* what;
+        CountedPtr<Entity> center;
+        CountedPtr<Frame> frame; // null: the ICRF axes
+    };
+    const Case cases[] = {
+        { "an orbiting centre", overflowing, nullptr },
+        { "a turning frame", planet, racing },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto [observer, controller] = controlledObserver(c.center, Eigen::Vector3d(0.0, 3000.0, 4000.0));
+        observer->setOrientation(turned);
+        if (c.frame) {
+            ASSERT_TRUE(observer->updatePositionFrame(c.frame, 0.0));
+            ASSERT_TRUE(observer->updatePointingFrame(c.frame, 0.0));
+        }
+        const Eigen::Vector3d position = observer->absolutePosition(0.0);
+        const Eigen::Quaterniond orientation = observer->absoluteOrientation(0.0);
+        EXPECT_FALSE(controller->keepFinite(0.0));
+        EXPECT_EQ(observer->center(), c.center.get());
+
+        controller->applyYaw(1.0);
+        ASSERT_FALSE(observer->absolutePosition(later).allFinite() && observer->absoluteOrientation(later).coeffs().allFinite());
+        EXPECT_TRUE(controller->keepFinite(later));
+        EXPECT_EQ(observer->center(), nullptr);
+        EXPECT_EQ(observer->positionFrame(), InertialFrame::icrf());
+        EXPECT_EQ(observer->pointingFrame(), InertialFrame::icrf());
+        for (double t : { 0.0, later }) {
+            EXPECT_TRUE(vectorsNear(observer->absolutePosition(t), position, 1e-9)) << t;
+            EXPECT_TRUE(rotationsNear(observer->absoluteOrientation(t), orientation, 1e-15)) << t;
+        }
+        EXPECT_EQ(controller->rotationVelocity(), Eigen::Vector3d::Zero());
+        EXPECT_FALSE(controller->keepFinite(later));
+    }
 }

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 
 using namespace tavril;
 using testsupport::rotationsNear;
@@ -184,4 +186,63 @@ TEST(Observer, NullFramesAreRefusedAndTheFramesKept)
     EXPECT_EQ(log.messages(),
         (std::vector<std::string> { "Observer: null position frame ignored; keeping the previous one.",
             "Observer: null pointing frame ignored; keeping the previous one." }));
+}
+
+
+// Every change that would leave the camera's pose not finite is refused as a
+// whole: the pose stays to the bit, and the refusal is counted.
+TEST(Observer, ChangesThatWouldLeaveThePoseNotFiniteAreRefused)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double later = 100.0 * testsupport::kOrbitOverflowTime;
+    const CountedPtr<Entity> center = testsupport::makeFixedEntity("Center", Eigen::Vector3d(1e8, 0.0, 0.0));
+    const CountedPtr<Entity> lost = testsupport::makeFixedEntity("Lost", Eigen::Vector3d(nan, 0.0, 0.0));
+    const CountedPtr<Entity> overflowing
+        = testsupport::makeEntity("Overflowing", testsupport::makeOverflowingOrbit(7000.0));
+    const CountedPtr<Frame> nanFrame = makeCounted<testsupport::ConstantFrame>(Eigen::Quaterniond(nan, 0, 0, 0));
+    // Turns through an angle that overflows by the later time.
+    const CountedPtr<Frame> racing = makeCounted<SpinningFrame>(Eigen::Quaterniond::Identity(), Eigen::Vector3d::UnitZ(), 1e301);
+    const Eigen::Quaterniond nanRotation(nan, 0.0, 0.0, 1.0);
+
+    struct Case {
+        const char* what;
+        std::function<bool(Observer&)> change;
+    };
+    const Case cases[] = {
+        { "a NaN position", [&](Observer& o) { return o.setPosition(Eigen::Vector3d(1.0, nan, 0.0)); } },
+        { "an infinite position",
+            [&](Observer& o) { return o.setPosition(Eigen::Vector3d(std::numeric_limits<double>::infinity(), 0, 0)); } },
+        { "a NaN orientation", [&](Observer& o) { return o.setOrientation(nanRotation); } },
+        { "a zero orientation", [&](Observer& o) { return o.setOrientation(Eigen::Quaterniond(0.0, 0.0, 0.0, 0.0)); } },
+        { "a distance that overflows", [&](Observer& o) { return o.changeDistance(1e306); } },
+        { "an orbit by a NaN rotation", [&](Observer& o) { return o.orbit(nanRotation); } },
+        { "a turn by a NaN rotation", [&](Observer& o) { return o.rotate(nanRotation); } },
+        { "a centre at NaN", [&](Observer& o) { return o.updateCenter(lost, 0.0); } },
+        { "a centre whose orbit has overflowed", [&](Observer& o) { return o.updateCenter(overflowing, later); } },
+        { "a NaN position frame", [&](Observer& o) { return o.updatePositionFrame(nanFrame, 0.0); } },
+        { "a NaN pointing frame", [&](Observer& o) { return o.updatePointingFrame(nanFrame, 0.0); } },
+        { "a pointing frame that has overflowed", [&](Observer& o) { return o.updatePointingFrame(racing, later); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Observer observer(center);
+        ASSERT_TRUE(observer.setPosition(Eigen::Vector3d(3000.0, -4000.0, 12000.0)));
+        ASSERT_TRUE(observer.setOrientation(rotation(0.7, Eigen::Vector3d(1.0, 2.0, 3.0))));
+        const Eigen::Vector3d position = observer.position();
+        const Eigen::Quaterniond orientation = observer.orientation();
+
+        EXPECT_FALSE(c.change(observer));
+        EXPECT_EQ(observer.refusedChanges(), 1);
+        EXPECT_EQ(observer.position(), position);
+        EXPECT_EQ(observer.orientation().coeffs(), orientation.coeffs());
+        EXPECT_EQ(observer.center(), center.get());
+        EXPECT_EQ(observer.positionFrame(), InertialFrame::icrf());
+        EXPECT_EQ(observer.pointingFrame(), InertialFrame::icrf());
+    }
+
+    // The same orbit is sound at its epoch.
+    Observer observer(center);
+    EXPECT_TRUE(observer.updateCenter(overflowing, 0.0));
+    EXPECT_TRUE(observer.absolutePosition(0.0).allFinite());
+    EXPECT_EQ(observer.refusedChanges(), 0);
 }

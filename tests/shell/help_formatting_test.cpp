@@ -86,7 +86,8 @@ TEST(HelpFormatting, LengthsAndDistancesInBothSystems)
         { MeasurementSystem::Imperial, false, 0.4999 * kKilometersPerMile, "2,639 feet" },
         { MeasurementSystem::Imperial, false, 0.5 * kKilometersPerMile, "0.50 miles" },
         { MeasurementSystem::Imperial, false, 6378.1, "3,963 miles" },
-        { MeasurementSystem::Metric, false, kNaN, "nan km" },
+        // The read-out never writes "nan": a plain dash.
+        { MeasurementSystem::Metric, false, kNaN, "-" },
         { MeasurementSystem::Metric, true, 384400.0, "384,400 km" },
         { MeasurementSystem::Metric, true, 1.5, "1.50 km" },
         { MeasurementSystem::Metric, true, tenthAu, "1.49598 &times; 10<sup>7</sup> km" },

@@ -4,6 +4,7 @@
 #include "tavril/scene/body.h"
 #include "tavril/scene/chronology.h"
 #include "tavril/scene/fixed_point_trajectory.h"
+#include "tavril/scene/keplerian_trajectory.h"
 #include "tavril/scene/trajectory.h"
 
 namespace testsupport {
@@ -58,6 +59,15 @@ CountedPtr<tavril::Body> makeFixedBody(const std::string& name, const Eigen::Vec
 tavril::Arc* arcOf(const tavril::Entity& entity)
 {
     return entity.chronology()->firstArc();
+}
+
+CountedPtr<tavril::Trajectory> makeOverflowingOrbit(double radius)
+{
+    tavril::OrbitalElements elements;
+    elements.periapsisDistance = radius;
+    // 2π / 8.64e-302 s: times 2.5e6 s it passes the largest double.
+    elements.meanMotion = 7.27e301;
+    return tavril::makeCounted<tavril::KeplerianTrajectory>(elements);
 }
 
 } // namespace testsupport

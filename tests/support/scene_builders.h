@@ -37,6 +37,15 @@ tavril::CountedPtr<tavril::Body> makeBody(const std::string& name, const tavril:
 tavril::CountedPtr<tavril::Body> makeFixedBody(const std::string& name, const Eigen::Vector3d& position,
     const tavril::CountedPtr<tavril::Geometry>& geometry, const tavril::CountedPtr<tavril::Entity>& center = nullptr);
 
+// A circular orbit of that radius (km) about its centre with a period of
+// 1e-306 days, as a catalog once let through: its mean anomaly overflows
+// kOrbitOverflowTime seconds after its epoch, J2000.0, and from then on the
+// states are NaN.
+tavril::CountedPtr<tavril::Trajectory> makeOverflowingOrbit(double radius);
+// Past this |t| (TDB seconds) the orbit's states are not finite; within a
+// tenth of it they are.
+constexpr double kOrbitOverflowTime = 2.5e6;
+
 // The first arc of an entity.
 tavril::Arc* arcOf(const tavril::Entity& entity);
 

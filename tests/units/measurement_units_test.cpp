@@ -94,6 +94,14 @@ TEST(MeasurementUnits, DistancesAndVectorsInBothSystems)
         { 12.3456789, "12.35 km", "7.67 miles" },
         { 500.0, "500.00 km", "310.69 miles" },
         { 149597870.7, "149,598,000 km", "92,955,800 miles" },
+        // Never "inf" or "nan", nor a figure past the whole numbers a double
+        // holds (2^53): a plain dash.
+        { 9e15, "9,000,000,000,000,000 km", "5,592,340,000,000,000 miles" },
+        { 1e16, "-", "6,213,710,000,000,000 miles" },
+        { 1.5e16, "-", "-" },
+        { 1e300, "-", "-" },
+        { std::numeric_limits<double>::infinity(), "-", "-" },
+        { std::numeric_limits<double>::quiet_NaN(), "-", "-" },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(readableDistance(c.km, 6), QLatin1String(c.metric)) << c.km;

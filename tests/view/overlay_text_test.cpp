@@ -6,6 +6,7 @@
 #include "tavril/scene/arc.h"
 #include "tavril/scene/body.h"
 #include "tavril/scene/calendar_date.h"
+#include "tavril/scene/fixed_rotation_model.h"
 #include "tavril/scene/visualizer.h"
 #include "tavril/visualizers/trajectory_geometry.h"
 #include "tests/support/ellipsoid_geometry.h"
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -177,6 +179,37 @@ TEST(OverlayText, SelectedBodyFactsByGeometryAndDistance)
         QString::fromUtf8(" (90.000\u00b0 N, 0.000\u00b0 E)"));
     EXPECT_EQ(selectedBodyFacts(*mars, Eigen::Vector3d(0.0, -5000.0, 0.0), 0.0).coordinates,
         QString::fromUtf8(" (0.000\u00b0 N, 270.000\u00b0 E)"));
+}
+
+// A body 1e300 km away, or one whose orbit or rotation overflowed, has no
+// distance to show: a dash, and no place on a globe.
+TEST(OverlayText, DistancesWithoutAFigureReadAsADash)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto globe = [] {
+        return tavril::makeCounted<testsupport::EllipsoidGeometry>(Eigen::Vector3d::Constant(1000.0));
+    };
+    struct Case {
+        const char* name;
+        tavril::CountedPtr<tavril::Entity> body;
+    };
+    const Case cases[] = {
+        { "far point", testsupport::makeFixedBody("Far", Eigen::Vector3d(1e300, 0.0, 0.0), nullptr) },
+        { "far globe", testsupport::makeFixedBody("Far", Eigen::Vector3d(0.0, -1e300, 0.0), globe()) },
+        { "lost globe", testsupport::makeFixedBody("Lost", Eigen::Vector3d(nan, 0.0, 0.0), globe()) },
+        { "tumbling globe", [&] {
+             auto body = testsupport::makeFixedBody("Tumbling", Eigen::Vector3d::Zero(), globe());
+             testsupport::arcOf(*body)->setRotationModel(
+                 tavril::makeCounted<tavril::FixedRotationModel>(Eigen::Quaterniond(nan, 0.0, 0.0, 1.0)));
+             return tavril::CountedPtr<tavril::Entity>(body);
+         }() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SelectedBodyFacts facts = selectedBodyFacts(*c.body, Eigen::Vector3d(0.0, 0.0, 4000.0), 0.0);
+        EXPECT_EQ(facts.distance, QLatin1String("Distance: -"));
+        EXPECT_TRUE(facts.coordinates.isEmpty()) << facts.coordinates.toStdString();
+    }
 }
 
 TEST(OverlayText, ArcNamesTakeTheColourOfTheirPlot)

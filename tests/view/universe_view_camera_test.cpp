@@ -7,6 +7,7 @@
 #include "app/view/simulation_settings.h"
 #include "app/view/state_url.h"
 #include "common/constants.h"
+#include "tavril/geometry/star_catalog.h"
 #include "tavril/geometry/world_geometry.h"
 #include "tavril/scene/arc.h"
 #include "tavril/scene/body.h"
@@ -655,3 +656,87 @@ TEST_F(CameraCommandsTest, GoToEndsWithTheBodysDiscCentred)
 }
 
 } // namespace
+
+namespace {
+
+// Whether the pose is a place and a rotation.
+bool finitePose(const Observer& observer, double t)
+{
+    return observer.absolutePosition(t).allFinite() && observer.absoluteOrientation(t).coeffs().allFinite();
+}
+
+} // namespace
+
+// A body whose orbit overflowed (a period of 1e-306 days, as a catalog once
+// let through) is drawn as absent and cannot be flown to: the camera keeps
+// its pose, says why, and the view goes on drawing the stars and, after a
+// go-to, the Earth. A camera riding that body when it overflows stays where
+// it last was.
+TEST_F(CameraCommandsTest, GoToABodyWithoutAFiniteStateIsRefusedAndTheViewKeepsDrawing)
+{
+    constexpr int size = 256;
+    const auto stars = makeCounted<StarCatalog>();
+    m_universe->setStarCatalog(stars);
+    UniverseView& view = makeView(size, size);
+    const Eigen::Vector3d ahead
+        = view.observer()->absoluteOrientation(view.simulationTime()) * Eigen::Vector3d(0.0, 0.0, -1.0);
+    stars->addStar(1, float(std::atan2(ahead.y(), ahead.x())), float(std::asin(ahead.z())), 0.0f, 0.65f);
+    stars->buildCatalogIndex();
+    show(view);
+
+    constexpr double radius = 3000.0;
+    const auto globe = makeCounted<WorldGeometry>();
+    globe->setEllipsoidAxes(Eigen::Vector3f::Constant(float(2.0 * radius)));
+    globe->setEmissive(true);
+    const CountedPtr<Body> earth = testsupport::makeFixedBody("Earth", Eigen::Vector3d(3e7, -1e7, 2e7), globe);
+    const CountedPtr<Body> runaway = testsupport::makeBody("Runaway", testsupport::makeOverflowingOrbit(7000.0),
+        makeCounted<testsupport::SphereGeometry>(1000.0), earth);
+    for (const CountedPtr<Body>& body : { earth, runaway }) {
+        view.replaceEntity(body, nullptr);
+        m_catalog.addBody(QString::fromStdString(body->name()), body.get(), nullptr);
+    }
+    m_settings->setPauseState(true);
+    const double overflowed = 100.0 * testsupport::kOrbitOverflowTime;
+    view.setSimulationTime(overflowed);
+    const Eigen::Vector3d position = observer().absolutePosition(overflowed);
+    const Eigen::Quaterniond orientation = observer().absoluteOrientation(overflowed);
+    const auto starShows = [&](const QImage& image) {
+        const QRgb star = image.pixel(size / 2, size / 2);
+        return qRed(star) > 200 && qGreen(star) > 200;
+    };
+    ASSERT_TRUE(starShows(view.grabFrame()));
+
+    view.gotoObject(runaway.get(), 0.0);
+    view.tick(0.0);
+    EXPECT_EQ(view.statusMessage(), "Camera stopped: Runaway has no valid position now");
+    EXPECT_EQ(view.currentAction(), nullptr);
+    EXPECT_TRUE(finitePose(observer(), overflowed));
+    EXPECT_EQ(observer().absolutePosition(overflowed), position);
+    EXPECT_EQ(observer().absoluteOrientation(overflowed).coeffs(), orientation.coeffs());
+    const QImage refused = view.grabFrame();
+    refused.save(QStringLiteral(ORRELIS_SCREENSHOT_DIR "/universe_view_goto_refused.png"));
+    EXPECT_TRUE(starShows(refused));
+
+    const auto earthShows = [&](const QImage& image) { return qGreen(image.pixel(size / 2, size / 2)) > 128; };
+    view.gotoObject(earth.get(), 0.0);
+    view.tick(0.0);
+    EXPECT_EQ(view.statusMessage(), "Go to Earth");
+    EXPECT_EQ(observer().center(), earth.get());
+    EXPECT_TRUE(finitePose(observer(), overflowed));
+    const QImage arrived = view.grabFrame();
+    arrived.save(QStringLiteral(ORRELIS_SCREENSHOT_DIR "/universe_view_goto_after_refused.png"));
+    EXPECT_TRUE(earthShows(arrived));
+
+    // Centred on the body while its orbit is sound, the camera is left
+    // where it was once the orbit overflows.
+    view.setSimulationTime(0.0);
+    view.setCentralBody("Runaway");
+    ASSERT_EQ(observer().center(), runaway.get());
+    const Eigen::Vector3d riding = observer().absolutePosition(0.0);
+    view.setSimulationTime(overflowed);
+    view.tick(0.0);
+    EXPECT_EQ(view.statusMessage(), "Camera stopped: Runaway has no valid position now");
+    EXPECT_EQ(observer().center(), nullptr);
+    EXPECT_TRUE(vectorsNear(observer().absolutePosition(overflowed), riding, 1e-6));
+    EXPECT_TRUE(earthShows(view.grabFrame()));
+}

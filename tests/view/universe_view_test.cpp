@@ -171,6 +171,55 @@ TEST_F(UniverseViewTest, TicksMoveTheSimulationTimeByTheScaleWithinItsRange)
     EXPECT_EQ(view.simulationTime(), maximum);
 }
 
+// A clock held at an end of the range would read as stuck while the rate
+// still shows: the status line says so once, as the clock comes to rest.
+TEST_F(UniverseViewTest, TimeStoppingAtAnEndOfItsRangeIsSaidOnce)
+{
+    UniverseView& view = makeView();
+    const QString end = QStringLiteral("Time stopped at the end of the time range");
+    const QString start = QStringLiteral("Time stopped at the start of the time range");
+    struct Case {
+        const char* what;
+        double start;
+        double scale;
+        QString first; // after one tick of a second; "-": nothing said
+        QString second; // after the next
+    };
+    const Case cases[] = {
+        { "forward past the end", maximumSimulationTime() - 10.0, 1e8, end, "-" },
+        { "backward past the start", minimumSimulationTime() + 10.0, -1e8, start, "-" },
+        // Reaching the end exactly, it stops only at the next tick.
+        { "onto the end exactly", maximumSimulationTime() - 10.0, 10.0, "-", end },
+        { "within the range", 100.0, 1e8, "-", "-" },
+        { "an infinite step", 100.0, std::numeric_limits<double>::infinity(), "-", "-" },
+    };
+    m_settings->setPauseState(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.setSimulationTime(c.start);
+        m_settings->setTimeScale(c.scale);
+        view.tick(0.0);
+        view.setStatusMessage("-");
+        view.tick(1.0);
+        EXPECT_EQ(view.statusMessage(), c.first);
+        // Held there, the clock is not announced again.
+        view.setStatusMessage("-");
+        view.tick(1.0);
+        EXPECT_EQ(view.statusMessage(), c.second);
+    }
+    // Off the end and back onto it, it is said again.
+    view.setSimulationTime(maximumSimulationTime() - 10.0);
+    m_settings->setTimeScale(1e8);
+    view.tick(1.0);
+    m_settings->setTimeScale(-1.0);
+    view.tick(1.0);
+    EXPECT_EQ(view.simulationTime(), maximumSimulationTime() - 1.0);
+    view.setStatusMessage("-");
+    m_settings->setTimeScale(1e8);
+    view.tick(1.0);
+    EXPECT_EQ(view.statusMessage(), end);
+}
+
 TEST_F(UniverseViewTest, VeilFadesAtItsRateAndStopsAtTheTarget)
 {
     UniverseView& view = makeView();
