@@ -169,7 +169,6 @@ GotoObserverAction::GotoObserverAction(
 
 GotoObserverAction::~GotoObserverAction() = default;
 
-
 bool GotoObserverAction::update(Observer* observer, double realTime, double simTime)
 {
     const double t = progress(realTime);
@@ -208,7 +207,6 @@ OrbitGotoObserverAction::OrbitGotoObserverAction(
 }
 
 OrbitGotoObserverAction::~OrbitGotoObserverAction() = default;
-
 
 bool OrbitGotoObserverAction::update(Observer* observer, double realTime, double simTime)
 {
@@ -258,7 +256,6 @@ PointAtObserverAction::PointAtObserverAction(
 
 PointAtObserverAction::~PointAtObserverAction() = default;
 
-
 bool PointAtObserverAction::update(Observer* observer, double realTime, double simTime)
 {
     const double s = smoothstep(progress(realTime));
@@ -275,7 +272,6 @@ AdjustOrientationObserverAction::AdjustOrientationObserverAction(Observer* obser
 }
 
 AdjustOrientationObserverAction::~AdjustOrientationObserverAction() = default;
-
 
 bool AdjustOrientationObserverAction::update(Observer* observer, double realTime, double simTime)
 {
@@ -299,7 +295,6 @@ MoveToPovObserverAction::MoveToPovObserverAction(Observer* observer, const Count
 }
 
 MoveToPovObserverAction::~MoveToPovObserverAction() = default;
-
 
 bool MoveToPovObserverAction::update(Observer* observer, double realTime, double simTime)
 {
@@ -347,7 +342,6 @@ JumpToPovObserverAction::JumpToPovObserverAction(Observer* /*observer*/, const C
 }
 
 JumpToPovObserverAction::~JumpToPovObserverAction() = default;
-
 
 bool JumpToPovObserverAction::update(Observer* observer, double /*realTime*/, double simTime)
 {
@@ -455,7 +449,6 @@ ViewAlongVectorAction::ViewAlongVectorAction(const CountedPtr<Entity>& body,
 }
 
 ViewAlongVectorAction::~ViewAlongVectorAction() = default;
-
 
 bool ViewAlongVectorAction::update(Observer* observer, double /*realTime*/, double simTime)
 {

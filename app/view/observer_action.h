@@ -86,9 +86,6 @@ public:
     bool update(tavril::Observer* observer, double realTime, double simTime) override;
     std::optional<int> observerFrameSetting() const override;
 
-    // The body the flight goes to.
-    tavril::Entity* body() const { return m_body.get(); }
-
 private:
     bool m_switched = false;
     double m_finalDistance;

@@ -335,7 +335,7 @@ void UniverseView::drawMarkers()
     }
     Marker indicator;
     const auto* flight = dynamic_cast<const GotoObserverAction*>(m_currentAction.get());
-    indicator.body = tavril::CountedPtr<tavril::Entity>(flight ? flight->body() : m_observer->center());
+    indicator.body = tavril::CountedPtr<tavril::Entity>(flight ? flight->target() : m_observer->center());
     if (!indicator.body) {
         return;
     }
