@@ -196,7 +196,8 @@ public:
     // when `emitters` is missing or no list.
     tavril::CountedPtr<tavril::ParticleSystemGeometry> loadParticleSystemGeometry(const QVariantMap& item);
     // The emitter and generator readers write their messages to Qt's debug
-    // log, not the message log, and return null after one.
+    // log, not the message log, and return null after one; only a negative
+    // particle size is refused in the message log.
     tavril::CountedPtr<tavril::ParticleEmitter> loadParticleEmitter(const QVariantMap& item);
     tavril::CountedPtr<tavril::InitialStateGenerator> loadParticleGenerator(const QVariantMap& item);
     tavril::CountedPtr<tavril::StripParticleGenerator> loadStripGenerator(const QVariantMap& item);

@@ -119,13 +119,25 @@ CountedPtr<tavril::ParticleEmitter> CatalogLoader::loadParticleEmitter(const QVa
         return nullptr;
     }
 
+    // A negative size would turn each particle's square over, as wide as the
+    // size's magnitude: one such emitter once covered the whole view.
+    const float startSize = float(parseDistance(item.value(QStringLiteral("startSize")), LengthUnit::Kilometer));
+    const float endSize = float(parseDistance(item.value(QStringLiteral("endSize")), LengthUnit::Kilometer));
+    if (startSize < 0.0f) {
+        reportError(QStringLiteral("Particle startSize must not be negative."));
+        return nullptr;
+    }
+    if (endSize < 0.0f) {
+        reportError(QStringLiteral("Particle endSize must not be negative."));
+        return nullptr;
+    }
+
     auto emitter = tavril::makeCounted<tavril::ParticleEmitter>();
     emitter->setGenerator(generator);
     emitter->setLifetime(lifetime);
     emitter->setSpawnRate(spawnRate);
-
-    emitter->setStartSize(float(parseDistance(item.value(QStringLiteral("startSize")), LengthUnit::Kilometer)));
-    emitter->setEndSize(float(parseDistance(item.value(QStringLiteral("endSize")), LengthUnit::Kilometer)));
+    emitter->setStartSize(startSize);
+    emitter->setEndSize(endSize);
 
     if (isPresent(item, QStringLiteral("startTime"))) {
         emitter->setStartTime(parseDateValue(item.value(QStringLiteral("startTime"))));

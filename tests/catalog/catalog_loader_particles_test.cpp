@@ -63,11 +63,12 @@ std::string emitterWith(const std::string& keys)
 
 } // namespace
 
-TEST_F(CatalogLoaderParticlesTest, EmitterMessagesGoToTheDebugOutput)
+TEST_F(CatalogLoaderParticlesTest, EmitterRefusalsAndWhereTheirMessagesGo)
 {
     struct Case {
         std::string json;
-        QString message; // empty when the emitter is built
+        QString message; // debug output; empty when the emitter is built
+        QString log = ""; // message log
     };
     const Case cases[] = {
         { emitterWith(R"("lifetime": 1)"), "Spawn rate not specified for particle emitter." },
@@ -85,16 +86,23 @@ TEST_F(CatalogLoaderParticlesTest, EmitterMessagesGoToTheDebugOutput)
         { emitterWith(R"("spawnRate": 1, "lifetime": 1, "phaseAsymmetry": 1)"),
             "Value for phaseAsymmetry must be between -1 and 1" },
         { emitterWith(R"("spawnRate": 1, "lifetime": 1, "phaseAsymmetry": 0.99)"), "" },
+        // A negative size would cover the view: refused where the user sees it.
+        { emitterWith(R"("spawnRate": 1, "lifetime": 1, "startSize": -300, "endSize": -1e6)"), "",
+            "Particle startSize must not be negative.\n" },
+        { emitterWith(R"("spawnRate": 1, "lifetime": 1, "startSize": 2, "endSize": "-1 m")"), "",
+            "Particle endSize must not be negative.\n" },
+        { emitterWith(R"("spawnRate": 1, "lifetime": 1, "startSize": 0, "endSize": 0)"), "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
+        loader.clearMessageLog();
         QStringList lines;
         const CountedPtr<ParticleEmitter> e = emitter(c.json, &lines);
         const bool refusedOnlyByMessage = c.message.startsWith("Value for phaseAsymmetry");
-        EXPECT_EQ(bool(e), c.message.isEmpty() || refusedOnlyByMessage);
+        EXPECT_EQ(bool(e), (c.message.isEmpty() && c.log.isEmpty()) || refusedOnlyByMessage);
         EXPECT_EQ(lines, c.message.isEmpty() ? QStringList() : QStringList { c.message });
+        EXPECT_EQ(loader.messageLog(), c.log);
     }
-    EXPECT_EQ(loader.messageLog(), "");
     EXPECT_FLOAT_EQ(emitter(emitterWith(R"("spawnRate": 1, "lifetime": 1, "phaseAsymmetry": 0.99)"))->phaseAsymmetry(), 0.99f);
     EXPECT_EQ(emitter(emitterWith(R"("spawnRate": 1, "lifetime": 1, "phaseAsymmetry": 1)"))->phaseAsymmetry(), 0.0f);
 }
