@@ -411,3 +411,53 @@ TEST_F(ParticleDrawing, SystemDrawsOnlyInTheTranslucentPass)
     // Nothing lies outside the disc of radius 5 plus the largest size, except the jet.
     EXPECT_EQ(readPixel(kSize / 2 + 110, kSize / 2 + 110)[0], 0);
 }
+
+// Emitters asking together for more than a system draws are each thinned by
+// the same share, not cut off where the budget runs out. Each emitter's
+// particles all lie on one spot, in squares of 1, 4 or 16 pixels (16 pixels
+// to a unit here), so the fragments drawn weigh each emitter's count apart.
+TEST_F(ParticleDrawing, OverBudgetSystemThinsEveryEmitterAlike)
+{
+    struct Spot {
+        Vector3f position; // a pixel centre for odd widths, a pixel corner for even ones
+        float halfWidth;
+        int pixels;
+    };
+    const Spot spots[] = {
+        { Vector3f(1.0f / 32, 1.0f / 32, 0), 1.0f / 32, 1 },
+        { Vector3f(2, 2, 0), 1.0f / 16, 4 },
+        { Vector3f(-2, 2, 0), 1.0f / 8, 16 },
+    };
+    struct Case {
+        const char* name;
+        std::vector<double> live; // spawn rate × lifetime of emitter i, on spot i
+        double share;
+    };
+    const double budget = tavril::ParticleSystemGeometry::MaxLiveParticles;
+    const Case cases[] = {
+        { "within the budget", { budget / 4, budget / 2 }, 1.0 },
+        { "two over it", { 0.75 * budget, 0.75 * budget }, 2.0 / 3.0 },
+        { "three at the emitter cap", { 200000, 200000, 200000 }, budget / 600000 },
+    };
+    glDisable(GL_DEPTH_TEST);
+    rc->setRenderPass(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto system = makeCounted<tavril::ParticleSystemGeometry>();
+        double expected = 0.0;
+        for (std::size_t i = 0; i < c.live.size(); ++i) {
+            auto emitter = makeCounted<tavril::ParticleEmitter>();
+            emitter->setGenerator(makeCounted<tavril::PointGenerator>(spots[i].position, Vector3f::Zero()));
+            emitter->setSpawnRate(c.live[i] / 10.0);
+            emitter->setLifetime(10.0);
+            emitter->setEndTime(100.0);
+            emitter->setStartSize(spots[i].halfWidth);
+            emitter->setEndSize(spots[i].halfWidth);
+            system->addEmitter(emitter.get(), nullptr);
+            expected += std::round(c.live[i] * c.share) * spots[i].pixels;
+        }
+        const std::uint64_t fragments = testsupport::countFragments([&] { system->render(*rc, 50.00001); });
+        // A particle either way of the rounding on each spot.
+        EXPECT_NEAR(double(fragments), expected, 21.0);
+    }
+}
