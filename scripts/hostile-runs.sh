@@ -30,6 +30,7 @@ all_cases=(announce-nested5000 announce-nested24 announce-nested4000 announce-15
   obj-empty obj-mtllib-4gib dmod-4e7-materials xyz-1.1gb xyz-1.1e6-records tle-nan
   tle-404 tle-500 tle-drip json-3gb)
 all_cases+=(3ds-found-40-bodies 3ds-animated)
+all_cases+=(particles-negative-size particles-200-emitters)
 cases=("$@")
 [ ${#cases[@]} -eq 0 ] && cases=("${all_cases[@]}")
 
@@ -292,6 +293,31 @@ with open(sys.argv[1], "wb") as f:
 EOF
 }
 
+# A particle system on the target: NAME EMITTERS START_SIZE END_SIZE. Each
+# emitter spawns 100 particles a second that live 2000 s (200,000 alive, the
+# most one emitter may have), from a point on a ring of 2000 km about the
+# target, flying outward at 1.5 km/s.
+particles() {
+  /usr/bin/python3 - "$inputs/$1.json" "$2" "$3" "$4" <<'EOF'
+import json, math, sys
+path, count, start, end = sys.argv[1], int(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4])
+emitters = []
+for i in range(count):
+    a = 2 * math.pi * i / count
+    out = [math.cos(a), math.sin(a), 0]
+    emitters.append({"texture": "ok.png", "spawnRate": 100, "lifetime": 2000, "startSize": start, "endSize": end,
+                     "startTime": "2000-01-01 12:00", "endTime": "2100-01-01 12:00", "velocityVariation": 0.2,
+                     "generator": {"type": "Point", "position": [round(2000 * c, 3) for c in out],
+                                   "velocity": [round(1.5 * c, 4) for c in out]}})
+body = {"name": "Target", "class": "asteroid", "center": "Earth",
+        "trajectory": {"type": "FixedPoint", "position": [60000, 0, 0]},
+        "geometry": {"type": "ParticleSystem", "emitters": emitters}}
+json.dump({"name": "Hostile", "version": "1.0", "items": [body]}, open(path, "w"), separators=(",", ":"))
+EOF
+  run_case "$1" '' "$inputs/$1.json" -u "$view"
+  report "$1" 'Particle (startSize|system)'
+}
+
 for name in "${cases[@]}"; do
   case $name in
     announce-nested5000) announce "$name" nested5000 ;;
@@ -390,6 +416,9 @@ EOF
     # A file a fuzzer found (a background bitmap whose name never ends).
     3ds-found-40-bodies) mesh_3ds "$name" fuzz/regressions/mesh_3ds/unterminated_bitmap_name 40 ;;
     3ds-animated) write_3ds_models && mesh_3ds "$name" "$inputs/animated.3ds" 1 ;;
+    # Sizes that once turned each particle's square over, as wide as the view.
+    particles-negative-size) particles "$name" 1 -300 -1e6 ;;
+    particles-200-emitters) particles "$name" 200 2 10 ;;
     *) die "unknown case $name (cases: ${all_cases[*]})" ;;
   esac
 done
