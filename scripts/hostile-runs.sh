@@ -35,6 +35,7 @@ all_cases+=(3ds-found-40-bodies 3ds-animated 3ds-64mib-materials 3ds-255mib-mate
 all_cases+=(settings-star-limit-1e300 settings-star-limit-control)
 all_cases+=(spk-corrupt-trailers spk-control)
 all_cases+=(kepler-1e-306-goto-earth)
+all_cases+=(particles-negative-size particles-200-emitters)
 cases=("$@")
 [ ${#cases[@]} -eq 0 ] && cases=("${all_cases[@]}")
 
@@ -441,6 +442,31 @@ EOF
   report "$1" 'SPICE|Spice'
 }
 
+# A particle system on the target: NAME EMITTERS START_SIZE END_SIZE. Each
+# emitter spawns 100 particles a second that live 2000 s (200,000 alive, the
+# most one emitter may have), from a point on a ring of 2000 km about the
+# target, flying outward at 1.5 km/s.
+particles() {
+  /usr/bin/python3 - "$inputs/$1.json" "$2" "$3" "$4" <<'EOF'
+import json, math, sys
+path, count, start, end = sys.argv[1], int(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4])
+emitters = []
+for i in range(count):
+    a = 2 * math.pi * i / count
+    out = [math.cos(a), math.sin(a), 0]
+    emitters.append({"texture": "ok.png", "spawnRate": 100, "lifetime": 2000, "startSize": start, "endSize": end,
+                     "startTime": "2000-01-01 12:00", "endTime": "2100-01-01 12:00", "velocityVariation": 0.2,
+                     "generator": {"type": "Point", "position": [round(2000 * c, 3) for c in out],
+                                   "velocity": [round(1.5 * c, 4) for c in out]}})
+body = {"name": "Target", "class": "asteroid", "center": "Earth",
+        "trajectory": {"type": "FixedPoint", "position": [60000, 0, 0]},
+        "geometry": {"type": "ParticleSystem", "emitters": emitters}}
+json.dump({"name": "Hostile", "version": "1.0", "items": [body]}, open(path, "w"), separators=(",", ":"))
+EOF
+  run_case "$1" '' "$inputs/$1.json" -u "$view"
+  report "$1" 'Particle (startSize|system)'
+}
+
 for name in "${cases[@]}"; do
   case $name in
     announce-nested5000) announce "$name" nested5000 ;;
@@ -559,6 +585,9 @@ EOF
     settings-star-limit-control) star_limit "$name" 8 ;;
     spk-corrupt-trailers) spice_kernel "$name" corrupt ;;
     spk-control) spice_kernel "$name" sound ;;
+    # Sizes that once turned each particle's square over, as wide as the view.
+    particles-negative-size) particles "$name" 1 -300 -1e6 ;;
+    particles-200-emitters) particles "$name" 200 2 10 ;;
     *) die "unknown case $name (cases: ${all_cases[*]})" ;;
   esac
 done

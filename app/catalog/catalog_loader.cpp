@@ -102,12 +102,15 @@ CatalogLoader::~CatalogLoader() = default;
 
 std::unique_ptr<CatalogContents> CatalogLoader::loadCatalogFile(const QString& fileName, UniverseCatalog* catalog)
 {
+    std::unique_ptr<CatalogContents> contents;
     if (isSscFileName(fileName)) {
-        auto contents = std::make_unique<CatalogContents>();
+        contents = std::make_unique<CatalogContents>();
         contents->bodyNames = loadSscCatalogFile(fileName, catalog, 0);
-        return contents;
+    } else {
+        contents = loadJsonCatalogFile(fileName, catalog, 0);
     }
-    return loadJsonCatalogFile(fileName, catalog, 0);
+    reportSceneParticleBudget(*contents, *catalog);
+    return contents;
 }
 
 std::unique_ptr<CatalogContents> CatalogLoader::loadJsonCatalogFile(

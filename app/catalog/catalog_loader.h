@@ -87,7 +87,9 @@ public:
     CatalogLoader& operator=(const CatalogLoader&) = delete;
 
     // Reads a JSON catalog, or an ssc catalog when the name ends in ".ssc"
-    // (any letter case). Never returns null.
+    // (any letter case). Never returns null. Warns when the loaded bodies'
+    // particle systems take the universe, once they join it, past the
+    // scene's particle budget.
     std::unique_ptr<CatalogContents> loadCatalogFile(const QString& fileName, UniverseCatalog* catalog);
     // Reads a JSON catalog file at a nesting depth (0 for the file a load
     // starts with); its requires resolve beside it.
@@ -194,10 +196,12 @@ public:
     bool texturesNextToMesh() const { return m_texturesNextToMesh; }
     // "ParticleSystem": its emitters, each with its texture; emitters that
     // fail are left out after their debug lines. Null after a message only
-    // when `emitters` is missing or no list.
+    // when `emitters` is missing or no list. A warning says when the
+    // emitters together ask for more than a system draws.
     tavril::CountedPtr<tavril::ParticleSystemGeometry> loadParticleSystemGeometry(const QVariantMap& item);
     // The emitter and generator readers write their messages to Qt's debug
-    // log, not the message log, and return null after one.
+    // log, not the message log, and return null after one; only a negative
+    // particle size is refused in the message log.
     tavril::CountedPtr<tavril::ParticleEmitter> loadParticleEmitter(const QVariantMap& item);
     tavril::CountedPtr<tavril::InitialStateGenerator> loadParticleGenerator(const QVariantMap& item);
     tavril::CountedPtr<tavril::StripParticleGenerator> loadStripGenerator(const QVariantMap& item);
@@ -208,6 +212,9 @@ public:
     // colour, opacity, particle size and fade size; null after a message (the
     // file readers write theirs to Qt's debug log).
     tavril::CountedPtr<KeplerianSwarm> loadKeplerianSwarmGeometry(const QVariantMap& item);
+    // The warning of loadCatalogFile, under the name of the loaded body that
+    // asks for the most particles.
+    void reportSceneParticleBudget(const CatalogContents& contents, const UniverseCatalog& catalog);
     // "Sensor": a frustum of fixed shape and angles on the body being read
     // (the current item), looking at `target`; null after a message.
     tavril::CountedPtr<tavril::SensorFrustumGeometry> loadSensorGeometry(

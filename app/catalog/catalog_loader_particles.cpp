@@ -4,6 +4,7 @@
 
 #include "app/catalog/catalog_keys.h"
 #include "app/catalog/catalog_values.h"
+#include "app/catalog/universe_catalog.h"
 #include "app/observations/keplerian_swarm.h"
 #include "app/observations/orbit_list_files.h"
 #include "app/textures/path_relative_texture_loader.h"
@@ -11,12 +12,16 @@
 #include "tavril/geometry/arc_strip_particle_generator.h"
 #include "tavril/geometry/box_generator.h"
 #include "tavril/geometry/disc_generator.h"
+#include "tavril/geometry/particle_budget.h"
 #include "tavril/geometry/particle_emitter.h"
 #include "tavril/geometry/particle_system_geometry.h"
 #include "tavril/geometry/point_generator.h"
 #include "tavril/geometry/strip_particle_generator.h"
 #include "tavril/render/texture_properties.h"
+#include "tavril/scene/entity.h"
+#include "tavril/scene/universe.h"
 
+#include <QSet>
 #include <QtDebug>
 
 #include <algorithm>
@@ -41,6 +46,18 @@ void debugLine(const QString& message)
 Eigen::Vector3f vectorValue(const QVariant& value)
 {
     return variantToVector3(value).cast<float>();
+}
+
+// A count of particles as the messages write it.
+QString particleCount(double particles)
+{
+    return QString::number(qint64(std::llround(particles)));
+}
+
+// The percentage of a share, to two figures.
+QString sharePercent(double share)
+{
+    return QString::number(share * 100.0, 'g', 2);
 }
 
 // Particle textures are clamped at their edges in both directions.
@@ -79,7 +96,62 @@ CountedPtr<tavril::ParticleSystemGeometry> CatalogLoader::loadParticleSystemGeom
             system->addEmitter(emitter.get(), texture);
         }
     }
+    const double requested = system->requestedParticles();
+    const double budget = tavril::ParticleSystemGeometry::MaxLiveParticles;
+    if (requested > budget) {
+        reportWarning(QStringLiteral("Particle system asks for %1 live particles, more than the %2 a system draws: "
+                                     "each emitter draws %3% of its particles.")
+                          .arg(particleCount(requested), particleCount(budget),
+                              sharePercent(tavril::particleShare(requested, budget))));
+    }
     return system;
+}
+
+void CatalogLoader::reportSceneParticleBudget(const CatalogContents& contents, const UniverseCatalog& catalog)
+{
+    // Most loads bring no particles: they build no set of their bodies.
+    const auto asksForParticles = [&](const QString& name) {
+        const tavril::Entity* body = catalog.find(name, UniverseCatalog::ExactMatch);
+        return body && tavril::particleDemand(*body) > 0.0;
+    };
+    if (std::none_of(contents.bodyNames.begin(), contents.bodyNames.end(), asksForParticles)) {
+        return;
+    }
+    QSet<const tavril::Entity*> loaded;
+    double loadedDemand = 0.0;
+    double largest = 0.0;
+    QString largestName;
+    for (const QString& name : contents.bodyNames) {
+        const tavril::Entity* body = catalog.find(name, UniverseCatalog::ExactMatch);
+        if (!body || loaded.contains(body)) {
+            continue;
+        }
+        loaded.insert(body);
+        const double demand = tavril::particleDemand(*body);
+        loadedDemand += demand;
+        if (demand > largest) {
+            largest = demand;
+            largestName = name;
+        }
+    }
+    // The scene once the view has placed the loaded bodies: a body read again
+    // is already in the universe, with its new geometry.
+    double sceneDemand = loadedDemand;
+    if (m_universe) {
+        for (const CountedPtr<tavril::Entity>& entity : m_universe->entityList()) {
+            if (!loaded.contains(entity.get())) {
+                sceneDemand += tavril::particleDemand(*entity);
+            }
+        }
+    }
+    if (sceneDemand > tavril::MaxSceneParticles) {
+        m_currentItemName = largestName;
+        reportWarning(QStringLiteral("Particle systems ask for %1 live particles in all, more than the %2 a scene "
+                                     "draws: each system draws %3% of its particles.")
+                          .arg(particleCount(sceneDemand), particleCount(tavril::MaxSceneParticles),
+                              sharePercent(tavril::particleShare(sceneDemand, tavril::MaxSceneParticles))));
+        m_currentItemName.clear();
+    }
 }
 
 CountedPtr<tavril::ParticleEmitter> CatalogLoader::loadParticleEmitter(const QVariantMap& item)
@@ -119,13 +191,25 @@ CountedPtr<tavril::ParticleEmitter> CatalogLoader::loadParticleEmitter(const QVa
         return nullptr;
     }
 
+    // A negative size would turn each particle's square over, as wide as the
+    // size's magnitude: one such emitter once covered the whole view.
+    const float startSize = float(parseDistance(item.value(QStringLiteral("startSize")), LengthUnit::Kilometer));
+    const float endSize = float(parseDistance(item.value(QStringLiteral("endSize")), LengthUnit::Kilometer));
+    if (startSize < 0.0f) {
+        reportError(QStringLiteral("Particle startSize must not be negative."));
+        return nullptr;
+    }
+    if (endSize < 0.0f) {
+        reportError(QStringLiteral("Particle endSize must not be negative."));
+        return nullptr;
+    }
+
     auto emitter = tavril::makeCounted<tavril::ParticleEmitter>();
     emitter->setGenerator(generator);
     emitter->setLifetime(lifetime);
     emitter->setSpawnRate(spawnRate);
-
-    emitter->setStartSize(float(parseDistance(item.value(QStringLiteral("startSize")), LengthUnit::Kilometer)));
-    emitter->setEndSize(float(parseDistance(item.value(QStringLiteral("endSize")), LengthUnit::Kilometer)));
+    emitter->setStartSize(startSize);
+    emitter->setEndSize(endSize);
 
     if (isPresent(item, QStringLiteral("startTime"))) {
         emitter->setStartTime(parseDateValue(item.value(QStringLiteral("startTime"))));

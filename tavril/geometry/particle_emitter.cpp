@@ -54,16 +54,30 @@ float ParticleEmitter::boundingRadius() const
         + m_force.norm() * lifetime * lifetime * 0.5f;
 }
 
-void ParticleEmitter::generateParticles(double t, std::vector<Particle>& buffer, ParticleRenderer& renderer) const
+bool ParticleEmitter::producesParticles(double rate) const
+{
+    // A rate of 0 or below would make the ages fall for ever; an infinite
+    // lifetime would keep every particle ever born.
+    return std::isfinite(m_startTime) && std::isfinite(m_endTime) && std::isfinite(rate) && std::isfinite(m_lifetime)
+        && rate > 0.0 && m_lifetime > 0.0;
+}
+
+double ParticleEmitter::liveParticles() const
+{
+    if (!producesParticles(m_spawnRate)) {
+        return 0.0;
+    }
+    return std::min(m_spawnRate * m_lifetime, double(MaxLiveParticles));
+}
+
+void ParticleEmitter::generateParticles(
+    double t, std::vector<Particle>& buffer, ParticleRenderer& renderer, double share) const
 {
     const double t0 = m_startTime;
     const double t1 = m_endTime;
     const double lifetime = m_lifetime;
-    const double rate = m_spawnRate;
-    // A rate of 0 or below would make the ages below fall for ever; an
-    // infinite lifetime would keep every particle ever born.
-    if (!std::isfinite(t) || !std::isfinite(t0) || !std::isfinite(t1) || !std::isfinite(rate)
-        || !std::isfinite(lifetime) || !(rate > 0.0) || !(lifetime > 0.0)) {
+    const double rate = m_spawnRate * std::min(share, 1.0);
+    if (!std::isfinite(t) || !producesParticles(rate)) {
         return;
     }
     if (t > t1 + lifetime || t < t0) {

@@ -83,14 +83,25 @@ public:
     // lifetime's travel and the force's drift, in single precision.
     float boundingRadius() const;
 
+    // Particles alive at once while it spawns: spawn rate × lifetime, at most
+    // MaxLiveParticles; 0 when generateParticles would produce nothing.
+    double liveParticles() const;
+
     // Produces the particles alive at t, youngest first, into the buffer
     // (emptied first, filled up to its capacity) and hands each full buffer
-    // and the rest to the renderer. Nothing happens unless the times, rate and
-    // lifetime are finite and rate and lifetime above 0; at most
+    // and the rest to the renderer. share (at most 1; above counts as 1) is
+    // the part of the particles drawn: the emitter spawns at share × its rate,
+    // so a thinned cloud keeps its shape and every particle it draws lives its
+    // whole life, the same at every frame. Nothing happens unless the times,
+    // rate and lifetime are finite, rate, lifetime and share above 0; at most
     // MaxLiveParticles are produced.
-    void generateParticles(double t, std::vector<Particle>& buffer, ParticleRenderer& renderer) const;
+    void generateParticles(
+        double t, std::vector<Particle>& buffer, ParticleRenderer& renderer, double share = 1.0) const;
 
 private:
+    // Whether the settings, at this spawn rate, produce particles at some time.
+    bool producesParticles(double rate) const;
+
     CountedPtr<InitialStateGenerator> m_generator;
     double m_startTime = 0.0;
     double m_endTime = 0.0;

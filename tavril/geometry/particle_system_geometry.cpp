@@ -1,7 +1,9 @@
 #include "tavril/geometry/particle_system_geometry.h"
 
+#include "tavril/geometry/particle_budget.h"
 #include "tavril/render/material.h"
 #include "tavril/render/render_context.h"
+#include "tavril/scene/scene_revision.h"
 
 #include <algorithm>
 
@@ -21,6 +23,7 @@ void ParticleSystemGeometry::render(RenderContext& rc, double t)
     if (rc.renderPass() != 1) {
         return;
     }
+    const double share = particleShare(requestedParticles(), MaxLiveParticles) * rc.particleShare();
     for (std::size_t i = 0; i < m_emitters.size(); ++i) {
         Material material;
         material.lightingModel = Material::StandardLighting;
@@ -33,7 +36,7 @@ void ParticleSystemGeometry::render(RenderContext& rc, double t)
         material.blendMode = Material::Additive;
         material.setBaseTexture(m_textures[i].get());
         rc.bindMaterial(material);
-        rc.drawParticles(*m_emitters[i], t);
+        rc.drawParticles(*m_emitters[i], t, share);
     }
 }
 
@@ -44,6 +47,20 @@ float ParticleSystemGeometry::boundingSphereRadius() const
         radius = std::max(radius, emitter->boundingRadius());
     }
     return radius;
+}
+
+double ParticleSystemGeometry::particleDemand() const
+{
+    return std::min(requestedParticles(), MaxLiveParticles);
+}
+
+double ParticleSystemGeometry::requestedParticles() const
+{
+    double requested = 0.0;
+    for (const CountedPtr<ParticleEmitter>& emitter : m_emitters) {
+        requested += emitter->liveParticles();
+    }
+    return requested;
 }
 
 bool ParticleSystemGeometry::isOpaque() const
@@ -63,6 +80,7 @@ void ParticleSystemGeometry::addEmitter(ParticleEmitter* emitter, TextureMap* te
     }
     m_emitters.emplace_back(emitter);
     m_textures.emplace_back(texture);
+    noteSceneChange();
 }
 
 } // namespace tavril

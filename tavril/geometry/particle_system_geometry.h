@@ -11,8 +11,15 @@ namespace tavril {
 
 // Jets, plumes and dust around a body: emitters, each drawn with its own
 // texture, additively and without depth writes in the translucent pass.
+// Beyond MaxLiveParticles, and beyond the share of the scene's budget the
+// render context gives, every emitter is thinned alike.
 class ParticleSystemGeometry : public Geometry {
 public:
+    // Live particles one system draws at most per frame: twice the largest
+    // add-on scene (24,000), and few enough that software GL draws a view
+    // holding them at over half the rate of the same view without them.
+    static constexpr double MaxLiveParticles = 50000.0;
+
     ParticleSystemGeometry();
     ~ParticleSystemGeometry() override;
 
@@ -24,8 +31,14 @@ public:
     // Particles are never hit.
     bool handleRayPick(
         const Eigen::Vector3d& origin, const Eigen::Vector3d& direction, double t, double& distance) const override;
+    // requestedParticles() held to MaxLiveParticles.
+    double particleDemand() const override;
 
-    // Appends the emitter and its texture (which may be null); a null emitter is ignored.
+    // Live particles the emitters ask for together, each held to its own cap.
+    double requestedParticles() const;
+
+    // Appends the emitter and its texture (which may be null); a null emitter
+    // is ignored. Notes a scene change: the scene's budget is shared anew.
     void addEmitter(ParticleEmitter* emitter, TextureMap* texture);
     const std::vector<CountedPtr<ParticleEmitter>>& emitters() const { return m_emitters; }
     const std::vector<CountedPtr<TextureMap>>& textures() const { return m_textures; }

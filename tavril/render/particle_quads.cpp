@@ -35,8 +35,13 @@ float ParticleSizeLimit::largest(const Eigen::Vector3f& position, float pixels) 
 
 bool ParticleSizeLimit::holdHalfWidth(const Eigen::Vector3f& position, float& halfWidth) const
 {
+    // A negative half-width would draw the square turned over, as wide as its
+    // magnitude and past any cap; NaN compares with nothing.
+    if (!(halfWidth > 0.0f)) {
+        return false;
+    }
     if (!limits()) {
-        return true;
+        return std::isfinite(halfWidth);
     }
     const float widest = largest(position, MaxParticleHalfWidthPixels);
     halfWidth = std::min(halfWidth, widest);

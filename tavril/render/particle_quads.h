@@ -40,8 +40,9 @@ public:
     // behind the eye, where nothing is drawn.
     float largest(const Eigen::Vector3f& position, float pixels) const;
     // Holds a particle's half-width to MaxParticleHalfWidthPixels; false for
-    // a particle at or behind the eye, which is not drawn. Without a limit,
-    // true and the half-width as it was.
+    // a particle at or behind the eye and for a half-width that is not above
+    // 0 (negative, NaN), which are not drawn. Without a limit, true for a
+    // finite half-width above 0, left as it was.
     bool holdHalfWidth(const Eigen::Vector3f& position, float& halfWidth) const;
 
 private:

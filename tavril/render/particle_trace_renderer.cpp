@@ -40,6 +40,10 @@ void ParticleTraceRenderer::renderParticles(const Particle* particles, std::size
             if (!m_limit.holdHalfWidth(position, s)) {
                 continue;
             }
+            // An infinite or NaN trace has no direction to shorten it along.
+            if (!std::isfinite(length)) {
+                length = 0.0f;
+            }
             if (m_limit.limits()) {
                 const float longest = m_limit.largest(position, MaxParticleTracePixels);
                 if (length > longest) {
@@ -48,7 +52,7 @@ void ParticleTraceRenderer::renderParticles(const Particle* particles, std::size
                 }
             }
             Eigen::Vector3f corners[4];
-            if (length > 0.0f && std::isfinite(length)) {
+            if (length > 0.0f) {
                 const float k = s / length;
                 const Eigen::Vector3f along = m_toObject * Eigen::Vector3f(onScreen.x(), onScreen.y(), 0.0f);
                 const Eigen::Vector3f across = m_toObject * Eigen::Vector3f(-onScreen.y() * k, onScreen.x() * k, 0.0f);

@@ -12,7 +12,8 @@ class RenderContext;
 // Quads stretched along the on-screen direction of each particle's velocity:
 // from size behind the particle to size beyond the end of velocity × trace
 // length, 2 × size wide. A particle whose trace has no on-screen length
-// (velocity 0 or along the view direction) is drawn as the point square.
+// (velocity 0, along the view direction, or not finite) is drawn as the
+// point square.
 // The limit holds the width and, separately, the trace's on-screen length.
 class ParticleTraceRenderer : public ParticleRenderer {
 public:

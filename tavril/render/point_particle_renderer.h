@@ -17,7 +17,8 @@ public:
     // toObject turns camera-space directions into the particles' object space
     // (the transposed rotation of the model-view); stream holds
     // RenderContext::ParticleStreamFloats floats. Particles the limit puts at
-    // or behind the eye are left out.
+    // or behind the eye, and particles whose size is not above 0 (or, without
+    // a limit, not finite), are left out.
     PointParticleRenderer(RenderContext& rc, float* stream, const Eigen::Matrix3f& toObject,
         const ParticleSizeLimit& limit = ParticleSizeLimit());
 

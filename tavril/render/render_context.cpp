@@ -550,7 +550,7 @@ void RenderContext::drawEncodedText(const Eigen::Vector3f& offset, const std::st
     popProjection();
 }
 
-void RenderContext::drawParticles(const ParticleEmitter& emitter, double t)
+void RenderContext::drawParticles(const ParticleEmitter& emitter, double t, double share)
 {
     glDisable(GL_LIGHTING);
     glDepthMask(GL_FALSE);
@@ -568,10 +568,10 @@ void RenderContext::drawParticles(const ParticleEmitter& emitter, double t)
     const ParticleSizeLimit limit(modelview(), m_pixelSize);
     if (emitter.traceLength() != 0.0f) {
         ParticleTraceRenderer renderer(*this, m_particleStream.get(), toObject, emitter.traceLength(), limit);
-        emitter.generateParticles(t, m_particleBuffer, renderer);
+        emitter.generateParticles(t, m_particleBuffer, renderer, share);
     } else {
         PointParticleRenderer renderer(*this, m_particleStream.get(), toObject, limit);
-        emitter.generateParticles(t, m_particleBuffer, renderer);
+        emitter.generateParticles(t, m_particleBuffer, renderer, share);
     }
     unbindVertexData();
 

@@ -157,8 +157,13 @@ public:
     // (traces along their velocity when the emitter has a trace length)
     // with the current material, unlit, blended additively unless the
     // material blends otherwise, without depth writes. Afterwards lighting
-    // and depth writes are on and blending off.
-    void drawParticles(const ParticleEmitter& emitter, double t);
+    // and depth writes are on and blending off. share: the part of the
+    // emitter's particles drawn, thinned evenly (ParticleEmitter::generateParticles).
+    void drawParticles(const ParticleEmitter& emitter, double t, double share = 1.0);
+    // The part of each particle system's particles drawn under the scene's
+    // particle budget, in (0, 1]; the universe renderer sets it, 1 by default.
+    void setParticleShare(double share) { m_particleShare = share; }
+    double particleShare() const { return m_particleShare; }
     void setDefaultFont(TextureFont* font);
     TextureFont* defaultFont() const { return m_defaultFont.get(); }
 
@@ -240,6 +245,7 @@ private:
 
     Eigen::Quaternionf m_cameraOrientation = Eigen::Quaternionf::Identity();
     float m_pixelSize = 0.0f;
+    double m_particleShare = 1.0;
     float m_lineWidthScale = 1.0f;
     int m_viewportWidth = 0;
     int m_viewportHeight = 0;

@@ -1,5 +1,6 @@
 #include "tavril/render/universe_renderer.h"
 
+#include "tavril/geometry/particle_budget.h"
 #include "tavril/geometry/planetary_rings.h"
 #include "tavril/render/cube_face_rotations.h"
 #include "tavril/render/eclipse_shadow_volume_set.h"
@@ -207,6 +208,7 @@ int UniverseRenderer::renderView(const EnvironmentMapList* environmentMaps, cons
     const double pixelSize = 2.0 * std::tan(fovY / 2.0) / double(viewport[3]);
     rc.setCameraOrientation(cameraOrientation.cast<float>());
     rc.setPixelSize(float(pixelSize));
+    rc.setParticleShare(m_particleShare);
     rc.setViewportSize(viewport[2], viewport[3]);
     rc.setLineWidthScale(m_lineWidthScale);
     rc.pushModelView();
@@ -441,11 +443,16 @@ void UniverseRenderer::refreshSceneKnowledge()
         return;
     }
     m_lightEntities.clear();
+    double particles = 0.0;
     for (const CountedPtr<Entity>& entity : entities) {
         if (entity->lightSource()) {
             m_lightEntities.push_back(entity.get());
         }
+        particles += particleDemand(*entity);
     }
+    // Learned with the scene, not per view, so that no system thins and
+    // thickens as others come into view and leave it.
+    m_particleShare = particleShare(particles, MaxSceneParticles);
     m_unplaced.assign(entities.size(), UnplacedEntity());
     m_learnedUniverse = m_universe;
     m_sceneRevision = revision;

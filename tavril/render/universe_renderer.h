@@ -179,9 +179,10 @@ private:
     };
 
     void renderSkyLayers();
-    // Gathers the entities with a light source again and forgets what
-    // earlier views learned of unplaced entities when the universe, the
-    // scene or the visualizer switch has changed since.
+    // Gathers the entities with a light source again, shares the scene's
+    // particle budget anew and forgets what earlier views learned of
+    // unplaced entities when the universe, the scene or the visualizer
+    // switch has changed since.
     void refreshSceneKnowledge();
     bool stillUnplaced(const UnplacedEntity& unplaced, const Eigen::Vector3d& cameraPosition, float pixelSize) const;
     // Whether no visualizer of an entity without geometry can draw anything
@@ -223,6 +224,9 @@ private:
     // Parallel to the universe's entity list, as of m_sceneRevision.
     std::vector<UnplacedEntity> m_unplaced;
     const Universe* m_learnedUniverse = nullptr;
+    // Of each particle system's particles, the part the scene's budget lets
+    // a view draw, as of m_sceneRevision.
+    double m_particleShare = 1.0;
     std::uint64_t m_sceneRevision = 0;
     bool m_learnedVisualizersVisible = true;
     std::vector<VisibleLight> m_visibleLights;

@@ -84,6 +84,11 @@ void Geometry::drawsNothingWithinSpan(double t, double& from, double& to) const
     to = t;
 }
 
+double Geometry::particleDemand() const
+{
+    return 0.0;
+}
+
 bool Geometry::handleRayPick(
     const Eigen::Vector3d& /*origin*/, const Eigen::Vector3d& /*direction*/, double /*t*/, double& /*distance*/) const
 {

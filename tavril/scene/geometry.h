@@ -94,6 +94,10 @@ public:
     // The times from..to, about t, over which drawsNothingWithin answers as at
     // t for the same distances and pixel size; t alone unless a kind knows better.
     virtual void drawsNothingWithinSpan(double t, double& from, double& to) const;
+    // Live particles the geometry draws at most in one frame once its own
+    // budget holds: what it asks of the scene's particle budget. 0 unless a
+    // kind draws particles.
+    virtual double particleDemand() const;
     // The kind's exact pick test in its own coordinates; on a hit it may set
     // distance along the ray.
     virtual bool handleRayPick(

@@ -34,6 +34,17 @@ bool TimeSwitchedGeometry::handleRayPick(
     return geometry && geometry->rayPick(origin, direction, t, distance);
 }
 
+double TimeSwitchedGeometry::particleDemand() const
+{
+    double demand = 0.0;
+    for (const CountedPtr<Geometry>& geometry : m_geometries) {
+        if (geometry) {
+            demand = std::max(demand, geometry->particleDemand());
+        }
+    }
+    return demand;
+}
+
 void TimeSwitchedGeometry::addGeometry(double startTime, Geometry* geometry)
 {
     m_startTimes.push_back(startTime);

@@ -21,6 +21,8 @@ public:
     bool isOpaque() const override;
     bool handleRayPick(const Eigen::Vector3d& origin, const Eigen::Vector3d& direction, double t,
         double& distance) const override;
+    // The largest demand of the geometries added: one draws at a time.
+    double particleDemand() const override;
 
     // Start in TDB seconds; entries are expected in increasing start time. A
     // null geometry is kept (nothing is drawn while it is in effect); a

@@ -1,5 +1,6 @@
 #include "app/catalog/catalog_loader.h"
 
+#include "app/catalog/universe_catalog.h"
 #include "app/observations/keplerian_swarm.h"
 #include "app/textures/path_relative_texture_loader.h"
 #include "tavril/geometry/arc_strip_particle_generator.h"
@@ -8,6 +9,7 @@
 #include "tavril/geometry/particle_system_geometry.h"
 #include "tavril/geometry/strip_particle_generator.h"
 #include "tavril/render/texture_map.h"
+#include "tavril/scene/entity.h"
 #include "tavril/scene/universe.h"
 #include "tests/catalog/json_items.h"
 #include "tests/support/qt_message_capture.h"
@@ -63,11 +65,12 @@ std::string emitterWith(const std::string& keys)
 
 } // namespace
 
-TEST_F(CatalogLoaderParticlesTest, EmitterMessagesGoToTheDebugOutput)
+TEST_F(CatalogLoaderParticlesTest, EmitterRefusalsAndWhereTheirMessagesGo)
 {
     struct Case {
         std::string json;
-        QString message; // empty when the emitter is built
+        QString message; // debug output; empty when the emitter is built
+        QString log = ""; // message log
     };
     const Case cases[] = {
         { emitterWith(R"("lifetime": 1)"), "Spawn rate not specified for particle emitter." },
@@ -85,16 +88,23 @@ TEST_F(CatalogLoaderParticlesTest, EmitterMessagesGoToTheDebugOutput)
         { emitterWith(R"("spawnRate": 1, "lifetime": 1, "phaseAsymmetry": 1)"),
             "Value for phaseAsymmetry must be between -1 and 1" },
         { emitterWith(R"("spawnRate": 1, "lifetime": 1, "phaseAsymmetry": 0.99)"), "" },
+        // A negative size would cover the view: refused where the user sees it.
+        { emitterWith(R"("spawnRate": 1, "lifetime": 1, "startSize": -300, "endSize": -1e6)"), "",
+            "Particle startSize must not be negative.\n" },
+        { emitterWith(R"("spawnRate": 1, "lifetime": 1, "startSize": 2, "endSize": "-1 m")"), "",
+            "Particle endSize must not be negative.\n" },
+        { emitterWith(R"("spawnRate": 1, "lifetime": 1, "startSize": 0, "endSize": 0)"), "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
+        loader.clearMessageLog();
         QStringList lines;
         const CountedPtr<ParticleEmitter> e = emitter(c.json, &lines);
         const bool refusedOnlyByMessage = c.message.startsWith("Value for phaseAsymmetry");
-        EXPECT_EQ(bool(e), c.message.isEmpty() || refusedOnlyByMessage);
+        EXPECT_EQ(bool(e), (c.message.isEmpty() && c.log.isEmpty()) || refusedOnlyByMessage);
         EXPECT_EQ(lines, c.message.isEmpty() ? QStringList() : QStringList { c.message });
+        EXPECT_EQ(loader.messageLog(), c.log);
     }
-    EXPECT_EQ(loader.messageLog(), "");
     EXPECT_FLOAT_EQ(emitter(emitterWith(R"("spawnRate": 1, "lifetime": 1, "phaseAsymmetry": 0.99)"))->phaseAsymmetry(), 0.99f);
     EXPECT_EQ(emitter(emitterWith(R"("spawnRate": 1, "lifetime": 1, "phaseAsymmetry": 1)"))->phaseAsymmetry(), 0.0f);
 }
@@ -252,6 +262,81 @@ TEST_F(CatalogLoaderParticlesTest, ParticleSystems)
             EXPECT_EQ(texture->name(), c.textures[i]);
             EXPECT_EQ(texture->properties().addressS, tavril::TextureProperties::Clamp);
             EXPECT_EQ(texture->properties().addressT, tavril::TextureProperties::Clamp);
+        }
+    }
+}
+
+namespace {
+
+// A ParticleSystem of emitters with these numbers of live particles (spawn
+// rate × lifetime), and a body at the barycentre holding it.
+std::string particleSystem(const std::vector<int>& live)
+{
+    std::string emitters;
+    for (int count : live) {
+        emitters += (emitters.empty() ? "" : ", ")
+            + emitterWith(
+                R"("lifetime": 10, "startSize": 1, "endSize": 2, "spawnRate": )" + std::to_string(count / 10));
+    }
+    return R"({"type": "ParticleSystem", "emitters": [)" + emitters + "]}";
+}
+
+std::string particleBody(const std::string& name, const std::string& geometry, const std::string& extra = "")
+{
+    return R"({"name": ")" + name + R"(", "center": "SSB", )" + extra + R"("geometry": )" + geometry + "}";
+}
+
+} // namespace
+
+// Catalogs loaded one after the other into the view's universe: what asks
+// for more particles than a system or the scene draws is named in a warning,
+// counted once when a body is read again, and not at all while hidden.
+TEST_F(CatalogLoaderParticlesTest, ParticleBudgetWarningsNameTheItem)
+{
+    const std::string ventC = particleBody("Vent C",
+        R"({"type": "TimeSwitched", "sequence": [{"startTime": 2451545.0, "geometry": )" + particleSystem({ 40000 })
+            + R"(}, {"startTime": 2451546.0, "geometry": )" + particleSystem({ 10000 }) + "}]}");
+    const std::string second = particleBody("Vent B", particleSystem({ 30000 })) + ", " + ventC + ", "
+        + particleBody("Hidden D", particleSystem({ 50000 }), R"("visible": false, )");
+    const QString sceneOver = "Warning Item 'Vent C': Particle systems ask for 120000 live particles in all, more "
+                              "than the 100000 a scene draws: each system draws 83% of its particles.\n";
+    const QString replaced = "Item already existed. Replacing with new item.\n";
+    struct Case {
+        const char* name;
+        std::string items;
+        QString log;
+    };
+    const Case cases[] = {
+        { "two emitters over a system's budget", particleBody("Vent A", particleSystem({ 30000, 30000 })),
+            "Warning Item 'Vent A': Particle system asks for 60000 live particles, more than the 50000 a system "
+            "draws: each emitter draws 83% of its particles.\n" },
+        // 50,000 of Vent A (its system's budget), 30,000 and 40,000 (the larger of its steps) here;
+        // Hidden D, the largest, draws nothing.
+        { "a scene over its budget", second, sceneOver },
+        { "the same bodies read again", second,
+            "Warning Item 'Vent B': " + replaced + "Warning Item 'Vent C': " + replaced
+                + "Warning Item 'Hidden D': " + replaced + sceneOver },
+        { "a load without particles", particleBody("Rock", R"({"type": "Axes"})"), "" },
+        { "a negative size",
+            particleBody("Bad Vent",
+                R"({"type": "ParticleSystem", "emitters": [)"
+                    + emitterWith(R"("spawnRate": 1, "lifetime": 1, "startSize": -300, "endSize": -1e6)") + "]}"),
+            "Error Item 'Bad Vent': Particle startSize must not be negative.\n" },
+    };
+    UniverseCatalog catalog;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        files.write("catalog.json", QByteArray::fromStdString(R"({"version": "1.0", "items": [)" + c.items + "]}"));
+        loader.clearMessageLog();
+        testsupport::QtMessageCapture quiet;
+        const auto contents = loader.loadCatalogFile(files.path("catalog.json"), &catalog);
+        EXPECT_EQ(loader.messageLog(), c.log);
+        // As the view places a load's bodies.
+        for (const QString& name : contents->bodyNames) {
+            tavril::Entity* body = catalog.find(name, UniverseCatalog::ExactMatch);
+            if (!universe->findEntity(body->name())) {
+                universe->addEntity(CountedPtr<tavril::Entity>(body));
+            }
         }
     }
 }

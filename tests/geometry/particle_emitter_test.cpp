@@ -81,12 +81,12 @@ tavril::CountedPtr<ParticleEmitter> referenceEmitter(const tavril::CountedPtr<Se
     return emitter;
 }
 
-Frame generate(const ParticleEmitter& emitter, SeedRecordingGenerator& generator, double t)
+Frame generate(const ParticleEmitter& emitter, SeedRecordingGenerator& generator, double t, double share = 1.0)
 {
     generator.seeds.clear();
     RecordingRenderer renderer;
     std::vector<Particle> particles = buffer();
-    emitter.generateParticles(t, particles, renderer);
+    emitter.generateParticles(t, particles, renderer, share);
     Frame run { generator.seeds, renderer.all(), {} };
     for (const auto& batch : renderer.batches) {
         run.batchSizes.push_back(batch.size());
@@ -132,6 +132,50 @@ TEST(ParticleEmitter, RegeneratesTheParticlesAliveAtATime)
     }
     for (double t : { 102.0, 150.0, -1.0 }) {
         EXPECT_TRUE(generate(*emitter, *generator, t).particles.empty()) << t;
+    }
+}
+
+// A share of the particles is drawn as a slower spawn: the particles left
+// are spread evenly over the lifetime, and from one frame to the next the
+// same particles stay, each a little older.
+TEST(ParticleEmitter, ThinnedEmitterSpawnsEvenlyAndKeepsItsParticles)
+{
+    auto generator = makeCounted<SeedRecordingGenerator>();
+    auto emitter = referenceEmitter(generator);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double share;
+        int youngest; // -1: nothing drawn
+        int oldest;
+        float firstAge;
+        float spacing; // seconds between births
+    };
+    const Case cases[] = {
+        { 1.0, 50, 31, 0.05f, 0.1f },
+        { 0.5, 25, 16, 0.05f, 0.2f },
+        { 0.25, 12, 8, 0.25f, 0.4f },
+        { 2.0, 50, 31, 0.05f, 0.1f },
+        { 0.0, -1, 0, 0.0f, 0.0f },
+        { -1.0, -1, 0, 0.0f, 0.0f },
+        { nan, -1, 0, 0.0f, 0.0f },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.share);
+        const Frame run = generate(*emitter, *generator, 5.05, c.share);
+        if (c.youngest < 0) {
+            EXPECT_TRUE(run.particles.empty());
+            continue;
+        }
+        EXPECT_EQ(run.seeds, seedsOf(c.youngest, c.oldest));
+        ASSERT_EQ(run.particles.size(), std::size_t(c.youngest - c.oldest + 1));
+        for (std::size_t i = 0; i < run.particles.size(); ++i) {
+            EXPECT_NEAR(run.particles[i].size, c.firstAge + c.spacing * float(i), 1e-5f) << i;
+        }
+        const Frame next = generate(*emitter, *generator, 5.06, c.share);
+        EXPECT_EQ(next.seeds, run.seeds);
+        for (std::size_t i = 0; i < next.particles.size(); ++i) {
+            EXPECT_NEAR(next.particles[i].size, run.particles[i].size + 0.01f, 1e-5f) << i;
+        }
     }
 }
 
@@ -229,15 +273,16 @@ TEST(ParticleEmitter, UnsoundSettingsEndWithFiniteBoundedParticles)
         double t;
         std::int32_t keyCount;
         std::size_t expected; // particles
+        double live; // what the emitter asks of a particle budget
     };
     const Case cases[] = {
-        { "negative rate", -1.0, 2.0, 5.0, 1, 0 },
-        { "rate 0", 0.0, 2.0, 5.0, 1, 0 },
-        { "NaN rate", nan, 2.0, 5.0, 1, 0 },
-        { "infinite lifetime", 10.0, inf, 5.0, 1, 0 },
-        { "NaN time", 10.0, 2.0, nan, 1, 0 },
-        { "six colour keys", 10.0, 2.0, 5.05, 6, 20 },
-        { "a billion alive", 1e7, 100.0, 50.0, 1, std::size_t(ParticleEmitter::MaxLiveParticles) },
+        { "negative rate", -1.0, 2.0, 5.0, 1, 0, 0.0 },
+        { "rate 0", 0.0, 2.0, 5.0, 1, 0, 0.0 },
+        { "NaN rate", nan, 2.0, 5.0, 1, 0, 0.0 },
+        { "infinite lifetime", 10.0, inf, 5.0, 1, 0, 0.0 },
+        { "NaN time", 10.0, 2.0, nan, 1, 0, 20.0 },
+        { "six colour keys", 10.0, 2.0, 5.05, 6, 20, 20.0 },
+        { "a billion alive", 1e7, 100.0, 50.0, 1, std::size_t(ParticleEmitter::MaxLiveParticles), 200000.0 },
     };
     auto generator = makeCounted<SeedRecordingGenerator>();
     for (const Case& c : cases) {
@@ -247,6 +292,7 @@ TEST(ParticleEmitter, UnsoundSettingsEndWithFiniteBoundedParticles)
         emitter->setLifetime(c.lifetime);
         emitter->setColorKeyCount(c.keyCount);
         emitter->setColorKey(4, Vector3f(0, 1, 0), 1.0f);
+        EXPECT_EQ(emitter->liveParticles(), c.live);
         const Frame run = generate(*emitter, *generator, c.t);
         ASSERT_EQ(run.particles.size(), c.expected);
         for (const Particle& p : run.particles) {

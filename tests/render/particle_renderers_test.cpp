@@ -18,6 +18,7 @@
 #include <Eigen/Geometry>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -76,6 +77,21 @@ protected:
     {
         rc.reset();
         RenderContext::releaseAll();
+    }
+
+    // The particles through the point renderer (trace length 0) or the trace
+    // renderer, under the identity rotation, into a stream array of -99s.
+    void renderInto(
+        float traceLength, const tavril::ParticleSizeLimit& limit, const Particle* particles, std::size_t count)
+    {
+        stream.assign(RenderContext::ParticleStreamFloats, -99.0f);
+        if (traceLength == 0.0f) {
+            tavril::PointParticleRenderer(*rc, stream.data(), Eigen::Matrix3f::Identity(), limit)
+                .renderParticles(particles, count);
+        } else {
+            tavril::ParticleTraceRenderer(*rc, stream.data(), Eigen::Matrix3f::Identity(), traceLength, limit)
+                .renderParticles(particles, count);
+        }
     }
 
     std::unique_ptr<RenderContext> rc;
@@ -160,14 +176,8 @@ TEST_F(ParticleDrawing, CloseParticlesStopAtTheWidestOnScreen)
     const tavril::ParticleSizeLimit limit(eye, 0.001f);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        stream.assign(RenderContext::ParticleStreamFloats, -99.0f);
         const Particle p = particleAt(c.position, c.velocity, c.size);
-        if (c.traceLength == 0.0f) {
-            tavril::PointParticleRenderer(*rc, stream.data(), Eigen::Matrix3f::Identity(), limit).renderParticles(&p, 1);
-        } else {
-            tavril::ParticleTraceRenderer(*rc, stream.data(), Eigen::Matrix3f::Identity(), c.traceLength, limit)
-                .renderParticles(&p, 1);
-        }
+        renderInto(c.traceLength, limit, &p, 1);
         const std::vector<Corner> got = corners(stream.data(), 0);
         EXPECT_NEAR(got[0].x - c.position.x(), -c.halfWidth, 1e-4f);
         EXPECT_NEAR(got[0].y, -c.halfWidth, 1e-4f);
@@ -180,13 +190,7 @@ TEST_F(ParticleDrawing, CloseParticlesStopAtTheWidestOnScreen)
         particleAt(Vector3f(0, 0, 0), Vector3f::Zero(), 1.0f),
         particleAt(Vector3f(7, 0, -1000), Vector3f::Zero(), 1.0f) };
     for (float traceLength : { 0.0f, 2.0f }) {
-        stream.assign(RenderContext::ParticleStreamFloats, -99.0f);
-        if (traceLength == 0.0f) {
-            tavril::PointParticleRenderer(*rc, stream.data(), Eigen::Matrix3f::Identity(), limit).renderParticles(behind, 3);
-        } else {
-            tavril::ParticleTraceRenderer(*rc, stream.data(), Eigen::Matrix3f::Identity(), traceLength, limit)
-                .renderParticles(behind, 3);
-        }
+        renderInto(traceLength, limit, behind, 3);
         EXPECT_NEAR(corners(stream.data(), 0)[0].x, 6.0f, 1e-4f) << traceLength;
         EXPECT_EQ(corners(stream.data(), 1)[0].x, -99.0f) << traceLength;
     }
@@ -218,6 +222,96 @@ TEST_F(ParticleDrawing, CloseParticlesStopAtTheWidestOnScreen)
     EXPECT_NEAR(litColumns(), 32, 1);
     rc->setPixelSize(0.0f);
     EXPECT_EQ(litColumns(), kSize);
+}
+
+// Sizes no catalog gives but code can: a negative or NaN size draws nothing
+// (turned over, a negative square would be as wide as its magnitude), an
+// infinite one stops at the widest on screen, and without a limit only a
+// finite size draws. Same eye as above: 16 pixels are 1.6 km at 100 km.
+TEST_F(ParticleDrawing, UnsoundSizesNeverPassTheWidthCap)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Vector3f along(10, 0, 0);
+    struct Case {
+        const char* name;
+        float traceLength;
+        Vector3f velocity;
+        float size;
+        bool limited;
+        float halfWidth; // drawn, object units; 0: nothing written
+        float traceEnd; // as above
+    };
+    const Case cases[] = {
+        { "point, -300", 0.0f, Vector3f::Zero(), -300.0f, true, 0.0f, 0.0f },
+        { "point, -1e6", 0.0f, Vector3f::Zero(), -1e6f, true, 0.0f, 0.0f },
+        { "point, NaN", 0.0f, Vector3f::Zero(), nan, true, 0.0f, 0.0f },
+        { "point, infinite", 0.0f, Vector3f::Zero(), inf, true, 1.6f, 0.0f },
+        { "trace, -1e6", 2.0f, along, -1e6f, true, 0.0f, 0.0f },
+        { "trace, NaN", 2.0f, along, nan, true, 0.0f, 0.0f },
+        { "trace, infinite", 2.0f, along, inf, true, 1.6f, 6.4f },
+        { "trace at infinite speed: the square", 2.0f, Vector3f(inf, 0, 0), 1.0f, true, 1.0f, 0.0f },
+        { "unlimited point, -2", 0.0f, Vector3f::Zero(), -2.0f, false, 0.0f, 0.0f },
+        { "unlimited point, infinite", 0.0f, Vector3f::Zero(), inf, false, 0.0f, 0.0f },
+        { "unlimited trace, -2", 2.0f, along, -2.0f, false, 0.0f, 0.0f },
+    };
+    const Vector3f position(0, 0, -100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const tavril::ParticleSizeLimit limit
+            = c.limited ? tavril::ParticleSizeLimit(Eigen::Matrix4f::Identity(), 0.001f) : tavril::ParticleSizeLimit();
+        const Particle p = particleAt(position, c.velocity, c.size);
+        renderInto(c.traceLength, limit, &p, 1);
+        const std::vector<Corner> got = corners(stream.data(), 0);
+        if (c.halfWidth == 0.0f) {
+            EXPECT_EQ(got[0].x, -99.0f);
+            EXPECT_EQ(got[2].y, -99.0f);
+            continue;
+        }
+        EXPECT_NEAR(got[0].x, -c.halfWidth, 1e-4f);
+        EXPECT_NEAR(got[0].y, -c.halfWidth, 1e-4f);
+        EXPECT_NEAR(got[2].y, c.halfWidth, 1e-4f);
+        EXPECT_NEAR(got[1].x, c.traceEnd + c.halfWidth, 1e-4f);
+        EXPECT_EQ(got[1].z, -100.0f);
+    }
+
+    // Read back: an emitter growing from -300 to -1e6 km 100 km ahead lights
+    // nothing, where it once covered the view; an infinite one 32 columns.
+    rc->setProjection(ViewProjection::createPerspective(float(2.0 * std::atan(0.128)), 1.0f, 1.0f, 1e4f));
+    rc->setPixelSize(0.001f);
+    struct Drawn {
+        float startSize;
+        float endSize;
+        int litColumns;
+    };
+    tavril::Material material;
+    material.diffuse = tavril::Spectrum(1.0f, 1.0f, 1.0f);
+    material.blendMode = tavril::Material::Additive;
+    for (const Drawn& d : { Drawn { -300.0f, -1e6f, 0 }, Drawn { nan, nan, 0 }, Drawn { inf, inf, 32 } }) {
+        SCOPED_TRACE(d.startSize);
+        for (float traceLength : { 0.0f, 2.0f }) {
+            auto emitter = makeCounted<tavril::ParticleEmitter>();
+            emitter->setGenerator(makeCounted<tavril::PointGenerator>(position, Vector3f::Zero()));
+            emitter->setStartSize(d.startSize);
+            emitter->setEndSize(d.endSize);
+            emitter->setEndTime(10.0);
+            emitter->setTraceLength(traceLength);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            rc->bindMaterial(material);
+            rc->drawParticles(*emitter, 5.5);
+            const std::vector<std::uint8_t> pixels = testsupport::readPixels(0, 0, kSize, kSize);
+            int litColumns = 0;
+            for (int x = 0; x < kSize; ++x) {
+                litColumns += pixels[std::size_t(4 * ((kSize / 2) * kSize + x))] > 0;
+            }
+            int lit = 0;
+            for (std::size_t i = 0; i < pixels.size(); i += 4) {
+                lit += pixels[i] > 0;
+            }
+            EXPECT_NEAR(litColumns, d.litColumns, 1) << traceLength;
+            EXPECT_NEAR(lit, d.litColumns * d.litColumns, 2 * d.litColumns + 1) << traceLength;
+        }
+    }
 }
 
 TEST_F(ParticleDrawing, FullBatchFillsTheStreamArrayExactly)
@@ -316,4 +410,54 @@ TEST_F(ParticleDrawing, SystemDrawsOnlyInTheTranslucentPass)
     testsupport::saveScreenshotPng("particle_system");
     // Nothing lies outside the disc of radius 5 plus the largest size, except the jet.
     EXPECT_EQ(readPixel(kSize / 2 + 110, kSize / 2 + 110)[0], 0);
+}
+
+// Emitters asking together for more than a system draws are each thinned by
+// the same share, not cut off where the budget runs out. Each emitter's
+// particles all lie on one spot, in squares of 1, 4 or 16 pixels (16 pixels
+// to a unit here), so the fragments drawn weigh each emitter's count apart.
+TEST_F(ParticleDrawing, OverBudgetSystemThinsEveryEmitterAlike)
+{
+    struct Spot {
+        Vector3f position; // a pixel centre for odd widths, a pixel corner for even ones
+        float halfWidth;
+        int pixels;
+    };
+    const Spot spots[] = {
+        { Vector3f(1.0f / 32, 1.0f / 32, 0), 1.0f / 32, 1 },
+        { Vector3f(2, 2, 0), 1.0f / 16, 4 },
+        { Vector3f(-2, 2, 0), 1.0f / 8, 16 },
+    };
+    struct Case {
+        const char* name;
+        std::vector<double> live; // spawn rate × lifetime of emitter i, on spot i
+        double share;
+    };
+    const double budget = tavril::ParticleSystemGeometry::MaxLiveParticles;
+    const Case cases[] = {
+        { "within the budget", { budget / 4, budget / 2 }, 1.0 },
+        { "two over it", { 0.75 * budget, 0.75 * budget }, 2.0 / 3.0 },
+        { "three at the emitter cap", { 200000, 200000, 200000 }, budget / 600000 },
+    };
+    glDisable(GL_DEPTH_TEST);
+    rc->setRenderPass(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto system = makeCounted<tavril::ParticleSystemGeometry>();
+        double expected = 0.0;
+        for (std::size_t i = 0; i < c.live.size(); ++i) {
+            auto emitter = makeCounted<tavril::ParticleEmitter>();
+            emitter->setGenerator(makeCounted<tavril::PointGenerator>(spots[i].position, Vector3f::Zero()));
+            emitter->setSpawnRate(c.live[i] / 10.0);
+            emitter->setLifetime(10.0);
+            emitter->setEndTime(100.0);
+            emitter->setStartSize(spots[i].halfWidth);
+            emitter->setEndSize(spots[i].halfWidth);
+            system->addEmitter(emitter.get(), nullptr);
+            expected += std::round(c.live[i] * c.share) * spots[i].pixels;
+        }
+        const std::uint64_t fragments = testsupport::countFragments([&] { system->render(*rc, 50.00001); });
+        // A particle either way of the rounding on each spot.
+        EXPECT_NEAR(double(fragments), expected, 21.0);
+    }
 }

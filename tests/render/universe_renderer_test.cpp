@@ -1,5 +1,9 @@
 #include "tavril/render/universe_renderer.h"
 
+#include "tavril/geometry/particle_budget.h"
+#include "tavril/geometry/particle_emitter.h"
+#include "tavril/geometry/particle_system_geometry.h"
+#include "tavril/geometry/point_generator.h"
 #include "tavril/render/render_context.h"
 #include "tavril/scene/body.h"
 #include "tavril/scene/chronology.h"
@@ -20,6 +24,7 @@
 #include "tests/support/solid_glyph_font.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -263,6 +268,64 @@ TEST_F(UniverseRendererTest, OnlyVisibleEntitiesWithinTheirArcsTakePart)
     // Without any light in the view set the render context keeps its count.
     ASSERT_EQ(m_log.size(), 1u);
     EXPECT_EQ(m_log[0].lightCount, 1u);
+}
+
+// Particle systems asking together for more than the scene's budget each
+// draw the same share of their particles, learned when the scene changes:
+// hiding one gives the others their whole draw back. Each system's
+// particles lie on one spot 128 km ahead, where a pixel is 1 km, in squares
+// of 1, 4 or 16 pixels, so the fragments drawn weigh the systems apart.
+TEST_F(UniverseRendererTest, ParticleSystemsShareTheScenesBudgetAlike)
+{
+    struct Spot {
+        Eigen::Vector3f offset; // a pixel centre for odd widths, a pixel corner for even ones
+        float halfWidth;
+        int pixels;
+    };
+    const Spot spots[] = {
+        { Eigen::Vector3f(-19.5f, 0.5f, 0), 0.5f, 1 },
+        { Eigen::Vector3f(0, 20, 0), 1.0f, 4 },
+        { Eigen::Vector3f(20, 0, 0), 2.0f, 16 },
+    };
+    std::vector<CountedPtr<Body>> bodies;
+    for (const Spot& spot : spots) {
+        auto emitter = makeCounted<tavril::ParticleEmitter>();
+        emitter->setGenerator(makeCounted<tavril::PointGenerator>(spot.offset, Eigen::Vector3f::Zero()));
+        // Each system asks for half the scene's budget at the view's time.
+        emitter->setSpawnRate(tavril::MaxSceneParticles / 2 / 10.0);
+        emitter->setLifetime(10.0);
+        emitter->setStartTime(-100.00001);
+        emitter->setEndTime(100.0);
+        emitter->setStartSize(spot.halfWidth);
+        emitter->setEndSize(spot.halfWidth);
+        auto system = makeCounted<tavril::ParticleSystemGeometry>();
+        system->addEmitter(emitter.get(), nullptr);
+        bodies.push_back(addBody("plume " + std::to_string(spot.pixels), Eigen::Vector3d(0, 0, -128), system));
+    }
+    struct Step {
+        const char* name;
+        std::array<bool, 3> visible;
+        double share;
+    };
+    const Step steps[] = {
+        { "one and a half budgets asked", { true, true, true }, 2.0 / 3.0 },
+        { "the first hidden: the budget asked", { false, true, true }, 1.0 },
+        { "the last hidden", { true, true, false }, 1.0 },
+        { "all shown again", { true, true, true }, 2.0 / 3.0 },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        double expected = 0.0;
+        for (std::size_t i = 0; i < bodies.size(); ++i) {
+            bodies[i]->setVisible(step.visible[i]);
+            expected
+                += step.visible[i] ? std::round(tavril::MaxSceneParticles / 2 * step.share) * spots[i].pixels : 0.0;
+        }
+        const std::uint64_t fragments = testsupport::countFragments([&] { renderFromOrigin(); });
+        // A particle either way of the rounding on each spot.
+        EXPECT_NEAR(double(fragments), expected, 21.0);
+        EXPECT_EQ(testsupport::countFragments([&] { renderFromOrigin(); }), fragments) << "the next frame";
+    }
 }
 
 // An orbit or rotation that overflowed leaves no trace: an entity whose

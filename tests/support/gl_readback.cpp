@@ -116,4 +116,17 @@ std::vector<std::uint8_t> readCompressedTextureImage(GLuint texture, int level)
     return bytes;
 }
 
+std::uint64_t countFragments(const std::function<void()>& draw)
+{
+    GLuint query = 0;
+    glGenQueries(1, &query);
+    glBeginQuery(GL_SAMPLES_PASSED, query);
+    draw();
+    glEndQuery(GL_SAMPLES_PASSED);
+    GLuint64 fragments = 0;
+    glGetQueryObjectui64v(query, GL_QUERY_RESULT, &fragments);
+    glDeleteQueries(1, &query);
+    return fragments;
+}
+
 } // namespace testsupport

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace testsupport {
@@ -33,5 +34,9 @@ std::vector<float> readDepthTexture(GLuint texture);
 std::vector<std::uint8_t> readCompressedTextureImage(GLuint texture, int level);
 // glGetTexLevelParameteriv for a 2-D texture.
 GLint textureLevelParameter(GLuint texture, int level, GLenum parameter);
+
+// The fragments draw() sends past the depth and stencil tests, counted by an
+// occlusion query: where shapes overlap, each one's fragments count.
+std::uint64_t countFragments(const std::function<void()>& draw);
 
 } // namespace testsupport

@@ -1,11 +1,16 @@
 #include "tavril/visualizers/time_switched_geometry.h"
 
+#include "tavril/geometry/particle_emitter.h"
+#include "tavril/geometry/particle_system_geometry.h"
 #include "tavril/visualizers/multi_label_geometry.h"
 #include "tests/support/marker_geometry.h"
 #include "tests/support/mesh_builders.h"
 #include "tests/support/sphere_geometry.h"
 
 #include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
 
 using tavril::CountedPtr;
 using tavril::makeCounted;
@@ -47,6 +52,40 @@ TEST(TimeSwitchedGeometry, FindsTheEntryInEffect)
     EXPECT_EQ(labels.apparentSize(), 2.0f);
     EXPECT_TRUE(labels.isFixedApparentSize());
     EXPECT_EQ(MultiLabelGeometry().apparentSize(), 0.0f);
+}
+
+// One step draws at a time: the particles asked of the scene are those of
+// the largest, each system held to its own budget.
+TEST(TimeSwitchedGeometry, AsksForTheParticlesOfItsLargestStep)
+{
+    const double budget = tavril::ParticleSystemGeometry::MaxLiveParticles;
+    const auto system = [](std::initializer_list<double> live) {
+        auto geometry = makeCounted<tavril::ParticleSystemGeometry>();
+        for (double count : live) {
+            auto emitter = makeCounted<tavril::ParticleEmitter>();
+            emitter->setSpawnRate(count / 10.0);
+            emitter->setLifetime(10.0);
+            geometry->addEmitter(emitter.get(), nullptr);
+        }
+        return CountedPtr<tavril::Geometry>(geometry);
+    };
+    const struct {
+        const char* name;
+        std::vector<CountedPtr<tavril::Geometry>> steps;
+        double demand;
+    } cases[] = {
+        { "no step", {}, 0.0 },
+        { "no particles", { makeCounted<MarkerGeometry>(1.0f) }, 0.0 },
+        { "the larger system", { system({ 10000 }), nullptr, system({ 20000, 10000 }) }, 30000.0 },
+        { "a system over its budget", { system({ budget, budget }), system({ 10000 }) }, budget },
+    };
+    for (const auto& c : cases) {
+        TimeSwitchedGeometry phases;
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            phases.addGeometry(100.0 * double(i), c.steps[i].get());
+        }
+        EXPECT_EQ(phases.particleDemand(), c.demand) << c.name;
+    }
 }
 
 TEST(TimeSwitchedGeometry, EmptyDrawsNothingAndIsNeverHit)
