@@ -206,8 +206,6 @@ public:
     tavril::CountedPtr<tavril::InitialStateGenerator> loadParticleGenerator(const QVariantMap& item);
     tavril::CountedPtr<tavril::StripParticleGenerator> loadStripGenerator(const QVariantMap& item);
     tavril::CountedPtr<tavril::ArcStripParticleGenerator> loadArcStripGenerator(const QVariantMap& item);
-    // Spawn rate × lifetime of one emitter at most: the particles alive at once.
-    static constexpr double MaxLiveParticlesPerEmitter = 200000.0;
     // "KeplerianSwarm": an orbit list read by its `format`, with the item's
     // colour, opacity, particle size and fade size; null after a message (the
     // file readers write theirs to Qt's debug log).

@@ -186,7 +186,8 @@ CountedPtr<tavril::ParticleEmitter> CatalogLoader::loadParticleEmitter(const QVa
         debugLine(QStringLiteral("Particle spawn rate must be a positive value."));
         return nullptr;
     }
-    if (!(spawnRate * lifetime <= MaxLiveParticlesPerEmitter)) {
+    // Spawn rate × lifetime is the particles alive at once, which an emitter caps.
+    if (!(spawnRate * lifetime <= double(tavril::ParticleEmitter::MaxLiveParticles))) {
         debugLine(QStringLiteral("200K particle per emitter rate exceeded. Reduce particle spawn rate."));
         return nullptr;
     }
