@@ -118,6 +118,62 @@ TEST(MakeImages, TilesCutTheMapByColumnEastwardAndRowNorthward)
     EXPECT_FALSE(QFile::exists(QDir(tiles).filePath(QStringLiteral("bmng-03_1_4_0.jpg"))));
 }
 
+// A 16 x 8 map (22.5 degrees a pixel) in each source layout, every pixel a
+// colour of its own: each output pixel must hold the source pixel that shows
+// the same longitude and latitude, found from the layouts' geography.
+TEST(MakeImages, MapLaysOutEverySourceLayoutAsTheGlobesDo)
+{
+    QTemporaryDir dir;
+    QImage source(16, 8, QImage::Format_RGB32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+            source.setPixel(x, y, qRgb(x * 16, y * 32, 77));
+    const QString input = dir.filePath(QStringLiteral("source.png"));
+    ASSERT_TRUE(source.save(input));
+
+    struct Case {
+        QStringList options;
+        double leftEdge; // east longitude at the source's left edge, in its own sense
+        bool southUp;
+    };
+    const Case cases[] = {
+        { {}, -180.0, false },
+        { { QStringLiteral("--left-edge-longitude=0") }, 0.0, false },
+        { { QStringLiteral("--left-edge-longitude"), QStringLiteral("-90") }, -90.0, false },
+        { { QStringLiteral("--south-up") }, -180.0, true },
+        { { QStringLiteral("--south-up"), QStringLiteral("--left-edge-longitude=0") }, 0.0, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        const QString output = dir.filePath(QStringLiteral("map.png"));
+        const datatest::ToolRun run
+            = datatest::runTool(QStringLiteral("make_images"), QStringList { QStringLiteral("map") } + c.options + QStringList { input, output });
+        ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+        const QImage map = load(output);
+        ASSERT_EQ(map.size(), source.size());
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                double longitude = -180.0 + (x + 0.5) * 22.5, latitude = 90.0 - (y + 0.5) * 22.5;
+                // About the other pole longitude and latitude change sign.
+                if (c.southUp) {
+                    longitude = -longitude;
+                    latitude = -latitude;
+                }
+                const double fromLeftEdge = std::fmod(longitude - c.leftEdge + 720.0, 360.0);
+                const int column = int(fromLeftEdge / 22.5), row = int((90.0 - latitude) / 22.5);
+                EXPECT_EQ(map.pixel(x, y), source.pixel(column, row)) << "pixel " << x << "," << y;
+            }
+        }
+    }
+
+    for (const char* bad : { "--left-edge-longitude=east", "--left-edge-longitude=inf" }) {
+        const datatest::ToolRun run = datatest::runTool(
+            QStringLiteral("make_images"), { QStringLiteral("map"), QLatin1String(bad), input, dir.filePath(QStringLiteral("bad.png")) });
+        EXPECT_EQ(run.exitCode, 2) << bad;
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("bad.png")))) << bad;
+    }
+}
+
 TEST(MakeImages, CloudLayerJoinsTheHalvesWithOpacityFromBrightness)
 {
     QTemporaryDir dir;
