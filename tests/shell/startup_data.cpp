@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,18 @@ bool copyCommittedFiles(const QString& directory)
             ADD_FAILURE() << "cannot copy " << source.filePath(file).toStdString();
             return false;
         }
+    }
+    return true;
+}
+
+// The Sun's map, plain: the start views show the Sun's globe, which names it.
+bool writeSunMap(const QString& path)
+{
+    QImage map(64, 32, QImage::Format_RGB32);
+    map.fill(qRgb(250, 238, 170));
+    if (!map.save(path)) {
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+        return false;
     }
     return true;
 }
@@ -92,7 +105,8 @@ bool makeDataDirectory(const QString& directory, double aroundJd)
         && data.mkpath(QStringLiteral("textures"))
         && runDataTool(QStringLiteral("make_images"),
             { QStringLiteral("glare"), QStringLiteral("--size"), QStringLiteral("64"),
-                data.filePath(QStringLiteral("textures/flare.png")) });
+                data.filePath(QStringLiteral("textures/flare.png")) })
+        && writeSunMap(data.filePath(QStringLiteral("textures/sun.png")));
 }
 
 bool makeProgramRoot(const QString& root)
