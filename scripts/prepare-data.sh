@@ -5,11 +5,10 @@
 #   starnames.json        star names of npm's d3-celestial joined to Tycho-2
 #   sans-*-{1,2}x.txf     texture fonts rendered from DejaVu Sans
 #   kernels/planets_1800-2100.bsp   SPK of the planets from the ephemeris above
-#   textures/...          maps of the Sun, the planets and the moons, the
-#                         Earth's map tiles, the Milky Way, the Sun's glare
-#                         and the particle scenes' sprite, from the Debian
-#                         binary packages gpredict, marble-qt-data and
-#                         stellarium-data
+#   textures/...          planet and moon maps, the Earth's map tiles, the
+#                         Milky Way, the Sun's glare and the particle scenes'
+#                         sprite, from the Debian binary packages gpredict,
+#                         marble-qt-data and stellarium-data
 #   atmospheres/earth.atmscat       the Earth's scattering tables
 #   gallery/*.png         the gallery's pictures, made from the maps
 #   asteroids/asteroids.bin   binary asteroid orbit list of the JPL Small-Body
@@ -100,17 +99,19 @@ earth_layers=(bmng-01 bmng-02 bmng-03 bmng-04 bmng-05 bmng-06 bmng-07 bmng-08 bm
 earth_layer_images=(01 01 03 03 05 05 07 08 08 08 01 01)
 # Textures of stellarium-data used as they are (data/CREDITS gives each one's
 # source and terms): the maps among them are laid out as the globes lay theirs.
-stellarium_maps=(sun mercury venus mars phobos deimos jupiter io europa ganymede callisto saturn saturn_rings_radial
-                 mimas enceladus tethys dione rhea titan hyperion iapetus uranus umbriel titania neptune)
+# Its maps of the Sun and Iapetus are not taken: the package credits them to
+# the sample data of another program of this kind.
+stellarium_maps=(mercury venus mars phobos deimos jupiter io europa ganymede callisto saturn saturn_rings_radial
+                 mimas enceladus tethys dione rhea titan hyperion uranus umbriel titania neptune)
 # Its maps laid out otherwise, with the options of make_images map that lay
 # them out anew, as the places of the Gazetteer's features on them show:
 # Pluto's starts at longitude 0, and those of Miranda, Ariel and Oberon are
 # drawn about the pole the moons turn anticlockwise about, their IAU south pole.
 stellarium_laid_out_maps=("pluto|--left-edge-longitude=0" "miranda|--south-up" "ariel|--south-up" "oberon|--south-up")
-# Gallery pictures: file and map (relative to the data directory, or a
-# package path).
+# Gallery pictures: file, map (relative to the data directory, or a package
+# path) and the plain colour of globes without a map.
 gallery_pictures=(
-  "sun.png|textures/sun.png"
+  "sun.png||#ffd04a"
   "mercury.png|textures/mercury.png"
   "venus.png|textures/venus.png"
   "earth.png|marble:$marble_maps/earth/bluemarble/bluemarble.jpg"
@@ -489,10 +490,11 @@ fi
 if needs gallery "${gallery_outputs[@]}"; then
   mkdir -p "$data/gallery"
   for entry in "${gallery_pictures[@]}"; do
-    IFS='|' read -r picture map <<< "$entry"
+    IFS='|' read -r picture map color <<< "$entry"
     needs gallery "$data/gallery/$picture" || continue
     arguments=(thumbnail --size 128)
     case $map in
+      "") arguments+=(--color "$color") ;;
       marble:*)
         unpack_package marble-qt-data
         arguments+=(--map "$(package_file "$package_root" "${map#marble:}")") ;;

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -40,18 +39,6 @@ bool copyCommittedFiles(const QString& directory)
             ADD_FAILURE() << "cannot copy " << source.filePath(file).toStdString();
             return false;
         }
-    }
-    return true;
-}
-
-// The Sun's map, plain: the start views show the Sun's globe, which names it.
-bool writeSunMap(const QString& path)
-{
-    QImage map(64, 32, QImage::Format_RGB32);
-    map.fill(qRgb(250, 238, 170));
-    if (!map.save(path)) {
-        ADD_FAILURE() << "cannot write " << path.toStdString();
-        return false;
     }
     return true;
 }
@@ -105,8 +92,7 @@ bool makeDataDirectory(const QString& directory, double aroundJd)
         && data.mkpath(QStringLiteral("textures"))
         && runDataTool(QStringLiteral("make_images"),
             { QStringLiteral("glare"), QStringLiteral("--size"), QStringLiteral("64"),
-                data.filePath(QStringLiteral("textures/flare.png")) })
-        && writeSunMap(data.filePath(QStringLiteral("textures/sun.png")));
+                data.filePath(QStringLiteral("textures/flare.png")) });
 }
 
 bool makeProgramRoot(const QString& root)

@@ -315,8 +315,6 @@ TEST(MakeImages, PreparedGlobeMapsShowFeaturesWhereTheGazetteerPutsThem)
         { "europa.png", "Pwyll", -25.2, 88.6, 4.0, brightness, 1 },
         { "callisto.png", "Valhalla's bright centre", 14.7, 304.0, 5.0, brightness, 1 },
         { "mercury.png", "Kuiper", -11.3363, 328.6797, 3.0, brightness, 1 },
-        // The dark leading hemisphere, centred on 90 degrees west.
-        { "iapetus.png", "apex of Cassini Regio", 0.0, 270.0, 20.0, brightness, -1 },
         { "pluto.png", "Sputnik Planitia", 19.51, 178.69, 10.0, brightness, 1 },
         { "ariel.png", "Laica", -21.3, 44.4, 3.0, brightness, 1 },
     };

@@ -148,9 +148,12 @@ TEST(SolarSystemData, RingsAreItemsOfTheirOwnOnTheirPlanet)
 }
 
 // No globe of either catalog is drawn as a plain white ball: each names a
-// map file or a tiled map (the files are checked below).
+// map file or a tiled map (the files are checked below), but the Sun and
+// Iapetus, whose only maps in the set-up's packages are another program's
+// sample data.
 TEST(SolarSystemData, EveryGlobeHasAMap)
 {
+    const std::set<QString> plainGlobes = { QStringLiteral("Sun"), QStringLiteral("Iapetus") };
     for (const char* catalog : { "solarsys.json", "solarsys_nospice.json" }) {
         SCOPED_TRACE(catalog);
         int globes = 0;
@@ -160,9 +163,10 @@ TEST(SolarSystemData, EveryGlobeHasAMap)
             if (geometry.value(QStringLiteral("type")).toString() != QLatin1String("Globe"))
                 continue;
             ++globes;
+            const QString name = item.value(QStringLiteral("name")).toString();
             const QJsonValue map = geometry.value(QStringLiteral("baseMap"));
-            EXPECT_TRUE((map.isString() && !map.toString().isEmpty()) || map.isObject())
-                << item.value(QStringLiteral("name")).toString().toStdString();
+            const bool hasMap = (map.isString() && !map.toString().isEmpty()) || map.isObject();
+            EXPECT_EQ(hasMap, plainGlobes.count(name) == 0) << name.toStdString();
         }
         EXPECT_GE(globes, 30);
     }
