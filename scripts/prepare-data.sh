@@ -84,8 +84,8 @@ package_cache=${XDG_CACHE_HOME:-$HOME/.cache}/orrelis/packages
 # under $generator_stamps holds the version that made its files; files made
 # before the stamps existed count as version 1.
 declare -A generator_versions=(
-  [ephemeris]=1 [stars]=1 [names]=1 [fonts]=1 [kernel]=1 [textures]=1 [atmosphere]=1 [asteroids]=1
-  [addons]=1 [features]=2 [gallery]=1
+  [ephemeris]=1 [stars]=1 [names]=1 [fonts]=1 [kernel]=1 [textures]=2 [atmosphere]=1 [asteroids]=1
+  [addons]=1 [features]=2 [gallery]=2
 )
 generator_stamps=$data/.generator-versions
 gpredict_maps=usr/share/pixmaps/gpredict/maps
@@ -97,24 +97,32 @@ stellarium_textures=usr/share/stellarium/textures
 # each: months without an image take the nearest month that has one.
 earth_layers=(bmng-01 bmng-02 bmng-03 bmng-04 bmng-05 bmng-06 bmng-07 bmng-08 bmng-09 bmng-10 bmng-11 bmng-12)
 earth_layer_images=(01 01 03 03 05 05 07 08 08 08 01 01)
-# Maps of stellarium-data used as they are (its copyright file credits each;
-# its other maps come under other terms and are not used).
-stellarium_maps=(jupiter saturn saturn_rings_radial ganymede tethys dione rhea enceladus mimas mars uranus neptune)
+# Textures of stellarium-data used as they are (data/CREDITS gives each one's
+# source and terms): the maps among them are laid out as the globes lay theirs.
+# Its maps of the Sun and Iapetus are not taken: the package credits them to
+# the sample data of another program of this kind.
+stellarium_maps=(mercury venus mars phobos deimos jupiter io europa ganymede callisto saturn saturn_rings_radial
+                 mimas enceladus tethys dione rhea titan hyperion uranus umbriel titania neptune)
+# Its maps laid out otherwise, with the options of make_images map that lay
+# them out anew, as the places of the Gazetteer's features on them show:
+# Pluto's starts at longitude 0, and those of Miranda, Ariel and Oberon are
+# drawn about the pole the moons turn anticlockwise about, their IAU south pole.
+stellarium_laid_out_maps=("pluto|--left-edge-longitude=0" "miranda|--south-up" "ariel|--south-up" "oberon|--south-up")
 # Gallery pictures: file, map (relative to the data directory, or a package
 # path) and the plain colour of globes without a map.
 gallery_pictures=(
   "sun.png||#ffd04a"
-  "mercury.png||#8f8a84"
-  "venus.png||#e3d2a2"
-  "earth.png|marble:$marble_maps/earth/bluemarble/bluemarble.jpg|"
-  "moon.png|textures/moon.jpg|"
-  "mars.png|textures/mars.png|"
-  "jupiter.png|textures/jupiter.png|"
-  "saturn.png|textures/saturn.png|"
-  "uranus.png|textures/uranus.png|"
-  "neptune.png|textures/neptune.png|"
-  "pluto.png||#b8a68e"
-  "ganymede.png|textures/ganymede.png|"
+  "mercury.png|textures/mercury.png"
+  "venus.png|textures/venus.png"
+  "earth.png|marble:$marble_maps/earth/bluemarble/bluemarble.jpg"
+  "moon.png|textures/moon.jpg"
+  "mars.png|textures/mars.png"
+  "jupiter.png|textures/jupiter.png"
+  "saturn.png|textures/saturn.png"
+  "uranus.png|textures/uranus.png"
+  "neptune.png|textures/neptune.png"
+  "pluto.png|textures/pluto.png"
+  "ganymede.png|textures/ganymede.png"
 )
 
 texture_outputs=("$textures/moon.jpg" "$textures/milkyway.jpg" "$textures/flare.png" "$textures/particle.png")
@@ -122,6 +130,7 @@ for layer in "${earth_layers[@]}"; do
   texture_outputs+=("$textures/earth/${layer}_0_0_0.jpg" "$textures/earth/${layer}_0_1_0.jpg")
 done
 for map in "${stellarium_maps[@]}"; do texture_outputs+=("$textures/$map.png"); done
+for entry in "${stellarium_laid_out_maps[@]}"; do texture_outputs+=("$textures/${entry%%|*}.png"); done
 gallery_outputs=()
 for entry in "${gallery_pictures[@]}"; do gallery_outputs+=("$data/gallery/${entry%%|*}"); done
 
@@ -416,6 +425,7 @@ if needs textures "${texture_outputs[@]}"; then
   fi
   stellarium_outputs=("$textures/milkyway.jpg")
   for map in "${stellarium_maps[@]}"; do stellarium_outputs+=("$textures/$map.png"); done
+  for entry in "${stellarium_laid_out_maps[@]}"; do stellarium_outputs+=("$textures/${entry%%|*}.png"); done
   if needs textures "${stellarium_outputs[@]}"; then
     say "unpacking stellarium-data (a 246 MB download the first time; kept in $package_cache)"
     unpack_package stellarium-data
@@ -428,6 +438,14 @@ if needs textures "${texture_outputs[@]}"; then
       if needs textures "$textures/$map.png"; then
         install -m 644 "$(package_file "$stellarium" "$stellarium_textures/$map.png")" "$textures/$map.png.partial"
         mv "$textures/$map.png.partial" "$textures/$map.png"
+      fi
+    done
+    for entry in "${stellarium_laid_out_maps[@]}"; do
+      map=${entry%%|*}
+      read -r -a options <<< "${entry#*|}"
+      if needs textures "$textures/$map.png"; then
+        "$tools/make_images" map "${options[@]}" "$(package_file "$stellarium" "$stellarium_textures/$map.png")" \
+          "$textures/$map.png"
       fi
     done
   fi

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -125,6 +126,33 @@ QImage equirectangularTile(const QImage& map, int level, int column, int row, in
     // Rows count northward; image rows run southward from the top.
     const QRectF rect(column * tileWidth, (rows - 1 - row) * tileHeight, tileWidth, tileHeight);
     return resampleByArea(map, rect, QSize(tileSize, tileSize));
+}
+
+QImage globeLayoutMap(const QImage& map, double leftEdgeLongitude, bool southUp)
+{
+    if (map.isNull() || !std::isfinite(leftEdgeLongitude))
+        return {};
+    // Whole bytes per pixel, so that columns move as blocks of bytes.
+    const QImage bytes = map.depth() < 8 ? map.convertToFormat(QImage::Format_ARGB32) : map;
+    // Half a turn brings north to the top and east to the right; the map's
+    // longitudes were counted the other way round, so its left edge is now at
+    // the opposite of the one it had.
+    const QImage source = southUp ? bytes.mirrored(true, true) : bytes;
+    const double left = southUp ? -leftEdgeLongitude : leftEdgeLongitude;
+    const int width = source.width();
+    double turns = (-180.0 - left) / 360.0;
+    turns -= std::floor(turns);
+    const int shift = int(std::lround(turns * width)) % width;
+    QImage output = source.copy();
+    const int bytesPerPixel = source.depth() / 8;
+    for (int y = 0; y < source.height(); ++y) {
+        const uchar* from = source.constScanLine(y);
+        uchar* to = output.scanLine(y);
+        // Output column x shows source column x + shift.
+        std::memcpy(to, from + shift * bytesPerPixel, std::size_t(width - shift) * bytesPerPixel);
+        std::memcpy(to + (width - shift) * bytesPerPixel, from, std::size_t(shift) * bytesPerPixel);
+    }
+    return output;
 }
 
 QImage cloudLayer(const QImage& west, const QImage& east)

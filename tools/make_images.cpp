@@ -1,5 +1,6 @@
 // Makes the data directory's images from published maps and photographs:
 //   tiles      level tiles of a map for the local levels of a tiled globe map
+//   map        a globe map laid out as the globes lay theirs out
 //   clouds     a cloud layer with opacity from the photograph's brightness
 //   sky        the all-sky image turned for the sky layer's own orientation
 //   glare      the Sun's glare sprite
@@ -83,6 +84,7 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral(
         "Makes images of the data directory.\n"
         "  tiles --layer NAME [--level L] [--tile-size N] MAP DIRECTORY\n"
+        "  map [--left-edge-longitude DEGREES] [--south-up] MAP OUTPUT\n"
         "  clouds WEST EAST OUTPUT.png\n"
         "  sky [--width W --height H] PANORAMA OUTPUT\n"
         "  glare [--size N] OUTPUT.png\n"
@@ -98,8 +100,13 @@ int main(int argc, char** argv)
     const QCommandLineOption sizeOption(QStringLiteral("size"), QStringLiteral("Square image size."), QStringLiteral("pixels"), QStringLiteral("128"));
     const QCommandLineOption mapOption(QStringLiteral("map"), QStringLiteral("Equirectangular map of the globe."), QStringLiteral("file"));
     const QCommandLineOption colorOption(QStringLiteral("color"), QStringLiteral("Plain colour of a globe without map."), QStringLiteral("#rrggbb"), QStringLiteral("#808080"));
-    parser.addOptions({ layerOption, levelOption, tileSizeOption, widthOption, heightOption, sizeOption, mapOption, colorOption });
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("tiles, clouds, sky, glare, particle, disk or thumbnail."));
+    const QCommandLineOption leftEdgeOption(QStringLiteral("left-edge-longitude"),
+        QStringLiteral("East longitude at the map's left edge."), QStringLiteral("degrees"), QStringLiteral("-180"));
+    const QCommandLineOption southUpOption(QStringLiteral("south-up"),
+        QStringLiteral("The map has the south pole at the top and east longitude growing leftward."));
+    parser.addOptions({ layerOption, levelOption, tileSizeOption, widthOption, heightOption, sizeOption, mapOption, colorOption,
+        leftEdgeOption, southUpOption });
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("tiles, map, clouds, sky, glare, particle, disk or thumbnail."));
     parser.process(application);
 
     const QStringList arguments = parser.positionalArguments();
@@ -130,6 +137,19 @@ int main(int argc, char** argv)
             }
         }
         return 0;
+    }
+
+    if (command == QLatin1String("map")) {
+        bool longitudeOk = false;
+        const double leftEdge = parser.value(leftEdgeOption).toDouble(&longitudeOk);
+        if (files.size() != 2 || !longitudeOk || !std::isfinite(leftEdge))
+            return usage(parser);
+        QImage map;
+        if (!loadImage(files[0], map, error))
+            return reportFailure(error);
+        return saveImage(globeLayoutMap(map, leftEdge, parser.isSet(southUpOption)), files[1], error)
+            ? 0
+            : reportFailure(error);
     }
 
     if (command == QLatin1String("clouds")) {

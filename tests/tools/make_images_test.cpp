@@ -118,6 +118,62 @@ TEST(MakeImages, TilesCutTheMapByColumnEastwardAndRowNorthward)
     EXPECT_FALSE(QFile::exists(QDir(tiles).filePath(QStringLiteral("bmng-03_1_4_0.jpg"))));
 }
 
+// A 16 x 8 map (22.5 degrees a pixel) in each source layout, every pixel a
+// colour of its own: each output pixel must hold the source pixel that shows
+// the same longitude and latitude, found from the layouts' geography.
+TEST(MakeImages, MapLaysOutEverySourceLayoutAsTheGlobesDo)
+{
+    QTemporaryDir dir;
+    QImage source(16, 8, QImage::Format_RGB32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+            source.setPixel(x, y, qRgb(x * 16, y * 32, 77));
+    const QString input = dir.filePath(QStringLiteral("source.png"));
+    ASSERT_TRUE(source.save(input));
+
+    struct Case {
+        QStringList options;
+        double leftEdge; // east longitude at the source's left edge, in its own sense
+        bool southUp;
+    };
+    const Case cases[] = {
+        { {}, -180.0, false },
+        { { QStringLiteral("--left-edge-longitude=0") }, 0.0, false },
+        { { QStringLiteral("--left-edge-longitude"), QStringLiteral("-90") }, -90.0, false },
+        { { QStringLiteral("--south-up") }, -180.0, true },
+        { { QStringLiteral("--south-up"), QStringLiteral("--left-edge-longitude=0") }, 0.0, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        const QString output = dir.filePath(QStringLiteral("map.png"));
+        const datatest::ToolRun run
+            = datatest::runTool(QStringLiteral("make_images"), QStringList { QStringLiteral("map") } + c.options + QStringList { input, output });
+        ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+        const QImage map = load(output);
+        ASSERT_EQ(map.size(), source.size());
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                double longitude = -180.0 + (x + 0.5) * 22.5, latitude = 90.0 - (y + 0.5) * 22.5;
+                // About the other pole longitude and latitude change sign.
+                if (c.southUp) {
+                    longitude = -longitude;
+                    latitude = -latitude;
+                }
+                const double fromLeftEdge = std::fmod(longitude - c.leftEdge + 720.0, 360.0);
+                const int column = int(fromLeftEdge / 22.5), row = int((90.0 - latitude) / 22.5);
+                EXPECT_EQ(map.pixel(x, y), source.pixel(column, row)) << "pixel " << x << "," << y;
+            }
+        }
+    }
+
+    for (const char* bad : { "--left-edge-longitude=east", "--left-edge-longitude=inf" }) {
+        const datatest::ToolRun run = datatest::runTool(
+            QStringLiteral("make_images"), { QStringLiteral("map"), QLatin1String(bad), input, dir.filePath(QStringLiteral("bad.png")) });
+        EXPECT_EQ(run.exitCode, 2) << bad;
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("bad.png")))) << bad;
+    }
+}
+
 TEST(MakeImages, CloudLayerJoinsTheHalvesWithOpacityFromBrightness)
 {
     QTemporaryDir dir;
@@ -232,6 +288,75 @@ TEST(MakeImages, PreparedMilkyWayShowsBrightObjectsAtTheirCataloguePositions)
             }
         EXPECT_LE(std::hypot(bx - ex, by - ey), 2.5) << c.name << ": peak at " << bx << "," << by << ", expected "
                                                      << ex << "," << ey;
+    }
+}
+
+// The prepared maps of the globes: a feature of each map, at the place the
+// IAU/USGS Gazetteer of Planetary Nomenclature gives it (planetocentric
+// latitude, east longitude), must stand out from the places where a map laid
+// out otherwise would show it: rolled by half a turn, mirrored east to west or
+// north to south, or turned about (drawn about the other pole).
+TEST(MakeImages, PreparedGlobeMapsShowFeaturesWhereTheGazetteerPutsThem)
+{
+    if (datatest::dataDirectoryFile(QStringLiteral("textures/milkyway.jpg")).isEmpty())
+        GTEST_SKIP() << "scripts/prepare-data.sh has not made the textures";
+    using Measure = double (*)(QRgb);
+    const Measure brightness = [](QRgb p) { return 0.2126 * qRed(p) + 0.7152 * qGreen(p) + 0.0722 * qBlue(p); };
+    const Measure redness = [](QRgb p) { return double(qRed(p) - qBlue(p)); };
+    struct Case {
+        const char* map;
+        const char* feature;
+        double latitude, longitude, radius; // degrees
+        Measure measure;
+        int sense; // +1: the feature is brighter (redder), -1: darker
+    };
+    const Case cases[] = {
+        { "io.png", "Pele's red ring", -18.71, 104.72, 12.0, redness, 1 },
+        { "europa.png", "Pwyll", -25.2, 88.6, 4.0, brightness, 1 },
+        { "callisto.png", "Valhalla's bright centre", 14.7, 304.0, 5.0, brightness, 1 },
+        { "mercury.png", "Kuiper", -11.3363, 328.6797, 3.0, brightness, 1 },
+        { "pluto.png", "Sputnik Planitia", 19.51, 178.69, 10.0, brightness, 1 },
+        { "ariel.png", "Laica", -21.3, 44.4, 3.0, brightness, 1 },
+    };
+    auto unit = [](double latitude, double longitude) {
+        const double la = latitude * kRadiansPerDegree, lo = longitude * kRadiansPerDegree;
+        return Eigen::Vector3d(std::cos(la) * std::cos(lo), std::cos(la) * std::sin(lo), std::sin(la));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.map);
+        const QImage map = load(datatest::dataDirectoryFile(QStringLiteral("textures/") + QLatin1String(c.map)));
+        ASSERT_FALSE(map.isNull());
+        // Mean of the measure over the pixels within the radius of a place.
+        auto discMean = [&](double latitude, double longitude) {
+            const Eigen::Vector3d centre = unit(latitude, longitude);
+            const double limit = std::cos(c.radius * kRadiansPerDegree);
+            double sum = 0.0;
+            int count = 0;
+            for (int y = 0; y < map.height(); ++y)
+                for (int x = 0; x < map.width(); ++x) {
+                    const double pixelLongitude = -180.0 + (x + 0.5) * 360.0 / map.width();
+                    const double pixelLatitude = 90.0 - (y + 0.5) * 180.0 / map.height();
+                    if (unit(pixelLatitude, pixelLongitude).dot(centre) >= limit) {
+                        sum += c.measure(map.pixel(x, y));
+                        ++count;
+                    }
+                }
+            return count > 0 ? sum / count : 0.0;
+        };
+        const double atFeature = discMean(c.latitude, c.longitude);
+        for (double roll : { 0.0, 180.0 })
+            for (double east : { 1.0, -1.0 })
+                for (double north : { 1.0, -1.0 }) {
+                    const double latitude = north * c.latitude, longitude = east * c.longitude + roll;
+                    // Places that overlap the feature's own tell nothing.
+                    if (unit(latitude, longitude).dot(unit(c.latitude, c.longitude))
+                        > std::cos(2.0 * c.radius * kRadiansPerDegree))
+                        continue;
+                    const double elsewhere = discMean(latitude, longitude);
+                    EXPECT_GT(c.sense * (atFeature - elsewhere), 10.0)
+                        << c.feature << ": " << atFeature << " at its place, " << elsewhere << " at " << latitude << ", "
+                        << longitude;
+                }
     }
 }
 

@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -145,6 +147,31 @@ TEST(SolarSystemData, RingsAreItemsOfTheirOwnOnTheirPlanet)
     }
 }
 
+// No globe of either catalog is drawn as a plain white ball: each names a
+// map file or a tiled map (the files are checked below), but the Sun and
+// Iapetus, whose only maps in the set-up's packages are another program's
+// sample data.
+TEST(SolarSystemData, EveryGlobeHasAMap)
+{
+    const std::set<QString> plainGlobes = { QStringLiteral("Sun"), QStringLiteral("Iapetus") };
+    for (const char* catalog : { "solarsys.json", "solarsys_nospice.json" }) {
+        SCOPED_TRACE(catalog);
+        int globes = 0;
+        for (const QJsonValue& value : items(QLatin1String(catalog))) {
+            const QJsonObject item = value.toObject();
+            const QJsonObject geometry = item.value(QStringLiteral("geometry")).toObject();
+            if (geometry.value(QStringLiteral("type")).toString() != QLatin1String("Globe"))
+                continue;
+            ++globes;
+            const QString name = item.value(QStringLiteral("name")).toString();
+            const QJsonValue map = geometry.value(QStringLiteral("baseMap"));
+            const bool hasMap = (map.isString() && !map.toString().isEmpty()) || map.isObject();
+            EXPECT_EQ(hasMap, plainGlobes.count(name) == 0) << name.toStdString();
+        }
+        EXPECT_GE(globes, 30);
+    }
+}
+
 // Every kernel, map and table a catalog or the gallery names exists once the
 // set-up has run; the view's own images too.
 TEST(SolarSystemData, PreparedFilesIncludeEverythingTheCatalogsName)
@@ -160,6 +187,29 @@ TEST(SolarSystemData, PreparedFilesIncludeEverythingTheCatalogsName)
         files << QStringLiteral("gallery/") + v.toObject().value(QStringLiteral("image")).toString();
     for (const QString& file : files)
         EXPECT_TRUE(QFile::exists(dataPath(file))) << file.toStdString();
+}
+
+// Every map file a globe names decodes as a whole-globe map: twice as wide
+// as it is high, 360 degrees of longitude by 180 of latitude.
+TEST(SolarSystemData, PreparedGlobeMapsDecodeAsWholeGlobeMaps)
+{
+    if (datatest::dataDirectoryFile(QStringLiteral("textures/milkyway.jpg")).isEmpty())
+        GTEST_SKIP() << "scripts/prepare-data.sh has not made the textures";
+    std::set<QString> maps;
+    for (const char* catalog : { "solarsys.json", "solarsys_nospice.json" }) {
+        for (const QJsonValue& value : items(QLatin1String(catalog))) {
+            const QJsonObject geometry = value.toObject().value(QStringLiteral("geometry")).toObject();
+            if (geometry.value(QStringLiteral("type")).toString() == QLatin1String("Globe")
+                && geometry.value(QStringLiteral("baseMap")).isString())
+                maps.insert(geometry.value(QStringLiteral("baseMap")).toString());
+        }
+    }
+    for (const QString& map : maps) {
+        QImageReader reader(dataPath(map));
+        const QImage image = reader.read();
+        ASSERT_FALSE(image.isNull()) << map.toStdString() << ": " << reader.errorString().toStdString();
+        EXPECT_EQ(image.width(), 2 * image.height()) << map.toStdString();
+    }
 }
 
 // The orientation kernel loads, and every body-fixed frame the SPICE catalog
