@@ -97,7 +97,7 @@ CountedPtr<tavril::ParticleSystemGeometry> CatalogLoader::loadParticleSystemGeom
         }
     }
     const double requested = system->requestedParticles();
-    const double budget = tavril::ParticleSystemGeometry::MaxLiveParticles;
+    const double budget = double(tavril::MaxSystemParticles);
     if (requested > budget) {
         reportWarning(QStringLiteral("Particle system asks for %1 live particles, more than the %2 a system draws: "
                                      "each emitter draws %3% of its particles.")
@@ -144,12 +144,13 @@ void CatalogLoader::reportSceneParticleBudget(const CatalogContents& contents, c
             }
         }
     }
-    if (sceneDemand > tavril::MaxSceneParticles) {
+    const double sceneBudget = double(tavril::MaxSceneParticles);
+    if (sceneDemand > sceneBudget) {
         m_currentItemName = largestName;
         reportWarning(QStringLiteral("Particle systems ask for %1 live particles in all, more than the %2 a scene "
                                      "draws: each system draws %3% of its particles.")
-                          .arg(particleCount(sceneDemand), particleCount(tavril::MaxSceneParticles),
-                              sharePercent(tavril::particleShare(sceneDemand, tavril::MaxSceneParticles))));
+                          .arg(particleCount(sceneDemand), particleCount(sceneBudget),
+                              sharePercent(tavril::particleShare(sceneDemand, sceneBudget))));
         m_currentItemName.clear();
     }
 }
@@ -187,7 +188,7 @@ CountedPtr<tavril::ParticleEmitter> CatalogLoader::loadParticleEmitter(const QVa
         return nullptr;
     }
     // Spawn rate × lifetime is the particles alive at once, which an emitter caps.
-    if (!(spawnRate * lifetime <= double(tavril::ParticleEmitter::MaxLiveParticles))) {
+    if (!(spawnRate * lifetime <= double(tavril::MaxEmitterParticles))) {
         debugLine(QStringLiteral("200K particle per emitter rate exceeded. Reduce particle spawn rate."));
         return nullptr;
     }
