@@ -8,6 +8,7 @@
 #include "app/observations/keplerian_swarm.h"
 #include "app/observations/orbit_list_files.h"
 #include "app/textures/path_relative_texture_loader.h"
+#include "app/units/measurement_units.h"
 #include "common/constants.h"
 #include "tavril/geometry/arc_strip_particle_generator.h"
 #include "tavril/geometry/box_generator.h"
@@ -54,12 +55,6 @@ QString particleCount(double particles)
     return QString::number(qint64(std::llround(particles)));
 }
 
-// The percentage of a share, to two figures.
-QString sharePercent(double share)
-{
-    return QString::number(share * 100.0, 'g', 2);
-}
-
 // Particle textures are clamped at their edges in both directions.
 tavril::TextureProperties particleTextureProperties()
 {
@@ -102,7 +97,7 @@ CountedPtr<tavril::ParticleSystemGeometry> CatalogLoader::loadParticleSystemGeom
         reportWarning(QStringLiteral("Particle system asks for %1 live particles, more than the %2 a system draws: "
                                      "each emitter draws %3% of its particles.")
                           .arg(particleCount(requested), particleCount(budget),
-                              sharePercent(tavril::particleShare(requested, budget))));
+                              percentRoundedDown(tavril::particleShare(requested, budget))));
     }
     return system;
 }
@@ -150,7 +145,7 @@ void CatalogLoader::reportSceneParticleBudget(const CatalogContents& contents, c
         reportWarning(QStringLiteral("Particle systems ask for %1 live particles in all, more than the %2 a scene "
                                      "draws: each system draws %3% of its particles.")
                           .arg(particleCount(sceneDemand), particleCount(sceneBudget),
-                              sharePercent(tavril::particleShare(sceneDemand, sceneBudget))));
+                              percentRoundedDown(tavril::particleShare(sceneDemand, sceneBudget))));
         m_currentItemName.clear();
     }
 }
