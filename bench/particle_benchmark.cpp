@@ -61,7 +61,7 @@ void BM_GenerateThinnedSystem(benchmark::State& state)
         system.addEmitter(discEmitter(200000.0).get(), nullptr);
     }
     const double share
-        = tavril::particleShare(system.requestedParticles(), tavril::ParticleSystemGeometry::MaxLiveParticles);
+        = tavril::particleShare(system.requestedParticles(), double(tavril::MaxSystemParticles));
     std::vector<tavril::Particle> buffer;
     buffer.reserve(4096);
     double t = 500.0;

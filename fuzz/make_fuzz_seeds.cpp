@@ -651,6 +651,9 @@ void writeTextureImageSeeds()
     seed("jpeg_grey", 2, jpegFile(colour, { 75, false, 0, true }));
     seed("jpeg_restarts", 0x82, jpegFile(colour, { 75, false, 1, false }));
     seed("jpeg_cut", 2, baseline.left(baseline.size() * 3 / 4));
+    // Stray bytes after the APP0 segment, which the decoder skips with a warning.
+    const int app0End = 4 + qFromBigEndian<quint16>(baseline.constData() + 4);
+    seed("jpeg_stray_bytes", 2, baseline.left(app0End) + QByteArray(4, '\0') + baseline.mid(app0End));
 
     const auto encoded = [](const QImage& image, const char* format) {
         QByteArray bytes;

@@ -8,6 +8,7 @@
 #include "app/observations/keplerian_swarm.h"
 #include "app/observations/orbit_list_files.h"
 #include "app/textures/path_relative_texture_loader.h"
+#include "app/units/measurement_units.h"
 #include "common/constants.h"
 #include "tavril/geometry/arc_strip_particle_generator.h"
 #include "tavril/geometry/box_generator.h"
@@ -54,12 +55,6 @@ QString particleCount(double particles)
     return QString::number(qint64(std::llround(particles)));
 }
 
-// The percentage of a share, to two figures.
-QString sharePercent(double share)
-{
-    return QString::number(share * 100.0, 'g', 2);
-}
-
 // Particle textures are clamped at their edges in both directions.
 tavril::TextureProperties particleTextureProperties()
 {
@@ -97,12 +92,12 @@ CountedPtr<tavril::ParticleSystemGeometry> CatalogLoader::loadParticleSystemGeom
         }
     }
     const double requested = system->requestedParticles();
-    const double budget = tavril::ParticleSystemGeometry::MaxLiveParticles;
+    const double budget = double(tavril::MaxSystemParticles);
     if (requested > budget) {
         reportWarning(QStringLiteral("Particle system asks for %1 live particles, more than the %2 a system draws: "
                                      "each emitter draws %3% of its particles.")
                           .arg(particleCount(requested), particleCount(budget),
-                              sharePercent(tavril::particleShare(requested, budget))));
+                              percentRoundedDown(tavril::particleShare(requested, budget))));
     }
     return system;
 }
@@ -144,12 +139,13 @@ void CatalogLoader::reportSceneParticleBudget(const CatalogContents& contents, c
             }
         }
     }
-    if (sceneDemand > tavril::MaxSceneParticles) {
+    const double sceneBudget = double(tavril::MaxSceneParticles);
+    if (sceneDemand > sceneBudget) {
         m_currentItemName = largestName;
         reportWarning(QStringLiteral("Particle systems ask for %1 live particles in all, more than the %2 a scene "
                                      "draws: each system draws %3% of its particles.")
-                          .arg(particleCount(sceneDemand), particleCount(tavril::MaxSceneParticles),
-                              sharePercent(tavril::particleShare(sceneDemand, tavril::MaxSceneParticles))));
+                          .arg(particleCount(sceneDemand), particleCount(sceneBudget),
+                              percentRoundedDown(tavril::particleShare(sceneDemand, sceneBudget))));
         m_currentItemName.clear();
     }
 }
@@ -187,7 +183,7 @@ CountedPtr<tavril::ParticleEmitter> CatalogLoader::loadParticleEmitter(const QVa
         return nullptr;
     }
     // Spawn rate × lifetime is the particles alive at once, which an emitter caps.
-    if (!(spawnRate * lifetime <= double(tavril::ParticleEmitter::MaxLiveParticles))) {
+    if (!(spawnRate * lifetime <= double(tavril::MaxEmitterParticles))) {
         debugLine(QStringLiteral("200K particle per emitter rate exceeded. Reduce particle spawn rate."));
         return nullptr;
     }

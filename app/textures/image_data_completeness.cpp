@@ -225,7 +225,6 @@ bool bmpDataComplete(ByteCursor& bytes, qint64 start)
 
 constexpr int kMarkerStartOfImage = 0xD8;
 constexpr int kMarkerEndOfImage = 0xD9;
-constexpr int kMarkerStartOfScan = 0xDA;
 constexpr int kMarkerFirstRestart = 0xD0;
 constexpr int kMarkerLastRestart = 0xD7;
 constexpr int kMarkerTemporary = 0x01;
@@ -235,28 +234,21 @@ bool isRestartMarker(int code)
     return code >= kMarkerFirstRestart && code <= kMarkerLastRestart;
 }
 
-// The code of the marker after the 0xFF just read, skipping fill bytes; -1
-// at the end of the data.
-int markerCode(ByteCursor& bytes)
-{
-    int code = bytes.next();
-    while (code == 0xFF) {
-        code = bytes.next();
-    }
-    return code;
-}
-
-// Moves through entropy-coded data to the marker that ends it (stuffed
-// zeros and restart markers belong to the data) and returns its code; -1
-// when the data ends first.
-int markerAfterScan(ByteCursor& bytes)
+// The code of the next marker, found as the decoder finds it: it skips
+// bytes other than 0xFF (between segments it warns of them as extraneous, in
+// scan data they are the data), fill bytes, stuffed zeros and the markers
+// without a segment (restarts, TEM). -1 when the data ends first.
+int nextMarker(ByteCursor& bytes)
 {
     for (;;) {
         if (!bytes.skipPastFF()) {
             return -1;
         }
-        const int code = markerCode(bytes);
-        if (code != 0 && !isRestartMarker(code)) {
+        int code = bytes.next();
+        while (code == 0xFF) {
+            code = bytes.next();
+        }
+        if (code != 0 && !isRestartMarker(code) && code != kMarkerTemporary) {
             return code;
         }
     }
@@ -268,33 +260,17 @@ bool jpegDataComplete(ByteCursor& bytes)
         return false;
     }
     for (;;) {
-        // Between segments the decoder expects a marker and warns of anything else.
-        if (bytes.next() != 0xFF) {
+        const int code = nextMarker(bytes);
+        if (code == kMarkerEndOfImage) {
+            return true;
+        }
+        if (code < 0 || code == kMarkerStartOfImage) {
             return false;
         }
-        int code = markerCode(bytes);
-        while (code >= 0) {
-            if (code == kMarkerEndOfImage) {
-                return true;
-            }
-            if (code == 0 || code == kMarkerStartOfImage) {
-                return false;
-            }
-            if (isRestartMarker(code) || code == kMarkerTemporary) {
-                break;
-            }
-            const int high = bytes.next();
-            const int low = bytes.next();
-            const qint64 length = low < 0 ? -1 : qint64(high) << 8 | low;
-            if (length < 2 || !bytes.skip(length - 2)) {
-                return false;
-            }
-            if (code != kMarkerStartOfScan) {
-                break;
-            }
-            code = markerAfterScan(bytes);
-        }
-        if (code < 0) {
+        const int high = bytes.next();
+        const int low = bytes.next();
+        const qint64 length = low < 0 ? -1 : qint64(high) << 8 | low;
+        if (length < 2 || !bytes.skip(length - 2)) {
             return false;
         }
     }

@@ -11,8 +11,9 @@ class QIODevice;
 // whose uncompressed rows need more bytes than it has, or whose run-length
 // data ends before its end-of-bitmap code and last row; for a JPEG file that
 // ends before its end-of-image marker (in a segment, in scan data or between
-// them), or that has bytes between segments where a marker belongs (the
-// decoder's "extraneous bytes" warning). True for a file of any other format.
+// them). Bytes between segments where a marker belongs are passed over to
+// the next 0xFF, as the decoder does, which only warns of them as
+// extraneous. True for a file of any other format.
 // Reads the file from `start` on; the device must be able to seek, and its
 // position is left anywhere.
 bool imageDataComplete(QIODevice& device, qint64 start);

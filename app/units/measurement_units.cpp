@@ -200,6 +200,20 @@ QString formatTimeRate(double rate)
     return QLocale::system().toString(rate, 'g', kRateDigits);
 }
 
+QString percentRoundedDown(double share)
+{
+    // A few units in the last place, so that 0.29 × 100 = 28.999… still
+    // counts as 29.
+    const double percent = std::min(share, 1.0) * 100.0 * (1.0 + 16.0 * std::numeric_limits<double>::epsilon());
+    if (!(percent > 0.0)) {
+        return QStringLiteral("0");
+    }
+    // The place of the second significant figure.
+    const int place = static_cast<int>(std::floor(std::log10(percent))) - 1;
+    const double step = std::pow(10.0, place);
+    return QString::number(std::floor(percent / step) * step, 'f', std::max(0, -place));
+}
+
 QString readableDistance(double km, int digits)
 {
     if (measurementSystem() == MeasurementSystem::Imperial) {

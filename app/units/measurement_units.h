@@ -93,6 +93,14 @@ QString readableVector(const Eigen::Vector3d& km, int digits);
 // in general notation (0.001, -100).
 QString formatTimeRate(double rate);
 
+// A share between 0 and 1 as the number of a percentage in messages: two
+// significant figures rounded down, in fixed notation without group
+// separators, so that a share short of the whole never reads as 100 and a
+// small one still reads as more than 0 (0.995 is "99", 0.0013 is "0.13",
+// 1e-9 is "0.00000010"). A share of 1 or more is "100"; one of 0 or below,
+// or NaN, is "0".
+QString percentRoundedDown(double share);
+
 class NumberFormat {
 public:
     explicit NumberFormat(int digits)

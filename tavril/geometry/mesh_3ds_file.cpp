@@ -351,15 +351,17 @@ private:
         });
     }
 
-    // The last percentage of the chunk as a fraction: an integer one counts
-    // hundredths, a float one is the fraction itself.
+    // The last percentage of the chunk as a fraction held to 0..1: an integer
+    // one counts hundredths, a float one is the fraction itself. Beyond 1 a
+    // transparency turns the opacity negative and a shininess overflows the
+    // specular exponent.
     bool readPercentage(const Chunk& parent, float& value)
     {
         return forEachChild(parent.body(), parent.end, [&](const Chunk& chunk) {
             if (chunk.id == IntegerPercentage && chunk.bodyBytes() >= 2) {
-                value = float(static_cast<std::int16_t>(word(chunk.body())) / 100.0);
+                value = std::clamp(float(static_cast<std::int16_t>(word(chunk.body())) / 100.0), 0.0f, 1.0f);
             } else if (chunk.id == FloatPercentage && chunk.bodyBytes() >= 4 && std::isfinite(real(chunk.body()))) {
-                value = real(chunk.body());
+                value = std::clamp(real(chunk.body()), 0.0f, 1.0f);
             }
             return true;
         });

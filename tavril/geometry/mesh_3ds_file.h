@@ -96,9 +96,9 @@ struct Limits3ds {
 // triangles weighs as much as one face; a point where faces of more than 128
 // directions meet keeps the faces' own normals. A percentage is the last
 // value of its chunk, an integer (0030) in hundredths or a float (0031) as
-// the fraction itself; a float that is not finite is skipped. False with a
-// one-line reason naming the chunk and its offset, also when a count passes
-// `limits`; the reader keeps nothing between calls.
+// the fraction itself, held to 0..1; a float that is not finite is skipped.
+// False with a one-line reason naming the chunk and its offset, also when a
+// count passes `limits`; the reader keeps nothing between calls.
 bool read3dsBytes(const std::uint8_t* data, std::size_t size, File3ds& file, std::string& error,
     const Limits3ds& limits = Limits3ds());
 

@@ -57,17 +57,15 @@ float ParticleEmitter::boundingRadius() const
 bool ParticleEmitter::producesParticles(double rate) const
 {
     // A rate of 0 or below would make the ages fall for ever; an infinite
-    // lifetime would keep every particle ever born.
+    // lifetime would keep every particle ever born; an infinite count alive
+    // would thin every other emitter of its system to nothing.
     return std::isfinite(m_startTime) && std::isfinite(m_endTime) && std::isfinite(rate) && std::isfinite(m_lifetime)
-        && rate > 0.0 && m_lifetime > 0.0;
+        && rate > 0.0 && m_lifetime > 0.0 && std::isfinite(rate * m_lifetime);
 }
 
-double ParticleEmitter::liveParticles() const
+double ParticleEmitter::requestedParticles() const
 {
-    if (!producesParticles(m_spawnRate)) {
-        return 0.0;
-    }
-    return std::min(m_spawnRate * m_lifetime, double(MaxLiveParticles));
+    return producesParticles(m_spawnRate) ? m_spawnRate * m_lifetime : 0.0;
 }
 
 void ParticleEmitter::generateParticles(
@@ -84,7 +82,10 @@ void ParticleEmitter::generateParticles(
         return;
     }
 
-    const double f = std::fmod(rate * (t - t0), ParticleNumberPeriod);
+    // From 2^83 on every double is a whole number of periods: a count of
+    // particles born that overflows is taken as one too.
+    const double born = rate * (t - t0);
+    const double f = std::isfinite(born) ? std::fmod(born, ParticleNumberPeriod) : 0.0;
     const double whole = std::trunc(f);
     double youngest = whole;
     double age = (f - whole) / rate;
@@ -98,10 +99,9 @@ void ParticleEmitter::generateParticles(
     const std::int32_t keyCount = std::min<std::int32_t>(m_colorKeyCount, MaxColorKeys);
     const std::size_t capacity = std::max<std::size_t>(buffer.capacity(), 1);
     const double ageLimit = std::min(t - t0, lifetime);
-    const float floatLifetime = float(lifetime);
     buffer.clear();
 
-    for (std::int64_t produced = 0; age < ageLimit && produced < MaxLiveParticles; ++produced) {
+    for (std::int64_t produced = 0; age < ageLimit && produced < MaxEmitterParticles; ++produced) {
         std::uint64_t state = seedParticleState(particleNumber);
         Eigen::Vector3f position;
         Eigen::Vector3f velocity;
@@ -120,7 +120,8 @@ void ParticleEmitter::generateParticles(
         }
 
         const float a = float(age);
-        const float q = a / floatLifetime;
+        // Divided in double: a lifetime below the smallest float would give 0 / 0.
+        const float q = float(age / lifetime);
         Particle particle;
         particle.size = (1.0f - q) * m_startSize + q * m_endSize;
 

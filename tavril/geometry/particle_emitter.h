@@ -2,6 +2,7 @@
 
 #include "tavril/geometry/initial_state_generator.h"
 #include "tavril/geometry/particle.h"
+#include "tavril/geometry/particle_budget.h"
 #include "tavril/scene/counted_ptr.h"
 #include "tavril/scene/object.h"
 
@@ -23,10 +24,6 @@ class ParticleRenderer;
 class ParticleEmitter : public Object {
 public:
     static constexpr int MaxColorKeys = 5;
-    // Live particles one emitter produces at most per frame: the catalog's
-    // limit on spawn rate × lifetime, so that an emitter built in code cannot
-    // stall a frame either.
-    static constexpr std::int64_t MaxLiveParticles = 200000;
 
     // Start and end 0, lifetime 1 s, rate 1 per s, no force, one white key,
     // no velocity variation or trace, emissive, a point generator at rest at the origin.
@@ -83,9 +80,10 @@ public:
     // lifetime's travel and the force's drift, in single precision.
     float boundingRadius() const;
 
-    // Particles alive at once while it spawns: spawn rate × lifetime, at most
-    // MaxLiveParticles; 0 when generateParticles would produce nothing.
-    double liveParticles() const;
+    // Particles it asks to keep alive at once while it spawns: spawn rate ×
+    // lifetime, whole, though a frame produces at most MaxEmitterParticles;
+    // 0 when generateParticles would produce nothing.
+    double requestedParticles() const;
 
     // Produces the particles alive at t, youngest first, into the buffer
     // (emptied first, filled up to its capacity) and hands each full buffer
@@ -93,8 +91,8 @@ public:
     // the part of the particles drawn: the emitter spawns at share × its rate,
     // so a thinned cloud keeps its shape and every particle it draws lives its
     // whole life, the same at every frame. Nothing happens unless the times,
-    // rate and lifetime are finite, rate, lifetime and share above 0; at most
-    // MaxLiveParticles are produced.
+    // rate, lifetime and rate × lifetime are finite, rate, lifetime and share
+    // above 0; at most MaxEmitterParticles are produced.
     void generateParticles(
         double t, std::vector<Particle>& buffer, ParticleRenderer& renderer, double share = 1.0) const;
 

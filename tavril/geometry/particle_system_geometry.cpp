@@ -23,7 +23,7 @@ void ParticleSystemGeometry::render(RenderContext& rc, double t)
     if (rc.renderPass() != 1) {
         return;
     }
-    const double share = particleShare(requestedParticles(), MaxLiveParticles) * rc.particleShare();
+    const double share = particleShare(requestedParticles(), MaxSystemParticles) * rc.particleShare();
     for (std::size_t i = 0; i < m_emitters.size(); ++i) {
         Material material;
         material.lightingModel = Material::StandardLighting;
@@ -51,14 +51,14 @@ float ParticleSystemGeometry::boundingSphereRadius() const
 
 double ParticleSystemGeometry::particleDemand() const
 {
-    return std::min(requestedParticles(), MaxLiveParticles);
+    return std::min(requestedParticles(), double(MaxSystemParticles));
 }
 
 double ParticleSystemGeometry::requestedParticles() const
 {
     double requested = 0.0;
     for (const CountedPtr<ParticleEmitter>& emitter : m_emitters) {
-        requested += emitter->liveParticles();
+        requested += emitter->requestedParticles();
     }
     return requested;
 }

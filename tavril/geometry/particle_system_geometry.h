@@ -11,15 +11,10 @@ namespace tavril {
 
 // Jets, plumes and dust around a body: emitters, each drawn with its own
 // texture, additively and without depth writes in the translucent pass.
-// Beyond MaxLiveParticles, and beyond the share of the scene's budget the
+// Beyond MaxSystemParticles, and beyond the share of the scene's budget the
 // render context gives, every emitter is thinned alike.
 class ParticleSystemGeometry : public Geometry {
 public:
-    // Live particles one system draws at most per frame: twice the largest
-    // add-on scene (24,000), and few enough that software GL draws a view
-    // holding them at over half the rate of the same view without them.
-    static constexpr double MaxLiveParticles = 50000.0;
-
     ParticleSystemGeometry();
     ~ParticleSystemGeometry() override;
 
@@ -31,10 +26,12 @@ public:
     // Particles are never hit.
     bool handleRayPick(
         const Eigen::Vector3d& origin, const Eigen::Vector3d& direction, double t, double& distance) const override;
-    // requestedParticles() held to MaxLiveParticles.
+    // requestedParticles() held to MaxSystemParticles.
     double particleDemand() const override;
 
-    // Live particles the emitters ask for together, each held to its own cap.
+    // Live particles the emitters ask for together, each demand whole: the
+    // share of it every emitter draws is what keeps the system within its
+    // budget.
     double requestedParticles() const;
 
     // Appends the emitter and its texture (which may be null); a null emitter

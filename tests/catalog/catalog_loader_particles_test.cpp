@@ -322,6 +322,13 @@ TEST_F(CatalogLoaderParticlesTest, ParticleBudgetWarningsNameTheItem)
                 R"({"type": "ParticleSystem", "emitters": [)"
                     + emitterWith(R"("spawnRate": 1, "lifetime": 1, "startSize": -300, "endSize": -1e6)") + "]}"),
             "Error Item 'Bad Vent': Particle startSize must not be negative.\n" },
+        // Shares just short of the whole are rounded down: 50,000 / 50,200 and
+        // 100,000 / 170,000 (Vent E at its system's budget joins the 120,000).
+        { "a system just over its budget", particleBody("Vent E", particleSystem({ 25100, 25100 })),
+            "Warning Item 'Vent E': Particle system asks for 50200 live particles, more than the 50000 a system "
+            "draws: each emitter draws 99% of its particles.\n"
+            "Warning Item 'Vent E': Particle systems ask for 170000 live particles in all, more than the 100000 a "
+            "scene draws: each system draws 58% of its particles.\n" },
     };
     UniverseCatalog catalog;
     for (const Case& c : cases) {

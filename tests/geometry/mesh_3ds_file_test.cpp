@@ -122,6 +122,29 @@ TEST(Convert3dsFile, MaterialsFollowTheFileValues)
     }
 }
 
+// Percentages far beyond a hundred, as integers and as floats, give a
+// material that draws: opaque at most fully transparent, a finite specular
+// exponent, an emissive colour no brighter than the diffuse one.
+TEST(Convert3dsFile, PercentagesBeyondTheirRangeGiveDrawableMaterials)
+{
+    for (const bool floatPercentages : { false, true }) {
+        SCOPED_TRACE(floatPercentages ? "float percentages" : "integer percentages");
+        Material3dsContent glaring { "glaring" };
+        glaring.diffuse = { 0.5f, 1.0f, 0.25f };
+        glaring.shininessPercent = 1300;
+        glaring.transparencyPercent = 32767;
+        glaring.selfIlluminated = true;
+        glaring.selfIlluminationPercent = 32767;
+        glaring.floatPercentages = floatPercentages;
+        const CountedPtr<MeshGeometry> mesh = convert(write3dsFile({ glaring }, { triangle("t", "glaring") }));
+        ASSERT_TRUE(mesh);
+        const Material& m = *mesh->material(0);
+        EXPECT_EQ(m.opacity, 0.0f);
+        EXPECT_EQ(m.specularPower, 2048.0f);
+        EXPECT_EQ(m.emissive, Spectrum(0.5f, 1.0f, 0.25f));
+    }
+}
+
 TEST(Convert3dsFile, KeepsFileOrderAndResolvesFaceMaterials)
 {
     Mesh3dsContent zeta = triangle("zeta");
@@ -323,7 +346,8 @@ TEST(Read3dsBytes, MaterialValuesAndTheirDefaults)
         // A linear colour outranks the gamma-corrected one before or after it.
         { Eigen::Vector3f(0.0f, 0.2f, 1.0f), lightGrey, 0.1f, 0.0f, false, 0.0f, "", 0x10 },
         { Eigen::Vector3f(0.25f, 0.5f, 0.75f), lightGrey, 0.1f, 0.0f, false, 0.0f, "", 0x10 },
-        { grey, Eigen::Vector3f::Constant(0.5f), 0.3f, -0.2f, true, 0.7f, "hull.png", 0 },
+        // A negative transparency is held to 0.
+        { grey, Eigen::Vector3f::Constant(0.5f), 0.3f, 0.0f, true, 0.7f, "hull.png", 0 },
         // Values too short to read keep their defaults.
         { grey, lightGrey, 0.1f, 0.0f, false, 0.0f, "map.png", 0x10 },
     };
@@ -350,7 +374,7 @@ TEST(Read3dsBytes, MaterialValuesAndTheirDefaults)
 
 // Shininess, transparency and self-illumination each hold the same values:
 // the last readable one counts, an integer in hundredths or a float as the
-// fraction itself.
+// fraction itself, held to 0..1.
 TEST(Read3dsBytes, PercentagesTakeTheLastIntegerOrFloatValue)
 {
     using Bytes = std::vector<std::uint8_t>;
@@ -373,7 +397,11 @@ TEST(Read3dsBytes, PercentagesTakeTheLastIntegerOrFloatValue)
         { "a float", real(0.375f), 0.375f },
         { "an integer, then a float", join({ integer(30), real(0.625f) }), 0.625f },
         { "a float, then an integer", join({ real(0.625f), integer(30) }), 0.3f },
-        { "a float above one, as stored", real(1.5f), 1.5f },
+        { "a float above one", real(1.5f), 1.0f },
+        { "a float far above one", real(1e30f), 1.0f },
+        { "a negative float", real(-0.25f), 0.0f },
+        { "an integer above a hundred", integer(32767), 1.0f },
+        { "a negative integer", integer(-20), 0.0f },
         { "a float too short", chunk(0x0031, { 0, 0, 0x80 }), std::nullopt },
         { "a float that is not a number", real(std::nanf("")), std::nullopt },
         { "an integer, then an infinite float", join({ integer(30), real(INFINITY) }), 0.3f },

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -273,7 +274,7 @@ TEST(ParticleEmitter, UnsoundSettingsEndWithFiniteBoundedParticles)
         double t;
         std::int32_t keyCount;
         std::size_t expected; // particles
-        double live; // what the emitter asks of a particle budget
+        double requested; // what the emitter asks of a particle budget
     };
     const Case cases[] = {
         { "negative rate", -1.0, 2.0, 5.0, 1, 0, 0.0 },
@@ -282,7 +283,13 @@ TEST(ParticleEmitter, UnsoundSettingsEndWithFiniteBoundedParticles)
         { "infinite lifetime", 10.0, inf, 5.0, 1, 0, 0.0 },
         { "NaN time", 10.0, 2.0, nan, 1, 0, 20.0 },
         { "six colour keys", 10.0, 2.0, 5.05, 6, 20, 20.0 },
-        { "a billion alive", 1e7, 100.0, 50.0, 1, std::size_t(ParticleEmitter::MaxLiveParticles), 200000.0 },
+        // Asked for whole, so that its system's share thins it enough.
+        { "a billion alive", 1e7, 100.0, 50.0, 1, std::size_t(tavril::MaxEmitterParticles), 1e9 },
+        // Its count alive would take every other emitter's share.
+        { "rate × lifetime past the largest double", 1e308, 2.0, 1.0, 1, 0, 0.0 },
+        // Rate × time since the start overflows, and the lifetime is below the
+        // smallest float: every particle is still drawn, sized and coloured.
+        { "2^1020 per second, 50 s after the start", 0x1p1020, 1000 * 0x1p-1020, 50.0, 2, 1000, 1000.0 },
     };
     auto generator = makeCounted<SeedRecordingGenerator>();
     for (const Case& c : cases) {
@@ -292,14 +299,46 @@ TEST(ParticleEmitter, UnsoundSettingsEndWithFiniteBoundedParticles)
         emitter->setLifetime(c.lifetime);
         emitter->setColorKeyCount(c.keyCount);
         emitter->setColorKey(4, Vector3f(0, 1, 0), 1.0f);
-        EXPECT_EQ(emitter->liveParticles(), c.live);
+        EXPECT_EQ(emitter->requestedParticles(), c.requested);
         const Frame run = generate(*emitter, *generator, c.t);
-        ASSERT_EQ(run.particles.size(), c.expected);
-        for (const Particle& p : run.particles) {
-            for (float value : p.color) {
-                ASSERT_TRUE(std::isfinite(value));
-            }
-            ASSERT_TRUE(std::isfinite(p.size));
+        EXPECT_EQ(run.particles.size(), c.expected);
+        const auto finite = [](const Particle& p) {
+            return std::isfinite(p.size)
+                && std::all_of(p.color, p.color + 4, [](float value) { return std::isfinite(value); });
+        };
+        EXPECT_TRUE(std::all_of(run.particles.begin(), run.particles.end(), finite));
+    }
+}
+
+// A system shares its budget by the whole of its emitters' demands, and an
+// emitter that can never draw takes no part of it.
+TEST(ParticleSystemGeometry, AsksForTheWholeOfItsEmittersDemands)
+{
+    struct Emitter {
+        double rate;
+        double lifetime;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Emitter> emitters;
+        double requested;
+        double demand; // of the scene's budget
+    };
+    const Case cases[] = {
+        { "one asking for a million", { { 1e5, 10.0 } }, 1e6, 50000.0 },
+        { "a million and a small one", { { 1e5, 10.0 }, { 2500.0, 10.0 } }, 1.025e6, 50000.0 },
+        { "rate × lifetime past the largest double", { { 1e308, 2.0 }, { 3000.0, 10.0 } }, 30000.0, 30000.0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tavril::ParticleSystemGeometry system;
+        for (const Emitter& e : c.emitters) {
+            auto emitter = makeCounted<ParticleEmitter>();
+            emitter->setSpawnRate(e.rate);
+            emitter->setLifetime(e.lifetime);
+            system.addEmitter(emitter.get(), nullptr);
         }
+        EXPECT_EQ(system.requestedParticles(), c.requested);
+        EXPECT_EQ(system.particleDemand(), c.demand);
     }
 }

@@ -2,6 +2,7 @@
 // particles drawn through the render context and read back.
 
 #include "tavril/geometry/disc_generator.h"
+#include "tavril/geometry/particle_budget.h"
 #include "tavril/geometry/particle_emitter.h"
 #include "tavril/geometry/particle_system_geometry.h"
 #include "tavril/geometry/point_generator.h"
@@ -433,11 +434,13 @@ TEST_F(ParticleDrawing, OverBudgetSystemThinsEveryEmitterAlike)
         std::vector<double> live; // spawn rate × lifetime of emitter i, on spot i
         double share;
     };
-    const double budget = tavril::ParticleSystemGeometry::MaxLiveParticles;
+    const double budget = double(tavril::MaxSystemParticles);
     const Case cases[] = {
         { "within the budget", { budget / 4, budget / 2 }, 1.0 },
         { "two over it", { 0.75 * budget, 0.75 * budget }, 2.0 / 3.0 },
         { "three at the emitter cap", { 200000, 200000, 200000 }, budget / 600000 },
+        // Shared by its whole demand, not by the part one frame of it could draw.
+        { "one asking for a million", { 1e6, budget / 2 }, budget / (1e6 + budget / 2) },
     };
     glDisable(GL_DEPTH_TEST);
     rc->setRenderPass(1);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -179,8 +180,9 @@ TEST(BoundedImageReading, BmpFilesAreReadWholeAndRefusedWhenTheirPixelsEndEarly)
 // A JPEG file is read only when it reaches its end-of-image marker through
 // its segments and scans: Qt's reader fills whatever is missing with grey and
 // reports success. A segment that holds a whole JPEG of its own (a
-// thumbnail) does not end the file; bytes where a marker belongs, which the
-// decoder only warns of, refuse it too.
+// thumbnail) does not end the file. Bytes where a marker belongs, which the
+// decoder passes over with a warning, as cameras and editors leave them, are
+// read with the same pixels as the file without them.
 TEST(BoundedImageReading, JpegFilesAreReadOnlyWhenTheyReachTheirEnd)
 {
     const QImage picture = gradient(48, 40);
@@ -193,6 +195,15 @@ TEST(BoundedImageReading, JpegFilesAreReadOnlyWhenTheyReachTheirEnd)
     const QByteArray withThumbnail = qtWritten.left(2) + exifSegment + qtWritten.mid(2);
     // A fill byte before the first marker after the start.
     const QByteArray withFill = qtWritten.left(2) + QByteArray(1, char(0xFF)) + qtWritten.mid(2);
+    // Between the first two segments (APP0 and DQT): stray bytes, and a
+    // stuffed zero, which the decoder skips alike.
+    const int firstSegmentEnd = 4 + qFromBigEndian<quint16>(qtWritten.constData() + 4);
+    ASSERT_EQ(std::uint8_t(qtWritten[firstSegmentEnd + 1]), 0xDB);
+    const auto between = [&](const QByteArray& bytes) {
+        return qtWritten.left(firstSegmentEnd) + bytes + qtWritten.mid(firstSegmentEnd);
+    };
+    const QByteArray strayBytes = between(QByteArray(4, '\0'));
+    const QByteArray stuffedZero = between(QByteArray::fromHex("ff00"));
 
     struct Case {
         const char* name;
@@ -209,6 +220,8 @@ TEST(BoundedImageReading, JpegFilesAreReadOnlyWhenTheyReachTheirEnd)
         { "decoded scaled down", qtWritten, 12 },
         { "thumbnail in an Exif segment", withThumbnail, 0 },
         { "fill byte before a marker", withFill, 0 },
+        { "stray bytes between segments", strayBytes, 0 },
+        { "stuffed zero between segments", stuffedZero, 0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,13 +241,10 @@ TEST(BoundedImageReading, JpegFilesAreReadOnlyWhenTheyReachTheirEnd)
         }
     }
 
-    // A byte between the first two segments: the decoder warns of an
-    // extraneous byte and reads on.
-    const int firstSegmentEnd = 4 + qFromBigEndian<quint16>(qtWritten.constData() + 4);
-    const QByteArray strayByte = qtWritten.left(firstSegmentEnd) + QByteArray(1, '\0') + qtWritten.mid(firstSegmentEnd);
-    const Reading reading = readBytes(strayByte, "jpg");
-    EXPECT_TRUE(reading.image.isNull());
-    EXPECT_EQ(reading.refusal.toStdString(), kJpegCut.toStdString());
+    const QImage clean = readBytes(qtWritten, "jpg").image;
+    for (const QByteArray& file : { strayBytes, stuffedZero }) {
+        EXPECT_EQ(readBytes(file, "jpg").image, clean);
+    }
 }
 
 // A refusal names the format the bytes carry, whether a name hinted at it or

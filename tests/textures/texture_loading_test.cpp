@@ -18,6 +18,7 @@
 #include <QMutexLocker>
 #include <QRectF>
 #include <QThread>
+#include <QtEndian>
 
 #include <atomic>
 #include <map>
@@ -307,6 +308,11 @@ TEST_F(TextureLoadingTest, EachFormatIsReadWholeAndRefusedWhenCutShort)
     const QImage grey = colour.convertToFormat(QImage::Format_Grayscale8);
     const QImage mono = colour.convertToFormat(QImage::Format_Mono);
     const QByteArray jpeg = encoded(colour, "JPEG");
+    // Four stray bytes between the APP0 and DQT segments, as cameras and
+    // editors leave them: the decoder warns and reads the same pixels.
+    const int app0End = 4 + qFromBigEndian<quint16>(jpeg.constData() + 4);
+    ASSERT_EQ(std::uint8_t(jpeg[app0End + 1]), 0xDB);
+    const QByteArray strayBytes = jpeg.left(app0End) + QByteArray(4, '\0') + jpeg.mid(app0End);
     // 32 x 32 DXT1 with its whole chain of six levels.
     std::vector<std::uint8_t> blocks(8 * (64 + 16 + 4 + 1 + 1 + 1));
     for (std::size_t i = 0; i < blocks.size(); ++i) {
@@ -329,6 +335,7 @@ TEST_F(TextureLoadingTest, EachFormatIsReadWholeAndRefusedWhenCutShort)
     const std::vector<Case> cases = {
         { "map.bmp", encoded(colour, "BMP"), colour, cutShort("BMP") },
         { "map.jpg", jpeg, QImage::fromData(jpeg), cutShort("JPEG") },
+        { "stray.jpg", strayBytes, QImage::fromData(jpeg), cutShort("JPEG") },
         { "map.png", encoded(colour, "PNG"), colour, cutShort("PNG") },
         { "png-map", encoded(colour, "PNG"), colour, cutShort("PNG") },
         { "map.ppm", encoded(colour, "PPM"), colour, cutShort("PPM") },

@@ -162,6 +162,32 @@ TEST(MeasurementUnits, TimeRates)
     }
 }
 
+// Shares written in messages: never rounded up to the whole, never down to 0.
+TEST(MeasurementUnits, PercentagesOfAShareAreRoundedDownToTwoFigures)
+{
+    const struct {
+        double share;
+        const char* text;
+    } cases[] = {
+        { 0.995, "99" },
+        { 0.5, "50" },
+        { 0.29, "29" },
+        { 100000.0 / 120000.0, "83" },
+        { 1.0, "100" },
+        { 0.1, "10" },
+        { 0.0999, "9.9" },
+        { 0.0013, "0.13" },
+        { 0.001, "0.10" },
+        { 1e-9, "0.00000010" },
+        { 2.5e-7 * 0.999, "0.000024" },
+        { 0.0, "0" },
+        { std::numeric_limits<double>::quiet_NaN(), "0" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(percentRoundedDown(c.share).toStdString(), c.text) << c.share;
+    }
+}
+
 TEST(MeasurementUnits, AnAxisAndItsNegativeAreNotIndependent)
 {
     for (int a = 0; a < 6; ++a) {

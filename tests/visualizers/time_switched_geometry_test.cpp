@@ -1,5 +1,6 @@
 #include "tavril/visualizers/time_switched_geometry.h"
 
+#include "tavril/geometry/particle_budget.h"
 #include "tavril/geometry/particle_emitter.h"
 #include "tavril/geometry/particle_system_geometry.h"
 #include "tavril/visualizers/multi_label_geometry.h"
@@ -58,7 +59,7 @@ TEST(TimeSwitchedGeometry, FindsTheEntryInEffect)
 // the largest, each system held to its own budget.
 TEST(TimeSwitchedGeometry, AsksForTheParticlesOfItsLargestStep)
 {
-    const double budget = tavril::ParticleSystemGeometry::MaxLiveParticles;
+    const double budget = double(tavril::MaxSystemParticles);
     const auto system = [](std::initializer_list<double> live) {
         auto geometry = makeCounted<tavril::ParticleSystemGeometry>();
         for (double count : live) {
