@@ -4,6 +4,7 @@
 #include "app/catalog/universe_catalog.h"
 #include "app/shell/loaded_catalog.h"
 #include "app/shell/prompts.h"
+#include "app/shell/stored_settings.h"
 #include "app/units/measurement_units.h"
 #include "app/view/simulation_settings.h"
 #include "app/view/universe_view.h"
@@ -241,7 +242,7 @@ void Orrelis::loadCatalog()
     qDebug().noquote() << "solarsystemfilename: " + fileName;
     if (!fileName.isEmpty()) {
         loadCatalogFile(fileName);
-        QSettings().setValue(QStringLiteral("SolarSystemDir"), fileName);
+        storeSetting(QStringLiteral("SolarSystemDir"), fileName, m_view);
     }
 }
 
