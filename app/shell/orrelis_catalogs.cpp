@@ -98,6 +98,12 @@ bool Orrelis::unloadCatalog(const QString& fileName, bool moveObserver)
     return false;
 }
 
+bool Orrelis::isCatalogLoaded(const QString& fileName) const
+{
+    const QString path = recordPath(fileName);
+    return indexOfPath(m_loadedCatalogs, path) >= 0 || indexOfPath(m_baseCatalogs, path) >= 0;
+}
+
 QString Orrelis::unloadedMessage(const LoadedCatalog& record, int unloadedKernels)
 {
     QStringList labelledBodies;
