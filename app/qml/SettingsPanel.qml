@@ -27,7 +27,7 @@ PanelFrame {
     PanelText {
         id: longestGotoTime
         opacity: 0
-        text: "20 sec"
+        text: Math.round(universeView.sliderRanges.gotoObjectTime.maximum) + " sec"
     }
     PanelText {
         id: longestVectorScale
@@ -216,8 +216,8 @@ PanelFrame {
                             id: brightnessSlider
                             objectName: "limitingMagnitude"
                             width: 200
-                            minValue: 4.0
-                            maxValue: 13.0
+                            minValue: universeView.sliderRanges.limitingMagnitude.minimum
+                            maxValue: universeView.sliderRanges.limitingMagnitude.maximum
                             Component.onCompleted: value = universeView.limitingMagnitude
                             onValueChanged: {
                                 if (universeView.limitingMagnitude !== value)
@@ -233,8 +233,8 @@ PanelFrame {
                             id: extraLightSlider
                             objectName: "ambientLight"
                             width: 200
-                            minValue: 0.0
-                            maxValue: 0.5
+                            minValue: universeView.sliderRanges.ambientLight.minimum
+                            maxValue: universeView.sliderRanges.ambientLight.maximum
                             Component.onCompleted: value = universeView.ambientLight
                             onValueChanged: {
                                 if (universeView.ambientLight !== value)
@@ -294,8 +294,8 @@ PanelFrame {
                             id: vectorScaleSlider
                             objectName: "vectorScaleFactor"
                             width: panel.sliderWidth(vectorScaleRow, longestVectorScale)
-                            minValue: 0.0
-                            maxValue: 1.0
+                            minValue: universeView.sliderRanges.vectorScaleFactor.minimum
+                            maxValue: universeView.sliderRanges.vectorScaleFactor.maximum
                             Component.onCompleted: value = universeView.vectorScaleFactor
                             onValueChanged: {
                                 if (universeView.vectorScaleFactor !== value)
@@ -334,8 +334,8 @@ PanelFrame {
                             id: gotoTimeSlider
                             objectName: "gotoObjectTime"
                             width: panel.sliderWidth(gotoTimeRow, longestGotoTime)
-                            minValue: 1.0
-                            maxValue: 20.0
+                            minValue: universeView.sliderRanges.gotoObjectTime.minimum
+                            maxValue: universeView.sliderRanges.gotoObjectTime.maximum
                             Component.onCompleted: value = universeView.gotoObjectTime
                             onValueChanged: {
                                 if (universeView.gotoObjectTime !== value)

@@ -42,7 +42,10 @@ QString helpScientific(double x, int limit, int digits, QString (*plain)(double,
     if (std::abs(exponent) < limit) {
         return plain(x, digits);
     }
-    return QStringLiteral("%1 &times; 10<sup>%2</sup>").arg(gFormat(x / std::pow(10.0, exponent))).arg(exponent);
+    // Non-breaking spaces: a narrow panel wraps the row before or after the number, never inside it.
+    return QStringLiteral("%1&nbsp;&times;&nbsp;10<sup>%2</sup>")
+        .arg(gFormat(x / std::pow(10.0, exponent)))
+        .arg(exponent);
 }
 
 } // namespace

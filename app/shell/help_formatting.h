@@ -12,7 +12,8 @@ double roundToSignificantDigits(double x, int n);
 
 // "0" for 0. With p the decimal logarithm of |x| truncated toward zero: x with
 // `digits` significant digits (NumberFormat) when |p| < limit, else
-// "m &times; 10<sup>p</sup>" with the mantissa x / 10^p in six-digit g format.
+// "m&nbsp;&times;&nbsp;10<sup>p</sup>" with the mantissa x / 10^p in six-digit
+// g format, which a line never breaks.
 QString formatHelpScientific(double x, int limit, int digits);
 
 // A distance given in km: beyond 0.1 au "%1 AU (%2 km)" (imperial

@@ -520,6 +520,9 @@ void Orrelis::loadCommandLineCatalogs()
     }
     QDir::setCurrent(dataDirectory);
     m_loadingCommandLineCatalogs = false;
+    // Asked while the program's directory was current, the add-on switches
+    // resolved their names there: they ask again.
+    emit loadedCatalogsChanged();
 }
 
 void Orrelis::checkForCommandLineURL()
@@ -648,6 +651,7 @@ void Orrelis::showCatalogMessageLog(const QString& log)
 
 void Orrelis::updateUnloadAction()
 {
+    emit loadedCatalogsChanged();
     if (!m_unloadAction) {
         return;
     }

@@ -79,6 +79,9 @@ public:
     // first) and the solar-system catalog.
     const QList<LoadedCatalog*>& loadedCatalogs() const { return m_loadedCatalogs; }
     const QList<LoadedCatalog*>& baseCatalogs() const { return m_baseCatalogs; }
+    // Whether a list holds a record of the file (a relative name resolves
+    // against the data directory).
+    bool isCatalogLoaded(const QString& fileName) const;
 
     bool hideToolBar() const { return m_hideToolBar; }
     bool autoHideToolBar() const { return m_autoHideToolBar; }
@@ -221,6 +224,9 @@ signals:
     void measurementSystemChanged(MeasurementSystem system);
     // Emitted each time an announcement page is stored.
     void announcementReceived(const QString& text);
+    // Emitted after the user list may have changed: a catalog loaded,
+    // reloaded or unloaded by any command.
+    void loadedCatalogsChanged();
 
 protected:
     bool event(QEvent* event) override;
@@ -241,6 +247,7 @@ private:
     // Adds a tile to the view's gallery for every entry of the list file.
     void loadGallery(const QString& fileName);
     void showCatalogMessageLog(const QString& log);
+    // Also emits loadedCatalogsChanged: every change of the user list calls it.
     void updateUnloadAction();
     // Applies the stored settings that live on catalog bodies (the Earth's
     // map month, the planets' orbits) to the bodies loaded now.

@@ -4,6 +4,7 @@
 #include "app/catalog/universe_catalog.h"
 #include "app/shell/loaded_catalog.h"
 #include "app/shell/prompts.h"
+#include "app/shell/stored_settings.h"
 #include "app/units/measurement_units.h"
 #include "app/view/simulation_settings.h"
 #include "app/view/universe_view.h"
@@ -95,6 +96,12 @@ bool Orrelis::unloadCatalog(const QString& fileName, bool moveObserver)
     }
     qDebug() << "Catalog could not be found";
     return false;
+}
+
+bool Orrelis::isCatalogLoaded(const QString& fileName) const
+{
+    const QString path = recordPath(fileName);
+    return indexOfPath(m_loadedCatalogs, path) >= 0 || indexOfPath(m_baseCatalogs, path) >= 0;
 }
 
 QString Orrelis::unloadedMessage(const LoadedCatalog& record, int unloadedKernels)
@@ -241,7 +248,7 @@ void Orrelis::loadCatalog()
     qDebug().noquote() << "solarsystemfilename: " + fileName;
     if (!fileName.isEmpty()) {
         loadCatalogFile(fileName);
-        QSettings().setValue(QStringLiteral("SolarSystemDir"), fileName);
+        storeSetting(QStringLiteral("SolarSystemDir"), fileName, m_view);
     }
 }
 

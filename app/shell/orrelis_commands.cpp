@@ -3,6 +3,7 @@
 #include "app/catalog/universe_catalog.h"
 #include "app/shell/prompts.h"
 #include "app/shell/set_time_dialog.h"
+#include "app/shell/stored_settings.h"
 #include "app/shell/time_commands.h"
 #include "app/view/universe_view.h"
 #include "common/constants.h"
@@ -389,13 +390,13 @@ void Orrelis::resizeToResolution(const QString& resolution)
 
 void Orrelis::runScript()
 {
-    QSettings store;
     const QString start
-        = store.value(QStringLiteral("ScriptDir"), scriptingDirectory(QStringLiteral("orrelguide_example.py")))
+        = QSettings()
+              .value(QStringLiteral("ScriptDir"), scriptingDirectory(QStringLiteral("orrelguide_example.py")))
               .toString();
     const QString file = Prompts::current()->openFileName(this, tr("Load Script"), start, tr("Script Files (*.py)"));
     if (!file.isEmpty()) {
-        store.setValue(QStringLiteral("ScriptDir"), file);
+        storeSetting(QStringLiteral("ScriptDir"), file, m_view);
     }
 }
 

@@ -1,12 +1,11 @@
 #include "app/shell/orrelis.h"
 
+#include "app/shell/setting_ranges.h"
 #include "app/shell/stored_settings.h"
 #include "app/view/simulation_settings.h"
 
 #include <QAction>
 #include <QSettings>
-
-#include <algorithm>
 
 namespace {
 
@@ -58,6 +57,7 @@ const StoredSwitch kTrailingSwitches[] = {
         &SimulationSettings::setSpiceMessagesVisibility },
 };
 
+constexpr int kDefaultEarthMapMonth = 1;
 constexpr int kLastEarthMapMonth = 11;
 
 // A number the store keeps, with the range its control reaches: a value read
@@ -66,33 +66,32 @@ constexpr int kLastEarthMapMonth = 11;
 struct StoredNumber {
     const char* key;
     double defaultValue;
-    double minimum;
-    double maximum;
+    SettingRange range;
 };
 
-const StoredNumber kLimitingMagnitude = { "limitingMagnitude", 8.0, SimulationSettings::BrightestLimitingMagnitude,
-    SimulationSettings::FaintestLimitingMagnitude };
-// The ranges of the settings panel's sliders.
-const StoredNumber kAmbientLight = { "ambientLight", 0.15, 0.0, 0.5 };
-const StoredNumber kGotoObjectTime = { "gotoObjectTime", 6.0, 1.0, 20.0 };
-const StoredNumber kVectorScaleFactor = { "vectorScaleFactor", 1.0, 0.0, 1.0 };
+const StoredNumber kLimitingMagnitude = { "limitingMagnitude", 8.0,
+    { SimulationSettings::BrightestLimitingMagnitude, SimulationSettings::FaintestLimitingMagnitude } };
+const StoredNumber kAmbientLight = { "ambientLight", 0.15, kAmbientLightRange };
+const StoredNumber kGotoObjectTime = { "gotoObjectTime", 6.0, kGotoObjectTimeRange };
+const StoredNumber kVectorScaleFactor = { "vectorScaleFactor", 1.0, kVectorScaleFactorRange };
 
 double readNumber(const QSettings& store, const StoredNumber& number)
 {
-    return storedDouble(store, QLatin1String(number.key), number.defaultValue, number.minimum, number.maximum);
+    return storedDouble(
+        store, QLatin1String(number.key), number.defaultValue, number.range.minimum, number.range.maximum);
 }
 
 float readFloat(const QSettings& store, const StoredNumber& number)
 {
-    return storedFloat(
-        store, QLatin1String(number.key), float(number.defaultValue), float(number.minimum), float(number.maximum));
+    return storedFloat(store, QLatin1String(number.key), float(number.defaultValue), float(number.range.minimum),
+        float(number.range.maximum));
 }
 
 // What is written back: the value, or the default where something set one
 // outside the range since.
 double soundNumber(double value, const StoredNumber& number)
 {
-    return value >= number.minimum && value <= number.maximum ? value : number.defaultValue;
+    return number.range.contains(value) ? value : number.defaultValue;
 }
 
 bool isStarStyle(int style)
@@ -116,7 +115,7 @@ void Orrelis::loadSettings()
     m_settings->setStarStyle(SimulationSettings::StarStyle(storedInt(store, QStringLiteral("starStyle"),
         SimulationSettings::Gaussian, SimulationSettings::Points, SimulationSettings::GaussianWithSpikes)));
     m_settings->setEarthMapMonth(
-        std::clamp(storedInt(store, QStringLiteral("earthMapMonth"), 1), 0, kLastEarthMapMonth));
+        storedInt(store, QStringLiteral("earthMapMonth"), kDefaultEarthMapMonth, 0, kLastEarthMapMonth));
     m_settings->setLimitingMagnitude(readNumber(store, kLimitingMagnitude));
     m_settings->setAmbientLightMagnitude(readNumber(store, kAmbientLight));
     for (const StoredSwitch& stored : kTrailingSwitches) {
@@ -150,7 +149,9 @@ void Orrelis::saveSettings()
     }
     const int starStyle = m_settings->starStyle();
     store.setValue(QStringLiteral("starStyle"), isStarStyle(starStyle) ? starStyle : int(SimulationSettings::Gaussian));
-    store.setValue(QStringLiteral("earthMapMonth"), std::clamp(m_settings->earthMapMonth(), 0, kLastEarthMapMonth));
+    const int month = m_settings->earthMapMonth();
+    store.setValue(
+        QStringLiteral("earthMapMonth"), month >= 0 && month <= kLastEarthMapMonth ? month : kDefaultEarthMapMonth);
     store.setValue(
         QLatin1String(kLimitingMagnitude.key), soundNumber(m_settings->limitingMagnitude(), kLimitingMagnitude));
     store.setValue(QLatin1String(kAmbientLight.key), soundNumber(m_settings->ambientLightMagnitude(), kAmbientLight));
@@ -170,4 +171,6 @@ void Orrelis::saveSettings()
 
     store.setValue(QStringLiteral("videoSize"), m_videoSize);
     store.setValue(QStringLiteral("previouslyRun"), true);
+    // The window has closed: only the terminal can still tell.
+    saveStoredSettings(store);
 }

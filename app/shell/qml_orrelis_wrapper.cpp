@@ -33,6 +33,7 @@ QMLOrrelisWrapper::QMLOrrelisWrapper(Orrelis* window, SimulationSettings* settin
     connect(m_window, &Orrelis::videoSizeChanged, this, &QMLOrrelisWrapper::videoSizeChanged);
     connect(m_window, &Orrelis::measurementSystemChanged, this, &QMLOrrelisWrapper::onMeasurementSystemChanged);
     connect(m_window, &Orrelis::announcementReceived, this, &QMLOrrelisWrapper::announcementReceived);
+    connect(m_window, &Orrelis::loadedCatalogsChanged, this, &QMLOrrelisWrapper::loadedCatalogsChanged);
 }
 
 bool QMLOrrelisWrapper::bodiesSpiceDriven() const
@@ -100,6 +101,11 @@ void QMLOrrelisWrapper::loadAddOn(const QString& source)
 void QMLOrrelisWrapper::unloadAddOn(const QString& source)
 {
     m_window->unloadAddOn(source);
+}
+
+bool QMLOrrelisWrapper::isCatalogLoaded(const QString& source) const
+{
+    return m_window->isCatalogLoaded(source);
 }
 
 QVariant QMLOrrelisWrapper::getSetting(const QString& key) const

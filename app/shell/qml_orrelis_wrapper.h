@@ -42,6 +42,9 @@ public:
     // Loads the catalog file again, after unloading what it brought before.
     Q_INVOKABLE void loadAddOn(const QString& source);
     Q_INVOKABLE void unloadAddOn(const QString& source);
+    // Whether the catalog of that file is loaded, whatever loaded it;
+    // loadedCatalogsChanged tells when to ask again.
+    Q_INVOKABLE bool isCatalogLoaded(const QString& source) const;
     // The stored value of the key; undefined in QML when there is none. A
     // stored "true" or "false" reads as a boolean: the settings file keeps the
     // program's booleans as text, and in QML the text "false" counts as true.
@@ -74,6 +77,7 @@ signals:
     void videoSizeChanged(const QString& videoSize);
     void measurementSystemChanged(const QString& measurementSystem);
     void announcementReceived(const QString& text);
+    void loadedCatalogsChanged();
 
 private slots:
     void onMeasurementSystemChanged(MeasurementSystem ms);

@@ -3,11 +3,21 @@
 #include "app/catalog/catalog_values.h"
 #include "app/shell/body_object.h"
 #include "app/shell/color_scheme_object.h"
+#include "app/shell/setting_ranges.h"
 #include "app/shell/vector_visualizer_object.h"
 #include "app/view/universe_view.h"
 #include "tavril/scene/calendar_date.h"
 
 #include <QMetaEnum>
+
+namespace {
+
+QVariantMap rangeMap(const SettingRange& range)
+{
+    return { { QStringLiteral("minimum"), range.minimum }, { QStringLiteral("maximum"), range.maximum } };
+}
+
+} // namespace
 
 QMLUniverseViewWrapper::QMLUniverseViewWrapper(UniverseView* view, SimulationSettings* settings, QObject* parent)
     : QObject(parent)
@@ -359,4 +369,12 @@ void QMLUniverseViewWrapper::gotoHome()
 void QMLUniverseViewWrapper::showFrameDialog(BodyObject* body)
 {
     m_view->showFrameDialog(body);
+}
+
+QVariantMap QMLUniverseViewWrapper::sliderRanges() const
+{
+    return { { QStringLiteral("limitingMagnitude"), rangeMap(kStarBrightnessRange) },
+        { QStringLiteral("ambientLight"), rangeMap(kAmbientLightRange) },
+        { QStringLiteral("gotoObjectTime"), rangeMap(kGotoObjectTimeRange) },
+        { QStringLiteral("vectorScaleFactor"), rangeMap(kVectorScaleFactorRange) } };
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QVariantMap>
 #include <QVector3D>
 
 class BodyObject;
@@ -72,6 +73,7 @@ class QMLUniverseViewWrapper : public QObject {
     Q_PROPERTY(bool galleryVisible READ galleryVisible WRITE setGalleryVisible)
     Q_PROPERTY(bool recordingVideo READ recordingVideo NOTIFY recordingVideoChanged)
     Q_PROPERTY(double recordedVideoLength READ recordedVideoLength NOTIFY recordedVideoLengthChanged)
+    Q_PROPERTY(QVariantMap sliderRanges READ sliderRanges CONSTANT)
 public:
     enum ColorSchemeType {
         RadiationScheme = 0,
@@ -160,6 +162,11 @@ public:
     bool recordingVideo() const;
     // Seconds; 0 without a recorder.
     double recordedVideoLength() const;
+    // The ends of the settings panel's sliders (setting_ranges.h) under the
+    // names of their properties: { "ambientLight": { "minimum": 0,
+    // "maximum": 0.5 }, ... } for limitingMagnitude, ambientLight,
+    // gotoObjectTime and vectorScaleFactor.
+    QVariantMap sliderRanges() const;
 
     // Selection. The selected body's handle is never null: with nothing
     // selected it holds no body. A null or empty handle clears the selection.

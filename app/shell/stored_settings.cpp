@@ -1,5 +1,7 @@
 #include "app/shell/stored_settings.h"
 
+#include "app/view/universe_view.h"
+
 #include <QDebug>
 #include <QSettings>
 #include <QVariant>
@@ -20,12 +22,27 @@ bool readStoredText(const QSettings& store, const QString& key, QString* text)
     return true;
 }
 
+// A value of megabytes written whole in one terminal line holds up the start for seconds.
+constexpr int kMostQuotedCharacters = 100;
+
+// The text, or its first kMostQuotedCharacters marked as cut, with the length of the whole.
+QString quotedValue(const QString& text)
+{
+    if (text.size() <= kMostQuotedCharacters) {
+        return QStringLiteral("\"%1\"").arg(text);
+    }
+    // Never half of a character outside the basic plane.
+    const int cut
+        = text.at(kMostQuotedCharacters - 1).isHighSurrogate() ? kMostQuotedCharacters - 1 : kMostQuotedCharacters;
+    return QStringLiteral("\"%1\u2026\" (%2 characters)").arg(text.left(cut), QString::number(text.size()));
+}
+
 void reportUnusable(const QSettings& store, const QString& key, const QString& text)
 {
     const QString group = store.group();
     const QString fullKey = group.isEmpty() ? key : group + QLatin1Char('/') + key;
-    qDebug().noquote()
-        << QStringLiteral("Stored setting \"%1\" has the unusable value \"%2\"; using its default").arg(fullKey, text);
+    qDebug().noquote() << QStringLiteral("Stored setting \"%1\" has the unusable value %2; using its default")
+                              .arg(fullKey, quotedValue(text));
 }
 
 } // namespace
@@ -105,4 +122,25 @@ QString storedName(
         return defaultValue;
     }
     return text;
+}
+
+QString saveStoredSettings(QSettings& store)
+{
+    store.sync();
+    if (store.status() != QSettings::AccessError) {
+        return QString();
+    }
+    const QString failure = QStringLiteral("Could not save the settings to %1").arg(store.fileName());
+    qWarning().noquote() << failure;
+    return failure;
+}
+
+void storeSetting(const QString& key, const QVariant& value, UniverseView* view)
+{
+    QSettings store;
+    store.setValue(key, value);
+    const QString failure = saveStoredSettings(store);
+    if (!failure.isEmpty() && view) {
+        view->setStatusMessage(failure);
+    }
 }

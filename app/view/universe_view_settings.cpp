@@ -1,6 +1,7 @@
 #include "app/view/universe_view.h"
 
 #include "app/catalog/universe_catalog.h"
+#include "app/shell/stored_settings.h"
 #include "app/textures/multi_wms_tiled_map.h"
 #include "app/textures/network_texture_loader.h"
 #include "app/units/measurement_units.h"
@@ -18,7 +19,6 @@
 #include "tavril/visualizers/observation_label_set_geometry.h"
 
 #include <QOpenGLContext>
-#include <QSettings>
 
 #include <cstdio>
 
@@ -272,7 +272,7 @@ void UniverseView::onEarthMapMonthChanged(int month)
 
 void UniverseView::onAliasingSamplesChanged(int samples)
 {
-    QSettings().setValue(QStringLiteral("AntialiasingSamples"), antialiasingSampleCount(samples));
+    storeSetting(QStringLiteral("AntialiasingSamples"), antialiasingSampleCount(samples), this);
 }
 
 void UniverseView::onPauseStateChanged(bool /*paused*/)

@@ -14,9 +14,11 @@
 #include "tavril/scene/entity.h"
 #include "tests/qml/panel_test_support.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenuBar>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QSignalSpy>
@@ -115,6 +117,22 @@ bool PanelTestData::hasVisibleLayer(QObject* body, const QString& layerName) con
     const auto* globe = entity ? dynamic_cast<const tavril::WorldGeometry*>(entity->geometry()) : nullptr;
     const tavril::WorldLayer* layer = globe ? globe->layer(layerName.toStdString()) : nullptr;
     return layer && layer->isVisible();
+}
+
+void PanelTestData::openCatalog(const QString& fileName)
+{
+    m_window->loadCatalogFile(fileName);
+}
+
+bool PanelTestData::triggerMenuEntry(const QString& text)
+{
+    for (QAction* action : m_window->menuBar()->findChildren<QAction*>()) {
+        if (action->isEnabled() && action->text().remove(QLatin1Char('&')) == text) {
+            action->trigger();
+            return true;
+        }
+    }
+    return false;
 }
 
 PanelTestSetup::PanelTestSetup(const QString& sourceDataDirectory)

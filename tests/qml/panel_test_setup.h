@@ -26,6 +26,11 @@ public:
     Q_INVOKABLE QObject* panelsProperty(const QString& name) const;
     // Whether the globe of the handle's body holds a visible layer of that name.
     Q_INVOKABLE bool hasVisibleLayer(QObject* body, const QString& layerName) const;
+    // Loads the catalog file as File > Open Catalog does once a file is chosen.
+    Q_INVOKABLE void openCatalog(const QString& fileName);
+    // Triggers the main window's menu entry of that text (without its "&");
+    // false when the menus have no enabled entry of that text.
+    Q_INVOKABLE bool triggerMenuEntry(const QString& text);
 
 private:
     Orrelis* m_window = nullptr;

@@ -37,6 +37,12 @@ Item {
               text: "<b>GPS Satellites</b><br>The 31 operational satellites of the Global Positioning System" }
         ]
 
+        // Every test starts with no add-on loaded.
+        function cleanup() {
+            for (var i = 0; i < expectedRows.length; ++i)
+                orrelApp.unloadAddOn(expectedRows[i].source);
+        }
+
         // The rows in the order they are laid out, top to bottom.
         function rowsOf(manager) {
             var column = findChild(manager, "addonRows");
@@ -75,17 +81,41 @@ Item {
                 verify(testData.useCount(body) > 0, body + " loaded");
                 compare(universeCatalog.lookupBody(body).name, body);
             }
-            // The next start of the program shows every switch off, whatever is loaded.
+            // A list made while they are loaded shows them on.
             var next = createTemporaryObject(managerComponent, page);
             var nextRows = rowsOf(next);
             for (i = 0; i < nextRows.length; ++i)
-                verify(!findChild(nextRows[i], "addonToggle").enabled);
+                compare(findChild(nextRows[i], "addonToggle").text, "On", expectedRows[i].source);
             for (i = 0; i < rows.length; ++i) {
                 toggle = findChild(rows[i], "addonToggle");
                 toggle.enabled = false;
                 toggle.toggled(false);
                 compare(testData.useCount(expectedRows[i].body), -1, expectedRows[i].body + " unloaded");
             }
+        }
+
+        // A switch shows whether its catalog is loaded, whatever loaded or
+        // unloaded it: the menus, another list's switch, or its own.
+        function test_switchesFollowWhatLoadsAndUnloadsTheirCatalog() {
+            var manager = createTemporaryObject(managerComponent, page);
+            var toggle = findChild(rowsOf(manager)[1], "addonToggle");
+            var other = createTemporaryObject(managerComponent, page);
+            var otherToggle = findChild(rowsOf(other)[1], "addonToggle");
+            var source = expectedRows[1].source;
+            var body = expectedRows[1].body;
+            compare(toggle.text, "Off");
+
+            testData.openCatalog(testData.dataPath(source));
+            compare(toggle.text, "On", "after File > Open Catalog");
+            verify(testData.triggerMenuEntry("Unload Catalog aurora.json"));
+            compare(testData.useCount(body), -1);
+            compare(toggle.text, "Off", "after File > Unload Catalog");
+
+            mouseClick(otherToggle);
+            compare(toggle.text, "On", "after the switch of another list");
+            orrelApp.unloadAddOn(source);
+            compare(otherToggle.text, "Off", "after an unload of the add-on");
+            compare(testData.useCount(body), -1);
         }
 
         function test_clickOnTheFirstToggle() {

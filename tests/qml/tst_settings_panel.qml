@@ -135,6 +135,27 @@ Item {
             universeView[data.name] = original;
         }
 
+        // Each slider spans the range the program keeps the setting in, which
+        // the bridge gives: the panel holds no figures of its own.
+        function test_slidersSpanTheProgramsRanges_data() {
+            return [
+                { tag: "star brightness", name: "limitingMagnitude", minimum: 4, maximum: 13 },
+                { tag: "extra light", name: "ambientLight", minimum: 0, maximum: 0.5 },
+                { tag: "vector scaling", name: "vectorScaleFactor", minimum: 0, maximum: 1 },
+                { tag: "goto time", name: "gotoObjectTime", minimum: 1, maximum: 20 }
+            ];
+        }
+
+        function test_slidersSpanTheProgramsRanges(data) {
+            var range = universeView.sliderRanges ? universeView.sliderRanges[data.name] : undefined;
+            verify(range !== undefined, "the bridge gives no range of " + data.name);
+            compare(range.minimum, data.minimum);
+            compare(range.maximum, data.maximum);
+            var slider = control(data.name);
+            compare(slider.minValue, range.minimum);
+            compare(slider.maxValue, range.maximum);
+        }
+
         // Read when the panel is completed, written on change, not followed.
         function test_readOnceControls_data() {
             return [

@@ -142,6 +142,8 @@ Item {
 
         function test_clockReadsAsOneText(data) {
             universeView.simulationDateTime = utc(2021, 3, 28, data.time[0], data.time[1], data.time[2]);
+            // The row places its fields again before the next frame.
+            waitForRendering(panel);
             var first = findChild(field("hourSelector"), "spinBoxText");
             var last = findChild(field("secondSelector"), "spinBoxText");
             compare(first.text + findChild(field("minuteSelector"), "spinBoxText").text + last.text, data.text);

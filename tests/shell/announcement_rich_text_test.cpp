@@ -9,12 +9,18 @@
 #include "tests/shell/loopback_http_server.h"
 #include "tests/support/qt_message_capture.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QFont>
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickView>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +28,34 @@
 #include <vector>
 
 namespace {
+
+// Catalog items (JSON text) loaded into an object catalog as the program
+// loads a catalog file, without a message.
+class ItemsCatalog {
+public:
+    explicit ItemsCatalog(const char* items)
+    {
+        m_files.write("catalog.json", QByteArray(R"({"version": "1.0", "items": [)") + items + "]}");
+        m_loader.setDataSearchPath(m_files.path(QString()));
+        m_loader.loadCatalogFile(QStringLiteral("catalog.json"), &m_catalog);
+        EXPECT_EQ(m_loader.messageLog().toStdString(), "");
+    }
+
+    UniverseCatalog* catalog() { return &m_catalog; }
+
+private:
+    testsupport::ScratchDirectory m_files;
+    tavril::CountedPtr<tavril::Universe> m_universe { new tavril::Universe };
+    CatalogLoader m_loader { m_universe };
+    UniverseCatalog m_catalog;
+};
+
+// The help panel's text column (HelpBrowser: a panel of 400 less 40).
+constexpr int kPanelTextWidth = 360;
+
+// "5.6834 × 10²⁶" as the laid-out text holds it: the mantissa, a space of
+// either kind, the times sign, another space and the power of ten.
+const QRegularExpression kPowerOfTen(QStringLiteral("-?[0-9.]+[ \\x{00a0}]\\x{00d7}[ \\x{00a0}]10-?[0-9]+"));
 
 // What an announcement server could send: images, styles and links that a
 // rich-text view would otherwise fetch or hand to the desktop.
@@ -85,20 +119,13 @@ TEST(AnnouncementRichText, DataSheetShowsAsATable)
 {
     testsupport::QtMessageCapture messages;
     LoopbackHttpServer server;
-    testsupport::ScratchDirectory files;
-    files.write("catalog.json", R"({"version": "1.0", "items": [
+    ItemsCatalog items(R"(
         {"name": "Sun", "center": "SSB", "mass": 1.989e30, "trajectory": {"type": "FixedPoint", "position": [0, 0, 0]}},
         {"name": "Earth", "center": "Sun", "mass": "1 Mearth",
          "trajectory": {"type": "Keplerian", "semiMajorAxis": "1 au", "period": 365.25, "eccentricity": 0.0167},
          "rotationModel": {"type": "Uniform", "period": "23.9344696 h"},
-         "geometry": {"type": "Globe", "radii": [6378.14, 6378.14, 6356.75]}}]})");
-    tavril::CountedPtr<tavril::Universe> universe(new tavril::Universe);
-    CatalogLoader loader(universe);
-    UniverseCatalog catalog;
-    loader.setDataSearchPath(files.path(QString()));
-    loader.loadCatalogFile(QStringLiteral("catalog.json"), &catalog);
-    ASSERT_EQ(loader.messageLog().toStdString(), "");
-    HelpCatalog help(&catalog);
+         "geometry": {"type": "Globe", "radii": [6378.14, 6378.14, 6356.75]}})");
+    HelpCatalog help(items.catalog());
 
     const QImage shot = showPage(server, help.getHelpText(QStringLiteral("earth?data")), 0);
     shot.save(QStringLiteral(ORRELIS_SCREENSHOT_DIR "/earth_data_sheet.png"));
@@ -114,6 +141,54 @@ TEST(AnnouncementRichText, DataSheetShowsAsATable)
     EXPECT_GT(litLeft, 200);
     EXPECT_GT(litRight, 200);
     EXPECT_TRUE(messages.messages(QtWarningMsg).isEmpty()) << messages.messages(QtWarningMsg).join("\n").toStdString();
+}
+
+// A body's data sheet laid out as the help panels lay out their rich text (a
+// QTextDocument wrapped at word boundaries), at widths from far narrower than
+// the panel up to its text column: "5.6834 × 10²⁶" never breaks.
+TEST(DataSheetRichText, AMantissaItsTimesSignAndItsPowerShareOneLine)
+{
+    ItemsCatalog items(R"(
+        {"name": "Sun", "center": "SSB", "class": "star", "mass": 1.98892e30,
+         "trajectory": {"type": "FixedPoint", "position": [0, 0, 0]}, "geometry": {"type": "Globe", "radius": 696000}},
+        {"name": "Saturn", "center": "Sun", "class": "planet", "mass": 5.6834e26,
+         "trajectory": {"type": "Keplerian", "semiMajorAxis": "9.5549 au", "period": 10759.22, "eccentricity": 0.0555},
+         "geometry": {"type": "Globe", "radii": [60268, 60268, 54364]}})");
+    const HelpCatalog help(items.catalog());
+    const QString sheet = help.bodyDataPage(QStringLiteral("Saturn"));
+
+    QTextDocument document;
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(14);
+    document.setDefaultFont(font);
+    QTextOption option = document.defaultTextOption();
+    option.setWrapMode(QTextOption::WordWrap);
+    document.setDefaultTextOption(option);
+    document.setHtml(sheet);
+
+    int numbers = 0;
+    int wrappedNumberRows = 0;
+    for (int width = 40; width <= kPanelTextWidth; width += 4) {
+        document.setTextWidth(width);
+        document.documentLayout()->documentSize();
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            const QTextLayout* layout = block.layout();
+            auto matches = kPowerOfTen.globalMatch(block.text());
+            while (matches.hasNext()) {
+                const QRegularExpressionMatch match = matches.next();
+                ++numbers;
+                wrappedNumberRows += layout->lineCount() > 1;
+                const int first = layout->lineForTextPosition(match.capturedStart()).lineNumber();
+                const int last = layout->lineForTextPosition(match.capturedEnd() - 1).lineNumber();
+                EXPECT_EQ(first, last) << "\"" << match.captured().toStdString() << "\" broken at a width of " << width
+                                       << " pixels";
+            }
+        }
+    }
+    // The mass and the three orbit distances, each at every width, and
+    // the narrow widths wrap their rows.
+    EXPECT_EQ(numbers, 4 * ((kPanelTextWidth - 40) / 4 + 1)) << sheet.toStdString();
+    EXPECT_GT(wrappedNumberRows, 0);
 }
 
 // What a hostile announcement server can send to the panel's text item:

@@ -273,20 +273,20 @@ TEST_F(DataSheetTest, PhysicalRowsOfSpheresEllipsoidsAndMeshes)
     EXPECT_TRUE(earth.contains(helpTableRow("Equatorial radius", "6,378 km")));
     EXPECT_TRUE(earth.contains(helpTableRow("Polar radius", "6,357 km")));
     EXPECT_FALSE(earth.contains(">Radius<"));
-    EXPECT_TRUE(earth.contains(helpTableRow("Mass", "1&times; Earth (5.9722 &times; 10<sup>24</sup> kg)")));
+    EXPECT_TRUE(earth.contains(helpTableRow("Mass", "1&times; Earth (5.9722&nbsp;&times;&nbsp;10<sup>24</sup> kg)")));
     EXPECT_TRUE(earth.contains(helpTableRow("Density", "5.51 g/cm<sup>3</sup>")));
     // The Earth shows standard gravity whatever its catalog mass gives.
     EXPECT_TRUE(earth.contains(helpTableRow("Surface gravity", "9.81 m/s<sup>2</sup>")));
 
     const QString moon = help.bodyDataPage("Moonlet");
     EXPECT_TRUE(moon.contains(helpTableRow("Radius", "1,737 km")));
-    EXPECT_TRUE(moon.contains(helpTableRow("Mass", "1.2% Earth (7.3458 &times; 10<sup>22</sup> kg)")));
+    EXPECT_TRUE(moon.contains(helpTableRow("Mass", "1.2% Earth (7.3458&nbsp;&times;&nbsp;10<sup>22</sup> kg)")));
     EXPECT_TRUE(moon.contains(helpTableRow("Surface gravity", "16.6% Earth (1.62 m/s<sup>2</sup>)")));
     EXPECT_TRUE(moon.contains(helpTableRow("Rotation period", "27.3217 days  (synchronous)")));
 
     const QString pebble = help.bodyDataPage("Pebble");
     EXPECT_TRUE(pebble.contains(helpTableRow("Radius", "10.00 km")));
-    EXPECT_TRUE(pebble.contains(helpTableRow("Mass", "2.9861 &times; 10<sup>21</sup> kg")));
+    EXPECT_TRUE(pebble.contains(helpTableRow("Mass", "2.9861&nbsp;&times;&nbsp;10<sup>21</sup> kg")));
     EXPECT_TRUE(pebble.contains(helpTableRow("Density", "2.5 g/cm<sup>3</sup>")));
 
     {
@@ -294,7 +294,7 @@ TEST_F(DataSheetTest, PhysicalRowsOfSpheresEllipsoidsAndMeshes)
         const QString imperial = help.bodyDataPage("Moonlet");
         setMeasurementSystem(MeasurementSystem::Metric);
         EXPECT_TRUE(imperial.contains(helpTableRow("Radius", "1,080 miles")));
-        EXPECT_TRUE(imperial.contains(helpTableRow("Mass", "1.2% Earth (1.61947 &times; 10<sup>20</sup> tons)")));
+        EXPECT_TRUE(imperial.contains(helpTableRow("Mass", "1.2% Earth (1.61947&nbsp;&times;&nbsp;10<sup>20</sup> tons)")));
         EXPECT_TRUE(imperial.contains(helpTableRow("Surface gravity", "16.6% Earth (5.33 ft/s<sup>2</sup>)")));
     }
 

@@ -2,6 +2,7 @@
 
 #include "app/catalog/universe_catalog.h"
 #include "app/shell/loaded_catalog.h"
+#include "app/shell/qml_orrelis_wrapper.h"
 #include "app/view/simulation_settings.h"
 #include "app/view/universe_view.h"
 #include "common/constants.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QSignalSpy>
 
 #include <SpiceUsr.h>
 
@@ -473,9 +475,14 @@ TEST_F(OrrelisUnloading, SwitchingSpiceBodiesSwapsTheSolarSystemUnderTheUserCata
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.solarSystem);
+            QSignalSpy catalogChanges(window.appWrapper(), &QMLOrrelisWrapper::loadedCatalogsChanged);
             window.settings()->setBodiesSpiceDriven(c.spiceDriven);
             EXPECT_EQ(fileNames(window.baseCatalogs()), QStringList { QLatin1String(c.solarSystem) });
             EXPECT_EQ(fileNames(window.loadedCatalogs()), userCatalogs);
+            // The add-on switches asked again after the reload, and find their catalogs loaded.
+            EXPECT_FALSE(catalogChanges.isEmpty());
+            EXPECT_TRUE(window.appWrapper()->isCatalogLoaded(QStringLiteral("b.json")));
+            EXPECT_TRUE(window.appWrapper()->isCatalogLoaded(QLatin1String(c.solarSystem)));
             EXPECT_EQ(poolHas("SYSTEM_PROBE"), c.spiceDriven);
             EXPECT_TRUE(poolHas("A_PROBE"));
             EXPECT_TRUE(poolHas("TWICE_PROBE"));
@@ -496,6 +503,31 @@ TEST_F(OrrelisUnloading, SwitchingSpiceBodiesSwapsTheSolarSystemUnderTheUserCata
         }
         EXPECT_TRUE(m_prompts.warnings.empty());
     });
+    EXPECT_EQ(status, 0);
+}
+
+// An add-on switch asks the application bridge again at every change of the
+// catalog list, with its catalog's name relative to the data directory, also
+// for catalogs named on the command line, which load while the program's
+// directory is current.
+TEST_F(OrrelisUnloading, AddOnSwitchesFindTheCommandLineCatalogsLoaded)
+{
+    programrun::writeSettingsFile("[General]\nspiceBodies=true\n");
+    std::vector<bool> answers;
+    const auto ask = [&](Orrelis& window) {
+        QObject::connect(window.appWrapper(), &QMLOrrelisWrapper::loadedCatalogsChanged, &window,
+            [&answers, &window] { answers.push_back(window.appWrapper()->isCatalogLoaded(QStringLiteral("a.json"))); });
+    };
+    const int status = runProgram(
+        m_scratch.path(QStringLiteral("root/bin")), { QStringLiteral("../data/a.json") },
+        [&](Orrelis& window) {
+            EXPECT_EQ(fileNames(window.loadedCatalogs()), (QStringList { "start-viewpoints.json", "a.json" }));
+            ASSERT_FALSE(answers.empty());
+            EXPECT_TRUE(answers.back());
+            window.unloadLastCatalog();
+            EXPECT_FALSE(answers.back());
+        },
+        nullptr, nullptr, ask);
     EXPECT_EQ(status, 0);
 }
 

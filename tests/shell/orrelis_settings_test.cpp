@@ -2,6 +2,7 @@
 
 #include "app/units/measurement_units.h"
 #include "app/view/simulation_settings.h"
+#include "app/view/universe_view.h"
 #include "tests/shell/program_run.h"
 #include "tests/support/qt_message_capture.h"
 #include "tests/support/scratch_directory.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -213,8 +215,44 @@ TEST_F(OrrelisSettings, EveryStoredValueComesBackAsItWasStored)
             EXPECT_EQ(text, QLatin1String(value.text)) << value.key;
         }
     }
-    EXPECT_FALSE(messages.messages().join('\n').contains(QStringLiteral("Stored setting")))
-        << messages.messages().join('\n').toStdString();
+    for (const char* unexpected : { "Stored setting", "Could not save the settings" }) {
+        EXPECT_FALSE(messages.messages().join('\n').contains(QLatin1String(unexpected)))
+            << messages.messages().join('\n').toStdString();
+    }
+}
+
+// A settings file that cannot be written (here its folder is a file, which
+// stops root too) loses no change silently: what the open window stores says
+// so on the status line and the terminal, and what is stored at exit on the
+// terminal, each time naming the file.
+TEST_F(OrrelisSettings, SettingsThatCannotBeWrittenAreReportedWithTheirFile)
+{
+    m_scratch.write(QStringLiteral("user/config/Halvorn"), QByteArray());
+    const QString failure = QStringLiteral("Could not save the settings to %1").arg(programrun::settingsFilePath());
+    QtMessageCapture messages;
+    const int status = run([&](Orrelis& window) {
+        UniverseView* view = window.view();
+        m_prompts.chosenFile = m_scratch.path(QStringLiteral("user/home/Documents/chosen.json"));
+        struct Case {
+            const char* command;
+            std::function<void()> run;
+        };
+        const Case cases[] = {
+            { "Open Catalog", [&] { window.loadCatalog(); } },
+            { "Load Script", [&] { window.runScript(); } },
+            { "Anti-aliasing", [&] { window.settings()->setAntialiasingSamples(4); } },
+        };
+        for (const Case& c : cases) {
+            view->setStatusMessage(QString());
+            messages.clear();
+            c.run();
+            EXPECT_EQ(view->statusMessage().toStdString(), failure.toStdString()) << c.command;
+            EXPECT_EQ(messages.messages(QtWarningMsg).count(failure), 1) << c.command;
+        }
+        messages.clear();
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(messages.messages(QtWarningMsg).count(failure), 1) << messages.messages().join('\n').toStdString();
 }
 
 TEST_F(OrrelisSettings, UnusableStoredValuesTakeTheirDefaultsWithOneLineEach)
@@ -241,17 +279,6 @@ TEST_F(OrrelisSettings, UnusableStoredValuesTakeTheirDefaultsWithOneLineEach)
         EXPECT_TRUE(settings->planetOrbitsVisibility());
         expectDefaultNumbers(*settings);
         EXPECT_FALSE(window.hideToolBar());
-
-        // Months out of range are clamped, not replaced.
-        struct Month {
-            int stored;
-            int applied;
-        };
-        for (const Month month : { Month { 14, 11 }, Month { -3, 0 }, Month { 0, 0 }, Month { 11, 11 } }) {
-            QSettings().setValue(QStringLiteral("earthMapMonth"), month.stored);
-            window.loadSettings();
-            EXPECT_EQ(settings->earthMapMonth(), month.applied) << month.stored;
-        }
     });
     EXPECT_EQ(status, 0);
     for (const char* key : { "clouds", "labels", "planetOrbits", "starStyle", "earthMapMonth", "limitingMagnitude",
@@ -269,8 +296,9 @@ TEST_F(OrrelisSettings, UnusableStoredValuesTakeTheirDefaultsWithOneLineEach)
 }
 
 // A stored number outside what its control reaches (the star-limit keys, the
-// settings panel's sliders and choices) takes the key's default with the
-// message of an unusable value; the ends of each range are kept.
+// settings panel's sliders and choices, the Earth's twelve monthly maps)
+// takes the key's default with the message of an unusable value; the ends of
+// each range are kept.
 TEST_F(OrrelisSettings, StoredValuesOutsideTheirControlsRangeTakeTheirDefaults)
 {
     programrun::writeSettingsFile("[General]\nAntialiasingSamples=1e300\n");
@@ -324,6 +352,11 @@ TEST_F(OrrelisSettings, StoredValuesOutsideTheirControlsRangeTakeTheirDefaults)
             { "starStyle", "2.5", starStyle, 1.0, true },
             { "starStyle", "0", starStyle, 0.0, false },
             { "earthMapMonth", "1e300", earthMapMonth, 1.0, true },
+            { "earthMapMonth", "12", earthMapMonth, 1.0, true },
+            { "earthMapMonth", "14", earthMapMonth, 1.0, true },
+            { "earthMapMonth", "-3", earthMapMonth, 1.0, true },
+            { "earthMapMonth", "0", earthMapMonth, 0.0, false },
+            { "earthMapMonth", "11", earthMapMonth, 11.0, false },
             { "videoSize", "bogus", videoSize, 1280.0, true },
             { "videoSize", "", videoSize, 1280.0, true },
             { "videoSize", "xga", videoSize, 1024.0, false },
@@ -364,7 +397,7 @@ TEST_F(OrrelisSettings, StoredValuesOutsideTheirControlsRangeTakeTheirDefaults)
         { "ui/gotoObjectTime", 6.0 },
         { "ui/vectorScaleFactor", 1.0 },
         { "starStyle", 1.0 },
-        { "earthMapMonth", 11.0 },
+        { "earthMapMonth", 1.0 },
     };
     for (const Written& w : written) {
         bool isNumber = false;
