@@ -15,8 +15,8 @@
 #   output, memory samples and screenshots (XWD files); default a new folder
 #   under /tmp, printed at the end. Generated inputs (OBJ files of up to
 #   800 MB, a sparse 3 GB catalog, a 256 MiB DDS file, a 160 MB dmod file,
-#   3DS files of up to 255 MiB, a 1.1 GB sampled table) are deleted after
-#   their run.
+#   3DS files of up to 255 MiB and the 65,535 textures of one, a 1.1 GB
+#   sampled table) are deleted after their run.
 # Needs a RelWithDebInfo build (./run.sh) and the prepared data directory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,7 +31,7 @@ all_cases=(announce-nested5000 announce-nested24 announce-nested4000 announce-15
   obj-empty obj-mtllib-4gib dmod-4e7-materials xyz-1.1gb xyz-1.1e6-records tle-nan
   tle-404 tle-500 tle-drip json-3gb)
 all_cases+=(3ds-found-40-bodies 3ds-animated 3ds-64mib-materials 3ds-255mib-materials 3ds-64mib-one-point-meshes
-  3ds-64mib-face-groups)
+  3ds-64mib-face-groups 3ds-4096-textures-512 3ds-65535-textures-64)
 all_cases+=(settings-star-limit-1e300 settings-star-limit-control)
 all_cases+=(spk-corrupt-trailers spk-control)
 all_cases+=(kepler-1e-306-goto-earth)
@@ -62,6 +62,7 @@ cleanup() {
   wait 2>/dev/null || true
   rm -f "$inputs"/*.obj "$inputs"/*.mtl "$inputs"/*.dmod "$inputs"/*.3ds "$inputs"/*.xyz "$inputs/big.json" \
     "$inputs/big.dds"
+  rm -rf "$inputs"/textures-3ds-*
 }
 trap cleanup EXIT
 
@@ -356,6 +357,51 @@ with open(sys.argv[1], "wb") as f:
 EOF
 }
 
+# A 3DS model of COUNT quads in a square facing the camera, each of its own
+# material, whose texture is a PNG of SIDE x SIDE pixels of its own (16
+# patterns among them), kept in FOLDER beside it: FILE FOLDER COUNT SIDE.
+write_3ds_textured() {
+  /usr/bin/python3 - "$@" <<'EOF'
+import os, struct, sys, zlib
+path, folder, count, side = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+def chunk(cid, body):
+    return struct.pack("<HI", cid, 6 + len(body)) + body
+def png(rgb):
+    def part(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    light = bytes(min(255, c + 80) for c in rgb)
+    rows = [b"\0" + (bytes(rgb) * 8 + light * 8) * (side // 16), b"\0" + (light * 8 + bytes(rgb) * 8) * (side // 16)]
+    raw = b"".join(rows[(y // 8) % 2] for y in range(side))
+    return (b"\x89PNG\r\n\x1a\n" + part(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 2, 0, 0, 0))
+            + part(b"IDAT", zlib.compress(raw, 6)) + part(b"IEND", b""))
+images = [png(((37 * k) % 200 + 20, (91 * k) % 200 + 20, (53 * k) % 200 + 20)) for k in range(16)]
+os.makedirs(folder, exist_ok=True)
+prefix = os.path.basename(folder)
+materials = []
+for i in range(count):
+    with open(os.path.join(folder, "t%05d.png" % i), "wb") as f:
+        f.write(images[i % 16])
+    materials.append(chunk(0xAFFF, chunk(0xA000, b"m%05d\0" % i) + chunk(0xA020, chunk(0x0011, bytes((200, 200, 200))))
+                           + chunk(0xA200, chunk(0xA300, ("%s/t%05d.png" % (prefix, i)).encode() + b"\0"))))
+grid = 1
+while grid * grid < count:
+    grid += 1
+# One object per quad: the reader draws an object with the material of its first face.
+objects = []
+for i in range(count):
+    x, y = i % grid, i // grid
+    corners = ((0, 0), (1, 0), (1, 1), (0, 1))
+    points = b"".join(struct.pack("<3f", (x + dx) / grid - 0.5, (y + dy) / grid - 0.5, 0.0) for dx, dy in corners)
+    texels = b"".join(struct.pack("<2f", dx, dy) for dx, dy in corners)
+    faces = struct.pack("<9H", 2, 0, 1, 2, 0, 0, 2, 3, 0) + chunk(0x4130, b"m%05d\0" % i + struct.pack("<3H", 2, 0, 1))
+    mesh = chunk(0x4100, chunk(0x4110, struct.pack("<H", 4) + points) + chunk(0x4140, struct.pack("<H", 4) + texels)
+                 + chunk(0x4120, faces))
+    objects.append(chunk(0x4000, b"q%05d\0" % i + mesh))
+with open(path, "wb") as f:
+    f.write(chunk(0x4D4D, chunk(0x3D3D, b"".join(materials) + b"".join(objects))))
+EOF
+}
+
 # 3DS files of MIB MiB, one record repeated after what holds it: FILE KIND
 # MIB, KIND one of materials (empty material entries, 6 bytes each), meshes
 # (objects of one point, 33 bytes each) or groups (a triangle whose face list
@@ -580,6 +626,16 @@ EOF
       write_3ds_repeated "$inputs/$name.3ds" "$kind" "$mib"
       mesh_3ds "$name" "$inputs/$name.3ds" 1
       rm -f "$inputs/$name.3ds"
+      ;;
+    # Every material names its own texture, all of them in view: the
+    # textures beyond the texture memory budget wait.
+    3ds-4096-textures-512 | 3ds-65535-textures-64)
+      count=${name#3ds-}; count=${count%%-*}
+      write_3ds_textured "$inputs/$name.3ds" "$inputs/textures-$name" "$count" "${name##*-}"
+      mesh_3ds "$name" "$inputs/$name.3ds" 1
+      rm -rf "$inputs/$name.3ds" "$inputs/textures-$name"
+      echo "$name: $(grep -c "loadTexture: .*/textures-$name/" "$out/$name/stderr" || true) of $count texture files" \
+        "read; the message log shown: $(ls "$out/$name"/dialog-*.xwd 2>/dev/null | wc -l)" >> "$out/notes.txt"
       ;;
     settings-star-limit-1e300) star_limit "$name" 1e300 ;;
     settings-star-limit-control) star_limit "$name" 8 ;;

@@ -41,6 +41,8 @@ class PlanetaryRings;
 class RotationModel;
 class SensorFrustumGeometry;
 class StripParticleGenerator;
+class TextureMap;
+struct TextureProperties;
 class TimeSwitchedGeometry;
 class Trajectory;
 class TwoVectorFrameDirection;
@@ -167,6 +169,10 @@ public:
     // specular power. Makes no GL call: the globe uploads its atmosphere's
     // tables when it is first drawn.
     tavril::CountedPtr<tavril::WorldGeometry> loadGlobeGeometry(const QVariantMap& item);
+    // The texture a catalog names (text), asked of the texture loader for
+    // the current item, which it names as the requester; null without a
+    // texture loader.
+    tavril::TextureMap* loadItemTexture(const QVariant& name, const tavril::TextureProperties& properties);
     // A "WMS", "MultiWMS" or "NameTemplate" tiled map; null after a line to
     // Qt's debug log (never the message log). Nothing is built without a
     // texture loader.
@@ -189,7 +195,8 @@ public:
     // The mesh of a resolved file path, imported and cleaned up once and then
     // shared; null after the import's messages. Failures are not kept, so the
     // next item naming the file tries again. While the file is read, textures
-    // it names resolve against its own directory when texturesNextToMesh().
+    // it names resolve against its own directory when texturesNextToMesh(),
+    // and the texture loader has them named as the model's (the path).
     tavril::CountedPtr<tavril::MeshGeometry> loadMeshFile(const QString& path);
     // Whether a mesh's textures are looked for beside the mesh file (true)
     // or on the texture search path in force (false, while an ssc catalog loads).

@@ -174,8 +174,7 @@ CountedPtr<WorldGeometry> CatalogLoader::loadGlobeGeometry(const QVariantMap& it
     const QVariant baseMap = item.value(QStringLiteral("baseMap"));
     if (isText(baseMap)) {
         if (textureLoader) {
-            globe->setBaseMap(textureLoader->loadTexture(
-                baseMap.toString().toUtf8().toStdString(), surfaceTextureProperties(TextureProperties::ColorTexture)));
+            globe->setBaseMap(loadItemTexture(baseMap, surfaceTextureProperties(TextureProperties::ColorTexture)));
         }
     } else if (isMap(baseMap)) {
         if (const CountedPtr<HierarchicalTiledMap> tiled = loadTiledMap(baseMap.toMap(), textureLoader)) {
@@ -186,8 +185,8 @@ CountedPtr<WorldGeometry> CatalogLoader::loadGlobeGeometry(const QVariantMap& it
     const QVariant normalMap = item.value(QStringLiteral("normalMap"));
     if (isText(normalMap)) {
         if (textureLoader) {
-            globe->setNormalMap(textureLoader->loadTexture(normalMap.toString().toUtf8().toStdString(),
-                surfaceTextureProperties(TextureProperties::CompressedNormalMap)));
+            globe->setNormalMap(
+                loadItemTexture(normalMap, surfaceTextureProperties(TextureProperties::CompressedNormalMap)));
         }
     } else if (isMap(normalMap)) {
         if (const CountedPtr<HierarchicalTiledMap> tiled = loadTiledMap(normalMap.toMap(), textureLoader)) {
@@ -222,8 +221,7 @@ CountedPtr<WorldGeometry> CatalogLoader::loadGlobeGeometry(const QVariantMap& it
     if (isPresent(item, QStringLiteral("cloudMap")) && textureLoader) {
         const QVariant cloudMap = item.value(QStringLiteral("cloudMap"));
         if (isText(cloudMap)) {
-            globe->setCloudMap(textureLoader->loadTexture(
-                cloudMap.toString().toUtf8().toStdString(), surfaceTextureProperties(TextureProperties::ColorTexture)));
+            globe->setCloudMap(loadItemTexture(cloudMap, surfaceTextureProperties(TextureProperties::ColorTexture)));
         } else if (isMap(cloudMap)) {
             if (const CountedPtr<HierarchicalTiledMap> tiled = loadTiledMap(cloudMap.toMap(), textureLoader)) {
                 globe->setCloudMap(tiled.get());
@@ -252,6 +250,18 @@ CountedPtr<WorldGeometry> CatalogLoader::loadGlobeGeometry(const QVariantMap& it
     return globe;
 }
 
+tavril::TextureMap* CatalogLoader::loadItemTexture(const QVariant& name, const TextureProperties& properties)
+{
+    if (!m_textureLoader) {
+        return nullptr;
+    }
+    tavril::TextureMap* texture = m_textureLoader->loadTexture(name.toString().toUtf8().toStdString(), properties);
+    if (!m_currentItemName.isEmpty()) {
+        m_textureLoader->setTextureRequester(texture, m_currentItemName.toUtf8().toStdString());
+    }
+    return texture;
+}
+
 CountedPtr<PlanetaryRings> CatalogLoader::loadRingSystem(const QVariantMap& item)
 {
     if (!isPresent(item, QStringLiteral("innerRadius"))) {
@@ -278,9 +288,8 @@ CountedPtr<PlanetaryRings> CatalogLoader::loadRingSystem(const QVariantMap& item
         return nullptr;
     }
     auto rings = tavril::makeCounted<PlanetaryRings>(float(inner), float(outer));
-    if (PathRelativeTextureLoader* textureLoader = m_textureLoader.get()) {
-        rings->setTexture(textureLoader->loadTexture(
-            item.value(QStringLiteral("texture")).toString().toUtf8().toStdString(), ringTextureProperties()));
+    if (m_textureLoader) {
+        rings->setTexture(loadItemTexture(item.value(QStringLiteral("texture")), ringTextureProperties()));
     }
     return rings;
 }

@@ -7,11 +7,13 @@
 #include "app/catalog/dmod_mesh_loader.h"
 #include "app/textures/path_relative_texture_loader.h"
 #include "tavril/geometry/mesh_geometry.h"
+#include "tavril/render/material.h"
 #include "tavril/visualizers/mesh_instance_geometry.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdint>
 #include <string>
 
 using tavril::CountedPtr;
@@ -107,6 +109,18 @@ CountedPtr<MeshGeometry> CatalogLoader::loadMeshFile(const QString& path)
     mesh->uniquifyVertices(0.0f, 0.0f, 0.0f);
     mesh->mergeMaterials();
     mesh->compressIndices();
+    if (m_textureLoader) {
+        const std::string model = path.toUtf8().toStdString();
+        for (std::uint32_t i = 0; i < mesh->materialCount(); ++i) {
+            const tavril::Material& material = *mesh->material(i);
+            for (tavril::TextureMap* texture :
+                { material.baseTexture.get(), material.normalTexture.get(), material.specularTexture.get() }) {
+                if (texture) {
+                    m_textureLoader->setTextureRequester(texture, model);
+                }
+            }
+        }
+    }
     m_meshCache.insert(path, mesh);
     return mesh;
 }

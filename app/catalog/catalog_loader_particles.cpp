@@ -82,10 +82,8 @@ CountedPtr<tavril::ParticleSystemGeometry> CatalogLoader::loadParticleSystemGeom
         }
         const QVariantMap emitterItem = entry.toMap();
         tavril::TextureMap* texture = nullptr;
-        if (PathRelativeTextureLoader* textureLoader = m_textureLoader.get()) {
-            texture = textureLoader->loadTexture(
-                emitterItem.value(QStringLiteral("texture")).toString().toUtf8().toStdString(),
-                particleTextureProperties());
+        if (m_textureLoader) {
+            texture = loadItemTexture(emitterItem.value(QStringLiteral("texture")), particleTextureProperties());
         }
         if (const CountedPtr<tavril::ParticleEmitter> emitter = loadParticleEmitter(emitterItem)) {
             system->addEmitter(emitter.get(), texture);

@@ -187,6 +187,7 @@ Orrelis::Orrelis(const QString& programDirectory)
         showCatalogMessageLog(log);
     });
     connect(m_view->textureLoader(), &NetworkTextureLoader::textureRefused, this, &Orrelis::reportTextureRefusal);
+    connect(m_view->textureLoader(), &NetworkTextureLoader::texturesHeldBack, this, &Orrelis::reportTexturesHeldBack);
     m_view->setObjectName(QStringLiteral("universeView"));
     m_view->setSurfaceType(QSurface::OpenGLSurface);
     traceStartupStep("view created");
@@ -373,6 +374,14 @@ void Orrelis::processReceivedResource(QNetworkReply* reply)
 void Orrelis::reportTextureRefusal(const QString& fileName, const QString& reason)
 {
     reportLateCatalogMessage(QStringLiteral("Error loading texture file %1: %2").arg(fileName, reason));
+}
+
+void Orrelis::reportTexturesHeldBack(const QString& requester)
+{
+    reportLateCatalogMessage(
+        QStringLiteral("Some textures of %1 are not shown: the textures in view need more than the %2 MB of texture memory")
+            .arg(requester)
+            .arg(m_view->textureLoader()->memoryBudget()));
 }
 
 void Orrelis::reportLateCatalogMessage(const QString& line)

@@ -211,6 +211,10 @@ public slots:
     // after the catalog that named them has loaded): the line "Error loading
     // texture file <file>: <reason>" goes to the catalog message log.
     void reportTextureRefusal(const QString& fileName, const QString& reason);
+    // Textures of a model or catalog item that wait for room in the texture
+    // memory budget while in view: one line naming it, "Some textures of
+    // <requester> are not shown: ...", goes to the catalog message log.
+    void reportTexturesHeldBack(const QString& requester);
     // A line for the catalog message log that comes after the load that
     // caused it; the lines that arrive within kLateMessageGatherMs show in
     // one log, and none opens while another log is open. An empty line is

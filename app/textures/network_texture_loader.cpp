@@ -15,7 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
+#include <utility>
 
 using tavril::TextureMap;
 
@@ -32,6 +32,34 @@ bool startsWithDriveLetter(const std::string& name)
     return (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
 }
 
+bool isTileName(const std::string& name)
+{
+    return name.rfind("wms:", 0) == 0;
+}
+
+// The memory a queued result's texture takes once uploaded, as
+// TextureMap::generate counts it (the bytes of a DDS file): what it commits
+// of the budget while it waits, and the work its upload is.
+std::uint64_t expectedMemory(const QueuedTexture& entry)
+{
+    if (entry.ddsData) {
+        return entry.ddsData->size();
+    }
+    const bool bgr = entry.bgrTile && entry.image.format() == QImage::Format_RGB888;
+    std::uint64_t bytes = std::uint64_t(entry.image.width()) * std::uint64_t(entry.image.height()) * (bgr ? 3 : 4);
+    if (entry.texture && entry.texture->properties().useMipmaps) {
+        bytes += bytes / 3;
+    }
+    return bytes;
+}
+
+// Two thirds of the budget (megabytes) plus the largest ready texture
+// (bytes): where an eviction pass stops.
+std::uint64_t textureEvictionTarget(std::uint64_t budgetMegabytes, std::uint64_t largestTexture)
+{
+    return (budgetMegabytes << 20) * 2 / 3 + largestTexture;
+}
+
 } // namespace
 
 std::optional<std::uint64_t> textureEvictionLimit(
@@ -41,7 +69,7 @@ std::optional<std::uint64_t> textureEvictionLimit(
     if (memoryUsed <= budget + largestTexture) {
         return std::nullopt;
     }
-    return budget * 2 / 3 + largestTexture;
+    return textureEvictionTarget(budgetMegabytes, largestTexture);
 }
 
 NetworkTextureLoader::NetworkTextureLoader(bool useThread)
@@ -91,6 +119,7 @@ NetworkTextureLoader::~NetworkTextureLoader()
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     m_uploadQueue.clear();
     m_pendingTiles.clear();
+    m_waiting.clear();
 }
 
 void NetworkTextureLoader::handleMakeResident(TextureMap* texture)
@@ -99,8 +128,18 @@ void NetworkTextureLoader::handleMakeResident(TextureMap* texture)
         return;
     }
     texture->setStatus(TextureMap::Loading);
+    if (canRequest(texture)) {
+        request(texture);
+    } else {
+        m_waiting.push_back({ texture, frameCount(), isTileName(texture->name()), false });
+    }
+}
+
+void NetworkTextureLoader::request(TextureMap* texture)
+{
     const std::string name = texture->name();
-    if (name.rfind("wms:", 0) != 0) {
+    if (!isTileName(name)) {
+        m_filesInFlight.insert(texture);
         emit localTextureRequested(texture);
         return;
     }
@@ -119,10 +158,27 @@ void NetworkTextureLoader::handleMakeResident(TextureMap* texture)
     emit wmsTileRequested(tileName, tile.layer, tileBox, kTileSize, texture);
 }
 
+std::uint64_t NetworkTextureLoader::committedBytes() const
+{
+    // A file still being read is counted as large as the largest ready
+    // texture: its size is known only once it is decoded. Tiles are held by
+    // the requester, which bounds its own requests.
+    return m_memoryUsed + m_queuedBytes + std::uint64_t(m_filesInFlight.size()) * m_largestTexture;
+}
+
+bool NetworkTextureLoader::hasRoom() const
+{
+    return committedBytes() < (m_memoryBudget << 20) + m_largestTexture;
+}
+
+bool NetworkTextureLoader::canRequest(const TextureMap* texture) const
+{
+    return hasRoom() && (isTileName(texture->name()) || m_filesInFlight.size() < kMaxFileRequestsInFlight);
+}
+
 std::string NetworkTextureLoader::resolveName(const std::string& name)
 {
-    if (name.rfind("wms:", 0) == 0 || (!name.empty() && (name[0] == ':' || name[0] == '/'))
-        || startsWithDriveLetter(name)) {
+    if (isTileName(name) || (!name.empty() && (name[0] == ':' || name[0] == '/')) || startsWithDriveLetter(name)) {
         return name;
     }
     return searchPath() + "/" + name;
@@ -136,6 +192,16 @@ std::string NetworkTextureLoader::searchPath() const
 void NetworkTextureLoader::setSearchPath(const std::string& path)
 {
     setLocalSearchPath(QString::fromUtf8(path.data(), int(path.size())));
+}
+
+void NetworkTextureLoader::setTextureRequester(TextureMap* texture, const std::string& requester)
+{
+    if (!texture) {
+        return;
+    }
+    const QString name = QString::fromStdString(requester);
+    m_requesters.insert(texture, name);
+    m_reportedRequesters.remove(name);
 }
 
 QString NetworkTextureLoader::localSearchPath() const
@@ -155,12 +221,20 @@ void NetworkTextureLoader::setMaxTextureSize(int pixels)
     m_localLoader->setMaxTextureSize(pixels);
 }
 
+void NetworkTextureLoader::appendToQueue(QueuedTexture entry)
+{
+    m_queuedBytes += expectedMemory(entry);
+    m_uploadQueue.push_back(std::move(entry));
+}
+
 void NetworkTextureLoader::queueTexture(TextureMap* texture, const QImage& image)
 {
     QueuedTexture entry;
     entry.image = image;
     entry.texture = texture;
-    m_uploadQueue.append(entry);
+    m_filesInFlight.remove(texture);
+    appendToQueue(std::move(entry));
+    requestWaitingTextures();
 }
 
 void NetworkTextureLoader::queueDdsTexture(TextureMap* texture, tavril::DataChunk* ddsData)
@@ -168,7 +242,9 @@ void NetworkTextureLoader::queueDdsTexture(TextureMap* texture, tavril::DataChun
     QueuedTexture entry;
     entry.ddsData = tavril::CountedPtr<tavril::DataChunk>(ddsData);
     entry.texture = texture;
-    m_uploadQueue.append(entry);
+    m_filesInFlight.remove(texture);
+    appendToQueue(std::move(entry));
+    requestWaitingTextures();
 }
 
 void NetworkTextureLoader::queueTileTexture(const QString& textureName, const QImage& image)
@@ -181,14 +257,16 @@ void NetworkTextureLoader::queueTileTexture(const QString& textureName, const QI
     entry.image = image;
     entry.texture = texture;
     entry.bgrTile = true;
-    m_uploadQueue.append(entry);
+    appendToQueue(std::move(entry));
 }
 
 void NetworkTextureLoader::reportTextureLoadFailure(TextureMap* texture, const QString& reason)
 {
     if (texture) {
+        m_filesInFlight.remove(texture);
         texture->setStatus(TextureMap::Failed);
         emit textureRefused(QString::fromStdString(texture->name()), reason);
+        requestWaitingTextures();
     }
 }
 
@@ -205,25 +283,37 @@ void NetworkTextureLoader::releaseDroppedTile(const QString& tileName)
 
 void NetworkTextureLoader::evictTextures()
 {
-    const std::optional<std::uint64_t> limit = textureEvictionLimit(m_memoryUsed, m_memoryBudget, m_largestTexture);
+    reviewWaitingTextures();
+    std::optional<std::uint64_t> limit = textureEvictionLimit(m_memoryUsed, m_memoryBudget, m_largestTexture);
+    // Textures drawn while they wait make room by sending off those not drawn.
+    if (!limit && !m_waiting.empty() && !hasRoom()) {
+        limit = textureEvictionTarget(m_memoryBudget, m_largestTexture);
+    }
     if (!limit) {
         return;
     }
     std::size_t evicted = 0;
-    m_memoryUsed = TextureMapLoader::evictTextures(*limit, frameThreshold(8), &evicted);
-    m_largestTexture = largestTextureMemory();
+    m_memoryUsed = TextureMapLoader::evictTextures(*limit, frameThreshold(kRecentFrames), &evicted);
     if (evicted > 0) {
+        m_largestTexture = largestTextureMemory();
         tavril::debugLog("Evicted textures, frame: %llu", static_cast<unsigned long long>(frameCount()));
     }
 }
 
 void NetworkTextureLoader::uploadQueuedTextures()
 {
-    QVector<QueuedTexture> queue;
-    queue.swap(m_uploadQueue);
-    for (const QueuedTexture& entry : queue) {
+    std::uint64_t uploadedBytes = 0;
+    int uploads = 0;
+    while (!m_uploadQueue.empty() && uploads < kUploadsPerFrame && uploadedBytes < kUploadBytesPerFrame) {
+        const QueuedTexture entry = std::move(m_uploadQueue.front());
+        m_uploadQueue.pop_front();
+        const std::uint64_t bytes = expectedMemory(entry);
+        m_queuedBytes -= std::min(m_queuedBytes, bytes);
+        uploadedBytes += bytes;
+        ++uploads;
         upload(entry);
     }
+    requestWaitingTextures();
 
     // Textures are the GUI thread's: the requester ranks its waiting pieces
     // by these copies.
@@ -235,6 +325,56 @@ void NetworkTextureLoader::uploadQueuedTextures()
         }
         emit tileStampsUpdated(stamps);
     }
+}
+
+void NetworkTextureLoader::reviewWaitingTextures()
+{
+    const std::int64_t threshold = frameThreshold(kRecentFrames);
+    const bool full = !hasRoom();
+    std::size_t kept = 0;
+    for (WaitingTexture& waiting : m_waiting) {
+        TextureMap* texture = waiting.texture;
+        if (threshold >= 0 && texture->lastUsed() <= std::uint64_t(threshold)) {
+            texture->setStatus(TextureMap::Uninitialized);
+            continue;
+        }
+        if (full && !waiting.heldBack && frameCount() - waiting.since >= kHeldBackFrames) {
+            waiting.heldBack = true;
+            const QString requester = m_requesters.value(texture);
+            if (!requester.isEmpty() && !m_reportedRequesters.contains(requester)) {
+                m_reportedRequesters.insert(requester);
+                emit texturesHeldBack(requester);
+            }
+        }
+        m_waiting[kept++] = waiting;
+    }
+    m_waiting.resize(kept);
+}
+
+void NetworkTextureLoader::requestWaitingTextures()
+{
+    // A worker without a thread answers within request(), which comes back here.
+    if (m_requestingWaiting) {
+        return;
+    }
+    m_requestingWaiting = true;
+    while (!m_waiting.empty() && hasRoom()) {
+        const bool filesFit = m_filesInFlight.size() < kMaxFileRequestsInFlight;
+        auto next = m_waiting.end();
+        for (auto waiting = m_waiting.begin(); waiting != m_waiting.end(); ++waiting) {
+            if ((filesFit || waiting->tile)
+                && (next == m_waiting.end() || waiting->texture->lastUsed() > next->texture->lastUsed())) {
+                next = waiting;
+            }
+        }
+        if (next == m_waiting.end()) {
+            break;
+        }
+        TextureMap* texture = next->texture;
+        m_waiting.erase(next);
+        request(texture);
+    }
+    m_requestingWaiting = false;
 }
 
 void NetworkTextureLoader::upload(const QueuedTexture& entry)

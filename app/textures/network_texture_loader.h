@@ -8,11 +8,13 @@
 #include <QImage>
 #include <QObject>
 #include <QRectF>
+#include <QSet>
 #include <QString>
-#include <QVector>
 
 #include <cstdint>
+#include <deque>
 #include <optional>
+#include <vector>
 
 class LocalImageLoader;
 class QThread;
@@ -32,7 +34,21 @@ std::optional<std::uint64_t> textureEvictionLimit(
 // LocalImageLoader and web-map tiles fetched by a tile requester, both on one
 // worker thread; their results wait in an upload queue that the view empties
 // once per frame on the GL thread. Nothing here blocks on a file or the
-// network. Owned only through CountedPtr, never by a QObject parent.
+// network.
+//
+// The memory budget bounds what is asked for, not only what stays: a texture
+// is asked of a worker only while the bytes committed (ready textures,
+// results waiting for their upload, files being read) stay under the budget
+// beside the largest texture, as textureEvictionLimit allows, and at most
+// kMaxFileRequestsInFlight files are read at a time. Beyond that, textures
+// wait in status Loading and go, most recently drawn first, as room frees:
+// when results are uploaded, and when textures not drawn for 8 frames are
+// evicted to make room for waiting ones that are drawn. A waiting texture not
+// drawn for 8 frames is given up (status Uninitialized) and asked for again
+// on its next use. Each frame uploads at most kUploadsPerFrame results and
+// stops once kUploadBytesPerFrame have gone, however many have arrived.
+//
+// Owned only through CountedPtr, never by a QObject parent.
 class NetworkTextureLoader : public QObject, public PathRelativeTextureLoader {
     Q_OBJECT
 public:
@@ -41,6 +57,23 @@ public:
     // Levels from here on are never asked of the requester.
     static constexpr int kTileLevelLimit = 13;
     static constexpr std::uint64_t kDefaultBudgetMegabytes = 150;
+    // Enough to keep the worker reading while a frame is drawn; few enough
+    // that decoded images, up to 128 MiB each, do not pile up before the
+    // budget can count them.
+    static constexpr int kMaxFileRequestsInFlight = 8;
+    // A frame uploads results until textures of this many bytes (with their
+    // mipmaps) have gone, the one that crosses it included, or
+    // kUploadsPerFrame results have: software GL uploads and builds mipmaps
+    // at some hundreds of MB a second.
+    static constexpr std::uint64_t kUploadBytesPerFrame = 16u << 20;
+    static constexpr int kUploadsPerFrame = 64;
+    // Textures drawn in this many recent frames are never evicted, and
+    // waiting ones not drawn in them are given up.
+    static constexpr std::uint64_t kRecentFrames = 8;
+    // A texture that has waited this long while the budget was full is held
+    // back: longer than it takes the textures left out of view to become old
+    // enough to go.
+    static constexpr std::uint64_t kHeldBackFrames = 2 * kRecentFrames;
 
     // With useThread the workers run on their own thread and every request
     // and result crosses as a queued call; without, all calls are direct.
@@ -56,6 +89,9 @@ public:
     std::string resolveName(const std::string& name) override;
     std::string searchPath() const override;
     void setSearchPath(const std::string& path) override;
+    // Records who asked for the texture, for texturesHeldBack; naming a
+    // requester again lets it be reported once more.
+    void setTextureRequester(tavril::TextureMap* texture, const std::string& requester) override;
 
     QString localSearchPath() const;
     void setLocalSearchPath(const QString& path);
@@ -68,10 +104,13 @@ public:
     WMSRequester* tileRequester() const { return m_requester; }
 
     // Once per frame on the GL thread, in this order, after the frame
-    // counter has advanced: evict over the budget (textureEvictionLimit;
-    // "Evicted textures" goes to the debug log when a texture went), then
-    // upload what arrived and send the requester the last-use stamps of the
-    // tiles still pending.
+    // counter has advanced: give up waiting textures no longer drawn and
+    // report those held back, then evict over the budget
+    // (textureEvictionLimit), or down to the same limit while waiting
+    // textures find no room; "Evicted textures" goes to the debug log when a
+    // texture went. Then upload what arrived within the frame's allowance,
+    // ask for waiting textures as room allows and send the requester the
+    // last-use stamps of the tiles still pending.
     void evictTextures();
     void uploadQueuedTextures();
 
@@ -79,7 +118,12 @@ public:
     // and of the largest of them.
     std::uint64_t memoryUsed() const { return m_memoryUsed; }
     std::uint64_t largestTexture() const { return m_largestTexture; }
-    // For tests: the budget in megabytes (kDefaultBudgetMegabytes at start).
+    // Bytes the results waiting in the upload queue will take once uploaded.
+    std::uint64_t queuedBytes() const { return m_queuedBytes; }
+    // Textures waiting for room, not yet asked of a worker.
+    std::size_t waitingCount() const { return m_waiting.size(); }
+    // In megabytes (kDefaultBudgetMegabytes at start); tests lower it.
+    std::uint64_t memoryBudget() const { return m_memoryBudget; }
     void setMemoryBudget(std::uint64_t megabytes) { m_memoryBudget = megabytes; }
 
 signals:
@@ -93,6 +137,10 @@ signals:
     // A web-map layer whose server failed, and why (WMSRequester::layerFailed),
     // once per layer; emitted on the thread that owns this loader.
     void mapLayerFailed(const QString& layer, const QString& reason);
+    // Textures of the requester (setTextureRequester) in view are held back
+    // for want of room in the budget; once per requester until it is named
+    // again.
+    void texturesHeldBack(const QString& requester);
 
 public slots:
     void queueTexture(tavril::TextureMap* texture, const QImage& image);
@@ -109,14 +157,40 @@ public slots:
     void releaseDroppedTile(const QString& tileName);
 
 private:
+    struct WaitingTexture {
+        tavril::TextureMap* texture;
+        // The frame it began to wait in.
+        std::uint64_t since;
+        bool tile;
+        // Whether it has counted for texturesHeldBack.
+        bool heldBack;
+    };
+
+    // Asks the worker or the requester for the texture now. A tile name that
+    // does not parse, or names no layer, is asked of nobody and stays loading.
+    void request(tavril::TextureMap* texture);
+    std::uint64_t committedBytes() const;
+    bool hasRoom() const;
+    bool canRequest(const tavril::TextureMap* texture) const;
+    void appendToQueue(QueuedTexture entry);
+    // Asks for waiting textures, most recently drawn first, while room allows.
+    void requestWaitingTextures();
+    // Gives up the waiting textures not drawn lately and reports those held back.
+    void reviewWaitingTextures();
     void upload(const QueuedTexture& entry);
 
-    QVector<QueuedTexture> m_uploadQueue;
+    std::deque<QueuedTexture> m_uploadQueue;
     QHash<QString, tavril::TextureMap*> m_pendingTiles;
+    std::vector<WaitingTexture> m_waiting;
+    QSet<tavril::TextureMap*> m_filesInFlight;
+    QHash<const tavril::TextureMap*, QString> m_requesters;
+    QSet<QString> m_reportedRequesters;
     LocalImageLoader* m_localLoader = nullptr;
     WMSRequester* m_requester = nullptr;
     QThread* m_workerThread = nullptr;
     std::uint64_t m_memoryUsed = 0;
     std::uint64_t m_largestTexture = 0;
+    std::uint64_t m_queuedBytes = 0;
     std::uint64_t m_memoryBudget = kDefaultBudgetMegabytes;
+    bool m_requestingWaiting = false;
 };

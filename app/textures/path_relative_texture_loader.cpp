@@ -3,3 +3,7 @@
 PathRelativeTextureLoader::PathRelativeTextureLoader() = default;
 
 PathRelativeTextureLoader::~PathRelativeTextureLoader() = default;
+
+void PathRelativeTextureLoader::setTextureRequester(tavril::TextureMap* /*texture*/, const std::string& /*requester*/)
+{
+}

@@ -18,4 +18,9 @@ public:
     // The directory relative names are resolved against (UTF-8).
     virtual std::string searchPath() const = 0;
     virtual void setSearchPath(const std::string& path) = 0;
+
+    // Names who asked for the texture (a model file, a catalog item), so
+    // that a loader that holds textures back can say whose they are. This
+    // loader holds none back and keeps no name.
+    virtual void setTextureRequester(tavril::TextureMap* texture, const std::string& requester);
 };

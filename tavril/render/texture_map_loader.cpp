@@ -85,27 +85,33 @@ std::uint64_t TextureMapLoader::evictTextures(std::uint64_t limit, std::int64_t 
         return used;
     }
 
+    // A negative threshold (the first frames) keeps every texture.
+    if (frameThreshold < 0) {
+        return used;
+    }
+    // Only textures with a GL texture used at or before the threshold can go:
+    // the walk oldest first would stop at the first one used after it. Sorting
+    // just these keeps a pass cheap while every texture is in use.
     std::vector<TextureMap*> byAge;
-    byAge.reserve(m_cache.size());
     for (const auto& entry : m_cache) {
-        byAge.push_back(entry.second.get());
+        TextureMap* texture = entry.second.get();
+        if (texture->handle() != 0 && texture->lastUsed() <= static_cast<std::uint64_t>(frameThreshold)) {
+            byAge.push_back(texture);
+        }
     }
     std::sort(byAge.begin(), byAge.end(),
         [](const TextureMap* a, const TextureMap* b) { return a->lastUsed() < b->lastUsed(); });
 
     for (TextureMap* texture : byAge) {
-        // A negative threshold (the first frames) keeps every texture.
-        if (frameThreshold < 0 || texture->lastUsed() > static_cast<std::uint64_t>(frameThreshold) || used <= limit) {
+        if (used <= limit) {
             break;
         }
-        if (texture->handle() != 0) {
-            if (texture->status() == TextureMap::Ready) {
-                used -= std::min(used, texture->memoryUsage());
-            }
-            texture->evict();
-            if (evicted) {
-                ++*evicted;
-            }
+        if (texture->status() == TextureMap::Ready) {
+            used -= std::min(used, texture->memoryUsage());
+        }
+        texture->evict();
+        if (evicted) {
+            ++*evicted;
         }
     }
     return used;

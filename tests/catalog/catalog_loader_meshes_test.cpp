@@ -316,6 +316,28 @@ TEST_F(CatalogLoaderMeshesTest, TexturesResolveBesideTheMeshAndThePathComesBack)
     EXPECT_FALSE(mesh->mesh()->material(1)->baseTexture);
 }
 
+// A model's textures are named as the model's, once for its import however
+// many items show it; the textures of other items as the item's.
+TEST_F(CatalogLoaderMeshesTest, TexturesAreNamedAsTheModelOrItemThatAsksForThem)
+{
+    textures->requesters.clear();
+    load(R"({"name": "M", "center": "Sun", "geometry": {"type": "Mesh", "source": "models/box.dmod"}},
+            {"name": "M2", "center": "Sun", "geometry": {"type": "Mesh", "source": "models/box.dmod"}},
+            {"name": "G", "center": "Sun", "geometry": {"type": "Globe", "radius": 1, "baseMap": "earth.png",
+              "normalMap": "bumps.png", "cloudMap": "clouds.png",
+              "ringSystem": {"innerRadius": 2, "outerRadius": 3, "texture": "rings.png"}}},
+            {"name": "P", "center": "Sun", "geometry": {"type": "ParticleSystem", "emitters": [{"texture": "spark.png"}]}})");
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        { resolved("models/hull.png"), resolved("models/box.dmod") },
+        { resolved("earth.png"), "G" },
+        { resolved("bumps.png"), "G" },
+        { resolved("clouds.png"), "G" },
+        { resolved("rings.png"), "G" },
+        { resolved("spark.png"), "P" },
+    };
+    EXPECT_EQ(textures->requesters, expected);
+}
+
 TEST_F(CatalogLoaderMeshesTest, EveryImportIsCleanedUp)
 {
     files.write("models/cube.dmod", testsupport::unsharedCubeDmodFile(0.5f));

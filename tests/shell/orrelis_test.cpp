@@ -207,8 +207,9 @@ TEST_F(OrrelisCatalogs, LoadingRecordsReadableCatalogsThatBringSomethingOnce)
 // with a planetary file and kernel over the run date, fonts and a few hundred
 // stars. A command-line catalog looks at the Sun from the Earth's side.
 // The texture loader reads files after the catalog that named them has
-// loaded; what it refuses still reaches the catalog message log, one log
-// for the refusals that arrive together.
+// loaded; what it refuses, and the models whose textures it holds back,
+// still reach the catalog message log, one log for the lines that arrive
+// together.
 TEST_F(OrrelisCatalogs, TextureRefusalsReachTheCatalogMessageLog)
 {
     const int status = runProgram(programDirectory(), {}, [this](Orrelis& window) {
@@ -233,6 +234,12 @@ TEST_F(OrrelisCatalogs, TextureRefusalsReachTheCatalogMessageLog)
         const QString moon = QStringLiteral("Error loading texture file /data/textures/moon.dds: The file is empty\n");
         const QString together = waitForLog(mars);
         EXPECT_TRUE(together.contains(mars + moon)) << together.toStdString();
+
+        // Textures held back for want of texture memory name their model once.
+        const QString ship = QStringLiteral("Some textures of /data/models/ship.3ds are not shown: the textures in "
+                                            "view need more than the 150 MB of texture memory\n");
+        emit textures->texturesHeldBack(QStringLiteral("/data/models/ship.3ds"));
+        EXPECT_EQ(waitForLog(ship).toStdString(), ship.toStdString());
 
         // A later refusal is a log of its own.
         const int shown = m_prompts.logs.size();

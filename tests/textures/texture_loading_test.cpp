@@ -20,6 +20,7 @@
 #include <QThread>
 #include <QtEndian>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <string>
@@ -603,12 +604,15 @@ TEST_F(TextureLoadingTest, DestroyingTheLoaderWithRequestsInFlightFreesEverythin
         const std::string name = "tile" + std::to_string(i) + (i % 2 ? ".dds" : ".png");
         loader->loadTexture(name, TextureProperties())->makeResident();
     }
-    // Some results are posted and not yet collected, the rest still to be read.
+    // Some results are posted and not yet collected, some requests still to
+    // be read, the rest waiting for their turn.
+    constexpr int kAnswered = NetworkTextureLoader::kMaxFileRequestsInFlight / 2;
     QDeadlineTimer deadline(60000);
-    while (g_linesOnWorker < 10 && !deadline.hasExpired()) {
+    while (g_linesOnWorker < kAnswered && !deadline.hasExpired()) {
         QThread::msleep(1);
     }
-    EXPECT_GE(g_linesOnWorker.load(), 10);
+    EXPECT_GE(g_linesOnWorker.load(), kAnswered);
+    EXPECT_GT(loader->waitingCount(), 0u);
     loader.reset();
     // The sanitizer build reports any chunk or image left behind, the harness any GL error.
     QCoreApplication::processEvents();
@@ -644,16 +648,17 @@ int evictionLines(const testsupport::DebugLogCapture& log)
 TEST_F(TextureLoadingTest, OneLargestMapOnScreenEvictsNoOtherTexture)
 {
     auto loader = makeCounted<NetworkTextureLoader>(false);
-    QImage pixels(8192, 4096, QImage::Format_RGB32);
-    pixels.fill(qRgb(30, 90, 160));
-    TextureMap* map = loader->loadTexture("map", TextureProperties());
-    loader->queueTexture(map, pixels);
-    pixels = QImage();
     std::vector<TextureMap*> others;
     for (const char* name : { "moon", "mars", "ring" }) {
         others.push_back(loader->loadTexture(name, TextureProperties()));
         loader->queueTexture(others.back(), testPattern(QImage::Format_ARGB32, 256, 128));
     }
+    // Last in the queue, so that the first frame uploads all four.
+    QImage pixels(8192, 4096, QImage::Format_RGB32);
+    pixels.fill(qRgb(30, 90, 160));
+    TextureMap* map = loader->loadTexture("map", TextureProperties());
+    loader->queueTexture(map, pixels);
+    pixels = QImage();
     testsupport::DebugLogCapture log;
     std::vector<TextureMap*> everything = others;
     everything.push_back(map);
@@ -709,6 +714,175 @@ TEST_F(TextureLoadingTest, EvictionIsLoggedOnlyWhenTexturesGo)
         EXPECT_EQ(textures[i]->status(), i < 2 ? TextureMap::Ready : TextureMap::Uninitialized) << i;
     }
     EXPECT_EQ(loader->memoryUsed(), 2u << 20);
+}
+
+// Answers the loader's file requests as the worker thread does, each with
+// the same image, when the test lets the event loop run: between frames.
+class StandInWorker {
+public:
+    StandInWorker(NetworkTextureLoader& loader, const QImage& image)
+        : m_loader(loader)
+        , m_image(image)
+    {
+        QObject::disconnect(&loader, &NetworkTextureLoader::localTextureRequested, nullptr, nullptr);
+        QObject::connect(&loader, &NetworkTextureLoader::localTextureRequested, [this](TextureMap* texture) {
+            m_pending.push_back(texture);
+            asked.push_back(texture);
+            mostPending = std::max(mostPending, m_pending.size());
+        });
+    }
+
+    void answer()
+    {
+        std::vector<TextureMap*> now;
+        now.swap(m_pending);
+        for (TextureMap* texture : now) {
+            m_loader.queueTexture(texture, m_image);
+        }
+    }
+
+    // Every request, in order, and the most that were ever unanswered.
+    std::vector<TextureMap*> asked;
+    std::size_t mostPending = 0;
+
+private:
+    NetworkTextureLoader& m_loader;
+    QImage m_image;
+    std::vector<TextureMap*> m_pending;
+};
+
+int countWithStatus(const std::vector<TextureMap*>& textures, std::int32_t status)
+{
+    return int(std::count_if(
+        textures.begin(), textures.end(), [status](const TextureMap* texture) { return texture->status() == status; }));
+}
+
+// A model of 48 textures of 128 x 128 pixels, 87,381 bytes each with their
+// mipmaps, all in view in every frame, beside a budget of 1 MiB: the ready
+// textures stay within the budget plus two textures, the rest wait in
+// status Loading, and the model is named once. When the view turns to a few
+// of the waiting ones, the others give way to them; waiting ones out of view
+// are given up, not read.
+TEST_F(TextureLoadingTest, TexturesBeyondTheBudgetWaitWhileInViewAndGoWhenRoomFrees)
+{
+    constexpr int kSide = 128;
+    constexpr std::uint64_t kTextureBytes = kSide * kSide * 4 * 4 / 3;
+    constexpr std::uint64_t kBudget = 1u << 20;
+    auto loader = makeCounted<NetworkTextureLoader>(false);
+    loader->setMemoryBudget(kBudget >> 20);
+    StandInWorker worker(*loader, testPattern(QImage::Format_ARGB32, kSide, kSide));
+    std::vector<QString> heldBack;
+    QObject::connect(loader.get(), &NetworkTextureLoader::texturesHeldBack,
+        [&heldBack](const QString& requester) { heldBack.push_back(requester); });
+
+    TextureMap* earth = loader->loadTexture("earth.png", TextureProperties());
+    loader->setTextureRequester(earth, "Earth");
+    std::vector<TextureMap*> model;
+    for (int i = 0; i < 48; ++i) {
+        model.push_back(loader->loadTexture("t" + std::to_string(i) + ".png", TextureProperties()));
+        loader->setTextureRequester(model.back(), "ship.3ds");
+    }
+    std::vector<TextureMap*> all = model;
+    all.push_back(earth);
+
+    std::uint64_t mostResident = 0;
+    const auto run = [&](int frames, const std::vector<TextureMap*>& drawn) {
+        for (int i = 0; i < frames; ++i) {
+            worker.answer();
+            loader->incrementFrameCount();
+            loader->evictTextures();
+            loader->uploadQueuedTextures();
+            for (TextureMap* texture : drawn) {
+                texture->makeResident();
+            }
+            mostResident = std::max(mostResident, loader->textureMemoryUsed());
+            EXPECT_EQ(loader->memoryUsed(), loader->textureMemoryUsed());
+        }
+    };
+    run(2, { earth });
+    ASSERT_EQ(earth->status(), TextureMap::Ready);
+    run(40, all);
+
+    EXPECT_LT(mostResident, kBudget + 2 * kTextureBytes);
+    EXPECT_LE(worker.mostPending, std::size_t(NetworkTextureLoader::kMaxFileRequestsInFlight));
+    const int ready = countWithStatus(model, TextureMap::Ready);
+    EXPECT_GE(loader->textureMemoryUsed(), kBudget) << "the budget is used";
+    EXPECT_EQ(countWithStatus(model, TextureMap::Loading), int(model.size()) - ready);
+    EXPECT_EQ(loader->waitingCount(), model.size() - std::size_t(ready));
+    EXPECT_EQ(worker.asked.size(), std::size_t(ready) + 1) << "nothing asked for twice, nothing waiting asked";
+    EXPECT_EQ(heldBack, std::vector<QString> { "ship.3ds" });
+
+    // The view turns to eight waiting textures: ready ones go once they are
+    // old enough, as many as make room, the eight arrive, and the other
+    // waiting ones are given up.
+    std::vector<TextureMap*> later;
+    for (TextureMap* texture : model) {
+        if (texture->status() == TextureMap::Loading && later.size() < 8) {
+            later.push_back(texture);
+        }
+    }
+    ASSERT_EQ(later.size(), 8u);
+    std::vector<TextureMap*> turned = later;
+    turned.push_back(earth);
+    const std::size_t askedBefore = worker.asked.size();
+    testsupport::DebugLogCapture log;
+    run(30, turned);
+    EXPECT_EQ(countWithStatus(later, TextureMap::Ready), 8);
+    EXPECT_EQ(earth->status(), TextureMap::Ready);
+    EXPECT_EQ(countWithStatus(model, TextureMap::Loading), 0);
+    EXPECT_LT(countWithStatus(model, TextureMap::Ready), ready);
+    EXPECT_EQ(loader->waitingCount(), 0u);
+    EXPECT_EQ(std::vector<TextureMap*>(worker.asked.begin() + std::ptrdiff_t(askedBefore), worker.asked.end()), later);
+    EXPECT_GE(evictionLines(log), 1) << log.text();
+    EXPECT_EQ(heldBack.size(), 1u);
+
+    // Named again (a new load of the model), it is reported once more.
+    for (TextureMap* texture : model) {
+        loader->setTextureRequester(texture, "ship.3ds");
+    }
+    run(40, all);
+    EXPECT_LT(mostResident, kBudget + 2 * kTextureBytes);
+    EXPECT_EQ(heldBack, (std::vector<QString> { "ship.3ds", "ship.3ds" }));
+}
+
+// Each frame uploads what arrived until the bytes of its allowance have gone
+// (the result that crosses it included), or up to a count of results: at
+// least one, however large.
+TEST_F(TextureLoadingTest, UploadsAreSpreadOverFrames)
+{
+    constexpr std::uint64_t kAllowance = NetworkTextureLoader::kUploadBytesPerFrame;
+    constexpr int kCount = NetworkTextureLoader::kUploadsPerFrame;
+    // 512 x 512 with mipmaps: 1,398,101 bytes, twelve of which stay 4 bytes under the allowance.
+    constexpr std::uint64_t kMapBytes = 512 * 512 * 4 * 4 / 3;
+    constexpr int kMapsPerFrame = int((kAllowance + kMapBytes - 1) / kMapBytes);
+    static_assert(kMapsPerFrame == 13, "the allowance is 16 MiB");
+    struct Case {
+        const char* what;
+        int count;
+        int side;
+        std::vector<int> readyAfterEachFrame;
+    };
+    const Case cases[] = {
+        { "maps", 40, 512, { kMapsPerFrame, 2 * kMapsPerFrame, 3 * kMapsPerFrame, 40 } },
+        { "icons", 150, 4, { kCount, 2 * kCount, 150 } },
+        { "one larger than the allowance", 2, 2048 + 1024, { 1, 2 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto loader = makeCounted<NetworkTextureLoader>(false);
+        loader->setMemoryBudget(4096);
+        const QImage image = testPattern(QImage::Format_ARGB32, c.side, c.side);
+        std::vector<TextureMap*> textures;
+        for (int i = 0; i < c.count; ++i) {
+            textures.push_back(loader->loadTexture(std::to_string(i), TextureProperties()));
+            loader->queueTexture(textures.back(), image);
+        }
+        for (int expected : c.readyAfterEachFrame) {
+            runFrames(*loader, 1, {});
+            EXPECT_EQ(countWithStatus(textures, TextureMap::Ready), expected);
+        }
+        EXPECT_EQ(loader->queuedBytes(), 0u);
+    }
 }
 
 #include "texture_loading_test.moc"
