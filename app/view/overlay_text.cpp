@@ -236,6 +236,12 @@ SelectedBodyFacts selectedBodyFacts(const tavril::Entity& body, const Eigen::Vec
     SelectedBodyFacts facts;
     const QString fullName = QString::fromStdString(body.name());
     facts.name = fullName.mid(fullName.lastIndexOf(QLatin1Char('/')) + 1);
+    // Outside its span a body is drawn nowhere, and its evaluation gives
+    // the origin: no figure about it would mean anything.
+    if (!body.chronology()->covers(t)) {
+        facts.distance = translated("Does not exist at this time");
+        return facts;
+    }
 
     const Eigen::Vector3d offset = cameraPosition - body.position(t);
     double distance = offset.norm();

@@ -215,6 +215,52 @@ TEST(OverlayText, ZeroLatitudesAndLongitudesHaveNoHemisphere)
     }
 }
 
+// Beyond its chronology a body is drawn nowhere and its evaluation gives
+// the origin: the overlay names it and says it does not exist then, with no
+// distance, place, radius or arc. Both ends of the span count as inside.
+TEST(OverlayText, ABodyOutsideItsLifetimeHasNoFacts)
+{
+    auto saturn = testsupport::makeFixedBody("Saturn", Eigen::Vector3d(1.4e9, 0.0, 0.0),
+        tavril::makeCounted<testsupport::EllipsoidGeometry>(Eigen::Vector3d(60268.0, 60268.0, 54364.0)));
+    testsupport::arcOf(*saturn)->setName("orbit");
+    constexpr double start = testsupport::kArcBeginning;
+    constexpr double end = testsupport::kArcBeginning + testsupport::kArcDuration;
+    const Eigen::Vector3d camera(1.4e9 + 120810.0, 0.0, 0.0);
+
+    struct Case {
+        double t;
+        bool exists;
+    };
+    const Case cases[] = {
+        { start - 1.0, false },
+        { start, true },
+        { 0.0, true },
+        { end, true },
+        { end + 1.0, false },
+        { 3.3e10, false }, // the year 3045
+        { std::numeric_limits<double>::quiet_NaN(), false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.t);
+        const SelectedBodyFacts facts = selectedBodyFacts(*saturn, camera, c.t);
+        EXPECT_EQ(facts.name, QLatin1String("Saturn"));
+        if (c.exists) {
+            EXPECT_EQ(facts.distance, QLatin1String("Distance: 60,542.0 km"));
+            EXPECT_FALSE(facts.radius.isEmpty());
+            EXPECT_EQ(facts.arcName, QLatin1String("orbit"));
+        } else {
+            EXPECT_EQ(facts.distance, QLatin1String("Does not exist at this time"));
+            EXPECT_TRUE(facts.coordinates.isEmpty());
+            EXPECT_TRUE(facts.radius.isEmpty());
+            EXPECT_TRUE(facts.arcName.isEmpty());
+        }
+    }
+    // Nor does a body without arcs, at any time.
+    auto bare = tavril::makeCounted<tavril::Body>();
+    bare->setName("Bare");
+    EXPECT_EQ(selectedBodyFacts(*bare, camera, 0.0).distance, QLatin1String("Does not exist at this time"));
+}
+
 // A body 1e300 km away, or one whose orbit or rotation overflowed, has no
 // distance to show: a dash, and no place on a globe.
 TEST(OverlayText, DistancesWithoutAFigureReadAsADash)
