@@ -19,16 +19,6 @@ const char* const kIcrfTags[3] = { "ICRF: X", "ICRF: Y", "ICRF: Z" };
 const char* const kIntermediateTags[3] = { "Intermediate: X", "Intermediate: Y", "Intermediate: Z" };
 const char* const kBodyFixedTags[3] = { "Body Fixed: X", "Body Fixed: Y", "Body Fixed: Z" };
 
-// Whether the body's chronology has an arc and covers t, both ends included.
-bool coversTime(const Entity& body, double t)
-{
-    const tavril::Chronology* chronology = body.chronology();
-    if (chronology->arcCount() == 0) {
-        return false;
-    }
-    return chronology->beginning() <= t && t <= chronology->beginning() + chronology->duration();
-}
-
 tavril::WorldGeometry* globeOf(const Entity* body)
 {
     return body ? dynamic_cast<tavril::WorldGeometry*>(body->geometry()) : nullptr;
@@ -143,7 +133,7 @@ void BodyObject::setVisualizer(const QString& name, VisualizerObject* visualizer
 const Entity* BodyObject::partnerAt(const BodyObject* other, double t) const
 {
     const Entity* otherBody = other ? other->body() : nullptr;
-    if (!m_body || !otherBody || !coversTime(*m_body, t) || !coversTime(*otherBody, t)) {
+    if (!m_body || !otherBody || !m_body->chronology()->covers(t) || !otherBody->chronology()->covers(t)) {
         return nullptr;
     }
     return otherBody;

@@ -111,11 +111,17 @@ QString spiceTimeText(double tdbSeconds, const QString& zoneMarker, int zoneMinu
     return QString::fromLatin1(text).trimmed();
 }
 
-// Degrees with three decimals; a negative zero is written without its sign.
-QString degrees(double value)
+// A latitude or longitude in degrees (0 to 360, never negative) with three
+// decimals and its hemisphere letter. One that shows as zero, or as a full
+// turn (a west longitude just short of the prime meridian), is the equator or
+// the prime meridian: "0.000°", in no hemisphere.
+QString angleText(double degrees, QChar hemisphere)
 {
-    const QString text = QString::number(value, 'f', 3);
-    return text == QLatin1String("-0.000") ? QStringLiteral("0.000") : text;
+    const QString text = QString::number(degrees, 'f', 3);
+    if (text == QLatin1String("0.000") || text == QLatin1String("-0.000") || text == QLatin1String("360.000")) {
+        return QStringLiteral("0.000\u00b0");
+    }
+    return QStringLiteral("%1\u00b0 %2").arg(text, hemisphere);
 }
 
 } // namespace
@@ -230,6 +236,12 @@ SelectedBodyFacts selectedBodyFacts(const tavril::Entity& body, const Eigen::Vec
     SelectedBodyFacts facts;
     const QString fullName = QString::fromStdString(body.name());
     facts.name = fullName.mid(fullName.lastIndexOf(QLatin1Char('/')) + 1);
+    // Outside its span a body is drawn nowhere, and its evaluation gives
+    // the origin: no figure about it would mean anything.
+    if (!body.chronology()->covers(t)) {
+        facts.distance = translated("Does not exist at this time");
+        return facts;
+    }
 
     const Eigen::Vector3d offset = cameraPosition - body.position(t);
     double distance = offset.norm();
@@ -244,9 +256,9 @@ SelectedBodyFacts selectedBodyFacts(const tavril::Entity& body, const Eigen::Vec
         distance = height < 0.0 ? 0.0 : height;
         if (distance < kCoordinateRange * semiAxes.maxCoeff()) {
             const PlanetographicCoordinates place = planetographicCoordinates(bodyFixed, body);
-            facts.coordinates
-                = QStringLiteral(" (%1\u00b0 %2, %3\u00b0 %4)")
-                      .arg(degrees(place.latitude), place.northSouth, degrees(place.longitude), place.eastWest);
+            facts.coordinates = QStringLiteral(" (%1, %2)")
+                                    .arg(angleText(place.latitude, place.northSouth),
+                                        angleText(place.longitude, place.eastWest));
         }
         if (semiAxes.x() == semiAxes.y() && semiAxes.y() == semiAxes.z()) {
             facts.radius = translated("Radius: ") + readableDistance(semiAxes.x(), 4);

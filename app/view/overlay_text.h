@@ -63,8 +63,11 @@ std::vector<Eigen::Vector2f> arcPoints(
 // What the overlay says about the selected body seen from the camera.
 struct SelectedBodyFacts {
     QString name;
-    // "Distance: …" and, within five radii of an ellipsoid, " (lat° N, lon° E)".
+    // "Distance: …"; for a body whose chronology does not cover the time,
+    // "Does not exist at this time" and nothing else.
     QString distance;
+    // Within five radii of an ellipsoid, " (lat° N, lon° E)": three decimals,
+    // and no letter where a value shows as zero.
     QString coordinates;
     // "Radius: ", "Radii: " or "Bounding Radius: "; empty for no geometry or one under 10 m.
     QString radius;

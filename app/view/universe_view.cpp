@@ -565,13 +565,7 @@ void UniverseView::tick(double dt, double now)
     }
     clampObserverDistance(MaximumObserverDistance);
     m_controller->keepOutsideGlobes(m_simulationTime);
-    const CountedPtr<Entity> center(m_observer->center());
-    if (m_controller->keepFinite(m_simulationTime)) {
-        m_currentAction = nullptr;
-        setStatusMessage(center && !center->position(m_simulationTime).allFinite()
-                ? tr("Camera stopped: %1 has no valid position now").arg(entityDisplayName(*center))
-                : tr("Camera stopped: its frame has no valid orientation now"));
-    }
+    keepCameraFinite();
 
     update();
     m_markers->expireMarkers(m_realTime);
@@ -727,6 +721,10 @@ void UniverseView::renderFrame()
         m_glareOverlay->setGlareSize(float(std::max(width(), height())) / kGlareSizeDivisor);
     }
     if (m_renderer->beginViewSet(m_universe.get(), m_simulationTime) == UniverseRenderer::Done) {
+        // The time may have moved since the last tick (a typed date, a state
+        // URL, a grab right after). Inside the view set the centre's position
+        // found here is the one the views reuse.
+        keepCameraFinite();
         renderViews();
     }
     reportSpiceFailures();

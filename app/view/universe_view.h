@@ -252,10 +252,6 @@ public:
     void orbitCentralBody(const Eigen::Vector3d& axis, double angle, double duration);
     void rotateObserver(const Eigen::Vector3d& axis, double angle, double duration);
     void translateObserver(const Eigen::Vector3d& axis, double distance, double duration);
-    // Moves the camera's centre to the body, keeping its absolute position;
-    // null does nothing. False, said on the status line, when the body has
-    // no finite position now: the camera keeps its centre.
-    bool setObserverCenter(tavril::Entity* body);
     // The frame of the mode (SimulationSettings::ObserverFrame) on the current
     // centre, with the selection as the target of the locked modes and `up`
     // (inertial axes) as the level-locked up; any mode but 1 to 4 gives
@@ -340,7 +336,8 @@ public slots:
     // The handle's body becomes the selection; null or an empty handle clears it.
     void setSelectedBody(BodyObject* body);
     // Centres the camera on the body in inertial axes, keeping its absolute
-    // position and orientation; null does nothing.
+    // position and orientation; null does nothing, and a body without a
+    // finite position now is refused with a status message.
     void setBodyToObserverCenter(tavril::Entity* body);
     // Plots the body's path around the centre of its active arc, under the
     // tag "traj - " + name on that centre, styled by the info (which may be
@@ -532,11 +529,27 @@ private:
     void addTrajectoryPlot(TrajectoryPlotEntry entry, const tavril::Visualizer* replaced);
     // Erases the entries of these visualizers.
     void eraseTrajectoryPlots(const std::vector<tavril::CountedPtr<tavril::Visualizer>>& removed);
-    // Mode, frame and setting together; the frame change is skipped without a
-    // centre. False, said on the status line and with nothing changed, when
-    // the frame has no finite orientation now.
+    // The camera onto the centre and into the frame (as position and pointing
+    // frame), keeping its absolute pose, with the mode and the setting: all
+    // or nothing. False, said on the status line and with nothing changed,
+    // when the centre has no finite position or the frame no finite
+    // orientation now. A null centre (a camera about none) changes the mode
+    // and the setting alone.
+    bool setObserverCenterAndFrame(tavril::Entity* center, int mode, const tavril::CountedPtr<tavril::Frame>& frame);
+    // The same on the current centre.
     bool setObserverFrame(int mode, const tavril::CountedPtr<tavril::Frame>& frame);
-    tavril::CountedPtr<tavril::Frame> observerFrame(int mode, tavril::Entity* target, const Eigen::Vector3d& up) const;
+    // The frame of the mode on the centre at t (the synodic frame takes the
+    // centre's arc in effect then); EquatorJ2000 without a centre.
+    tavril::CountedPtr<tavril::Frame> observerFrame(
+        int mode, tavril::Entity* center, tavril::Entity* target, const Eigen::Vector3d& up, double t) const;
+    // The status texts of a camera that stays: its centre has no finite
+    // position, or its frame no finite orientation, now.
+    static QString centerRefusedText(const tavril::Entity& center);
+    static QString frameRefusedText();
+    // When the camera's centre or frame has no finite state at the simulation
+    // time, puts it back where it last was, in the inertial frame, stops the
+    // running action and says why on the status line.
+    void keepCameraFinite();
     void trackEntity(tavril::Entity* body, int mode, const Eigen::Vector3d& up);
     // One step of the field-of-view animation; false once it has ended.
     bool stepFovAnimation();

@@ -56,47 +56,45 @@ CountedPtr<Frame> equatorJ2000()
 
 } // namespace
 
-bool UniverseView::setObserverCenter(Entity* body)
+QString UniverseView::centerRefusedText(const Entity& center)
 {
-    if (!body) {
-        return true;
-    }
-    if (!m_observer->updateCenter(CountedPtr<Entity>(body), m_simulationTime)) {
-        setStatusMessage(tr("Camera stays: %1 has no valid position now").arg(entityDisplayName(*body)));
-        return false;
-    }
-    setStatusMessage(tr("Set center to %1").arg(entityDisplayName(*body)));
-    return true;
+    return tr("Camera stays: %1 has no valid position now").arg(entityDisplayName(center));
 }
 
-CountedPtr<Frame> UniverseView::observerFrame(int mode, Entity* target, const Eigen::Vector3d& up) const
+QString UniverseView::frameRefusedText()
 {
-    const CountedPtr<Entity> center(m_observer->center());
+    return tr("Camera stays: that frame has no valid orientation now");
+}
+
+CountedPtr<Frame> UniverseView::observerFrame(
+    int mode, Entity* center, Entity* target, const Eigen::Vector3d& up, double t) const
+{
     if (!center) {
         return equatorJ2000();
     }
     using tavril::TwoVectorFrame;
+    const CountedPtr<Entity> centerEntity(center);
     switch (mode) {
     case SimulationSettings::BodyFixed:
-        return makeCounted<tavril::BodyFixedFrame>(center);
+        return makeCounted<tavril::BodyFixedFrame>(centerEntity);
     case SimulationSettings::Synodic: {
-        const tavril::Arc* arc = center->chronology()->activeArc(m_simulationTime);
+        const tavril::Arc* arc = center->chronology()->activeArc(t);
         if (!arc || !arc->center()) {
             return equatorJ2000();
         }
-        return makeCounted<tavril::TwoBodyRotatingFrame>(CountedPtr<Entity>(arc->center()), center);
+        return makeCounted<tavril::TwoBodyRotatingFrame>(CountedPtr<Entity>(arc->center()), centerEntity);
     }
     case SimulationSettings::Locked:
     case SimulationSettings::LockedLevel: {
-        if (!target || target == center.get()) {
+        if (!target || target == center) {
             return equatorJ2000();
         }
         // The camera looks along its −z axis: −z toward the target, +y up.
         const CountedPtr<Entity> targetEntity(target);
-        const auto toward = makeCounted<tavril::RelativePositionVector>(center, targetEntity);
+        const auto toward = makeCounted<tavril::RelativePositionVector>(centerEntity, targetEntity);
         CountedPtr<tavril::TwoVectorFrameDirection> upward;
         if (mode == SimulationSettings::Locked) {
-            upward = makeCounted<tavril::RelativeVelocityVector>(center, targetEntity);
+            upward = makeCounted<tavril::RelativeVelocityVector>(centerEntity, targetEntity);
         } else {
             upward = makeCounted<tavril::ConstantFrameDirection>(CountedPtr<Frame>(tavril::InertialFrame::icrf()), up);
         }
@@ -107,14 +105,11 @@ CountedPtr<Frame> UniverseView::observerFrame(int mode, Entity* target, const Ei
     }
 }
 
-bool UniverseView::setObserverFrame(int mode, const CountedPtr<Frame>& frame)
+bool UniverseView::setObserverCenterAndFrame(Entity* center, int mode, const CountedPtr<Frame>& frame)
 {
-    // Both changes keep the camera's absolute pose: where the first is
-    // refused the second would be too.
-    if (m_observer->center()
-        && (!m_observer->updatePositionFrame(frame, m_simulationTime)
-            || !m_observer->updatePointingFrame(frame, m_simulationTime))) {
-        setStatusMessage(tr("Camera stays: that frame has no valid orientation now"));
+    if (center
+        && !m_observer->updateReference(CountedPtr<Entity>(center), frame, frame, m_simulationTime)) {
+        setStatusMessage(center->position(m_simulationTime).allFinite() ? frameRefusedText() : centerRefusedText(*center));
         return false;
     }
     m_observerFrameMode = mode;
@@ -122,9 +117,29 @@ bool UniverseView::setObserverFrame(int mode, const CountedPtr<Frame>& frame)
     return true;
 }
 
+bool UniverseView::setObserverFrame(int mode, const CountedPtr<Frame>& frame)
+{
+    return setObserverCenterAndFrame(m_observer->center(), mode, frame);
+}
+
 bool UniverseView::applyObserverFrame(int mode, const Eigen::Vector3d& up)
 {
-    return setObserverFrame(mode, observerFrame(mode, m_selectedEntity.get(), up));
+    Entity* center = m_observer->center();
+    return setObserverFrame(mode, observerFrame(mode, center, m_selectedEntity.get(), up, m_simulationTime));
+}
+
+void UniverseView::keepCameraFinite()
+{
+    const CountedPtr<Entity> center(m_observer->center());
+    if (!m_controller->keepFinite(m_simulationTime)) {
+        return;
+    }
+    m_currentAction = nullptr;
+    // The camera stands in inertial axes now: the panels and a state URL say so.
+    setObserverFrame(SimulationSettings::Inertial, equatorJ2000());
+    setStatusMessage(center && !center->position(m_simulationTime).allFinite()
+            ? tr("Camera stopped: %1 has no valid position now").arg(entityDisplayName(*center))
+            : tr("Camera stopped: its frame has no valid orientation now"));
 }
 
 void UniverseView::changeObserverFrame(SimulationSettings::ObserverFrame frame)
@@ -134,13 +149,13 @@ void UniverseView::changeObserverFrame(SimulationSettings::ObserverFrame frame)
         return;
     }
     Entity* center = m_observer->center();
-    if (!setObserverCenter(center)
-        || !setObserverFrame(mode, observerFrame(mode, m_selectedEntity.get(), Eigen::Vector3d::UnitY()))) {
+    if (!setObserverCenterAndFrame(center, mode,
+            observerFrame(mode, center, m_selectedEntity.get(), Eigen::Vector3d::UnitY(), m_simulationTime))
+        || !center) {
         return;
     }
-    if (mode == SimulationSettings::BodyFixed && center) {
-        setStatusMessage(tr("Set %1 fixed frame").arg(entityDisplayName(*center)));
-    }
+    setStatusMessage(mode == SimulationSettings::BodyFixed ? tr("Set %1 fixed frame").arg(entityDisplayName(*center))
+                                                           : tr("Set center to %1").arg(entityDisplayName(*center)));
 }
 
 void UniverseView::setObserverLockedFrame(Entity* target)
@@ -149,7 +164,8 @@ void UniverseView::setObserverLockedFrame(Entity* target)
     if (!center || !target || target == center) {
         return;
     }
-    setObserverFrame(SimulationSettings::Locked, observerFrame(SimulationSettings::Locked, target, Eigen::Vector3d::Zero()));
+    setObserverFrame(SimulationSettings::Locked,
+        observerFrame(SimulationSettings::Locked, center, target, Eigen::Vector3d::Zero(), m_simulationTime));
 }
 
 void UniverseView::setCentralBody(const QString& name)
@@ -169,15 +185,11 @@ void UniverseView::setCentralBody(BodyObject* body)
 void UniverseView::setCentralBodyFixed(BodyObject* body)
 {
     Entity* entity = body ? body->body() : nullptr;
-    if (!entity) {
-        return;
+    if (entity
+        && setObserverCenterAndFrame(entity, SimulationSettings::BodyFixed,
+            makeCounted<tavril::BodyFixedFrame>(CountedPtr<Entity>(entity)))) {
+        setStatusMessage(tr("Set fixed center to %1").arg(entityDisplayName(*entity)));
     }
-    if (!setObserverCenter(entity)
-        || !setObserverFrame(
-            SimulationSettings::BodyFixed, makeCounted<tavril::BodyFixedFrame>(CountedPtr<Entity>(entity)))) {
-        return;
-    }
-    setStatusMessage(tr("Set fixed center to %1").arg(entityDisplayName(*entity)));
 }
 
 void UniverseView::setCenterToSelectedObject()
@@ -187,13 +199,12 @@ void UniverseView::setCenterToSelectedObject()
 
 void UniverseView::trackEntity(Entity* body, int mode, const Eigen::Vector3d& up)
 {
-    if (!body || body == m_observer->center()) {
+    Entity* center = m_observer->center();
+    if (!body || body == center
+        || !setObserverCenterAndFrame(center, mode, observerFrame(mode, center, body, up, m_simulationTime))) {
         return;
     }
     m_selectedEntity = CountedPtr<Entity>(body);
-    if (!setObserverCenter(m_observer->center()) || !setObserverFrame(mode, observerFrame(mode, body, up))) {
-        return;
-    }
     setStatusMessage(tr("Tracking %1").arg(entityDisplayName(*body)));
 }
 

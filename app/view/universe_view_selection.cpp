@@ -71,8 +71,9 @@ void UniverseView::setBodyToObserverCenter(Entity* body)
     if (!body) {
         return;
     }
-    if (setObserverCenter(body)) {
-        setObserverFrame(SimulationSettings::Inertial, CountedPtr<tavril::Frame>(tavril::InertialFrame::equatorJ2000()));
+    if (setObserverCenterAndFrame(
+            body, SimulationSettings::Inertial, CountedPtr<tavril::Frame>(tavril::InertialFrame::equatorJ2000()))) {
+        setStatusMessage(tr("Set center to %1").arg(entityDisplayName(*body)));
     }
 }
 

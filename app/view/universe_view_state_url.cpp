@@ -78,37 +78,57 @@ QUrl UniverseView::stateUrl() const
 
 void UniverseView::setStateFromUrl(const QUrl& url)
 {
+    // Said on the terminal and on the status line: a URL comes from a link,
+    // the clipboard or the command line, where nothing else would show why
+    // the view did not change.
+    const auto refuse = [this](const QString& reason) {
+        qDebug().noquote() << reason;
+        setStatusMessage(reason);
+    };
     StateUrlRecord record;
     QString error;
     if (!parseStateUrl(url, &record, &error)) {
-        qDebug().noquote() << error;
+        refuse(error);
         return;
     }
     Entity* center = m_catalog ? m_catalog->find(record.center, UniverseCatalog::ExactMatch) : nullptr;
     if (!center) {
-        qDebug() << "Central body" << record.center << "from URL not found in catalog";
+        refuse(tr("Central body \"%1\" from URL not found in catalog").arg(record.center));
         return;
     }
 
+    // Everything the URL sets is worked out first and applied only when the
+    // camera can stand there: a URL refused late changes nothing either.
+    const double t = record.simulationTime;
     const int mode = record.frameMode >= 0 ? record.frameMode : m_observerFrameMode;
+    Entity* target = m_selectedEntity.get();
     if (record.frameMode == SimulationSettings::Locked || record.frameMode == SimulationSettings::LockedLevel) {
-        setSelectedBody(m_catalog->find(record.frameTarget, UniverseCatalog::ExactMatch));
+        target = m_catalog->find(record.frameTarget, UniverseCatalog::ExactMatch);
     }
-    setSimulationTime(record.simulationTime);
-    // A centre or frame the camera cannot take leaves the rest of the view as it was.
     // A level-locked view comes back level with the frame's own y axis.
-    if (!setObserverCenter(center) || !applyObserverFrame(mode, Eigen::Vector3d::UnitY())) {
+    const tavril::CountedPtr<tavril::Frame> frame = observerFrame(mode, center, target, Eigen::Vector3d::UnitY(), t);
+    if (!center->position(t).allFinite()) {
+        setStatusMessage(centerRefusedText(*center));
         return;
     }
-    setSelectedBody(center);
+    if (!frame->orientation(t).coeffs().allFinite()) {
+        setStatusMessage(frameRefusedText());
+        return;
+    }
+    Entity* selection = record.selection.isEmpty() ? nullptr : m_catalog->find(record.selection, UniverseCatalog::ExactMatch);
+
+    setSimulationTime(t);
+    // The URL gives the whole pose, relative to the centre and the frame.
+    m_observer->setCenter(tavril::CountedPtr<Entity>(center));
+    m_observer->setPositionFrame(frame);
+    m_observer->setPointingFrame(frame);
     m_observer->setPosition(record.position);
     m_observer->setOrientation(record.orientation);
+    m_observerFrameMode = mode;
+    m_settings->setObserverFrame(SimulationSettings::ObserverFrame(mode));
+    setStatusMessage(tr("Set center to %1").arg(entityDisplayName(*center)));
+    setSelectedBody(selection ? selection : center);
 
-    if (!record.selection.isEmpty()) {
-        if (Entity* selection = m_catalog->find(record.selection, UniverseCatalog::ExactMatch)) {
-            setSelectedBody(selection);
-        }
-    }
     // Compared in degrees, where the limits are exact.
     if (record.fovDegrees && *record.fovDegrees >= kMinimumFovDegrees && *record.fovDegrees <= kMaximumFovDegrees) {
         setFOV(*record.fovDegrees * kRadiansPerDegree);

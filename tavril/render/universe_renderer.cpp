@@ -57,9 +57,7 @@ const ViewProjection kInitialProjection(ViewProjection::Perspective, -1.0f, 1.0f
 // An entity takes part at t when it is visible and t lies within its arcs.
 bool countsAt(const Entity& entity, double t)
 {
-    const Chronology* chronology = entity.chronology();
-    return entity.isVisible() && chronology->arcCount() > 0 && chronology->beginning() <= t
-        && t <= chronology->beginning() + chronology->duration();
+    return entity.isVisible() && entity.chronology()->covers(t);
 }
 
 // The distances from the camera at which the visualizers of an entity in the

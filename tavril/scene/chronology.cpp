@@ -53,6 +53,12 @@ void Chronology::setBeginning(double t)
     }
 }
 
+bool Chronology::covers(double t) const
+{
+    // Written so that NaN falls outside.
+    return !m_arcs.empty() && t >= m_beginning && t <= m_beginning + m_duration;
+}
+
 Arc* Chronology::activeArc(double t) const
 {
     double from = 0.0;

@@ -31,6 +31,9 @@ public:
     void setBeginning(double t);
     double duration() const { return m_duration; }
 
+    // Whether an arc is in effect at t: the entity of the chronology exists
+    // then. Both ends of the span are included; NaN is outside.
+    bool covers(double t) const;
     // The arc in effect at t: an instant on a boundary belongs to the later
     // arc, the end belongs to the last arc, and outside the span there is none.
     Arc* activeArc(double t) const;

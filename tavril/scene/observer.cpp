@@ -92,10 +92,14 @@ bool Observer::orbit(const Eigen::Quaterniond& rotation)
     // The rotation re-expressed in the position axes.
     const Eigen::Quaterniond r = (m_orientation * rotation * m_orientation.conjugate()).normalized();
     const Eigen::Vector3d position = r * m_position;
-    if (!position.allFinite() || !(r * m_orientation).coeffs().allFinite()) {
+    const Eigen::Quaterniond turned = r * m_orientation;
+    // A rotation of no length (zero, or overflowing to zero once normalised)
+    // turns nothing and would leave no orientation.
+    const double norm = turned.norm();
+    if (!position.allFinite() || !(norm > 0.0) || !std::isfinite(norm)) {
         return refuse();
     }
-    setOrientation(r * m_orientation);
+    m_orientation = Eigen::Quaterniond(turned.coeffs() / norm);
     m_position = position;
     return true;
 }
@@ -107,45 +111,55 @@ bool Observer::rotate(const Eigen::Quaterniond& rotation)
 
 bool Observer::updateCenter(const CountedPtr<Entity>& center, double t)
 {
-    const Eigen::Vector3d absolute = absolutePosition(t);
-    const Eigen::Vector3d position
-        = m_positionFrame->orientation(t).conjugate() * (absolute - positionOrOrigin(center.get(), t));
-    if (!position.allFinite()) {
-        return refuse();
-    }
-    m_position = position;
-    m_center = center;
-    return true;
+    return updateReference(center, m_positionFrame, m_pointingFrame, t);
 }
 
 bool Observer::updatePositionFrame(const CountedPtr<Frame>& frame, double t)
 {
-    if (!frame) {
-        debugLog("Observer: null position frame ignored; keeping the previous one.");
-        return false;
-    }
-    const Eigen::Vector3d position = (frame->orientation(t).conjugate() * m_positionFrame->orientation(t)) * m_position;
-    if (!position.allFinite()) {
-        return refuse();
-    }
-    m_position = position;
-    m_positionFrame = frame;
-    return true;
+    return updateReference(m_center, frame, m_pointingFrame, t);
 }
 
 bool Observer::updatePointingFrame(const CountedPtr<Frame>& frame, double t)
 {
-    if (!frame) {
+    return updateReference(m_center, m_positionFrame, frame, t);
+}
+
+bool Observer::updateReference(const CountedPtr<Entity>& center, const CountedPtr<Frame>& positionFrame,
+    const CountedPtr<Frame>& pointingFrame, double t)
+{
+    if (!positionFrame) {
+        debugLog("Observer: null position frame ignored; keeping the previous one.");
+        return false;
+    }
+    if (!pointingFrame) {
         debugLog("Observer: null pointing frame ignored; keeping the previous one.");
         return false;
     }
-    const Eigen::Quaterniond orientation
-        = frame->orientation(t).conjugate() * m_pointingFrame->orientation(t) * m_orientation;
-    if (!orientation.coeffs().allFinite()) {
+    // About the same centre the position turns from frame to frame, never
+    // through the absolute point, whose size would swamp a nearby camera;
+    // the centre is still one the camera can be about now.
+    const Eigen::Vector3d centerPosition = positionOrOrigin(center.get(), t);
+    if (!centerPosition.allFinite()) {
         return refuse();
     }
+    Eigen::Vector3d position = m_position;
+    if (center != m_center) {
+        position = positionFrame->orientation(t).conjugate() * (absolutePosition(t) - centerPosition);
+    } else if (positionFrame != m_positionFrame) {
+        position = (positionFrame->orientation(t).conjugate() * m_positionFrame->orientation(t)) * m_position;
+    }
+    Eigen::Quaterniond orientation = m_orientation;
+    if (pointingFrame != m_pointingFrame) {
+        orientation = pointingFrame->orientation(t).conjugate() * m_pointingFrame->orientation(t) * m_orientation;
+    }
+    if (!position.allFinite() || !orientation.coeffs().allFinite()) {
+        return refuse();
+    }
+    m_center = center;
+    m_positionFrame = positionFrame;
+    m_pointingFrame = pointingFrame;
+    m_position = position;
     m_orientation = orientation;
-    m_pointingFrame = frame;
     return true;
 }
 

@@ -66,6 +66,10 @@ public:
     bool updateCenter(const CountedPtr<Entity>& center, double t);
     bool updatePositionFrame(const CountedPtr<Frame>& frame, double t);
     bool updatePointingFrame(const CountedPtr<Frame>& frame, double t);
+    // The three above together: the centre and both frames change, or none
+    // does. A null frame is refused (logged, not counted).
+    bool updateReference(const CountedPtr<Entity>& center, const CountedPtr<Frame>& positionFrame,
+        const CountedPtr<Frame>& pointingFrame, double t);
 
     // The number of changes refused so far.
     int refusedChanges() const { return m_refusedChanges; }

@@ -197,12 +197,23 @@ bool ObserverController::keepFinite(double t)
         m_soundOrientation = orientation;
         return false;
     }
+    const CountedPtr<Entity> lost(m_observer->center());
     const CountedPtr<Frame> inertial(InertialFrame::icrf());
     m_observer->setCenter(nullptr);
     m_observer->setPositionFrame(inertial);
     m_observer->setPointingFrame(inertial);
     m_observer->setPosition(m_soundPosition);
     m_observer->setOrientation(m_soundOrientation);
+    // Riding on with what the lost centre orbits keeps the camera near where
+    // the user was looking, and about a body that can be named.
+    Entity* body = lost.get();
+    for (int depth = 0; body && depth < kMaxCenterChain; ++depth) {
+        if (m_observer->updateCenter(CountedPtr<Entity>(body), t)) {
+            break;
+        }
+        const Arc* arc = body->chronology()->activeArc(t);
+        body = arc ? arc->center() : nullptr;
+    }
     stop();
     return true;
 }

@@ -57,8 +57,10 @@ public:
     // Keeps the camera where it can be drawn: when the observer's absolute
     // position or orientation at simulation time t is not finite (its centre
     // or a frame has no finite state then), puts it back at the absolute
-    // pose of the last call that found it sound, about no centre in inertial
-    // axes, and stops the damped motion. Returns whether it did.
+    // pose of the last call that found it sound, in ICRF axes, about the
+    // first of its centre and the bodies that centre orbits (through the
+    // arcs in effect at t) that has a finite position then, or about none,
+    // and stops the damped motion. Returns whether it did.
     bool keepFinite(double t);
 
 private:

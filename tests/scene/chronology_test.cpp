@@ -48,6 +48,8 @@ TEST(Chronology, BoundaryTablePicksTheArcInEffect)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(chronology->activeArc(c.t), c.expected) << "t = " << c.t;
+        // The entity exists exactly where an arc is in effect.
+        EXPECT_EQ(chronology->covers(c.t), c.expected != nullptr) << "t = " << c.t;
     }
 }
 
@@ -101,6 +103,7 @@ TEST(Chronology, EmptyChronologyHasNoArcEvenAtItsBeginning)
     auto chronology = makeCounted<Chronology>();
     chronology->setBeginning(50.0);
     EXPECT_EQ(chronology->activeArc(50.0), nullptr);
+    EXPECT_FALSE(chronology->covers(50.0));
     EXPECT_EQ(chronology->firstArc(), nullptr);
     EXPECT_EQ(chronology->arc(0), nullptr);
     EXPECT_EQ(chronology->arc(-1), nullptr);

@@ -322,13 +322,15 @@ TEST(ObserverController, DegenerateInputLeavesTheObserverAlone)
 }
 
 // A centre or a frame that stops having a finite state as time goes on would
-// leave the camera nowhere: it stays where it last was, about no centre in
-// inertial axes, and its damped motion stops.
+// leave the camera nowhere: it stays where it last was, in inertial axes,
+// about the nearest body of its centre's chain that still has a position,
+// and its damped motion stops.
 TEST(ObserverController, KeepsTheLastFinitePoseWhenItsCentreOrFrameOverflows)
 {
     const double later = 100.0 * testsupport::kOrbitOverflowTime;
     const auto overflowing = testsupport::makeEntity("Overflowing", testsupport::makeOverflowingOrbit(7000.0));
     const auto planet = testsupport::makeFixedEntity("Planet", Eigen::Vector3d(1e8, 0.0, 0.0));
+    const auto moon = testsupport::makeEntity("Moon", testsupport::makeOverflowingOrbit(7000.0), planet);
     // Turns through an angle that overflows by the later time.
     const auto racing = makeCounted<testsupport::SpinningFrame>(
         Eigen::Quaterniond::Identity(), Eigen::Vector3d(0.0, 1.0, 1.0), 1e301);
@@ -338,10 +340,12 @@ TEST(ObserverController, KeepsTheLastFinitePoseWhenItsCentreOrFrameOverflows)
         const char* what;
         CountedPtr<Entity> center;
         CountedPtr<Frame> frame; // null: the ICRF axes
+        Entity* centerAfter;
     };
     const Case cases[] = {
-        { "an orbiting centre", overflowing, nullptr },
-        { "a turning frame", planet, racing },
+        { "a centre orbiting nothing", overflowing, nullptr, nullptr },
+        { "a centre orbiting a planet", moon, nullptr, planet.get() },
+        { "a turning frame", planet, racing, planet.get() },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -359,11 +363,12 @@ TEST(ObserverController, KeepsTheLastFinitePoseWhenItsCentreOrFrameOverflows)
         controller->applyYaw(1.0);
         ASSERT_FALSE(observer->absolutePosition(later).allFinite() && observer->absoluteOrientation(later).coeffs().allFinite());
         EXPECT_TRUE(controller->keepFinite(later));
-        EXPECT_EQ(observer->center(), nullptr);
+        EXPECT_EQ(observer->center(), c.centerAfter);
         EXPECT_EQ(observer->positionFrame(), InertialFrame::icrf());
         EXPECT_EQ(observer->pointingFrame(), InertialFrame::icrf());
         for (double t : { 0.0, later }) {
-            EXPECT_TRUE(vectorsNear(observer->absolutePosition(t), position, 1e-9)) << t;
+            // About the planet, 1e8 km out, a double carries about 1.5e-8 km.
+            EXPECT_TRUE(vectorsNear(observer->absolutePosition(t), position, 1e-7)) << t;
             EXPECT_TRUE(rotationsNear(observer->absoluteOrientation(t), orientation, 1e-15)) << t;
         }
         EXPECT_EQ(controller->rotationVelocity(), Eigen::Vector3d::Zero());

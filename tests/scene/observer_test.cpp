@@ -99,6 +99,7 @@ TEST(Observer, KeepsItsAbsolutePoseAcrossCentreAndFrameSwitches)
         { "no centre", true, nullptr, nullptr, nullptr },
         { "centre back to the planet", true, planet, nullptr, nullptr },
         { "position frame back to ICRF", false, nullptr, InertialFrame::icrf(), nullptr },
+        { "centre and both frames at once", true, moon, spinA, spinB },
     };
 
     double t = -4.2e6;
@@ -107,7 +108,9 @@ TEST(Observer, KeepsItsAbsolutePoseAcrossCentreAndFrameSwitches)
         t += 3.7e5;
         const Eigen::Vector3d position = observer->absolutePosition(t);
         const Eigen::Quaterniond orientation = observer->absoluteOrientation(t);
-        if (step.changesCenter) {
+        if (step.changesCenter && step.positionFrame && step.pointingFrame) {
+            EXPECT_TRUE(observer->updateReference(step.center, step.positionFrame, step.pointingFrame, t));
+        } else if (step.changesCenter) {
             observer->updateCenter(step.center, t);
             EXPECT_EQ(observer->center(), step.center.get());
         }
@@ -203,6 +206,8 @@ TEST(Observer, ChangesThatWouldLeaveThePoseNotFiniteAreRefused)
     // Turns through an angle that overflows by the later time.
     const CountedPtr<Frame> racing = makeCounted<SpinningFrame>(Eigen::Quaterniond::Identity(), Eigen::Vector3d::UnitZ(), 1e301);
     const Eigen::Quaterniond nanRotation(nan, 0.0, 0.0, 1.0);
+    const CountedPtr<Entity> other = testsupport::makeFixedEntity("Other", Eigen::Vector3d(0.0, 2e8, 0.0));
+    const CountedPtr<Frame> tilted = makeCounted<testsupport::ConstantFrame>(rotation(0.3, Eigen::Vector3d(1.0, 1.0, 0.0)));
 
     struct Case {
         const char* what;
@@ -216,12 +221,21 @@ TEST(Observer, ChangesThatWouldLeaveThePoseNotFiniteAreRefused)
         { "a zero orientation", [&](Observer& o) { return o.setOrientation(Eigen::Quaterniond(0.0, 0.0, 0.0, 0.0)); } },
         { "a distance that overflows", [&](Observer& o) { return o.changeDistance(1e306); } },
         { "an orbit by a NaN rotation", [&](Observer& o) { return o.orbit(nanRotation); } },
+        // Neither turns anything: the second overflows to zero once normalised.
+        { "an orbit by a rotation of no length", [&](Observer& o) { return o.orbit(Eigen::Quaterniond(0, 0, 0, 0)); } },
+        { "an orbit by a rotation too long to normalise",
+            [&](Observer& o) { return o.orbit(Eigen::Quaterniond(1e200, 0.0, 1e200, 0.0)); } },
         { "a turn by a NaN rotation", [&](Observer& o) { return o.rotate(nanRotation); } },
         { "a centre at NaN", [&](Observer& o) { return o.updateCenter(lost, 0.0); } },
         { "a centre whose orbit has overflowed", [&](Observer& o) { return o.updateCenter(overflowing, later); } },
         { "a NaN position frame", [&](Observer& o) { return o.updatePositionFrame(nanFrame, 0.0); } },
         { "a NaN pointing frame", [&](Observer& o) { return o.updatePointingFrame(nanFrame, 0.0); } },
         { "a pointing frame that has overflowed", [&](Observer& o) { return o.updatePointingFrame(racing, later); } },
+        // Together, a sound centre and position frame are not taken alone.
+        { "a new centre and frames, the pointing frame at NaN",
+            [&](Observer& o) { return o.updateReference(other, tilted, nanFrame, 0.0); } },
+        { "a new centre and frames, the centre overflowed",
+            [&](Observer& o) { return o.updateReference(overflowing, tilted, tilted, later); } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

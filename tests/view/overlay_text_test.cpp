@@ -7,6 +7,7 @@
 #include "tavril/scene/body.h"
 #include "tavril/scene/calendar_date.h"
 #include "tavril/scene/fixed_rotation_model.h"
+#include "tavril/scene/planetographic.h"
 #include "tavril/scene/visualizer.h"
 #include "tavril/visualizers/trajectory_geometry.h"
 #include "tests/support/ellipsoid_geometry.h"
@@ -172,13 +173,92 @@ TEST(OverlayText, SelectedBodyFactsByGeometryAndDistance)
         EXPECT_TRUE(facts.arcName.isEmpty());
     }
 
-    // Over the north pole of Mars (east longitudes); a negative zero shows as 0.
-    auto mars = testsupport::makeFixedBody("Mars", Eigen::Vector3d::Zero(),
-        tavril::makeCounted<testsupport::EllipsoidGeometry>(Eigen::Vector3d::Constant(3396.0)));
-    EXPECT_EQ(selectedBodyFacts(*mars, Eigen::Vector3d(0.0, -0.0, 5000.0), 0.0).coordinates,
-        QString::fromUtf8(" (90.000\u00b0 N, 0.000\u00b0 E)"));
-    EXPECT_EQ(selectedBodyFacts(*mars, Eigen::Vector3d(0.0, -5000.0, 0.0), 0.0).coordinates,
-        QString::fromUtf8(" (0.000\u00b0 N, 270.000\u00b0 E)"));
+}
+
+// The equator and the prime meridian lie in no hemisphere: a latitude or
+// longitude that shows as 0.000 (or, counted west or east to 360, as
+// 360.000) has no letter, whatever its sign or the side it rounds from.
+TEST(OverlayText, ZeroLatitudesAndLongitudesHaveNoHemisphere)
+{
+    struct Case {
+        const char* body;
+        double latitude; // degrees, of the camera over a sphere
+        double longitude; // degrees east
+        const char* coordinates;
+    };
+    const Case cases[] = {
+        { "Earth", 0.0, 0.0, " (0.000\u00b0, 0.000\u00b0)" },
+        { "Earth", -0.0, -0.0, " (0.000\u00b0, 0.000\u00b0)" },
+        { "Earth", -0.0001, -0.0001, " (0.000\u00b0, 0.000\u00b0)" },
+        { "Earth", 0.0004, 0.0004, " (0.000\u00b0, 0.000\u00b0)" },
+        { "Earth", -0.0006, -0.0006, " (0.001\u00b0 S, 0.001\u00b0 W)" },
+        { "Earth", 10.0, -120.0, " (10.000\u00b0 N, 120.000\u00b0 W)" },
+        { "Earth", -10.0, 120.0, " (10.000\u00b0 S, 120.000\u00b0 E)" },
+        { "Earth", -89.99, 179.99, " (89.990\u00b0 S, 179.990\u00b0 E)" },
+        // East longitudes 0 to 360: just west of the meridian is 359.9999.
+        { "Mars", 90.0, 0.0, " (90.000\u00b0 N, 0.000\u00b0)" },
+        { "Mars", 0.0, -90.0, " (0.000\u00b0, 270.000\u00b0 E)" },
+        { "Mars", 20.0, -0.0001, " (20.000\u00b0 N, 0.000\u00b0)" },
+        // West longitudes 0 to 360: the meridian itself is 360 − 0.
+        { "Venus", 0.0, 0.0, " (0.000\u00b0, 0.000\u00b0)" },
+        { "Venus", 0.0, 0.0001, " (0.000\u00b0, 0.000\u00b0)" },
+        { "Venus", -45.0, 30.0, " (45.000\u00b0 S, 330.000\u00b0 W)" },
+    };
+    const Eigen::Vector3d sphere = Eigen::Vector3d::Constant(3000.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.body) + " " + std::to_string(c.latitude) + " " + std::to_string(c.longitude));
+        auto body = testsupport::makeFixedBody(
+            c.body, Eigen::Vector3d::Zero(), tavril::makeCounted<testsupport::EllipsoidGeometry>(sphere));
+        const Eigen::Vector3d camera = tavril::planetographicToCartesian(
+            sphere, c.latitude * kRadiansPerDegree, c.longitude * kRadiansPerDegree, 2000.0);
+        EXPECT_EQ(selectedBodyFacts(*body, camera, 0.0).coordinates, QString::fromUtf8(c.coordinates));
+    }
+}
+
+// Beyond its chronology a body is drawn nowhere and its evaluation gives
+// the origin: the overlay names it and says it does not exist then, with no
+// distance, place, radius or arc. Both ends of the span count as inside.
+TEST(OverlayText, ABodyOutsideItsLifetimeHasNoFacts)
+{
+    auto saturn = testsupport::makeFixedBody("Saturn", Eigen::Vector3d(1.4e9, 0.0, 0.0),
+        tavril::makeCounted<testsupport::EllipsoidGeometry>(Eigen::Vector3d(60268.0, 60268.0, 54364.0)));
+    testsupport::arcOf(*saturn)->setName("orbit");
+    constexpr double start = testsupport::kArcBeginning;
+    constexpr double end = testsupport::kArcBeginning + testsupport::kArcDuration;
+    const Eigen::Vector3d camera(1.4e9 + 120810.0, 0.0, 0.0);
+
+    struct Case {
+        double t;
+        bool exists;
+    };
+    const Case cases[] = {
+        { start - 1.0, false },
+        { start, true },
+        { 0.0, true },
+        { end, true },
+        { end + 1.0, false },
+        { 3.3e10, false }, // the year 3045
+        { std::numeric_limits<double>::quiet_NaN(), false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.t);
+        const SelectedBodyFacts facts = selectedBodyFacts(*saturn, camera, c.t);
+        EXPECT_EQ(facts.name, QLatin1String("Saturn"));
+        if (c.exists) {
+            EXPECT_EQ(facts.distance, QLatin1String("Distance: 60,542.0 km"));
+            EXPECT_FALSE(facts.radius.isEmpty());
+            EXPECT_EQ(facts.arcName, QLatin1String("orbit"));
+        } else {
+            EXPECT_EQ(facts.distance, QLatin1String("Does not exist at this time"));
+            EXPECT_TRUE(facts.coordinates.isEmpty());
+            EXPECT_TRUE(facts.radius.isEmpty());
+            EXPECT_TRUE(facts.arcName.isEmpty());
+        }
+    }
+    // Nor does a body without arcs, at any time.
+    auto bare = tavril::makeCounted<tavril::Body>();
+    bare->setName("Bare");
+    EXPECT_EQ(selectedBodyFacts(*bare, camera, 0.0).distance, QLatin1String("Does not exist at this time"));
 }
 
 // A body 1e300 km away, or one whose orbit or rotation overflowed, has no

@@ -14,6 +14,7 @@
 #include "tavril/scene/body_fixed_frame.h"
 #include "tavril/scene/calendar_date.h"
 #include "tavril/scene/constant_frame_direction.h"
+#include "tavril/scene/fixed_rotation_model.h"
 #include "tavril/scene/inertial_frame.h"
 #include "tavril/scene/observer.h"
 #include "tavril/scene/observer_controller.h"
@@ -571,12 +572,16 @@ TEST_F(CameraCommandsTest, StateUrlItemsSetRateFieldOfViewAndSwitches)
 TEST_F(CameraCommandsTest, RefusedStateUrlsLeaveTheViewAsItWas)
 {
     UniverseView& view = makeView();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     add(testsupport::makeFixedEntity("Earth", Eigen::Vector3d::Zero()));
     Entity* mars = add(testsupport::makeFixedEntity("Mars", Eigen::Vector3d(2e8, 0.0, 0.0)));
+    add(testsupport::makeFixedEntity("Lost", Eigen::Vector3d(nan, 0.0, 0.0)));
+    Entity* tumbling = add(testsupport::makeFixedEntity("Tumbling", Eigen::Vector3d(0.0, 4e5, 0.0)));
+    testsupport::arcOf(*tumbling)->setRotationModel(
+        makeCounted<FixedRotationModel>(Eigen::Quaterniond(nan, 0.0, 0.0, 1.0)));
     view.setCentralBody("Mars");
     view.setSelectedBody(mars);
     observer().setPosition(Eigen::Vector3d(1e4, 2e4, 3e4));
-    view.setStatusMessage("-");
 
     QString tooLong = "orrel:Earth?jd=2451545&qw=1&note=";
     tooLong += QString(kMaxStateUrlLength, QLatin1Char('a'));
@@ -584,34 +589,61 @@ TEST_F(CameraCommandsTest, RefusedStateUrlsLeaveTheViewAsItWas)
     for (int i = 0; i < 63; ++i) {
         tooMany += QStringLiteral("&n%1=0").arg(i);
     }
+    // What the URL says is refused with its reason on the terminal and on the
+    // status line; a URL the camera cannot take, as a camera command is.
     const struct {
         QString url;
-        QString message;
+        QString reason; // on the status line, and on the terminal unless the camera refused
+        bool terminal;
     } cases[] = {
-        { "http://Earth?jd=2451545&qw=1", "Not a Orrelis URL" },
-        { "orrel:?jd=2451545&qw=1", "Central body is missing from URL" },
-        { "orrel:Pluto?jd=2451545&qw=1", "Central body \"Pluto\" from URL not found in catalog" },
-        { "orrel:Earth?jd=2451545&x=1", "Bad or missing orientation in URL" },
-        { "orrel:Earth?jd=2451545&qw=nan", "Bad or missing orientation in URL" },
-        { "orrel:Earth?qw=1", "URL time is outside the allowed range" },
-        { "orrel:Earth?jd=nan&qw=1", "URL time is outside the allowed range" },
-        { "orrel:Earth?jd=9999999&qw=1", "URL time is outside the allowed range" },
-        { tooLong, "URL is longer than 65536 characters" },
-        { tooMany, "URL has more than 64 query items" },
+        { "http://Earth?jd=2451545&qw=1", "Not a Orrelis URL", true },
+        { "orrel:?jd=2451545&qw=1", "Central body is missing from URL", true },
+        { "orrel:Pluto?jd=2451545&qw=1", "Central body \"Pluto\" from URL not found in catalog", true },
+        { "orrel:Earth?jd=2451545&x=1", "Bad or missing orientation in URL", true },
+        { "orrel:Earth?jd=2451545&qw=nan", "Bad or missing orientation in URL", true },
+        { "orrel:Earth?qw=1", "URL time is outside the allowed range", true },
+        { "orrel:Earth?jd=nan&qw=1", "URL time is outside the allowed range", true },
+        { "orrel:Earth?jd=9999999&qw=1", "URL time is outside the allowed range", true },
+        { tooLong, "URL is longer than 65536 characters", true },
+        { tooMany, "URL has more than 64 query items", true },
+        // Refused late: the time, the selection of the target and the centre
+        // are not applied before the camera fails to take the rest.
+        { "orrel:Lost?jd=2451546&qw=1&select=Earth", "Camera stays: Lost has no valid position now", false },
+        { "orrel:Tumbling?frame=bfix&jd=2451546&qw=1", "Camera stays: that frame has no valid orientation now", false },
+        { "orrel:Earth?frame=track&ftarget=Lost&jd=2451546&qw=1",
+            "Camera stays: that frame has no valid orientation now", false },
     };
     const QByteArray before = view.stateUrl().toEncoded();
+    const double time = view.simulationTime();
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.message.toStdString());
+        SCOPED_TRACE(c.url.left(80).toStdString());
+        view.setStatusMessage("-");
         testsupport::QtMessageCapture capture;
         view.setStateFromUrl(QUrl(c.url, QUrl::TolerantMode));
-        EXPECT_EQ(capture.messages(QtDebugMsg), QStringList { c.message });
+        EXPECT_EQ(capture.messages(QtDebugMsg), c.terminal ? QStringList { c.reason } : QStringList());
+        EXPECT_EQ(view.statusMessage(), c.reason);
         EXPECT_EQ(view.stateUrl().toEncoded(), before);
-        EXPECT_EQ(view.statusMessage(), "-");
+        EXPECT_EQ(view.simulationTime(), time);
+        EXPECT_EQ(view.selectedEntity(), mars);
     }
     // One item fewer is read.
     tooMany.chop(tooMany.size() - tooMany.lastIndexOf('&'));
     view.setStateFromUrl(QUrl(tooMany, QUrl::TolerantMode));
     EXPECT_EQ(observer().center()->name(), "Earth");
+
+    // A URL gives the whole pose: a centre the camera had, lost by the URL's
+    // time, does not stand in its way.
+    Entity* runaway = add(testsupport::makeEntity("Runaway", testsupport::makeOverflowingOrbit(7000.0)));
+    view.setSimulationTime(0.0);
+    view.setCentralBody("Runaway");
+    ASSERT_EQ(observer().center(), runaway);
+    const double overflowed = 100.0 * testsupport::kOrbitOverflowTime;
+    view.setStateFromUrl(QUrl(QStringLiteral("orrel:Mars?jd=%1&z=5000&qw=1").arg(overflowed / kSecondsPerDay + kJ2000JulianDate, 0, 'f', 6),
+        QUrl::TolerantMode));
+    EXPECT_EQ(observer().center(), mars);
+    EXPECT_NEAR(view.simulationTime(), overflowed, 0.05);
+    EXPECT_EQ(observer().position(), Eigen::Vector3d(0.0, 0.0, 5000.0));
+    EXPECT_TRUE(observer().absolutePosition(view.simulationTime()).allFinite());
 }
 
 // A go-to ends three radii from a sphere's centre: its disc, asin(1/3) in
@@ -727,16 +759,125 @@ TEST_F(CameraCommandsTest, GoToABodyWithoutAFiniteStateIsRefusedAndTheViewKeepsD
     arrived.save(QStringLiteral(ORRELIS_SCREENSHOT_DIR "/universe_view_goto_after_refused.png"));
     EXPECT_TRUE(earthShows(arrived));
 
-    // Centred on the body while its orbit is sound, the camera is left
-    // where it was once the orbit overflows.
-    view.setSimulationTime(0.0);
-    view.setCentralBody("Runaway");
-    ASSERT_EQ(observer().center(), runaway.get());
-    const Eigen::Vector3d riding = observer().absolutePosition(0.0);
-    view.setSimulationTime(overflowed);
-    view.tick(0.0);
-    EXPECT_EQ(view.statusMessage(), "Camera stopped: Runaway has no valid position now");
-    EXPECT_EQ(observer().center(), nullptr);
-    EXPECT_TRUE(vectorsNear(observer().absolutePosition(overflowed), riding, 1e-6));
-    EXPECT_TRUE(earthShows(view.grabFrame()));
+    // Riding the body while its orbit is sound, in its fixed frame or locked
+    // on the Earth, the camera is left where the last check found it once the
+    // orbit overflows: about the Earth, which the body orbits, in the
+    // inertial frame, so that the panels show that frame and a state URL of
+    // the view reads back. The first frame drawn after the time is set makes
+    // the check, with no tick between.
+    BodyObject runawayHandle(runaway.get());
+    BodyObject earthHandle(earth.get());
+    const struct {
+        const char* what;
+        std::function<void()> ride;
+        int mode;
+    } rides[] = {
+        { "in its fixed frame", [&] { view.setCentralBodyFixed(&runawayHandle); }, SimulationSettings::BodyFixed },
+        { "locked on the Earth",
+            [&] {
+                view.setCentralBody("Runaway");
+                view.trackBody(&earthHandle);
+            },
+            SimulationSettings::Locked },
+    };
+    for (const auto& ride : rides) {
+        SCOPED_TRACE(ride.what);
+        view.setSimulationTime(0.0);
+        view.gotoObject(earth.get(), 0.0);
+        view.tick(0.0);
+        ride.ride();
+        ASSERT_EQ(observer().center(), runaway.get());
+        ASSERT_EQ(view.observerFrameMode(), ride.mode);
+        ASSERT_EQ(int(m_settings->observerFrame()), ride.mode);
+        const Eigen::Vector3d start = observer().absolutePosition(0.0);
+        // The body moves on, the camera with it, and turns to the Earth.
+        const double moved = 0.1 * testsupport::kOrbitOverflowTime;
+        view.setSimulationTime(moved);
+        view.pointAtObject(earth.get(), 0.0);
+        view.tick(0.0);
+        const Eigen::Vector3d riding = observer().absolutePosition(moved);
+        const Eigen::Quaterniond looking = observer().absoluteOrientation(moved);
+        ASSERT_GT((riding - start).norm(), 1000.0);
+
+        view.setSimulationTime(overflowed);
+        const QImage image = view.grabFrame();
+        image.save(QStringLiteral(ORRELIS_SCREENSHOT_DIR "/universe_view_riding_overflowed.png"));
+        EXPECT_TRUE(earthShows(image));
+        EXPECT_EQ(view.statusMessage(), "Camera stopped: Runaway has no valid position now");
+        EXPECT_EQ(observer().center(), earth.get());
+        EXPECT_EQ(view.observerFrameMode(), SimulationSettings::Inertial);
+        EXPECT_EQ(m_settings->observerFrame(), SimulationSettings::Inertial);
+        EXPECT_EQ(observer().positionFrame(), InertialFrame::equatorJ2000());
+        EXPECT_EQ(observer().pointingFrame(), InertialFrame::equatorJ2000());
+        EXPECT_TRUE(vectorsNear(observer().absolutePosition(overflowed), riding, 1e-6));
+        EXPECT_TRUE(rotationsNear(observer().absoluteOrientation(overflowed), looking, 1e-12));
+
+        const QUrl written = view.stateUrl();
+        observer().setPosition(Eigen::Vector3d(1e5, 2e5, 3e5));
+        testsupport::QtMessageCapture capture;
+        view.setStateFromUrl(throughText(written));
+        EXPECT_TRUE(capture.messages(QtDebugMsg).isEmpty()) << capture.messages(QtDebugMsg).join('\n').toStdString();
+        EXPECT_EQ(observer().center(), earth.get());
+        EXPECT_EQ(view.observerFrameMode(), SimulationSettings::Inertial);
+        // Six decimals of a kilometre about the Earth.
+        EXPECT_TRUE(vectorsNear(observer().absolutePosition(overflowed), riding, 2e-6));
+        EXPECT_TRUE(rotationsNear(observer().absoluteOrientation(overflowed), looking, 2e-6));
+        EXPECT_TRUE(earthShows(view.grabFrame()));
+    }
+}
+
+// A command that the camera cannot carry out changes nothing: not the centre
+// when the frame that goes with it is refused, nor the selection of a body
+// that cannot be tracked.
+TEST_F(CameraCommandsTest, ARefusedCentreOrFrameChangesNothing)
+{
+    UniverseView& view = makeView();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Entity* earth = add(testsupport::makeFixedEntity("Earth", Eigen::Vector3d(1e8, 0.0, 0.0)));
+    Entity* moon = add(testsupport::makeFixedEntity("Moon", Eigen::Vector3d(1e8, 4e5, 0.0)));
+    Entity* lost = add(testsupport::makeFixedEntity("Lost", Eigen::Vector3d(nan, 0.0, 0.0)));
+    Entity* tumbling = add(testsupport::makeFixedEntity("Tumbling", Eigen::Vector3d(1e8, -4e5, 0.0)));
+    testsupport::arcOf(*tumbling)->setRotationModel(
+        makeCounted<FixedRotationModel>(Eigen::Quaterniond(nan, 0.0, 0.0, 1.0)));
+    BodyObject earthHandle(earth);
+    BodyObject lostHandle(lost);
+    BodyObject tumblingHandle(tumbling);
+
+    const QString frameRefused = "Camera stays: that frame has no valid orientation now";
+    const struct {
+        const char* what;
+        std::function<void()> command;
+        QString status;
+    } cases[] = {
+        { "centre on a body at NaN", [&] { view.setCentralBody("Lost"); }, "Camera stays: Lost has no valid position now" },
+        { "fixed centre on a body at NaN", [&] { view.setCentralBodyFixed(&lostHandle); },
+            "Camera stays: Lost has no valid position now" },
+        { "fixed centre on a body turned by NaN", [&] { view.setCentralBodyFixed(&tumblingHandle); }, frameRefused },
+        { "tracking a body at NaN", [&] { view.trackBody(&lostHandle); }, frameRefused },
+        { "tracking a body at NaN, level", [&] { view.trackBodyLevel(&lostHandle); }, frameRefused },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.setCentralBody(&earthHandle);
+        view.trackBody("Moon");
+        observer().setPosition(Eigen::Vector3d(3e4, -2e4, 1e4));
+        ASSERT_EQ(view.selectedEntity(), moon);
+        ASSERT_EQ(view.observerFrameMode(), SimulationSettings::Locked);
+        const Frame* frame = observer().positionFrame();
+        const Eigen::Vector3d position = observer().position();
+        const Eigen::Quaterniond orientation = observer().orientation();
+        const int refused = observer().refusedChanges();
+
+        c.command();
+        EXPECT_EQ(view.statusMessage(), c.status);
+        EXPECT_EQ(observer().refusedChanges(), refused + 1);
+        EXPECT_EQ(observer().center(), earth);
+        EXPECT_EQ(observer().positionFrame(), frame);
+        EXPECT_EQ(observer().pointingFrame(), frame);
+        EXPECT_EQ(observer().position(), position);
+        EXPECT_EQ(observer().orientation().coeffs(), orientation.coeffs());
+        EXPECT_EQ(view.observerFrameMode(), SimulationSettings::Locked);
+        EXPECT_EQ(m_settings->observerFrame(), SimulationSettings::Locked);
+        EXPECT_EQ(view.selectedEntity(), moon);
+    }
 }

@@ -8,6 +8,7 @@
 #include "tavril/render/spectrum.h"
 #include "tavril/scene/body.h"
 #include "tavril/scene/calendar_date.h"
+#include "tavril/scene/chronology.h"
 #include "tavril/scene/entity.h"
 #include "tavril/scene/observer.h"
 #include "tests/support/ellipsoid_geometry.h"
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 using namespace tavril;
 
@@ -54,6 +56,20 @@ void saveScreenshot(const QImage& image, const char* name)
 int blueAt(const QImage& image, int x, int glY)
 {
     return qBlue(image.pixel(x, image.height() - 1 - glY));
+}
+
+// The first and the last x before `end` where GL row y is lit blue; -1, -1 for none.
+std::pair<int, int> litSpan(const QImage& image, int glY, int end)
+{
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < end; ++x) {
+        if (blueAt(image, x, glY) > 128) {
+            first = first < 0 ? x : first;
+            last = x;
+        }
+    }
+    return { first, last };
 }
 
 class UniverseViewOverlay : public testsupport::ViewFixture {
@@ -98,6 +114,18 @@ protected:
         }
         view.setSimulationTime(CalendarDate(2016, 12, 31, 23, 59, 60, 500000, TimeScale::UTC).toTdbSeconds());
         return view;
+    }
+
+    // A globe 1000 km in radius, 3000 km below the camera, in the catalog
+    // and the scene under the name (UTF-8), and selected.
+    CountedPtr<Body> selectGlobeBelow(const char* name)
+    {
+        auto globe = testsupport::makeFixedBody(name, Eigen::Vector3d(0.0, 0.0, kCameraDistance - 4000.0),
+            makeCounted<testsupport::EllipsoidGeometry>(Eigen::Vector3d::Constant(1000.0)));
+        m_catalog.addBody(QString::fromUtf8(name), globe.get(), nullptr);
+        m_view->replaceEntity(globe, nullptr);
+        m_view->setSelectedBody(globe.get());
+        return globe;
     }
 
     // A white square facing the camera at its centre, halfSize pixels across half.
@@ -223,12 +251,8 @@ TEST_F(UniverseViewOverlay, SelectedBodyFactsNotesAndMessagesTakeTheirLines)
     constexpr int width = 2 * kWidth;
     UniverseView& view = showWithSolidFonts(width, kHeight);
     testsupport::passStartUpFade(view);
-    // "Planéte" (UTF-8), 1000 km in radius, the camera 3000 km above it.
-    auto planet = testsupport::makeFixedBody("Plan\xc3\xa9te", Eigen::Vector3d(0.0, 0.0, kCameraDistance - 4000.0),
-        makeCounted<testsupport::EllipsoidGeometry>(Eigen::Vector3d::Constant(1000.0)));
-    m_catalog.addBody(QString::fromUtf8("Plan\xc3\xa9te"), planet.get(), nullptr);
-    view.replaceEntity(planet, nullptr);
-    view.setSelectedBody(planet.get());
+    // "Planéte", a name in UTF-8.
+    selectGlobeBelow("Plan\xc3\xa9te");
     view.displayNote(QString::fromUtf8("\xce\x94"), 10.0);
     m_settings->setSpiceMessagesVisibility(false);
     view.setSpiceMessage(QStringLiteral("spice"));
@@ -248,27 +272,17 @@ TEST_F(UniverseViewOverlay, SelectedBodyFactsNotesAndMessagesTakeTheirLines)
     EXPECT_FALSE(failed_c());
 
     const int firstBaseline = kHeight - kLargeHeight;
-    const auto litSpan = [&](int glY) {
-        int first = -1;
-        int last = -1;
-        for (int x = 0; x < width / 2 - 40; ++x) {
-            if (blueAt(image, x, glY) > 128) {
-                first = first < 0 ? x : first;
-                last = x;
-            }
-        }
-        return std::pair(first, last);
-    };
+    const int factsEnd = width / 2 - 40;
     // The name in the large font and the highlight colour: seven glyphs.
-    EXPECT_EQ(litSpan(firstBaseline + kLargeHeight / 2), std::pair(32, 32 + 7 * kLargeWidth - 1));
+    EXPECT_EQ(litSpan(image, firstBaseline + kLargeHeight / 2, factsEnd), std::pair(32, 32 + 7 * kLargeWidth - 1));
     const QRgb name = image.pixel(36, kHeight - 1 - (firstBaseline + kLargeHeight / 2));
     EXPECT_NEAR(qGreen(name), 0.75 * 255, 2.0);
     // Distance with the place (within five radii), then the radius line; no arc line.
     const int distanceRow = firstBaseline - kMediumHeight + kMediumHeight / 2;
-    EXPECT_EQ(litSpan(distanceRow).first, 32);
+    EXPECT_EQ(litSpan(image, distanceRow, factsEnd).first, 32);
     EXPECT_NEAR(qGreen(image.pixel(36, kHeight - 1 - distanceRow)), 0.5 * 255, 2.0);
-    EXPECT_EQ(litSpan(distanceRow - kMediumHeight).first, 32);
-    EXPECT_EQ(litSpan(distanceRow - 2 * kMediumHeight).first, -1);
+    EXPECT_EQ(litSpan(image, distanceRow - kMediumHeight, factsEnd).first, 32);
+    EXPECT_EQ(litSpan(image, distanceRow - 2 * kMediumHeight, factsEnd).first, -1);
 
     // Messages centred from the top: the note (Δ, one glyph), then the status
     // in the line the hidden SPICE message leaves.
@@ -292,6 +306,35 @@ TEST_F(UniverseViewOverlay, SelectedBodyFactsNotesAndMessagesTakeTheirLines)
     EXPECT_EQ(qBlue(both.pixel(width / 2 - 3 * kMediumWidth + 1, kHeight - 1 - secondMessage)), 0);
 }
 
+// A body past the end of its chronology (the solar system's catalog ends at
+// J2000.0 + 1000 years) is drawn nowhere: the overlay keeps its name and says
+// on the next line that it does not exist then, with no distance, place or
+// radius. "Does not exist at this time" is 22 glyphs (the spaces have none).
+TEST_F(UniverseViewOverlay, ABodyPastItsLifetimeHasNoDistanceOrRadius)
+{
+    UniverseView& view = showWithSolidFonts();
+    testsupport::passStartUpFade(view);
+    const CountedPtr<Body> planet = selectGlobeBelow("Saturn");
+
+    const int firstBaseline = kHeight - kLargeHeight;
+    const int distanceRow = firstBaseline - kMediumHeight + kMediumHeight / 2;
+    // The facts end where the time block starts, 18 glyphs from the right.
+    const int factsEnd = kWidth - 18 * kMediumWidth;
+    const std::pair<int, int> doesNotExist(32, 32 + 22 * kMediumWidth - 1);
+    // Within its span: "Distance: 3,000.00 km" and the place, then the radius.
+    const QImage alive = view.grabFrame();
+    EXPECT_NE(litSpan(alive, distanceRow, factsEnd), doesNotExist);
+    EXPECT_EQ(litSpan(alive, distanceRow - kMediumHeight, factsEnd).first, 32);
+
+    // The same moment, the body's one arc now ending before it.
+    planet->chronology()->setBeginning(view.simulationTime() - testsupport::kArcDuration - 1.0);
+    const QImage gone = view.grabFrame();
+    saveScreenshot(gone, "overlay_body_past_its_lifetime");
+    EXPECT_EQ(litSpan(gone, firstBaseline + kLargeHeight / 2, factsEnd), std::pair(32, 32 + 6 * kLargeWidth - 1));
+    EXPECT_EQ(litSpan(gone, distanceRow, factsEnd), doesNotExist);
+    EXPECT_EQ(litSpan(gone, distanceRow - kMediumHeight, factsEnd).first, -1);
+}
+
 // The tails of "y" and "," reach into the band of the line below; neither
 // that line's dimmed box nor the box of the text that follows on the same
 // line may darken them ("Ganymede" would read "Ganvmede", "3,000" "3.000").
@@ -301,13 +344,8 @@ TEST_F(UniverseViewOverlay, DescendersAndCommasKeepTheirPixelsOverTheNextLinesBo
     constexpr int descent = 4;
     UniverseView& view = showWithSolidFonts(width, kHeight, descent);
     testsupport::passStartUpFade(view);
-    // 1000 km in radius, the camera 3000 km above it: "Distance: 3,000.00 km"
-    // and " (lat° N, lon° E)" after it, "Radius: 1,000 km" below.
-    auto moon = testsupport::makeFixedBody("Ganymede", Eigen::Vector3d(0.0, 0.0, kCameraDistance - 4000.0),
-        makeCounted<testsupport::EllipsoidGeometry>(Eigen::Vector3d::Constant(1000.0)));
-    m_catalog.addBody(QStringLiteral("Ganymede"), moon.get(), nullptr);
-    view.replaceEntity(moon, nullptr);
-    view.setSelectedBody(moon.get());
+    // "Distance: 3,000.00 km" and " (lat° N, lon° E)" after it, "Radius: 1,000 km" below.
+    selectGlobeBelow("Ganymede");
     const QImage image = view.grabFrame();
     saveScreenshot(image, "overlay_descenders_and_commas");
     EXPECT_FALSE(failed_c());
