@@ -31,6 +31,13 @@ PanelFrame {
         if (!target || !center)
             return
         var t = universeView.simulationTime
+        // Outside its lifetime a body is nowhere: no figure would mean anything.
+        var absent = !target.existsAt(t) ? target : (!center.existsAt(t) ? center : null)
+        if (absent) {
+            firstLine.text = absent.name + " does not exist at this time"
+            secondLine.text = ""
+            return
+        }
         var speed = target.relativeSpeed(center, t)
         if (showAltitude)
             firstLine.text = "Altitude: " + orrelApp.formatDistance(target.altitudeAbove(center, t), 3)

@@ -130,13 +130,17 @@ void BodyObject::setVisualizer(const QString& name, VisualizerObject* visualizer
     }
 }
 
+bool BodyObject::existsAt(double t) const
+{
+    return m_body && m_body->chronology()->covers(t);
+}
+
 const Entity* BodyObject::partnerAt(const BodyObject* other, double t) const
 {
-    const Entity* otherBody = other ? other->body() : nullptr;
-    if (!m_body || !otherBody || !m_body->chronology()->covers(t) || !otherBody->chronology()->covers(t)) {
+    if (!other || !existsAt(t) || !other->existsAt(t)) {
         return nullptr;
     }
-    return otherBody;
+    return other->body();
 }
 
 double BodyObject::distanceTo(BodyObject* other, double t) const

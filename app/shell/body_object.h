@@ -57,6 +57,10 @@ public:
     // null or empty handle removes the tag instead.
     Q_INVOKABLE void setVisualizer(const QString& name, VisualizerObject* visualizer);
 
+    // Whether the handle holds a body whose chronology covers t (TDB seconds,
+    // both ends included): outside it the body is nowhere, and the read-outs
+    // below give 0.
+    Q_INVOKABLE bool existsAt(double t) const;
     // Kilometres between the two bodies at t (TDB seconds), in inertial axes.
     // 0 unless both handles hold a body whose chronology covers t (both ends
     // included).

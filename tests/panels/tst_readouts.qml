@@ -91,15 +91,16 @@ Item {
             universeView.simulationTime = 0
             compare(lines(panel), ["Distance: 767.08 miles", "Relative speed: 2,236.936292 mph"])
 
+            // Past the bodies' lifetimes there is nothing to measure.
             orrelApp.measurementSystem = "metric"
             universeView.simulationTime = 2e9
-            compare(lines(panel), ["Distance: 0.00 km", "Relative speed: 0.000000 km/s"])
+            compare(lines(panel), ["Relay does not exist at this time", ""])
 
             // Hidden, it keeps its last values.
             panel.hide()
             verify(!panel.visible)
             universeView.simulationTime = 0
-            compare(lines(panel), ["Distance: 0.00 km", "Relative speed: 0.000000 km/s"])
+            compare(lines(panel), ["Relay does not exist at this time", ""])
 
             panel.show(body("Probe"), body("Earth"), true)
             compare(lines(panel), ["Altitude: 621.86 km", "Relative speed: 0.000000 km/s"])
