@@ -57,7 +57,6 @@ const StoredSwitch kTrailingSwitches[] = {
         &SimulationSettings::setSpiceMessagesVisibility },
 };
 
-constexpr int kDefaultEarthMapMonth = 1;
 constexpr int kLastEarthMapMonth = 11;
 
 // A number the store keeps, with the range its control reaches: a value read
@@ -114,8 +113,8 @@ void Orrelis::loadSettings()
     }
     m_settings->setStarStyle(SimulationSettings::StarStyle(storedInt(store, QStringLiteral("starStyle"),
         SimulationSettings::Gaussian, SimulationSettings::Points, SimulationSettings::GaussianWithSpikes)));
-    m_settings->setEarthMapMonth(
-        storedInt(store, QStringLiteral("earthMapMonth"), kDefaultEarthMapMonth, 0, kLastEarthMapMonth));
+    m_settings->setEarthMapMonth(storedInt(
+        store, QStringLiteral("earthMapMonth"), SimulationSettings::DefaultEarthMapMonth, 0, kLastEarthMapMonth));
     m_settings->setLimitingMagnitude(readNumber(store, kLimitingMagnitude));
     m_settings->setAmbientLightMagnitude(readNumber(store, kAmbientLight));
     for (const StoredSwitch& stored : kTrailingSwitches) {
@@ -150,8 +149,8 @@ void Orrelis::saveSettings()
     const int starStyle = m_settings->starStyle();
     store.setValue(QStringLiteral("starStyle"), isStarStyle(starStyle) ? starStyle : int(SimulationSettings::Gaussian));
     const int month = m_settings->earthMapMonth();
-    store.setValue(
-        QStringLiteral("earthMapMonth"), month >= 0 && month <= kLastEarthMapMonth ? month : kDefaultEarthMapMonth);
+    store.setValue(QStringLiteral("earthMapMonth"),
+        month >= 0 && month <= kLastEarthMapMonth ? month : SimulationSettings::DefaultEarthMapMonth);
     store.setValue(
         QLatin1String(kLimitingMagnitude.key), soundNumber(m_settings->limitingMagnitude(), kLimitingMagnitude));
     store.setValue(QLatin1String(kAmbientLight.key), soundNumber(m_settings->ambientLightMagnitude(), kAmbientLight));

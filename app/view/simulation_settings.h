@@ -36,6 +36,9 @@ public:
     // settings panel's slider covers a part of it, the stored value all of it.
     static constexpr double BrightestLimitingMagnitude = 3.0;
     static constexpr double FaintestLimitingMagnitude = 13.0;
+    // February: the month the Earth's map starts with and that a stored month
+    // outside the year falls back to.
+    static constexpr int DefaultEarthMapMonth = 1;
 
     SimulationSettings();
     ~SimulationSettings() override;
@@ -175,7 +178,7 @@ private:
     bool m_statusMessagesVisibility = true;
     bool m_spiceMessagesVisibility = true;
     bool m_pauseState = false;
-    int m_earthMapMonth = 1;
+    int m_earthMapMonth = DefaultEarthMapMonth;
     double m_timeScale = 1.0;
     double m_gotoObjectTime = 0.0;
     float m_vectorScaleFactor = 1.0f;

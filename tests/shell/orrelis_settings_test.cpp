@@ -295,6 +295,20 @@ TEST_F(OrrelisSettings, UnusableStoredValuesTakeTheirDefaultsWithOneLineEach)
     EXPECT_EQ(storedText(QStringLiteral("clouds")), QStringLiteral("true"));
 }
 
+// The Earth's month that the store falls back to, and writes for a month set
+// outside the year, is the one the settings start with.
+TEST_F(OrrelisSettings, TheEarthMapMonthFallsBackToTheMonthTheSettingsStartWith)
+{
+    programrun::writeSettingsFile("[General]\nearthMapMonth=12\n");
+    const int status = run([](Orrelis& window) {
+        EXPECT_EQ(window.settings()->earthMapMonth(), SimulationSettings::DefaultEarthMapMonth);
+        window.settings()->setEarthMapMonth(-1);
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(storedText(QStringLiteral("earthMapMonth")).toInt(), SimulationSettings::DefaultEarthMapMonth);
+    EXPECT_EQ(SimulationSettings().earthMapMonth(), SimulationSettings::DefaultEarthMapMonth);
+}
+
 // A stored number outside what its control reaches (the star-limit keys, the
 // settings panel's sliders and choices, the Earth's twelve monthly maps)
 // takes the key's default with the message of an unusable value; the ends of
