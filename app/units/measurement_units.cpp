@@ -202,14 +202,22 @@ QString formatTimeRate(double rate)
 
 QString percentRoundedDown(double share)
 {
-    // A few units in the last place, so that 0.29 × 100 = 28.999… still
-    // counts as 29.
-    const double percent = std::min(share, 1.0) * 100.0 * (1.0 + 16.0 * std::numeric_limits<double>::epsilon());
-    if (!(percent > 0.0)) {
+    if (!(share > 0.0)) {
         return QStringLiteral("0");
     }
-    // The place of the second significant figure.
-    const int place = static_cast<int>(std::floor(std::log10(percent))) - 1;
+    if (share >= 1.0) {
+        return QStringLiteral("100");
+    }
+    // A few units in the last place, so that 0.29 × 100 = 28.999… still
+    // counts as 29, yet a share short of the whole stays short of 100.
+    const double percent = std::min(
+        share * 100.0 * (1.0 + 16.0 * std::numeric_limits<double>::epsilon()), std::nextafter(100.0, 0.0));
+    // The place of the second significant figure, one lower where log10 of a
+    // value just below a power of ten rounded up to it.
+    int place = static_cast<int>(std::floor(std::log10(percent))) - 1;
+    if (std::floor(percent / std::pow(10.0, place)) < 10.0) {
+        --place;
+    }
     const double step = std::pow(10.0, place);
     return QString::number(std::floor(percent / step) * step, 'f', std::max(0, -place));
 }

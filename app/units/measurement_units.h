@@ -95,10 +95,11 @@ QString formatTimeRate(double rate);
 
 // A share between 0 and 1 as the number of a percentage in messages: two
 // significant figures rounded down, in fixed notation without group
-// separators, so that a share short of the whole never reads as 100 and a
-// small one still reads as more than 0 (0.995 is "99", 0.0013 is "0.13",
-// 1e-9 is "0.00000010"). A share of 1 or more is "100"; one of 0 or below,
-// or NaN, is "0".
+// separators, a share within a few units in the last place of a figure
+// counting as reaching it (0.29 is "29", not "28"). A share short of the
+// whole reads at most "99" (0.995 and 0.9999999999999999 are "99"), and a
+// small one still more than 0 (0.0013 is "0.13", 1e-9 is "0.00000010"). A
+// share of 1 or more is "100"; one of 0 or below, or NaN, is "0".
 QString percentRoundedDown(double share);
 
 class NumberFormat {

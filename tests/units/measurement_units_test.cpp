@@ -174,6 +174,11 @@ TEST(MeasurementUnits, PercentagesOfAShareAreRoundedDownToTwoFigures)
         { 0.29, "29" },
         { 100000.0 / 120000.0, "83" },
         { 1.0, "100" },
+        { std::nextafter(1.0, 0.0), "99" },
+        { 0.999999999999999, "99" },
+        // Percentages just below a power of ten, whose log10 rounds up to it.
+        { 0.99999999999999634, "99" },
+        { 0.00099999999999999633, "0.099" },
         { 0.1, "10" },
         { 0.0999, "9.9" },
         { 0.0013, "0.13" },
