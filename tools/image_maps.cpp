@@ -135,12 +135,11 @@ QImage globeLayoutMap(const QImage& map, double leftEdgeLongitude, bool southUp)
     // Whole bytes per pixel, so that columns move as blocks of bytes.
     const QImage bytes = map.depth() < 8 ? map.convertToFormat(QImage::Format_ARGB32) : map;
     // Half a turn brings north to the top and east to the right; the map's
-    // longitudes were counted the other way round, so its left edge is now at
-    // the opposite of the one it had.
+    // right edge, now on the left, lies a whole turn west of its left edge, at
+    // the same longitude.
     const QImage source = southUp ? bytes.mirrored(true, true) : bytes;
-    const double left = southUp ? -leftEdgeLongitude : leftEdgeLongitude;
     const int width = source.width();
-    double turns = (-180.0 - left) / 360.0;
+    double turns = (-180.0 - leftEdgeLongitude) / 360.0;
     turns -= std::floor(turns);
     const int shift = int(std::lround(turns * width)) % width;
     QImage output = source.copy();

@@ -26,14 +26,14 @@ QImage resampleByArea(const QImage& source, const QRectF& sourceRect, const QSiz
 QImage equirectangularTile(const QImage& map, int level, int column, int row, int tileSize);
 
 // A globe map laid out as the globes lay theirs out, from a map whose left
-// edge is at another east longitude (degrees) or that is drawn with the
-// body's south pole at the top and east longitude growing leftward (the
-// layout about the pole the body turns anticlockwise about, for a body
-// turning the other way; the globes' layout turned by half a turn). Columns
-// move by whole pixels, the left edge rounded to the nearest one, so no pixel
-// is resampled (a map of fewer than 8 bits a pixel comes out as 32-bit
-// ARGB; others keep their format). Null for a null map or a longitude that
-// is not finite.
+// edge is at the east longitude leftEdgeLongitude (degrees), drawn with north
+// at the top or, with southUp, with the body's south pole at the top and east
+// longitude growing leftward (the layout about the pole the body turns
+// anticlockwise about, for a body turning the other way; the globes' layout
+// turned by half a turn). Columns move by whole pixels, the left edge
+// rounded to the nearest one, so no pixel is resampled (a map of fewer than 8
+// bits a pixel comes out as 32-bit ARGB; others keep their format). Null for
+// a null map or a longitude that is not finite.
 QImage globeLayoutMap(const QImage& map, double leftEdgeLongitude, bool southUp);
 
 // A cloud layer from its two halves (west: longitude -180° to 0°, east: 0° to

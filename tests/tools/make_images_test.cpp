@@ -133,7 +133,7 @@ TEST(MakeImages, MapLaysOutEverySourceLayoutAsTheGlobesDo)
 
     struct Case {
         QStringList options;
-        double leftEdge; // east longitude at the source's left edge, in its own sense
+        double leftEdge; // east longitude at the source's left edge
         bool southUp;
     };
     const Case cases[] = {
@@ -142,6 +142,7 @@ TEST(MakeImages, MapLaysOutEverySourceLayoutAsTheGlobesDo)
         { { QStringLiteral("--left-edge-longitude"), QStringLiteral("-90") }, -90.0, false },
         { { QStringLiteral("--south-up") }, -180.0, true },
         { { QStringLiteral("--south-up"), QStringLiteral("--left-edge-longitude=0") }, 0.0, true },
+        { { QStringLiteral("--left-edge-longitude=67.5"), QStringLiteral("--south-up") }, 67.5, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options.join(' ').toStdString());
@@ -153,14 +154,11 @@ TEST(MakeImages, MapLaysOutEverySourceLayoutAsTheGlobesDo)
         ASSERT_EQ(map.size(), source.size());
         for (int y = 0; y < 8; ++y) {
             for (int x = 0; x < 16; ++x) {
-                double longitude = -180.0 + (x + 0.5) * 22.5, latitude = 90.0 - (y + 0.5) * 22.5;
-                // About the other pole longitude and latitude change sign.
-                if (c.southUp) {
-                    longitude = -longitude;
-                    latitude = -latitude;
-                }
-                const double fromLeftEdge = std::fmod(longitude - c.leftEdge + 720.0, 360.0);
-                const int column = int(fromLeftEdge / 22.5), row = int((90.0 - latitude) / 22.5);
+                const double longitude = -180.0 + (x + 0.5) * 22.5, latitude = 90.0 - (y + 0.5) * 22.5;
+                // South up, east longitude grows leftward and rows run northward.
+                const double sense = c.southUp ? -1.0 : 1.0;
+                const double fromLeftEdge = std::fmod(sense * (longitude - c.leftEdge) + 720.0, 360.0);
+                const int column = int(fromLeftEdge / 22.5), row = int((90.0 - sense * latitude) / 22.5);
                 EXPECT_EQ(map.pixel(x, y), source.pixel(column, row)) << "pixel " << x << "," << y;
             }
         }
@@ -317,6 +315,8 @@ TEST(MakeImages, PreparedGlobeMapsShowFeaturesWhereTheGazetteerPutsThem)
         { "mercury.png", "Kuiper", -11.3363, 328.6797, 3.0, brightness, 1 },
         { "pluto.png", "Sputnik Planitia", 19.51, 178.69, 10.0, brightness, 1 },
         { "ariel.png", "Laica", -21.3, 44.4, 3.0, brightness, 1 },
+        { "miranda.png", "Argier Rupes", -43.2, 322.8, 2.5, brightness, 1 },
+        { "oberon.png", "Caesar", -26.6, 61.1, 2.0, brightness, 1 },
     };
     auto unit = [](double latitude, double longitude) {
         const double la = latitude * kRadiansPerDegree, lo = longitude * kRadiansPerDegree;
