@@ -422,7 +422,9 @@ public slots:
     // A grid in Earth's equatorial plane, tagged "Equatorial Plane".
     void setEquatorialPlaneVisibility(bool checked);
     void toggleSelectedObject();
-    // Applies a state URL; a URL that is refused (debug line) changes nothing.
+    // Applies a state URL. A URL that is refused changes nothing; why, and
+    // what of an applied URL was left out, is said on the terminal (debug
+    // line) and the status line.
     void setStateFromUrl(const QUrl& url);
     // Asks for a position (km or miles), look direction and up vector in the
     // selected body's fixed frame and, on OK, puts the camera there in that
