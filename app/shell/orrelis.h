@@ -296,6 +296,9 @@ private:
     QAction* m_synodicFrameAction = nullptr;
     QAction* m_lockedFrameAction = nullptr;
     QAction* m_vectorBasedFrameAction = nullptr;
+    // The frame entry ticked for the frame the view has: the group ticks an
+    // entry when it is chosen, before the view has taken or refused it.
+    QAction* m_tickedFrameAction = nullptr;
     QAction* m_gaussianStarsAction = nullptr;
     QAction* m_spikedStarsAction = nullptr;
     QActionGroup* m_starStyleGroup = nullptr;

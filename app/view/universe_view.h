@@ -402,7 +402,9 @@ public slots:
     void onPauseStateChanged(bool paused);
     void onStereoModeChanged(SimulationSettings::StereoMode mode);
     // Centre and frame commands; unknown names and null bodies do nothing.
-    void changeObserverFrame(SimulationSettings::ObserverFrame frame);
+    // True when the view took the frame: modes other than 0 to 3 are ignored,
+    // and a frame the camera cannot take is refused on the status line.
+    bool changeObserverFrame(SimulationSettings::ObserverFrame frame);
     void setObserverLockedFrame(tavril::Entity* target);
     void setCentralBody(const QString& name);
     void setCentralBody(BodyObject* body);
