@@ -103,7 +103,9 @@ public:
     // key's type, or lies outside its range, takes the key's default) and
     // shows the window normal. Called by the constructor.
     void loadSettings();
-    // Stores the display choices; the destructor calls it first.
+    // Stores the display choices; the destructor calls it first. When the
+    // file cannot be written, shows a message window naming it and the
+    // reason, and returns once the user has closed it.
     void saveSettings();
 
     // Unloads what the file's record brought in after a fresh load (the
