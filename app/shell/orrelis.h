@@ -103,7 +103,9 @@ public:
     // key's type, or lies outside its range, takes the key's default) and
     // shows the window normal. Called by the constructor.
     void loadSettings();
-    // Stores the display choices; the destructor calls it first.
+    // Stores the display choices; the destructor calls it first. When the
+    // file cannot be written, shows a message window naming it and the
+    // reason, and returns once the user has closed it.
     void saveSettings();
 
     // Unloads what the file's record brought in after a fresh load (the
@@ -296,6 +298,9 @@ private:
     QAction* m_synodicFrameAction = nullptr;
     QAction* m_lockedFrameAction = nullptr;
     QAction* m_vectorBasedFrameAction = nullptr;
+    // The frame entry ticked for the frame the view has: the group ticks an
+    // entry when it is chosen, before the view has taken or refused it.
+    QAction* m_tickedFrameAction = nullptr;
     QAction* m_gaussianStarsAction = nullptr;
     QAction* m_spikedStarsAction = nullptr;
     QActionGroup* m_starStyleGroup = nullptr;

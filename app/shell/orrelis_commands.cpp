@@ -258,9 +258,10 @@ void Orrelis::onStereoModeChanged(SimulationSettings::StereoMode mode)
 
 void Orrelis::setObserverFrame(QAction* action)
 {
-    const auto mode = SimulationSettings::ObserverFrame(action->data().toInt());
-    m_view->changeObserverFrame(mode);
-    m_settings->setObserverFrame(mode);
+    // A frame the view takes is stored, and ticked, through the setting it writes.
+    if (!m_view->changeObserverFrame(SimulationSettings::ObserverFrame(action->data().toInt()))) {
+        m_tickedFrameAction->setChecked(true);
+    }
 }
 
 void Orrelis::onObserverFrameChanged(SimulationSettings::ObserverFrame mode)
@@ -284,6 +285,7 @@ void Orrelis::onObserverFrameChanged(SimulationSettings::ObserverFrame mode)
         break;
     case SimulationSettings::VectorBased:
         m_vectorBasedFrameAction->setChecked(true);
+        m_tickedFrameAction = m_vectorBasedFrameAction;
         if (!m_vectorBasedFrameAction->isVisible()) {
             m_vectorBasedFrameAction->setVisible(true);
         }
@@ -292,6 +294,7 @@ void Orrelis::onObserverFrameChanged(SimulationSettings::ObserverFrame mode)
         return;
     }
     checked->setChecked(true);
+    m_tickedFrameAction = checked;
     if (m_vectorBasedFrameAction->isVisible()) {
         m_vectorBasedFrameAction->setVisible(false);
     }

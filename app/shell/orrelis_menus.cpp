@@ -162,6 +162,7 @@ void Orrelis::setupMenus()
     m_inertialFrameAction
         = addGroupEntry(cameraMenu, frameGroup, tr("&Inertial Frame"), SimulationSettings::Inertial, "Ctrl+I");
     m_inertialFrameAction->setChecked(true);
+    m_tickedFrameAction = m_inertialFrameAction;
     m_bodyFixedFrameAction
         = addGroupEntry(cameraMenu, frameGroup, tr("&Body Fixed Frame"), SimulationSettings::BodyFixed, "Ctrl+B");
     m_synodicFrameAction

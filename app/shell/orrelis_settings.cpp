@@ -1,5 +1,6 @@
 #include "app/shell/orrelis.h"
 
+#include "app/shell/prompts.h"
 #include "app/shell/setting_ranges.h"
 #include "app/shell/stored_settings.h"
 #include "app/view/simulation_settings.h"
@@ -170,6 +171,10 @@ void Orrelis::saveSettings()
 
     store.setValue(QStringLiteral("videoSize"), m_videoSize);
     store.setValue(QStringLiteral("previouslyRun"), true);
-    // The window has closed: only the terminal can still tell.
-    saveStoredSettings(store);
+    // The window has closed, and the choices of the session are lost with
+    // the program unless the user learns of it before the program ends.
+    const QString failure = saveStoredSettings(store);
+    if (!failure.isEmpty()) {
+        Prompts::current()->warning(nullptr, tr("Settings Not Saved"), failure);
+    }
 }

@@ -3,7 +3,10 @@
 #include "app/view/universe_view.h"
 
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <QTemporaryFile>
 #include <QVariant>
 
 #include <cmath>
@@ -43,6 +46,22 @@ void reportUnusable(const QSettings& store, const QString& key, const QString& t
     const QString fullKey = group.isEmpty() ? key : group + QLatin1Char('/') + key;
     qDebug().noquote() << QStringLiteral("Stored setting \"%1\" has the unusable value %2; using its default")
                               .arg(fullKey, quotedValue(text));
+}
+
+// The system's reason why the file cannot be written, found by the steps of
+// a save that change nothing: opening the file for writing, then writing a
+// file of its own in the file's folder.
+QString whyNotWritable(const QString& fileName)
+{
+    QFile file(fileName);
+    if (QFileInfo::exists(fileName) && !file.open(QIODevice::Append | QIODevice::ExistingOnly)) {
+        return file.errorString();
+    }
+    QTemporaryFile probe(QFileInfo(fileName).absolutePath() + QStringLiteral("/.orrelis-XXXXXX"));
+    if (!probe.open() || probe.write("\n") != 1 || !probe.flush()) {
+        return probe.errorString();
+    }
+    return QStringLiteral("writing it failed");
 }
 
 } // namespace
@@ -130,7 +149,8 @@ QString saveStoredSettings(QSettings& store)
     if (store.status() != QSettings::AccessError) {
         return QString();
     }
-    const QString failure = QStringLiteral("Could not save the settings to %1").arg(store.fileName());
+    const QString failure = QStringLiteral("Could not save the settings to %1: %2")
+                                .arg(store.fileName(), whyNotWritable(store.fileName()));
     qWarning().noquote() << failure;
     return failure;
 }

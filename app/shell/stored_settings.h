@@ -33,8 +33,8 @@ QString storedName(
 
 // Writes the store's changes to its file now. When the file cannot be written
 // (it or its folder refuses writing, the disk is full), writes the line "Could
-// not save the settings to <file>" to the terminal and returns it; else an
-// empty text.
+// not save the settings to <file>: <the system's reason>" to the terminal and
+// returns it; else an empty text.
 QString saveStoredSettings(QSettings& store);
 // Stores the value under the key of the application's store at once, for a
 // command of the open window: a failure to write shows on the view's status

@@ -6,6 +6,7 @@
 #include <QUrlQuery>
 
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -26,18 +27,31 @@ void addItem(QUrlQuery& query, const char* key, const QString& value)
     query.addQueryItem(QLatin1String(key), QString::fromLatin1(QUrl::toPercentEncoding(value)));
 }
 
-std::optional<double> number(const QUrlQuery& query, const char* key)
+// A number item as read: absent, or present with its value when usable.
+struct NumberItem {
+    bool present = false;
+    std::optional<double> value;
+};
+
+NumberItem number(const QUrlQuery& query, const char* key)
 {
     const QString key16 = QLatin1String(key);
-    if (!query.hasQueryItem(key16)) {
-        return std::nullopt;
+    NumberItem item;
+    item.present = query.hasQueryItem(key16);
+    if (!item.present) {
+        return item;
     }
     bool ok = false;
     const double value = query.queryItemValue(key16, QUrl::FullyDecoded).toDouble(&ok);
-    if (!ok || !std::isfinite(value) || std::abs(value) > kMaxStateUrlNumber) {
-        return std::nullopt;
+    if (ok && std::isfinite(value) && std::abs(value) <= kMaxStateUrlNumber) {
+        item.value = value;
     }
-    return value;
+    return item;
+}
+
+QString unusableNumberText(const char* key)
+{
+    return QStringLiteral("URL item \"%1\" is not a usable number").arg(QLatin1String(key));
 }
 
 std::optional<int> integer(const QUrlQuery& query, const char* key)
@@ -113,7 +127,7 @@ bool parseStateUrl(const QUrl& url, StateUrlRecord* record, QString* error)
         return fail(QStringLiteral("URL has more than %1 query items").arg(kMaxStateUrlItems));
     }
     if (url.scheme() != QLatin1String(kScheme)) {
-        return fail(QStringLiteral("Not a Orrelis URL"));
+        return fail(QStringLiteral("Not an Orrelis URL"));
     }
     StateUrlRecord read;
     read.center = url.path(QUrl::FullyDecoded);
@@ -121,16 +135,26 @@ bool parseStateUrl(const QUrl& url, StateUrlRecord* record, QString* error)
         return fail(QStringLiteral("Central body is missing from URL"));
     }
 
-    read.position = Eigen::Vector3d(
-        number(query, "x").value_or(0.0), number(query, "y").value_or(0.0), number(query, "z").value_or(0.0));
-    const Eigen::Vector4d q(number(query, "qw").value_or(0.0), number(query, "qx").value_or(0.0),
-        number(query, "qy").value_or(0.0), number(query, "qz").value_or(0.0));
+    // The camera's place and orientation and the time: a value that cannot be
+    // used refuses the URL, as read as 0 it would put the camera where the URL
+    // never said.
+    const char* const poseKeys[] = { "x", "y", "z", "qw", "qx", "qy", "qz", "jd" };
+    double pose[std::size(poseKeys)] = {};
+    for (std::size_t i = 0; i < std::size(poseKeys); ++i) {
+        const NumberItem item = number(query, poseKeys[i]);
+        if (item.present && !item.value) {
+            return fail(unusableNumberText(poseKeys[i]));
+        }
+        pose[i] = item.value.value_or(0.0);
+    }
+    read.position = Eigen::Vector3d(pose[0], pose[1], pose[2]);
+    const Eigen::Vector4d q(pose[3], pose[4], pose[5], pose[6]);
     if (q.cwiseAbs().maxCoeff() <= kZeroQuaternion) {
         return fail(QStringLiteral("Bad or missing orientation in URL"));
     }
     read.orientation = Eigen::Quaterniond(q[0], q[1], q[2], q[3]).normalized();
 
-    read.simulationTime = (number(query, "jd").value_or(0.0) - kJ2000JulianDate) * kSecondsPerDay;
+    read.simulationTime = (pose[7] - kJ2000JulianDate) * kSecondsPerDay;
     if (read.simulationTime < minimumSimulationTime() || read.simulationTime > maximumSimulationTime()) {
         return fail(QStringLiteral("URL time is outside the allowed range"));
     }
@@ -144,8 +168,15 @@ bool parseStateUrl(const QUrl& url, StateUrlRecord* record, QString* error)
     }
     read.frameTarget = query.queryItemValue(QStringLiteral("ftarget"), QUrl::FullyDecoded);
     read.selection = query.queryItemValue(QStringLiteral("select"), QUrl::FullyDecoded);
-    read.fovDegrees = number(query, "fov");
-    read.timeScale = number(query, "ts");
+    const auto optionalNumber = [&](const char* key) {
+        const NumberItem item = number(query, key);
+        if (item.present && !item.value) {
+            read.notes.append(unusableNumberText(key) + QStringLiteral("; ignored"));
+        }
+        return item.value;
+    };
+    read.timeScale = optionalNumber("ts");
+    read.fovDegrees = optionalNumber("fov");
     read.clouds = integer(query, "clouds");
     read.atmospheres = integer(query, "atm");
     *record = read;

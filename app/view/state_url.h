@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <Eigen/Core>
@@ -34,14 +35,16 @@ struct StateUrlRecord {
     // Never written.
     std::optional<int> clouds;
     std::optional<int> atmospheres;
+    // Read only: a line for each optional number item left out as unusable.
+    QStringList notes;
 };
 
 // A reader of outside text refuses URLs longer than this (encoded characters)
 // or with more query items; a written URL has at most 16 items.
 constexpr int kMaxStateUrlLength = 65536;
 constexpr int kMaxStateUrlItems = 64;
-// Numbers beyond this magnitude read as malformed: the camera's distance
-// stays far from where its square overflows.
+// Numbers beyond this magnitude are unusable: the camera's distance stays far
+// from where its square overflows.
 constexpr double kMaxStateUrlNumber = 1e15;
 
 // The words of the "frame" item by mode; modes other than 1 to 4 are "icrf".
@@ -52,8 +55,10 @@ QString stateUrlFrameWord(int mode);
 QUrl writeStateUrl(const StateUrlRecord& record);
 
 // Reads a URL into a checked record without touching any view: true on
-// success. On failure *error holds the debug line saying why and the record
-// is left as it was. Items other than the known keys are ignored; a missing
-// or malformed number (text, not finite, beyond kMaxStateUrlNumber) reads 0
-// where it is required and as absent where it is optional.
+// success. On failure *error holds the line saying why and the record is
+// left as it was. Items other than the known keys are ignored. A number item
+// present but unusable (not a number, not finite, beyond kMaxStateUrlNumber)
+// refuses the URL, naming the key, for the camera's place and orientation and
+// the time, and is left out with a line in record->notes for the rate and the
+// field of view; a missing one reads 0 or is left out.
 bool parseStateUrl(const QUrl& url, StateUrlRecord* record, QString* error);

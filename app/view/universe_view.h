@@ -402,7 +402,9 @@ public slots:
     void onPauseStateChanged(bool paused);
     void onStereoModeChanged(SimulationSettings::StereoMode mode);
     // Centre and frame commands; unknown names and null bodies do nothing.
-    void changeObserverFrame(SimulationSettings::ObserverFrame frame);
+    // True when the view took the frame: modes other than 0 to 3 are ignored,
+    // and a frame the camera cannot take is refused on the status line.
+    bool changeObserverFrame(SimulationSettings::ObserverFrame frame);
     void setObserverLockedFrame(tavril::Entity* target);
     void setCentralBody(const QString& name);
     void setCentralBody(BodyObject* body);
@@ -422,7 +424,9 @@ public slots:
     // A grid in Earth's equatorial plane, tagged "Equatorial Plane".
     void setEquatorialPlaneVisibility(bool checked);
     void toggleSelectedObject();
-    // Applies a state URL; a URL that is refused (debug line) changes nothing.
+    // Applies a state URL. A URL that is refused changes nothing; why, and
+    // what of an applied URL was left out, is said on the terminal (debug
+    // line) and the status line.
     void setStateFromUrl(const QUrl& url);
     // Asks for a position (km or miles), look direction and up vector in the
     // selected body's fixed frame and, on OK, puts the camera there in that

@@ -142,20 +142,23 @@ void UniverseView::keepCameraFinite()
             : tr("Camera stopped: its frame has no valid orientation now"));
 }
 
-void UniverseView::changeObserverFrame(SimulationSettings::ObserverFrame frame)
+bool UniverseView::changeObserverFrame(SimulationSettings::ObserverFrame frame)
 {
     const int mode = frame;
     if (mode < SimulationSettings::Inertial || mode > SimulationSettings::Locked) {
-        return;
+        return false;
     }
     Entity* center = m_observer->center();
     if (!setObserverCenterAndFrame(center, mode,
-            observerFrame(mode, center, m_selectedEntity.get(), Eigen::Vector3d::UnitY(), m_simulationTime))
-        || !center) {
-        return;
+            observerFrame(mode, center, m_selectedEntity.get(), Eigen::Vector3d::UnitY(), m_simulationTime))) {
+        return false;
     }
-    setStatusMessage(mode == SimulationSettings::BodyFixed ? tr("Set %1 fixed frame").arg(entityDisplayName(*center))
-                                                           : tr("Set center to %1").arg(entityDisplayName(*center)));
+    if (center) {
+        setStatusMessage(mode == SimulationSettings::BodyFixed
+                ? tr("Set %1 fixed frame").arg(entityDisplayName(*center))
+                : tr("Set center to %1").arg(entityDisplayName(*center)));
+    }
+    return true;
 }
 
 void UniverseView::setObserverLockedFrame(Entity* target)

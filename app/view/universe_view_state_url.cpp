@@ -80,20 +80,20 @@ void UniverseView::setStateFromUrl(const QUrl& url)
 {
     // Said on the terminal and on the status line: a URL comes from a link,
     // the clipboard or the command line, where nothing else would show why
-    // the view did not change.
-    const auto refuse = [this](const QString& reason) {
-        qDebug().noquote() << reason;
-        setStatusMessage(reason);
+    // the view did not change or what of the URL it left out.
+    const auto tell = [this](const QString& line) {
+        qDebug().noquote() << line;
+        setStatusMessage(line);
     };
     StateUrlRecord record;
     QString error;
     if (!parseStateUrl(url, &record, &error)) {
-        refuse(error);
+        tell(error);
         return;
     }
     Entity* center = m_catalog ? m_catalog->find(record.center, UniverseCatalog::ExactMatch) : nullptr;
     if (!center) {
-        refuse(tr("Central body \"%1\" from URL not found in catalog").arg(record.center));
+        tell(tr("Central body \"%1\" from URL not found in catalog").arg(record.center));
         return;
     }
 
@@ -108,11 +108,11 @@ void UniverseView::setStateFromUrl(const QUrl& url)
     // A level-locked view comes back level with the frame's own y axis.
     const tavril::CountedPtr<tavril::Frame> frame = observerFrame(mode, center, target, Eigen::Vector3d::UnitY(), t);
     if (!center->position(t).allFinite()) {
-        setStatusMessage(centerRefusedText(*center));
+        tell(tr("URL refused: %1 has no valid position at the URL's time").arg(entityDisplayName(*center)));
         return;
     }
     if (!frame->orientation(t).coeffs().allFinite()) {
-        setStatusMessage(frameRefusedText());
+        tell(tr("URL refused: that frame has no valid orientation at the URL's time"));
         return;
     }
     Entity* selection = record.selection.isEmpty() ? nullptr : m_catalog->find(record.selection, UniverseCatalog::ExactMatch);
@@ -147,5 +147,8 @@ void UniverseView::setStateFromUrl(const QUrl& url)
     }
     if (record.atmospheres) {
         m_settings->setAtmosphereVisibility(*record.atmospheres != 0);
+    }
+    for (const QString& note : record.notes) {
+        tell(note);
     }
 }

@@ -1,9 +1,14 @@
 #include "app/shell/orrelis.h"
 
 #include "app/ephemeris/spice_error.h"
+#include "app/shell/scripting_api.h"
 #include "app/view/simulation_settings.h"
 #include "app/view/universe_view.h"
 #include "tests/shell/program_run.h"
+#include "tavril/scene/arc.h"
+#include "tavril/scene/entity.h"
+#include "tavril/scene/fixed_rotation_model.h"
+#include "tests/support/scene_builders.h"
 #include "tests/support/scratch_directory.h"
 
 #include <QAction>
@@ -11,6 +16,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalSpy>
 
 #include <SpiceUsr.h>
 
@@ -19,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -423,6 +430,55 @@ TEST_F(OrrelisMenus, TogglesAndGroupsFollowTheSettingsBothWays)
         EXPECT_TRUE(spiceLog->isEnabled());
         SpiceError::instance()->clearLog();
         EXPECT_FALSE(spiceLog->isEnabled());
+    });
+    EXPECT_EQ(status, 0);
+}
+
+// A frame the view refuses (here the body-fixed frame of a body turned by
+// NaN) is neither stored nor ticked, whether the menu or a script asks: the
+// entry of the frame the camera keeps stays ticked.
+TEST_F(OrrelisMenus, AFrameTheViewRefusesIsNeitherStoredNorTicked)
+{
+    const int status = runProgram(programDirectory(), {}, [](Orrelis& window) {
+        SimulationSettings* settings = window.settings();
+        UniverseView* view = window.view();
+        auto* api = window.findChild<ScriptingApi*>(QStringLiteral("scriptingApi"));
+        ASSERT_NE(api, nullptr);
+        settings->setPauseState(true);
+        view->setSimulationTime(0.0);
+        const tavril::CountedPtr<tavril::Entity> tumbling
+            = testsupport::makeFixedEntity("Tumbling", Eigen::Vector3d(0.0, 2e6, 0.0));
+        testsupport::arcOf(*tumbling)->setRotationModel(tavril::makeCounted<tavril::FixedRotationModel>(
+            Eigen::Quaterniond(std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0, 1.0)));
+        view->replaceEntity(tumbling, nullptr);
+
+        QAction* bodyFixed = findEntry(window, QStringLiteral("&Body Fixed Frame"));
+        const struct {
+            const char* kept; // the entry of the frame the camera has before
+            const char* how;
+            std::function<void()> refused;
+        } cases[] = {
+            { "&Inertial Frame", "menu", [&] { bodyFixed->trigger(); } },
+            { "&Synodic Frame", "menu", [&] { bodyFixed->trigger(); } },
+            { "&Synodic Frame", "script", [&] { api->setCameraToBodyFixedFrame(); } },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.kept) + " " + c.how);
+            view->setBodyToObserverCenter(tumbling.get());
+            QAction* kept = findEntry(window, QString::fromLatin1(c.kept));
+            kept->trigger();
+            const int mode = kept->data().toInt();
+            ASSERT_EQ(view->observerFrameMode(), mode);
+            QSignalSpy stored(settings, &SimulationSettings::observerFrameChanged);
+
+            c.refused();
+            EXPECT_EQ(view->statusMessage(), QStringLiteral("Camera stays: that frame has no valid orientation now"));
+            EXPECT_EQ(view->observerFrameMode(), mode);
+            EXPECT_EQ(int(settings->observerFrame()), mode);
+            EXPECT_TRUE(stored.isEmpty());
+            EXPECT_TRUE(kept->isChecked());
+            EXPECT_FALSE(bodyFixed->isChecked());
+        }
     });
     EXPECT_EQ(status, 0);
 }

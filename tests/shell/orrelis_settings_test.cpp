@@ -17,6 +17,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <ostream>
+#include <string>
 #include <vector>
 
 using programrun::RecordingPrompts;
@@ -224,11 +226,12 @@ TEST_F(OrrelisSettings, EveryStoredValueComesBackAsItWasStored)
 // A settings file that cannot be written (here its folder is a file, which
 // stops root too) loses no change silently: what the open window stores says
 // so on the status line and the terminal, and what is stored at exit on the
-// terminal, each time naming the file.
+// terminal, each time naming the file and the reason.
 TEST_F(OrrelisSettings, SettingsThatCannotBeWrittenAreReportedWithTheirFile)
 {
     m_scratch.write(QStringLiteral("user/config/Halvorn"), QByteArray());
-    const QString failure = QStringLiteral("Could not save the settings to %1").arg(programrun::settingsFilePath());
+    const QString failure
+        = QStringLiteral("Could not save the settings to %1: Not a directory").arg(programrun::settingsFilePath());
     QtMessageCapture messages;
     const int status = run([&](Orrelis& window) {
         UniverseView* view = window.view();
@@ -254,6 +257,60 @@ TEST_F(OrrelisSettings, SettingsThatCannotBeWrittenAreReportedWithTheirFile)
     EXPECT_EQ(status, 0);
     EXPECT_EQ(messages.messages(QtWarningMsg).count(failure), 1) << messages.messages().join('\n').toStdString();
 }
+
+// When the settings cannot be saved at Quit, a message window (through the
+// prompts) names the file and the system's reason, after the window has
+// closed and before the program ends; when they can, nothing opens. The
+// cases are ones that stop root too.
+struct QuitSave {
+    const char* name;
+    const char* blocker; // in the way of the file, relative to the user folder; null for none
+    bool blockerIsFolder; // else an empty file
+    const char* reason; // null when the save works
+};
+
+void PrintTo(const QuitSave& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class OrrelisSaveAtQuit : public OrrelisSettings, public ::testing::WithParamInterface<QuitSave> {};
+
+TEST_P(OrrelisSaveAtQuit, AFailedSaveIsShownInAMessageWindowBeforeTheProgramEnds)
+{
+    const QuitSave& c = GetParam();
+    if (c.blocker && c.blockerIsFolder) {
+        QDir().mkpath(m_scratch.path(QStringLiteral("user/") + QLatin1String(c.blocker)));
+    } else if (c.blocker) {
+        m_scratch.write(QStringLiteral("user/") + QLatin1String(c.blocker), QByteArray());
+    }
+    std::size_t warningsWhileOpen = 0;
+    QtMessageCapture messages;
+    const int status = run([&](Orrelis& window) {
+        warningsWhileOpen = m_prompts.warnings.size();
+        window.settings()->setMilkyWayVisibility(true);
+    });
+    EXPECT_EQ(status, 0);
+    const std::vector<RecordingPrompts::Message> atQuit(
+        m_prompts.warnings.begin() + std::ptrdiff_t(warningsWhileOpen), m_prompts.warnings.end());
+    if (!c.reason) {
+        EXPECT_TRUE(atQuit.empty()) << atQuit.front().text.toStdString();
+        EXPECT_EQ(storedText(QStringLiteral("milkyWay")), QStringLiteral("true"));
+        return;
+    }
+    const QString failure = QStringLiteral("Could not save the settings to %1: %2")
+                                .arg(programrun::settingsFilePath(), QLatin1String(c.reason));
+    ASSERT_EQ(atQuit.size(), 1u);
+    EXPECT_EQ(atQuit.front().title, QStringLiteral("Settings Not Saved"));
+    EXPECT_EQ(atQuit.front().text, failure);
+    EXPECT_EQ(messages.messages(QtWarningMsg).count(failure), 1) << messages.messages().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, OrrelisSaveAtQuit,
+    ::testing::Values(QuitSave { "FolderInTheFilesPlace", "config/Halvorn/Orrelis.conf", true, "Is a directory" },
+        QuitSave { "FileInTheFoldersPlace", "config/Halvorn", false, "Not a directory" },
+        QuitSave { "Writable", nullptr, false, nullptr }),
+    [](const ::testing::TestParamInfo<QuitSave>& info) { return std::string(info.param.name); });
 
 TEST_F(OrrelisSettings, UnusableStoredValuesTakeTheirDefaultsWithOneLineEach)
 {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -38,53 +39,77 @@ TEST(StateUrl, NamesOfAnyTextComeBackAsTheyWere)
     }
 }
 
-TEST(StateUrl, NumbersNotFiniteOrBeyondTheCapReadAsMalformed)
+// A number item that is present must be a usable number: the camera's place
+// and orientation and the time refuse the URL, naming the key, and the rate
+// and the field of view are left out with a line naming it. A missing item
+// reads 0 or is left out, silently.
+TEST(StateUrl, NumberItemsPresentButUnusableAreNamed)
 {
-    struct Case {
-        const char* x;
-        double expected;
-    };
+    const char* const poseKeys[] = { "x", "y", "z", "qw", "qx", "qy", "qz", "jd" };
+    const char* const optionalKeys[] = { "ts", "fov" };
     // QString::toDouble takes "nan" and "inf" as numbers, and "1e400" as
     // infinity with ok false.
-    const Case cases[] = {
-        { "12.5", 12.5 },
-        { "-1e15", -1e15 },
-        { "1.0000001e15", 0.0 },
-        { "1.3e154", 0.0 },
-        { "nan", 0.0 },
-        { "inf", 0.0 },
-        { "-inf", 0.0 },
-        { "1e400", 0.0 },
-        { "0x10", 0.0 },
-        { "", 0.0 },
+    const char* const unusable[]
+        = { "nan", "NaN", "inf", "-inf", "1e400", "1.0000001e15", "-1.3e154", "abc", "0x10", "" };
+    const auto urlWith = [](const char* key, const char* value) {
+        QUrlQuery query(QStringLiteral("jd=2451545.25&qw=1"));
+        query.removeQueryItem(QLatin1String(key));
+        query.addQueryItem(QLatin1String(key), QLatin1String(value));
+        QUrl url(QStringLiteral("orrel:Earth"));
+        url.setQuery(query);
+        return url;
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.x);
-        StateUrlRecord read;
-        QString error;
-        const QUrl url(QStringLiteral("orrel:Earth?jd=2451545&qw=1&x=%1&fov=%1&ts=%1").arg(QLatin1String(c.x)));
-        ASSERT_TRUE(parseStateUrl(url, &read, &error)) << error.toStdString();
-        EXPECT_EQ(read.position.x(), c.expected);
-        EXPECT_EQ(read.fovDegrees.has_value(), c.expected != 0.0);
-        EXPECT_EQ(read.timeScale.has_value(), c.expected != 0.0);
+    for (const char* value : unusable) {
+        for (const char* key : poseKeys) {
+            SCOPED_TRACE(std::string(key) + "=" + value);
+            StateUrlRecord read;
+            read.center = "unchanged";
+            QString error;
+            EXPECT_FALSE(parseStateUrl(urlWith(key, value), &read, &error));
+            EXPECT_EQ(error, QStringLiteral("URL item \"%1\" is not a usable number").arg(QLatin1String(key)));
+            EXPECT_EQ(read.center, "unchanged");
+        }
+        for (const char* key : optionalKeys) {
+            SCOPED_TRACE(std::string(key) + "=" + value);
+            StateUrlRecord read;
+            QString error;
+            ASSERT_TRUE(parseStateUrl(urlWith(key, value), &read, &error)) << error.toStdString();
+            EXPECT_FALSE(read.timeScale.has_value());
+            EXPECT_FALSE(read.fovDegrees.has_value());
+            EXPECT_EQ(read.notes,
+                QStringList {
+                    QStringLiteral("URL item \"%1\" is not a usable number; ignored").arg(QLatin1String(key)) });
+        }
     }
 
-    // A quaternion or a time that is not a number is no quaternion or time.
+    // The first unusable key is named.
     QString error;
     StateUrlRecord read;
-    EXPECT_FALSE(parseStateUrl(QUrl("orrel:Earth?jd=2451545&qw=nan&qx=inf&qy=1e400"), &read, &error));
-    EXPECT_EQ(error, "Bad or missing orientation in URL");
-    EXPECT_FALSE(parseStateUrl(QUrl("orrel:Earth?jd=inf&qw=1"), &read, &error));
-    EXPECT_EQ(error, "URL time is outside the allowed range");
+    EXPECT_FALSE(parseStateUrl(QUrl("orrel:Earth?jd=nan&qw=1&qz=abc&y=inf"), &read, &error));
+    EXPECT_EQ(error, "URL item \"y\" is not a usable number");
 
-    // What was read is a unit quaternion at a time in range.
-    ASSERT_TRUE(parseStateUrl(QUrl("orrel:Earth?jd=2451545.25&qw=3&qz=-4&frame=bfix"), &read, &error));
+    // Missing items, and numbers up to the cap, are read without a word.
+    ASSERT_TRUE(
+        parseStateUrl(QUrl("orrel:Earth?jd=2451545.25&qw=3&qz=-4&x=-1e15&ts=1e15&fov=12.5&frame=bfix"), &read, &error))
+        << error.toStdString();
+    EXPECT_EQ(read.position, Eigen::Vector3d(-1e15, 0.0, 0.0));
     EXPECT_DOUBLE_EQ(read.orientation.w(), 0.6);
     EXPECT_DOUBLE_EQ(read.orientation.z(), -0.8);
     EXPECT_EQ(read.simulationTime, 21600.0);
+    EXPECT_EQ(read.timeScale, 1e15);
+    EXPECT_EQ(read.fovDegrees, 12.5);
     EXPECT_EQ(read.frameMode, 1);
+    EXPECT_TRUE(read.notes.isEmpty());
     ASSERT_TRUE(parseStateUrl(QUrl("orrel:Earth?jd=2451545&qw=1&frame=galactic"), &read, &error));
+    EXPECT_EQ(read.position, Eigen::Vector3d::Zero());
+    EXPECT_FALSE(read.timeScale.has_value());
+    EXPECT_FALSE(read.fovDegrees.has_value());
     EXPECT_EQ(read.frameMode, -1);
+    EXPECT_TRUE(read.notes.isEmpty());
+    EXPECT_FALSE(parseStateUrl(QUrl("orrel:Earth?jd=2451545&qw=0&qx=1e-13"), &read, &error));
+    EXPECT_EQ(error, "Bad or missing orientation in URL");
+    EXPECT_FALSE(parseStateUrl(QUrl("orrel:Earth?qw=1"), &read, &error));
+    EXPECT_EQ(error, "URL time is outside the allowed range");
 }
 
 TEST(StateUrl, WrittenItemsFollowTheTable)

@@ -534,20 +534,22 @@ TEST_F(CameraCommandsTest, StateUrlItemsSetRateFieldOfViewAndSwitches)
         double fovDegrees;
         bool clouds;
         bool atmospheres;
+        const char* said; // on the terminal and the status line; null for nothing
     };
     // Before each: running at 2x, 50°, clouds and atmospheres on.
     const Case cases[] = {
-        { "ts=0", true, 2.0, 50.0, true, true },
-        { "ts=1e9", false, 2.0, 50.0, true, true },
-        { "ts=-100", false, -100.0, 50.0, true, true },
-        { "ts=0.001", false, 2.0, 50.0, true, true },
-        { "ts=nan", false, 2.0, 50.0, true, true },
-        { "fov=120", false, 2.0, 50.0, true, true },
-        { "fov=30", false, 2.0, 30.0, true, true },
-        { "fov=inf", false, 2.0, 50.0, true, true },
-        { "clouds=0&atm=0", false, 2.0, 50.0, false, false },
-        { "clouds=1&atm=1", false, 2.0, 50.0, true, true },
-        { "clouds=x&atm=0.5", false, 2.0, 50.0, true, true },
+        { "ts=0", true, 2.0, 50.0, true, true, nullptr },
+        { "ts=1e9", false, 2.0, 50.0, true, true, nullptr },
+        { "ts=-100", false, -100.0, 50.0, true, true, nullptr },
+        { "ts=0.001", false, 2.0, 50.0, true, true, nullptr },
+        { "ts=nan", false, 2.0, 50.0, true, true, "URL item \"ts\" is not a usable number; ignored" },
+        { "ts=fast&fov=30", false, 2.0, 30.0, true, true, "URL item \"ts\" is not a usable number; ignored" },
+        { "fov=120", false, 2.0, 50.0, true, true, nullptr },
+        { "fov=30", false, 2.0, 30.0, true, true, nullptr },
+        { "fov=inf&ts=0", true, 2.0, 50.0, true, true, "URL item \"fov\" is not a usable number; ignored" },
+        { "clouds=0&atm=0", false, 2.0, 50.0, false, false, nullptr },
+        { "clouds=1&atm=1", false, 2.0, 50.0, true, true, nullptr },
+        { "clouds=x&atm=0.5", false, 2.0, 50.0, true, true, nullptr },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.items);
@@ -556,7 +558,12 @@ TEST_F(CameraCommandsTest, StateUrlItemsSetRateFieldOfViewAndSwitches)
         m_settings->setCloudsVisibility(true);
         m_settings->setAtmosphereVisibility(true);
         view.setFOV(50.0 * kDegree);
+        testsupport::QtMessageCapture capture;
         view.setStateFromUrl(QUrl(base + c.items, QUrl::TolerantMode));
+        EXPECT_EQ(capture.messages(QtDebugMsg), c.said ? QStringList { c.said } : QStringList());
+        if (c.said) {
+            EXPECT_EQ(view.statusMessage(), c.said);
+        }
         EXPECT_EQ(m_settings->pauseState(), c.paused);
         EXPECT_EQ(m_settings->timeScale(), c.timeScale);
         EXPECT_NEAR(view.fovY(), c.fovDegrees * kDegree, 1e-12);
@@ -589,29 +596,33 @@ TEST_F(CameraCommandsTest, RefusedStateUrlsLeaveTheViewAsItWas)
     for (int i = 0; i < 63; ++i) {
         tooMany += QStringLiteral("&n%1=0").arg(i);
     }
-    // What the URL says is refused with its reason on the terminal and on the
-    // status line; a URL the camera cannot take, as a camera command is.
+    // What the URL says, and a place the camera cannot take at the URL's
+    // time, is refused with its reason on the terminal and the status line.
     const struct {
         QString url;
-        QString reason; // on the status line, and on the terminal unless the camera refused
-        bool terminal;
+        QString reason;
     } cases[] = {
-        { "http://Earth?jd=2451545&qw=1", "Not a Orrelis URL", true },
-        { "orrel:?jd=2451545&qw=1", "Central body is missing from URL", true },
-        { "orrel:Pluto?jd=2451545&qw=1", "Central body \"Pluto\" from URL not found in catalog", true },
-        { "orrel:Earth?jd=2451545&x=1", "Bad or missing orientation in URL", true },
-        { "orrel:Earth?jd=2451545&qw=nan", "Bad or missing orientation in URL", true },
-        { "orrel:Earth?qw=1", "URL time is outside the allowed range", true },
-        { "orrel:Earth?jd=nan&qw=1", "URL time is outside the allowed range", true },
-        { "orrel:Earth?jd=9999999&qw=1", "URL time is outside the allowed range", true },
-        { tooLong, "URL is longer than 65536 characters", true },
-        { tooMany, "URL has more than 64 query items", true },
+        { "http://Earth?jd=2451545&qw=1", "Not an Orrelis URL" },
+        { "orrel:?jd=2451545&qw=1", "Central body is missing from URL" },
+        { "orrel:Pluto?jd=2451545&qw=1", "Central body \"Pluto\" from URL not found in catalog" },
+        { "orrel:Earth?jd=2451545&x=1", "Bad or missing orientation in URL" },
+        { "orrel:Earth?jd=2451545&qw=nan", "URL item \"qw\" is not a usable number" },
+        { "orrel:Earth?jd=2451545&qw=1&z=inf", "URL item \"z\" is not a usable number" },
+        { "orrel:Earth?jd=2451545&qw=1&z=abc", "URL item \"z\" is not a usable number" },
+        { "orrel:Earth?jd=2451545&qw=1&x=NaN", "URL item \"x\" is not a usable number" },
+        { "orrel:Earth?jd=2451545&qw=1&y=", "URL item \"y\" is not a usable number" },
+        { "orrel:Earth?qw=1", "URL time is outside the allowed range" },
+        { "orrel:Earth?jd=nan&qw=1", "URL item \"jd\" is not a usable number" },
+        { "orrel:Earth?jd=9999999&qw=1", "URL time is outside the allowed range" },
+        { tooLong, "URL is longer than 65536 characters" },
+        { tooMany, "URL has more than 64 query items" },
         // Refused late: the time, the selection of the target and the centre
         // are not applied before the camera fails to take the rest.
-        { "orrel:Lost?jd=2451546&qw=1&select=Earth", "Camera stays: Lost has no valid position now", false },
-        { "orrel:Tumbling?frame=bfix&jd=2451546&qw=1", "Camera stays: that frame has no valid orientation now", false },
+        { "orrel:Lost?jd=2451546&qw=1&select=Earth", "URL refused: Lost has no valid position at the URL's time" },
+        { "orrel:Tumbling?frame=bfix&jd=2451546&qw=1",
+            "URL refused: that frame has no valid orientation at the URL's time" },
         { "orrel:Earth?frame=track&ftarget=Lost&jd=2451546&qw=1",
-            "Camera stays: that frame has no valid orientation now", false },
+            "URL refused: that frame has no valid orientation at the URL's time" },
     };
     const QByteArray before = view.stateUrl().toEncoded();
     const double time = view.simulationTime();
@@ -620,7 +631,7 @@ TEST_F(CameraCommandsTest, RefusedStateUrlsLeaveTheViewAsItWas)
         view.setStatusMessage("-");
         testsupport::QtMessageCapture capture;
         view.setStateFromUrl(QUrl(c.url, QUrl::TolerantMode));
-        EXPECT_EQ(capture.messages(QtDebugMsg), c.terminal ? QStringList { c.reason } : QStringList());
+        EXPECT_EQ(capture.messages(QtDebugMsg), QStringList { c.reason });
         EXPECT_EQ(view.statusMessage(), c.reason);
         EXPECT_EQ(view.stateUrl().toEncoded(), before);
         EXPECT_EQ(view.simulationTime(), time);
