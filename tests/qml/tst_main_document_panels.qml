@@ -227,5 +227,22 @@ MainDocumentPage {
             mouseClick(p, p.width / 2, p.height / 2);
             compare(pageClicks.count, 1);
         }
+
+        // The angle panel, closed, still lies where the distance panel opens
+        // after it: the distance panel takes its drags and its close icon.
+        function test_panelBelowAClosedOneTakesItsInput() {
+            panel("distancePanel").hide();
+            var angle = openPanel("anglePanel");
+            closeWithItsIcon(angle);
+            var distance = openPanel("distancePanel");
+            compare(distance.x, angle.x);
+            compare(distance.y, angle.y);
+            var x = distance.x;
+            var y = distance.y;
+            mouseDrag(page, x + 200, y + 60, 120, -80);
+            fuzzyCompare(distance.x, x + 120, 15);
+            fuzzyCompare(distance.y, y - 80, 15);
+            closeWithItsIcon(distance);
+        }
     }
 }
