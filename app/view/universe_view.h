@@ -328,7 +328,8 @@ public slots:
     // moves nothing, says so on the status line and gives false.
     bool setViewpoint(const QString& name);
     void setInfoText(bool enable);
-    // The entity (or null, clearing it) becomes the selection.
+    // The entity (or null, clearing it) becomes the selection, with no arrow
+    // selected. Every path that selects a body comes through here.
     void setSelectedBody(tavril::Entity* body);
     // The first catalog name, in sorted order, equal to the name when letter
     // case is ignored becomes the selection; no match keeps the selection.
