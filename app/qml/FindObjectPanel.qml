@@ -28,7 +28,6 @@ PanelFrame {
 
     function hide() {
         state = ""
-        enabled = false
         input.focus = false
     }
 

@@ -21,6 +21,13 @@ Item {
 
     opacity: 0
 
+    // A closed panel, fading out and then unseen, takes no input, however it
+    // was closed; whoever opens a panel enables it.
+    onStateChanged: {
+        if (state === "")
+            enabled = false;
+    }
+
     states: State {
         name: "visible"
         PropertyChanges { target: frame; opacity: 1 }
@@ -33,11 +40,10 @@ Item {
     PanelRectangle {
         // Takes the clicks and wheel turns on the panel that none of its
         // controls takes (a scrolling area at its end leaves them), so that
-        // they do not reach the view below; a closed panel lets them through.
+        // they do not reach the view below.
         MouseArea {
             anchors.fill: parent
             acceptedButtons: Qt.LeftButton | Qt.RightButton
-            enabled: frame.state === "visible"
             onWheel: wheel.accepted = true
         }
     }

@@ -78,6 +78,21 @@ Item {
             Qt.callLater(showAnnouncement);
     }
 
+    // The distance and angle read-outs open at one place, centred above the
+    // page's bottom, wherever they were dragged before; one opened while the
+    // other is open there goes right above it. No anchors: they would hold
+    // a panel against a drag.
+    function openReadout(panel, other) {
+        if (panel.state !== "visible") {
+            panel.raised = other.state === "visible" && !other.raised;
+            panel.x = Qt.binding(function() { return (main.width - panel.width) / 2; });
+            panel.y = Qt.binding(function() {
+                return main.height - 30 - panel.height - (panel.raised ? other.height + 10 : 0);
+            });
+        }
+        panel.enabled = true;
+    }
+
     function showInfoPage(suffix) {
         var body = universeView.getSelectedBody();
         if (body !== null)
@@ -181,9 +196,8 @@ Item {
     DistancePanel {
         id: distancePanel
         objectName: "distancePanel"
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 30
+        // Whether openReadout put it above the other read-out.
+        property bool raised: false
         opacity: 0
         enabled: false
     }
@@ -191,9 +205,8 @@ Item {
     AnglePanel {
         id: anglePanel
         objectName: "anglePanel"
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 30
+        // Whether openReadout put it above the other read-out.
+        property bool raised: false
         opacity: 0
         enabled: false
     }
@@ -393,9 +406,9 @@ Item {
         onShowInfo: main.showInfoPage("")
         onShowProperties: main.showInfoPage("?data")
         onShowDistancePanel: {
+            main.openReadout(distancePanel, anglePanel);
             distancePanel.show(target, center, showAltitude);
             distancePanel.opacity = 1;
-            distancePanel.enabled = true;
         }
         onShowExposure: {
             geigerCounter.show(body);
@@ -416,7 +429,7 @@ Item {
         opacity: 0
         enabled: false
         onShowAngle: {
-            anglePanel.enabled = true;
+            main.openReadout(anglePanel, distancePanel);
             anglePanel.show(parent_body, source, source_name, target, target_name);
         }
     }

@@ -453,7 +453,7 @@ void UniverseView::setViewpoint(Viewpoint* viewpoint)
         return;
     }
     viewpoint->apply(m_observer.get(), m_simulationTime);
-    m_selectedEntity = CountedPtr<Entity>(viewpoint->center());
+    setSelectedBody(viewpoint->center());
 }
 
 bool UniverseView::setViewpoint(const QString& name)

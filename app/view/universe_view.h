@@ -23,6 +23,7 @@
 #include <Eigen/Core>
 #include <Eigen/Geometry>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -79,6 +80,10 @@ enum TextAlignment {
 // A null font draws nothing.
 Eigen::Vector2f drawAlignedText(const QString& text, const Eigen::Vector2f& point, int alignment,
     tavril::TextureFont* font);
+// The text whole when it is at most maxWidth pixels wide in the font, else
+// its longest start that fits with "..." after it (blanks before the dots
+// dropped); empty when not even the dots fit.
+QString fitTextToWidth(const QString& text, float maxWidth, const tavril::TextureFont& font);
 // A line strip of segments + 1 points along the arc from startAngle to endAngle (radians).
 void drawArc(double startAngle, double endAngle, double radius, const Eigen::Vector2f& centre, int segments);
 // One quad from (x, y) at the bottom left, the texture upright on it.
@@ -328,7 +333,8 @@ public slots:
     // moves nothing, says so on the status line and gives false.
     bool setViewpoint(const QString& name);
     void setInfoText(bool enable);
-    // The entity (or null, clearing it) becomes the selection.
+    // The entity (or null, clearing it) becomes the selection, with no arrow
+    // selected. Every path that selects a body comes through here.
     void setSelectedBody(tavril::Entity* body);
     // The first catalog name, in sorted order, equal to the name when letter
     // case is ignored becomes the selection; no match keeps the selection.
@@ -574,6 +580,19 @@ private:
     void drawInfoText(float alpha);
     // Returns the number of message lines drawn.
     int drawMessages();
+    // A message line as it was last fitted into its room, refitted only when
+    // its text, its room or the font changes.
+    struct FittedMessage {
+        QString text;
+        float room = -1.0f;
+        const tavril::TextureFont* font = nullptr;
+        QString shown;
+        // The last text cut short, which went whole to the terminal.
+        QString reported;
+    };
+    // The text as fitTextToWidth cuts it to the room in the medium font;
+    // a text cut for the first time is written whole to the terminal.
+    const QString& fittedMessage(FittedMessage& line, const QString& text, float room);
     void drawAnnotations(int freeMessageLine, float alpha);
     void drawMarkers();
     // Between the renderer's beginViewSet and endViewSet.
@@ -663,6 +682,8 @@ private:
     double m_noteDuration = 2.5;
     double m_noteStartTime = 0.0;
     QString m_noteText;
+    // The note, SPICE and status lines as last drawn.
+    std::array<FittedMessage, 3> m_fittedMessages;
     SimulationSettings* m_settings = nullptr;
     FrameDialog m_frameDialog;
     VectorPropertiesDialog m_vectorPropertiesDialog;

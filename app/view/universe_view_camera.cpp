@@ -207,7 +207,7 @@ void UniverseView::trackEntity(Entity* body, int mode, const Eigen::Vector3d& up
         || !setObserverCenterAndFrame(center, mode, observerFrame(mode, center, body, up, m_simulationTime))) {
         return;
     }
-    m_selectedEntity = CountedPtr<Entity>(body);
+    setSelectedBody(body);
     setStatusMessage(tr("Tracking %1").arg(entityDisplayName(*body)));
 }
 

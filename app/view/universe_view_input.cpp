@@ -241,7 +241,7 @@ void UniverseView::selectClickedBody(const QPoint& position)
             return;
         }
     }
-    m_selectedEntity = CountedPtr<Entity>(pickObject(position));
+    setSelectedBody(pickObject(position));
     if (!m_selectedEntity) {
         return;
     }
@@ -282,7 +282,7 @@ void UniverseView::mouseDoubleClickEvent(QMouseEvent* event)
     }
     m_lastDoubleClickTime = event->timestamp() * 1e-3;
     if (Entity* body = pickObject(event->pos())) {
-        m_selectedEntity = CountedPtr<Entity>(body);
+        setSelectedBody(body);
         gotoObject(body, m_settings->gotoObjectTime());
     }
 }

@@ -13,8 +13,11 @@
 #include "tavril/scene/entity.h"
 #include "tavril/scene/observer.h"
 
+#include <QDebug>
+
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 using tavril::TextureFont;
 
@@ -31,8 +34,11 @@ constexpr double kMessageDuration = 2.5;
 // follows its label.
 constexpr float kFactsLeft = 32.0f;
 constexpr float kArcNameLeft = 67.0f;
-// The time block ends this many widths of "m" before the right edge.
+// The time block starts this many widths of "m" before the right edge.
 constexpr float kTimeBlockEms = 18.0f;
+// A message line ends at least this many widths of "m" before the time
+// block, so that neither line's dimmed box reaches the other's letters.
+constexpr float kMessageGapEms = 1.0f;
 constexpr float kReticleLineWidth = 1.5f;
 constexpr int kReticleArcSegments = 100;
 // A ring's label sits this far (pixels) below its top.
@@ -55,6 +61,16 @@ int lineHeight(const TextureFont& font)
     return int(font.maxAscent() + font.maxDescent());
 }
 
+float emWidth(const TextureFont& font)
+{
+    return font.textWidth("m");
+}
+
+float timeBlockLeft(int windowWidth, const TextureFont& font)
+{
+    return float(windowWidth) - kTimeBlockEms * emWidth(font);
+}
+
 void glColorWithAlpha(const float (&rgb)[3], float alpha)
 {
     glColor4f(rgb[0], rgb[1], rgb[2], alpha);
@@ -73,6 +89,35 @@ float alignedStart(float x, float textWidth, int alignment)
 }
 
 } // namespace
+
+QString fitTextToWidth(const QString& text, float maxWidth, const TextureFont& font)
+{
+    const auto width = [&font](const QString& part) { return font.textWidthUtf8(part.toUtf8().toStdString()); };
+    if (width(text) <= maxWidth) {
+        return text;
+    }
+    const QString ellipsis = QStringLiteral("...");
+    const float room = maxWidth - width(ellipsis);
+    if (room < 0.0f) {
+        return QString();
+    }
+    // The longest start that fits: widths only grow with the length.
+    int low = 0;
+    int high = text.size();
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (width(text.left(middle)) <= room) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    QString start = text.left(low);
+    while (!start.isEmpty() && start.back().isSpace()) {
+        start.chop(1);
+    }
+    return start + ellipsis;
+}
 
 Eigen::Vector2f drawAlignedText(const QString& text, const Eigen::Vector2f& point, int alignment, TextureFont* font)
 {
@@ -210,7 +255,7 @@ void UniverseView::drawInfoText(float alpha)
         break;
     }
     timeLines.append(timeRateText(m_settings->timeScale(), m_settings->pauseState()));
-    const float timeLeft = float(w) - kTimeBlockEms * m_mediumFont->textWidth("m");
+    const float timeLeft = timeBlockLeft(w, *m_mediumFont);
     float y = firstLine;
     for (const QString& line : timeLines) {
         drawBackedText(line, Eigen::Vector2f(timeLeft, y), AlignTextStart, m_mediumFont.get(), kTextColor, alpha);
@@ -265,6 +310,9 @@ int UniverseView::drawMessages()
         const QString& text;
         float alpha;
     };
+    // Centred lines that end before the time block, whether it is shown or not.
+    const float room
+        = 2.0f * (timeBlockLeft(w, *m_mediumFont) - kMessageGapEms * emWidth(*m_mediumFont) - float(w / 2));
     const Message messages[] = {
         { m_noteText, messageAlpha(m_realTime - m_noteStartTime, m_noteDuration) },
         { m_spiceMessage,
@@ -276,15 +324,34 @@ int UniverseView::drawMessages()
                 : 0.0f },
     };
     int line = 0;
-    for (const Message& message : messages) {
+    for (std::size_t i = 0; i < std::size(messages); ++i) {
+        const Message& message = messages[i];
         if (message.alpha <= 0.0f || message.text.isEmpty()) {
             continue;
         }
-        drawBackedText(message.text, Eigen::Vector2f(float(w / 2), float(h - (line + 1) * mediumLine)),
-            AlignTextCenter, m_mediumFont.get(), kHighlightColor, message.alpha);
+        drawBackedText(fittedMessage(m_fittedMessages[i], message.text, room),
+            Eigen::Vector2f(float(w / 2), float(h - (line + 1) * mediumLine)), AlignTextCenter, m_mediumFont.get(),
+            kHighlightColor, message.alpha);
         ++line;
     }
     return line;
+}
+
+const QString& UniverseView::fittedMessage(FittedMessage& line, const QString& text, float room)
+{
+    if (text == line.text && room == line.room && m_mediumFont.get() == line.font) {
+        return line.shown;
+    }
+    line.text = text;
+    line.room = room;
+    line.font = m_mediumFont.get();
+    line.shown = fitTextToWidth(text, room, *m_mediumFont);
+    if (line.shown != text && text != line.reported) {
+        // Cut on the screen, whole on the terminal.
+        qInfo().noquote() << text;
+        line.reported = text;
+    }
+    return line.shown;
 }
 
 void UniverseView::drawAnnotations(int freeMessageLine, float alpha)

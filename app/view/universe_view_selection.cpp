@@ -30,6 +30,10 @@ using tavril::Entity;
 void UniverseView::setSelectedBody(Entity* body)
 {
     m_selectedEntity = CountedPtr<Entity>(body);
+    // An arrow is chosen among the selected body's; a body chosen anew, by
+    // whatever path, leaves none chosen.
+    m_selectedVisualizer = nullptr;
+    m_selectedVisualizerName.clear();
 }
 
 void UniverseView::setSelectedBody(const QString& name)
@@ -38,13 +42,13 @@ void UniverseView::setSelectedBody(const QString& name)
         return;
     }
     if (Entity* body = m_catalog->find(name, UniverseCatalog::IgnoreCase)) {
-        m_selectedEntity = CountedPtr<Entity>(body);
+        setSelectedBody(body);
     }
 }
 
 void UniverseView::setSelectedBody(BodyObject* body)
 {
-    m_selectedEntity = CountedPtr<Entity>(body ? body->body() : nullptr);
+    setSelectedBody(body ? body->body() : nullptr);
 }
 
 bool UniverseView::isGalleryVisible() const

@@ -149,7 +149,10 @@ bool PanelTestScene::clickArrow(const QString& tag, Qt::MouseButton button)
     if (!arrow) {
         return false;
     }
-    m_view->setSelectedBody(m_universe.probe.get());
+    // Selected anew, Probe would drop its selected arrow.
+    if (m_view->selectedEntity() != m_universe.probe.get()) {
+        m_view->setSelectedBody(m_universe.probe.get());
+    }
     placeCamera();
     renderFrame();
     // Three quarters along the arrow, seen from the camera.

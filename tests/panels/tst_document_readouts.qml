@@ -1,8 +1,9 @@
 import QtQuick 2.3
 import QtTest 1.1
 
-// The panel document's reactions that need an observation and sensors: the
-// find panel's resolution legend and the body menu's sensor list.
+// The panel document's reactions that need an observation, sensors or
+// arrows: the find panel's resolution legend, the body menu's sensor list
+// and the distance and angle read-outs open together.
 Rectangle {
     id: page
     width: 1280
@@ -23,6 +24,8 @@ Rectangle {
             universeView.setSelectedBody(null)
             findChild(document.item, "resolutionLegend").hide()
             findChild(document.item, "sensorList").hide()
+            findChild(document.item, "distancePanel").hide()
+            findChild(document.item, "anglePanel").hide()
         }
 
         // Shown without being enabled, as the document shows it; only with a body selected.
@@ -57,6 +60,58 @@ Rectangle {
             compare(list.numBodies, 2)
             compare(list.y, 30)
             compare(list.x + list.width / 2, page.width / 2)
+        }
+
+        function openReadout(name) {
+            var probe = universeCatalog.lookupBody("Probe")
+            if (name === "distancePanel") {
+                findChild(document.item, "contextMenu").showDistancePanel(probe,
+                    universeCatalog.lookupBody("Earth"), false)
+            } else {
+                findChild(document.item, "vectorMenu").showAngle(probe, panelScene.arrow("Probe", "x"), "x",
+                    panelScene.arrow("Probe", "y"), "y")
+            }
+            var panel = findChild(document.item, name)
+            compare(panel.state, "visible")
+            return panel
+        }
+
+        // Open together, the distance and angle read-outs lie one above the
+        // other, centred above the page's bottom, whichever opened first.
+        function test_distanceAndAngleOpenTogether_data() {
+            return [
+                { tag: "angle after distance", first: "distancePanel", second: "anglePanel" },
+                { tag: "distance after angle", first: "anglePanel", second: "distancePanel" }
+            ]
+        }
+
+        function test_distanceAndAngleOpenTogether(data) {
+            panelScene.reset()
+            panelScene.addFixedArrow("Probe", "x", 1, 0, 0)
+            panelScene.addFixedArrow("Probe", "y", 0, 1, 0)
+            var first = openReadout(data.first)
+            compare(first.x + first.width / 2, page.width / 2)
+            compare(first.y + first.height, page.height - 30)
+            var second = openReadout(data.second)
+            compare(first.y + first.height, page.height - 30, "the first stays")
+            compare(second.x, first.x)
+            compare(second.y + second.height, first.y - 10)
+            if (data.second === "anglePanel") {
+                compare(findChild(second, "secondLine").text, "Angle: 90.000\u00b0 (1.570796 rad)")
+                document.item.setActivePanel("")
+                tryCompare(findChild(document.item, "intro"), "opacity", 0, 60000)
+                tryCompare(second, "opacity", 1, 60000)
+                tryCompare(first, "opacity", 1, 60000)
+                grabImage(page).save(panelScene.screenshotPath("distance_and_angle_panels"))
+            }
+            // Opened again over the first, the second keeps its place; closed
+            // and opened alone, it takes the place at the bottom.
+            openReadout(data.second)
+            compare(second.y + second.height, first.y - 10)
+            first.hide()
+            second.hide()
+            openReadout(data.second)
+            compare(second.y + second.height, page.height - 30)
         }
     }
 }

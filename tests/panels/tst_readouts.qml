@@ -102,7 +102,9 @@ Item {
             universeView.simulationTime = 0
             compare(lines(panel), ["Relay does not exist at this time", ""])
 
+            // Opened again as the document opens it.
             panel.show(body("Probe"), body("Earth"), true)
+            panel.enabled = true
             compare(lines(panel), ["Altitude: 621.86 km", "Relative speed: 0.000000 km/s"])
             tryCompare(panel, "opacity", 1, 60000)
 

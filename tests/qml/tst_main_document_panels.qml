@@ -185,5 +185,64 @@ MainDocumentPage {
             sensors.hide();
             angle.hide();
         }
+
+        SignalSpy { id: pageClicks; signalName: "clicked" }
+
+        function openPanel(name) {
+            var earth = universeCatalog.lookupBody("Earth");
+            if (name === "distancePanel")
+                findChild(main(), "contextMenu").showDistancePanel(universeCatalog.lookupBody("Mars"), earth, false);
+            else if (name === "anglePanel")
+                panel("vectorMenu").showAngle(earth, null, "first", null, "second");
+            else if (name === "geigerCounter")
+                findChild(main(), "contextMenu").showExposure(universeCatalog.lookupBody("Probe"));
+            else
+                main().setActivePanel(name);
+            var p = panel(name);
+            compare(p.state, "visible", name);
+            verify(p.enabled, name);
+            return p;
+        }
+
+        function closeWithItsIcon(p) {
+            mouseClick(imageWithSource(p, "clear.png"));
+            compare(p.state, "");
+        }
+
+        // Closed with its close icon, a panel takes no more clicks, not even
+        // while it fades out: they reach the page below.
+        function test_closedPanelTakesNoInput_data() {
+            var panels = leftPanels.concat(["distancePanel", "anglePanel", "geigerCounter"]);
+            var rows = [];
+            for (var i = 0; i < panels.length; ++i)
+                rows.push({ tag: panels[i], name: panels[i] });
+            return rows;
+        }
+
+        function test_closedPanelTakesNoInput(data) {
+            var p = openPanel(data.name);
+            closeWithItsIcon(p);
+            pageClicks.target = findChild(main(), "pageArea");
+            pageClicks.clear();
+            mouseClick(p, p.width / 2, p.height / 2);
+            compare(pageClicks.count, 1);
+        }
+
+        // The angle panel, closed, still lies where the distance panel opens
+        // after it: the distance panel takes its drags and its close icon.
+        function test_panelBelowAClosedOneTakesItsInput() {
+            panel("distancePanel").hide();
+            var angle = openPanel("anglePanel");
+            closeWithItsIcon(angle);
+            var distance = openPanel("distancePanel");
+            compare(distance.x, angle.x);
+            compare(distance.y, angle.y);
+            var x = distance.x;
+            var y = distance.y;
+            mouseDrag(page, x + 200, y + 60, 120, -80);
+            fuzzyCompare(distance.x, x + 120, 15);
+            fuzzyCompare(distance.y, y - 80, 15);
+            closeWithItsIcon(distance);
+        }
     }
 }

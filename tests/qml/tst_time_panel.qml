@@ -169,7 +169,9 @@ Item {
             field("hourSelector").forceActiveFocus();
             panel.hide();
             verify(!field("hourSelector").activeFocus);
+            // Opened again as the document opens it.
             panel.show();
+            panel.enabled = true;
         }
 
         function test_dateFieldKeys() {

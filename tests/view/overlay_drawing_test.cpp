@@ -1,5 +1,6 @@
 #include "app/view/universe_view.h"
 
+#include "tavril/render/texture_font.h"
 #include "tests/support/gl_readback.h"
 #include "tests/support/gl_test.h"
 #include "tests/support/solid_glyph_font.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -81,6 +83,40 @@ TEST_F(OverlayDrawingTest, AlignedTextStartsEndsOrCentresAtItsPoint)
     }
     glDisable(GL_TEXTURE_2D);
     EXPECT_EQ(drawAlignedText(text, Eigen::Vector2f(5.0f, 5.0f), AlignTextStart, nullptr), Eigen::Vector2f(5.0f, 5.0f));
+}
+
+// Widths are the font's advances, summed per character however many bytes
+// it takes.
+TEST(FitTextToWidth, KeepsWhatFitsAndCutsTheRestWithDots)
+{
+    tavril::TextureFont font;
+    const std::pair<char32_t, float> advances[]
+        = { { U'a', 5.0f }, { U'b', 6.0f }, { U' ', 3.0f }, { U'.', 2.0f }, { U'\u00e9', 7.0f }, { U'\u0394', 9.0f } };
+    for (const auto& [code, advance] : advances) {
+        tavril::Glyph glyph;
+        glyph.character = code;
+        glyph.advance = advance;
+        font.addGlyph(glyph);
+    }
+    font.buildCharacterMap();
+
+    struct Case {
+        const char* text;
+        float maxWidth;
+        const char* fitted;
+    };
+    const Case cases[] = {
+        { "ab ab", 25.0f, "ab ab" }, // exactly its width
+        { "ab ab", 24.0f, "ab..." }, // the blank before the dots goes
+        { "a\u00e9\u0394b", 26.0f, "a\u00e9..." },
+        { "ab", 6.0f, "..." },
+        { "ab", 5.0f, "" }, // not even the dots
+        { "", 0.0f, "" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fitTextToWidth(QString::fromUtf8(c.text), c.maxWidth, font), QString::fromUtf8(c.fitted))
+            << c.text << " in " << c.maxWidth;
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/catalog/body_info.h"
 #include "app/catalog/universe_catalog.h"
+#include "app/catalog/viewpoint.h"
 #include "app/shell/body_object.h"
 #include "app/shell/vector_visualizer_object.h"
 #include "app/view/gallery_overlay.h"
@@ -313,7 +314,7 @@ TEST_F(UniverseViewInputTest, NoDragOrDollyAboutASatelliteEntersThePlanetBelow)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        m_view->setCurrentAction(nullptr);
+        m_view->setCurrentAction(CountedPtr<ObserverAction>());
         m_view->observer()->setCenter(station);
         m_view->observer()->setPositionFrame(CountedPtr<Frame>(InertialFrame::icrf()));
         m_view->observer()->setPointingFrame(CountedPtr<Frame>(InertialFrame::icrf()));
@@ -675,6 +676,74 @@ TEST_F(UniverseViewInputTest, KeysGoToANamedFocusItemOnly)
     EXPECT_EQ(m_settings->limitingMagnitude(), 10.0);
     EXPECT_EQ(m_view->controller()->rotationVelocity(), Eigen::Vector3d::Zero());
     QTest::keyRelease(m_view.get(), Qt::Key_Left);
+}
+
+// An arrow is selected among the selected body's: a body selected anew, on
+// any path and even the same one, leaves none selected for the overlay to name.
+TEST_F(UniverseViewInputTest, SelectingABodyClearsTheSelectedArrow)
+{
+    CountedPtr<Body> ship = addSphere("Ship", 20.0, 1000.0, 60.0);
+    ship->setVisualizer("Sun direction", makeCounted<FixedVectorVisualizer>(200.0, Eigen::Vector3d::UnitX()));
+    CountedPtr<Body> other = addSphere("Other", 20.0, 1000.0, 140.0);
+    const QPoint onArrow = windowPoint(offAxis(60.0, 1000.0) + 150.0, 0.0, 1000.0);
+    const QPoint onOther = windowPoint(offAxis(140.0, 1000.0), 0.0, 1000.0);
+    Observer* observer = m_view->observer();
+    const CountedPtr<Entity> center(observer->center());
+    // A URL names a centre.
+    observer->setCenter(CountedPtr<Entity>(ship));
+    m_view->setSelectedBody(other.get());
+    const QUrl selectingOther = m_view->stateUrl();
+    const auto viewpoint = makeCounted<Viewpoint>(CountedPtr<Entity>(other), 1000.0);
+    const CountedPtr<Frame> positionFrame(observer->positionFrame());
+    const CountedPtr<Frame> pointingFrame(observer->pointingFrame());
+    const Eigen::Vector3d position = observer->position();
+    const Eigen::Quaterniond orientation = observer->orientation();
+
+    const struct {
+        const char* path;
+        std::function<void()> select;
+        Entity* selected;
+    } cases[] = {
+        { "click", [&] { click(onOther); }, other.get() },
+        { "double click",
+            [&] {
+                send(QEvent::MouseButtonPress, onOther, Qt::LeftButton, Qt::LeftButton);
+                send(QEvent::MouseButtonDblClick, onOther, Qt::LeftButton, Qt::LeftButton);
+                send(QEvent::MouseButtonRelease, onOther, Qt::LeftButton, Qt::NoButton);
+                m_eventTimestamp += 1000;
+            },
+            other.get() },
+        { "name", [&] { m_view->setSelectedBody(QStringLiteral("other")); }, other.get() },
+        { "handle",
+            [&] {
+                BodyObject handle(other.get());
+                m_view->setSelectedBody(&handle);
+            },
+            other.get() },
+        { "entity", [&] { m_view->setSelectedBody(other.get()); }, other.get() },
+        { "the same body", [&] { m_view->setSelectedBody(ship.get()); }, ship.get() },
+        { "state URL", [&] { m_view->setStateFromUrl(selectingOther); }, other.get() },
+        { "viewpoint", [&] { m_view->setViewpoint(viewpoint.get()); }, other.get() },
+        { "tracking", [&] { m_view->trackBody(QStringLiteral("Other")); }, other.get() },
+    };
+    for (const auto& c : cases) {
+        m_view->setCurrentAction(CountedPtr<ObserverAction>());
+        observer->setCenter(center);
+        observer->setPositionFrame(positionFrame);
+        observer->setPointingFrame(pointingFrame);
+        observer->setPosition(position);
+        observer->setOrientation(orientation);
+        m_view->setSelectedBody(ship.get());
+        click(onArrow);
+        ASSERT_EQ(m_view->getSelectedVisualizerName(), QStringLiteral("Sun direction")) << c.path;
+        c.select();
+        EXPECT_EQ(m_view->selectedEntity(), c.selected) << c.path;
+        EXPECT_TRUE(m_view->getSelectedVisualizerName().isEmpty()) << c.path;
+        const std::unique_ptr<QObject> arrow(m_view->getSelectedVisualizer());
+        auto* handle = qobject_cast<VisualizerObject*>(arrow.get());
+        ASSERT_NE(handle, nullptr) << c.path;
+        EXPECT_EQ(handle->visualizer(), nullptr) << c.path;
+    }
 }
 
 TEST_F(UniverseViewInputTest, SelectionByNameAndEntity)

@@ -13,6 +13,7 @@
 #include "tavril/scene/observer.h"
 #include "tests/support/ellipsoid_geometry.h"
 #include "tests/support/facing_square_geometry.h"
+#include "tests/support/qt_message_capture.h"
 #include "tests/support/scene_builders.h"
 #include "tests/support/solid_glyph_font.h"
 #include "tests/support/view_fixture.h"
@@ -202,6 +203,50 @@ TEST_F(UniverseViewOverlay, StatusFromTheStartShowsOnceTheTextIsIn)
     EXPECT_GT(statusLine(view.grabFrame()).first, 10 * kMediumWidth);
     view.tick(2.0);
     EXPECT_EQ(statusLine(view.grabFrame()).first, 0);
+    EXPECT_FALSE(failed_c());
+}
+
+// Message lines too long for the room left of the time block are cut with
+// dots before it, still centred, at the widths of common windows; the
+// terminal has the whole text once.
+TEST_F(UniverseViewOverlay, LongMessagesEndBeforeTheTimeBlock)
+{
+    const QString status = QStringLiteral("Could not save the settings to ") + QStringLiteral("/mission").repeated(30);
+    const QString spice = QStringLiteral("No Spice Data (bodies: ") + QStringLiteral("JUPITER BARYCENTER, ").repeated(10);
+    for (const int width : { 800, 1024, 1280 }) {
+        UniverseView& view = showWithSolidFonts(width, kHeight);
+        testsupport::passStartUpFade(view);
+        testsupport::QtMessageCapture terminal;
+        view.setSpiceMessage(spice);
+        view.setStatusMessage(status);
+        view.grabFrame();
+        const QImage image = view.grabFrame();
+        saveScreenshot(image, QStringLiteral("overlay_long_messages_%1").arg(width).toLatin1().constData());
+        ASSERT_EQ(image.width(), width);
+
+        const int timeLeft = width - 18 * kMediumWidth;
+        // The SPICE line first, then the status line, over the time and rate lines.
+        for (const int line : { 0, 1 }) {
+            const int row = kHeight - (line + 1) * kMediumHeight + kMediumHeight / 2;
+            int first = -1;
+            int last = -1;
+            for (int x = 0; x < width; ++x) {
+                // Only the messages' highlight colour is this green.
+                if (qGreen(image.pixel(x, kHeight - 1 - row)) > 0.65 * 255) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                }
+            }
+            EXPECT_GT(first, 0) << width << " line " << line;
+            EXPECT_LT(last, timeLeft - kMediumWidth) << width << " line " << line;
+            EXPECT_GT(last, timeLeft - 2 * kMediumWidth) << width << " line " << line << ": cut no shorter than it must";
+            EXPECT_NEAR(first + last + 1, width, 1) << width << " line " << line;
+            // The time block's first glyph keeps the text colour, undimmed.
+            EXPECT_NEAR(qGreen(image.pixel(timeLeft + kMediumWidth / 2, kHeight - 1 - row)), 0.5 * 255, 2)
+                << width << " line " << line;
+        }
+        EXPECT_EQ(terminal.messages(QtInfoMsg), QStringList({ spice, status })) << width;
+    }
     EXPECT_FALSE(failed_c());
 }
 
