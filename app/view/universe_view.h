@@ -199,9 +199,11 @@ public:
     tavril::Entity* selectedEntity() const { return m_selectedEntity.get(); }
     tavril::Observer* observer() const { return m_observer.get(); }
     // The one running camera action (null when none); a new one replaces it
-    // where it stands, and the next tick starts advancing it.
+    // where it stands, and the next tick starts advancing it. An action whose
+    // body has no finite position now is refused: false, said on the status
+    // line, and the running action goes on.
     ObserverAction* currentAction() const { return m_currentAction.get(); }
-    void setCurrentAction(const tavril::CountedPtr<ObserverAction>& action);
+    bool setCurrentAction(const tavril::CountedPtr<ObserverAction>& action);
     tavril::UniverseRenderer* renderer() const { return m_renderer.get(); }
     NetworkTextureLoader* textureLoader() const { return m_textureLoader.get(); }
     // Null until the graphics are initialised, and where GL has no occlusion queries.

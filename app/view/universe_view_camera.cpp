@@ -200,8 +200,14 @@ void UniverseView::setCenterToSelectedObject()
 void UniverseView::trackEntity(Entity* body, int mode, const Eigen::Vector3d& up)
 {
     Entity* center = m_observer->center();
-    if (!body || body == center
-        || !setObserverCenterAndFrame(center, mode, observerFrame(mode, center, body, up, m_simulationTime))) {
+    if (!body || body == center) {
+        return;
+    }
+    if (!setObserverCenterAndFrame(center, mode, observerFrame(mode, center, body, up, m_simulationTime))) {
+        // A frame toward a body with no position has no orientation: the body is the reason.
+        if (!body->position(m_simulationTime).allFinite()) {
+            setStatusMessage(centerRefusedText(*body));
+        }
         return;
     }
     m_selectedEntity = CountedPtr<Entity>(body);
@@ -240,9 +246,10 @@ void UniverseView::gotoObject(Entity* body, double secs)
     const tavril::Geometry* geometry = body->geometry();
     const double distance
         = geometry ? kGotoDistanceFactor * double(geometry->boundingSphereRadius()) : kGotoDistanceWithoutGeometry;
-    setCurrentAction(makeCounted<GotoObserverAction>(
-        m_observer.get(), CountedPtr<Entity>(body), secs, realTime(), m_simulationTime, distance));
-    setStatusMessage(tr("Go to %1").arg(entityDisplayName(*body)));
+    if (setCurrentAction(makeCounted<GotoObserverAction>(
+            m_observer.get(), CountedPtr<Entity>(body), secs, realTime(), m_simulationTime, distance))) {
+        setStatusMessage(tr("Go to %1").arg(entityDisplayName(*body)));
+    }
 }
 
 void UniverseView::gotoSelectedObject()
@@ -267,9 +274,10 @@ void UniverseView::pointAtObject(Entity* body, double secs)
     if (!body) {
         return;
     }
-    setCurrentAction(makeCounted<PointAtObserverAction>(
-        m_observer.get(), CountedPtr<Entity>(body), secs, realTime(), m_simulationTime));
-    setStatusMessage(tr("Pointing camera at %1").arg(entityDisplayName(*body)));
+    if (setCurrentAction(makeCounted<PointAtObserverAction>(
+            m_observer.get(), CountedPtr<Entity>(body), secs, realTime(), m_simulationTime))) {
+        setStatusMessage(tr("Pointing camera at %1").arg(entityDisplayName(*body)));
+    }
 }
 
 void UniverseView::pointAtSelectedObject(double secs)

@@ -166,8 +166,9 @@ bool ObserverController::keepOutsideGlobes(double t)
             const Eigen::Vector3d globeCenter = body->position(t);
             const Eigen::Vector3d bodyFixed
                 = orientation.conjugate() * (m_observer->absolutePosition(t) - globeCenter);
+            // A globe with no position, or a camera with none, has no inside to leave.
             const Eigen::Vector3d lifted = outsideGlobe(bodyFixed, semiAxes);
-            if (lifted != bodyFixed) {
+            if (bodyFixed.allFinite() && lifted != bodyFixed) {
                 const Entity* center = m_observer->center();
                 const Eigen::Vector3d absolute = globeCenter + orientation * lifted;
                 m_observer->setPosition(m_observer->positionFrame()->orientation(t).conjugate()

@@ -235,6 +235,10 @@ TEST(ObserverController, LiftsTheObserverOutOfTheGlobesOfItsCentreAndTheirCentre
     const CountedPtr<Entity> planet = testsupport::makeFixedBody(
         "Planet", Eigen::Vector3d(1e6, -2e5, 3e4), makeCounted<EllipsoidStandIn>("WorldGeometry", semiAxes));
     const CountedPtr<Entity> probe = testsupport::makeFixedEntity("Probe", Eigen::Vector3d(0.0, 4000.0, 0.0), planet);
+    // A globe whose data failed: it is nowhere, and has no inside.
+    const CountedPtr<Entity> lost = testsupport::makeFixedBody("Lost",
+        Eigen::Vector3d(std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0),
+        makeCounted<EllipsoidStandIn>("WorldGeometry", semiAxes));
     const CountedPtr<Entity> rings = testsupport::makeFixedBody("Rings", Eigen::Vector3d::Zero(),
         makeCounted<EllipsoidStandIn>("PlanetaryRings", Eigen::Vector3d(5000.0, 5000.0, 1.0)));
     const Eigen::Vector3d slant(0.6, 0.0, 0.8);
@@ -259,6 +263,7 @@ TEST(ObserverController, LiftsTheObserverOutOfTheGlobesOfItsCentreAndTheirCentre
             true },
         { "inside an ellipsoid that is no globe", rings, { 100.0, 0.0, 0.0 }, { 100.0, 0.0, 0.0 }, false },
         { "without a centre", nullptr, { 0.0, 0.0, 10.0 }, { 0.0, 0.0, 10.0 }, false },
+        { "about a globe with no position", lost, { 0.0, 0.0, 10.0 }, { 0.0, 0.0, 10.0 }, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
