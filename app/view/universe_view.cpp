@@ -499,6 +499,7 @@ void UniverseView::onTick()
 
 bool UniverseView::setCurrentAction(const CountedPtr<ObserverAction>& action)
 {
+    m_lostPlacement.reset();
     const Entity* target = action ? action->target() : nullptr;
     if (target && !target->position(m_simulationTime).allFinite()) {
         setStatusMessage(centerRefusedText(*target));

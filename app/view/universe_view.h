@@ -9,6 +9,7 @@
 #include "app/view/trajectory_plot_entry.h"
 #include "tavril/render/environment_map_list.h"
 #include "tavril/scene/counted_ptr.h"
+#include "tavril/scene/observer.h"
 #include "tavril/visualizers/visualizer_pick_result.h"
 
 #include <QElapsedTimer>
@@ -23,7 +24,9 @@
 #include <Eigen/Core>
 #include <Eigen/Geometry>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class BodyInfo;
@@ -550,8 +553,15 @@ private:
     static QString frameRefusedText();
     // When the camera's centre or frame has no finite state at the simulation
     // time, puts it back where it last was, in the inertial frame, stops the
-    // running action and says why on the status line.
+    // running action and says why on the status line. The placement it lost
+    // is kept until the camera goes back to it (returnToLostPlacement) or the
+    // user moves the camera or gives it a command.
     void keepCameraFinite();
+    // Puts the camera back on the centre and frame it lost, with the mode and
+    // relative pose it had, once they have a finite state again and the
+    // camera still stands where keepCameraFinite left it; says so on the
+    // status line. Returns whether it did.
+    bool returnToLostPlacement();
     void trackEntity(tavril::Entity* body, int mode, const Eigen::Vector3d& up);
     // One step of the field-of-view animation; false once it has ended.
     bool stepFovAnimation();
@@ -645,6 +655,15 @@ private:
     double m_framesPerSecond = 0.0;
     tavril::CountedPtr<tavril::Entity> m_selectedEntity;
     tavril::CountedPtr<ObserverAction> m_currentAction;
+    // What keepCameraFinite took from the camera, and where it left it.
+    struct LostPlacement {
+        tavril::ObserverPlacement lost;
+        int frameMode = 0;
+        tavril::ObserverPlacement held;
+        // The scene revision at which the lost centre was last found in the universe.
+        std::uint64_t sceneRevision = 0;
+    };
+    std::optional<LostPlacement> m_lostPlacement;
     tavril::CountedPtr<NetworkTextureLoader> m_textureLoader;
     std::vector<TrajectoryPlotEntry> m_trajectoryPlots;
     bool m_infoTextVisible = true;

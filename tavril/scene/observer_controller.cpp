@@ -186,7 +186,7 @@ bool ObserverController::keepOutsideGlobes(double t)
     return moved;
 }
 
-bool ObserverController::keepFinite(double t)
+bool ObserverController::keepFinite(double t, ObserverPlacement* lost)
 {
     if (!m_observer) {
         return false;
@@ -198,7 +198,10 @@ bool ObserverController::keepFinite(double t)
         m_soundOrientation = orientation;
         return false;
     }
-    const CountedPtr<Entity> lost(m_observer->center());
+    if (lost) {
+        *lost = m_observer->placement();
+    }
+    const CountedPtr<Entity> lostCenter(m_observer->center());
     const CountedPtr<Frame> inertial(InertialFrame::icrf());
     m_observer->setCenter(nullptr);
     m_observer->setPositionFrame(inertial);
@@ -207,7 +210,7 @@ bool ObserverController::keepFinite(double t)
     m_observer->setOrientation(m_soundOrientation);
     // Riding on with what the lost centre orbits keeps the camera near where
     // the user was looking, and about a body that can be named.
-    Entity* body = lost.get();
+    Entity* body = lostCenter.get();
     for (int depth = 0; body && depth < kMaxCenterChain; ++depth) {
         if (m_observer->updateCenter(CountedPtr<Entity>(body), t)) {
             break;

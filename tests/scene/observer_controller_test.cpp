@@ -367,7 +367,14 @@ TEST(ObserverController, KeepsTheLastFinitePoseWhenItsCentreOrFrameOverflows)
 
         controller->applyYaw(1.0);
         ASSERT_FALSE(observer->absolutePosition(later).allFinite() && observer->absoluteOrientation(later).coeffs().allFinite());
-        EXPECT_TRUE(controller->keepFinite(later));
+        const ObserverPlacement before = observer->placement();
+        ObserverPlacement lost;
+        EXPECT_TRUE(controller->keepFinite(later, &lost));
+        EXPECT_TRUE(observer->isPlacedAt(observer->placement()));
+        EXPECT_FALSE(observer->isPlacedAt(before));
+        EXPECT_EQ(lost.center, c.center);
+        EXPECT_EQ(lost.position, before.position);
+        EXPECT_EQ(lost.orientation.coeffs(), before.orientation.coeffs());
         EXPECT_EQ(observer->center(), c.centerAfter);
         EXPECT_EQ(observer->positionFrame(), InertialFrame::icrf());
         EXPECT_EQ(observer->pointingFrame(), InertialFrame::icrf());
@@ -378,5 +385,14 @@ TEST(ObserverController, KeepsTheLastFinitePoseWhenItsCentreOrFrameOverflows)
         }
         EXPECT_EQ(controller->rotationVelocity(), Eigen::Vector3d::Zero());
         EXPECT_FALSE(controller->keepFinite(later));
+
+        // The placement it lost goes back on only where it is finite again.
+        const ObserverPlacement held = observer->placement();
+        const int refused = observer->refusedChanges();
+        EXPECT_FALSE(observer->setPlacement(lost, later));
+        EXPECT_EQ(observer->refusedChanges(), refused + 1);
+        EXPECT_TRUE(observer->isPlacedAt(held));
+        EXPECT_TRUE(observer->setPlacement(lost, 0.0));
+        EXPECT_TRUE(observer->isPlacedAt(before));
     }
 }

@@ -42,6 +42,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -855,6 +856,7 @@ protected:
         const CountedPtr<Body> moon
             = testsupport::makeFixedBody("Io", kMoonOffset, globe(kMoonRadius), CountedPtr<Entity>(m_planet));
         m_moon = moon.get();
+        m_moonHeld = moon;
         add(moon);
     }
 
@@ -872,6 +874,26 @@ protected:
         return globe;
     }
 
+    // The camera's centre, frames and pose relative to them.
+    struct Placement {
+        const Entity* center;
+        const Frame* positionFrame;
+        const Frame* pointingFrame;
+        Eigen::Vector3d position;
+        Eigen::Vector4d orientation;
+        bool operator==(const Placement& other) const
+        {
+            return center == other.center && positionFrame == other.positionFrame
+                && pointingFrame == other.pointingFrame && position == other.position
+                && orientation == other.orientation;
+        }
+    };
+    Placement placement()
+    {
+        return { observer().center(), observer().positionFrame(), observer().pointingFrame(), observer().position(),
+            observer().orientation().coeffs() };
+    }
+
     // Whether a globe is drawn in the middle of the view.
     static bool drawnInTheMiddle(const QImage& image) { return qGreen(image.pixel(kSize / 2, kSize / 2)) > 128; }
 
@@ -879,6 +901,8 @@ protected:
     Entity* m_sun = nullptr;
     Body* m_planet = nullptr;
     Body* m_moon = nullptr;
+    // Alive after a test replaces it in the scene, as the catalog still names it.
+    CountedPtr<Body> m_moonHeld;
 };
 
 } // namespace
@@ -954,6 +978,83 @@ TEST_F(SpiceEndTest, ABodyPastItsDataIsNotDrawnPickedNorGoneTo)
     EXPECT_EQ(view.simulationTime(), 0.0);
     view.setSimulationTime(kPastData);
     EXPECT_EQ(view.stateUrl().toEncoded(), before);
+}
+
+// A camera on a body whose data run out is held where it last was, about the
+// centre that still has a position; when the body has a position again it
+// goes back onto it, in its frame, as it was relative to it, unless the user
+// moved the camera or gave it a command meanwhile.
+TEST_F(SpiceEndTest, ACameraHeldOffABodyPastItsDataGoesBackOnIt)
+{
+    UniverseView& view = show(makeView(kSize, kSize));
+    m_settings->setPauseState(true);
+    BodyObject moonHandle(m_moon);
+    const auto rideTheMoon = [&] {
+        view.setSimulationTime(0.0);
+        view.gotoObject(m_moon, 0.0);
+        view.tick(0.0);
+        view.setCentralBodyFixed(&moonHandle);
+        ASSERT_EQ(observer().center(), m_moon);
+        ASSERT_TRUE(drawnInTheMiddle(view.grabFrame()));
+    };
+    const auto holdPastData = [&] {
+        const Eigen::Vector3d last = observer().absolutePosition(0.0);
+        view.setSimulationTime(kPastData);
+        EXPECT_FALSE(drawnInTheMiddle(view.grabFrame()));
+        EXPECT_EQ(view.statusMessage(), "Camera stopped: Io has no valid position now");
+        EXPECT_EQ(observer().center(), m_sun);
+        EXPECT_EQ(view.observerFrameMode(), SimulationSettings::Inertial);
+        EXPECT_TRUE(vectorsNear(observer().absolutePosition(kPastData), last, 1e-6));
+    };
+
+    rideTheMoon();
+    const Placement riding = placement();
+    holdPastData();
+    // Ticks and frames while held leave it held.
+    view.tick(0.1);
+    view.grabFrame();
+    EXPECT_EQ(observer().center(), m_sun);
+    view.setSimulationTime(0.0);
+    EXPECT_TRUE(drawnInTheMiddle(view.grabFrame()));
+    EXPECT_EQ(view.statusMessage(), "Camera back on Io");
+    EXPECT_TRUE(placement() == riding);
+    EXPECT_EQ(view.observerFrameMode(), SimulationSettings::BodyFixed);
+    EXPECT_EQ(m_settings->observerFrame(), SimulationSettings::BodyFixed);
+
+    const struct {
+        const char* what;
+        std::function<void()> move;
+    } moves[] = {
+        { "dolly",
+            [&] {
+                const QPoint at(kSize / 2, kSize / 2);
+                QWheelEvent wheel(QPointF(at), QPointF(view.mapToGlobal(at)), QPoint(), QPoint(0, -120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QCoreApplication::sendEvent(&view, &wheel);
+                view.tick(0.1);
+            } },
+        { "centre on the Sun again", [&] { view.setCentralBody("Sun"); } },
+        { "point at the Sun", [&] { view.pointAtObject(m_sun, 0.0); } },
+        // Last: the moon the camera rode leaves the scene, as when its catalog is swapped.
+        { "the moon replaced",
+            [&] {
+                view.replaceEntity(testsupport::makeFixedBody("Io", kMoonOffset, globe(kMoonRadius),
+                                       CountedPtr<Entity>(m_planet)),
+                    nullptr);
+            } },
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.what);
+        rideTheMoon();
+        holdPastData();
+        move.move();
+        const Placement moved = placement();
+        view.setSimulationTime(0.0);
+        view.grabFrame();
+        EXPECT_EQ(observer().center(), m_sun);
+        EXPECT_TRUE(placement() == moved);
+        EXPECT_NE(view.statusMessage(), "Camera back on Io");
+    }
 }
 
 // A command that the camera cannot carry out changes nothing: not the centre
