@@ -35,13 +35,18 @@ CountedPtr<Entity> orbiting(const CountedPtr<Entity>& center, double radius, dou
 // Sun) in the Moon's fixed frame, one second later each frame: in the view
 // set's position cache, the camera's absolute pose that the views take,
 // after the check that keeps it finite (range 1) or without it (range 0). The
-// difference is what the check adds to a frame.
+// difference is what the check adds to a frame. Range 2: the Moon has no
+// position (its orbit overflowed, as a body past its kernel), the camera is
+// held about the Earth, and the view's check whether it can go back onto the
+// Moon (the camera where it was held, one position of the Moon) comes first.
 void cameraPerFrame(benchmark::State& state)
 {
     const bool checked = state.range(0) != 0;
+    const bool held = state.range(0) == 2;
     const CountedPtr<Entity> sun = orbiting(nullptr, 1.0, 1e9);
     const CountedPtr<Entity> earth = orbiting(sun, 1.496e8, 3.15581e7);
-    const CountedPtr<Entity> moon = orbiting(earth, 384400.0, 2.36059e6);
+    // A period of 1e-301 s overflows the mean anomaly from about 3e6 s on.
+    const CountedPtr<Entity> moon = orbiting(earth, 384400.0, held ? 1e-301 : 2.36059e6);
     const auto fixed = tavril::makeCounted<tavril::BodyFixedFrame>(moon);
     auto observer = tavril::makeCounted<tavril::Observer>(moon);
     observer->updateReference(moon, fixed, fixed, 0.0);
@@ -49,10 +54,19 @@ void cameraPerFrame(benchmark::State& state)
     auto controller = tavril::makeCounted<tavril::ObserverController>();
     controller->setObserver(observer);
 
-    double t = 0.0;
+    double t = held ? 1e7 : 0.0;
+    tavril::ObserverPlacement lost;
+    if (held) {
+        controller->keepFinite(0.0);
+        controller->keepFinite(t, &lost);
+    }
+    const tavril::ObserverPlacement holding = observer->placement();
     for (auto _ : state) {
         t += 1.0;
         tavril::openPositionCache();
+        if (held) {
+            benchmark::DoNotOptimize(observer->isPlacedAt(holding) && lost.center->position(t).allFinite());
+        }
         if (checked) {
             benchmark::DoNotOptimize(controller->keepFinite(t));
         }
@@ -65,6 +79,6 @@ void cameraPerFrame(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(cameraPerFrame)->Arg(0)->Arg(1);
+BENCHMARK(cameraPerFrame)->Arg(0)->Arg(1)->Arg(2);
 
 BENCHMARK_MAIN();

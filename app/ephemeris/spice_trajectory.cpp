@@ -4,6 +4,8 @@
 
 #include "SpiceUsr.h"
 
+#include <limits>
+
 SpiceTrajectory::SpiceTrajectory(int targetId, int centerId, const std::string& frameName)
     : m_targetId(targetId)
     , m_centerId(centerId)
@@ -39,7 +41,9 @@ tavril::StateVector SpiceTrajectory::state(double t) const
     } else {
         error->addFailedBody(QString::fromUtf8(name));
     }
-    return tavril::StateVector();
+    // No state is known: a zero one would put the body at its centre as if it were there.
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    return tavril::StateVector(Eigen::Vector3d::Constant(none), Eigen::Vector3d::Constant(none));
 }
 
 double SpiceTrajectory::boundingSphereRadius() const

@@ -8,7 +8,7 @@
 // geometric state of a target relative to a centre in a SPICE frame. Times
 // outside the valid range are clamped to it. A failing query is logged
 // through SpiceError, the target's name is recorded, the toolkit is reset and
-// the state is zero.
+// the state is NaN: the body has no position then.
 class SpiceTrajectory : public tavril::Trajectory {
 public:
     SpiceTrajectory(int targetId, int centerId, const std::string& frameName);

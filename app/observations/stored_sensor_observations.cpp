@@ -320,7 +320,8 @@ bool StoredSensorObservations::pose(double t, ObservationPose& pose) const
 bool StoredSensorObservations::poseAt(double t, Family family, ObservationPose& observed)
 {
     pose(t, observed);
-    if (observed.separation.norm() < kCoincidence) {
+    // Without a position of the source or the target nothing was observed either.
+    if (!observed.separation.allFinite() || observed.separation.norm() < kCoincidence) {
         return false;
     }
     bool& pending = family == Family::Footprint ? m_footprintReferencePending : m_swathReferencePending;

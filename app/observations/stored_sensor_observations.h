@@ -136,7 +136,8 @@ public:
     // Results of the computations.
     enum Result : int {
         Computed = 0,
-        // Source and target at the same place at a computed instant.
+        // Source and target at the same place at a computed instant, or
+        // either without a position then (its data fail).
         CoincidingBodies = 1,
         // The group's instants or points would pass MaxInstants or MaxPoints; nothing is stored.
         TooManyObservations = 2,

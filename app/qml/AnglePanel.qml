@@ -1,4 +1,5 @@
 import QtQuick 2.3
+import "BodyPresence.js" as BodyPresence
 
 // The angle between two arrows of a body, recomputed as the simulated time
 // moves while the panel is shown.
@@ -27,6 +28,12 @@ PanelFrame {
         if (!sourceVector || !targetVector || !parentBody)
             return
         var t = universeView.simulationTime
+        // A body that is nowhere has no arrows to measure.
+        var absence = BodyPresence.absenceText([parentBody], t)
+        if (absence !== "") {
+            secondLine.text = absence
+            return
+        }
         var d1 = sourceVector.direction(parentBody, t)
         var d2 = targetVector.direction(parentBody, t)
         // Unit vectors can square to just above 1, where acos would give NaN.

@@ -1,4 +1,5 @@
 import QtQuick 2.3
+import "BodyPresence.js" as BodyPresence
 
 // Distance (or altitude) and relative speed between two bodies, recomputed
 // as the simulated time moves while the panel is shown.
@@ -31,10 +32,10 @@ PanelFrame {
         if (!target || !center)
             return
         var t = universeView.simulationTime
-        // Outside its lifetime a body is nowhere: no figure would mean anything.
-        var absent = !target.existsAt(t) ? target : (!center.existsAt(t) ? center : null)
-        if (absent) {
-            firstLine.text = absent.name + " does not exist at this time"
+        // A body that is nowhere leaves no figure that would mean anything.
+        var absence = BodyPresence.absenceText([target, center], t)
+        if (absence !== "") {
+            firstLine.text = absence
             secondLine.text = ""
             return
         }

@@ -135,6 +135,11 @@ bool BodyObject::existsAt(double t) const
     return m_body && m_body->chronology()->covers(t);
 }
 
+bool BodyObject::hasPositionAt(double t) const
+{
+    return existsAt(t) && m_body->position(t).allFinite();
+}
+
 const Entity* BodyObject::partnerAt(const BodyObject* other, double t) const
 {
     if (!other || !existsAt(t) || !other->existsAt(t)) {

@@ -61,6 +61,10 @@ public:
     // both ends included): outside it the body is nowhere, and the read-outs
     // below give 0.
     Q_INVOKABLE bool existsAt(double t) const;
+    // Whether the body exists at t and its position then is finite: where its
+    // data fail (a SPICE kernel's end or gap, or a centre that has no
+    // position) it is not drawn, and the read-outs below are NaN.
+    Q_INVOKABLE bool hasPositionAt(double t) const;
     // Kilometres between the two bodies at t (TDB seconds), in inertial axes.
     // 0 unless both handles hold a body whose chronology covers t (both ends
     // included).

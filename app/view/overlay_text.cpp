@@ -242,8 +242,14 @@ SelectedBodyFacts selectedBodyFacts(const tavril::Entity& body, const Eigen::Vec
         facts.distance = translated("Does not exist at this time");
         return facts;
     }
+    // Where its data fail (a SPICE kernel's end or gap), it is not drawn either.
+    const Eigen::Vector3d position = body.position(t);
+    if (!position.allFinite()) {
+        facts.distance = translated("Has no position at this time");
+        return facts;
+    }
 
-    const Eigen::Vector3d offset = cameraPosition - body.position(t);
+    const Eigen::Vector3d offset = cameraPosition - position;
     double distance = offset.norm();
     const tavril::Geometry* geometry = body.geometry();
     if (geometry && geometry->isEllipsoidal()) {

@@ -64,7 +64,8 @@ std::vector<Eigen::Vector2f> arcPoints(
 struct SelectedBodyFacts {
     QString name;
     // "Distance: …"; for a body whose chronology does not cover the time,
-    // "Does not exist at this time" and nothing else.
+    // "Does not exist at this time", and for one whose position then is not
+    // finite, "Has no position at this time", and nothing else.
     QString distance;
     // Within five radii of an ellipsoid, " (lat° N, lon° E)": three decimals,
     // and no letter where a value shows as zero.

@@ -497,9 +497,16 @@ void UniverseView::onTick()
     tick(dt, now);
 }
 
-void UniverseView::setCurrentAction(const CountedPtr<ObserverAction>& action)
+bool UniverseView::setCurrentAction(const CountedPtr<ObserverAction>& action)
 {
+    m_lostPlacement.reset();
+    const Entity* target = action ? action->target() : nullptr;
+    if (target && !target->position(m_simulationTime).allFinite()) {
+        setStatusMessage(centerRefusedText(*target));
+        return false;
+    }
     m_currentAction = action;
+    return true;
 }
 
 void UniverseView::tick(double dt)

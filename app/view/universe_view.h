@@ -9,6 +9,7 @@
 #include "app/view/trajectory_plot_entry.h"
 #include "tavril/render/environment_map_list.h"
 #include "tavril/scene/counted_ptr.h"
+#include "tavril/scene/observer.h"
 #include "tavril/visualizers/visualizer_pick_result.h"
 
 #include <QElapsedTimer>
@@ -24,7 +25,9 @@
 #include <Eigen/Geometry>
 
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class BodyInfo;
@@ -204,9 +207,11 @@ public:
     tavril::Entity* selectedEntity() const { return m_selectedEntity.get(); }
     tavril::Observer* observer() const { return m_observer.get(); }
     // The one running camera action (null when none); a new one replaces it
-    // where it stands, and the next tick starts advancing it.
+    // where it stands, and the next tick starts advancing it. An action whose
+    // body has no finite position now is refused: false, said on the status
+    // line, and the running action goes on.
     ObserverAction* currentAction() const { return m_currentAction.get(); }
-    void setCurrentAction(const tavril::CountedPtr<ObserverAction>& action);
+    bool setCurrentAction(const tavril::CountedPtr<ObserverAction>& action);
     tavril::UniverseRenderer* renderer() const { return m_renderer.get(); }
     NetworkTextureLoader* textureLoader() const { return m_textureLoader.get(); }
     // Null until the graphics are initialised, and where GL has no occlusion queries.
@@ -558,8 +563,15 @@ private:
     static QString frameRefusedText();
     // When the camera's centre or frame has no finite state at the simulation
     // time, puts it back where it last was, in the inertial frame, stops the
-    // running action and says why on the status line.
+    // running action and says why on the status line. The placement it lost
+    // is kept until the camera goes back to it (returnToLostPlacement) or the
+    // user moves the camera or gives it a command.
     void keepCameraFinite();
+    // Puts the camera back on the centre and frame it lost, with the mode and
+    // relative pose it had, once they have a finite state again and the
+    // camera still stands where keepCameraFinite left it; says so on the
+    // status line. Returns whether it did.
+    bool returnToLostPlacement();
     void trackEntity(tavril::Entity* body, int mode, const Eigen::Vector3d& up);
     // One step of the field-of-view animation; false once it has ended.
     bool stepFovAnimation();
@@ -666,6 +678,15 @@ private:
     double m_framesPerSecond = 0.0;
     tavril::CountedPtr<tavril::Entity> m_selectedEntity;
     tavril::CountedPtr<ObserverAction> m_currentAction;
+    // What keepCameraFinite took from the camera, and where it left it.
+    struct LostPlacement {
+        tavril::ObserverPlacement lost;
+        int frameMode = 0;
+        tavril::ObserverPlacement held;
+        // The scene revision at which the lost centre was last found in the universe.
+        std::uint64_t sceneRevision = 0;
+    };
+    std::optional<LostPlacement> m_lostPlacement;
     tavril::CountedPtr<NetworkTextureLoader> m_textureLoader;
     std::vector<TrajectoryPlotEntry> m_trajectoryPlots;
     bool m_infoTextVisible = true;

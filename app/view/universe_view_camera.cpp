@@ -17,6 +17,7 @@
 #include "tavril/scene/observer_controller.h"
 #include "tavril/scene/relative_position_vector.h"
 #include "tavril/scene/relative_velocity_vector.h"
+#include "tavril/scene/scene_revision.h"
 #include "tavril/scene/two_body_rotating_frame.h"
 #include "tavril/scene/two_vector_frame.h"
 #include "tavril/scene/universe.h"
@@ -107,6 +108,7 @@ CountedPtr<Frame> UniverseView::observerFrame(
 
 bool UniverseView::setObserverCenterAndFrame(Entity* center, int mode, const CountedPtr<Frame>& frame)
 {
+    m_lostPlacement.reset();
     if (center
         && !m_observer->updateReference(CountedPtr<Entity>(center), frame, frame, m_simulationTime)) {
         setStatusMessage(center->position(m_simulationTime).allFinite() ? frameRefusedText() : centerRefusedText(*center));
@@ -130,16 +132,62 @@ bool UniverseView::applyObserverFrame(int mode, const Eigen::Vector3d& up)
 
 void UniverseView::keepCameraFinite()
 {
-    const CountedPtr<Entity> center(m_observer->center());
-    if (!m_controller->keepFinite(m_simulationTime)) {
+    if (returnToLostPlacement()) {
         return;
+    }
+    const CountedPtr<Entity> center(m_observer->center());
+    tavril::ObserverPlacement lost;
+    if (!m_controller->keepFinite(m_simulationTime, &lost)) {
+        return;
+    }
+    // Held again before going back, the camera still returns to what it
+    // first lost.
+    std::optional<LostPlacement> held = std::move(m_lostPlacement);
+    if (!held) {
+        held = LostPlacement { std::move(lost), m_observerFrameMode, {} };
     }
     m_currentAction = nullptr;
     // The camera stands in inertial axes now: the panels and a state URL say so.
     setObserverFrame(SimulationSettings::Inertial, equatorJ2000());
+    held->held = m_observer->placement();
+    held->sceneRevision = tavril::sceneRevision();
+    m_lostPlacement = std::move(held);
     setStatusMessage(center && !center->position(m_simulationTime).allFinite()
             ? tr("Camera stopped: %1 has no valid position now").arg(entityDisplayName(*center))
             : tr("Camera stopped: its frame has no valid orientation now"));
+}
+
+bool UniverseView::returnToLostPlacement()
+{
+    if (!m_lostPlacement) {
+        return false;
+    }
+    // Moved or commanded since, the camera is the user's again.
+    if (!m_observer->isPlacedAt(m_lostPlacement->held)) {
+        m_lostPlacement.reset();
+        return false;
+    }
+    const tavril::ObserverPlacement& lost = m_lostPlacement->lost;
+    const Entity* center = lost.center.get();
+    // A centre taken out of the scene (its catalog unloaded or swapped) is not gone back to.
+    if (m_lostPlacement->sceneRevision != tavril::sceneRevision()) {
+        if (center && m_universe->findEntity(center->name()) != center) {
+            m_lostPlacement.reset();
+            return false;
+        }
+        m_lostPlacement->sceneRevision = tavril::sceneRevision();
+    }
+    if ((center && !center->position(m_simulationTime).allFinite())
+        || !m_observer->setPlacement(lost, m_simulationTime)) {
+        return false;
+    }
+    m_observerFrameMode = m_lostPlacement->frameMode;
+    m_settings->setObserverFrame(SimulationSettings::ObserverFrame(m_observerFrameMode));
+    if (center) {
+        setStatusMessage(tr("Camera back on %1").arg(entityDisplayName(*center)));
+    }
+    m_lostPlacement.reset();
+    return true;
 }
 
 bool UniverseView::changeObserverFrame(SimulationSettings::ObserverFrame frame)
@@ -203,8 +251,14 @@ void UniverseView::setCenterToSelectedObject()
 void UniverseView::trackEntity(Entity* body, int mode, const Eigen::Vector3d& up)
 {
     Entity* center = m_observer->center();
-    if (!body || body == center
-        || !setObserverCenterAndFrame(center, mode, observerFrame(mode, center, body, up, m_simulationTime))) {
+    if (!body || body == center) {
+        return;
+    }
+    if (!setObserverCenterAndFrame(center, mode, observerFrame(mode, center, body, up, m_simulationTime))) {
+        // A frame toward a body with no position has no orientation: the body is the reason.
+        if (!body->position(m_simulationTime).allFinite()) {
+            setStatusMessage(centerRefusedText(*body));
+        }
         return;
     }
     setSelectedBody(body);
@@ -243,9 +297,10 @@ void UniverseView::gotoObject(Entity* body, double secs)
     const tavril::Geometry* geometry = body->geometry();
     const double distance
         = geometry ? kGotoDistanceFactor * double(geometry->boundingSphereRadius()) : kGotoDistanceWithoutGeometry;
-    setCurrentAction(makeCounted<GotoObserverAction>(
-        m_observer.get(), CountedPtr<Entity>(body), secs, realTime(), m_simulationTime, distance));
-    setStatusMessage(tr("Go to %1").arg(entityDisplayName(*body)));
+    if (setCurrentAction(makeCounted<GotoObserverAction>(
+            m_observer.get(), CountedPtr<Entity>(body), secs, realTime(), m_simulationTime, distance))) {
+        setStatusMessage(tr("Go to %1").arg(entityDisplayName(*body)));
+    }
 }
 
 void UniverseView::gotoSelectedObject()
@@ -270,9 +325,10 @@ void UniverseView::pointAtObject(Entity* body, double secs)
     if (!body) {
         return;
     }
-    setCurrentAction(makeCounted<PointAtObserverAction>(
-        m_observer.get(), CountedPtr<Entity>(body), secs, realTime(), m_simulationTime));
-    setStatusMessage(tr("Pointing camera at %1").arg(entityDisplayName(*body)));
+    if (setCurrentAction(makeCounted<PointAtObserverAction>(
+            m_observer.get(), CountedPtr<Entity>(body), secs, realTime(), m_simulationTime))) {
+        setStatusMessage(tr("Pointing camera at %1").arg(entityDisplayName(*body)));
+    }
 }
 
 void UniverseView::pointAtSelectedObject(double secs)

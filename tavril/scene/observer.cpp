@@ -58,6 +58,11 @@ bool Observer::setOrientation(const Eigen::Quaterniond& orientation)
     return true;
 }
 
+void Observer::setCenter(const CountedPtr<Entity>& center)
+{
+    m_center = center;
+}
+
 void Observer::setPositionFrame(const CountedPtr<Frame>& frame)
 {
     if (frame) {
@@ -160,6 +165,38 @@ bool Observer::updateReference(const CountedPtr<Entity>& center, const CountedPt
     m_pointingFrame = pointingFrame;
     m_position = position;
     m_orientation = orientation;
+    return true;
+}
+
+ObserverPlacement Observer::placement() const
+{
+    return { m_center, m_positionFrame, m_pointingFrame, m_position, m_orientation };
+}
+
+bool Observer::isPlacedAt(const ObserverPlacement& placement) const
+{
+    return m_center == placement.center && m_positionFrame == placement.positionFrame
+        && m_pointingFrame == placement.pointingFrame && m_position == placement.position
+        && m_orientation.coeffs() == placement.orientation.coeffs();
+}
+
+bool Observer::setPlacement(const ObserverPlacement& placement, double t)
+{
+    if (!placement.positionFrame || !placement.pointingFrame) {
+        return refuse();
+    }
+    const Eigen::Vector3d absolute = positionOrOrigin(placement.center.get(), t)
+        + placement.positionFrame->orientation(t) * placement.position;
+    const Eigen::Quaterniond turned = placement.pointingFrame->orientation(t) * placement.orientation;
+    const double norm = placement.orientation.norm();
+    if (!absolute.allFinite() || !turned.coeffs().allFinite() || !(norm > 0.0)) {
+        return refuse();
+    }
+    m_center = placement.center;
+    m_positionFrame = placement.positionFrame;
+    m_pointingFrame = placement.pointingFrame;
+    m_position = placement.position;
+    m_orientation = Eigen::Quaterniond(placement.orientation.coeffs() / norm);
     return true;
 }
 

@@ -13,6 +13,17 @@ namespace tavril {
 class Entity;
 class Frame;
 
+// What places a camera in the scene apart from time: its centre, frames and
+// pose relative to them. Put back, it puts the camera where it was relative
+// to that centre, whatever the centre has done since.
+struct ObserverPlacement {
+    CountedPtr<Entity> center;
+    CountedPtr<Frame> positionFrame;
+    CountedPtr<Frame> pointingFrame;
+    Eigen::Vector3d position = Eigen::Vector3d::Zero();
+    Eigen::Quaterniond orientation = Eigen::Quaterniond::Identity();
+};
+
 // The camera of the scene: a position relative to a centre entity in the axes
 // of the position frame, and an orientation relative to the pointing frame.
 // The camera looks along its own −z axis with +y up. A null centre stands for
@@ -33,7 +44,7 @@ public:
     // A null frame is ignored. Nothing is checked here: without a time there
     // is no state to check (ObserverController::keepFinite catches a pose
     // they leave not finite).
-    void setCenter(const CountedPtr<Entity>& center) { m_center = center; }
+    void setCenter(const CountedPtr<Entity>& center);
     void setPositionFrame(const CountedPtr<Frame>& frame);
     void setPointingFrame(const CountedPtr<Frame>& frame);
 
@@ -70,6 +81,15 @@ public:
     // does. A null frame is refused (logged, not counted).
     bool updateReference(const CountedPtr<Entity>& center, const CountedPtr<Frame>& positionFrame,
         const CountedPtr<Frame>& pointingFrame, double t);
+
+    ObserverPlacement placement() const;
+    // Whether the camera stands exactly so: the same centre and frames, the
+    // same relative position and orientation.
+    bool isPlacedAt(const ObserverPlacement& placement) const;
+    // Puts the camera back on a placement, as it stands: refused as a whole
+    // (false, counted) when a frame is null or the absolute pose at t would
+    // not be finite.
+    bool setPlacement(const ObserverPlacement& placement, double t);
 
     // The number of changes refused so far.
     int refusedChanges() const { return m_refusedChanges; }

@@ -166,8 +166,9 @@ bool ObserverController::keepOutsideGlobes(double t)
             const Eigen::Vector3d globeCenter = body->position(t);
             const Eigen::Vector3d bodyFixed
                 = orientation.conjugate() * (m_observer->absolutePosition(t) - globeCenter);
+            // A globe with no position, or a camera with none, has no inside to leave.
             const Eigen::Vector3d lifted = outsideGlobe(bodyFixed, semiAxes);
-            if (lifted != bodyFixed) {
+            if (bodyFixed.allFinite() && lifted != bodyFixed) {
                 const Entity* center = m_observer->center();
                 const Eigen::Vector3d absolute = globeCenter + orientation * lifted;
                 m_observer->setPosition(m_observer->positionFrame()->orientation(t).conjugate()
@@ -185,7 +186,7 @@ bool ObserverController::keepOutsideGlobes(double t)
     return moved;
 }
 
-bool ObserverController::keepFinite(double t)
+bool ObserverController::keepFinite(double t, ObserverPlacement* lost)
 {
     if (!m_observer) {
         return false;
@@ -197,7 +198,10 @@ bool ObserverController::keepFinite(double t)
         m_soundOrientation = orientation;
         return false;
     }
-    const CountedPtr<Entity> lost(m_observer->center());
+    if (lost) {
+        *lost = m_observer->placement();
+    }
+    const CountedPtr<Entity> lostCenter(m_observer->center());
     const CountedPtr<Frame> inertial(InertialFrame::icrf());
     m_observer->setCenter(nullptr);
     m_observer->setPositionFrame(inertial);
@@ -206,7 +210,7 @@ bool ObserverController::keepFinite(double t)
     m_observer->setOrientation(m_soundOrientation);
     // Riding on with what the lost centre orbits keeps the camera near where
     // the user was looking, and about a body that can be named.
-    Entity* body = lost.get();
+    Entity* body = lostCenter.get();
     for (int depth = 0; body && depth < kMaxCenterChain; ++depth) {
         if (m_observer->updateCenter(CountedPtr<Entity>(body), t)) {
             break;

@@ -11,6 +11,7 @@
 namespace tavril {
 
 class Observer;
+struct ObserverPlacement;
 
 // Turns user input into damped motion of an observer: an orbit about its
 // centre, a rotation in place and a dolly toward or away from the centre, all
@@ -60,8 +61,9 @@ public:
     // pose of the last call that found it sound, in ICRF axes, about the
     // first of its centre and the bodies that centre orbits (through the
     // arcs in effect at t) that has a finite position then, or about none,
-    // and stops the damped motion. Returns whether it did.
-    bool keepFinite(double t);
+    // and stops the damped motion. Returns whether it did; when it did and
+    // `lost` is given, that receives the placement the camera had.
+    bool keepFinite(double t, ObserverPlacement* lost = nullptr);
 
 private:
     void changeDistance(double factor);

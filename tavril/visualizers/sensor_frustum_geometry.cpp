@@ -68,6 +68,9 @@ bool SensorFrustumGeometry::place(double t, Placement& placement) const
         return false;
     }
     placement.separation = m_target->position(t) - m_source->position(t);
+    if (!placement.separation.allFinite()) {
+        return false;
+    }
     placement.inertialToTarget = m_target->orientation(t).conjugate().toRotationMatrix();
     placement.rayOrigin = -(placement.inertialToTarget * placement.separation);
     const Geometry* targetGeometry = m_target->geometry();

@@ -85,7 +85,8 @@ protected:
         Eigen::Matrix3d frustumToInertial;
     };
 
-    // False without a source or a target.
+    // False without a source or a target, or when the target has no position
+    // then (its separation is not finite): nothing is drawn.
     bool place(double t, Placement& placement) const;
     // How far along a frustum-axes direction (any length) its edge ray goes,
     // in units of that length: 0.9999 of the distance to the target's

@@ -1,6 +1,7 @@
 #include "tavril/visualizers/vector_visualizer.h"
 
 #include <cmath>
+#include <limits>
 
 namespace tavril {
 
@@ -42,7 +43,12 @@ VectorVisualizer::~VectorVisualizer() = default;
 
 Eigen::Quaterniond VectorVisualizer::orientation(const Entity* parent, double t) const
 {
-    return rotationFromTo(Eigen::Vector3d::UnitX(), direction(parent, t));
+    const Eigen::Vector3d toward = direction(parent, t);
+    // Toward a body that has no position now there is no direction to show.
+    if (!toward.allFinite()) {
+        return Eigen::Quaterniond(Eigen::Vector4d::Constant(std::numeric_limits<double>::quiet_NaN()));
+    }
+    return rotationFromTo(Eigen::Vector3d::UnitX(), toward);
 }
 
 Eigen::Vector3d VectorVisualizer::axisVector(const std::string& axisName)

@@ -27,7 +27,8 @@ public:
     explicit VectorVisualizer(double size);
     ~VectorVisualizer() override;
 
-    // Takes +x onto direction(parent, t).
+    // Takes +x onto direction(parent, t); not finite when that direction is
+    // not (a body it points to has no position), and the arrow is not drawn.
     Eigen::Quaterniond orientation(const Entity* parent, double t) const override;
     // Unit vector in inertial axes; reversed for an anti-vector.
     virtual Eigen::Vector3d direction(const Entity* parent, double t) const = 0;

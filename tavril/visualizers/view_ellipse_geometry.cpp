@@ -81,8 +81,8 @@ void ViewEllipseGeometry::render(RenderContext& rc, double t)
     const Eigen::Vector3d viewpoint
         = m_body->orientation(t).conjugate() * (m_viewpoint->position(t) - m_body->position(t));
     // From inside there is no limb; the polar plane would still cut a full
-    // surface ellipse.
-    if (viewpoint.cwiseQuotient(semiAxes).squaredNorm() <= 1.0) {
+    // surface ellipse. From a viewpoint with no position there is none either.
+    if (!(viewpoint.cwiseQuotient(semiAxes).squaredNorm() > 1.0)) {
         return;
     }
 

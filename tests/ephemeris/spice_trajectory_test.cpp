@@ -6,6 +6,7 @@
 #include "SpiceUsr.h"
 
 #include "tests/support/daf_writer.h"
+#include "tests/support/scene_builders.h"
 #include "tests/support/spice_error_fixture.h"
 
 #include <gtest/gtest.h>
@@ -54,9 +55,10 @@ TEST_F(SpiceTrajectoryTest, FailuresAreLoggedNamedAndReset)
     const auto mars = tavril::makeCounted<SpiceTrajectory>(499, 3, "J2000");
     qint64 firstReport = 0;
     for (int call = 1; call <= 101; ++call) {
+        // No position, rather than a made-up one at the centre.
         const tavril::StateVector state = mars->state(0.0);
-        EXPECT_EQ(state.position, Eigen::Vector3d::Zero());
-        EXPECT_EQ(state.velocity, Eigen::Vector3d::Zero());
+        EXPECT_TRUE(state.position.array().isNaN().all()) << state.position.transpose();
+        EXPECT_TRUE(state.velocity.array().isNaN().all()) << state.velocity.transpose();
         EXPECT_FALSE(failed_c());
         if (call == 1) {
             firstReport = logSize();
@@ -73,14 +75,37 @@ TEST_F(SpiceTrajectoryTest, FailuresAreLoggedNamedAndReset)
     tavril::makeCounted<SpiceTrajectory>(399, 3, "J2000")->state(5000.0);
     tavril::makeCounted<SpiceTrajectory>(399, 3, "NO_SUCH_FRAME")->state(0.0);
     // A time that is not a number passes the clamping and finds no data.
-    EXPECT_EQ(
-        tavril::makeCounted<SpiceTrajectory>(399, 3, "J2000")->state(std::nan("")).position, Eigen::Vector3d::Zero());
+    EXPECT_FALSE(tavril::makeCounted<SpiceTrajectory>(399, 3, "J2000")->state(std::nan("")).position.allFinite());
     EXPECT_EQ(error()->failedBodies(), (QStringList { "EARTH", "EARTH", "EARTH" }));
     error()->setEnabled(false);
     tavril::makeCounted<SpiceTrajectory>(399, 3, "NO_SUCH_FRAME")->state(0.0);
     EXPECT_FALSE(failed_c());
     EXPECT_EQ(error()->failedBodies().size(), 3);
     EXPECT_EQ(error()->reportCount(), 104);
+}
+
+// Past the end of its kernel a body has no position, and neither has a body
+// about it; clamped to the kernel's span it keeps the state at the end.
+TEST_F(SpiceTrajectoryTest, PastItsDataABodyAndThoseAboutItHaveNoPosition)
+{
+    ASSERT_TRUE(load(earthKernel()));
+    const auto trajectory = tavril::makeCounted<SpiceTrajectory>(399, 3, "J2000");
+    const auto earth = testsupport::makeEntity("Earth", trajectory);
+    const auto moon = testsupport::makeFixedEntity("Moon", Eigen::Vector3d(384400.0, 0.0, 0.0), earth);
+    for (const tavril::Entity* body : { earth.get(), moon.get() }) {
+        SCOPED_TRACE(body->name());
+        EXPECT_TRUE(body->position(250.0).allFinite());
+        EXPECT_FALSE(body->position(5000.0).allFinite());
+        EXPECT_FALSE(body->state(5000.0).position.allFinite());
+        EXPECT_FALSE(body->state(5000.0).velocity.allFinite());
+    }
+    EXPECT_EQ(moon->position(250.0), Eigen::Vector3d(384750.0, -300.0, 300.0));
+    EXPECT_EQ(error()->failedBodies().first(), "EARTH");
+
+    trajectory->setValidRange(-1000.0, 1000.0);
+    const tavril::StateVector end = moon->state(5000.0);
+    EXPECT_EQ(end.position, Eigen::Vector3d(385500.0, -1800.0, 300.0));
+    EXPECT_EQ(end.velocity, Eigen::Vector3d(1.0, -2.0, 0.0));
 }
 
 TEST_F(SpiceTrajectoryTest, LongBodyNamesAreRecordedWhole)

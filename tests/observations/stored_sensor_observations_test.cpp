@@ -269,6 +269,12 @@ TEST_F(StoredObservations, RaysThatMissStopAtTheRangeOrTheCentreDistance)
         }
     }
 
+    // Where the source has no position (its data fail) nothing is observed.
+    auto lost = testsupport::makeFixedEntity("lost", Eigen::Vector3d(std::nan(""), 0.0, 3000.0));
+    auto blind = observe(makeSensor(kCircle, lost.get(), m_target.get()).get());
+    EXPECT_EQ(blind->computeFootprint(0.0), StoredSensorObservations::CoincidingBodies);
+    EXPECT_TRUE(blind->footprints().empty());
+
     // A ray that meets the target ends just above it.
     auto sensor = makeSensor(kCircle, source.get(), m_target.get());
     auto observations = observe(sensor.get());

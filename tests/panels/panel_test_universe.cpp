@@ -3,6 +3,7 @@
 #include "app/catalog/body_info.h"
 #include "app/catalog/radiation_exposure_table.h"
 #include "app/catalog/universe_catalog.h"
+#include "app/ephemeris/spice_trajectory.h"
 #include "app/ephemeris/simple_rotation_model.h"
 #include "app/observations/spice_sensor.h"
 #include "app/observations/stored_sensor_observations.h"
@@ -131,6 +132,15 @@ PanelTestUniverse buildPanelTestUniverse(UniverseCatalog& catalog, UniverseView&
     u.relay = makeMovingBody("Relay", Eigen::Vector3d(kProbeOrbitRadius + kRelayOffset, 0.0, 0.0),
         Eigen::Vector3d(kRelaySpeed, 0.0, 0.0), spacecraftMesh(), u.earth);
     add(u.relay, infoOfClass(BodyClass::Spacecraft, "A spacecraft without sensors."));
+
+    // A code the toolkit names no body: its failures are recorded by number.
+    constexpr int landerCode = -424242;
+    constexpr int earthCode = 399;
+    u.landerKernel = std::make_shared<LoadedRestingKernel>(
+        landerCode, earthCode, Eigen::Vector3d(kLanderOffset, 0.0, 0.0), -kLanderDataEnd, kLanderDataEnd);
+    u.lander
+        = makeBody("Lander", makeCounted<SpiceTrajectory>(landerCode, earthCode, "J2000"), spacecraftMesh(), u.earth);
+    add(u.lander, infoOfClass(BodyClass::Spacecraft, "A spacecraft on SPICE data of its own."));
 
     u.camera = makeSensorBody("Probe Camera", tavril::Spectrum(1.0f, 0.5f, 0.0f), u.probe, u.mars);
     u.spectrometer = makeSensorBody("Probe Spectrometer", tavril::Spectrum(0.0f, 0.5f, 1.0f), u.probe, u.mars);

@@ -2,6 +2,9 @@
 
 #include "tavril/scene/body.h"
 #include "tavril/scene/counted_ptr.h"
+#include "tests/support/resting_spk_kernel.h"
+
+#include <memory>
 
 class SpiceSensor;
 class UniverseCatalog;
@@ -19,6 +22,9 @@ namespace testsupport {
 //   of which it has none).
 // - "Relay": a spacecraft with a mesh, 1234.5 km beyond Probe at t = 0 and
 //   moving away from it at 1 km/s.
+// - "Lander": a spacecraft with a mesh on a SPICE kernel of its own, at rest
+//   kLanderOffset from Earth's centre from -kLanderDataEnd to kLanderDataEnd
+//   and without a position outside that span.
 // - "Camera Map": an observation of Probe Camera coloured by a resolution
 //   scheme, with no resolution data.
 // - "Mars <Trojan> & Co" and "Mariner 1" to "Mariner 5": points whose names
@@ -33,6 +39,8 @@ struct PanelTestUniverse {
     tavril::CountedPtr<tavril::Body> camera;
     tavril::CountedPtr<tavril::Body> spectrometer;
     tavril::CountedPtr<tavril::Body> cameraMap;
+    tavril::CountedPtr<tavril::Body> lander;
+    std::shared_ptr<LoadedRestingKernel> landerKernel;
 
     SpiceSensor* cameraSensor() const;
     SpiceSensor* spectrometerSensor() const;
@@ -47,6 +55,9 @@ constexpr double kTotalRadiation[] = { 0.0, 1.5e6, 2.0e6, 3.0e6 };
 constexpr double kRadiationSchemeStarts[] = { 0.0, 1000.0, 100000.0 };
 // Where the colours of Camera Map's resolution scheme begin (m).
 constexpr double kResolutionSchemeStarts[] = { 0.0, 1500.0, 12345.6, 250000.0 };
+
+constexpr double kLanderDataEnd = 1e6; // TDB seconds
+constexpr double kLanderOffset = 6400.0; // km along +x
 
 PanelTestUniverse buildPanelTestUniverse(UniverseCatalog& catalog, UniverseView& view);
 

@@ -117,6 +117,40 @@ Item {
             verify(!panel.visible)
         }
 
+        // Where a body's data fail, it has no position: the read-outs say so
+        // in place of figures, and outside its lifetime that it does not exist.
+        function test_distanceToABodyWithoutAPosition() {
+            var distance = make("DistancePanel.qml")
+            distance.show(body("Lander"), body("Earth"), false)
+            compare(lines(distance), ["Distance: 6,400.00 km", "Relative speed: 0.000000 km/s"])
+            tryCompare(distance, "opacity", 1, 60000)
+            universeView.simulationTime = 5e6
+            compare(lines(distance), ["Lander has no position at this time", ""])
+            distance.show(body("Relay"), body("Lander"), true)
+            compare(lines(distance), ["Lander has no position at this time", ""])
+            universeView.simulationTime = 2e9
+            compare(lines(distance), ["Relay does not exist at this time", ""])
+        }
+
+        function test_angleOfArrowsOfAnAbsentBody_data() {
+            return [
+                { tag: "past its data", t: 5e6, text: "Lander has no position at this time" },
+                { tag: "past its lifetime", t: 2e9, text: "Lander does not exist at this time" }
+            ]
+        }
+
+        function test_angleOfArrowsOfAnAbsentBody(data) {
+            var angle = make("AnglePanel.qml")
+            panelScene.addFixedArrow("Lander", "source", 1, 0, 0)
+            panelScene.addFixedArrow("Lander", "target", 0, 1, 0)
+            angle.show(body("Lander"), panelScene.arrow("Lander", "source"), "source",
+                panelScene.arrow("Lander", "target"), "target")
+            compare(lines(angle), ["source \u2192 target", "Angle: 90.000\u00b0 (1.570796 rad)"])
+            tryCompare(angle, "opacity", 1, 60000)
+            universeView.simulationTime = data.t
+            compare(lines(angle), ["source \u2192 target", data.text])
+        }
+
         function test_angle_data() {
             var d = 1 / Math.sqrt(3)
             return [

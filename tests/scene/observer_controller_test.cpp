@@ -235,6 +235,10 @@ TEST(ObserverController, LiftsTheObserverOutOfTheGlobesOfItsCentreAndTheirCentre
     const CountedPtr<Entity> planet = testsupport::makeFixedBody(
         "Planet", Eigen::Vector3d(1e6, -2e5, 3e4), makeCounted<EllipsoidStandIn>("WorldGeometry", semiAxes));
     const CountedPtr<Entity> probe = testsupport::makeFixedEntity("Probe", Eigen::Vector3d(0.0, 4000.0, 0.0), planet);
+    // A globe whose data failed: it is nowhere, and has no inside.
+    const CountedPtr<Entity> lost = testsupport::makeFixedBody("Lost",
+        Eigen::Vector3d(std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0),
+        makeCounted<EllipsoidStandIn>("WorldGeometry", semiAxes));
     const CountedPtr<Entity> rings = testsupport::makeFixedBody("Rings", Eigen::Vector3d::Zero(),
         makeCounted<EllipsoidStandIn>("PlanetaryRings", Eigen::Vector3d(5000.0, 5000.0, 1.0)));
     const Eigen::Vector3d slant(0.6, 0.0, 0.8);
@@ -259,6 +263,7 @@ TEST(ObserverController, LiftsTheObserverOutOfTheGlobesOfItsCentreAndTheirCentre
             true },
         { "inside an ellipsoid that is no globe", rings, { 100.0, 0.0, 0.0 }, { 100.0, 0.0, 0.0 }, false },
         { "without a centre", nullptr, { 0.0, 0.0, 10.0 }, { 0.0, 0.0, 10.0 }, false },
+        { "about a globe with no position", lost, { 0.0, 0.0, 10.0 }, { 0.0, 0.0, 10.0 }, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -362,7 +367,14 @@ TEST(ObserverController, KeepsTheLastFinitePoseWhenItsCentreOrFrameOverflows)
 
         controller->applyYaw(1.0);
         ASSERT_FALSE(observer->absolutePosition(later).allFinite() && observer->absoluteOrientation(later).coeffs().allFinite());
-        EXPECT_TRUE(controller->keepFinite(later));
+        const ObserverPlacement before = observer->placement();
+        ObserverPlacement lost;
+        EXPECT_TRUE(controller->keepFinite(later, &lost));
+        EXPECT_TRUE(observer->isPlacedAt(observer->placement()));
+        EXPECT_FALSE(observer->isPlacedAt(before));
+        EXPECT_EQ(lost.center, c.center);
+        EXPECT_EQ(lost.position, before.position);
+        EXPECT_EQ(lost.orientation.coeffs(), before.orientation.coeffs());
         EXPECT_EQ(observer->center(), c.centerAfter);
         EXPECT_EQ(observer->positionFrame(), InertialFrame::icrf());
         EXPECT_EQ(observer->pointingFrame(), InertialFrame::icrf());
@@ -373,5 +385,14 @@ TEST(ObserverController, KeepsTheLastFinitePoseWhenItsCentreOrFrameOverflows)
         }
         EXPECT_EQ(controller->rotationVelocity(), Eigen::Vector3d::Zero());
         EXPECT_FALSE(controller->keepFinite(later));
+
+        // The placement it lost goes back on only where it is finite again.
+        const ObserverPlacement held = observer->placement();
+        const int refused = observer->refusedChanges();
+        EXPECT_FALSE(observer->setPlacement(lost, later));
+        EXPECT_EQ(observer->refusedChanges(), refused + 1);
+        EXPECT_TRUE(observer->isPlacedAt(held));
+        EXPECT_TRUE(observer->setPlacement(lost, 0.0));
+        EXPECT_TRUE(observer->isPlacedAt(before));
     }
 }

@@ -1,6 +1,7 @@
 #include "app/view/overlay_text.h"
 
 #include "app/catalog/annotation_script.h"
+#include "app/ephemeris/spice_trajectory.h"
 #include "app/units/measurement_units.h"
 #include "common/constants.h"
 #include "tavril/scene/arc.h"
@@ -11,6 +12,7 @@
 #include "tavril/scene/visualizer.h"
 #include "tavril/visualizers/trajectory_geometry.h"
 #include "tests/support/ellipsoid_geometry.h"
+#include "tests/support/resting_spk_kernel.h"
 #include "tests/support/scene_builders.h"
 #include "tests/support/spice_error_fixture.h"
 #include "tests/support/sphere_geometry.h"
@@ -261,8 +263,57 @@ TEST(OverlayText, ABodyOutsideItsLifetimeHasNoFacts)
     EXPECT_EQ(selectedBodyFacts(*bare, camera, 0.0).distance, QLatin1String("Does not exist at this time"));
 }
 
-// A body 1e300 km away, or one whose orbit or rotation overflowed, has no
-// distance to show: a dash, and no place on a globe.
+namespace {
+
+using OverlayFactsOfSpiceBodies = testsupport::SpiceErrorFixture;
+
+} // namespace
+
+// Where a body's position cannot be computed (past its SPICE kernel, about a
+// centre past its kernel, an orbit that overflowed) it is drawn nowhere: the
+// overlay names it and says it has no position then, and nothing else.
+TEST_F(OverlayFactsOfSpiceBodies, ABodyWithoutAPositionHasNoFacts)
+{
+    constexpr double dataEnd = 1e6;
+    ASSERT_TRUE(load(writeFile(
+        "resting.bsp", testsupport::restingSpkKernel(5, 10, Eigen::Vector3d(7.4e8, 0.0, 0.0), -dataEnd, dataEnd))));
+    const auto globe = [](double radius) {
+        return tavril::makeCounted<testsupport::EllipsoidGeometry>(Eigen::Vector3d::Constant(radius));
+    };
+    const auto planet
+        = testsupport::makeBody("Jupiter", tavril::makeCounted<SpiceTrajectory>(5, 10, "J2000"), globe(71492.0));
+    const auto moon = testsupport::makeFixedBody("Io", Eigen::Vector3d(421700.0, 0.0, 0.0), globe(1821.5), planet);
+    testsupport::arcOf(*moon)->setName("orbit");
+    const auto lost = testsupport::makeFixedBody(
+        "Lost", Eigen::Vector3d(std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0), globe(1000.0));
+    const Eigen::Vector3d camera(7.4e8 + 421700.0, 0.0, 10000.0);
+    struct Case {
+        const tavril::Entity* body;
+        double t;
+        const char* distance;
+    };
+    const Case cases[] = {
+        { planet.get(), 0.0, "Distance: 350,327 km" },
+        { moon.get(), 0.0, "Distance: 8,178.50 km" },
+        { planet.get(), 2.0 * dataEnd, "Has no position at this time" },
+        { moon.get(), 2.0 * dataEnd, "Has no position at this time" },
+        { moon.get(), -2.0 * dataEnd, "Has no position at this time" },
+        { lost.get(), 0.0, "Has no position at this time" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body->name() + " at " + std::to_string(c.t));
+        const SelectedBodyFacts facts = selectedBodyFacts(*c.body, camera, c.t);
+        EXPECT_EQ(facts.name, QString::fromStdString(c.body->name()));
+        EXPECT_EQ(facts.distance, QLatin1String(c.distance));
+        const bool placed = QString(c.distance).startsWith("Distance");
+        EXPECT_EQ(facts.radius.isEmpty(), !placed);
+        EXPECT_EQ(facts.arcName.isEmpty(), !placed || c.body != moon.get());
+        EXPECT_EQ(facts.coordinates.isEmpty(), !placed);
+    }
+}
+
+// A body 1e300 km away, or one whose rotation overflowed, has no distance to
+// show: a dash, and no place on a globe.
 TEST(OverlayText, DistancesWithoutAFigureReadAsADash)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -276,7 +327,6 @@ TEST(OverlayText, DistancesWithoutAFigureReadAsADash)
     const Case cases[] = {
         { "far point", testsupport::makeFixedBody("Far", Eigen::Vector3d(1e300, 0.0, 0.0), nullptr) },
         { "far globe", testsupport::makeFixedBody("Far", Eigen::Vector3d(0.0, -1e300, 0.0), globe()) },
-        { "lost globe", testsupport::makeFixedBody("Lost", Eigen::Vector3d(nan, 0.0, 0.0), globe()) },
         { "tumbling globe", [&] {
              auto body = testsupport::makeFixedBody("Tumbling", Eigen::Vector3d::Zero(), globe());
              testsupport::arcOf(*body)->setRotationModel(

@@ -2,6 +2,7 @@
 
 #include "app/catalog/catalog_values.h"
 #include "app/catalog/universe_catalog.h"
+#include "app/ephemeris/spice_trajectory.h"
 #include "app/shell/body_object.h"
 #include "app/view/observer_action.h"
 #include "app/view/simulation_settings.h"
@@ -27,6 +28,7 @@
 #include "tests/support/eigen_expect.h"
 #include "tests/support/linear_trajectory.h"
 #include "tests/support/qt_message_capture.h"
+#include "tests/support/resting_spk_kernel.h"
 #include "tests/support/scene_builders.h"
 #include "tests/support/sphere_geometry.h"
 #include "tests/support/spinning_frame.h"
@@ -40,6 +42,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -750,8 +753,8 @@ TEST_F(CameraCommandsTest, GoToABodyWithoutAFiniteStateIsRefusedAndTheViewKeepsD
     ASSERT_TRUE(starShows(view.grabFrame()));
 
     view.gotoObject(runaway.get(), 0.0);
+    EXPECT_EQ(view.statusMessage(), "Camera stays: Runaway has no valid position now");
     view.tick(0.0);
-    EXPECT_EQ(view.statusMessage(), "Camera stopped: Runaway has no valid position now");
     EXPECT_EQ(view.currentAction(), nullptr);
     EXPECT_TRUE(finitePose(observer(), overflowed));
     EXPECT_EQ(observer().absolutePosition(overflowed), position);
@@ -837,6 +840,234 @@ TEST_F(CameraCommandsTest, GoToABodyWithoutAFiniteStateIsRefusedAndTheViewKeepsD
     }
 }
 
+namespace {
+
+// A planet on a SPICE kernel that runs out, with a moon about it, about a
+// centre the kernel does not hold: past the kernel the planet and the moon
+// have no position, as Jupiter and Io past the end of the planetary kernel.
+class SpiceEndTest : public CameraCommandsTest {
+protected:
+    static constexpr int kSize = 256;
+    static constexpr double kDataEnd = 1e6;
+    static constexpr double kPastData = 5e6;
+    static constexpr double kMoonRadius = 1800.0;
+    inline static const Eigen::Vector3d kPlanetOffset { 7.4e8, 0.0, 0.0 };
+    inline static const Eigen::Vector3d kMoonOffset { 4.2e5, 0.0, 0.0 };
+
+    void SetUp() override
+    {
+        CameraCommandsTest::SetUp();
+        m_kernel = std::make_unique<testsupport::LoadedRestingKernel>(5, 10, kPlanetOffset, -kDataEnd, kDataEnd);
+        ASSERT_TRUE(m_kernel->loaded());
+        m_sun = add(testsupport::makeFixedEntity("Sun", Eigen::Vector3d::Zero()));
+        const CountedPtr<Body> planet = testsupport::makeBody("Jupiter",
+            makeCounted<SpiceTrajectory>(5, 10, "J2000"), globe(70000.0), CountedPtr<Entity>(m_sun));
+        m_planet = planet.get();
+        add(planet);
+        const CountedPtr<Body> moon
+            = testsupport::makeFixedBody("Io", kMoonOffset, globe(kMoonRadius), CountedPtr<Entity>(m_planet));
+        m_moon = moon.get();
+        m_moonHeld = moon;
+        add(moon);
+    }
+
+    void TearDown() override
+    {
+        CameraCommandsTest::TearDown();
+        m_kernel.reset();
+    }
+
+    static CountedPtr<WorldGeometry> globe(double radius)
+    {
+        const auto globe = makeCounted<WorldGeometry>();
+        globe->setEllipsoidAxes(Eigen::Vector3f::Constant(float(2.0 * radius)));
+        globe->setEmissive(true);
+        return globe;
+    }
+
+    // The camera's centre, frames and pose relative to them.
+    struct Placement {
+        const Entity* center;
+        const Frame* positionFrame;
+        const Frame* pointingFrame;
+        Eigen::Vector3d position;
+        Eigen::Vector4d orientation;
+        bool operator==(const Placement& other) const
+        {
+            return center == other.center && positionFrame == other.positionFrame
+                && pointingFrame == other.pointingFrame && position == other.position
+                && orientation == other.orientation;
+        }
+    };
+    Placement placement()
+    {
+        return { observer().center(), observer().positionFrame(), observer().pointingFrame(), observer().position(),
+            observer().orientation().coeffs() };
+    }
+
+    // Whether a globe is drawn in the middle of the view.
+    static bool drawnInTheMiddle(const QImage& image) { return qGreen(image.pixel(kSize / 2, kSize / 2)) > 128; }
+
+    std::unique_ptr<testsupport::LoadedRestingKernel> m_kernel;
+    Entity* m_sun = nullptr;
+    Body* m_planet = nullptr;
+    Body* m_moon = nullptr;
+    // Alive after a test replaces it in the scene, as the catalog still names it.
+    CountedPtr<Body> m_moonHeld;
+};
+
+} // namespace
+
+// Past its data a body is nowhere: nothing is drawn or picked where a zero
+// state would have put it (the planet at its centre, the moon beside it),
+// Find's Go To and the other commands that go to it, face it or track it
+// refuse it, and so does a state URL centred on it at that time.
+TEST_F(SpiceEndTest, ABodyPastItsDataIsNotDrawnPickedNorGoneTo)
+{
+    UniverseView& view = show(makeView(kSize, kSize));
+    m_settings->setPauseState(true);
+    view.setSimulationTime(kPastData);
+    view.setCentralBody("Sun");
+    const struct {
+        const char* what;
+        Entity* body;
+        Eigen::Vector3d zeroStatePlace;
+        double distance;
+    } places[] = {
+        { "planet", m_planet, Eigen::Vector3d::Zero(), 3e5 },
+        { "moon", m_moon, kMoonOffset, 10.0 * kMoonRadius },
+    };
+    const QPoint middle(kSize / 2, kSize / 2);
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.what);
+        observer().setOrientation(Eigen::Quaterniond::Identity());
+        observer().setPosition(place.zeroStatePlace + Eigen::Vector3d(0.0, 0.0, place.distance));
+        const QImage image = view.grabFrame();
+        image.save(QStringLiteral(ORRELIS_SCREENSHOT_DIR "/universe_view_past_spice_data_%1.png").arg(place.what));
+        EXPECT_FALSE(drawnInTheMiddle(image));
+        EXPECT_EQ(view.pickObject(middle), nullptr);
+        // Within its data it is drawn, and picked, where the data put it.
+        view.setSimulationTime(0.0);
+        observer().setPosition(kPlanetOffset + place.zeroStatePlace + Eigen::Vector3d(0.0, 0.0, place.distance));
+        EXPECT_TRUE(drawnInTheMiddle(view.grabFrame()));
+        EXPECT_EQ(view.pickObject(middle), place.body);
+        view.setSimulationTime(kPastData);
+    }
+
+    BodyObject moonHandle(m_moon);
+    const QString refused = "Camera stays: Io has no valid position now";
+    const struct {
+        const char* what;
+        std::function<void()> command;
+    } commands[] = {
+        { "Find's Go To",
+            [&] {
+                view.setSelectedBody(m_catalog.find("Io", UniverseCatalog::ExactMatch));
+                view.gotoSelectedObject();
+            } },
+        { "point at", [&] { view.pointAtObject(m_moon, 0.0); } },
+        { "centre on", [&] { view.setCentralBody(&moonHandle); } },
+        { "track", [&] { view.trackBody(&moonHandle); } },
+    };
+    const Eigen::Vector3d position = observer().position();
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.what);
+        view.setStatusMessage("-");
+        c.command();
+        EXPECT_EQ(view.statusMessage(), refused);
+        EXPECT_EQ(view.currentAction(), nullptr);
+        view.tick(0.0);
+        EXPECT_EQ(observer().center(), m_sun);
+        EXPECT_EQ(observer().position(), position);
+    }
+
+    const QByteArray before = view.stateUrl().toEncoded();
+    const QString pastData = QString::number(kPastData / kSecondsPerDay + kJ2000JulianDate, 'f', 6);
+    view.setSimulationTime(0.0);
+    view.setStateFromUrl(QUrl(QStringLiteral("orrel:Io?jd=%1&z=9000&qw=1").arg(pastData), QUrl::TolerantMode));
+    EXPECT_EQ(view.statusMessage(), "URL refused: Io has no valid position at the URL's time");
+    EXPECT_EQ(view.simulationTime(), 0.0);
+    view.setSimulationTime(kPastData);
+    EXPECT_EQ(view.stateUrl().toEncoded(), before);
+}
+
+// A camera on a body whose data run out is held where it last was, about the
+// centre that still has a position; when the body has a position again it
+// goes back onto it, in its frame, as it was relative to it, unless the user
+// moved the camera or gave it a command meanwhile.
+TEST_F(SpiceEndTest, ACameraHeldOffABodyPastItsDataGoesBackOnIt)
+{
+    UniverseView& view = show(makeView(kSize, kSize));
+    m_settings->setPauseState(true);
+    BodyObject moonHandle(m_moon);
+    const auto rideTheMoon = [&] {
+        view.setSimulationTime(0.0);
+        view.gotoObject(m_moon, 0.0);
+        view.tick(0.0);
+        view.setCentralBodyFixed(&moonHandle);
+        ASSERT_EQ(observer().center(), m_moon);
+        ASSERT_TRUE(drawnInTheMiddle(view.grabFrame()));
+    };
+    const auto holdPastData = [&] {
+        const Eigen::Vector3d last = observer().absolutePosition(0.0);
+        view.setSimulationTime(kPastData);
+        EXPECT_FALSE(drawnInTheMiddle(view.grabFrame()));
+        EXPECT_EQ(view.statusMessage(), "Camera stopped: Io has no valid position now");
+        EXPECT_EQ(observer().center(), m_sun);
+        EXPECT_EQ(view.observerFrameMode(), SimulationSettings::Inertial);
+        EXPECT_TRUE(vectorsNear(observer().absolutePosition(kPastData), last, 1e-6));
+    };
+
+    rideTheMoon();
+    const Placement riding = placement();
+    holdPastData();
+    // Ticks and frames while held leave it held.
+    view.tick(0.1);
+    view.grabFrame();
+    EXPECT_EQ(observer().center(), m_sun);
+    view.setSimulationTime(0.0);
+    EXPECT_TRUE(drawnInTheMiddle(view.grabFrame()));
+    EXPECT_EQ(view.statusMessage(), "Camera back on Io");
+    EXPECT_TRUE(placement() == riding);
+    EXPECT_EQ(view.observerFrameMode(), SimulationSettings::BodyFixed);
+    EXPECT_EQ(m_settings->observerFrame(), SimulationSettings::BodyFixed);
+
+    const struct {
+        const char* what;
+        std::function<void()> move;
+    } moves[] = {
+        { "dolly",
+            [&] {
+                const QPoint at(kSize / 2, kSize / 2);
+                QWheelEvent wheel(QPointF(at), QPointF(view.mapToGlobal(at)), QPoint(), QPoint(0, -120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QCoreApplication::sendEvent(&view, &wheel);
+                view.tick(0.1);
+            } },
+        { "centre on the Sun again", [&] { view.setCentralBody("Sun"); } },
+        { "point at the Sun", [&] { view.pointAtObject(m_sun, 0.0); } },
+        // Last: the moon the camera rode leaves the scene, as when its catalog is swapped.
+        { "the moon replaced",
+            [&] {
+                view.replaceEntity(testsupport::makeFixedBody("Io", kMoonOffset, globe(kMoonRadius),
+                                       CountedPtr<Entity>(m_planet)),
+                    nullptr);
+            } },
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.what);
+        rideTheMoon();
+        holdPastData();
+        move.move();
+        const Placement moved = placement();
+        view.setSimulationTime(0.0);
+        view.grabFrame();
+        EXPECT_EQ(observer().center(), m_sun);
+        EXPECT_TRUE(placement() == moved);
+        EXPECT_NE(view.statusMessage(), "Camera back on Io");
+    }
+}
+
 // A command that the camera cannot carry out changes nothing: not the centre
 // when the frame that goes with it is refused, nor the selection of a body
 // that cannot be tracked.
@@ -855,6 +1086,7 @@ TEST_F(CameraCommandsTest, ARefusedCentreOrFrameChangesNothing)
     BodyObject tumblingHandle(tumbling);
 
     const QString frameRefused = "Camera stays: that frame has no valid orientation now";
+    const QString lostRefused = "Camera stays: Lost has no valid position now";
     const struct {
         const char* what;
         std::function<void()> command;
@@ -864,8 +1096,8 @@ TEST_F(CameraCommandsTest, ARefusedCentreOrFrameChangesNothing)
         { "fixed centre on a body at NaN", [&] { view.setCentralBodyFixed(&lostHandle); },
             "Camera stays: Lost has no valid position now" },
         { "fixed centre on a body turned by NaN", [&] { view.setCentralBodyFixed(&tumblingHandle); }, frameRefused },
-        { "tracking a body at NaN", [&] { view.trackBody(&lostHandle); }, frameRefused },
-        { "tracking a body at NaN, level", [&] { view.trackBodyLevel(&lostHandle); }, frameRefused },
+        { "tracking a body at NaN", [&] { view.trackBody(&lostHandle); }, lostRefused },
+        { "tracking a body at NaN, level", [&] { view.trackBodyLevel(&lostHandle); }, lostRefused },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -157,6 +157,8 @@ TEST_F(SensorFrustumGLTest, EdgeRaysEndOnTheTargetOrAtTheRange)
         { "source inside", sphere(Eigen::Vector3d(0.0, 0.0, 300.0), 1000.0), 20000.0, true, 0.9999 * farRoot,
             0.9999 * farRoot },
         { "no target", nullptr, 20000.0, true, std::nullopt, std::nullopt },
+        { "target with no position", sphere(Eigen::Vector3d(std::nan(""), 0.0, 1e4), 1000.0), 20000.0, true,
+            std::nullopt, std::nullopt },
         { "no source", sphere(ahead, 1000.0), 20000.0, false, std::nullopt, std::nullopt },
     };
     for (const Case& c : cases) {

@@ -176,6 +176,19 @@ TEST(VectorVisualizer, FallbackDirections)
     }
 }
 
+// Toward a body with no position, or from one, an arrow has no direction:
+// its turn is not finite, which the renderer leaves undrawn.
+TEST(VectorVisualizer, ArrowsWithoutADirectionHaveNoTurn)
+{
+    const Scene scene;
+    const auto lost = testsupport::makeFixedEntity("Lost", Eigen::Vector3d(std::nan(""), 0.0, 0.0));
+    const auto toLost = makeCounted<DirectionVectorVisualizer>(1, lost);
+    const auto toMoon = makeCounted<DirectionVectorVisualizer>(1, scene.moon);
+    EXPECT_FALSE(toLost->orientation(scene.origin.get(), 0.0).coeffs().allFinite());
+    EXPECT_FALSE(toMoon->orientation(lost.get(), 0.0).coeffs().allFinite());
+    EXPECT_TRUE(toMoon->orientation(scene.origin.get(), 0.0).coeffs().allFinite());
+}
+
 TEST(VectorVisualizer, RotationFromToTurnsOntoTheTarget)
 {
     const Eigen::Vector3d x = Eigen::Vector3d::UnitX();

@@ -15,6 +15,7 @@
 #include "tests/support/scene_builders.h"
 #include "tests/support/sphere_geometry.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -145,6 +146,10 @@ TEST_F(ViewEllipseDrawing, NothingWithoutAnEllipsoidOrFromInside)
     auto justOutside = testsupport::makeFixedEntity("probe", Eigen::Vector3d(1000.5, 0.0, 0.0));
     ellipse->setViewpoint(justOutside);
     EXPECT_FLOAT_EQ(drawFrom(4000.0), 0.5f);
+    auto lost = testsupport::makeFixedEntity("probe", Eigen::Vector3d(std::nan(""), 0.0, 0.0));
+    ellipse->setViewpoint(lost);
+    EXPECT_EQ(drawFrom(4000.0), -1.0f) << "viewpoint with no position";
+    ellipse->setViewpoint(justOutside);
 
     body->setGeometry(makeCounted<testsupport::SphereGeometry>(1000.0));
     EXPECT_EQ(drawFrom(4000.0), -1.0f) << "geometry that is not an ellipsoid";
