@@ -100,6 +100,11 @@ NetworkTextureLoader::NetworkTextureLoader(bool useThread)
 
 NetworkTextureLoader::~NetworkTextureLoader()
 {
+    // Nothing is asked for from here on: a result collected below that
+    // frees room must not send a waiting texture to a deleted worker.
+    m_stopping = true;
+    m_waiting.clear();
+
     // The workers go while nothing runs them, before the cache (in the base
     // destructor) releases the textures they may still be reading.
     if (m_workerThread) {
@@ -111,15 +116,17 @@ NetworkTextureLoader::~NetworkTextureLoader()
     } else {
         delete m_requester;
     }
+    m_requester = nullptr;
     delete m_localLoader;
+    m_localLoader = nullptr;
     delete m_workerThread;
+    m_workerThread = nullptr;
 
     // Results posted before the workers stopped own their data: collect
     // them, then drop them with the rest of the queue.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     m_uploadQueue.clear();
     m_pendingTiles.clear();
-    m_waiting.clear();
 }
 
 void NetworkTextureLoader::handleMakeResident(TextureMap* texture)
@@ -149,7 +156,7 @@ void NetworkTextureLoader::request(TextureMap* texture)
     const WmsTileName tile = parseWmsTileName(tileName);
     // A layer no server is configured for keeps its tiles loading; they are
     // not kept pending, so that no stamps are sent for them frame after frame.
-    if (!tile.valid || tile.level >= kTileLevelLimit || !m_requester->hasSurfaceDefinition(tile.layer)) {
+    if (!m_requester || !tile.valid || tile.level >= kTileLevelLimit || !m_requester->hasSurfaceDefinition(tile.layer)) {
         return;
     }
     m_pendingTiles.insert(tileName, texture);
@@ -354,7 +361,7 @@ void NetworkTextureLoader::reviewWaitingTextures()
 void NetworkTextureLoader::requestWaitingTextures()
 {
     // A worker without a thread answers within request(), which comes back here.
-    if (m_requestingWaiting) {
+    if (m_requestingWaiting || m_stopping) {
         return;
     }
     m_requestingWaiting = true;

@@ -193,4 +193,6 @@ private:
     std::uint64_t m_queuedBytes = 0;
     std::uint64_t m_memoryBudget = kDefaultBudgetMegabytes;
     bool m_requestingWaiting = false;
+    // Set once destruction begins.
+    bool m_stopping = false;
 };

@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QImage>
 #include <QMutex>
 #include <QMutexLocker>
@@ -615,6 +616,42 @@ TEST_F(TextureLoadingTest, DestroyingTheLoaderWithRequestsInFlightFreesEverythin
     EXPECT_GT(loader->waitingCount(), 0u);
     loader.reset();
     // The sanitizer build reports any chunk or image left behind, the harness any GL error.
+    QCoreApplication::processEvents();
+}
+
+// Quit while a map tile waits for room and a file's result is on its way:
+// the result that frees room is collected while the workers are already
+// gone, and must ask for nothing (the sanitizer build reports a requester
+// used after it was deleted).
+TEST_F(TextureLoadingTest, DestroyingTheLoaderWhileATileWaitsAsksForNothing)
+{
+    testsupport::ScratchDirectory directory;
+    directory.write("second.png", encoded(testPattern(QImage::Format_ARGB32, 16, 16), "PNG"));
+    auto loader = makeCounted<NetworkTextureLoader>(true);
+    loader->setLocalSearchPath(directory.path(""));
+    ASSERT_TRUE(loader->tileRequester()->addSurfaceDefinition(
+        "layer", "http://127.0.0.1:1/wms?layers=layer", -180, -90, 180, 90, 512, 512));
+    loader->setMemoryBudget(1);
+    // One result of 1 MiB with its mipmaps fills the budget.
+    TextureMap* first = loader->loadTexture("first.png", TextureProperties());
+    loader->queueTexture(first, testPattern(QImage::Format_ARGB32, 512, 512));
+    loader->loadTexture("wms:layer,1,0,0", TextureProperties())->makeResident();
+    ASSERT_EQ(loader->waitingCount(), 1u);
+
+    loader->setMemoryBudget(64);
+    loader->loadTexture("second.png", TextureProperties())->makeResident();
+    // Until the worker has read the file: its answers go on to the GUI
+    // thread, which lets each through except the file's result.
+    QDeadlineTimer deadline(60000);
+    while (g_linesOnWorker < 1 && !deadline.hasExpired()) {
+        QMetaObject::invokeMethod(loader->tileRequester(), [] { }, Qt::BlockingQueuedConnection);
+        if (g_linesOnWorker < 1) {
+            QCoreApplication::sendPostedEvents(loader.get(), QEvent::MetaCall);
+        }
+    }
+    ASSERT_EQ(g_linesOnWorker.load(), 1);
+    ASSERT_EQ(loader->waitingCount(), 1u);
+    loader.reset();
     QCoreApplication::processEvents();
 }
 
