@@ -21,8 +21,6 @@ using tavril::TextureMap;
 
 namespace {
 
-const QString kWmsPrefix = QStringLiteral("wms:");
-
 bool startsWithDriveLetter(const std::string& name)
 {
     if (name.size() < 2 || name[1] != ':') {
@@ -34,7 +32,7 @@ bool startsWithDriveLetter(const std::string& name)
 
 bool isTileName(const std::string& name)
 {
-    return name.rfind("wms:", 0) == 0;
+    return name.rfind(kWmsTilePrefix, 0) == 0;
 }
 
 // The memory a queued result's texture takes once uploaded, as
@@ -53,23 +51,23 @@ std::uint64_t expectedMemory(const QueuedTexture& entry)
     return bytes;
 }
 
-// Two thirds of the budget (megabytes) plus the largest ready texture
-// (bytes): where an eviction pass stops.
-std::uint64_t textureEvictionTarget(std::uint64_t budgetMegabytes, std::uint64_t largestTexture)
+// Two thirds of the budget (MiB) plus the largest ready texture (bytes):
+// where an eviction pass stops.
+std::uint64_t textureEvictionTarget(std::uint64_t budgetMiB, std::uint64_t largestTexture)
 {
-    return (budgetMegabytes << 20) * 2 / 3 + largestTexture;
+    return (budgetMiB << 20) * 2 / 3 + largestTexture;
 }
 
 } // namespace
 
 std::optional<std::uint64_t> textureEvictionLimit(
-    std::uint64_t memoryUsed, std::uint64_t budgetMegabytes, std::uint64_t largestTexture)
+    std::uint64_t memoryUsed, std::uint64_t budgetMiB, std::uint64_t largestTexture)
 {
-    const std::uint64_t budget = budgetMegabytes << 20;
+    const std::uint64_t budget = budgetMiB << 20;
     if (memoryUsed <= budget + largestTexture) {
         return std::nullopt;
     }
-    return textureEvictionTarget(budgetMegabytes, largestTexture);
+    return textureEvictionTarget(budgetMiB, largestTexture);
 }
 
 NetworkTextureLoader::NetworkTextureLoader(bool useThread)
@@ -152,7 +150,7 @@ void NetworkTextureLoader::request(TextureMap* texture)
     }
 
     QString tileName = QString::fromStdString(name);
-    tileName.remove(kWmsPrefix, Qt::CaseSensitive);
+    tileName.remove(QLatin1String(kWmsTilePrefix), Qt::CaseSensitive);
     const WmsTileName tile = parseWmsTileName(tileName);
     // A layer no server is configured for keeps its tiles loading; they are
     // not kept pending, so that no stamps are sent for them frame after frame.

@@ -21,14 +21,14 @@ class QThread;
 class WMSRequester;
 
 // The memory limit to evict textures down to once memoryUsed exceeds the
-// budget (megabytes) plus the largest ready texture (bytes): two thirds of
+// budget (MiB) plus the largest ready texture (bytes): two thirds of
 // the budget plus that texture; none at or under it. The largest texture is
 // counted apart so that any one texture the loader accepts fits: an
 // 8192 x 4096 map with its mipmaps (171 MiB) would otherwise hold the use
 // above the budget by itself, and every frame would evict whatever had not
 // been drawn in the last few.
 std::optional<std::uint64_t> textureEvictionLimit(
-    std::uint64_t memoryUsed, std::uint64_t budgetMegabytes, std::uint64_t largestTexture);
+    std::uint64_t memoryUsed, std::uint64_t budgetMiB, std::uint64_t largestTexture);
 
 // The application's texture cache loader. Files are read and decoded by a
 // LocalImageLoader and web-map tiles fetched by a tile requester, both on one
@@ -56,7 +56,7 @@ public:
     static constexpr int kTileSize = 512;
     // Levels from here on are never asked of the requester.
     static constexpr int kTileLevelLimit = 13;
-    static constexpr std::uint64_t kDefaultBudgetMegabytes = 150;
+    static constexpr std::uint64_t kDefaultBudgetMiB = 150;
     // Enough to keep the worker reading while a frame is drawn; few enough
     // that decoded images, up to 128 MiB each, do not pile up before the
     // budget can count them.
@@ -122,9 +122,9 @@ public:
     std::uint64_t queuedBytes() const { return m_queuedBytes; }
     // Textures waiting for room, not yet asked of a worker.
     std::size_t waitingCount() const { return m_waiting.size(); }
-    // In megabytes (kDefaultBudgetMegabytes at start); tests lower it.
+    // In MiB (kDefaultBudgetMiB at start); tests lower it.
     std::uint64_t memoryBudget() const { return m_memoryBudget; }
-    void setMemoryBudget(std::uint64_t megabytes) { m_memoryBudget = megabytes; }
+    void setMemoryBudget(std::uint64_t mebibytes) { m_memoryBudget = mebibytes; }
 
 signals:
     void wmsTileRequested(const QString& tileName, const QString& surface, const QRectF& tileBox, int tileSize,
@@ -191,7 +191,7 @@ private:
     std::uint64_t m_memoryUsed = 0;
     std::uint64_t m_largestTexture = 0;
     std::uint64_t m_queuedBytes = 0;
-    std::uint64_t m_memoryBudget = kDefaultBudgetMegabytes;
+    std::uint64_t m_memoryBudget = kDefaultBudgetMiB;
     bool m_requestingWaiting = false;
     // Set once destruction begins.
     bool m_stopping = false;

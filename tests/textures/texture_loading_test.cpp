@@ -679,7 +679,7 @@ int evictionLines(const testsupport::DebugLogCapture& log)
 }
 
 // A map of 8192 x 4096 pixels, the largest image the loader keeps whole,
-// takes 171 MiB with its mipmaps, more than the 150 MB budget. Drawn in
+// takes 171 MiB with its mipmaps, more than the 150 MiB budget. Drawn in
 // every frame, it leaves the textures drawn some dozens of frames before in
 // the GL, and no eviction runs.
 TEST_F(TextureLoadingTest, OneLargestMapOnScreenEvictsNoOtherTexture)
@@ -712,7 +712,7 @@ TEST_F(TextureLoadingTest, OneLargestMapOnScreenEvictsNoOtherTexture)
     EXPECT_EQ(width, 8192);
     EXPECT_EQ(height, 4096);
     EXPECT_EQ(map->memoryUsage(), 8192ull * 4096 * 4 * 4 / 3);
-    EXPECT_GT(map->memoryUsage(), NetworkTextureLoader::kDefaultBudgetMegabytes << 20);
+    EXPECT_GT(map->memoryUsage(), NetworkTextureLoader::kDefaultBudgetMiB << 20);
     for (TextureMap* texture : others) {
         SCOPED_TRACE(texture->name());
         EXPECT_EQ(texture->status(), TextureMap::Ready);
