@@ -112,7 +112,8 @@ void BM_ModelComingIntoView(benchmark::State& state)
 }
 
 // Frames once the loader asks for nothing more, the model still in view:
-// what every further frame costs while it stays there.
+// what every further frame costs while it stays there; and the mean of the
+// frames until then, while the textures that fit arrive.
 void BM_ModelInViewSettled(benchmark::State& state)
 {
     ModelInView model;
@@ -120,11 +121,13 @@ void BM_ModelInViewSettled(benchmark::State& state)
         return;
     }
     int frames = 0;
+    double settling = 0.0;
     do {
-        runFrame(model);
+        settling += runFrame(model);
         ++frames;
     } while (!model.requested.empty() && frames < 100000);
     state.counters["frames_to_settle"] = frames;
+    state.counters["settling_frame_ms"] = settling / frames * 1e3;
     for (auto _ : state) {
         state.SetIterationTime(runFrame(model));
     }
@@ -136,12 +139,14 @@ void BM_ModelInViewSettled(benchmark::State& state)
 BENCHMARK(BM_ModelComingIntoView)
     ->Args({ 1024, 512 })
     ->Args({ 16384, 64 })
+    ->Args({ 65535, 64 })
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_ModelInViewSettled)
     ->Args({ 1024, 512 })
     ->Args({ 16384, 64 })
+    ->Args({ 65535, 64 })
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 

@@ -101,7 +101,8 @@ NetworkTextureLoader::~NetworkTextureLoader()
     // Nothing is asked for from here on: a result collected below that
     // frees room must not send a waiting texture to a deleted worker.
     m_stopping = true;
-    m_waiting.clear();
+    m_waitingFiles.clear();
+    m_waitingTiles.clear();
 
     // The workers go while nothing runs them, before the cache (in the base
     // destructor) releases the textures they may still be reading.
@@ -133,23 +134,20 @@ void NetworkTextureLoader::handleMakeResident(TextureMap* texture)
         return;
     }
     texture->setStatus(TextureMap::Loading);
-    if (canRequest(texture)) {
-        request(texture);
+    const bool tile = isTileName(texture->name());
+    if (tile && hasRoom()) {
+        requestTile(texture);
+    } else if (!tile && hasRoom() && fileSlotFree()) {
+        readFile(texture);
     } else {
-        m_waiting.push_back({ texture, frameCount(), isTileName(texture->name()), false });
+        (tile ? m_waitingTiles : m_waitingFiles).push_back({ texture, frameCount(), frameCount(), false });
+        m_waitingOrderStale = true;
     }
 }
 
-void NetworkTextureLoader::request(TextureMap* texture)
+void NetworkTextureLoader::requestTile(TextureMap* texture)
 {
-    const std::string name = texture->name();
-    if (!isTileName(name)) {
-        m_filesInFlight.insert(texture);
-        emit localTextureRequested(texture);
-        return;
-    }
-
-    QString tileName = QString::fromStdString(name);
+    QString tileName = QString::fromStdString(texture->name());
     tileName.remove(QLatin1String(kWmsTilePrefix), Qt::CaseSensitive);
     const WmsTileName tile = parseWmsTileName(tileName);
     // A layer no server is configured for keeps its tiles loading; they are
@@ -161,6 +159,12 @@ void NetworkTextureLoader::request(TextureMap* texture)
     const double size = std::ldexp(180.0, -tile.level);
     const QRectF tileBox(tile.column * size - 180.0, tile.row * size - 90.0, size, size);
     emit wmsTileRequested(tileName, tile.layer, tileBox, kTileSize, texture);
+}
+
+void NetworkTextureLoader::readFile(TextureMap* texture)
+{
+    m_filesInFlight.insert(texture);
+    emit localTextureRequested(texture);
 }
 
 std::uint64_t NetworkTextureLoader::committedBytes() const
@@ -176,9 +180,9 @@ bool NetworkTextureLoader::hasRoom() const
     return committedBytes() < (m_memoryBudget << 20) + m_largestTexture;
 }
 
-bool NetworkTextureLoader::canRequest(const TextureMap* texture) const
+bool NetworkTextureLoader::fileSlotFree() const
 {
-    return hasRoom() && (isTileName(texture->name()) || m_filesInFlight.size() < kMaxFileRequestsInFlight);
+    return m_filesInFlight.size() < kMaxFileRequestsInFlight;
 }
 
 std::string NetworkTextureLoader::resolveName(const std::string& name)
@@ -291,7 +295,7 @@ void NetworkTextureLoader::evictTextures()
     reviewWaitingTextures();
     std::optional<std::uint64_t> limit = textureEvictionLimit(m_memoryUsed, m_memoryBudget, m_largestTexture);
     // Textures drawn while they wait make room by sending off those not drawn.
-    if (!limit && !m_waiting.empty() && !hasRoom()) {
+    if (!limit && waitingCount() > 0 && !hasRoom()) {
         limit = textureEvictionTarget(m_memoryBudget, m_largestTexture);
     }
     if (!limit) {
@@ -319,6 +323,8 @@ void NetworkTextureLoader::uploadQueuedTextures()
         upload(entry);
     }
     requestWaitingTextures();
+    // The frame is drawn next: the textures it draws get new stamps.
+    m_waitingOrderStale = true;
 
     // Textures are the GUI thread's: the requester ranks its waiting pieces
     // by these copies.
@@ -335,49 +341,82 @@ void NetworkTextureLoader::uploadQueuedTextures()
 void NetworkTextureLoader::reviewWaitingTextures()
 {
     const std::int64_t threshold = frameThreshold(kRecentFrames);
-    const bool full = !hasRoom();
-    std::size_t kept = 0;
-    for (WaitingTexture& waiting : m_waiting) {
-        TextureMap* texture = waiting.texture;
-        if (threshold >= 0 && texture->lastUsed() <= std::uint64_t(threshold)) {
-            texture->setStatus(TextureMap::Uninitialized);
-            continue;
-        }
-        if (full && !waiting.heldBack && frameCount() - waiting.since >= kHeldBackFrames) {
+    for (WaitingList* list : { &m_waitingFiles, &m_waitingTiles }) {
+        const auto givenUp = std::remove_if(list->begin(), list->end(), [threshold](const WaitingTexture& waiting) {
+            if (threshold >= 0 && waiting.texture->lastUsed() <= std::uint64_t(threshold)) {
+                waiting.texture->setStatus(TextureMap::Uninitialized);
+                return true;
+            }
+            return false;
+        });
+        list->erase(givenUp, list->end());
+    }
+    orderWaitingTextures();
+    if (waitingCount() == 0 || hasRoom()) {
+        return;
+    }
+    for (WaitingList* list : { &m_waitingFiles, &m_waitingTiles }) {
+        for (WaitingTexture& waiting : *list) {
+            if (waiting.heldBack || frameCount() - waiting.since < kHeldBackFrames) {
+                continue;
+            }
             waiting.heldBack = true;
-            const QString requester = m_requesters.value(texture);
+            const QString requester = m_requesters.value(waiting.texture);
             if (!requester.isEmpty() && !m_reportedRequesters.contains(requester)) {
                 m_reportedRequesters.insert(requester);
                 emit texturesHeldBack(requester);
             }
         }
-        m_waiting[kept++] = waiting;
     }
-    m_waiting.resize(kept);
+}
+
+void NetworkTextureLoader::orderWaitingTextures()
+{
+    const auto moreRecent = [](const WaitingTexture& a, const WaitingTexture& b) { return a.stamp > b.stamp; };
+    for (WaitingList* list : { &m_waitingFiles, &m_waitingTiles }) {
+        bool ordered = true;
+        const WaitingTexture* previous = nullptr;
+        for (WaitingTexture& waiting : *list) {
+            waiting.stamp = waiting.texture->lastUsed();
+            ordered = ordered && !(previous && moreRecent(waiting, *previous));
+            previous = &waiting;
+        }
+        if (!ordered) {
+            std::stable_sort(list->begin(), list->end(), moreRecent);
+        }
+    }
+    m_waitingOrderStale = false;
 }
 
 void NetworkTextureLoader::requestWaitingTextures()
 {
-    // A worker without a thread answers within request(), which comes back here.
+    // A worker without a thread answers within a request, which comes back here.
     if (m_requestingWaiting || m_stopping) {
         return;
     }
     m_requestingWaiting = true;
-    while (!m_waiting.empty() && hasRoom()) {
-        const bool filesFit = m_filesInFlight.size() < kMaxFileRequestsInFlight;
-        auto next = m_waiting.end();
-        for (auto waiting = m_waiting.begin(); waiting != m_waiting.end(); ++waiting) {
-            if ((filesFit || waiting->tile)
-                && (next == m_waiting.end() || waiting->texture->lastUsed() > next->texture->lastUsed())) {
-                next = waiting;
-            }
+    // Stamps change only while a frame is drawn: one ordering after it
+    // serves every result that arrives until the next.
+    if (m_waitingOrderStale) {
+        orderWaitingTextures();
+    }
+    for (;;) {
+        const WaitingTexture* file = m_waitingFiles.empty() ? nullptr : &m_waitingFiles.front();
+        if (file && !(fileSlotFree() && hasRoom())) {
+            file = nullptr;
         }
-        if (next == m_waiting.end()) {
+        const WaitingTexture* tile = !m_waitingTiles.empty() && hasRoom() ? &m_waitingTiles.front() : nullptr;
+        if (!file && !tile) {
             break;
         }
-        TextureMap* texture = next->texture;
-        m_waiting.erase(next);
-        request(texture);
+        WaitingList& list = file && (!tile || file->stamp >= tile->stamp) ? m_waitingFiles : m_waitingTiles;
+        const WaitingTexture next = list.front();
+        list.pop_front();
+        if (&list == &m_waitingTiles) {
+            requestTile(next.texture);
+        } else {
+            readFile(next.texture);
+        }
     }
     m_requestingWaiting = false;
 }

@@ -41,7 +41,8 @@ std::optional<std::uint64_t> textureEvictionLimit(
 // results waiting for their upload, files being read) stay under the budget
 // beside the largest texture, as textureEvictionLimit allows, and at most
 // kMaxFileRequestsInFlight files are read at a time. Beyond that, textures
-// wait in status Loading and go, most recently drawn first, as room frees:
+// wait in status Loading and go, most recently drawn first (ordered once per
+// frame, not searched for each), as room frees:
 // when results are uploaded, and when textures not drawn for 8 frames are
 // evicted to make room for waiting ones that are drawn. A waiting texture not
 // drawn for 8 frames is given up (status Uninitialized) and asked for again
@@ -121,7 +122,7 @@ public:
     // Bytes the results waiting in the upload queue will take once uploaded.
     std::uint64_t queuedBytes() const { return m_queuedBytes; }
     // Textures waiting for room, not yet asked of a worker.
-    std::size_t waitingCount() const { return m_waiting.size(); }
+    std::size_t waitingCount() const { return m_waitingFiles.size() + m_waitingTiles.size(); }
     // In MiB (kDefaultBudgetMiB at start); tests lower it.
     std::uint64_t memoryBudget() const { return m_memoryBudget; }
     void setMemoryBudget(std::uint64_t mebibytes) { m_memoryBudget = mebibytes; }
@@ -161,27 +162,37 @@ private:
         tavril::TextureMap* texture;
         // The frame it began to wait in.
         std::uint64_t since;
-        bool tile;
+        // Its last use when the waiting textures were last ordered.
+        std::uint64_t stamp;
         // Whether it has counted for texturesHeldBack.
         bool heldBack;
     };
+    // Most recently drawn first, as of the last ordering.
+    using WaitingList = std::deque<WaitingTexture>;
 
-    // Asks the worker or the requester for the texture now. A tile name that
-    // does not parse, or names no layer, is asked of nobody and stays loading.
-    void request(tavril::TextureMap* texture);
+    // Asks the requester for the tile now. A tile name that does not parse,
+    // or names no layer, is asked of nobody and stays loading.
+    void requestTile(tavril::TextureMap* texture);
+    void readFile(tavril::TextureMap* texture);
     std::uint64_t committedBytes() const;
     bool hasRoom() const;
-    bool canRequest(const tavril::TextureMap* texture) const;
+    bool fileSlotFree() const;
     void appendToQueue(QueuedTexture entry);
     // Asks for waiting textures, most recently drawn first, while room allows.
     void requestWaitingTextures();
-    // Gives up the waiting textures not drawn lately and reports those held back.
+    // Orders the waiting textures by their last use now, keeping the order of equals.
+    void orderWaitingTextures();
+    // Gives up the waiting textures not drawn lately, orders the rest and
+    // reports those held back.
     void reviewWaitingTextures();
     void upload(const QueuedTexture& entry);
 
     std::deque<QueuedTexture> m_uploadQueue;
     QHash<QString, tavril::TextureMap*> m_pendingTiles;
-    std::vector<WaitingTexture> m_waiting;
+    WaitingList m_waitingFiles;
+    WaitingList m_waitingTiles;
+    // Textures have been drawn, or have begun to wait, since the last ordering.
+    bool m_waitingOrderStale = false;
     QSet<tavril::TextureMap*> m_filesInFlight;
     QHash<const tavril::TextureMap*, QString> m_requesters;
     QSet<QString> m_reportedRequesters;
