@@ -2,8 +2,9 @@
 // context (Mesa's software renderer): results arriving from the worker,
 // eviction, uploads and the stamps of the textures drawn, for a model whose
 // every material names its own texture and all of them are in view. A stand-in
-// worker answers each request with a decoded image by the next frame, so that
-// the figures hold the GL thread's work alone.
+// worker answers each request to read with a decoded image by the next frame,
+// and each to measure at once, so that the figures hold the GL thread's work
+// alone.
 
 #include "app/textures/network_texture_loader.h"
 #include "tavril/render/texture_map.h"
@@ -42,9 +43,14 @@ bool setUp(benchmark::State& state, ModelInView& model, int count, int side)
     }
     tavril::setDebugLogSink(&quiet);
     model.loader = tavril::makeCounted<NetworkTextureLoader>(false);
-    QObject::disconnect(model.loader.get(), &NetworkTextureLoader::localTextureRequested, nullptr, nullptr);
+    NetworkTextureLoader* loader = model.loader.get();
+    const quint64 imageBytes = quint64(side) * quint64(side) * 4;
+    QObject::disconnect(loader, &NetworkTextureLoader::localTextureSizeRequested, nullptr, nullptr);
+    QObject::connect(loader, &NetworkTextureLoader::localTextureSizeRequested,
+        [loader, imageBytes](tavril::TextureMap* texture) { loader->admitMeasuredTexture(texture, imageBytes); });
+    QObject::disconnect(loader, &NetworkTextureLoader::localTextureRequested, nullptr, nullptr);
     std::vector<tavril::TextureMap*>* requested = &model.requested;
-    QObject::connect(model.loader.get(), &NetworkTextureLoader::localTextureRequested,
+    QObject::connect(loader, &NetworkTextureLoader::localTextureRequested,
         [requested](tavril::TextureMap* texture) { requested->push_back(texture); });
     model.image = QImage(side, side, QImage::Format_RGB32);
     model.image.fill(qRgb(90, 140, 200));

@@ -35,6 +35,13 @@ bool isTileName(const std::string& name)
     return name.rfind(kWmsTilePrefix, 0) == 0;
 }
 
+// The bytes of an image level with the mipmaps TextureMap::generate adds
+// for the texture.
+std::uint64_t withMipmaps(std::uint64_t levelBytes, const TextureMap* texture)
+{
+    return texture && texture->properties().useMipmaps ? levelBytes + levelBytes / 3 : levelBytes;
+}
+
 // The memory a queued result's texture takes once uploaded, as
 // TextureMap::generate counts it (the bytes of a DDS file): what it commits
 // of the budget while it waits, and the work its upload is.
@@ -44,11 +51,8 @@ std::uint64_t expectedMemory(const QueuedTexture& entry)
         return entry.ddsData->size();
     }
     const bool bgr = entry.bgrTile && entry.image.format() == QImage::Format_RGB888;
-    std::uint64_t bytes = std::uint64_t(entry.image.width()) * std::uint64_t(entry.image.height()) * (bgr ? 3 : 4);
-    if (entry.texture && entry.texture->properties().useMipmaps) {
-        bytes += bytes / 3;
-    }
-    return bytes;
+    return withMipmaps(std::uint64_t(entry.image.width()) * std::uint64_t(entry.image.height()) * (bgr ? 3 : 4),
+        entry.texture);
 }
 
 // Two thirds of the budget (MiB) plus the largest ready texture (bytes):
@@ -79,6 +83,8 @@ NetworkTextureLoader::NetworkTextureLoader(bool useThread)
     connect(m_localLoader, &LocalImageLoader::ddsTextureLoaded, this, &NetworkTextureLoader::queueDdsTexture);
     connect(m_localLoader, &LocalImageLoader::textureLoaded, this, &NetworkTextureLoader::queueTexture);
     connect(m_localLoader, &LocalImageLoader::textureLoadFailed, this, &NetworkTextureLoader::reportTextureLoadFailure);
+    connect(this, &NetworkTextureLoader::localTextureSizeRequested, m_localLoader, &LocalImageLoader::measureTexture);
+    connect(m_localLoader, &LocalImageLoader::textureMeasured, this, &NetworkTextureLoader::admitMeasuredTexture);
 
     m_requester = new WMSRequester;
     connect(this, &NetworkTextureLoader::wmsTileRequested, m_requester, &WMSRequester::retrieveTile);
@@ -103,6 +109,7 @@ NetworkTextureLoader::~NetworkTextureLoader()
     m_stopping = true;
     m_waitingFiles.clear();
     m_waitingTiles.clear();
+    m_filesMeasuring.clear();
 
     // The workers go while nothing runs them, before the cache (in the base
     // destructor) releases the textures they may still be reading.
@@ -135,12 +142,13 @@ void NetworkTextureLoader::handleMakeResident(TextureMap* texture)
     }
     texture->setStatus(TextureMap::Loading);
     const bool tile = isTileName(texture->name());
+    const WaitingTexture waiting { texture, frameCount(), frameCount(), std::nullopt, false };
     if (tile && hasRoom()) {
         requestTile(texture);
     } else if (!tile && hasRoom() && fileSlotFree()) {
-        readFile(texture);
+        measureFile(waiting);
     } else {
-        (tile ? m_waitingTiles : m_waitingFiles).push_back({ texture, frameCount(), frameCount(), false });
+        (tile ? m_waitingTiles : m_waitingFiles).push_back(waiting);
         m_waitingOrderStale = true;
     }
 }
@@ -161,18 +169,33 @@ void NetworkTextureLoader::requestTile(TextureMap* texture)
     emit wmsTileRequested(tileName, tile.layer, tileBox, kTileSize, texture);
 }
 
-void NetworkTextureLoader::readFile(TextureMap* texture)
+void NetworkTextureLoader::measureFile(const WaitingTexture& waiting)
 {
-    m_filesInFlight.insert(texture);
+    m_filesMeasuring.insert(waiting.texture, waiting);
+    emit localTextureSizeRequested(waiting.texture);
+}
+
+void NetworkTextureLoader::readFile(TextureMap* texture, std::uint64_t bytes)
+{
+    m_filesInFlight.insert(texture, bytes);
+    m_inFlightBytes += bytes;
     emit localTextureRequested(texture);
+}
+
+void NetworkTextureLoader::settleFile(TextureMap* texture)
+{
+    m_filesMeasuring.remove(texture);
+    const auto inFlight = m_filesInFlight.constFind(texture);
+    if (inFlight != m_filesInFlight.constEnd()) {
+        m_inFlightBytes -= std::min(m_inFlightBytes, inFlight.value());
+        m_filesInFlight.erase(inFlight);
+    }
 }
 
 std::uint64_t NetworkTextureLoader::committedBytes() const
 {
-    // A file still being read is counted as large as the largest ready
-    // texture: its size is known only once it is decoded. Tiles are held by
-    // the requester, which bounds its own requests.
-    return m_memoryUsed + m_queuedBytes + std::uint64_t(m_filesInFlight.size()) * m_largestTexture;
+    // Tiles are held by the requester, which bounds its own requests.
+    return m_memoryUsed + m_queuedBytes + m_inFlightBytes;
 }
 
 bool NetworkTextureLoader::hasRoom() const
@@ -180,9 +203,25 @@ bool NetworkTextureLoader::hasRoom() const
     return committedBytes() < (m_memoryBudget << 20) + m_largestTexture;
 }
 
+bool NetworkTextureLoader::fits(std::uint64_t bytes) const
+{
+    return committedBytes() + bytes <= (m_memoryBudget << 20) + std::max(m_largestTexture, bytes);
+}
+
 bool NetworkTextureLoader::fileSlotFree() const
 {
-    return m_filesInFlight.size() < kMaxFileRequestsInFlight;
+    return m_filesMeasuring.size() + m_filesInFlight.size() < kMaxFileRequestsInFlight;
+}
+
+bool NetworkTextureLoader::waitingFindNoRoom() const
+{
+    if (m_waitingFiles.empty() && m_waitingTiles.empty()) {
+        return false;
+    }
+    if (!hasRoom()) {
+        return true;
+    }
+    return !m_waitingFiles.empty() && m_waitingFiles.front().bytes && !fits(*m_waitingFiles.front().bytes);
 }
 
 std::string NetworkTextureLoader::resolveName(const std::string& name)
@@ -236,12 +275,30 @@ void NetworkTextureLoader::appendToQueue(QueuedTexture entry)
     m_uploadQueue.push_back(std::move(entry));
 }
 
+void NetworkTextureLoader::admitMeasuredTexture(TextureMap* texture, quint64 bytes)
+{
+    const auto measuring = m_filesMeasuring.find(texture);
+    if (measuring == m_filesMeasuring.end()) {
+        return;
+    }
+    WaitingTexture waiting = measuring.value();
+    m_filesMeasuring.erase(measuring);
+    waiting.bytes = isDdsTextureFile(QString::fromStdString(texture->name())) ? bytes : withMipmaps(bytes, texture);
+    if (fits(*waiting.bytes)) {
+        readFile(texture, *waiting.bytes);
+    } else {
+        // It was the most recently drawn when it was sent.
+        m_waitingFiles.push_front(waiting);
+    }
+    requestWaitingTextures();
+}
+
 void NetworkTextureLoader::queueTexture(TextureMap* texture, const QImage& image)
 {
     QueuedTexture entry;
     entry.image = image;
     entry.texture = texture;
-    m_filesInFlight.remove(texture);
+    settleFile(texture);
     appendToQueue(std::move(entry));
     requestWaitingTextures();
 }
@@ -251,7 +308,7 @@ void NetworkTextureLoader::queueDdsTexture(TextureMap* texture, tavril::DataChun
     QueuedTexture entry;
     entry.ddsData = tavril::CountedPtr<tavril::DataChunk>(ddsData);
     entry.texture = texture;
-    m_filesInFlight.remove(texture);
+    settleFile(texture);
     appendToQueue(std::move(entry));
     requestWaitingTextures();
 }
@@ -272,7 +329,7 @@ void NetworkTextureLoader::queueTileTexture(const QString& textureName, const QI
 void NetworkTextureLoader::reportTextureLoadFailure(TextureMap* texture, const QString& reason)
 {
     if (texture) {
-        m_filesInFlight.remove(texture);
+        settleFile(texture);
         texture->setStatus(TextureMap::Failed);
         emit textureRefused(QString::fromStdString(texture->name()), reason);
         requestWaitingTextures();
@@ -294,9 +351,14 @@ void NetworkTextureLoader::evictTextures()
 {
     reviewWaitingTextures();
     std::optional<std::uint64_t> limit = textureEvictionLimit(m_memoryUsed, m_memoryBudget, m_largestTexture);
-    // Textures drawn while they wait make room by sending off those not drawn.
-    if (!limit && waitingCount() > 0 && !hasRoom()) {
-        limit = textureEvictionTarget(m_memoryBudget, m_largestTexture);
+    // Textures drawn while they wait make room by sending off those not
+    // drawn: as far as the eviction target, and far enough for the next
+    // waiting file to fit however large it is.
+    if (!limit && waitingFindNoRoom()) {
+        const std::uint64_t budget = m_memoryBudget << 20;
+        const std::uint64_t othersCommitted = m_queuedBytes + m_inFlightBytes;
+        limit = std::min(textureEvictionTarget(m_memoryBudget, m_largestTexture),
+            budget - std::min(budget, othersCommitted));
     }
     if (!limit) {
         return;
@@ -352,7 +414,7 @@ void NetworkTextureLoader::reviewWaitingTextures()
         list->erase(givenUp, list->end());
     }
     orderWaitingTextures();
-    if (waitingCount() == 0 || hasRoom()) {
+    if (!waitingFindNoRoom()) {
         return;
     }
     for (WaitingList* list : { &m_waitingFiles, &m_waitingTiles }) {
@@ -402,7 +464,7 @@ void NetworkTextureLoader::requestWaitingTextures()
     }
     for (;;) {
         const WaitingTexture* file = m_waitingFiles.empty() ? nullptr : &m_waitingFiles.front();
-        if (file && !(fileSlotFree() && hasRoom())) {
+        if (file && !(fileSlotFree() && (file->bytes ? fits(*file->bytes) : hasRoom()))) {
             file = nullptr;
         }
         const WaitingTexture* tile = !m_waitingTiles.empty() && hasRoom() ? &m_waitingTiles.front() : nullptr;
@@ -414,8 +476,10 @@ void NetworkTextureLoader::requestWaitingTextures()
         list.pop_front();
         if (&list == &m_waitingTiles) {
             requestTile(next.texture);
+        } else if (next.bytes) {
+            readFile(next.texture, *next.bytes);
         } else {
-            readFile(next.texture);
+            measureFile(next);
         }
     }
     m_requestingWaiting = false;
