@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -140,8 +141,31 @@ void BM_ModelInViewSettled(benchmark::State& state)
     reportMemory(state, model);
 }
 
+// Results arriving between frames while the textures of a model all wait
+// (drawn, and each result making room only for the next): each takes the
+// most recently drawn waiting texture and asks for it. The time is per
+// result; some 49,000 textures wait on average.
+void BM_ResultArrivingWhileTexturesWait(benchmark::State& state)
+{
+    ModelInView model;
+    if (!setUp(state, model, int(state.range(0)), 4)) {
+        return;
+    }
+    model.loader->setMemoryBudget(std::uint64_t(1) << 20);
+    model.loader->incrementFrameCount();
+    for (tavril::TextureMap* texture : model.textures) {
+        texture->makeResident();
+    }
+    std::size_t answered = 0;
+    for (auto _ : state) {
+        model.loader->queueTexture(model.requested[answered++], model.image);
+    }
+    state.counters["waiting_at_end"] = double(model.loader->waitingCount());
+}
+
 } // namespace
 
+BENCHMARK(BM_ResultArrivingWhileTexturesWait)->Arg(65535)->Iterations(32768)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ModelComingIntoView)
     ->Args({ 1024, 512 })
     ->Args({ 16384, 64 })
