@@ -28,7 +28,7 @@ bool isDdsTextureFile(const QString& fileName);
 class LocalImageLoader : public QObject {
     Q_OBJECT
 public:
-    // Larger images are refused before decoding: 256 MB once decoded, beyond
+    // Larger images are refused before decoding: 256 MiB once decoded, beyond
     // the texture memory budget, while a forged header can declare gigabytes.
     static constexpr qint64 kMaxImagePixels = 8192 * 8192;
     // Larger images are decoded scaled down to this many pixels: the image
