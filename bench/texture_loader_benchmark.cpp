@@ -2,8 +2,9 @@
 // context (Mesa's software renderer): results arriving from the worker,
 // eviction, uploads and the stamps of the textures drawn, for a model whose
 // every material names its own texture and all of them are in view. A stand-in
-// worker answers each request with a decoded image by the next frame, so that
-// the figures hold the GL thread's work alone.
+// worker answers each request to read with a decoded image by the next frame,
+// and each to measure at once, so that the figures hold the GL thread's work
+// alone.
 
 #include "app/textures/network_texture_loader.h"
 #include "tavril/render/texture_map.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -42,9 +44,14 @@ bool setUp(benchmark::State& state, ModelInView& model, int count, int side)
     }
     tavril::setDebugLogSink(&quiet);
     model.loader = tavril::makeCounted<NetworkTextureLoader>(false);
-    QObject::disconnect(model.loader.get(), &NetworkTextureLoader::localTextureRequested, nullptr, nullptr);
+    NetworkTextureLoader* loader = model.loader.get();
+    const quint64 imageBytes = quint64(side) * quint64(side) * 4;
+    QObject::disconnect(loader, &NetworkTextureLoader::localTextureSizeRequested, nullptr, nullptr);
+    QObject::connect(loader, &NetworkTextureLoader::localTextureSizeRequested,
+        [loader, imageBytes](tavril::TextureMap* texture) { loader->admitMeasuredTexture(texture, imageBytes); });
+    QObject::disconnect(loader, &NetworkTextureLoader::localTextureRequested, nullptr, nullptr);
     std::vector<tavril::TextureMap*>* requested = &model.requested;
-    QObject::connect(model.loader.get(), &NetworkTextureLoader::localTextureRequested,
+    QObject::connect(loader, &NetworkTextureLoader::localTextureRequested,
         [requested](tavril::TextureMap* texture) { requested->push_back(texture); });
     model.image = QImage(side, side, QImage::Format_RGB32);
     model.image.fill(qRgb(90, 140, 200));
@@ -112,7 +119,8 @@ void BM_ModelComingIntoView(benchmark::State& state)
 }
 
 // Frames once the loader asks for nothing more, the model still in view:
-// what every further frame costs while it stays there.
+// what every further frame costs while it stays there; and the mean of the
+// frames until then, while the textures that fit arrive.
 void BM_ModelInViewSettled(benchmark::State& state)
 {
     ModelInView model;
@@ -120,28 +128,55 @@ void BM_ModelInViewSettled(benchmark::State& state)
         return;
     }
     int frames = 0;
+    double settling = 0.0;
     do {
-        runFrame(model);
+        settling += runFrame(model);
         ++frames;
     } while (!model.requested.empty() && frames < 100000);
     state.counters["frames_to_settle"] = frames;
+    state.counters["settling_frame_ms"] = settling / frames * 1e3;
     for (auto _ : state) {
         state.SetIterationTime(runFrame(model));
     }
     reportMemory(state, model);
 }
 
+// Results arriving between frames while the textures of a model all wait
+// (drawn, and each result making room only for the next): each takes the
+// most recently drawn waiting texture and asks for it. The time is per
+// result; some 49,000 textures wait on average.
+void BM_ResultArrivingWhileTexturesWait(benchmark::State& state)
+{
+    ModelInView model;
+    if (!setUp(state, model, int(state.range(0)), 4)) {
+        return;
+    }
+    model.loader->setMemoryBudget(std::uint64_t(1) << 20);
+    model.loader->incrementFrameCount();
+    for (tavril::TextureMap* texture : model.textures) {
+        texture->makeResident();
+    }
+    std::size_t answered = 0;
+    for (auto _ : state) {
+        model.loader->queueTexture(model.requested[answered++], model.image);
+    }
+    state.counters["waiting_at_end"] = double(model.loader->waitingCount());
+}
+
 } // namespace
 
+BENCHMARK(BM_ResultArrivingWhileTexturesWait)->Arg(65535)->Iterations(32768)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ModelComingIntoView)
     ->Args({ 1024, 512 })
     ->Args({ 16384, 64 })
+    ->Args({ 65535, 64 })
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_ModelInViewSettled)
     ->Args({ 1024, 512 })
     ->Args({ 16384, 64 })
+    ->Args({ 65535, 64 })
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 

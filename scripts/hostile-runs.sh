@@ -31,7 +31,7 @@ all_cases=(announce-nested5000 announce-nested24 announce-nested4000 announce-15
   obj-empty obj-mtllib-4gib dmod-4e7-materials xyz-1.1gb xyz-1.1e6-records tle-nan
   tle-404 tle-500 tle-drip json-3gb)
 all_cases+=(3ds-found-40-bodies 3ds-animated 3ds-64mib-materials 3ds-255mib-materials 3ds-64mib-one-point-meshes
-  3ds-64mib-face-groups 3ds-4096-textures-512 3ds-65535-textures-64)
+  3ds-64mib-face-groups 3ds-4096-textures-512 3ds-65535-textures-64 3ds-64-textures-8192x4096)
 all_cases+=(settings-star-limit-1e300 settings-star-limit-control)
 all_cases+=(spk-corrupt-trailers spk-control)
 all_cases+=(kepler-1e-306-goto-earth)
@@ -358,21 +358,23 @@ EOF
 }
 
 # A 3DS model of COUNT quads in a square facing the camera, each of its own
-# material, whose texture is a PNG of SIDE x SIDE pixels of its own (16
-# patterns among them), kept in FOLDER beside it: FILE FOLDER COUNT SIDE.
+# material, whose texture is a PNG of SIZE pixels (SIDE or WIDTHxHEIGHT) of
+# its own (16 patterns among them), kept in FOLDER beside it: FILE FOLDER
+# COUNT SIZE.
 write_3ds_textured() {
   /usr/bin/python3 - "$@" <<'EOF'
 import os, struct, sys, zlib
-path, folder, count, side = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+path, folder, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
+width, height = (int(n) for n in (sys.argv[4] + "x" + sys.argv[4]).split("x")[:2])
 def chunk(cid, body):
     return struct.pack("<HI", cid, 6 + len(body)) + body
 def png(rgb):
     def part(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
     light = bytes(min(255, c + 80) for c in rgb)
-    rows = [b"\0" + (bytes(rgb) * 8 + light * 8) * (side // 16), b"\0" + (light * 8 + bytes(rgb) * 8) * (side // 16)]
-    raw = b"".join(rows[(y // 8) % 2] for y in range(side))
-    return (b"\x89PNG\r\n\x1a\n" + part(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 2, 0, 0, 0))
+    rows = [b"\0" + (bytes(rgb) * 8 + light * 8) * (width // 16), b"\0" + (light * 8 + bytes(rgb) * 8) * (width // 16)]
+    raw = b"".join(rows[(y // 8) % 2] for y in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + part(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
             + part(b"IDAT", zlib.compress(raw, 6)) + part(b"IEND", b""))
 images = [png(((37 * k) % 200 + 20, (91 * k) % 200 + 20, (53 * k) % 200 + 20)) for k in range(16)]
 os.makedirs(folder, exist_ok=True)
@@ -628,8 +630,10 @@ EOF
       rm -f "$inputs/$name.3ds"
       ;;
     # Every material names its own texture, all of them in view: the
-    # textures beyond the texture memory budget wait.
-    3ds-4096-textures-512 | 3ds-65535-textures-64)
+    # textures beyond the texture memory budget wait. 8192 x 4096 pixels
+    # take 128 MiB each once decoded: no more of them are read than the
+    # budget holds beside one.
+    3ds-4096-textures-512 | 3ds-65535-textures-64 | 3ds-64-textures-8192x4096)
       count=${name#3ds-}; count=${count%%-*}
       write_3ds_textured "$inputs/$name.3ds" "$inputs/textures-$name" "$count" "${name##*-}"
       mesh_3ds "$name" "$inputs/$name.3ds" 1

@@ -48,33 +48,37 @@ QSize declaredSize(QImageReader& reader, QIODevice* device, qint64 start)
     return size;
 }
 
-} // namespace
+struct BoundedSize {
+    QSize declared;
+    // Invalid when the image is refused.
+    QSize decoded;
+};
 
-QImage readBoundedImage(QImageReader& reader, qint64 maxPixels, int maxSide, qint64 maxScaledPixels, QString& refusal)
+BoundedSize boundedSize(
+    QImageReader& reader, qint64 start, qint64 maxPixels, int maxSide, qint64 maxScaledPixels, QString& refusal)
 {
     QIODevice* device = reader.device();
-    const qint64 start = device && !device->isSequential() ? device->pos() : -1;
     const QSize size = declaredSize(reader, device, start);
     if (!size.isValid() || size.isEmpty()) {
         if (reader.canRead()) {
             refusal = QStringLiteral("the image declares no size before its pixels");
-            return QImage();
+            return { size, QSize() };
         }
         // A file that ends (or breaks) before its header does is still of
         // the format its signature names; wherever it ends, its refusal is
         // the same.
         refusal = damagedImageRefusal(device, start, reader.format());
-        return QImage();
+        return { size, QSize() };
     }
     // Qt's GIF reader paints frames placed beyond the declared screen into an
     // image as large as they reach: 30 bytes can take gigabytes.
     if (reader.format() == "gif") {
         refusal = QStringLiteral("GIF images are not read: their frames may reach beyond the declared size");
-        return QImage();
+        return { size, QSize() };
     }
     if (qint64(size.width()) * size.height() > maxPixels) {
         refusal = QStringLiteral("image of %1 x %2 pixels is too large").arg(size.width()).arg(size.height());
-        return QImage();
+        return { size, QSize() };
     }
     QSize expected = size;
     if (maxSide > 0 && (size.width() > maxSide || size.height() > maxSide)) {
@@ -88,7 +92,32 @@ QImage readBoundedImage(QImageReader& reader, qint64 maxPixels, int maxSide, qin
         expected = QSize(std::max(1, int(std::floor(expected.width() * scale))),
             std::max(1, int(std::floor(expected.height() * scale))));
     }
-    if (expected != size) {
+    return { size, expected };
+}
+
+qint64 startOf(const QImageReader& reader)
+{
+    const QIODevice* device = reader.device();
+    return device && !device->isSequential() ? device->pos() : -1;
+}
+
+} // namespace
+
+QSize boundedImageSize(QImageReader& reader, qint64 maxPixels, int maxSide, qint64 maxScaledPixels, QString& refusal)
+{
+    return boundedSize(reader, startOf(reader), maxPixels, maxSide, maxScaledPixels, refusal).decoded;
+}
+
+QImage readBoundedImage(QImageReader& reader, qint64 maxPixels, int maxSide, qint64 maxScaledPixels, QString& refusal)
+{
+    QIODevice* device = reader.device();
+    const qint64 start = startOf(reader);
+    const BoundedSize size = boundedSize(reader, start, maxPixels, maxSide, maxScaledPixels, refusal);
+    const QSize expected = size.decoded;
+    if (!expected.isValid()) {
+        return QImage();
+    }
+    if (expected != size.declared) {
         reader.setScaledSize(expected);
     }
     // After a failed read the reader no longer names the format it read.

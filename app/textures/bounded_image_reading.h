@@ -22,6 +22,12 @@ class QImageReader;
 // Null on failure, with a one-line reason in refusal.
 QImage readBoundedImage(QImageReader& reader, qint64 maxPixels, int maxSide, qint64 maxScaledPixels, QString& refusal);
 
+// The size readBoundedImage with the same arguments decodes the image at,
+// from its header alone: no pixel is decoded. Invalid, with the refusal
+// readBoundedImage would give, for an image whose header it refuses; an
+// image it accepts here may still be refused for its pixels.
+QSize boundedImageSize(QImageReader& reader, qint64 maxPixels, int maxSide, qint64 maxScaledPixels, QString& refusal);
+
 // The image in the layout the texture upload takes without converting:
 // 32-bit blue, green, red, alpha (or unused) bytes.
 QImage withUploadLayout(const QImage& image);

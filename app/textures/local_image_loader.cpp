@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QtDebug>
 
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -27,26 +28,37 @@ void LocalImageLoader::setMaxTextureSize(int pixels)
     m_maxTextureSize = pixels;
 }
 
+namespace {
+
+// The suffix names formats that carry no signature, as for a file name.
+QByteArray formatBySuffix(const QString& fileName)
+{
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QByteArray() : fileName.mid(dot + 1).toLower().toLatin1();
+}
+
+} // namespace
+
+void LocalImageLoader::refuse(tavril::TextureMap* texture, const QString& fileName, const QString& reason)
+{
+    // Qt's message log: the library's debug log has no lock for this thread.
+    qDebug().noquote() << textureRefusal(fileName, reason);
+    emit textureLoadFailed(texture, reason);
+}
+
 void LocalImageLoader::loadTexture(tavril::TextureMap* texture)
 {
     if (!texture) {
         return;
     }
     const QString fileName = QString::fromStdString(texture->name());
-    // Qt's message log: the library's debug log has no lock for this thread.
-    auto refuse = [&](const QString& reason) {
-        qDebug().noquote() << textureRefusal(fileName, reason);
-        emit textureLoadFailed(texture, reason);
-    };
-    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
-    const QString suffix = dot < 0 ? QString() : fileName.mid(dot + 1);
     QString reason;
-    if (suffix == QLatin1String("dds") || suffix == QLatin1String("dxt5nm")) {
+    if (isDdsTextureFile(fileName)) {
         // Read straight into the chunk's own storage: a DDS file may be
         // hundreds of megabytes, and a copy would double that while it loads.
         std::vector<unsigned char> bytes;
         if (!readDataFile(fileName, kMaxDdsFileBytes, bytes, reason)) {
-            refuse(reason);
+            refuse(texture, fileName, reason);
             return;
         }
         qDebug().noquote() << "loadTexture:" << fileName;
@@ -56,21 +68,52 @@ void LocalImageLoader::loadTexture(tavril::TextureMap* texture)
 
     QFile file(fileName);
     if (openDataFile(file, reason) != DataFileOpening::Opened) {
-        refuse(reason);
+        refuse(texture, fileName, reason);
         return;
     }
-    // The suffix names formats that carry no signature, as for a file name.
-    QImageReader reader(&file, suffix.toLower().toLatin1());
+    QImageReader reader(&file, formatBySuffix(fileName));
     const QImage image = readBoundedImage(reader, kMaxImagePixels, m_maxTextureSize.load(), kMaxTexturePixels, reason);
     if (image.isNull()) {
-        refuse(reason);
+        refuse(texture, fileName, reason);
         return;
     }
     qDebug().noquote() << "loadTexture:" << fileName;
     emit textureLoaded(texture, withUploadLayout(image));
 }
 
+void LocalImageLoader::measureTexture(tavril::TextureMap* texture)
+{
+    if (!texture) {
+        return;
+    }
+    const QString fileName = QString::fromStdString(texture->name());
+    QString reason;
+    QFile file(fileName);
+    const bool dds = isDdsTextureFile(fileName);
+    if (openDataFile(file, reason, dds ? kMaxDdsFileBytes : std::numeric_limits<qint64>::max())
+        != DataFileOpening::Opened) {
+        refuse(texture, fileName, reason);
+        return;
+    }
+    if (dds) {
+        emit textureMeasured(texture, quint64(file.size()));
+        return;
+    }
+    QImageReader reader(&file, formatBySuffix(fileName));
+    const QSize size = boundedImageSize(reader, kMaxImagePixels, m_maxTextureSize.load(), kMaxTexturePixels, reason);
+    if (!size.isValid()) {
+        refuse(texture, fileName, reason);
+        return;
+    }
+    emit textureMeasured(texture, quint64(size.width()) * quint64(size.height()) * 4);
+}
+
 QString textureRefusal(const QString& fileName, const QString& reason)
 {
     return QStringLiteral("Texture file %1 not loaded: %2").arg(fileName, reason);
+}
+
+bool isDdsTextureFile(const QString& fileName)
+{
+    return fileName.endsWith(QLatin1String(".dds")) || fileName.endsWith(QLatin1String(".dxt5nm"));
 }

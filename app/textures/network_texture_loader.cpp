@@ -21,8 +21,6 @@ using tavril::TextureMap;
 
 namespace {
 
-const QString kWmsPrefix = QStringLiteral("wms:");
-
 bool startsWithDriveLetter(const std::string& name)
 {
     if (name.size() < 2 || name[1] != ':') {
@@ -34,7 +32,14 @@ bool startsWithDriveLetter(const std::string& name)
 
 bool isTileName(const std::string& name)
 {
-    return name.rfind("wms:", 0) == 0;
+    return name.rfind(kWmsTilePrefix, 0) == 0;
+}
+
+// The bytes of an image level with the mipmaps TextureMap::generate adds
+// for the texture.
+std::uint64_t withMipmaps(std::uint64_t levelBytes, const TextureMap* texture)
+{
+    return texture && texture->properties().useMipmaps ? levelBytes + levelBytes / 3 : levelBytes;
 }
 
 // The memory a queued result's texture takes once uploaded, as
@@ -46,30 +51,27 @@ std::uint64_t expectedMemory(const QueuedTexture& entry)
         return entry.ddsData->size();
     }
     const bool bgr = entry.bgrTile && entry.image.format() == QImage::Format_RGB888;
-    std::uint64_t bytes = std::uint64_t(entry.image.width()) * std::uint64_t(entry.image.height()) * (bgr ? 3 : 4);
-    if (entry.texture && entry.texture->properties().useMipmaps) {
-        bytes += bytes / 3;
-    }
-    return bytes;
+    return withMipmaps(std::uint64_t(entry.image.width()) * std::uint64_t(entry.image.height()) * (bgr ? 3 : 4),
+        entry.texture);
 }
 
-// Two thirds of the budget (megabytes) plus the largest ready texture
-// (bytes): where an eviction pass stops.
-std::uint64_t textureEvictionTarget(std::uint64_t budgetMegabytes, std::uint64_t largestTexture)
+// Two thirds of the budget (MiB) plus the largest ready texture (bytes):
+// where an eviction pass stops.
+std::uint64_t textureEvictionTarget(std::uint64_t budgetMiB, std::uint64_t largestTexture)
 {
-    return (budgetMegabytes << 20) * 2 / 3 + largestTexture;
+    return (budgetMiB << 20) * 2 / 3 + largestTexture;
 }
 
 } // namespace
 
 std::optional<std::uint64_t> textureEvictionLimit(
-    std::uint64_t memoryUsed, std::uint64_t budgetMegabytes, std::uint64_t largestTexture)
+    std::uint64_t memoryUsed, std::uint64_t budgetMiB, std::uint64_t largestTexture)
 {
-    const std::uint64_t budget = budgetMegabytes << 20;
+    const std::uint64_t budget = budgetMiB << 20;
     if (memoryUsed <= budget + largestTexture) {
         return std::nullopt;
     }
-    return textureEvictionTarget(budgetMegabytes, largestTexture);
+    return textureEvictionTarget(budgetMiB, largestTexture);
 }
 
 NetworkTextureLoader::NetworkTextureLoader(bool useThread)
@@ -81,6 +83,8 @@ NetworkTextureLoader::NetworkTextureLoader(bool useThread)
     connect(m_localLoader, &LocalImageLoader::ddsTextureLoaded, this, &NetworkTextureLoader::queueDdsTexture);
     connect(m_localLoader, &LocalImageLoader::textureLoaded, this, &NetworkTextureLoader::queueTexture);
     connect(m_localLoader, &LocalImageLoader::textureLoadFailed, this, &NetworkTextureLoader::reportTextureLoadFailure);
+    connect(this, &NetworkTextureLoader::localTextureSizeRequested, m_localLoader, &LocalImageLoader::measureTexture);
+    connect(m_localLoader, &LocalImageLoader::textureMeasured, this, &NetworkTextureLoader::admitMeasuredTexture);
 
     m_requester = new WMSRequester;
     connect(this, &NetworkTextureLoader::wmsTileRequested, m_requester, &WMSRequester::retrieveTile);
@@ -100,6 +104,13 @@ NetworkTextureLoader::NetworkTextureLoader(bool useThread)
 
 NetworkTextureLoader::~NetworkTextureLoader()
 {
+    // Nothing is asked for from here on: a result collected below that
+    // frees room must not send a waiting texture to a deleted worker.
+    m_stopping = true;
+    m_waitingFiles.clear();
+    m_waitingTiles.clear();
+    m_filesMeasuring.clear();
+
     // The workers go while nothing runs them, before the cache (in the base
     // destructor) releases the textures they may still be reading.
     if (m_workerThread) {
@@ -111,15 +122,17 @@ NetworkTextureLoader::~NetworkTextureLoader()
     } else {
         delete m_requester;
     }
+    m_requester = nullptr;
     delete m_localLoader;
+    m_localLoader = nullptr;
     delete m_workerThread;
+    m_workerThread = nullptr;
 
     // Results posted before the workers stopped own their data: collect
     // them, then drop them with the rest of the queue.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     m_uploadQueue.clear();
     m_pendingTiles.clear();
-    m_waiting.clear();
 }
 
 void NetworkTextureLoader::handleMakeResident(TextureMap* texture)
@@ -128,28 +141,26 @@ void NetworkTextureLoader::handleMakeResident(TextureMap* texture)
         return;
     }
     texture->setStatus(TextureMap::Loading);
-    if (canRequest(texture)) {
-        request(texture);
+    const bool tile = isTileName(texture->name());
+    const WaitingTexture waiting { texture, frameCount(), frameCount(), std::nullopt, false };
+    if (tile && hasRoom()) {
+        requestTile(texture);
+    } else if (!tile && hasRoom() && fileSlotFree()) {
+        measureFile(waiting);
     } else {
-        m_waiting.push_back({ texture, frameCount(), isTileName(texture->name()), false });
+        (tile ? m_waitingTiles : m_waitingFiles).push_back(waiting);
+        m_waitingOrderStale = true;
     }
 }
 
-void NetworkTextureLoader::request(TextureMap* texture)
+void NetworkTextureLoader::requestTile(TextureMap* texture)
 {
-    const std::string name = texture->name();
-    if (!isTileName(name)) {
-        m_filesInFlight.insert(texture);
-        emit localTextureRequested(texture);
-        return;
-    }
-
-    QString tileName = QString::fromStdString(name);
-    tileName.remove(kWmsPrefix, Qt::CaseSensitive);
+    QString tileName = QString::fromStdString(texture->name());
+    tileName.remove(QLatin1String(kWmsTilePrefix), Qt::CaseSensitive);
     const WmsTileName tile = parseWmsTileName(tileName);
     // A layer no server is configured for keeps its tiles loading; they are
     // not kept pending, so that no stamps are sent for them frame after frame.
-    if (!tile.valid || tile.level >= kTileLevelLimit || !m_requester->hasSurfaceDefinition(tile.layer)) {
+    if (!m_requester || !tile.valid || tile.level >= kTileLevelLimit || !m_requester->hasSurfaceDefinition(tile.layer)) {
         return;
     }
     m_pendingTiles.insert(tileName, texture);
@@ -158,12 +169,33 @@ void NetworkTextureLoader::request(TextureMap* texture)
     emit wmsTileRequested(tileName, tile.layer, tileBox, kTileSize, texture);
 }
 
+void NetworkTextureLoader::measureFile(const WaitingTexture& waiting)
+{
+    m_filesMeasuring.insert(waiting.texture, waiting);
+    emit localTextureSizeRequested(waiting.texture);
+}
+
+void NetworkTextureLoader::readFile(TextureMap* texture, std::uint64_t bytes)
+{
+    m_filesInFlight.insert(texture, bytes);
+    m_inFlightBytes += bytes;
+    emit localTextureRequested(texture);
+}
+
+void NetworkTextureLoader::settleFile(TextureMap* texture)
+{
+    m_filesMeasuring.remove(texture);
+    const auto inFlight = m_filesInFlight.constFind(texture);
+    if (inFlight != m_filesInFlight.constEnd()) {
+        m_inFlightBytes -= std::min(m_inFlightBytes, inFlight.value());
+        m_filesInFlight.erase(inFlight);
+    }
+}
+
 std::uint64_t NetworkTextureLoader::committedBytes() const
 {
-    // A file still being read is counted as large as the largest ready
-    // texture: its size is known only once it is decoded. Tiles are held by
-    // the requester, which bounds its own requests.
-    return m_memoryUsed + m_queuedBytes + std::uint64_t(m_filesInFlight.size()) * m_largestTexture;
+    // Tiles are held by the requester, which bounds its own requests.
+    return m_memoryUsed + m_queuedBytes + m_inFlightBytes;
 }
 
 bool NetworkTextureLoader::hasRoom() const
@@ -171,9 +203,25 @@ bool NetworkTextureLoader::hasRoom() const
     return committedBytes() < (m_memoryBudget << 20) + m_largestTexture;
 }
 
-bool NetworkTextureLoader::canRequest(const TextureMap* texture) const
+bool NetworkTextureLoader::fits(std::uint64_t bytes) const
 {
-    return hasRoom() && (isTileName(texture->name()) || m_filesInFlight.size() < kMaxFileRequestsInFlight);
+    return committedBytes() + bytes <= (m_memoryBudget << 20) + std::max(m_largestTexture, bytes);
+}
+
+bool NetworkTextureLoader::fileSlotFree() const
+{
+    return m_filesMeasuring.size() + m_filesInFlight.size() < kMaxFileRequestsInFlight;
+}
+
+bool NetworkTextureLoader::waitingFindNoRoom() const
+{
+    if (m_waitingFiles.empty() && m_waitingTiles.empty()) {
+        return false;
+    }
+    if (!hasRoom()) {
+        return true;
+    }
+    return !m_waitingFiles.empty() && m_waitingFiles.front().bytes && !fits(*m_waitingFiles.front().bytes);
 }
 
 std::string NetworkTextureLoader::resolveName(const std::string& name)
@@ -227,12 +275,30 @@ void NetworkTextureLoader::appendToQueue(QueuedTexture entry)
     m_uploadQueue.push_back(std::move(entry));
 }
 
+void NetworkTextureLoader::admitMeasuredTexture(TextureMap* texture, quint64 bytes)
+{
+    const auto measuring = m_filesMeasuring.find(texture);
+    if (measuring == m_filesMeasuring.end()) {
+        return;
+    }
+    WaitingTexture waiting = measuring.value();
+    m_filesMeasuring.erase(measuring);
+    waiting.bytes = isDdsTextureFile(QString::fromStdString(texture->name())) ? bytes : withMipmaps(bytes, texture);
+    if (fits(*waiting.bytes)) {
+        readFile(texture, *waiting.bytes);
+    } else {
+        // It was the most recently drawn when it was sent.
+        m_waitingFiles.push_front(waiting);
+    }
+    requestWaitingTextures();
+}
+
 void NetworkTextureLoader::queueTexture(TextureMap* texture, const QImage& image)
 {
     QueuedTexture entry;
     entry.image = image;
     entry.texture = texture;
-    m_filesInFlight.remove(texture);
+    settleFile(texture);
     appendToQueue(std::move(entry));
     requestWaitingTextures();
 }
@@ -242,7 +308,7 @@ void NetworkTextureLoader::queueDdsTexture(TextureMap* texture, tavril::DataChun
     QueuedTexture entry;
     entry.ddsData = tavril::CountedPtr<tavril::DataChunk>(ddsData);
     entry.texture = texture;
-    m_filesInFlight.remove(texture);
+    settleFile(texture);
     appendToQueue(std::move(entry));
     requestWaitingTextures();
 }
@@ -263,7 +329,7 @@ void NetworkTextureLoader::queueTileTexture(const QString& textureName, const QI
 void NetworkTextureLoader::reportTextureLoadFailure(TextureMap* texture, const QString& reason)
 {
     if (texture) {
-        m_filesInFlight.remove(texture);
+        settleFile(texture);
         texture->setStatus(TextureMap::Failed);
         emit textureRefused(QString::fromStdString(texture->name()), reason);
         requestWaitingTextures();
@@ -285,9 +351,14 @@ void NetworkTextureLoader::evictTextures()
 {
     reviewWaitingTextures();
     std::optional<std::uint64_t> limit = textureEvictionLimit(m_memoryUsed, m_memoryBudget, m_largestTexture);
-    // Textures drawn while they wait make room by sending off those not drawn.
-    if (!limit && !m_waiting.empty() && !hasRoom()) {
-        limit = textureEvictionTarget(m_memoryBudget, m_largestTexture);
+    // Textures drawn while they wait make room by sending off those not
+    // drawn: as far as the eviction target, and far enough for the next
+    // waiting file to fit however large it is.
+    if (!limit && waitingFindNoRoom()) {
+        const std::uint64_t budget = m_memoryBudget << 20;
+        const std::uint64_t othersCommitted = m_queuedBytes + m_inFlightBytes;
+        limit = std::min(textureEvictionTarget(m_memoryBudget, m_largestTexture),
+            budget - std::min(budget, othersCommitted));
     }
     if (!limit) {
         return;
@@ -314,6 +385,8 @@ void NetworkTextureLoader::uploadQueuedTextures()
         upload(entry);
     }
     requestWaitingTextures();
+    // The frame is drawn next: the textures it draws get new stamps.
+    m_waitingOrderStale = true;
 
     // Textures are the GUI thread's: the requester ranks its waiting pieces
     // by these copies.
@@ -330,49 +403,84 @@ void NetworkTextureLoader::uploadQueuedTextures()
 void NetworkTextureLoader::reviewWaitingTextures()
 {
     const std::int64_t threshold = frameThreshold(kRecentFrames);
-    const bool full = !hasRoom();
-    std::size_t kept = 0;
-    for (WaitingTexture& waiting : m_waiting) {
-        TextureMap* texture = waiting.texture;
-        if (threshold >= 0 && texture->lastUsed() <= std::uint64_t(threshold)) {
-            texture->setStatus(TextureMap::Uninitialized);
-            continue;
-        }
-        if (full && !waiting.heldBack && frameCount() - waiting.since >= kHeldBackFrames) {
+    for (WaitingList* list : { &m_waitingFiles, &m_waitingTiles }) {
+        const auto givenUp = std::remove_if(list->begin(), list->end(), [threshold](const WaitingTexture& waiting) {
+            if (threshold >= 0 && waiting.texture->lastUsed() <= std::uint64_t(threshold)) {
+                waiting.texture->setStatus(TextureMap::Uninitialized);
+                return true;
+            }
+            return false;
+        });
+        list->erase(givenUp, list->end());
+    }
+    orderWaitingTextures();
+    if (!waitingFindNoRoom()) {
+        return;
+    }
+    for (WaitingList* list : { &m_waitingFiles, &m_waitingTiles }) {
+        for (WaitingTexture& waiting : *list) {
+            if (waiting.heldBack || frameCount() - waiting.since < kHeldBackFrames) {
+                continue;
+            }
             waiting.heldBack = true;
-            const QString requester = m_requesters.value(texture);
+            const QString requester = m_requesters.value(waiting.texture);
             if (!requester.isEmpty() && !m_reportedRequesters.contains(requester)) {
                 m_reportedRequesters.insert(requester);
                 emit texturesHeldBack(requester);
             }
         }
-        m_waiting[kept++] = waiting;
     }
-    m_waiting.resize(kept);
+}
+
+void NetworkTextureLoader::orderWaitingTextures()
+{
+    const auto moreRecent = [](const WaitingTexture& a, const WaitingTexture& b) { return a.stamp > b.stamp; };
+    for (WaitingList* list : { &m_waitingFiles, &m_waitingTiles }) {
+        bool ordered = true;
+        const WaitingTexture* previous = nullptr;
+        for (WaitingTexture& waiting : *list) {
+            waiting.stamp = waiting.texture->lastUsed();
+            ordered = ordered && !(previous && moreRecent(waiting, *previous));
+            previous = &waiting;
+        }
+        if (!ordered) {
+            std::stable_sort(list->begin(), list->end(), moreRecent);
+        }
+    }
+    m_waitingOrderStale = false;
 }
 
 void NetworkTextureLoader::requestWaitingTextures()
 {
-    // A worker without a thread answers within request(), which comes back here.
-    if (m_requestingWaiting) {
+    // A worker without a thread answers within a request, which comes back here.
+    if (m_requestingWaiting || m_stopping) {
         return;
     }
     m_requestingWaiting = true;
-    while (!m_waiting.empty() && hasRoom()) {
-        const bool filesFit = m_filesInFlight.size() < kMaxFileRequestsInFlight;
-        auto next = m_waiting.end();
-        for (auto waiting = m_waiting.begin(); waiting != m_waiting.end(); ++waiting) {
-            if ((filesFit || waiting->tile)
-                && (next == m_waiting.end() || waiting->texture->lastUsed() > next->texture->lastUsed())) {
-                next = waiting;
-            }
+    // Stamps change only while a frame is drawn: one ordering after it
+    // serves every result that arrives until the next.
+    if (m_waitingOrderStale) {
+        orderWaitingTextures();
+    }
+    for (;;) {
+        const WaitingTexture* file = m_waitingFiles.empty() ? nullptr : &m_waitingFiles.front();
+        if (file && !(fileSlotFree() && (file->bytes ? fits(*file->bytes) : hasRoom()))) {
+            file = nullptr;
         }
-        if (next == m_waiting.end()) {
+        const WaitingTexture* tile = !m_waitingTiles.empty() && hasRoom() ? &m_waitingTiles.front() : nullptr;
+        if (!file && !tile) {
             break;
         }
-        TextureMap* texture = next->texture;
-        m_waiting.erase(next);
-        request(texture);
+        WaitingList& list = file && (!tile || file->stamp >= tile->stamp) ? m_waitingFiles : m_waitingTiles;
+        const WaitingTexture next = list.front();
+        list.pop_front();
+        if (&list == &m_waitingTiles) {
+            requestTile(next.texture);
+        } else if (next.bytes) {
+            readFile(next.texture, *next.bytes);
+        } else {
+            measureFile(next);
+        }
     }
     m_requestingWaiting = false;
 }

@@ -21,14 +21,14 @@ class QThread;
 class WMSRequester;
 
 // The memory limit to evict textures down to once memoryUsed exceeds the
-// budget (megabytes) plus the largest ready texture (bytes): two thirds of
+// budget (MiB) plus the largest ready texture (bytes): two thirds of
 // the budget plus that texture; none at or under it. The largest texture is
 // counted apart so that any one texture the loader accepts fits: an
 // 8192 x 4096 map with its mipmaps (171 MiB) would otherwise hold the use
 // above the budget by itself, and every frame would evict whatever had not
 // been drawn in the last few.
 std::optional<std::uint64_t> textureEvictionLimit(
-    std::uint64_t memoryUsed, std::uint64_t budgetMegabytes, std::uint64_t largestTexture);
+    std::uint64_t memoryUsed, std::uint64_t budgetMiB, std::uint64_t largestTexture);
 
 // The application's texture cache loader. Files are read and decoded by a
 // LocalImageLoader and web-map tiles fetched by a tile requester, both on one
@@ -36,12 +36,16 @@ std::optional<std::uint64_t> textureEvictionLimit(
 // once per frame on the GL thread. Nothing here blocks on a file or the
 // network.
 //
-// The memory budget bounds what is asked for, not only what stays: a texture
-// is asked of a worker only while the bytes committed (ready textures,
-// results waiting for their upload, files being read) stay under the budget
-// beside the largest texture, as textureEvictionLimit allows, and at most
-// kMaxFileRequestsInFlight files are read at a time. Beyond that, textures
-// wait in status Loading and go, most recently drawn first, as room frees:
+// The memory budget bounds what is asked for, not only what stays: the
+// worker first measures a file by what its header declares, and reads it
+// only if the bytes committed (ready textures, results waiting for their
+// upload, files being read, each as large as it will be once uploaded) stay
+// within the budget with it, beside the largest ready texture or this one
+// (so at most one texture over the budget); a tile is asked for
+// while they stay under the budget beside the largest ready texture. At
+// most kMaxFileRequestsInFlight files are measured or read at a time. Beyond
+// that, textures wait in status Loading and go, most recently drawn first
+// (ordered once per frame, not searched for each), as room frees:
 // when results are uploaded, and when textures not drawn for 8 frames are
 // evicted to make room for waiting ones that are drawn. A waiting texture not
 // drawn for 8 frames is given up (status Uninitialized) and asked for again
@@ -56,10 +60,10 @@ public:
     static constexpr int kTileSize = 512;
     // Levels from here on are never asked of the requester.
     static constexpr int kTileLevelLimit = 13;
-    static constexpr std::uint64_t kDefaultBudgetMegabytes = 150;
-    // Enough to keep the worker reading while a frame is drawn; few enough
-    // that decoded images, up to 128 MiB each, do not pile up before the
-    // budget can count them.
+    static constexpr std::uint64_t kDefaultBudgetMiB = 150;
+    // Files measured or read at a time: enough to keep the worker busy while
+    // a frame is drawn; few enough that a texture drawn later does not queue
+    // behind many others.
     static constexpr int kMaxFileRequestsInFlight = 8;
     // A frame uploads results until textures of this many bytes (with their
     // mipmaps) have gone, the one that crosses it included, or
@@ -120,16 +124,20 @@ public:
     std::uint64_t largestTexture() const { return m_largestTexture; }
     // Bytes the results waiting in the upload queue will take once uploaded.
     std::uint64_t queuedBytes() const { return m_queuedBytes; }
-    // Textures waiting for room, not yet asked of a worker.
-    std::size_t waitingCount() const { return m_waiting.size(); }
-    // In megabytes (kDefaultBudgetMegabytes at start); tests lower it.
+    // Bytes the files being read will take once uploaded.
+    std::uint64_t inFlightBytes() const { return m_inFlightBytes; }
+    // Textures waiting for room, not being measured or read.
+    std::size_t waitingCount() const { return m_waitingFiles.size() + m_waitingTiles.size(); }
+    // In MiB (kDefaultBudgetMiB at start); tests lower it.
     std::uint64_t memoryBudget() const { return m_memoryBudget; }
-    void setMemoryBudget(std::uint64_t megabytes) { m_memoryBudget = megabytes; }
+    void setMemoryBudget(std::uint64_t mebibytes) { m_memoryBudget = mebibytes; }
 
 signals:
     void wmsTileRequested(const QString& tileName, const QString& surface, const QRectF& tileBox, int tileSize,
         tavril::TextureMap* texture);
     void localTextureRequested(tavril::TextureMap* texture);
+    // Asks the file worker what the texture's file will take, before it is read.
+    void localTextureSizeRequested(tavril::TextureMap* texture);
     void tileStampsUpdated(const TileStamps& stamps);
     // A texture file that will not be shown, by its resolved name, and why;
     // emitted once per texture, on the thread that owns this loader.
@@ -143,6 +151,10 @@ signals:
     void texturesHeldBack(const QString& requester);
 
 public slots:
+    // The bytes the texture's file will deliver (LocalImageLoader::textureMeasured):
+    // it is read now if it fits, or waits with its size known. A texture
+    // not sent to be measured is ignored.
+    void admitMeasuredTexture(tavril::TextureMap* texture, quint64 bytes);
     void queueTexture(tavril::TextureMap* texture, const QImage& image);
     // Adopts the chunk.
     void queueDdsTexture(tavril::TextureMap* texture, tavril::DataChunk* ddsData);
@@ -161,28 +173,53 @@ private:
         tavril::TextureMap* texture;
         // The frame it began to wait in.
         std::uint64_t since;
-        bool tile;
+        // Its last use when the waiting textures were last ordered.
+        std::uint64_t stamp;
+        // What it takes once uploaded, once its file has been measured.
+        std::optional<std::uint64_t> bytes;
         // Whether it has counted for texturesHeldBack.
         bool heldBack;
     };
+    // Most recently drawn first, as of the last ordering.
+    using WaitingList = std::deque<WaitingTexture>;
 
-    // Asks the worker or the requester for the texture now. A tile name that
-    // does not parse, or names no layer, is asked of nobody and stays loading.
-    void request(tavril::TextureMap* texture);
+    // Asks the requester for the tile now. A tile name that does not parse,
+    // or names no layer, is asked of nobody and stays loading.
+    void requestTile(tavril::TextureMap* texture);
+    void measureFile(const WaitingTexture& waiting);
+    void readFile(tavril::TextureMap* texture, std::uint64_t bytes);
+    // Forgets the file's measurement or read in flight.
+    void settleFile(tavril::TextureMap* texture);
     std::uint64_t committedBytes() const;
+    // Whether what is committed is under the budget beside the largest ready texture.
     bool hasRoom() const;
-    bool canRequest(const tavril::TextureMap* texture) const;
+    // Whether a file of `bytes` may be read: what is committed with it stays
+    // within the budget beside the largest ready texture or itself.
+    bool fits(std::uint64_t bytes) const;
+    bool fileSlotFree() const;
+    // Whether the waiting texture next in line finds no room.
+    bool waitingFindNoRoom() const;
     void appendToQueue(QueuedTexture entry);
     // Asks for waiting textures, most recently drawn first, while room allows.
     void requestWaitingTextures();
-    // Gives up the waiting textures not drawn lately and reports those held back.
+    // Orders the waiting textures by their last use now, keeping the order of equals.
+    void orderWaitingTextures();
+    // Gives up the waiting textures not drawn lately, orders the rest and
+    // reports those held back.
     void reviewWaitingTextures();
     void upload(const QueuedTexture& entry);
 
     std::deque<QueuedTexture> m_uploadQueue;
     QHash<QString, tavril::TextureMap*> m_pendingTiles;
-    std::vector<WaitingTexture> m_waiting;
-    QSet<tavril::TextureMap*> m_filesInFlight;
+    WaitingList m_waitingFiles;
+    WaitingList m_waitingTiles;
+    // Textures have been drawn, or have begun to wait, since the last ordering.
+    bool m_waitingOrderStale = false;
+    // Files sent to be measured, with their place in line.
+    QHash<tavril::TextureMap*, WaitingTexture> m_filesMeasuring;
+    // Files being read, with the bytes each will take once uploaded.
+    QHash<tavril::TextureMap*, std::uint64_t> m_filesInFlight;
+    std::uint64_t m_inFlightBytes = 0;
     QHash<const tavril::TextureMap*, QString> m_requesters;
     QSet<QString> m_reportedRequesters;
     LocalImageLoader* m_localLoader = nullptr;
@@ -191,6 +228,8 @@ private:
     std::uint64_t m_memoryUsed = 0;
     std::uint64_t m_largestTexture = 0;
     std::uint64_t m_queuedBytes = 0;
-    std::uint64_t m_memoryBudget = kDefaultBudgetMegabytes;
+    std::uint64_t m_memoryBudget = kDefaultBudgetMiB;
     bool m_requestingWaiting = false;
+    // Set once destruction begins.
+    bool m_stopping = false;
 };

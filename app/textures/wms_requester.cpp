@@ -325,7 +325,7 @@ void WMSRequester::retrieveTile(const QString& tileName, const QString& surface,
     }
     // The tile name becomes a file name: only the layer's own tile names pass.
     const WmsTileName parsed = parseWmsTileName(tileName);
-    if (!parsed.valid || parsed.layer != surface || tileName.contains(QLatin1String("wms:"))) {
+    if (!parsed.valid || parsed.layer != surface || tileName.contains(QLatin1String(kWmsTilePrefix))) {
         return;
     }
 

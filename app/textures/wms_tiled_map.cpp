@@ -7,7 +7,7 @@
 WmsTileName parseWmsTileName(const QString& text)
 {
     QString rest = text;
-    rest.remove(QStringLiteral("wms:"), Qt::CaseSensitive);
+    rest.remove(QLatin1String(kWmsTilePrefix), Qt::CaseSensitive);
     const QStringList parts = rest.split(QLatin1Char(','), Qt::KeepEmptyParts);
     WmsTileName name;
     if (parts.size() != 4) {
@@ -31,7 +31,7 @@ WmsTileName parseWmsTileName(const QString& text)
 
 QString wmsNameTemplate(const QString& layer)
 {
-    return QStringLiteral("wms:") + layer + QStringLiteral(",%1,%2,%3");
+    return QLatin1String(kWmsTilePrefix) + layer + QStringLiteral(",%1,%2,%3");
 }
 
 std::string fillTileNameTemplate(

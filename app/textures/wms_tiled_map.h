@@ -4,6 +4,9 @@
 
 #include <QString>
 
+// What begins the texture name of every web-map tile (case-sensitive).
+inline constexpr char kWmsTilePrefix[] = "wms:";
+
 // The parts of a "wms:" texture name, "wms:layer,level,column,row".
 struct WmsTileName {
     bool valid = false;

@@ -237,7 +237,7 @@ TEST_F(OrrelisCatalogs, TextureRefusalsReachTheCatalogMessageLog)
 
         // Textures held back for want of texture memory name their model once.
         const QString ship = QStringLiteral("Some textures of /data/models/ship.3ds are not shown: the textures in "
-                                            "view need more than the 150 MB of texture memory\n");
+                                            "view need more than the 150 MiB of texture memory\n");
         emit textures->texturesHeldBack(QStringLiteral("/data/models/ship.3ds"));
         EXPECT_EQ(waitForLog(ship).toStdString(), ship.toStdString());
 

@@ -119,6 +119,18 @@ Answer loadNow(LocalImageLoader& loader, const QString& path)
     return answer;
 }
 
+// The bytes measuring the file says loading will deliver, or -1 when it is refused.
+qint64 measureNow(LocalImageLoader& loader, const QString& path)
+{
+    qint64 bytes = -1;
+    const CountedPtr<TextureMap> texture = makeCounted<TextureMap>(path.toStdString(), nullptr, TextureProperties());
+    QObject context;
+    QObject::connect(&loader, &LocalImageLoader::textureMeasured, &context,
+        [&bytes](TextureMap*, quint64 measured) { bytes = qint64(measured); });
+    loader.measureTexture(texture.get());
+    return bytes;
+}
+
 QString refusal(const QString& path, const QString& reason)
 {
     return "Texture file " + path + " not loaded: " + reason;
@@ -286,6 +298,56 @@ TEST_F(LocalImageLoaderTest, ScalesImagesDownToTheTextureLimit)
         const QRgb expected = c.image.convertToFormat(QImage::Format_ARGB32).pixel(0, 0);
         EXPECT_NEAR(qRed(centre), qRed(expected), 1);
         EXPECT_NEAR(qAlpha(centre), qAlpha(expected), 1);
+    }
+}
+
+// Measuring reads a file's header alone and says what loading it delivers:
+// an image's pixels in 32 bits at the size it is decoded at, a DDS file's
+// bytes. A header that loading refuses is refused with the same line.
+TEST_F(LocalImageLoaderTest, MeasuresWhatLoadingDeliversFromItsHeader)
+{
+    QImage grey(200, 50, QImage::Format_Grayscale8);
+    grey.fill(200);
+    const QString dds = files.write(QStringLiteral("moon.dds"), QByteArray("DDS ").leftJustified(1000, '\0'));
+    struct Case {
+        QString path;
+        int limit;
+        // Bytes, or -1 for a refusal.
+        qint64 bytes;
+        // Whether loading delivers that many, or refuses alike.
+        bool compareWithLoading;
+    };
+    const std::vector<Case> cases = {
+        { files.write(QStringLiteral("wide.png"), encodedPng(grey)), 64, 64 * 16 * 4, true },
+        { files.write(QStringLiteral("fits.png"), encodedPng(grey)), 200, 200 * 50 * 4, true },
+        { dds, 64, 1000, true },
+        // Only its header is read: loading would find its pixels missing.
+        { files.write(QStringLiteral("overlargest.png"), pngDeclaring(8192, 4097)), 0, 8191LL * 4096 * 4, false },
+        { files.write(QStringLiteral("bomb.png"), pngDeclaring(60000, 60000)), 0, -1, true },
+        { link(QStringLiteral("zero.png"), "/dev/zero"), 0, -1, true },
+    };
+    LocalImageLoader loader;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        loader.setMaxTextureSize(c.limit);
+        QStringList measuringLines;
+        {
+            testsupport::QtMessageCapture measuring;
+            EXPECT_EQ(measureNow(loader, c.path), c.bytes);
+            measuringLines = measuring.messages();
+        }
+        if (!c.compareWithLoading) {
+            continue;
+        }
+        testsupport::QtMessageCapture loading;
+        const Answer answer = loadNow(loader, c.path);
+        const qint64 delivered = !answer.loaded ? -1
+            : answer.dds                        ? qint64(answer.dds->size())
+                                                : qint64(answer.image.sizeInBytes());
+        EXPECT_EQ(delivered, c.bytes);
+        // A refusal's one line, as loading writes it; nothing else.
+        EXPECT_EQ(measuringLines, c.bytes < 0 ? loading.messages() : QStringList());
+        EXPECT_EQ(measuringLines.size(), c.bytes < 0 ? 1 : 0);
     }
 }
 

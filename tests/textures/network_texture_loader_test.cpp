@@ -52,7 +52,7 @@ TEST(NetworkTextureLoader, EvictsOnlyAboveTheBudgetBesideTheLargestTexture)
     constexpr std::uint64_t kLargeMap = 8192ull * 4096 * 4 * 4 / 3;
     struct Case {
         std::uint64_t used;
-        std::uint64_t budgetMegabytes;
+        std::uint64_t budgetMiB;
         std::uint64_t largest;
         std::optional<std::uint64_t> limit;
     };
@@ -69,7 +69,7 @@ TEST(NetworkTextureLoader, EvictsOnlyAboveTheBudgetBesideTheLargestTexture)
         { kBudget + kLargeMap + 1, 150, kLargeMap, 104857600u + kLargeMap },
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(textureEvictionLimit(c.used, c.budgetMegabytes, c.largest), c.limit)
+        EXPECT_EQ(textureEvictionLimit(c.used, c.budgetMiB, c.largest), c.limit)
             << c.used << " bytes used, largest " << c.largest;
     }
 }

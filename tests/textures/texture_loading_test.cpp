@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QImage>
 #include <QMutex>
 #include <QMutexLocker>
@@ -609,12 +610,42 @@ TEST_F(TextureLoadingTest, DestroyingTheLoaderWithRequestsInFlightFreesEverythin
     constexpr int kAnswered = NetworkTextureLoader::kMaxFileRequestsInFlight / 2;
     QDeadlineTimer deadline(60000);
     while (g_linesOnWorker < kAnswered && !deadline.hasExpired()) {
+        // Measured files are sent to be read from here.
+        QCoreApplication::sendPostedEvents(loader.get(), QEvent::MetaCall);
         QThread::msleep(1);
     }
     EXPECT_GE(g_linesOnWorker.load(), kAnswered);
     EXPECT_GT(loader->waitingCount(), 0u);
     loader.reset();
     // The sanitizer build reports any chunk or image left behind, the harness any GL error.
+    QCoreApplication::processEvents();
+}
+
+// Quit while a map tile waits for room and the worker's answer about a
+// file is on its way: the answer is collected while the workers are already
+// gone, and must ask for nothing (the sanitizer build reports a requester
+// used after it was deleted).
+TEST_F(TextureLoadingTest, DestroyingTheLoaderWhileATileWaitsAsksForNothing)
+{
+    testsupport::ScratchDirectory directory;
+    directory.write("second.png", encoded(testPattern(QImage::Format_ARGB32, 16, 16), "PNG"));
+    auto loader = makeCounted<NetworkTextureLoader>(true);
+    loader->setLocalSearchPath(directory.path(""));
+    ASSERT_TRUE(loader->tileRequester()->addSurfaceDefinition(
+        "layer", "http://127.0.0.1:1/wms?layers=layer", -180, -90, 180, 90, 512, 512));
+    loader->setMemoryBudget(1);
+    // One result of 1 MiB with its mipmaps fills the budget.
+    TextureMap* first = loader->loadTexture("first.png", TextureProperties());
+    loader->queueTexture(first, testPattern(QImage::Format_ARGB32, 512, 512));
+    loader->loadTexture("wms:layer,1,0,0", TextureProperties())->makeResident();
+    ASSERT_EQ(loader->waitingCount(), 1u);
+
+    loader->setMemoryBudget(64);
+    loader->loadTexture("second.png", TextureProperties())->makeResident();
+    // The worker answers; the answer waits on the GUI thread, uncollected.
+    QMetaObject::invokeMethod(loader->tileRequester(), [] { }, Qt::BlockingQueuedConnection);
+    ASSERT_EQ(loader->waitingCount(), 1u);
+    loader.reset();
     QCoreApplication::processEvents();
 }
 
@@ -642,7 +673,7 @@ int evictionLines(const testsupport::DebugLogCapture& log)
 }
 
 // A map of 8192 x 4096 pixels, the largest image the loader keeps whole,
-// takes 171 MiB with its mipmaps, more than the 150 MB budget. Drawn in
+// takes 171 MiB with its mipmaps, more than the 150 MiB budget. Drawn in
 // every frame, it leaves the textures drawn some dozens of frames before in
 // the GL, and no eviction runs.
 TEST_F(TextureLoadingTest, OneLargestMapOnScreenEvictsNoOtherTexture)
@@ -675,7 +706,7 @@ TEST_F(TextureLoadingTest, OneLargestMapOnScreenEvictsNoOtherTexture)
     EXPECT_EQ(width, 8192);
     EXPECT_EQ(height, 4096);
     EXPECT_EQ(map->memoryUsage(), 8192ull * 4096 * 4 * 4 / 3);
-    EXPECT_GT(map->memoryUsage(), NetworkTextureLoader::kDefaultBudgetMegabytes << 20);
+    EXPECT_GT(map->memoryUsage(), NetworkTextureLoader::kDefaultBudgetMiB << 20);
     for (TextureMap* texture : others) {
         SCOPED_TRACE(texture->name());
         EXPECT_EQ(texture->status(), TextureMap::Ready);
@@ -718,12 +749,17 @@ TEST_F(TextureLoadingTest, EvictionIsLoggedOnlyWhenTexturesGo)
 
 // Answers the loader's file requests as the worker thread does, each with
 // the same image, when the test lets the event loop run: between frames.
+// Measurements are answered at once.
 class StandInWorker {
 public:
     StandInWorker(NetworkTextureLoader& loader, const QImage& image)
         : m_loader(loader)
         , m_image(image)
     {
+        QObject::disconnect(&loader, &NetworkTextureLoader::localTextureSizeRequested, nullptr, nullptr);
+        QObject::connect(&loader, &NetworkTextureLoader::localTextureSizeRequested, [this](TextureMap* texture) {
+            m_loader.admitMeasuredTexture(texture, quint64(m_image.width()) * quint64(m_image.height()) * 4);
+        });
         QObject::disconnect(&loader, &NetworkTextureLoader::localTextureRequested, nullptr, nullptr);
         QObject::connect(&loader, &NetworkTextureLoader::localTextureRequested, [this](TextureMap* texture) {
             m_pending.push_back(texture);
@@ -759,8 +795,8 @@ int countWithStatus(const std::vector<TextureMap*>& textures, std::int32_t statu
 
 // A model of 48 textures of 128 x 128 pixels, 87,381 bytes each with their
 // mipmaps, all in view in every frame, beside a budget of 1 MiB: the ready
-// textures stay within the budget plus two textures, the rest wait in
-// status Loading, and the model is named once. When the view turns to a few
+// textures, with those on their way, stay within the budget plus one
+// texture, the rest wait in status Loading, and the model is named once. When the view turns to a few
 // of the waiting ones, the others give way to them; waiting ones out of view
 // are given up, not read.
 TEST_F(TextureLoadingTest, TexturesBeyondTheBudgetWaitWhileInViewAndGoWhenRoomFrees)
@@ -785,7 +821,8 @@ TEST_F(TextureLoadingTest, TexturesBeyondTheBudgetWaitWhileInViewAndGoWhenRoomFr
     std::vector<TextureMap*> all = model;
     all.push_back(earth);
 
-    std::uint64_t mostResident = 0;
+    // Ready textures, results waiting for their upload and files being read.
+    std::uint64_t mostCommitted = 0;
     const auto run = [&](int frames, const std::vector<TextureMap*>& drawn) {
         for (int i = 0; i < frames; ++i) {
             worker.answer();
@@ -795,7 +832,8 @@ TEST_F(TextureLoadingTest, TexturesBeyondTheBudgetWaitWhileInViewAndGoWhenRoomFr
             for (TextureMap* texture : drawn) {
                 texture->makeResident();
             }
-            mostResident = std::max(mostResident, loader->textureMemoryUsed());
+            mostCommitted = std::max(
+                mostCommitted, loader->textureMemoryUsed() + loader->queuedBytes() + loader->inFlightBytes());
             EXPECT_EQ(loader->memoryUsed(), loader->textureMemoryUsed());
         }
     };
@@ -803,7 +841,7 @@ TEST_F(TextureLoadingTest, TexturesBeyondTheBudgetWaitWhileInViewAndGoWhenRoomFr
     ASSERT_EQ(earth->status(), TextureMap::Ready);
     run(40, all);
 
-    EXPECT_LT(mostResident, kBudget + 2 * kTextureBytes);
+    EXPECT_LE(mostCommitted, kBudget + kTextureBytes);
     EXPECT_LE(worker.mostPending, std::size_t(NetworkTextureLoader::kMaxFileRequestsInFlight));
     const int ready = countWithStatus(model, TextureMap::Ready);
     EXPECT_GE(loader->textureMemoryUsed(), kBudget) << "the budget is used";
@@ -822,6 +860,12 @@ TEST_F(TextureLoadingTest, TexturesBeyondTheBudgetWaitWhileInViewAndGoWhenRoomFr
         }
     }
     ASSERT_EQ(later.size(), 8u);
+    std::vector<TextureMap*> wereReady;
+    for (TextureMap* texture : model) {
+        if (texture->status() == TextureMap::Ready) {
+            wereReady.push_back(texture);
+        }
+    }
     std::vector<TextureMap*> turned = later;
     turned.push_back(earth);
     const std::size_t askedBefore = worker.asked.size();
@@ -830,7 +874,7 @@ TEST_F(TextureLoadingTest, TexturesBeyondTheBudgetWaitWhileInViewAndGoWhenRoomFr
     EXPECT_EQ(countWithStatus(later, TextureMap::Ready), 8);
     EXPECT_EQ(earth->status(), TextureMap::Ready);
     EXPECT_EQ(countWithStatus(model, TextureMap::Loading), 0);
-    EXPECT_LT(countWithStatus(model, TextureMap::Ready), ready);
+    EXPECT_LE(countWithStatus(wereReady, TextureMap::Ready), ready - int(later.size()));
     EXPECT_EQ(loader->waitingCount(), 0u);
     EXPECT_EQ(std::vector<TextureMap*>(worker.asked.begin() + std::ptrdiff_t(askedBefore), worker.asked.end()), later);
     EXPECT_GE(evictionLines(log), 1) << log.text();
@@ -841,8 +885,58 @@ TEST_F(TextureLoadingTest, TexturesBeyondTheBudgetWaitWhileInViewAndGoWhenRoomFr
         loader->setTextureRequester(texture, "ship.3ds");
     }
     run(40, all);
-    EXPECT_LT(mostResident, kBudget + 2 * kTextureBytes);
+    EXPECT_LE(mostCommitted, kBudget + kTextureBytes);
     EXPECT_EQ(heldBack, (std::vector<QString> { "ship.3ds", "ship.3ds" }));
+}
+
+// Files being read count as large as their headers say they will be: eight
+// maps of 512 x 512 pixels (1.33 MiB each with mipmaps) made resident at
+// once beside a budget of 1 MiB are not all read before the first arrives,
+// and what is committed stays within the budget beside one of them. The
+// others wait, and arrive whole once the budget holds them.
+TEST_F(TextureLoadingTest, FilesAreCountedByTheirHeadersBeforeTheyAreRead)
+{
+    constexpr int kSide = 512;
+    constexpr std::uint64_t kTextureBytes = kSide * kSide * 4 * 4 / 3;
+    testsupport::ScratchDirectory directory;
+    const QImage image = testPattern(QImage::Format_RGB32, kSide, kSide);
+    const QByteArray png = encoded(image, "PNG");
+    auto loader = makeCounted<NetworkTextureLoader>(true);
+    loader->setLocalSearchPath(directory.path(""));
+    loader->setMemoryBudget(1);
+    std::vector<TextureMap*> textures;
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "map" + std::to_string(i) + ".png";
+        directory.write(QString::fromStdString(name), png);
+        textures.push_back(loader->loadTexture(name, TextureProperties()));
+    }
+    for (TextureMap* texture : textures) {
+        texture->makeResident();
+    }
+    // Each round lets the worker answer all it was asked, then hands the
+    // answers to the loader, which may ask for more; nothing is uploaded.
+    for (int round = 0; round < 4; ++round) {
+        QMetaObject::invokeMethod(loader->tileRequester(), [] { }, Qt::BlockingQueuedConnection);
+        QCoreApplication::sendPostedEvents(loader.get(), QEvent::MetaCall);
+    }
+    EXPECT_EQ(g_linesOnWorker.load(), 1) << "files read";
+    EXPECT_EQ(loader->queuedBytes(), kTextureBytes);
+    EXPECT_EQ(loader->waitingCount(), textures.size() - 1);
+
+    runFrames(*loader, 20, textures);
+    EXPECT_EQ(countWithStatus(textures, TextureMap::Ready), 1);
+    EXPECT_EQ(loader->memoryUsed(), kTextureBytes);
+    loader->setMemoryBudget(16);
+    QDeadlineTimer deadline(60000);
+    while (countWithStatus(textures, TextureMap::Ready) < int(textures.size()) && !deadline.hasExpired()) {
+        QCoreApplication::processEvents();
+        runFrames(*loader, 1, textures);
+    }
+    for (TextureMap* texture : textures) {
+        ASSERT_EQ(texture->status(), TextureMap::Ready) << texture->name();
+        EXPECT_EQ(uploadedBgra(texture), bgraBytes(image)) << texture->name();
+    }
+    EXPECT_EQ(g_linesOnWorker.load(), int(textures.size()));
 }
 
 // Each frame uploads what arrived until the bytes of its allowance have gone
