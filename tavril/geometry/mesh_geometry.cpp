@@ -106,6 +106,8 @@ void MeshGeometry::draw(RenderContext& rc, bool shadow)
     const auto materialCount = static_cast<std::uint32_t>(m_materials.size());
     bool anyBound = false;
     std::uint32_t lastMaterial = 0;
+    // The material last bound: the batches of the run drawn with it.
+    const Material* bound = nullptr;
     const GLVertexBuffer* previousBuffer = nullptr;
     for (std::uint32_t i = 0; i < m_submeshes.size(); ++i) {
         const Submesh& submesh = *m_submeshes[i];
@@ -121,22 +123,35 @@ void MeshGeometry::draw(RenderContext& rc, bool shadow)
         }
         previousBuffer = buffer;
 
+        m_run.clear();
         for (std::uint32_t j = 0; j < submesh.batchCount(); ++j) {
             const std::uint32_t m = submesh.materialIndices()[j];
             if (shadow) {
                 // Translucent surfaces (opacity 0.5 or less) cast no shadow.
                 if (m >= materialCount || m_materials[m]->opacity > 0.5f) {
-                    rc.drawPrimitives(submesh.batch(j));
+                    m_run.push_back(&submesh.batch(j));
                 }
                 continue;
             }
-            if ((!anyBound || m != lastMaterial) && m < materialCount) {
-                rc.bindMaterial(*m_materials[m]);
+            // A material that would set the state already set (textures
+            // still loading count as none) joins the run: a model whose
+            // textures wait for room draws like one of a single material. A
+            // submesh's first batch looks again, as the material bound stands
+            // in for another only under the attributes it was compared with.
+            if ((!anyBound || m != lastMaterial || j == 0) && m < materialCount) {
+                const Material& material = *m_materials[m];
+                if (&material != bound && (!bound || !rc.bindsAlike(*bound, material))) {
+                    rc.drawPrimitives(m_run.data(), m_run.size());
+                    m_run.clear();
+                    rc.bindMaterial(material);
+                    bound = &material;
+                }
             }
-            rc.drawPrimitives(submesh.batch(j));
+            m_run.push_back(&submesh.batch(j));
             lastMaterial = m;
             anyBound = true;
         }
+        rc.drawPrimitives(m_run.data(), m_run.size());
     }
     if (previousBuffer) {
         previousBuffer->unbind();

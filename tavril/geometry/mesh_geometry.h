@@ -97,6 +97,9 @@ private:
     Eigen::Vector3f m_offset { 0.0f, 0.0f, 0.0f };
     std::vector<CountedPtr<GLVertexBuffer>> m_vertexBuffers;
     bool m_realized = false;
+    // The batches of a submesh drawn with the material bound, gathered while
+    // drawing; it keeps its capacity from frame to frame.
+    std::vector<const DrawBatch*> m_run;
 };
 
 } // namespace tavril

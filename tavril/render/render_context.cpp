@@ -127,6 +127,45 @@ GLsizei glCount(std::uint64_t count)
     return static_cast<GLsizei>(std::min<std::uint64_t>(count, std::numeric_limits<GLsizei>::max()));
 }
 
+GLint glFirst(const DrawBatch& batch)
+{
+    return static_cast<GLint>(std::min<std::uint32_t>(batch.firstVertex(), std::numeric_limits<GLint>::max()));
+}
+
+// Lists: each primitive stands on its own, whatever comes before it.
+bool separatePrimitives(int primitiveType)
+{
+    return primitiveType == DrawBatch::TriangleList || primitiveType == DrawBatch::LineList
+        || primitiveType == DrawBatch::PointList;
+}
+
+// Batches GL can take in one multi-draw call: one primitive type, and
+// indices of one width or none.
+bool drawnTogether(const DrawBatch& a, const DrawBatch& b)
+{
+    return a.primitiveType() == b.primitiveType() && a.isIndexed() == b.isIndexed()
+        && a.uses32BitIndices() == b.uses32BitIndices();
+}
+
+// The "color" uniform of composed programs: unlit ones add the emissive colour.
+Spectrum programColor(const Material& material, ShaderKey key)
+{
+    return shaderKeyLightingModel(key) == ShaderKeyBits::UnlitModel ? material.diffuse + material.emissive
+                                                                    : material.diffuse;
+}
+
+// setBlendState sets the same blending and depth writes for both.
+bool sameBlendState(const Material& a, const Material& b)
+{
+    return a.isBlended() == b.isBlended() && (!a.isBlended() || a.blendMode == b.blendMode);
+}
+
+// The GL texture binding would bind for the slot: none for a texture that is not resident.
+GLuint residentHandle(TextureMap* texture)
+{
+    return texture && texture->makeResident() ? texture->handle() : 0;
+}
+
 // The format of the layout's first attribute of the semantic, or -1.
 int attributeFormat(const VertexLayout& layout, VertexAttribute::Semantic semantic, std::uint32_t* offset = nullptr)
 {
@@ -451,6 +490,32 @@ void RenderContext::drawPrimitives(const DrawBatch& batch)
 {
     validateState();
     setShadowUniforms();
+    submit(batch);
+}
+
+void RenderContext::drawPrimitives(const DrawBatch* const* batches, std::size_t count)
+{
+    if (count == 0) {
+        return;
+    }
+    validateState();
+    setShadowUniforms();
+    std::size_t start = 0;
+    for (std::size_t i = 1; i <= count; ++i) {
+        if (i < count && drawnTogether(*batches[start], *batches[i])) {
+            continue;
+        }
+        if (i - start == 1) {
+            submit(*batches[start]);
+        } else {
+            submitTogether(batches + start, i - start);
+        }
+        start = i;
+    }
+}
+
+void RenderContext::submit(const DrawBatch& batch)
+{
     const GLenum mode = glPrimitive(batch.primitiveType());
     const GLsizei count = glCount(batch.indexCount());
     if (const std::uint32_t* indices = batch.indices32()) {
@@ -458,9 +523,52 @@ void RenderContext::drawPrimitives(const DrawBatch& batch)
     } else if (const std::uint16_t* indices = batch.indices16()) {
         glDrawElements(mode, count, GL_UNSIGNED_SHORT, indices);
     } else {
-        const auto first = std::min<std::uint32_t>(batch.firstVertex(), std::numeric_limits<GLint>::max());
-        glDrawArrays(mode, static_cast<GLint>(first), count);
+        glDrawArrays(mode, glFirst(batch), count);
     }
+}
+
+void RenderContext::submitTogether(const DrawBatch* const* batches, std::size_t count)
+{
+    const DrawBatch& first = *batches[0];
+    const GLenum mode = glPrimitive(first.primitiveType());
+    const GLsizei runs = glCount(count);
+    m_runCounts.clear();
+    if (!first.isIndexed()) {
+        m_runFirsts.clear();
+        for (std::size_t i = 0; i < count; ++i) {
+            m_runCounts.push_back(glCount(batches[i]->indexCount()));
+            m_runFirsts.push_back(glFirst(*batches[i]));
+        }
+        glMultiDrawArrays(mode, m_runFirsts.data(), m_runCounts.data(), runs);
+        return;
+    }
+
+    const bool wide = first.uses32BitIndices();
+    const std::size_t indexSize = wide ? sizeof(std::uint32_t) : sizeof(std::uint16_t);
+    m_runIndexBytes.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        const DrawBatch& batch = *batches[i];
+        const GLsizei indexCount = glCount(batch.indexCount());
+        const auto* indices = wide ? reinterpret_cast<const unsigned char*>(batch.indices32())
+                                   : reinterpret_cast<const unsigned char*>(batch.indices16());
+        m_runCounts.push_back(indexCount);
+        m_runIndexBytes.insert(m_runIndexBytes.end(), indices, indices + std::size_t(indexCount) * indexSize);
+    }
+    const GLenum type = wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+    const std::size_t total = m_runIndexBytes.size() / indexSize;
+    // Lists, one after another, are one list: software GL sets up each range
+    // of a multi-draw call on its own.
+    if (separatePrimitives(first.primitiveType()) && total <= std::size_t(std::numeric_limits<GLsizei>::max())) {
+        glDrawElements(mode, GLsizei(total), type, m_runIndexBytes.data());
+        return;
+    }
+    m_runIndices.clear();
+    std::size_t at = 0;
+    for (const GLsizei indexCount : m_runCounts) {
+        m_runIndices.push_back(m_runIndexBytes.data() + at);
+        at += std::size_t(indexCount) * indexSize;
+    }
+    glMultiDrawElements(mode, m_runCounts.data(), type, m_runIndices.data(), runs);
 }
 
 void RenderContext::drawIndexedPrimitives(
@@ -738,6 +846,43 @@ void RenderContext::bindMaterial(const Material& material)
     invalidateShaderState();
 }
 
+bool RenderContext::bindsAlike(const Material& a, const Material& b)
+{
+    if (!(a.opacity == b.opacity) || !sameBlendState(a, b)) {
+        return false;
+    }
+    if (!m_glsl) {
+        if (residentHandle(a.baseTexture.get()) != residentHandle(b.baseTexture.get())) {
+            return false;
+        }
+        if (!m_vertexAttributes.normals) {
+            return a.diffuse + a.emissive == b.diffuse + b.emissive;
+        }
+        return a.diffuse == b.diffuse && a.specular == b.specular && a.emissive == b.emissive
+            && a.hasSpecular() == b.hasSpecular()
+            && (!a.hasSpecular() || clampShininess(a.specularPower) == clampShininess(b.specularPower));
+    }
+
+    const ShaderKey key = computeShaderKey(a, m_vertexAttributes, m_lighting);
+    if (computeShaderKey(b, m_vertexAttributes, m_lighting) != key || programColor(a, key) != programColor(b, key)) {
+        return false;
+    }
+    if ((key & ShaderKeyBits::BaseTexture) && a.baseTexture->handle() != b.baseTexture->handle()) {
+        return false;
+    }
+    if ((key & ShaderKeyBits::NormalTexture) && a.normalTexture->handle() != b.normalTexture->handle()) {
+        return false;
+    }
+    if ((key & ShaderKeyBits::SpecularTexture) && a.specularTexture->handle() != b.specularTexture->handle()) {
+        return false;
+    }
+    if (shaderKeyLightingModel(key) == ShaderKeyBits::SpecularModel
+        && (a.specular != b.specular || !(a.specularPower == b.specularPower))) {
+        return false;
+    }
+    return !(key & ShaderKeyBits::Fresnel) || a.fresnelReflectance == b.fresnelReflectance;
+}
+
 ShaderKey RenderContext::computeShaderKey(
     const Material& material, const VertexAttributeFlags& attributes, const LightingEnvironment& lighting)
 {
@@ -851,8 +996,7 @@ void RenderContext::bindMaterialShader(const Material& material)
     m_currentShaderKey = key;
 
     const unsigned model = shaderKeyLightingModel(key);
-    const Spectrum color = model == ShaderKeyBits::UnlitModel ? material.diffuse + material.emissive : material.diffuse;
-    program->setUniformVec3("color", color.toVector3());
+    program->setUniformVec3("color", programColor(material, key).toVector3());
     program->setUniformFloat("opacity", material.opacity);
 
     if (key & ShaderKeyBits::BaseTexture) {

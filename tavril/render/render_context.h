@@ -139,6 +139,10 @@ public:
     const VertexAttributeFlags& vertexAttributes() const { return m_vertexAttributes; }
 
     void drawPrimitives(const DrawBatch& batch);
+    // The batches, as drawPrimitives draws them one after another, with the
+    // state validated once: each run of batches of one primitive type and
+    // index width goes to GL in one call.
+    void drawPrimitives(const DrawBatch* const* batches, std::size_t count);
     // primitiveType as DrawBatch::PrimitiveType.
     void drawIndexedPrimitives(int primitiveType, std::uint32_t indexCount, bool indices32Bit, const void* indices);
     // Several runs of the bound vertices in one call: run i is counts[i]
@@ -211,6 +215,12 @@ public:
 
     // Binds now through the context's path and again at the next draw.
     void bindMaterial(const Material& material);
+    // Whether b, bound now, would set the GL state a sets: the same program
+    // or fixed-function material, uniforms, textures and blending, for the
+    // current vertex attributes and lighting. A texture that is not resident
+    // counts as none, as binding treats it. Stamps the use of both materials'
+    // textures, as binding them would.
+    bool bindsAlike(const Material& a, const Material& b);
     const Material& currentMaterial() const { return m_currentMaterial; }
     // Asks textures to become resident; their key bits need a GL texture.
     static ShaderKey computeShaderKey(
@@ -242,6 +252,10 @@ private:
     Eigen::Matrix3f objectToWorldMatrix() const;
     // GL_SHININESS accepts 0..128 only.
     static float clampShininess(float exponent);
+    // The GL draw call of one batch, state already validated.
+    static void submit(const DrawBatch& batch);
+    // One GL call for batches of one primitive type and index width.
+    void submitTogether(const DrawBatch* const* batches, std::size_t count);
 
     Eigen::Quaternionf m_cameraOrientation = Eigen::Quaternionf::Identity();
     float m_pixelSize = 0.0f;
@@ -275,6 +289,14 @@ private:
     int m_rendererOutput = Color;
     CountedPtr<TextureFont> m_defaultFont;
     int m_shadowTechnique;
+    // Reused by every draw of batches together; they grow to the largest
+    // run drawn and keep their size.
+    std::vector<std::int32_t> m_runCounts;
+    std::vector<std::int32_t> m_runFirsts;
+    std::vector<const void*> m_runIndices;
+    // The runs' indices one after another: GL may copy everything between
+    // the lowest and the highest index address it is given.
+    std::vector<unsigned char> m_runIndexBytes;
 };
 
 } // namespace tavril

@@ -33,6 +33,7 @@ TextureMap* TextureMapLoader::loadTexture(const std::string& name, const Texture
     CountedPtr<TextureMap>& cached = m_cache[cacheKey(resolved, properties)];
     if (!cached) {
         cached = makeCounted<TextureMap>(resolved, this, properties);
+        m_textures.push_back(cached.get());
     }
     return cached.get();
 }
@@ -56,9 +57,9 @@ std::int64_t TextureMapLoader::frameThreshold(std::uint64_t frames) const
 std::uint64_t TextureMapLoader::textureMemoryUsed() const
 {
     std::uint64_t used = 0;
-    for (const auto& entry : m_cache) {
-        if (entry.second->status() == TextureMap::Ready) {
-            used += entry.second->memoryUsage();
+    for (const TextureMap* texture : m_textures) {
+        if (texture->status() == TextureMap::Ready) {
+            used += texture->memoryUsage();
         }
     }
     return used;
@@ -67,9 +68,9 @@ std::uint64_t TextureMapLoader::textureMemoryUsed() const
 std::uint64_t TextureMapLoader::largestTextureMemory() const
 {
     std::uint64_t largest = 0;
-    for (const auto& entry : m_cache) {
-        if (entry.second->status() == TextureMap::Ready) {
-            largest = std::max(largest, entry.second->memoryUsage());
+    for (const TextureMap* texture : m_textures) {
+        if (texture->status() == TextureMap::Ready) {
+            largest = std::max(largest, texture->memoryUsage());
         }
     }
     return largest;
@@ -80,23 +81,32 @@ std::uint64_t TextureMapLoader::evictTextures(std::uint64_t limit, std::int64_t 
     if (evicted) {
         *evicted = 0;
     }
-    std::uint64_t used = textureMemoryUsed();
-    if (used < limit) {
-        return used;
-    }
-
-    // A negative threshold (the first frames) keeps every texture.
-    if (frameThreshold < 0) {
-        return used;
-    }
     // Only textures with a GL texture used at or before the threshold can go:
     // the walk oldest first would stop at the first one used after it. Sorting
-    // just these keeps a pass cheap while every texture is in use.
+    // just these keeps a pass cheap while every texture is in use. A negative
+    // threshold (the first frames) keeps every texture.
+    const auto evictable = [frameThreshold](const TextureMap* texture) {
+        return frameThreshold >= 0 && texture->handle() != 0
+            && texture->lastUsed() <= static_cast<std::uint64_t>(frameThreshold);
+    };
+    // While textures wait for room this runs every frame, mostly to find
+    // nothing to evict: one walk through the array tells.
+    std::uint64_t used = 0;
+    bool anyEvictable = false;
+    for (const TextureMap* texture : m_textures) {
+        if (texture->status() == TextureMap::Ready) {
+            used += texture->memoryUsage();
+        }
+        anyEvictable = anyEvictable || evictable(texture);
+    }
+    if (used < limit || !anyEvictable) {
+        return used;
+    }
+    // Gathered in cache order, from which the sort takes textures of one age.
     std::vector<TextureMap*> byAge;
     for (const auto& entry : m_cache) {
-        TextureMap* texture = entry.second.get();
-        if (texture->handle() != 0 && texture->lastUsed() <= static_cast<std::uint64_t>(frameThreshold)) {
-            byAge.push_back(texture);
+        if (evictable(entry.second.get())) {
+            byAge.push_back(entry.second.get());
         }
     }
     std::sort(byAge.begin(), byAge.end(),

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace tavril {
 
@@ -64,6 +65,9 @@ public:
 private:
     std::uint64_t m_frameCount = 0;
     std::map<std::string, CountedPtr<TextureMap>> m_cache;
+    // The cached textures in the order they were made: the walks of every
+    // frame go through this array, not through the map's scattered nodes.
+    std::vector<TextureMap*> m_textures;
 };
 
 } // namespace tavril

@@ -10,6 +10,7 @@
 #include "tests/support/gl_test.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/support/mesh_builders.h"
+#include "tests/support/recording_texture_loader.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -27,6 +28,8 @@ using tavril::MeshGeometry;
 using tavril::MeshInstanceGeometry;
 using tavril::RenderContext;
 using tavril::Submesh;
+using tavril::TextureMap;
+using tavril::TextureProperties;
 using tavril::VertexData;
 using tavril::VertexLayout;
 using tavril::ViewProjection;
@@ -85,6 +88,68 @@ std::unique_ptr<DrawBatch> quadAt(std::uint32_t firstVertex)
 {
     return std::make_unique<DrawBatch>(DrawBatch::TriangleFan, 2, firstVertex);
 }
+
+// Cell k of a 4 × 4 grid over the [-1, 1] square: its centre.
+Eigen::Vector2f cellCentre(int k)
+{
+    return { -0.75f + 0.5f * float(k % 4), -0.75f + 0.5f * float(k / 4) };
+}
+
+// One quad batch per entry (grid cell, material index), with texture
+// coordinates or without.
+CountedPtr<Submesh> cellQuads(const std::vector<std::pair<int, std::uint32_t>>& quads, bool texCoords)
+{
+    const VertexLayout& layout = texCoords ? VertexLayout::PositionTexLayout() : VertexLayout::PositionLayout();
+    std::vector<float> values;
+    for (const auto& quad : quads) {
+        const Eigen::Vector2f centre = cellCentre(quad.first);
+        for (const auto& corner :
+            { Eigen::Vector2f(-1, -1), Eigen::Vector2f(1, -1), Eigen::Vector2f(1, 1), Eigen::Vector2f(-1, 1) }) {
+            const Eigen::Vector2f p = centre + 0.2f * corner;
+            values.insert(values.end(), { p.x(), p.y(), 0.0f });
+            if (texCoords) {
+                values.insert(values.end(), { (corner.x() + 1) / 2, (corner.y() + 1) / 2 });
+            }
+        }
+    }
+    std::vector<unsigned char> block(values.size() * sizeof(float));
+    std::memcpy(block.data(), values.data(), block.size());
+    const auto vertexCount = static_cast<std::uint32_t>(4 * quads.size());
+    auto submesh = makeCounted<Submesh>(std::make_unique<VertexData>(std::move(block), vertexCount, layout));
+    for (std::size_t i = 0; i < quads.size(); ++i) {
+        submesh->addDrawBatch(quadAt(std::uint32_t(4 * i)), quads[i].second);
+    }
+    return submesh;
+}
+
+// Counts the programs made current while it lives: GLEW reaches
+// glUseProgramObjectARB through a pointer that it swaps for its own.
+class ProgramBindCounter {
+public:
+    ProgramBindCounter()
+        : m_saved(__glewUseProgramObjectARB)
+    {
+        s_forward = m_saved;
+        s_count = 0;
+        __glewUseProgramObjectARB = &countAndForward;
+    }
+    ~ProgramBindCounter() { __glewUseProgramObjectARB = m_saved; }
+    ProgramBindCounter(const ProgramBindCounter&) = delete;
+    ProgramBindCounter& operator=(const ProgramBindCounter&) = delete;
+
+    int count() const { return s_count; }
+
+private:
+    static void GLAPIENTRY countAndForward(GLhandleARB program)
+    {
+        ++s_count;
+        s_forward(program);
+    }
+
+    static inline PFNGLUSEPROGRAMOBJECTARBPROC s_forward = nullptr;
+    static inline int s_count = 0;
+    PFNGLUSEPROGRAMOBJECTARBPROC m_saved;
+};
 
 class MeshGeometryDrawing : public testsupport::GLTest {
 protected:
@@ -184,6 +249,110 @@ TEST_F(MeshGeometryDrawing, OutOfRangeMaterialKeepsTheColourBoundBefore)
     expectColorAt(-0.5f, -0.5f, kRed, "index 2 after material 0");
     expectColorAt(0.5f, -0.5f, kRed, "index 2 in the next submesh");
     expectColorAt(0.0f, 0.0f, kWhite, "between the quads");
+}
+
+// A model whose every material names its own texture, all still loading,
+// binds its materials as a model of one material does and looks as before:
+// each quad in its material's colour, untextured, and a resident texture
+// among them shown.
+TEST_F(MeshGeometryDrawing, MaterialsWhoseTexturesAreLoadingBindAsOne)
+{
+    testsupport::RecordingTextureLoader loader;
+    loader.fillAtOnce = false;
+    const Rgba plain { 204, 153, 102, 255 };
+    // The loader's texels are 128 in every channel.
+    const Rgba textured { 102, 77, 51, 128 };
+    int nextTexture = 0;
+    const auto material = [&](float red, float green, float blue, bool resident) {
+        CountedPtr<Material> m = coloredMaterial(red, green, blue);
+        TextureMap* texture = loader.loadTexture("t" + std::to_string(nextTexture++) + ".png", TextureProperties());
+        if (resident) {
+            texture->makeResident();
+            testsupport::RecordingTextureLoader::fill(texture);
+        }
+        m->setBaseTexture(texture);
+        return m;
+    };
+    // Cell k drawn with material k, and every cell with material 0.
+    std::vector<std::pair<int, std::uint32_t>> everyCell;
+    std::vector<std::pair<int, std::uint32_t>> everyCellOneMaterial;
+    for (int k = 0; k < 16; ++k) {
+        everyCell.emplace_back(k, std::uint32_t(k));
+        everyCellOneMaterial.emplace_back(k, 0u);
+    }
+
+    struct Case {
+        const char* name;
+        std::vector<CountedPtr<Material>> materials;
+        std::vector<CountedPtr<Submesh>> submeshes;
+        // Per cell; white where nothing is drawn.
+        std::vector<Rgba> expected;
+        bool bindsAsOne;
+    };
+    std::vector<Case> cases;
+    {
+        Case c { "sixteen textures loading", {}, { cellQuads(everyCell, true) }, std::vector<Rgba>(16, plain), true };
+        for (int k = 0; k < 16; ++k) {
+            c.materials.push_back(material(0.8f, 0.6f, 0.4f, false));
+        }
+        cases.push_back(c);
+    }
+    {
+        Case c { "two colours in turn", {}, { cellQuads(everyCell, true) }, {}, false };
+        for (int k = 0; k < 16; ++k) {
+            c.materials.push_back(k % 2 == 0 ? material(0.8f, 0.6f, 0.4f, false) : material(0, 0, 1, false));
+            c.expected.push_back(k % 2 == 0 ? plain : kBlue);
+        }
+        cases.push_back(c);
+    }
+    {
+        Case c { "one texture resident", {}, { cellQuads(everyCell, true) }, std::vector<Rgba>(16, plain), false };
+        for (int k = 0; k < 16; ++k) {
+            c.materials.push_back(material(0.8f, 0.6f, 0.4f, k == 5));
+        }
+        c.expected[5] = textured;
+        cases.push_back(c);
+    }
+    // Without texture coordinates material 0 binds like material 1; with
+    // them, in the next submesh, material 1 is its own again.
+    cases.push_back({ "a resident texture beside a loading one, then texture coordinates",
+        { material(0.8f, 0.6f, 0.4f, true), material(0.8f, 0.6f, 0.4f, false) },
+        { cellQuads({ { 0, 0 }, { 1, 1 } }, false), cellQuads({ { 2, 1 }, { 3, 0 } }, true) },
+        { plain, plain, plain, textured, kWhite, kWhite, kWhite, kWhite, kWhite, kWhite, kWhite, kWhite, kWhite, kWhite,
+            kWhite, kWhite },
+        false });
+
+    auto single = makeCounted<MeshGeometry>();
+    single->addMaterial(coloredMaterial(0.8f, 0.6f, 0.4f).get());
+    single->addSubmesh(cellQuads(everyCellOneMaterial, true).get());
+    int oneMaterialBinds = 0;
+    {
+        ProgramBindCounter binds;
+        single->render(*rc, 0.0);
+        oneMaterialBinds = binds.count();
+    }
+    ASSERT_GT(oneMaterialBinds, 0);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto mesh = makeCounted<MeshGeometry>();
+        for (const auto& m : c.materials) {
+            mesh->addMaterial(m.get());
+        }
+        for (const auto& submesh : c.submeshes) {
+            mesh->addSubmesh(submesh.get());
+        }
+        clear(kWhite);
+        ProgramBindCounter binds;
+        mesh->render(*rc, 0.0);
+        if (c.bindsAsOne) {
+            EXPECT_EQ(binds.count(), oneMaterialBinds);
+        }
+        for (int k = 0; k < 16; ++k) {
+            const Eigen::Vector2f centre = cellCentre(k);
+            expectColorAt(centre.x(), centre.y(), c.expected[std::size_t(k)], "cell " + std::to_string(k));
+        }
+    }
 }
 
 // Shadow drawing uses one default (black) material and leaves out batches

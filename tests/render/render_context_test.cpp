@@ -14,7 +14,9 @@
 #include "tests/support/gl_readback.h"
 #include "tests/support/gl_test.h"
 #include "tests/support/gl_test_context.h"
+#include "tests/support/recording_texture_loader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -501,6 +503,119 @@ TEST_F(RenderContextTest, MaterialsDifferingOnlyInColourShareAProgram)
     EXPECT_EQ(rc->currentProgram(), first);
     EXPECT_EQ(rc->currentShaderKey(), firstKey);
     expectPixelNear(readPixel(128, 128), { 0, 77, 255, 255 }, "second colour through the shared program");
+}
+
+// A material like another but for a texture still loading binds as it does;
+// what either path would set differently keeps them apart.
+TEST_F(RenderContextTest, MaterialsBindAlikeOnlyWhenTheyWouldSetTheSameState)
+{
+    testsupport::RecordingTextureLoader loader;
+    loader.fillAtOnce = false;
+    TextureMap* loading = loader.loadTexture("loading.png", TextureProperties());
+    TextureMap* otherLoading = loader.loadTexture("other.png", TextureProperties());
+    TextureMap* resident = loader.loadTexture("resident.png", TextureProperties());
+    resident->makeResident();
+    testsupport::RecordingTextureLoader::fill(resident);
+    Material a = flatMaterial(Spectrum(0.5f, 0.5f, 0.5f));
+    a.setBaseTexture(loading);
+
+    const VertexLayout& plain = VertexLayout::PositionTexLayout();
+    const VertexLayout& lit = VertexLayout::PositionNormalTexLayout();
+    const VertexLayout& untextured = VertexLayout::PositionNormalLayout();
+    struct Case {
+        const char* name;
+        std::function<void(Material&)> change;
+        const VertexLayout& layout;
+        bool alikeGlsl;
+        bool alikeFixed;
+    };
+    const std::vector<Case> cases = {
+        { "its own texture, loading too", [&](Material& b) { b.setBaseTexture(otherLoading); }, plain, true, true },
+        { "a resident texture", [&](Material& b) { b.setBaseTexture(resident); }, plain, false, false },
+        // Composed programs sample only with texture coordinates; fixed function binds regardless.
+        { "a resident texture without texture coordinates", [&](Material& b) { b.setBaseTexture(resident); },
+            untextured, true, false },
+        { "no texture", [](Material& b) { b.setBaseTexture(nullptr); }, plain, true, true },
+        { "another colour", [](Material& b) { b.diffuse = Spectrum(0.5f, 0.5f, 0.25f); }, plain, false, false },
+        { "the same diffuse plus emissive, unlit",
+            [](Material& b) {
+                b.diffuse = Spectrum(0.25f, 0.5f, 0.5f);
+                b.emissive = Spectrum(0.25f, 0.0f, 0.0f);
+            },
+            plain, true, true },
+        // Lit programs leave the emissive colour out; fixed function sets it.
+        { "emissive, lit", [](Material& b) { b.emissive = Spectrum(0.25f, 0.0f, 0.0f); }, lit, true, false },
+        { "opacity", [](Material& b) { b.opacity = 0.5f; }, plain, false, false },
+        { "blend mode", [](Material& b) { b.blendMode = Material::Additive; }, plain, false, false },
+        { "specular exponent without a specular colour", [](Material& b) { b.specularPower = 20.0f; }, lit, true,
+            true },
+        { "a specular colour", [](Material& b) { b.specular = Spectrum(0.5f, 0.5f, 0.5f); }, lit, false, false },
+    };
+    for (const bool glsl : { true, false }) {
+        ContextPtr rc = createContext(glsl);
+        ASSERT_TRUE(rc);
+        for (const Case& c : cases) {
+            Material b = a;
+            c.change(b);
+            rc->setVertexInfo(c.layout);
+            EXPECT_EQ(rc->bindsAlike(a, b), glsl ? c.alikeGlsl : c.alikeFixed)
+                << (glsl ? "GLSL: " : "fixed function: ") << c.name;
+        }
+    }
+    EXPECT_EQ(loading->status(), TextureMap::Loading) << "asked for, as binding would";
+    EXPECT_EQ(otherLoading->status(), TextureMap::Loading);
+}
+
+// Strips and fans drawn together stay apart; lists join; every kind of
+// batch covers what it covers alone.
+TEST_F(RenderContextTest, BatchesDrawnTogetherCoverWhatEachCoversAlone)
+{
+    ContextPtr rc = createContext(true);
+    ASSERT_TRUE(rc);
+    // Sixteen quads on a 4 x 4 grid over the viewport, four vertices each
+    // counter-clockwise from the lower left, a margin apart.
+    std::vector<float> positions;
+    for (int quad = 0; quad < 16; ++quad) {
+        const float x0 = -1.0f + 0.5f * float(quad % 4) + 0.05f;
+        const float y0 = -1.0f + 0.5f * float(quad / 4) + 0.05f;
+        const float x1 = x0 + 0.4f;
+        const float y1 = y0 + 0.4f;
+        positions.insert(positions.end(), { x0, y0, 0, x1, y0, 0, x1, y1, 0, x0, y1, 0 });
+    }
+    const auto corner = [](int quad, int k) { return std::uint32_t(4 * quad + k); };
+    const auto fan = [](int quad) { return DrawBatch(DrawBatch::TriangleFan, 2, std::uint32_t(4 * quad)); };
+    const auto list16 = [&](int quad) {
+        const std::uint16_t indices[6] = { std::uint16_t(corner(quad, 0)), std::uint16_t(corner(quad, 1)),
+            std::uint16_t(corner(quad, 2)), std::uint16_t(corner(quad, 0)), std::uint16_t(corner(quad, 2)),
+            std::uint16_t(corner(quad, 3)) };
+        return DrawBatch(DrawBatch::TriangleList, indices, 2);
+    };
+    const auto strip32 = [&](int quad) {
+        const std::uint32_t indices[4] = { corner(quad, 0), corner(quad, 1), corner(quad, 3), corner(quad, 2) };
+        return DrawBatch(DrawBatch::TriangleStrip, indices, 2);
+    };
+    // Joined into one fan or one strip, the pairs 0 and 2, 8 and 10 would
+    // cover quads 1 and 9 between them.
+    const std::vector<DrawBatch> batches
+        = { fan(0), fan(2), list16(4), list16(6), list16(7), strip32(8), strip32(10), fan(13), list16(15) };
+    std::vector<const DrawBatch*> pointers;
+    for (const DrawBatch& batch : batches) {
+        pointers.push_back(&batch);
+    }
+
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    rc->bindVertexPointers(VertexLayout::PositionLayout(), positions.data(), 12);
+    rc->bindMaterial(flatMaterial(Spectrum(1.0f, 1.0f, 1.0f)));
+    rc->drawPrimitives(pointers.data(), pointers.size());
+    rc->unbindVertexData();
+    const std::vector<int> drawn = { 0, 2, 4, 6, 7, 8, 10, 13, 15 };
+    for (int quad = 0; quad < 16; ++quad) {
+        const bool expected = std::find(drawn.begin(), drawn.end(), quad) != drawn.end();
+        const Rgba pixel = readPixel(32 + 64 * (quad % 4), 32 + 64 * (quad / 4));
+        expectPixelNear(pixel, expected ? Rgba { 255, 255, 255, 255 } : Rgba { 0, 0, 0, 0 },
+            "quad " + std::to_string(quad));
+    }
 }
 
 TEST_F(RenderContextTest, BlendStateFollowsTheBlendMode)
