@@ -190,8 +190,8 @@ TEST_F(UserGuideMenus, ReadmeShortcutTableIsTheMenusOwn)
 
 // The README's example on a data directory like the one ./run.sh prepares
 // (the planetary kernel around today): from the command line as the README
-// writes it, then unloaded and opened again through the menu, whose load
-// would show any message in the message log.
+// writes it, from the repository's top folder, then unloaded and opened again
+// through the menu, whose load would show any message in the message log.
 TEST(UserGuideExample, LoadsFromTheCommandLineAndTheMenuWithEmptyLogs)
 {
     ScratchDirectory scratch;
@@ -202,7 +202,9 @@ TEST(UserGuideExample, LoadsFromTheCommandLineAndTheMenuWithEmptyLogs)
     ASSERT_TRUE(QFile::copy(QStringLiteral(ORRELIS_DATA_DIR "/examples/transfer.json"), example));
 
     RecordingPrompts prompts;
-    const int status = runProgram(scratch.path(QStringLiteral("root/bin")), { example }, [&](Orrelis& window) {
+    ASSERT_TRUE(QDir::setCurrent(scratch.path(QStringLiteral("root"))));
+    const QStringList arguments { QStringLiteral("data/examples/transfer.json") };
+    const int status = runProgram(scratch.path(QStringLiteral("root/bin")), arguments, [&](Orrelis& window) {
         const auto find = [&](const char* name) {
             return window.catalog()->find(QLatin1String(name), UniverseCatalog::ExactMatch);
         };
@@ -232,6 +234,7 @@ TEST(UserGuideExample, LoadsFromTheCommandLineAndTheMenuWithEmptyLogs)
         };
 
         EXPECT_EQ(fileNames(window.loadedCatalogs()), (QStringList { "start-viewpoints.json", "transfer.json" }));
+        EXPECT_TRUE(prompts.warnings.empty());
         checkBodies();
 
         QAction* unload = menuEntry(window, QStringLiteral("&File"), QStringLiteral("Unload Catalog"));
