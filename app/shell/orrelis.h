@@ -49,8 +49,9 @@ class Orrelis : public QMainWindow {
 public:
     // The star file, the planetary ephemeris and the start-up catalogs are
     // read relative to the current (data) directory; catalogs named on the
-    // command line relative to the program's directory. Shows the window.
-    explicit Orrelis(const QString& programDirectory);
+    // command line relative to `startDirectory`, the folder the program was
+    // started in. Shows the window.
+    explicit Orrelis(const QString& startDirectory);
     ~Orrelis() override;
 
     // Catalog messages that arrive after their load (texture refusals,
@@ -321,7 +322,7 @@ private:
     bool m_loadingCommandLineCatalogs = false;
     // Set by the first-frame load, which reads the SPICE switch itself.
     bool m_catalogsLoaded = false;
-    QString m_programDirectory;
+    QString m_startDirectory;
     // A state URL that arrived before the first-frame load ended; that load
     // applies it after "Default Start" and before "-u".
     QUrl m_pendingStateUrl;

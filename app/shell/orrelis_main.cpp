@@ -27,6 +27,9 @@ int orrelisMain(int& argc, char** argv, const QString& programDirectory, const s
     QCoreApplication::setOrganizationDomain(QStringLiteral("halvorn.org"));
     QCoreApplication::setApplicationName(QStringLiteral("Orrelis"));
 
+    // Catalogs named on the command line are found from here, once the data
+    // directory has become current.
+    const QString startDirectory = QDir::currentPath();
     const QString programPath = programDirectory.isEmpty() ? QCoreApplication::applicationDirPath() : programDirectory;
     QDir::setCurrent(programPath);
     const QString dataDirectory = findDataDirectory(programPath);
@@ -37,7 +40,7 @@ int orrelisMain(int& argc, char** argv, const QString& programDirectory, const s
         return 1;
     }
 
-    const auto window = std::make_unique<Orrelis>(programPath);
+    const auto window = std::make_unique<Orrelis>(startDirectory);
     window->initialize();
     traceStartupStep("main window created");
     if (started) {
