@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QThread>
+#include <QtDebug>
 
 #include <algorithm>
 #include <cmath>
@@ -330,10 +331,15 @@ void NetworkTextureLoader::reportTextureLoadFailure(TextureMap* texture, const Q
 {
     if (texture) {
         settleFile(texture);
-        texture->setStatus(TextureMap::Failed);
-        emit textureRefused(QString::fromStdString(texture->name()), reason);
+        refuseTexture(texture, reason);
         requestWaitingTextures();
     }
+}
+
+void NetworkTextureLoader::refuseTexture(TextureMap* texture, const QString& reason)
+{
+    texture->setStatus(TextureMap::Failed);
+    emit textureRefused(QString::fromStdString(texture->name()), reason);
 }
 
 void NetworkTextureLoader::releaseDroppedTile(const QString& tileName)
@@ -494,10 +500,14 @@ void NetworkTextureLoader::upload(const QueuedTexture& entry)
     bool uploaded = false;
     if (entry.ddsData) {
         tavril::DDSLoader ddsLoader;
-        uploaded = ddsLoader.load(texture, entry.ddsData.get());
-        if (!uploaded) {
-            tavril::debugLog("%s", ddsLoader.errorMessage().c_str());
+        if (!ddsLoader.load(texture, entry.ddsData.get())) {
+            // Told as the worker tells the files it refuses.
+            const QString reason = QString::fromStdString(ddsLoader.errorMessage());
+            qDebug().noquote() << textureRefusal(QString::fromStdString(texture->name()), reason);
+            refuseTexture(texture, reason);
+            return;
         }
+        uploaded = true;
     } else if (!entry.image.isNull()) {
         // Upload by pixel layout: 32-bit images hold blue, green, red, alpha
         // bytes on this little-endian platform, the requester's 24-bit tiles

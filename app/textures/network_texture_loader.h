@@ -139,8 +139,9 @@ signals:
     // Asks the file worker what the texture's file will take, before it is read.
     void localTextureSizeRequested(tavril::TextureMap* texture);
     void tileStampsUpdated(const TileStamps& stamps);
-    // A texture file that will not be shown, by its resolved name, and why;
-    // emitted once per texture, on the thread that owns this loader.
+    // A texture file that will not be shown, by its resolved name, and why:
+    // refused by the worker, or as it is uploaded (a DDS file the DDS reader
+    // refuses). Emitted once per texture, on the thread that owns this loader.
     void textureRefused(const QString& fileName, const QString& reason);
     // A web-map layer whose server failed, and why (WMSRequester::layerFailed),
     // once per layer; emitted on the thread that owns this loader.
@@ -200,6 +201,8 @@ private:
     // Whether the waiting texture next in line finds no room.
     bool waitingFindNoRoom() const;
     void appendToQueue(QueuedTexture entry);
+    // Marks the texture failed and passes the reason on as textureRefused.
+    void refuseTexture(tavril::TextureMap* texture, const QString& reason);
     // Asks for waiting textures, most recently drawn first, while room allows.
     void requestWaitingTextures();
     // Orders the waiting textures by their last use now, keeping the order of equals.

@@ -296,7 +296,7 @@ TEST_F(TextureLoadingTest, FilesLoadOnTheWorkerAndUploadOnTheGuiThread)
 // Each format the loader reads, whole and cut at a quarter, a half and three
 // quarters: a whole file is drawn with its pixels, a cut one is refused with
 // its format named, whatever its name says (or without a suffix). A DDS file
-// is refused at upload, with its reason in the debug log.
+// is refused as it is uploaded, with the reason the DDS reader gives.
 TEST_F(TextureLoadingTest, EachFormatIsReadWholeAndRefusedWhenCutShort)
 {
     testsupport::ScratchDirectory directory;
@@ -392,14 +392,14 @@ TEST_F(TextureLoadingTest, EachFormatIsReadWholeAndRefusedWhenCutShort)
             SCOPED_TRACE(parts[part]);
             TextureMap* cut = textures[i][std::size_t(part)];
             EXPECT_EQ(cut->status(), TextureMap::Failed);
-            if (c.picture.isNull()) {
-                continue;
-            }
             EXPECT_EQ(refusals[QString::fromStdString(cut->name())].toStdString(), c.refusal.toStdString());
         }
     }
-    // Only the cut DDS files reach the debug log, once each.
-    EXPECT_EQ(log.messages(), std::vector<std::string>(3, cases.back().refusal.toStdString()));
+    // A DDS file is refused on this thread, as it is uploaded: told the same
+    // way as the others, once each on the terminal, and not in the debug log.
+    EXPECT_EQ(refusals.size(), 3 * cases.size());
+    EXPECT_EQ(g_linesOnGui.load(), 3);
+    EXPECT_EQ(log.messages(), std::vector<std::string>());
 }
 
 // An image wider than the GL limit arrives scaled down to it, keeping its
