@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 using tavril::TextureMap;
@@ -109,6 +110,8 @@ NetworkTextureLoader::~NetworkTextureLoader()
     // frees room must not send a waiting texture to a deleted worker.
     m_stopping = true;
     m_waitingFiles.clear();
+    m_filesWithoutRoom.clear();
+    m_bytesWithoutRoom.clear();
     m_waitingTiles.clear();
     m_filesMeasuring.clear();
 
@@ -143,7 +146,10 @@ void NetworkTextureLoader::handleMakeResident(TextureMap* texture)
     }
     texture->setStatus(TextureMap::Loading);
     const bool tile = isTileName(texture->name());
-    const WaitingTexture waiting { texture, frameCount(), frameCount(), std::nullopt, false };
+    WaitingTexture waiting;
+    waiting.texture = texture;
+    waiting.since = frameCount();
+    waiting.stamp = frameCount();
     if (tile && hasRoom()) {
         requestTile(texture);
     } else if (!tile && hasRoom() && fileSlotFree()) {
@@ -176,11 +182,11 @@ void NetworkTextureLoader::measureFile(const WaitingTexture& waiting)
     emit localTextureSizeRequested(waiting.texture);
 }
 
-void NetworkTextureLoader::readFile(TextureMap* texture, std::uint64_t bytes)
+void NetworkTextureLoader::readFile(const WaitingTexture& waiting)
 {
-    m_filesInFlight.insert(texture, bytes);
-    m_inFlightBytes += bytes;
-    emit localTextureRequested(texture);
+    m_filesInFlight.insert(waiting.texture, waiting);
+    m_inFlightBytes += waiting.bytes;
+    emit localTextureRequested(waiting.texture);
 }
 
 void NetworkTextureLoader::settleFile(TextureMap* texture)
@@ -188,9 +194,37 @@ void NetworkTextureLoader::settleFile(TextureMap* texture)
     m_filesMeasuring.remove(texture);
     const auto inFlight = m_filesInFlight.constFind(texture);
     if (inFlight != m_filesInFlight.constEnd()) {
-        m_inFlightBytes -= std::min(m_inFlightBytes, inFlight.value());
+        m_inFlightBytes -= std::min(m_inFlightBytes, inFlight.value().bytes);
         m_filesInFlight.erase(inFlight);
     }
+}
+
+void NetworkTextureLoader::waitForRoom(const WaitingTexture& waiting)
+{
+    // After those drawn as recently: the list stays in the order of the last ordering.
+    const auto place = std::upper_bound(m_filesWithoutRoom.begin(), m_filesWithoutRoom.end(), waiting.stamp,
+        [](std::uint64_t stamp, const WaitingTexture& other) { return stamp > other.stamp; });
+    m_filesWithoutRoom.insert(place, waiting);
+    m_bytesWithoutRoom.insert(waiting.bytes);
+}
+
+NetworkTextureLoader::WaitingList::iterator NetworkTextureLoader::firstFileThatFits()
+{
+    // Whether a file fits depends on its size alone, and a smaller one fits
+    // wherever a larger one does: while the smallest does not, none does.
+    if (m_bytesWithoutRoom.empty() || !fits(*m_bytesWithoutRoom.begin())) {
+        return m_filesWithoutRoom.end();
+    }
+    return std::find_if(m_filesWithoutRoom.begin(), m_filesWithoutRoom.end(),
+        [this](const WaitingTexture& waiting) { return fits(waiting.bytes); });
+}
+
+void NetworkTextureLoader::takeFileThatFits(WaitingList::iterator file)
+{
+    const WaitingTexture waiting = *file;
+    m_filesWithoutRoom.erase(file);
+    m_bytesWithoutRoom.erase(m_bytesWithoutRoom.find(waiting.bytes));
+    readFile(waiting);
 }
 
 std::uint64_t NetworkTextureLoader::committedBytes() const
@@ -216,13 +250,10 @@ bool NetworkTextureLoader::fileSlotFree() const
 
 bool NetworkTextureLoader::waitingFindNoRoom() const
 {
-    if (m_waitingFiles.empty() && m_waitingTiles.empty()) {
+    if (waitingCount() == 0) {
         return false;
     }
-    if (!hasRoom()) {
-        return true;
-    }
-    return !m_waitingFiles.empty() && m_waitingFiles.front().bytes && !fits(*m_waitingFiles.front().bytes);
+    return !hasRoom() || (!m_bytesWithoutRoom.empty() && !fits(*m_bytesWithoutRoom.rbegin()));
 }
 
 std::string NetworkTextureLoader::resolveName(const std::string& name)
@@ -285,11 +316,10 @@ void NetworkTextureLoader::admitMeasuredTexture(TextureMap* texture, quint64 byt
     WaitingTexture waiting = measuring.value();
     m_filesMeasuring.erase(measuring);
     waiting.bytes = isDdsTextureFile(QString::fromStdString(texture->name())) ? bytes : withMipmaps(bytes, texture);
-    if (fits(*waiting.bytes)) {
-        readFile(texture, *waiting.bytes);
+    if (fits(waiting.bytes)) {
+        readFile(waiting);
     } else {
-        // It was the most recently drawn when it was sent.
-        m_waitingFiles.push_front(waiting);
+        waitForRoom(waiting);
     }
     requestWaitingTextures();
 }
@@ -409,10 +439,14 @@ void NetworkTextureLoader::uploadQueuedTextures()
 void NetworkTextureLoader::reviewWaitingTextures()
 {
     const std::int64_t threshold = frameThreshold(kRecentFrames);
-    for (WaitingList* list : { &m_waitingFiles, &m_waitingTiles }) {
-        const auto givenUp = std::remove_if(list->begin(), list->end(), [threshold](const WaitingTexture& waiting) {
+    for (WaitingList* list : { &m_waitingFiles, &m_filesWithoutRoom, &m_waitingTiles }) {
+        const bool measured = list == &m_filesWithoutRoom;
+        const auto givenUp = std::remove_if(list->begin(), list->end(), [&](const WaitingTexture& waiting) {
             if (threshold >= 0 && waiting.texture->lastUsed() <= std::uint64_t(threshold)) {
                 waiting.texture->setStatus(TextureMap::Uninitialized);
+                if (measured) {
+                    m_bytesWithoutRoom.erase(m_bytesWithoutRoom.find(waiting.bytes));
+                }
                 return true;
             }
             return false;
@@ -423,7 +457,7 @@ void NetworkTextureLoader::reviewWaitingTextures()
     if (!waitingFindNoRoom()) {
         return;
     }
-    for (WaitingList* list : { &m_waitingFiles, &m_waitingTiles }) {
+    for (WaitingList* list : { &m_waitingFiles, &m_filesWithoutRoom, &m_waitingTiles }) {
         for (WaitingTexture& waiting : *list) {
             if (waiting.heldBack || frameCount() - waiting.since < kHeldBackFrames) {
                 continue;
@@ -441,7 +475,7 @@ void NetworkTextureLoader::reviewWaitingTextures()
 void NetworkTextureLoader::orderWaitingTextures()
 {
     const auto moreRecent = [](const WaitingTexture& a, const WaitingTexture& b) { return a.stamp > b.stamp; };
-    for (WaitingList* list : { &m_waitingFiles, &m_waitingTiles }) {
+    for (WaitingList* list : { &m_waitingFiles, &m_filesWithoutRoom, &m_waitingTiles }) {
         bool ordered = true;
         const WaitingTexture* previous = nullptr;
         for (WaitingTexture& waiting : *list) {
@@ -468,24 +502,32 @@ void NetworkTextureLoader::requestWaitingTextures()
     if (m_waitingOrderStale) {
         orderWaitingTextures();
     }
+    // The most recently drawn of those that can go now goes first: a measured
+    // file that fits, the next file to measure while there is room, the next
+    // tile while there is room; among equals in that order.
     for (;;) {
-        const WaitingTexture* file = m_waitingFiles.empty() ? nullptr : &m_waitingFiles.front();
-        if (file && !(fileSlotFree() && (file->bytes ? fits(*file->bytes) : hasRoom()))) {
-            file = nullptr;
-        }
-        const WaitingTexture* tile = !m_waitingTiles.empty() && hasRoom() ? &m_waitingTiles.front() : nullptr;
-        if (!file && !tile) {
+        const bool slotFree = fileSlotFree();
+        const auto measured = slotFree ? firstFileThatFits() : m_filesWithoutRoom.end();
+        const WaitingTexture* candidates[] = {
+            measured != m_filesWithoutRoom.end() ? &*measured : nullptr,
+            slotFree && !m_waitingFiles.empty() && hasRoom() ? &m_waitingFiles.front() : nullptr,
+            !m_waitingTiles.empty() && hasRoom() ? &m_waitingTiles.front() : nullptr,
+        };
+        const WaitingTexture* const* next = std::max_element(std::begin(candidates), std::end(candidates),
+            [](const WaitingTexture* a, const WaitingTexture* b) { return b && (!a || b->stamp > a->stamp); });
+        if (!*next) {
             break;
         }
-        WaitingList& list = file && (!tile || file->stamp >= tile->stamp) ? m_waitingFiles : m_waitingTiles;
-        const WaitingTexture next = list.front();
-        list.pop_front();
-        if (&list == &m_waitingTiles) {
-            requestTile(next.texture);
-        } else if (next.bytes) {
-            readFile(next.texture, *next.bytes);
+        if (next == &candidates[0]) {
+            takeFileThatFits(measured);
+        } else if (next == &candidates[1]) {
+            const WaitingTexture waiting = m_waitingFiles.front();
+            m_waitingFiles.pop_front();
+            measureFile(waiting);
         } else {
-            measureFile(next);
+            TextureMap* texture = m_waitingTiles.front().texture;
+            m_waitingTiles.pop_front();
+            requestTile(texture);
         }
     }
     m_requestingWaiting = false;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <set>
 #include <vector>
 
 class LocalImageLoader;
@@ -47,7 +48,10 @@ std::optional<std::uint64_t> textureEvictionLimit(
 // that, textures wait in status Loading and go, most recently drawn first
 // (ordered once per frame, not searched for each), as room frees:
 // when results are uploaded, and when textures not drawn for 8 frames are
-// evicted to make room for waiting ones that are drawn. A waiting texture not
+// evicted to make room for waiting ones that are drawn. A measured file too
+// large for the room there is keeps its place in that order, and the
+// textures after it that fit go on: a file waits only for room that does
+// not exist. A waiting texture not
 // drawn for 8 frames is given up (status Uninitialized) and asked for again
 // on its next use. Each frame uploads at most kUploadsPerFrame results and
 // stops once kUploadBytesPerFrame have gone, however many have arrived.
@@ -127,7 +131,10 @@ public:
     // Bytes the files being read will take once uploaded.
     std::uint64_t inFlightBytes() const { return m_inFlightBytes; }
     // Textures waiting for room, not being measured or read.
-    std::size_t waitingCount() const { return m_waitingFiles.size() + m_waitingTiles.size(); }
+    std::size_t waitingCount() const
+    {
+        return m_waitingFiles.size() + m_filesWithoutRoom.size() + m_waitingTiles.size();
+    }
     // In MiB (kDefaultBudgetMiB at start); tests lower it.
     std::uint64_t memoryBudget() const { return m_memoryBudget; }
     void setMemoryBudget(std::uint64_t mebibytes) { m_memoryBudget = mebibytes; }
@@ -171,15 +178,15 @@ public slots:
 
 private:
     struct WaitingTexture {
-        tavril::TextureMap* texture;
+        tavril::TextureMap* texture = nullptr;
         // The frame it began to wait in.
-        std::uint64_t since;
+        std::uint64_t since = 0;
         // Its last use when the waiting textures were last ordered.
-        std::uint64_t stamp;
+        std::uint64_t stamp = 0;
         // What it takes once uploaded, once its file has been measured.
-        std::optional<std::uint64_t> bytes;
+        std::uint64_t bytes = 0;
         // Whether it has counted for texturesHeldBack.
-        bool heldBack;
+        bool heldBack = false;
     };
     // Most recently drawn first, as of the last ordering.
     using WaitingList = std::deque<WaitingTexture>;
@@ -188,9 +195,15 @@ private:
     // or names no layer, is asked of nobody and stays loading.
     void requestTile(tavril::TextureMap* texture);
     void measureFile(const WaitingTexture& waiting);
-    void readFile(tavril::TextureMap* texture, std::uint64_t bytes);
+    // Reads the measured file.
+    void readFile(const WaitingTexture& waiting);
     // Forgets the file's measurement or read in flight.
     void settleFile(tavril::TextureMap* texture);
+    // Puts a measured file that does not fit now in its place among those.
+    void waitForRoom(const WaitingTexture& waiting);
+    // The first measured file in line that fits now, or the end: none does.
+    WaitingList::iterator firstFileThatFits();
+    void takeFileThatFits(WaitingList::iterator file);
     std::uint64_t committedBytes() const;
     // Whether what is committed is under the budget beside the largest ready texture.
     bool hasRoom() const;
@@ -198,7 +211,8 @@ private:
     // within the budget beside the largest ready texture or itself.
     bool fits(std::uint64_t bytes) const;
     bool fileSlotFree() const;
-    // Whether the waiting texture next in line finds no room.
+    // Whether textures wait that find no room: while any waits, none has
+    // room, or some measured file does not fit.
     bool waitingFindNoRoom() const;
     void appendToQueue(QueuedTexture entry);
     // Marks the texture failed and passes the reason on as textureRefused.
@@ -214,14 +228,20 @@ private:
 
     std::deque<QueuedTexture> m_uploadQueue;
     QHash<QString, tavril::TextureMap*> m_pendingTiles;
+    // Files not yet measured.
     WaitingList m_waitingFiles;
+    // Measured files that did not fit when they were last looked at, with
+    // the bytes each takes, smallest first: while the smallest does not fit,
+    // none does.
+    WaitingList m_filesWithoutRoom;
+    std::multiset<std::uint64_t> m_bytesWithoutRoom;
     WaitingList m_waitingTiles;
     // Textures have been drawn, or have begun to wait, since the last ordering.
     bool m_waitingOrderStale = false;
     // Files sent to be measured, with their place in line.
     QHash<tavril::TextureMap*, WaitingTexture> m_filesMeasuring;
-    // Files being read, with the bytes each will take once uploaded.
-    QHash<tavril::TextureMap*, std::uint64_t> m_filesInFlight;
+    // Files being read, as measured.
+    QHash<tavril::TextureMap*, WaitingTexture> m_filesInFlight;
     std::uint64_t m_inFlightBytes = 0;
     QHash<const tavril::TextureMap*, QString> m_requesters;
     QSet<QString> m_reportedRequesters;

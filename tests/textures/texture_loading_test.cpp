@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -937,6 +938,115 @@ TEST_F(TextureLoadingTest, FilesAreCountedByTheirHeadersBeforeTheyAreRead)
         EXPECT_EQ(uploadedBgra(texture), bgraBytes(image)) << texture->name();
     }
     EXPECT_EQ(g_linesOnWorker.load(), int(textures.size()));
+}
+
+// A loader on its worker thread that reads the directory's files within a
+// budget (MiB), the reason of each file refused kept by its name.
+CountedPtr<NetworkTextureLoader> fileLoader(
+    const testsupport::ScratchDirectory& directory, std::uint64_t budgetMiB, std::map<QString, QString>& refusals)
+{
+    auto loader = makeCounted<NetworkTextureLoader>(true);
+    loader->setLocalSearchPath(directory.path(""));
+    loader->setMemoryBudget(budgetMiB);
+    QObject::connect(loader.get(), &NetworkTextureLoader::textureRefused,
+        [&refusals](const QString& file, const QString& reason) { refusals[file] = reason; });
+    return loader;
+}
+
+// Runs frames as the view does, the worker's answers let in before each,
+// until `done` holds; false if it never does (the deadline only guards
+// against a hang). `eachFrame` runs after every frame.
+bool runFramesUntil(NetworkTextureLoader& loader, const std::vector<TextureMap*>& drawn,
+    const std::function<bool()>& done, const std::function<void()>& eachFrame)
+{
+    QDeadlineTimer deadline(60000);
+    while (!done()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents();
+        runFrames(loader, 1, drawn);
+        eachFrame();
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// Two maps of 1024 x 512 pixels, each larger than the 1 MiB budget with its
+// mipmaps, then a PNG whose header declares that size and that holds a
+// hundred bytes, then twenty small textures, all in view: the first map is
+// shown, the second and the forged file wait, and the small ones behind them
+// are read and shown. As the view turns from the first map, the second takes
+// its room; turned from the second as well, the forged file is read and
+// refused. Ready textures, results and files being read stay within the
+// budget beside one map throughout.
+TEST_F(TextureLoadingTest, ATextureThatFindsNoRoomHoldsBackNoneBehindItThatFit)
+{
+    constexpr std::uint64_t kBudget = 1u << 20;
+    constexpr std::uint64_t kMapBytes = 1024 * 512 * 4 * 4 / 3;
+    testsupport::ScratchDirectory directory;
+    const QImage map = testPattern(QImage::Format_RGB32, 1024, 512);
+    const QByteArray mapPng = encoded(map, "PNG");
+    directory.write("first.png", mapPng);
+    directory.write("second.png", mapPng);
+    directory.write("forged.png", mapPng.left(100));
+    const QImage small = testPattern(QImage::Format_ARGB32, 16, 16);
+    std::map<QString, QString> refusals;
+    auto loader = fileLoader(directory, kBudget >> 20, refusals);
+    std::vector<QString> heldBack;
+    QObject::connect(loader.get(), &NetworkTextureLoader::texturesHeldBack,
+        [&heldBack](const QString& requester) { heldBack.push_back(requester); });
+
+    TextureMap* first = loader->loadTexture("first.png", TextureProperties());
+    TextureMap* second = loader->loadTexture("second.png", TextureProperties());
+    TextureMap* forged = loader->loadTexture("forged.png", TextureProperties());
+    std::vector<TextureMap*> smalls;
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = "small" + std::to_string(i) + ".png";
+        directory.write(QString::fromStdString(name), encoded(small, "PNG"));
+        smalls.push_back(loader->loadTexture(name, TextureProperties()));
+    }
+    std::vector<TextureMap*> all = { first, second, forged };
+    all.insert(all.end(), smalls.begin(), smalls.end());
+    for (TextureMap* texture : all) {
+        loader->setTextureRequester(texture, "ship.3ds");
+    }
+    std::uint64_t mostCommitted = 0;
+    const auto track = [&] {
+        mostCommitted
+            = std::max(mostCommitted, loader->textureMemoryUsed() + loader->queuedBytes() + loader->inFlightBytes());
+    };
+    const auto allSmallReady = [&] { return countWithStatus(smalls, TextureMap::Ready) == int(smalls.size()); };
+
+    ASSERT_TRUE(runFramesUntil(*loader, all, allSmallReady, track))
+        << countWithStatus(smalls, TextureMap::Ready) << " of the small textures shown";
+    runFrames(*loader, int(NetworkTextureLoader::kHeldBackFrames) + 2, all);
+    EXPECT_EQ(first->status(), TextureMap::Ready);
+    EXPECT_EQ(second->status(), TextureMap::Loading);
+    EXPECT_EQ(forged->status(), TextureMap::Loading);
+    EXPECT_EQ(loader->waitingCount(), 2u);
+    EXPECT_EQ(g_linesOnWorker.load(), 1 + int(smalls.size())) << "files read";
+    EXPECT_EQ(heldBack, std::vector<QString> { "ship.3ds" });
+
+    std::vector<TextureMap*> turned = { second, forged };
+    turned.insert(turned.end(), smalls.begin(), smalls.end());
+    ASSERT_TRUE(runFramesUntil(*loader, turned, [second] { return second->status() != TextureMap::Loading; }, track));
+    ASSERT_EQ(second->status(), TextureMap::Ready);
+    EXPECT_EQ(uploadedBgra(second), bgraBytes(map));
+    EXPECT_EQ(first->status(), TextureMap::Uninitialized);
+    EXPECT_EQ(forged->status(), TextureMap::Loading);
+
+    turned.erase(turned.begin());
+    ASSERT_TRUE(runFramesUntil(*loader, turned, [forged] { return forged->status() != TextureMap::Loading; }, track));
+    EXPECT_EQ(forged->status(), TextureMap::Failed);
+    EXPECT_EQ(refusals[QString::fromStdString(forged->name())].toStdString(), "the PNG image is cut short or damaged");
+    EXPECT_EQ(second->status(), TextureMap::Uninitialized);
+    EXPECT_EQ(refusals.size(), 1u);
+    for (TextureMap* texture : smalls) {
+        ASSERT_EQ(texture->status(), TextureMap::Ready) << texture->name();
+        EXPECT_EQ(uploadedBgra(texture), bgraBytes(small)) << texture->name();
+    }
+    EXPECT_LE(mostCommitted, kBudget + kMapBytes);
 }
 
 // Each frame uploads what arrived until the bytes of its allowance have gone
