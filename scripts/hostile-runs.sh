@@ -32,7 +32,7 @@ all_cases=(announce-nested5000 announce-nested24 announce-nested4000 announce-15
   tle-404 tle-500 tle-drip json-3gb)
 all_cases+=(3ds-found-40-bodies 3ds-animated 3ds-64mib-materials 3ds-255mib-materials 3ds-64mib-one-point-meshes
   3ds-64mib-face-groups 3ds-4096-textures-512 3ds-65535-textures-64 3ds-64-textures-8192x4096
-  3ds-22-textures-two-8192x4096 3ds-22-textures-forged-8192x4096)
+  3ds-22-textures-two-8192x4096 3ds-22-textures-forged-8192x4096 3ds-7-textures-grown)
 all_cases+=(settings-star-limit-1e300 settings-star-limit-control)
 all_cases+=(spk-corrupt-trailers spk-control)
 all_cases+=(kepler-1e-306-goto-earth)
@@ -665,6 +665,44 @@ EOF
       small=$(grep -c "loadTexture: .*/textures-$name/t000\(0[2-9]\|1[0-9]\|2[01]\)\.png" "$out/$name/stderr" || true)
       echo "$name: $small of the 20 small textures read; the second map:" \
         "$(grep -m 1 "textures-$name/t00001.png" "$out/$name/stderr" | cut -c 1-150 || true)" >> "$out/notes.txt"
+      ;;
+    # Seven textures that are PNGs of 1 x 1 pixel when the loader measures
+    # them, each replaced by one of 8192 x 8192 pixels as soon as it has
+    # been opened and closed (inotify), before it is read: what is read
+    # counts at the size it has then.
+    3ds-7-textures-grown)
+      write_3ds_textured "$inputs/$name.3ds" "$inputs/textures-$name" 7 1
+      write_3ds_textured "$inputs/grown.3ds" "$inputs/grown-$name" 7 8192
+      /usr/bin/python3 - "$inputs/textures-$name" "$inputs/grown-$name" "$out/$name-swaps.log" <<'EOF' &
+import ctypes, os, struct, sys, time
+folder, grown, log = sys.argv[1:4]
+libc = ctypes.CDLL("libc.so.6", use_errno=True)
+watch = libc.inotify_init()
+IN_CLOSE_NOWRITE = 0x10
+if watch < 0 or libc.inotify_add_watch(watch, folder.encode(), IN_CLOSE_NOWRITE) < 0:
+    sys.exit("inotify: %s" % os.strerror(ctypes.get_errno()))
+left = set(name for name in os.listdir(folder) if name.endswith(".png"))
+with open(log, "w") as out:
+    while left:
+        data = os.read(watch, 65536)
+        offset = 0
+        while offset < len(data):
+            _, _, _, length = struct.unpack_from("iIII", data, offset)
+            name = data[offset + 16:offset + 16 + length].rstrip(b"\0").decode()
+            offset += 16 + length
+            if name in left:
+                os.replace(os.path.join(grown, name), os.path.join(folder, name))
+                left.discard(name)
+                print("%.3f %s replaced" % (time.time(), name), file=out, flush=True)
+EOF
+      swapper=$!
+      children+=("$swapper")
+      mesh_3ds "$name" "$inputs/$name.3ds" 1
+      kill "$swapper" 2>/dev/null || true
+      rm -rf "$inputs/$name.3ds" "$inputs/grown.3ds" "$inputs/textures-$name" "$inputs/grown-$name"
+      echo "$name: $(grep -c replaced "$out/$name-swaps.log" || true) of 7 files replaced once opened;" \
+        "$(grep -c "loadTexture: .*/textures-$name/" "$out/$name/stderr" || true) read," \
+        "$(grep -c "not loaded" "$out/$name/stderr" || true) refused" >> "$out/notes.txt"
       ;;
     settings-star-limit-1e300) star_limit "$name" 1e300 ;;
     settings-star-limit-control) star_limit "$name" 8 ;;

@@ -186,7 +186,7 @@ void NetworkTextureLoader::readFile(const WaitingTexture& waiting)
 {
     m_filesInFlight.insert(waiting.texture, waiting);
     m_inFlightBytes += waiting.bytes;
-    emit localTextureRequested(waiting.texture);
+    emit localTextureRequested(waiting.texture, waiting.measured);
 }
 
 void NetworkTextureLoader::settleFile(TextureMap* texture)
@@ -309,13 +309,25 @@ void NetworkTextureLoader::appendToQueue(QueuedTexture entry)
 
 void NetworkTextureLoader::admitMeasuredTexture(TextureMap* texture, quint64 bytes)
 {
-    const auto measuring = m_filesMeasuring.find(texture);
-    if (measuring == m_filesMeasuring.end()) {
+    if (m_stopping) {
         return;
     }
-    WaitingTexture waiting = measuring.value();
-    m_filesMeasuring.erase(measuring);
+    WaitingTexture waiting;
+    const auto measuring = m_filesMeasuring.find(texture);
+    const auto reading = m_filesInFlight.find(texture);
+    if (measuring != m_filesMeasuring.end()) {
+        waiting = measuring.value();
+        m_filesMeasuring.erase(measuring);
+    } else if (reading != m_filesInFlight.end()) {
+        // Grown since it was measured: nothing of it was kept.
+        waiting = reading.value();
+        settleFile(texture);
+    } else {
+        return;
+    }
+    waiting.measured = bytes;
     waiting.bytes = isDdsTextureFile(QString::fromStdString(texture->name())) ? bytes : withMipmaps(bytes, texture);
+    // Its place is free: it was being measured or read.
     if (fits(waiting.bytes)) {
         readFile(waiting);
     } else {

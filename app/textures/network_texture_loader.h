@@ -43,7 +43,9 @@ std::optional<std::uint64_t> textureEvictionLimit(
 // upload, files being read, each as large as it will be once uploaded) stay
 // within the budget with it, beside the largest ready texture or this one
 // (so at most one texture over the budget); a tile is asked for
-// while they stay under the budget beside the largest ready texture. At
+// while they stay under the budget beside the largest ready texture. The
+// worker reads no more than was measured: a file that has grown since comes
+// back measured anew, and is read at that size when it fits. At
 // most kMaxFileRequestsInFlight files are measured or read at a time. Beyond
 // that, textures wait in status Loading and go, most recently drawn first
 // (ordered once per frame, not searched for each), as room frees:
@@ -142,7 +144,9 @@ public:
 signals:
     void wmsTileRequested(const QString& tileName, const QString& surface, const QRectF& tileBox, int tileSize,
         tavril::TextureMap* texture);
-    void localTextureRequested(tavril::TextureMap* texture);
+    // Asks the file worker to read the texture's file, delivering at most
+    // what it was measured at.
+    void localTextureRequested(tavril::TextureMap* texture, quint64 measuredBytes);
     // Asks the file worker what the texture's file will take, before it is read.
     void localTextureSizeRequested(tavril::TextureMap* texture);
     void tileStampsUpdated(const TileStamps& stamps);
@@ -160,8 +164,10 @@ signals:
 
 public slots:
     // The bytes the texture's file will deliver (LocalImageLoader::textureMeasured):
-    // it is read now if it fits, or waits with its size known. A texture
-    // not sent to be measured is ignored.
+    // it is read now if it fits, or waits with its size known. A file being
+    // read that comes back measured anew has grown: it is counted at its new
+    // size from then on. A texture neither being measured nor read is
+    // ignored.
     void admitMeasuredTexture(tavril::TextureMap* texture, quint64 bytes);
     void queueTexture(tavril::TextureMap* texture, const QImage& image);
     // Adopts the chunk.
@@ -183,7 +189,10 @@ private:
         std::uint64_t since = 0;
         // Its last use when the waiting textures were last ordered.
         std::uint64_t stamp = 0;
-        // What it takes once uploaded, once its file has been measured.
+        // Once its file has been measured: what the file delivers
+        // (LocalImageLoader::textureMeasured) and what that takes once
+        // uploaded.
+        std::uint64_t measured = 0;
         std::uint64_t bytes = 0;
         // Whether it has counted for texturesHeldBack.
         bool heldBack = false;

@@ -1049,6 +1049,109 @@ TEST_F(TextureLoadingTest, ATextureThatFindsNoRoomHoldsBackNoneBehindItThatFit)
     EXPECT_LE(mostCommitted, kBudget + kMapBytes);
 }
 
+// Files that are images of one pixel when they are measured and grow before
+// they are read: what is read counts at the size it has then, and no more of
+// them are read than the budget holds beside one. A file that turned into
+// something the reader refuses is refused with its reason. Nothing is
+// uploaded until all the answers are in; then, with room, each arrives whole.
+TEST_F(TextureLoadingTest, FilesThatGrowAfterTheyAreMeasuredCountAtTheSizeTheyAreRead)
+{
+    constexpr int kSide = 512;
+    constexpr std::uint64_t kTextureBytes = kSide * kSide * 4 * 4 / 3;
+    constexpr std::uint64_t kBudget = 1u << 20;
+    testsupport::ScratchDirectory directory;
+    const QImage grown = testPattern(QImage::Format_RGB32, kSide, kSide);
+    // 512 x 512 DXT1 with its whole chain of ten levels.
+    std::vector<std::uint8_t> blocks;
+    for (int side = kSide; side >= 1; side /= 2) {
+        const std::size_t across = std::size_t(std::max(1, side / 4));
+        for (std::size_t i = 0; i < across * across * 8; ++i) {
+            blocks.push_back(std::uint8_t(i * 37 + std::size_t(side)));
+        }
+    }
+    testsupport::DdsHeader grownHeader;
+    grownHeader.width = kSide;
+    grownHeader.height = kSide;
+    grownHeader.mipMapCount = 10;
+    const QByteArray grownDds = toBytes(testsupport::ddsFile(grownHeader, blocks));
+    struct File {
+        QString name;
+        QByteArray measured;
+        QByteArray read;
+        // Empty for a file that is shown.
+        std::string refusal;
+    };
+    const QByteArray pixel = encoded(testPattern(QImage::Format_RGB32, 1, 1), "PNG");
+    std::vector<File> files;
+    for (int i = 0; i < 5; ++i) {
+        files.push_back({ QString("grown%1.png").arg(i), pixel, encoded(grown, "PNG"), "" });
+    }
+    files.push_back({ "grown.dds", toBytes(testsupport::ddsFile(testsupport::DdsHeader(), std::vector<std::uint8_t>(8))),
+        grownDds, "" });
+    files.push_back({ "text.png", pixel, "now a line of text", "not an image of a known format" });
+    files.push_back({ "vast.ppm", encoded(testPattern(QImage::Format_RGB32, 1, 1), "PPM"),
+        "P6\n16384 16384\n255\n" + QByteArray(64, '\x7f'), "image of 16384 x 16384 pixels is too large" });
+    ASSERT_LE(files.size(), std::size_t(NetworkTextureLoader::kMaxFileRequestsInFlight));
+
+    std::map<QString, QString> refusals;
+    auto loader = fileLoader(directory, kBudget >> 20, refusals);
+    std::vector<TextureMap*> textures;
+    for (const File& file : files) {
+        directory.write(file.name, file.measured);
+        textures.push_back(loader->loadTexture(file.name.toStdString(), TextureProperties()));
+        textures.back()->makeResident();
+    }
+    const auto letWorkerAnswer
+        = [&loader] { QMetaObject::invokeMethod(loader->tileRequester(), [] { }, Qt::BlockingQueuedConnection); };
+    // Every file is measured; the answers wait on this thread while the files grow.
+    letWorkerAnswer();
+    for (const File& file : files) {
+        directory.write(file.name, file.read);
+    }
+    std::uint64_t mostCommitted = 0;
+    for (int round = 0; round < 6; ++round) {
+        QCoreApplication::sendPostedEvents(loader.get(), QEvent::MetaCall);
+        mostCommitted = std::max(mostCommitted, loader->queuedBytes() + loader->inFlightBytes());
+        letWorkerAnswer();
+    }
+    QCoreApplication::sendPostedEvents(loader.get(), QEvent::MetaCall);
+    EXPECT_LE(mostCommitted, kBudget + kTextureBytes);
+    EXPECT_EQ(loader->queuedBytes(), kTextureBytes) << "one of the grown files read, counted as it is";
+    EXPECT_EQ(loader->inFlightBytes(), 0u);
+    EXPECT_EQ(loader->waitingCount(), 5u);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i].name.toStdString());
+        const QString name = QString::fromStdString(textures[i]->name());
+        if (files[i].refusal.empty()) {
+            EXPECT_EQ(refusals.count(name), 0u);
+        } else {
+            EXPECT_EQ(textures[i]->status(), TextureMap::Failed);
+            EXPECT_EQ(refusals[name].toStdString(), files[i].refusal);
+        }
+    }
+
+    loader->setMemoryBudget(16);
+    std::vector<TextureMap*> shown;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (files[i].refusal.empty()) {
+            shown.push_back(textures[i]);
+        }
+    }
+    ASSERT_TRUE(runFramesUntil(
+        *loader, shown, [&] { return countWithStatus(shown, TextureMap::Loading) == 0; }, [] { }));
+    for (TextureMap* texture : shown) {
+        SCOPED_TRACE(texture->name());
+        ASSERT_EQ(texture->status(), TextureMap::Ready);
+        if (texture == shown.back()) {
+            EXPECT_EQ(testsupport::readCompressedTextureImage(texture->handle(), 0),
+                std::vector<std::uint8_t>(blocks.begin(), blocks.begin() + 8 * 128 * 128));
+        } else {
+            EXPECT_EQ(uploadedBgra(texture), bgraBytes(grown));
+        }
+    }
+    EXPECT_EQ(loader->memoryUsed(), 5 * kTextureBytes + blocks.size());
+}
+
 // Each frame uploads what arrived until the bytes of its allowance have gone
 // (the result that crosses it included), or up to a count of results: at
 // least one, however large.
