@@ -663,8 +663,8 @@ EOF
       mesh_3ds "$name" "$inputs/$name.3ds" 1
       rm -rf "$inputs/$name.3ds" "$inputs/textures-$name"
       small=$(grep -c "loadTexture: .*/textures-$name/t000\(0[2-9]\|1[0-9]\|2[01]\)\.png" "$out/$name/stderr" || true)
-      echo "$name: $small of the 20 small textures read; the second map:" \
-        "$(grep -m 1 "textures-$name/t00001.png" "$out/$name/stderr" | cut -c 1-150 || true)" >> "$out/notes.txt"
+      second_read=$(grep -m 1 "textures-$name/t00001.png" "$out/$name/stderr" | cut -c 1-150 || true)
+      echo "$name: $small of the 20 small textures read; the second map: ${second_read:-not read}" >> "$out/notes.txt"
       ;;
     # Seven textures that are PNGs of 1 x 1 pixel when the loader measures
     # them, each replaced by one of 8192 x 8192 pixels as soon as it has
