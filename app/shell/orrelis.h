@@ -104,8 +104,9 @@ public:
     // shows the window normal. Called by the constructor.
     void loadSettings();
     // Stores the display choices; the destructor calls it first. When the
-    // file cannot be written, shows a message window naming it and the
-    // reason, and returns once the user has closed it.
+    // file cannot be written, the terminal is told, and unless the program
+    // ends by quitOnSignal a message window names it and the reason too;
+    // then it returns once the user has closed that.
     void saveSettings();
 
     // Unloads what the file's record brought in after a fresh load (the
@@ -125,6 +126,11 @@ public slots:
     void setHideToolBar(bool hide);
     void setAutoHideToolBar(bool autoHide);
     void quit();
+    // Ends as quit does, for a request from outside (SIGTERM at log-out,
+    // SIGINT at the terminal) that no one may be there to answer: open
+    // dialogs are closed as cancelled, and a failed save of the settings is
+    // told on the terminal only.
+    void quitOnSignal();
     // "Set Time and Date", through the prompt interface; OK sets the time.
     void setTime();
     // Time scale × 10, × 0.1, × 2, × 0.5 (limits in time_commands.h).
@@ -331,4 +337,6 @@ private:
     QString m_lateCatalogMessages;
     QTimer* m_lateMessageTimer = nullptr;
     bool m_catalogMessageLogOpen = false;
+    // Whether a failed save at the end opens a message window.
+    bool m_saveFailureWindow = true;
 };

@@ -13,6 +13,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -103,6 +104,19 @@ void Orrelis::setMeasurementSystem(MeasurementSystem system)
 void Orrelis::quit()
 {
     close();
+}
+
+void Orrelis::quitOnSignal()
+{
+    m_saveFailureWindow = false;
+    // A dialog waiting for an answer would keep the program from ending.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog && dialog->isVisible()) {
+            dialog->reject();
+        }
+    }
+    quit();
 }
 
 void Orrelis::setTime()
