@@ -145,7 +145,8 @@ public slots:
     void forwardYear();
     void reverseTime();
     void about();
-    // Asks for a file name and saves the view's frame there.
+    // Asks for a file name, starting where a user keeps pictures (see
+    // screenshotFolder), and saves the view's frame there.
     void saveScreenShot();
     // No recorder: does nothing.
     void recordVideo();
@@ -244,6 +245,9 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // Where Save Screenshot's dialog opens: the folder last saved to while it
+    // exists, else the pictures folder, else the home folder.
+    QString screenshotFolder() const;
     // Builds the menu bar and the window's shortcuts, once.
     void setupMenus();
     // Gives the keyboard back to the view when the last open menu closed and
@@ -339,4 +343,6 @@ private:
     bool m_catalogMessageLogOpen = false;
     // Whether a failed save at the end opens a message window.
     bool m_saveFailureWindow = true;
+    // Where the user last chose to save a screenshot, in this session.
+    QString m_lastScreenshotFolder;
 };
