@@ -7,6 +7,7 @@ PanelFrame {
     id: panel
     width: 400
     height: 90
+    draggable: true
     title: "Unknown Body"
 
     property variant sourceVector: false
@@ -66,11 +67,6 @@ PanelFrame {
             if (panel.opacity > 0)
                 panel.compute()
         }
-    }
-
-    MouseArea {
-        anchors.fill: parent
-        drag.target: panel
     }
 
 

@@ -80,8 +80,9 @@ Item {
 
     // The distance and angle read-outs open at one place, centred above the
     // page's bottom, wherever they were dragged before; one opened while the
-    // other is open there goes right above it. No anchors: they would hold
-    // a panel against a drag.
+    // other is open there goes right above it. One opened again while it is
+    // open stays where it was dragged, moved wholly into the page. No
+    // anchors: they would hold a panel against a drag.
     function openReadout(panel, other) {
         if (panel.state !== "visible") {
             panel.raised = other.state === "visible" && !other.raised;
@@ -89,6 +90,8 @@ Item {
             panel.y = Qt.binding(function() {
                 return main.height - 30 - panel.height - (panel.raised ? other.height + 10 : 0);
             });
+        } else {
+            panel.bringIntoView();
         }
         panel.enabled = true;
     }
