@@ -414,17 +414,19 @@ TEST_F(OrrelisSettings, UnusableStoredValuesTakeTheirDefaultsWithOneLineEach)
 }
 
 // The Earth's month that the store falls back to, and writes for a month set
-// outside the year, is the one the settings start with.
+// outside the year, is the one the settings start with: February, the month
+// of a first run.
 TEST_F(OrrelisSettings, TheEarthMapMonthFallsBackToTheMonthTheSettingsStartWith)
 {
+    constexpr int february = 1; // months count from 0
+    EXPECT_EQ(SimulationSettings().earthMapMonth(), february);
     programrun::writeSettingsFile("[General]\nearthMapMonth=12\n");
-    const int status = run([](Orrelis& window) {
-        EXPECT_EQ(window.settings()->earthMapMonth(), SimulationSettings::DefaultEarthMapMonth);
+    const int status = run([&](Orrelis& window) {
+        EXPECT_EQ(window.settings()->earthMapMonth(), february);
         window.settings()->setEarthMapMonth(-1);
     });
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(storedText(QStringLiteral("earthMapMonth")).toInt(), SimulationSettings::DefaultEarthMapMonth);
-    EXPECT_EQ(SimulationSettings().earthMapMonth(), SimulationSettings::DefaultEarthMapMonth);
+    EXPECT_EQ(storedText(QStringLiteral("earthMapMonth")), QString::number(february));
 }
 
 // A stored number outside what its control reaches (the star-limit keys, the
