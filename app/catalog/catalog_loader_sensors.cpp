@@ -383,6 +383,13 @@ bool CatalogLoader::loadObservationGroup(const QVariantMap& group, StoredSensorO
     case StoredSensorObservations::CoincidingBodies:
         reportError(QStringLiteral("Target and source have equal positions during observation"));
         return false;
+    case StoredSensorObservations::NoPosition:
+        // Past its SPICE data, say: the date lets the author find the data's end.
+        reportError(QStringLiteral("%1 has no position at %2 UTC during observation")
+                        .arg(QString::fromStdString(observations->unplacedBodyName()),
+                            toQDateTime(displayedUtcDate(observations->unplacedTime()))
+                                .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))));
+        return false;
     case StoredSensorObservations::TooManyObservations:
         reportError(QStringLiteral("Too many observations in group (limit %1)")
                         .arg(qint64(StoredSensorObservations::MaxInstants)));

@@ -105,8 +105,9 @@ public:
     // shows the window normal. Called by the constructor.
     void loadSettings();
     // Stores the display choices; the destructor calls it first. When the
-    // file cannot be written, shows a message window naming it and the
-    // reason, and returns once the user has closed it.
+    // file cannot be written, the terminal is told, and unless the program
+    // ends by quitOnSignal a message window names it and the reason too;
+    // then it returns once the user has closed that.
     void saveSettings();
 
     // Unloads what the file's record brought in after a fresh load (the
@@ -126,6 +127,11 @@ public slots:
     void setHideToolBar(bool hide);
     void setAutoHideToolBar(bool autoHide);
     void quit();
+    // Ends as quit does, for a request from outside (SIGTERM at log-out,
+    // SIGINT at the terminal) that no one may be there to answer: open
+    // dialogs are closed as cancelled, and a failed save of the settings is
+    // told on the terminal only.
+    void quitOnSignal();
     // "Set Time and Date", through the prompt interface; OK sets the time.
     void setTime();
     // Time scale × 10, × 0.1, × 2, × 0.5 (limits in time_commands.h).
@@ -140,7 +146,8 @@ public slots:
     void forwardYear();
     void reverseTime();
     void about();
-    // Asks for a file name and saves the view's frame there.
+    // Asks for a file name, starting where a user keeps pictures (see
+    // screenshotFolder), and saves the view's frame there.
     void saveScreenShot();
     // No recorder: does nothing.
     void recordVideo();
@@ -239,6 +246,9 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // Where Save Screenshot's dialog opens: the folder last saved to while it
+    // exists, else the pictures folder, else the home folder.
+    QString screenshotFolder() const;
     // Builds the menu bar and the window's shortcuts, once.
     void setupMenus();
     // Gives the keyboard back to the view when the last open menu closed and
@@ -332,4 +342,8 @@ private:
     QString m_lateCatalogMessages;
     QTimer* m_lateMessageTimer = nullptr;
     bool m_catalogMessageLogOpen = false;
+    // Whether a failed save at the end opens a message window.
+    bool m_saveFailureWindow = true;
+    // Where the user last chose to save a screenshot, in this session.
+    QString m_lastScreenshotFolder;
 };

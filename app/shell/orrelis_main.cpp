@@ -5,6 +5,7 @@
 #include "app/shell/orrelis.h"
 #include "app/shell/prompts.h"
 #include "app/shell/startup_trace.h"
+#include "app/shell/termination_signals.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,6 +41,9 @@ int orrelisMain(int& argc, char** argv, const QString& programDirectory, const s
         return 1;
     }
 
+    // From here on a request to end, even one that comes while the window is
+    // built, ends the window as Quit does once the window is there.
+    TerminationSignals terminationSignals;
     const auto window = std::make_unique<Orrelis>(startDirectory);
     window->initialize();
     traceStartupStep("main window created");
@@ -51,5 +55,7 @@ int orrelisMain(int& argc, char** argv, const QString& programDirectory, const s
         window->activateOrrelUrl(fileOpenFilter.url());
     }
     QObject::connect(&fileOpenFilter, &FileOpenEventFilter::urlOpened, window.get(), &Orrelis::activateOrrelUrl);
+    QObject::connect(&terminationSignals, &TerminationSignals::received, window.get(), &Orrelis::quitOnSignal);
+    terminationSignals.startDelivering();
     return QApplication::exec();
 }
