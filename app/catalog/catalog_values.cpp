@@ -268,9 +268,10 @@ QDateTime readDateFieldsWithQt(const QString& text)
             return QDateTime(date, time, Qt::UTC);
         }
     }
-    // Read as UTC ("Z" appended) the ISO fields come out as written; a text
-    // that carries its own offset keeps its fields either way.
-    QDateTime dateTime = QDateTime::fromString(text + QLatin1Char('Z'), Qt::ISODate);
+    // Read as UTC ("Z" appended) the ISO fields come out as written. The
+    // caller has taken off the zone designators it reads; a text that still
+    // carries one (a form it does not read) is refused here, not misread.
+    const QDateTime dateTime = QDateTime::fromString(text + QLatin1Char('Z'), Qt::ISODate);
     if (dateTime.isValid()) {
         return dateTime;
     }
@@ -278,7 +279,7 @@ QDateTime readDateFieldsWithQt(const QString& text)
     if (date.isValid()) {
         return QDateTime(date, QTime(0, 0), Qt::UTC);
     }
-    return QDateTime::fromString(text, Qt::ISODate);
+    return QDateTime();
 }
 
 bool readDateFields(const QString& text, DateFields* fields)
@@ -303,6 +304,70 @@ bool removeSuffix(QString& text, const QString& suffix)
     }
     text.chop(suffix.size());
     text = text.trimmed();
+    return true;
+}
+
+enum class ZoneDesignator { None, Read, Unreadable };
+
+// An ISO 8601 zone designator at the end of a date text: "Z", or an offset
+// from UTC after a time ("+02:00", "-0530", "+01"). Removes it and gives the
+// offset in minutes; an offset written otherwise ("+2:00", "+24:00") is
+// unreadable, and the text stays as it is.
+ZoneDesignator removeZoneDesignator(QString& text, int* offsetMinutes)
+{
+    if (text.endsWith(QLatin1Char('Z'), Qt::CaseInsensitive)) {
+        text.chop(1);
+        *offsetMinutes = 0;
+        return ZoneDesignator::Read;
+    }
+    const int sign = std::max(text.lastIndexOf(QLatin1Char('+')), text.lastIndexOf(QLatin1Char('-')));
+    // Only after a time: the day of "2004-05-06" is no offset.
+    if (sign < 1 || !text.left(sign).contains(QLatin1Char(':'))) {
+        return ZoneDesignator::None;
+    }
+    const int length = text.size() - sign - 1;
+    const int hours = digitsAt(text, sign + 1, 2);
+    int minutes = 0;
+    if (length == 4) {
+        minutes = digitsAt(text, sign + 3, 2);
+    } else if (length == 5 && text[sign + 3] == QLatin1Char(':')) {
+        minutes = digitsAt(text, sign + 4, 2);
+    } else if (length != 2) {
+        return ZoneDesignator::Unreadable;
+    }
+    if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59) {
+        return ZoneDesignator::Unreadable;
+    }
+    *offsetMinutes = (text[sign] == QLatin1Char('-') ? -1 : 1) * (60 * hours + minutes);
+    text.truncate(sign);
+    return ZoneDesignator::Read;
+}
+
+// Moves the fields by whole minutes, across days, months and years as the
+// calendar has them (no leap second is counted: the fields are UTC's own).
+// False when the result falls before year 1.
+bool shiftFieldsByMinutes(DateFields* fields, int minutes)
+{
+    constexpr int kMinutesPerDay = 24 * 60;
+    int minuteOfDay = 60 * fields->hour + fields->minute + minutes;
+    int days = 0;
+    while (minuteOfDay < 0) {
+        minuteOfDay += kMinutesPerDay;
+        --days;
+    }
+    while (minuteOfDay >= kMinutesPerDay) {
+        minuteOfDay -= kMinutesPerDay;
+        ++days;
+    }
+    const QDate date = QDate(fields->year, fields->month, fields->day).addDays(days);
+    if (!date.isValid() || date.year() < 1) {
+        return false;
+    }
+    fields->year = date.year();
+    fields->month = date.month();
+    fields->day = date.day();
+    fields->hour = minuteOfDay / 60;
+    fields->minute = minuteOfDay % 60;
     return true;
 }
 
@@ -488,13 +553,22 @@ double parseDateValue(const QVariant& value, bool* ok)
     if (type == QMetaType::QString) {
         QString text = value.toString().trimmed();
         tavril::TimeScale scale = tavril::TimeScale::TDB;
+        bool tdbWritten = false;
         if (removeSuffix(text, QStringLiteral("UTC"))) {
             scale = tavril::TimeScale::UTC;
         } else {
-            removeSuffix(text, QStringLiteral("TDB"));
+            tdbWritten = removeSuffix(text, QStringLiteral("TDB"));
+        }
+        // A zone designator says the time is civil time: UTC, moved by its offset.
+        int offsetMinutes = 0;
+        const ZoneDesignator zone = removeZoneDesignator(text, &offsetMinutes);
+        if (zone == ZoneDesignator::Read) {
+            scale = tavril::TimeScale::UTC;
         }
         DateFields fields;
-        if (!readDateFields(text, &fields)) {
+        if (zone == ZoneDesignator::Unreadable || (zone == ZoneDesignator::Read && tdbWritten)
+            || !readDateFields(text, &fields)
+            || (offsetMinutes != 0 && !shiftFieldsByMinutes(&fields, -offsetMinutes))) {
             setOk(ok, false);
             return 0.0;
         }

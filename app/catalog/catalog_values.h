@@ -69,11 +69,13 @@ Eigen::Vector3d variantToVector3(const QVariant& value, bool* ok = nullptr);
 // the identity and ok false.
 Eigen::Quaterniond variantToQuaternion(const QVariant& value, bool* ok = nullptr);
 
-// TDB seconds since J2000.0 of a date text ("yyyy-M-d hh:mm" or ISO 8601, in
-// TDB unless it ends in "UTC"; "TDB" may be written) or of a Julian date
-// given as a double or a 32-bit integer. The fields are read as written,
-// whatever the machine's time zone. 64-bit integers, lists, maps and
-// unreadable texts fail with 0.
+// TDB seconds since J2000.0 of a date text ("yyyy-M-d hh:mm" or ISO 8601) or
+// of a Julian date given as a double or a 32-bit integer. A text is TDB
+// ("TDB" may be written) unless it ends in "UTC" or carries an ISO zone
+// designator after its time: "Z" is UTC, and an offset ("+02:00", "-0530",
+// "+01") is a civil time that far from UTC. The fields are read as written,
+// whatever the machine's time zone. 64-bit integers, lists, maps, unreadable
+// texts and a zone designator with "TDB" fail with 0.
 double parseDateValue(const QVariant& value, bool* ok = nullptr);
 // The date and time fields of the value as its own time zone reads them, taken as UTC.
 tavril::CalendarDate toGregorianDate(const QDateTime& dateTime);

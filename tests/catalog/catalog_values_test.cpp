@@ -272,7 +272,21 @@ TEST(CatalogValues, Dates)
         { "2004-05-06T07:08:09.123456", tdbSeconds(2004, 5, 6, 7, 8, 9, 123000, TimeScale::TDB) },
         { "2004-05-06T07:08:09.9996", tdbSeconds(2004, 5, 6, 7, 8, 9, 999000, TimeScale::TDB) },
         { "2004-05-06T24:00", tdbSeconds(2004, 5, 7, 0, 0, 0, 0, TimeScale::TDB) },
-        { "2004-05-06T07:08:09+02:00", tdbSeconds(2004, 5, 6, 7, 8, 9, 0, TimeScale::TDB) },
+        // A zone designator makes the time civil: UTC, moved by the offset.
+        { "2004-05-06T07:08:09Z", tdbSeconds(2004, 5, 6, 7, 8, 9, 0, TimeScale::UTC) },
+        { "2004-05-06 07:08z", tdbSeconds(2004, 5, 6, 7, 8, 0, 0, TimeScale::UTC) },
+        { "2004-05-06T07:08:09Z UTC", tdbSeconds(2004, 5, 6, 7, 8, 9, 0, TimeScale::UTC) },
+        { "2004-05-06T07:08:09+02:00", tdbSeconds(2004, 5, 6, 5, 8, 9, 0, TimeScale::UTC) },
+        { "2004-05-06T01:08:09-0530", tdbSeconds(2004, 5, 6, 6, 38, 9, 0, TimeScale::UTC) },
+        { "2004-05-06T07:08:09.5+01", tdbSeconds(2004, 5, 6, 6, 8, 9, 500000, TimeScale::UTC) },
+        { "2004-05-06T07:08:09.123456-01:00", tdbSeconds(2004, 5, 6, 8, 8, 9, 123000, TimeScale::UTC) },
+        { "2004-12-31T23:30-01:00", tdbSeconds(2005, 1, 1, 0, 30, 0, 0, TimeScale::UTC) },
+        { "2004-03-01T00:30+01:00", tdbSeconds(2004, 2, 29, 23, 30, 0, 0, TimeScale::UTC) },
+        { "2004-05-06T07:08:09Z TDB", kNoValue },
+        { "2004-05-06T07:08:09+24:00", kNoValue },
+        { "2004-05-06T07:08:09+2:00", kNoValue },
+        { "2004-05-06T07:08:09+02:0", kNoValue },
+        { "0001-01-01T00:30+01:00", kNoValue },
         { "2004-5-6 7:08", kNoValue },
         { "2004-5-6 07:08:09", kNoValue },
         { "2000-02-29 12:00", tdbSeconds(2000, 2, 29, 12, 0, 0, 0, TimeScale::TDB) },
@@ -307,6 +321,13 @@ TEST(CatalogValues, Dates)
     // ERFA (utctai, taitt, dtdb, tttdb): 2000-01-01 12:00 UTC is 64.18390 s TDB after J2000;
     // the program's two-term TDB−TT differs by tens of microseconds.
     EXPECT_NEAR(parseDateValue("2000-01-01 12:00 UTC"), 64.18390071429236, 1e-4);
+    // The same by ERFA for 2026-01-01T00:00:00 UTC, written in three zones; and
+    // 2016-12-31T23:30:00 UTC, an hour and a leap second before 00:30 UTC of
+    // the next day, written as 00:30 an hour east of Greenwich.
+    for (const char* text : { "2026-01-01T00:00:00Z", "2026-01-01T02:00:00+02:00", "2025-12-31T18:30:00-0530" }) {
+        EXPECT_NEAR(parseDateValue(text), 820497669.183918, 1e-4) << text;
+    }
+    EXPECT_NEAR(parseDateValue("2017-01-01T00:30:00+01:00"), 536499068.1839499, 1e-4);
 }
 
 // Date texts are wall-clock fields: a time that local time skips (the
