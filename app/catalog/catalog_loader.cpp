@@ -95,6 +95,7 @@ QString qualifiedTleKey(const QString& source, const QString& name)
 CatalogLoader::CatalogLoader(const tavril::CountedPtr<tavril::Universe>& universe)
     : m_universe(universe)
     , m_evaluationSpan { minimumSimulationTime(), maximumSimulationTime() }
+    , m_warnUnreadable([this](const QString& message) { reportWarning(message); })
 {
 }
 
@@ -375,6 +376,10 @@ void CatalogLoader::loadFeatureLabelItem(const QVariantMap& item, UniverseCatalo
 
 void CatalogLoader::loadViewpointItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents)
 {
+    // Its messages name the viewpoint, as a body's name the body.
+    if (isText(item.value(QStringLiteral("name")))) {
+        m_currentItemName = item.value(QStringLiteral("name")).toString();
+    }
     const tavril::CountedPtr<Viewpoint> viewpoint = loadViewpoint(item, catalog);
     if (!viewpoint) {
         return;
@@ -537,10 +542,10 @@ tavril::CountedPtr<BodyInfo> CatalogLoader::loadBodyInfo(const QVariantMap& item
 void CatalogLoader::loadLabelStyle(BodyInfo* info, const QVariantMap& style)
 {
     if (isPresent(style, QStringLiteral("color"))) {
-        info->labelColor = parseColor(style.value(QStringLiteral("color")), kWhite);
+        info->labelColor = colorValue(style, QStringLiteral("color"), kWhite, m_warnUnreadable);
     }
     if (isPresent(style, QStringLiteral("fadeSize"))) {
-        info->labelFadeSize = catalogNumber(style.value(QStringLiteral("fadeSize")));
+        info->labelFadeSize = numberValue(style, QStringLiteral("fadeSize"), 0.0, m_warnUnreadable);
     }
     if (isPresent(style, QStringLiteral("showText"))) {
         info->labelTextShown = style.value(QStringLiteral("showText")).toBool();
@@ -552,34 +557,29 @@ void CatalogLoader::loadTrajectoryPlot(BodyInfo* info, const QVariantMap& style)
     constexpr int kMinimumSamples = 100;
     constexpr int kMaximumSamples = 200000;
 
-    const QVariant sampleCount = style.value(QStringLiteral("sampleCount"));
-    if (isConvertible(sampleCount)) {
-        info->plotSampleCount = std::clamp(catalogInteger(sampleCount), kMinimumSamples, kMaximumSamples);
+    // A value that does not read counts as 0 (clamped) or 1.0 as it always
+    // has; it is warned of.
+    if (isPresent(style, QStringLiteral("sampleCount"))) {
+        info->plotSampleCount = std::clamp(
+            integerValue(style, QStringLiteral("sampleCount"), 0, m_warnUnreadable), kMinimumSamples, kMaximumSamples);
     }
-    const QVariant lineWidth = style.value(QStringLiteral("lineWidth"));
-    if (isConvertible(lineWidth)) {
-        bool ok = false;
-        const float width = catalogFloat(lineWidth, &ok);
-        info->plotLineWidth = ok ? width : 1.0f;
+    if (isPresent(style, QStringLiteral("lineWidth"))) {
+        info->plotLineWidth = floatValue(style, QStringLiteral("lineWidth"), 1.0f, m_warnUnreadable);
     }
-    const double duration = parseDuration(style.value(QStringLiteral("duration")), DurationUnit::Day);
+    const double duration = durationValue(style, QStringLiteral("duration"), DurationUnit::Day, 0.0, m_warnUnreadable);
     if (duration != 0.0) {
         info->plotDuration = duration;
     }
     if (isPresent(style, QStringLiteral("lead"))) {
-        info->plotLead = parseDuration(style.value(QStringLiteral("lead")), DurationUnit::Day);
+        info->plotLead = durationValue(style, QStringLiteral("lead"), DurationUnit::Day, 0.0, m_warnUnreadable);
     }
-    const QVariant fade = style.value(QStringLiteral("fade"));
-    if (isConvertible(fade)) {
-        info->plotFade = std::clamp(catalogNumber(fade), 0.0, 1.0);
+    if (isPresent(style, QStringLiteral("fade"))) {
+        info->plotFade = std::clamp(numberValue(style, QStringLiteral("fade"), 0.0, m_warnUnreadable), 0.0, 1.0);
     }
     if (isPresent(style, QStringLiteral("color"))) {
-        info->plotColor = parseColor(style.value(QStringLiteral("color")), kWhite);
+        info->plotColor = colorValue(style, QStringLiteral("color"), kWhite, m_warnUnreadable);
     }
-    const QVariant opacity = style.value(QStringLiteral("opacity"));
-    if (isConvertible(opacity)) {
-        bool ok = false;
-        const float value = catalogFloat(opacity, &ok);
-        info->plotOpacity = ok ? value : 1.0f;
+    if (isPresent(style, QStringLiteral("opacity"))) {
+        info->plotOpacity = floatValue(style, QStringLiteral("opacity"), 1.0f, m_warnUnreadable);
     }
 }

@@ -15,6 +15,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 class QFile;
@@ -142,6 +143,10 @@ public:
     void addBuiltinTrajectory(const QString& name, tavril::Trajectory* trajectory);
     void addBuiltinRotationModel(const QString& name, tavril::RotationModel* rotationModel);
 
+    // The name by which an arc's centre may be the origin, the solar-system
+    // barycentre, with no body of that name in the catalog.
+    static constexpr const char* OriginCenterName = "SSB";
+
     // Kept arcs run from this many Julian years before J2000.0 to this many after it.
     static constexpr double DefaultStartYearsBeforeJ2000 = 2000.0;
     static constexpr double DefaultEndYearsAfterJ2000 = 1000.0;
@@ -154,9 +159,11 @@ public:
     // The geometry is the body's own (may be null).
     QList<tavril::CountedPtr<tavril::Arc>> loadArcs(const QVariantList& arcs, UniverseCatalog* catalog,
         double startTime, const QString& bodyName, tavril::Geometry* geometry);
-    // One arc starting at the start time; null after a message. An arc whose
-    // centres lead back to the body, or whose body frame is fixed to the body
-    // itself, is refused: its positions or orientations would refer to themselves.
+    // One arc starting at the start time; null after a message. A centre the
+    // catalog does not hold is warned of (unless it is OriginCenterName) and
+    // leaves the arc about the origin. An arc whose centres lead back to the
+    // body, or whose body frame is fixed to the body itself, is refused: its
+    // positions or orientations would refer to themselves.
     tavril::CountedPtr<tavril::Arc> loadArc(const QVariantMap& item, UniverseCatalog* catalog, double startTime,
         const QString& bodyName, tavril::Geometry* geometry);
 
@@ -287,7 +294,7 @@ public:
     // under the body's item prefix and leave the defaults.
     tavril::CountedPtr<BodyInfo> loadBodyInfo(const QVariantMap& item);
     // The `label` and `trajectoryPlot` styles of a body item; values that do
-    // not read leave the defaults, without a message.
+    // not read leave the defaults, with a warning.
     void loadLabelStyle(BodyInfo* info, const QVariantMap& style);
     void loadTrajectoryPlot(BodyInfo* info, const QVariantMap& style);
     // A plot of the arc's trajectory, attached to the arc's centre under
@@ -304,7 +311,7 @@ public:
     tavril::CountedPtr<tavril::Trajectory> loadTrajectory(const QVariantMap& item);
     tavril::CountedPtr<tavril::Trajectory> loadFixedPointTrajectory(const QVariantMap& item);
     tavril::CountedPtr<tavril::Trajectory> loadFixedSphericalTrajectory(const QVariantMap& item);
-    // Writes its messages to Qt's debug log, not the message log.
+    // An epoch that does not read is warned of, and the orbit runs from J2000.0.
     tavril::CountedPtr<tavril::Trajectory> loadKeplerianTrajectory(const QVariantMap& item);
     tavril::CountedPtr<tavril::Trajectory> loadBuiltinTrajectory(const QVariantMap& item);
     tavril::CountedPtr<tavril::Trajectory> loadInterpolatedStatesTrajectory(const QVariantMap& item);
@@ -447,6 +454,8 @@ private:
     QHash<QString, tavril::CountedPtr<tavril::MeshGeometry>> m_meshCache;
     bool m_texturesNextToMesh = true;
     QString m_messageLog;
+    // Warns of a catalog key whose value does not read (see numberValue).
+    const std::function<void(const QString&)> m_warnUnreadable;
     // Arc plots of the body being read, attached once the body is installed.
     QList<QPair<tavril::CountedPtr<tavril::Arc>, QVariantMap>> m_pendingArcPlots;
 

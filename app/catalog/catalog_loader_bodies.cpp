@@ -213,6 +213,12 @@ CountedPtr<Arc> CatalogLoader::loadArc(const QVariantMap& item, UniverseCatalog*
     }
     const Entity* body = catalog->find(bodyName, UniverseCatalog::ExactMatch);
     const CountedPtr<Entity> center = catalog->find(centerName.toString(), UniverseCatalog::ExactMatch);
+    // The arc is kept, but without a centre it circles the origin: unless the
+    // origin is what the item names, the author must learn that the place
+    // shown is not the one meant.
+    if (!center && centerName.toString() != QLatin1String(OriginCenterName)) {
+        reportWarning(QStringLiteral("Unknown center '%1'").arg(centerName.toString()));
+    }
     if (center && centerChainReaches(center.get(), body)) {
         reportError(QStringLiteral("Circular center '%1' for body.").arg(centerName.toString()));
         return nullptr;

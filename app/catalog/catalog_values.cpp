@@ -7,6 +7,8 @@
 #include "tavril/scene/saturating_cast.h"
 
 #include <QDate>
+#include <QJsonDocument>
+#include <QStringList>
 #include <QTime>
 
 #include <algorithm>
@@ -139,9 +141,77 @@ Eigen::Vector4f colorFromBytes(int red, int green, int blue)
     return Eigen::Vector4f(red / 255.0f, green / 255.0f, blue / 255.0f, 0.0f);
 }
 
+template <typename Unit, std::size_t N> QString symbolList(const UnitSymbol<Unit> (&table)[N])
+{
+    QStringList symbols;
+    for (const auto& entry : table) {
+        symbols.append(QLatin1String(entry.symbol));
+    }
+    const QString last = symbols.takeLast();
+    return symbols.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+}
+
+// The fallback when the key is absent or null or its value does not read;
+// in the last case, a warning through `warn`.
+template <typename T, typename Read>
+T keyedValue(const QVariantMap& map, const QString& key, const T& fallback, const ValueWarning& warn,
+    const QString& expected, Read read)
+{
+    const auto it = map.constFind(key);
+    if (it == map.constEnd() || it->isNull()) {
+        return fallback;
+    }
+    bool ok = false;
+    const T value = read(*it, &ok);
+    if (ok) {
+        return value;
+    }
+    if (warn) {
+        warn(QStringLiteral("Cannot read %1 '%2' as %3; using the default.")
+                 .arg(key, catalogValueText(*it), expected));
+    }
+    return fallback;
+}
+
 bool isHexDigit(QChar c)
 {
     return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+}
+
+std::optional<Eigen::Vector4f> readColor(const QVariant& value)
+{
+    if (value.type() == QVariant::List) {
+        bool ok = false;
+        const Eigen::Vector3d components = variantToVector3(value, &ok);
+        const double largest = components.cwiseAbs().maxCoeff();
+        if (ok && largest <= std::numeric_limits<float>::max()) {
+            return Eigen::Vector4f(float(components.x()), float(components.y()), float(components.z()), 0.0f);
+        }
+        return std::nullopt;
+    }
+    if (!isText(value)) {
+        return std::nullopt;
+    }
+    const QString text = value.toString().toLower();
+    if (text.startsWith(QLatin1Char('#'))) {
+        // Exactly six hex digits: a base-16 reading would also take a sign, blanks or "0x".
+        if (text.size() != 7) {
+            return std::nullopt;
+        }
+        for (int i = 1; i < 7; ++i) {
+            if (!isHexDigit(text[i])) {
+                return std::nullopt;
+            }
+        }
+        const uint rgb = text.mid(1).toUInt(nullptr, 16);
+        return colorFromBytes((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255);
+    }
+    for (const NamedColor& color : kNamedColors) {
+        if (text == QLatin1String(color.name)) {
+            return colorFromBytes(color.red, color.green, color.blue);
+        }
+    }
+    return std::nullopt;
 }
 
 // The calendar fields of a date text, as written.
@@ -471,38 +541,7 @@ bool parseNumberPair(const QVariant& value, double* first, double* second)
 
 Eigen::Vector4f parseColor(const QVariant& value, const Eigen::Vector4f& defaultColor)
 {
-    if (value.type() == QVariant::List) {
-        bool ok = false;
-        const Eigen::Vector3d components = variantToVector3(value, &ok);
-        const double largest = components.cwiseAbs().maxCoeff();
-        if (ok && largest <= std::numeric_limits<float>::max()) {
-            return Eigen::Vector4f(float(components.x()), float(components.y()), float(components.z()), 0.0f);
-        }
-        return defaultColor;
-    }
-    if (!isText(value)) {
-        return defaultColor;
-    }
-    const QString text = value.toString().toLower();
-    if (text.startsWith(QLatin1Char('#'))) {
-        // Exactly six hex digits: a base-16 reading would also take a sign, blanks or "0x".
-        if (text.size() != 7) {
-            return defaultColor;
-        }
-        for (int i = 1; i < 7; ++i) {
-            if (!isHexDigit(text[i])) {
-                return defaultColor;
-            }
-        }
-        const uint rgb = text.mid(1).toUInt(nullptr, 16);
-        return colorFromBytes((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255);
-    }
-    for (const NamedColor& color : kNamedColors) {
-        if (text == QLatin1String(color.name)) {
-            return colorFromBytes(color.red, color.green, color.blue);
-        }
-    }
-    return defaultColor;
+    return readColor(value).value_or(defaultColor);
 }
 
 tavril::Spectrum parseColorSpectrum(const QVariant& value)
@@ -586,6 +625,83 @@ double parseDateValue(const QVariant& value, bool* ok)
     }
     setOk(ok, false);
     return 0.0;
+}
+
+double numberValue(const QVariantMap& map, const QString& key, double fallback, const ValueWarning& warn)
+{
+    return keyedValue(map, key, fallback, warn, QStringLiteral("a number"),
+        [](const QVariant& value, bool* ok) { return catalogNumber(value, ok); });
+}
+
+float floatValue(const QVariantMap& map, const QString& key, float fallback, const ValueWarning& warn)
+{
+    return keyedValue(map, key, fallback, warn, QStringLiteral("a number"),
+        [](const QVariant& value, bool* ok) { return catalogFloat(value, ok); });
+}
+
+int integerValue(const QVariantMap& map, const QString& key, int fallback, const ValueWarning& warn)
+{
+    return keyedValue(map, key, fallback, warn, QStringLiteral("a number"),
+        [](const QVariant& value, bool* ok) { return catalogInteger(value, ok); });
+}
+
+double angleValue(const QVariantMap& map, const QString& key, double fallbackRadians, const ValueWarning& warn)
+{
+    return keyedValue(map, key, fallbackRadians, warn, QStringLiteral("an angle in degrees"),
+        [](const QVariant& value, bool* ok) { return catalogNumber(value, ok) * kRadiansPerDegree; });
+}
+
+double distanceValue(const QVariantMap& map, const QString& key, LengthUnit defaultUnit, double fallbackKm,
+    const ValueWarning& warn)
+{
+    return keyedValue(map, key, fallbackKm, warn,
+        QStringLiteral("a length (a plain number, or one with %1)").arg(symbolList(kLengthSymbols)),
+        [defaultUnit](const QVariant& value, bool* ok) { return parseDistance(value, defaultUnit, ok); });
+}
+
+double durationValue(const QVariantMap& map, const QString& key, DurationUnit defaultUnit, double fallbackSeconds,
+    const ValueWarning& warn)
+{
+    return keyedValue(map, key, fallbackSeconds, warn,
+        QStringLiteral("a duration (a plain number, or one with %1)").arg(symbolList(kDurationSymbols)),
+        [defaultUnit](const QVariant& value, bool* ok) { return parseDuration(value, defaultUnit, ok); });
+}
+
+double dateValue(const QVariantMap& map, const QString& key, double fallback, const ValueWarning& warn)
+{
+    return keyedValue(map, key, fallback, warn, QStringLiteral("a date (yyyy-mm-dd hh:mm, ISO 8601 or a Julian date)"),
+        [](const QVariant& value, bool* ok) { return parseDateValue(value, ok); });
+}
+
+Eigen::Vector4f colorValue(
+    const QVariantMap& map, const QString& key, const Eigen::Vector4f& fallback, const ValueWarning& warn)
+{
+    return keyedValue(map, key, fallback, warn, QStringLiteral("a colour"), [](const QVariant& value, bool* ok) {
+        const std::optional<Eigen::Vector4f> color = readColor(value);
+        *ok = color.has_value();
+        return color.value_or(Eigen::Vector4f::Zero());
+    });
+}
+
+tavril::Spectrum colorSpectrumValue(const QVariantMap& map, const QString& key, const ValueWarning& warn)
+{
+    const Eigen::Vector4f color = colorValue(map, key, Eigen::Vector4f(1.0f, 1.0f, 1.0f, 0.0f), warn);
+    return tavril::Spectrum(color.x(), color.y(), color.z());
+}
+
+QString catalogValueText(const QVariant& value)
+{
+    constexpr int kLongestShown = 60;
+    QString text;
+    if (isList(value) || isMap(value)) {
+        text = QString::fromUtf8(QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact));
+    } else {
+        text = value.toString();
+    }
+    if (text.size() > kLongestShown) {
+        text = text.left(kLongestShown) + QStringLiteral("...");
+    }
+    return text;
 }
 
 tavril::CalendarDate toGregorianDate(const QDateTime& dateTime)

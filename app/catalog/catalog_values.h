@@ -17,6 +17,7 @@
 #include <Eigen/Core>
 #include <Eigen/Geometry>
 
+#include <functional>
 #include <optional>
 
 namespace tavril {
@@ -86,6 +87,34 @@ QDateTime toQDateTime(const tavril::CalendarDate& date);
 // leaves in, so the date is the exact inverse of CalendarDate::toTdbSeconds
 // and the overlay's clock and the time panel's fields turn over together.
 tavril::CalendarDate displayedUtcDate(double tdbSeconds);
+
+// Keyed readings for the readers that fall back to a default. A key that is
+// absent or null gives `fallback` without a word. A key present with a value
+// that does not read as the kind gives `fallback` too, and `warn` (when set)
+// receives a warning naming the key and the value: a catalog author learns
+// that the value was not used. The kinds read as the functions above do: a
+// number as catalogNumber (an int saturates), an angle as a number of degrees
+// (returned, and its fallback given, in radians), a length or a duration with
+// an optional unit symbol (a plain number in the default unit; kilometres and
+// seconds returned), a date as parseDateValue, a colour as parseColor (a
+// spectrum's fallback is white).
+using ValueWarning = std::function<void(const QString& message)>;
+double numberValue(const QVariantMap& map, const QString& key, double fallback, const ValueWarning& warn);
+float floatValue(const QVariantMap& map, const QString& key, float fallback, const ValueWarning& warn);
+int integerValue(const QVariantMap& map, const QString& key, int fallback, const ValueWarning& warn);
+double angleValue(const QVariantMap& map, const QString& key, double fallbackRadians, const ValueWarning& warn);
+double distanceValue(const QVariantMap& map, const QString& key, LengthUnit defaultUnit, double fallbackKm,
+    const ValueWarning& warn);
+double durationValue(const QVariantMap& map, const QString& key, DurationUnit defaultUnit, double fallbackSeconds,
+    const ValueWarning& warn);
+double dateValue(const QVariantMap& map, const QString& key, double fallback, const ValueWarning& warn);
+Eigen::Vector4f colorValue(
+    const QVariantMap& map, const QString& key, const Eigen::Vector4f& fallback, const ValueWarning& warn);
+tavril::Spectrum colorSpectrumValue(const QVariantMap& map, const QString& key, const ValueWarning& warn);
+
+// A catalog value as a message shows it: text as it is, other values as
+// JSON, shortened past some tens of characters.
+QString catalogValueText(const QVariant& value);
 
 // A SPICE body id: a number, or a name the toolkit knows (bodn2c_c). A failed
 // look-up leaves no toolkit error set. False when there is no such body.

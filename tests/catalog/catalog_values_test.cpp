@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -207,6 +208,61 @@ TEST(CatalogValues, Colors)
     for (const Case& c : cases) {
         EXPECT_EQ(parseColor(c.value, fallback), c.expected) << c.value.toString().toStdString();
     }
+}
+
+// A key read with a fallback reads as its plain reading does; a key that is
+// present with a value that does not read gives the fallback and one warning
+// naming the key and the value; an absent or null key gives it silently.
+TEST(CatalogValues, KeyedValuesWarnOfWhatTheyCannotRead)
+{
+    const QVariantMap item = testsupport::jsonItem(R"({"count": "12", "flag": true, "steep": "30 deg",
+        "tilt": 30, "far": "10000 KM", "near": "3 au", "long": "2 h", "soon": "1 week", "when": "2000-01-01T12:00:00Z",
+        "then": "01/01/2026 00:00", "hue": "#ff8000", "tint": "reddish", "huge": 1e300, "list": [1, 2],
+        "void": null, "text": ")" + std::string(70, 'x') + R"("})");
+    QStringList warnings;
+    const ValueWarning warn = [&warnings](const QString& message) { warnings.append(message); };
+    const QString fallbackText = QStringLiteral("; using the default.");
+    struct Case {
+        std::function<double()> read;
+        double expected;
+        QString warning; // empty: none
+    } cases[] = {
+        { [&] { return numberValue(item, "count", -1.0, warn); }, 12.0, "" },
+        { [&] { return numberValue(item, "flag", -1.0, warn); }, 1.0, "" },
+        { [&] { return numberValue(item, "absent", -1.0, warn); }, -1.0, "" },
+        { [&] { return numberValue(item, "void", -1.0, warn); }, -1.0, "" },
+        { [&] { return numberValue(item, "list", -1.0, warn); }, -1.0,
+            "Cannot read list '[1,2]' as a number" },
+        { [&] { return numberValue(item, "text", -1.0, warn); }, -1.0,
+            "Cannot read text '" + QString(60, 'x') + "...' as a number" },
+        { [&] { return double(floatValue(item, "huge", 2.0f, warn)); }, 2.0, "Cannot read huge '1e+300' as a number" },
+        { [&] { return double(integerValue(item, "huge", 3, warn)); }, double(std::numeric_limits<int>::max()), "" },
+        { [&] { return angleValue(item, "tilt", 0.5, warn); }, 30.0 * kRadiansPerDegree, "" },
+        { [&] { return angleValue(item, "steep", 0.5, warn); }, 0.5,
+            "Cannot read steep '30 deg' as an angle in degrees" },
+        { [&] { return distanceValue(item, "near", LengthUnit::Kilometer, -1.0, warn); }, 3.0 * 149597870.691, "" },
+        { [&] { return distanceValue(item, "count", LengthUnit::Kilometer, -1.0, warn); }, 12.0, "" },
+        { [&] { return distanceValue(item, "far", LengthUnit::Kilometer, -1.0, warn); }, -1.0,
+            "Cannot read far '10000 KM' as a length (a plain number, or one with mm, cm, m, km or au)" },
+        { [&] { return durationValue(item, "long", DurationUnit::Day, -1.0, warn); }, 7200.0, "" },
+        { [&] { return durationValue(item, "soon", DurationUnit::Day, -1.0, warn); }, -1.0,
+            "Cannot read soon '1 week' as a duration (a plain number, or one with ms, s, m, h, d, y or a)" },
+        { [&] { return dateValue(item, "when", -1.0, warn); }, 64.18390071429236, "" },
+        { [&] { return dateValue(item, "then", -1.0, warn); }, -1.0,
+            "Cannot read then '01/01/2026 00:00' as a date (yyyy-mm-dd hh:mm, ISO 8601 or a Julian date)" },
+        { [&] { return double(colorValue(item, "hue", Eigen::Vector4f::Zero(), warn).y()); }, 128.0 / 255.0, "" },
+        { [&] { return double(colorValue(item, "tint", Eigen::Vector4f(0.0f, 0.25f, 0.0f, 0.0f), warn).y()); }, 0.25,
+            "Cannot read tint 'reddish' as a colour" },
+        { [&] { return double(colorSpectrumValue(item, "tilt", warn).red()); }, 1.0,
+            "Cannot read tilt '30' as a colour" },
+    };
+    for (const Case& c : cases) {
+        warnings.clear();
+        EXPECT_NEAR(c.read(), c.expected, std::fabs(c.expected) * 1e-6 + 1e-4) << c.warning.toStdString();
+        EXPECT_EQ(warnings, c.warning.isEmpty() ? QStringList() : QStringList { c.warning + fallbackText });
+    }
+    // Without a warning callback the fallback comes quietly.
+    EXPECT_EQ(numberValue(item, "list", 4.0, nullptr), 4.0);
 }
 
 TEST(CatalogValues, VectorsAndQuaternions)
