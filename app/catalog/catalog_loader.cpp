@@ -21,6 +21,7 @@
 #include "tavril/scene/universe.h"
 #include "tavril/scene/visualizer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtDebug>
@@ -38,12 +39,15 @@ bool isSscFileName(const QString& fileName)
 
 const Eigen::Vector4f kWhite(1.0f, 1.0f, 1.0f, 0.0f);
 
-// A comment runs from "//" to the first line break and takes the break with
-// it, unless a double quote comes first (so "//" in a quoted URL stays); it
-// becomes one blank. Equivalent to replacing the shortest matches of
-// //[^"]*[\n\r], but linear in the text's length. Text is a QString or
-// UTF-8 bytes in a QByteArray: the characters sought are single bytes there,
-// never part of a longer sequence.
+// The toolkit's long messages hold up to 1840 characters.
+constexpr int kSpiceLongMessageLength = 1841;
+
+// A comment runs from "//" to the first line break, unless a double quote
+// comes first (so "//" in a quoted URL stays); it becomes one blank and the
+// line break stays, so that the parser's error lines are the file's own.
+// Linear in the text's length. Text is a QString or UTF-8 bytes in a
+// QByteArray: the characters sought are single bytes there, never part of a
+// longer sequence.
 template <typename Text>
 Text removeCatalogComments(const Text& text)
 {
@@ -74,7 +78,7 @@ Text removeCatalogComments(const Text& text)
             }
             result.append(chars + copied, i - copied);
             result.append(' ');
-            copied = end + 1;
+            copied = end;
             i = end;
         }
     }
@@ -131,6 +135,7 @@ std::unique_ptr<CatalogContents> CatalogLoader::loadJsonCatalogFile(
     if (!openCatalogFile(file, QStringLiteral("Cannot open required file %1").arg(shownName), false)) {
         return result;
     }
+    const CurrentFileScope currentFile(*this, shownName, depth);
     const QByteArray bytes = file.readAll();
     if (bytes.size() != file.size()) {
         reportError(QStringLiteral("Cannot read catalog file %1: %2").arg(shownName, file.errorString()));
@@ -402,13 +407,48 @@ void CatalogLoader::loadAnnotationScriptItem(
 
 void CatalogLoader::report(MessageKind kind, const QString& message)
 {
+    QString line;
     if (!m_currentItemName.isEmpty()) {
-        m_messageLog += (kind == MessageKind::Error ? QStringLiteral("Error Item '%1': ")
-                                                    : QStringLiteral("Warning Item '%1': "))
-                            .arg(m_currentItemName);
+        line = (kind == MessageKind::Error ? QStringLiteral("Error Item '%1': ") : QStringLiteral("Warning Item '%1': "))
+                   .arg(m_currentItemName);
     }
-    m_messageLog += message;
-    m_messageLog += QLatin1Char('\n');
+    line += message;
+    m_messages.append(LoggedMessage { m_currentFileName, line });
+}
+
+QString CatalogLoader::messageLog() const
+{
+    // Problems of one file need no name: it is the one the author opened.
+    const bool nameFiles = std::any_of(m_messages.cbegin(), m_messages.cend(), [this](const LoggedMessage& message) {
+        return !message.file.isEmpty() && message.file != m_firstFileName;
+    });
+    QString log;
+    for (const LoggedMessage& message : m_messages) {
+        if (nameFiles && !message.file.isEmpty()) {
+            log += message.file + QStringLiteral(": ");
+        }
+        log += message.text + QLatin1Char('\n');
+    }
+    return log;
+}
+
+CatalogLoader::CurrentFileScope::CurrentFileScope(CatalogLoader& loader, const QString& path, unsigned depth)
+    : m_loader(loader)
+    , m_savedName(loader.m_currentFileName)
+{
+    const QFileInfo info(path);
+    if (depth == 0) {
+        loader.m_firstFileFolder = info.absolutePath();
+        loader.m_firstFileName = info.fileName();
+    }
+    const QString relative = QDir(loader.m_firstFileFolder).relativeFilePath(info.absoluteFilePath());
+    loader.m_currentFileName
+        = loader.m_firstFileFolder.isEmpty() || relative.startsWith(QLatin1String("..")) ? path : relative;
+}
+
+CatalogLoader::CurrentFileScope::~CurrentFileScope()
+{
+    m_loader.m_currentFileName = m_savedName;
 }
 
 void CatalogLoader::reportError(const QString& message)
@@ -464,7 +504,13 @@ void CatalogLoader::loadSpiceKernels(const QStringList& fileNames)
         // The file system's encoding: Latin-1 bytes of a non-ASCII name would name no file.
         furnsh_c(QFile::encodeName(name).constData());
         if (failed_c()) {
-            reportError(QStringLiteral("Error loading kernel: '%1'").arg(name));
+            // The toolkit's long message says why (no such file, a type it does not read, ...).
+            char reason[kSpiceLongMessageLength] = "";
+            getmsg_c("LONG", sizeof reason, reason);
+            if (reason[0] == '\0') {
+                getmsg_c("SHORT", sizeof reason, reason);
+            }
+            reportError(QStringLiteral("Error loading kernel: '%1': %2").arg(name, QString::fromLatin1(reason)));
             reset_c();
         }
     }

@@ -110,8 +110,12 @@ public:
     // name ("Error Item '%1': ", "Warning Item '%1': ") while there is one.
     void reportError(const QString& message);
     void reportWarning(const QString& message);
-    QString messageLog() const { return m_messageLog; }
-    void clearMessageLog() { m_messageLog.clear(); }
+    // The messages, one a line. Once it holds one from a file other than the
+    // one the load started with (a required file), every line reported while
+    // a file was read begins with that file's name and ": ": the name
+    // relative to the first file's folder, or its whole path outside it.
+    QString messageLog() const;
+    void clearMessageLog() { m_messages.clear(); }
 
     // Sources of element sets still to be fetched.
     QSet<QString> resourceRequests() const { return m_resourceRequests; }
@@ -424,6 +428,20 @@ private:
         EvaluationSpan m_saved;
     };
 
+    // Makes a catalog file the one being read, for the messages reported
+    // until the scope ends; a file read at depth 0 starts a load.
+    class CurrentFileScope {
+    public:
+        CurrentFileScope(CatalogLoader& loader, const QString& path, unsigned depth);
+        ~CurrentFileScope();
+        CurrentFileScope(const CurrentFileScope&) = delete;
+        CurrentFileScope& operator=(const CurrentFileScope&) = delete;
+
+    private:
+        CatalogLoader& m_loader;
+        QString m_savedName;
+    };
+
     // The element-set names registered under the source, sorted.
     QStringList registeredTleNames(const QString& source) const;
 
@@ -453,7 +471,17 @@ private:
     QHash<QString, tavril::CountedPtr<ChebyshevPolyTrajectory>> m_chebyshevCache;
     QHash<QString, tavril::CountedPtr<tavril::MeshGeometry>> m_meshCache;
     bool m_texturesNextToMesh = true;
-    QString m_messageLog;
+    // A line of the message log and the file being read when it was reported (empty for none).
+    struct LoggedMessage {
+        QString file;
+        QString text;
+    };
+    QList<LoggedMessage> m_messages;
+    // The folder and name of the file the last load started with, and the
+    // name of the file being read; names as the message log shows them.
+    QString m_firstFileFolder;
+    QString m_firstFileName;
+    QString m_currentFileName;
     // Warns of a catalog key whose value does not read (see numberValue).
     const std::function<void(const QString&)> m_warnUnreadable;
     // Arc plots of the body being read, attached once the body is installed.

@@ -271,10 +271,11 @@ CountedPtr<Trajectory> CatalogLoader::loadTleTrajectory(const QVariantMap& item)
         }
     }
     // Element lines are ASCII; anything else reads as no valid set.
-    const CountedPtr<TleTrajectory> trajectory
-        = TleTrajectory::create(QString::fromLatin1(line1.toLatin1()), QString::fromLatin1(line2.toLatin1()));
+    QString reason;
+    const CountedPtr<TleTrajectory> trajectory = TleTrajectory::create(
+        QString::fromLatin1(line1.toLatin1()), QString::fromLatin1(line2.toLatin1()), &reason);
     if (!trajectory) {
-        reportError(QStringLiteral("Invalid TLE data for '%1'").arg(name.toString()));
+        reportError(QStringLiteral("Invalid TLE data for '%1': %2").arg(name.toString(), reason));
         return nullptr;
     }
     if (!key.isEmpty()) {
@@ -473,17 +474,18 @@ QStringList CatalogLoader::applyTleUpdates()
         m_receivedTleSets.insert(key, record);
         bool reported = false;
         for (auto it = m_tleRegistry.constFind(key); it != m_tleRegistry.constEnd() && it.key() == key; ++it) {
+            QString reason;
             const CountedPtr<TleTrajectory> update = TleTrajectory::create(
-                QString::fromLatin1(record.line1.toLatin1()), QString::fromLatin1(record.line2.toLatin1()));
+                QString::fromLatin1(record.line1.toLatin1()), QString::fromLatin1(record.line2.toLatin1()), &reason);
             if (update) {
                 it.value()->copyState(update.get());
             } else {
                 qDebug().noquote() << QStringLiteral("Bad TLE received: ") + record.name + QStringLiteral(" from ")
                         + record.source;
                 if (!reported) {
-                    problems.append(QStringLiteral("Element set for '%1' from %2 does not read as one. The "
+                    problems.append(QStringLiteral("Element set for '%1' from %2 does not read as one: %3 The "
                                                    "catalog's own element set stays in use.")
-                                        .arg(record.name, record.source));
+                                        .arg(record.name, record.source, reason));
                     reported = true;
                 }
             }

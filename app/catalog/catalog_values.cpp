@@ -750,6 +750,22 @@ bool parseSpiceId(const QVariant& value, int* id)
     return true;
 }
 
+bool isKnownSpiceFrame(const QString& name)
+{
+    bool isNumber = false;
+    const double number = catalogNumber(name, &isNumber);
+    if (isNumber && number == std::floor(number)) {
+        return true;
+    }
+    SpiceInt code = 0;
+    namfrm_c(name.toLatin1().constData(), &code);
+    if (failed_c()) {
+        reset_c();
+        return false;
+    }
+    return code != 0;
+}
+
 tavril::InertialFrame* inertialFrameNamed(const QString& name)
 {
     if (name == QLatin1String("EclipticJ2000")) {

@@ -119,6 +119,10 @@ QString catalogValueText(const QVariant& value);
 // A SPICE body id: a number, or a name the toolkit knows (bodn2c_c). A failed
 // look-up leaves no toolkit error set. False when there is no such body.
 bool parseSpiceId(const QVariant& value, int* id);
+// Whether the SPICE toolkit knows a frame of that name (namfrm_c), or the
+// name is a whole number (a frame code, taken as it is). A failed look-up
+// leaves no toolkit error set.
+bool isKnownSpiceFrame(const QString& name);
 // "x", "+x", ... "-z" (any letter case) as 0 to 5 (see axesAreIndependent).
 bool parseAxisLabel(const QString& text, int* axis);
 // The global frame of "EclipticJ2000", "EquatorJ2000", "EquatorB1950" or

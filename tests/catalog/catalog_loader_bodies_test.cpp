@@ -225,6 +225,11 @@ TEST_F(CatalogLoaderBodiesTest, SpiceFramesMustPairWithTheArcFrames)
         { R"("trajectory": {"type": "Spice", "target": 399, "center": 10},
             "trajectoryFrame": {"type": "BodyFixed", "body": "Sun"})",
             "Spice trajectory frame must be used with the inertial ICRF TrajectoryFrame or a spice frame" },
+        // A frame the toolkit does not know is named as the cause.
+        { R"("trajectory": {"type": "Spice", "target": 399, "center": 10, "frame": "J2001"})",
+            "Unknown SPICE frame 'J2001' for SPICE trajectory." },
+        { R"("rotationModel": {"type": "Spice", "fromFrame": "IAU_EARTH", "toFrame": "J2001"})",
+            "Unknown SPICE frame 'J2001' for toFrame of SPICE rotation model." },
     };
     for (const Case& c : cases) {
         catalog.removeBody("X");

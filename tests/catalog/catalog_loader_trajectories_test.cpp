@@ -90,11 +90,17 @@ TEST_F(TrajectoryItems, RefusedItemsAndTheirMessages)
         { R"({"type": "TLE", "name": "S", "line1": 1, "line2": "2"})",
             "Bad or missing first line (line1) for TLE trajectory\n" },
         { R"({"type": "TLE", "name": "S", "line1": "1"})", "Bad or missing second line (line2) for TLE trajectory\n" },
-        { R"({"type": "TLE", "name": "S", "line1": "1 x", "line2": "2 y"})", "Invalid TLE data for 'S'\n" },
+        { R"({"type": "TLE", "name": "S", "line1": "1 x", "line2": "2 y"})",
+            "Invalid TLE data for 'S': TLE parse error.\n" },
+        // The published set with its second line's check digit one off.
+        { R"({"type": "TLE", "name": "C",
+            "line1": "1 88888U          80275.98708465  .00073094  13844-3  66816-4 0    87",
+            "line2": "2 88888  72.8435 115.9689 0086731  52.6988 110.5714 16.05824518   104"})",
+            "Invalid TLE data for 'C': TLE checksum error.\n" },
         // Sound check digits, every number "nan".
         { R"({"type": "TLE", "name": "N", "line1": "1 88888U          nan            nan        nan      nan      0    89",
             "line2": "2 88888 nan      nan      nan     nan      nan      nan           103"})",
-            "Invalid TLE data for 'N'\n" },
+            "Invalid TLE data for 'N': TLE elements give no orbit: the mean motion is not above zero.\n" },
         { R"({"type": "LinearCombination", "weights": [1, 1]})",
             "Trajectories list missing from LinearCombination trajectory\n" },
         { R"({"type": "LinearCombination", "trajectories": []})",
@@ -458,8 +464,8 @@ TEST_F(TrajectoryItems, ReceivedElementSetsUpdateRegisteredTrajectoriesInPlace)
         { "a bad set leaves the trajectories", kSource,
             "TEST SAT\n1 24208U broken\n" + std::string(kGeoLine2) + "\n", false,
             "Bad TLE received: TEST SAT from http://example.org/elements.txt",
-            "Element set for 'TEST SAT' from http://example.org/elements.txt does not read as one. The catalog's "
-            "own element set stays in use." },
+            "Element set for 'TEST SAT' from http://example.org/elements.txt does not read as one: TLE parse error. "
+            "The catalog's own element set stays in use." },
         { "another source does not match", "https://example.org/other.txt", "TEST SAT\n" + current, false, "", "" },
     };
     for (const Case& c : cases) {
@@ -490,7 +496,7 @@ TEST_F(TrajectoryItems, ReceivedElementSetsUpdateRegisteredTrajectoriesInPlace)
         // A bad received set is kept: a later item under that key fails.
         if (*c.debug) {
             EXPECT_FALSE(fresher.loadTrajectory(jsonItem(tleItem("TEST SAT", kSource))));
-            EXPECT_EQ(fresher.messageLog(), "Invalid TLE data for 'TEST SAT'\n");
+            EXPECT_EQ(fresher.messageLog(), "Invalid TLE data for 'TEST SAT': TLE parse error.\n");
         }
     }
 }
