@@ -128,7 +128,11 @@ TEST_F(SensorItems, FrustaTakeTheirSettingsOrDefaultsAndRefuseBadValues)
             EXPECT_EQ(body("Probe"), nullptr);
             continue;
         }
-        EXPECT_EQ(log, "");
+        // A field of view that does not read is warned of, and the default used.
+        EXPECT_EQ(log,
+            std::string(c.geometry).find(R"("abc")") != std::string::npos
+                ? "Warning Item 'Probe': Cannot read horizontalFov 'abc' as an angle in degrees; using the default.\n"
+                : "");
         ASSERT_NE(body("Probe"), nullptr);
         auto* frustum = dynamic_cast<SensorFrustumGeometry*>(body("Probe")->geometry());
         ASSERT_NE(frustum, nullptr);
