@@ -218,9 +218,7 @@ void Orrelis::takeBodyOutOfScene(Entity* body, bool moveObserver)
                 m_view->pointAtSelectedObject(kTurnToNewCenterTime);
             }
         } else {
-            // An entity without arcs stays at the origin.
-            const auto barycenter = tavril::makeCounted<Entity>();
-            barycenter->setName("SSB");
+            const CountedPtr<Entity> barycenter = originStandIn("SSB");
             m_view->setBodyToObserverCenter(barycenter.get());
             if (moveObserver) {
                 m_view->pointAtObject(barycenter.get(), kTurnToNewCenterTime);
