@@ -118,6 +118,17 @@ bool UniverseView::setStateFromUrl(const QUrl& url)
     if (!axes.coeffs().allFinite()) {
         return refuse(tr("URL refused: that frame has no valid orientation at the URL's time"));
     }
+    // The view holds the camera within its largest distance of the origin:
+    // a place beyond it is as unusable as a number beyond reading. The
+    // largest of the three items takes it there.
+    if (!((center->position(t) + axes * record.position).norm() <= MaximumObserverDistance)) {
+        const char* const keys[] = { "x", "y", "z" };
+        Eigen::Index axis = 0;
+        record.position.cwiseAbs().maxCoeff(&axis);
+        return refuse(tr("URL item \"%1\" puts the camera farther out than the view holds (%2 km)")
+                          .arg(QLatin1String(keys[axis]))
+                          .arg(MaximumObserverDistance, 0, 'g', 3));
+    }
     Entity* selection = record.selection.isEmpty() ? nullptr : m_catalog->find(record.selection, UniverseCatalog::ExactMatch);
 
     setSimulationTime(t);
@@ -148,9 +159,12 @@ bool UniverseView::setStateFromUrl(const QUrl& url)
     if (record.atmospheres) {
         m_settings->setAtmosphereVisibility(*record.atmospheres != 0);
     }
+    // Each note a line on the terminal, and all of them on the status line.
     for (const QString& note : record.notes) {
         qDebug().noquote() << note;
-        setStatusMessage(note);
+    }
+    if (!record.notes.isEmpty()) {
+        setStatusMessage(record.notes.join(QStringLiteral(". ")));
     }
     return true;
 }

@@ -567,6 +567,7 @@ TEST_F(CameraCommandsTest, StateUrlItemsSetRateFieldOfViewAndSwitches)
         { "fov=120", false, 2.0, 50.0, true, true, {} },
         { "fov=30", false, 2.0, 30.0, true, true, {} },
         { "fov=inf&ts=0", true, 2.0, 50.0, true, true, { fovIgnored } },
+        { "ts=nan&fov=nan", false, 2.0, 50.0, true, true, { tsIgnored, fovIgnored } },
         { "clouds=0&atm=0", false, 2.0, 50.0, false, false, {} },
         { "clouds=1&atm=1", false, 2.0, 50.0, true, true, {} },
         { "clouds=x&atm=0.5", false, 2.0, 50.0, true, true, {} },
@@ -634,6 +635,13 @@ TEST_F(CameraCommandsTest, RefusedStateUrlsLeaveTheViewAsItWas)
         { "orrel:Earth?qw=1", "URL time is outside the allowed range" },
         { "orrel:Earth?jd=nan&qw=1", "URL item \"jd\" is not a usable number" },
         { "orrel:Earth?jd=9999999&qw=1", "URL time is outside the allowed range" },
+        // A place beyond what the view holds (5e11 km from the origin), by
+        // the item that takes the camera there.
+        { "orrel:Earth?jd=2451545&qw=1&z=1e15", "URL item \"z\" puts the camera farther out than the view holds (5e+11 km)" },
+        { "orrel:Earth?jd=2451545&qw=1&x=1e8&y=-4e11&z=4e11",
+            "URL item \"y\" puts the camera farther out than the view holds (5e+11 km)" },
+        // Within it of Mars, beyond it of the origin.
+        { "orrel:Mars?jd=2451545&qw=1&x=4.999e11", "URL item \"x\" puts the camera farther out than the view holds (5e+11 km)" },
         { tooLong, "URL is longer than 65536 characters" },
         { tooMany, "URL has more than 64 query items" },
         // Refused late: the time, the selection of the target and the centre
