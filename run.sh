@@ -2,7 +2,9 @@
 # Installs what is missing, builds the program, makes the data directory's
 # generated files when they are missing and starts the program.
 set -euo pipefail
+started_in=$PWD
 cd "$(dirname "$0")"
+repository=$PWD
 
 ./scripts/setup.sh
 
@@ -11,4 +13,6 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORRELIS_BUIL
 cmake --build "$build"
 ./scripts/prepare-data.sh "$build"
 
-exec "$build/bin/orrelis" "$@"
+# Catalog files named after ./run.sh are found from the folder it was started in.
+cd "$started_in"
+exec "$repository/$build/bin/orrelis" "$@"

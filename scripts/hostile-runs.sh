@@ -31,7 +31,8 @@ all_cases=(announce-nested5000 announce-nested24 announce-nested4000 announce-15
   obj-empty obj-mtllib-4gib dmod-4e7-materials xyz-1.1gb xyz-1.1e6-records tle-nan
   tle-404 tle-500 tle-drip json-3gb)
 all_cases+=(3ds-found-40-bodies 3ds-animated 3ds-64mib-materials 3ds-255mib-materials 3ds-64mib-one-point-meshes
-  3ds-64mib-face-groups 3ds-4096-textures-512 3ds-65535-textures-64 3ds-64-textures-8192x4096)
+  3ds-64mib-face-groups 3ds-4096-textures-512 3ds-65535-textures-64 3ds-64-textures-8192x4096
+  3ds-22-textures-two-8192x4096 3ds-22-textures-forged-8192x4096 3ds-7-textures-grown)
 all_cases+=(settings-star-limit-1e300 settings-star-limit-control)
 all_cases+=(spk-corrupt-trailers spk-control)
 all_cases+=(kepler-1e-306-goto-earth)
@@ -360,29 +361,40 @@ EOF
 # A 3DS model of COUNT quads in a square facing the camera, each of its own
 # material, whose texture is a PNG of SIZE pixels (SIDE or WIDTHxHEIGHT) of
 # its own (16 patterns among them), kept in FOLDER beside it: FILE FOLDER
-# COUNT SIZE.
+# COUNT SIZE [LEAD...]. The first textures take the LEAD sizes in turn
+# instead; a LEAD of "forged:SIZE" is a PNG whose header declares SIZE and
+# that holds no pixel row (65 bytes).
 write_3ds_textured() {
   /usr/bin/python3 - "$@" <<'EOF'
 import os, struct, sys, zlib
 path, folder, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
-width, height = (int(n) for n in (sys.argv[4] + "x" + sys.argv[4]).split("x")[:2])
+def dimensions(size):
+    return tuple(int(n) for n in (size + "x" + size).split("x")[:2])
 def chunk(cid, body):
     return struct.pack("<HI", cid, 6 + len(body)) + body
-def png(rgb):
+def png(rgb, width, height, rows=True):
     def part(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
     light = bytes(min(255, c + 80) for c in rgb)
-    rows = [b"\0" + (bytes(rgb) * 8 + light * 8) * (width // 16), b"\0" + (light * 8 + bytes(rgb) * 8) * (width // 16)]
-    raw = b"".join(rows[(y // 8) % 2] for y in range(height))
+    lines = [b"\0" + b"".join(bytes(rgb) if (x // 8) % 2 == k else light for x in range(width)) for k in (0, 1)]
+    raw = b"".join(lines[(y // 8) % 2] for y in range(height)) if rows else b""
     return (b"\x89PNG\r\n\x1a\n" + part(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
             + part(b"IDAT", zlib.compress(raw, 6)) + part(b"IEND", b""))
-images = [png(((37 * k) % 200 + 20, (91 * k) % 200 + 20, (53 * k) % 200 + 20)) for k in range(16)]
+colours = [((37 * k) % 200 + 20, (91 * k) % 200 + 20, (53 * k) % 200 + 20) for k in range(16)]
+images = {}
+leads = sys.argv[5:]
 os.makedirs(folder, exist_ok=True)
 prefix = os.path.basename(folder)
 materials = []
 for i in range(count):
     with open(os.path.join(folder, "t%05d.png" % i), "wb") as f:
-        f.write(images[i % 16])
+        if i < len(leads):
+            forged = leads[i].startswith("forged:")
+            f.write(png(colours[i % 16], *dimensions(leads[i].split(":")[-1]), rows=not forged))
+        else:
+            if i % 16 not in images:
+                images[i % 16] = png(colours[i % 16], *dimensions(sys.argv[4]))
+            f.write(images[i % 16])
     materials.append(chunk(0xAFFF, chunk(0xA000, b"m%05d\0" % i) + chunk(0xA020, chunk(0x0011, bytes((200, 200, 200))))
                            + chunk(0xA200, chunk(0xA300, ("%s/t%05d.png" % (prefix, i)).encode() + b"\0"))))
 grid = 1
@@ -640,6 +652,57 @@ EOF
       rm -rf "$inputs/$name.3ds" "$inputs/textures-$name"
       echo "$name: $(grep -c "loadTexture: .*/textures-$name/" "$out/$name/stderr" || true) of $count texture files" \
         "read; the message log shown: $(ls "$out/$name"/dialog-*.xwd 2>/dev/null | wc -l)" >> "$out/notes.txt"
+      ;;
+    # Two maps of 8192 x 4096 pixels, each beyond the budget by itself, and
+    # twenty textures of 64 x 64 behind them: the second map waits while the
+    # first is in view, the small ones are shown. In the forged case the
+    # second map's PNG only declares that size.
+    3ds-22-textures-two-8192x4096 | 3ds-22-textures-forged-8192x4096)
+      second=$([ "$name" = 3ds-22-textures-two-8192x4096 ] && echo 8192x4096 || echo forged:8192x4096)
+      write_3ds_textured "$inputs/$name.3ds" "$inputs/textures-$name" 22 64 8192x4096 "$second"
+      mesh_3ds "$name" "$inputs/$name.3ds" 1
+      rm -rf "$inputs/$name.3ds" "$inputs/textures-$name"
+      small=$(grep -c "loadTexture: .*/textures-$name/t000\(0[2-9]\|1[0-9]\|2[01]\)\.png" "$out/$name/stderr" || true)
+      second_read=$(grep -m 1 "textures-$name/t00001.png" "$out/$name/stderr" | cut -c 1-150 || true)
+      echo "$name: $small of the 20 small textures read; the second map: ${second_read:-not read}" >> "$out/notes.txt"
+      ;;
+    # Seven textures that are PNGs of 1 x 1 pixel when the loader measures
+    # them, each replaced by one of 8192 x 8192 pixels as soon as it has
+    # been opened and closed (inotify), before it is read: what is read
+    # counts at the size it has then.
+    3ds-7-textures-grown)
+      write_3ds_textured "$inputs/$name.3ds" "$inputs/textures-$name" 7 1
+      write_3ds_textured "$inputs/grown.3ds" "$inputs/grown-$name" 7 8192
+      /usr/bin/python3 - "$inputs/textures-$name" "$inputs/grown-$name" "$out/$name-swaps.log" <<'EOF' &
+import ctypes, os, struct, sys, time
+folder, grown, log = sys.argv[1:4]
+libc = ctypes.CDLL("libc.so.6", use_errno=True)
+watch = libc.inotify_init()
+IN_CLOSE_NOWRITE = 0x10
+if watch < 0 or libc.inotify_add_watch(watch, folder.encode(), IN_CLOSE_NOWRITE) < 0:
+    sys.exit("inotify: %s" % os.strerror(ctypes.get_errno()))
+left = set(name for name in os.listdir(folder) if name.endswith(".png"))
+with open(log, "w") as out:
+    while left:
+        data = os.read(watch, 65536)
+        offset = 0
+        while offset < len(data):
+            _, _, _, length = struct.unpack_from("iIII", data, offset)
+            name = data[offset + 16:offset + 16 + length].rstrip(b"\0").decode()
+            offset += 16 + length
+            if name in left:
+                os.replace(os.path.join(grown, name), os.path.join(folder, name))
+                left.discard(name)
+                print("%.3f %s replaced" % (time.time(), name), file=out, flush=True)
+EOF
+      swapper=$!
+      children+=("$swapper")
+      mesh_3ds "$name" "$inputs/$name.3ds" 1
+      kill "$swapper" 2>/dev/null || true
+      rm -rf "$inputs/$name.3ds" "$inputs/grown.3ds" "$inputs/textures-$name" "$inputs/grown-$name"
+      echo "$name: $(grep -c replaced "$out/$name-swaps.log" || true) of 7 files replaced once opened;" \
+        "$(grep -c "loadTexture: .*/textures-$name/" "$out/$name/stderr" || true) read," \
+        "$(grep -c "not loaded" "$out/$name/stderr" || true) refused" >> "$out/notes.txt"
       ;;
     settings-star-limit-1e300) star_limit "$name" 1e300 ;;
     settings-star-limit-control) star_limit "$name" 8 ;;

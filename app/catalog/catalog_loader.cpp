@@ -21,6 +21,7 @@
 #include "tavril/scene/universe.h"
 #include "tavril/scene/visualizer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtDebug>
@@ -38,12 +39,15 @@ bool isSscFileName(const QString& fileName)
 
 const Eigen::Vector4f kWhite(1.0f, 1.0f, 1.0f, 0.0f);
 
-// A comment runs from "//" to the first line break and takes the break with
-// it, unless a double quote comes first (so "//" in a quoted URL stays); it
-// becomes one blank. Equivalent to replacing the shortest matches of
-// //[^"]*[\n\r], but linear in the text's length. Text is a QString or
-// UTF-8 bytes in a QByteArray: the characters sought are single bytes there,
-// never part of a longer sequence.
+// The toolkit's long messages hold up to 1840 characters.
+constexpr int kSpiceLongMessageLength = 1841;
+
+// A comment runs from "//" to the first line break, unless a double quote
+// comes first (so "//" in a quoted URL stays); it becomes one blank and the
+// line break stays, so that the parser's error lines are the file's own.
+// Linear in the text's length. Text is a QString or UTF-8 bytes in a
+// QByteArray: the characters sought are single bytes there, never part of a
+// longer sequence.
 template <typename Text>
 Text removeCatalogComments(const Text& text)
 {
@@ -74,7 +78,7 @@ Text removeCatalogComments(const Text& text)
             }
             result.append(chars + copied, i - copied);
             result.append(' ');
-            copied = end + 1;
+            copied = end;
             i = end;
         }
     }
@@ -95,6 +99,7 @@ QString qualifiedTleKey(const QString& source, const QString& name)
 CatalogLoader::CatalogLoader(const tavril::CountedPtr<tavril::Universe>& universe)
     : m_universe(universe)
     , m_evaluationSpan { minimumSimulationTime(), maximumSimulationTime() }
+    , m_warnUnreadable([this](const QString& message) { reportWarning(message); })
 {
 }
 
@@ -130,6 +135,7 @@ std::unique_ptr<CatalogContents> CatalogLoader::loadJsonCatalogFile(
     if (!openCatalogFile(file, QStringLiteral("Cannot open required file %1").arg(shownName), false)) {
         return result;
     }
+    const CurrentFileScope currentFile(*this, shownName, depth);
     const QByteArray bytes = file.readAll();
     if (bytes.size() != file.size()) {
         reportError(QStringLiteral("Cannot read catalog file %1: %2").arg(shownName, file.errorString()));
@@ -375,6 +381,10 @@ void CatalogLoader::loadFeatureLabelItem(const QVariantMap& item, UniverseCatalo
 
 void CatalogLoader::loadViewpointItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents)
 {
+    // Its messages name the viewpoint, as a body's name the body.
+    if (isText(item.value(QStringLiteral("name")))) {
+        m_currentItemName = item.value(QStringLiteral("name")).toString();
+    }
     const tavril::CountedPtr<Viewpoint> viewpoint = loadViewpoint(item, catalog);
     if (!viewpoint) {
         return;
@@ -397,13 +407,48 @@ void CatalogLoader::loadAnnotationScriptItem(
 
 void CatalogLoader::report(MessageKind kind, const QString& message)
 {
+    QString line;
     if (!m_currentItemName.isEmpty()) {
-        m_messageLog += (kind == MessageKind::Error ? QStringLiteral("Error Item '%1': ")
-                                                    : QStringLiteral("Warning Item '%1': "))
-                            .arg(m_currentItemName);
+        line = (kind == MessageKind::Error ? QStringLiteral("Error Item '%1': ") : QStringLiteral("Warning Item '%1': "))
+                   .arg(m_currentItemName);
     }
-    m_messageLog += message;
-    m_messageLog += QLatin1Char('\n');
+    line += message;
+    m_messages.append(LoggedMessage { m_currentFileName, line });
+}
+
+QString CatalogLoader::messageLog() const
+{
+    // Problems of one file need no name: it is the one the author opened.
+    const bool nameFiles = std::any_of(m_messages.cbegin(), m_messages.cend(), [this](const LoggedMessage& message) {
+        return !message.file.isEmpty() && message.file != m_firstFileName;
+    });
+    QString log;
+    for (const LoggedMessage& message : m_messages) {
+        if (nameFiles && !message.file.isEmpty()) {
+            log += message.file + QStringLiteral(": ");
+        }
+        log += message.text + QLatin1Char('\n');
+    }
+    return log;
+}
+
+CatalogLoader::CurrentFileScope::CurrentFileScope(CatalogLoader& loader, const QString& path, unsigned depth)
+    : m_loader(loader)
+    , m_savedName(loader.m_currentFileName)
+{
+    const QFileInfo info(path);
+    if (depth == 0) {
+        loader.m_firstFileFolder = info.absolutePath();
+        loader.m_firstFileName = info.fileName();
+    }
+    const QString relative = QDir(loader.m_firstFileFolder).relativeFilePath(info.absoluteFilePath());
+    loader.m_currentFileName
+        = loader.m_firstFileFolder.isEmpty() || relative.startsWith(QLatin1String("..")) ? path : relative;
+}
+
+CatalogLoader::CurrentFileScope::~CurrentFileScope()
+{
+    m_loader.m_currentFileName = m_savedName;
 }
 
 void CatalogLoader::reportError(const QString& message)
@@ -459,7 +504,13 @@ void CatalogLoader::loadSpiceKernels(const QStringList& fileNames)
         // The file system's encoding: Latin-1 bytes of a non-ASCII name would name no file.
         furnsh_c(QFile::encodeName(name).constData());
         if (failed_c()) {
-            reportError(QStringLiteral("Error loading kernel: '%1'").arg(name));
+            // The toolkit's long message says why (no such file, a type it does not read, ...).
+            char reason[kSpiceLongMessageLength] = "";
+            getmsg_c("LONG", sizeof reason, reason);
+            if (reason[0] == '\0') {
+                getmsg_c("SHORT", sizeof reason, reason);
+            }
+            reportError(QStringLiteral("Error loading kernel: '%1': %2").arg(name, QString::fromLatin1(reason)));
             reset_c();
         }
     }
@@ -537,10 +588,10 @@ tavril::CountedPtr<BodyInfo> CatalogLoader::loadBodyInfo(const QVariantMap& item
 void CatalogLoader::loadLabelStyle(BodyInfo* info, const QVariantMap& style)
 {
     if (isPresent(style, QStringLiteral("color"))) {
-        info->labelColor = parseColor(style.value(QStringLiteral("color")), kWhite);
+        info->labelColor = colorValue(style, QStringLiteral("color"), kWhite, m_warnUnreadable);
     }
     if (isPresent(style, QStringLiteral("fadeSize"))) {
-        info->labelFadeSize = catalogNumber(style.value(QStringLiteral("fadeSize")));
+        info->labelFadeSize = numberValue(style, QStringLiteral("fadeSize"), 0.0, m_warnUnreadable);
     }
     if (isPresent(style, QStringLiteral("showText"))) {
         info->labelTextShown = style.value(QStringLiteral("showText")).toBool();
@@ -552,34 +603,29 @@ void CatalogLoader::loadTrajectoryPlot(BodyInfo* info, const QVariantMap& style)
     constexpr int kMinimumSamples = 100;
     constexpr int kMaximumSamples = 200000;
 
-    const QVariant sampleCount = style.value(QStringLiteral("sampleCount"));
-    if (isConvertible(sampleCount)) {
-        info->plotSampleCount = std::clamp(catalogInteger(sampleCount), kMinimumSamples, kMaximumSamples);
+    // A value that does not read counts as 0 (clamped) or 1.0 as it always
+    // has; it is warned of.
+    if (isPresent(style, QStringLiteral("sampleCount"))) {
+        info->plotSampleCount = std::clamp(
+            integerValue(style, QStringLiteral("sampleCount"), 0, m_warnUnreadable), kMinimumSamples, kMaximumSamples);
     }
-    const QVariant lineWidth = style.value(QStringLiteral("lineWidth"));
-    if (isConvertible(lineWidth)) {
-        bool ok = false;
-        const float width = catalogFloat(lineWidth, &ok);
-        info->plotLineWidth = ok ? width : 1.0f;
+    if (isPresent(style, QStringLiteral("lineWidth"))) {
+        info->plotLineWidth = floatValue(style, QStringLiteral("lineWidth"), 1.0f, m_warnUnreadable);
     }
-    const double duration = parseDuration(style.value(QStringLiteral("duration")), DurationUnit::Day);
+    const double duration = durationValue(style, QStringLiteral("duration"), DurationUnit::Day, 0.0, m_warnUnreadable);
     if (duration != 0.0) {
         info->plotDuration = duration;
     }
     if (isPresent(style, QStringLiteral("lead"))) {
-        info->plotLead = parseDuration(style.value(QStringLiteral("lead")), DurationUnit::Day);
+        info->plotLead = durationValue(style, QStringLiteral("lead"), DurationUnit::Day, 0.0, m_warnUnreadable);
     }
-    const QVariant fade = style.value(QStringLiteral("fade"));
-    if (isConvertible(fade)) {
-        info->plotFade = std::clamp(catalogNumber(fade), 0.0, 1.0);
+    if (isPresent(style, QStringLiteral("fade"))) {
+        info->plotFade = std::clamp(numberValue(style, QStringLiteral("fade"), 0.0, m_warnUnreadable), 0.0, 1.0);
     }
     if (isPresent(style, QStringLiteral("color"))) {
-        info->plotColor = parseColor(style.value(QStringLiteral("color")), kWhite);
+        info->plotColor = colorValue(style, QStringLiteral("color"), kWhite, m_warnUnreadable);
     }
-    const QVariant opacity = style.value(QStringLiteral("opacity"));
-    if (isConvertible(opacity)) {
-        bool ok = false;
-        const float value = catalogFloat(opacity, &ok);
-        info->plotOpacity = ok ? value : 1.0f;
+    if (isPresent(style, QStringLiteral("opacity"))) {
+        info->plotOpacity = floatValue(style, QStringLiteral("opacity"), 1.0f, m_warnUnreadable);
     }
 }

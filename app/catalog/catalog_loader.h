@@ -15,6 +15,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 class QFile;
@@ -109,8 +110,12 @@ public:
     // name ("Error Item '%1': ", "Warning Item '%1': ") while there is one.
     void reportError(const QString& message);
     void reportWarning(const QString& message);
-    QString messageLog() const { return m_messageLog; }
-    void clearMessageLog() { m_messageLog.clear(); }
+    // The messages, one a line. Once it holds one from a file other than the
+    // one the load started with (a required file), every line reported while
+    // a file was read begins with that file's name and ": ": the name
+    // relative to the first file's folder, or its whole path outside it.
+    QString messageLog() const;
+    void clearMessageLog() { m_messages.clear(); }
 
     // Sources of element sets still to be fetched.
     QSet<QString> resourceRequests() const { return m_resourceRequests; }
@@ -142,6 +147,10 @@ public:
     void addBuiltinTrajectory(const QString& name, tavril::Trajectory* trajectory);
     void addBuiltinRotationModel(const QString& name, tavril::RotationModel* rotationModel);
 
+    // The name by which an arc's centre may be the origin, the solar-system
+    // barycentre, with no body of that name in the catalog.
+    static constexpr const char* OriginCenterName = "SSB";
+
     // Kept arcs run from this many Julian years before J2000.0 to this many after it.
     static constexpr double DefaultStartYearsBeforeJ2000 = 2000.0;
     static constexpr double DefaultEndYearsAfterJ2000 = 1000.0;
@@ -154,9 +163,11 @@ public:
     // The geometry is the body's own (may be null).
     QList<tavril::CountedPtr<tavril::Arc>> loadArcs(const QVariantList& arcs, UniverseCatalog* catalog,
         double startTime, const QString& bodyName, tavril::Geometry* geometry);
-    // One arc starting at the start time; null after a message. An arc whose
-    // centres lead back to the body, or whose body frame is fixed to the body
-    // itself, is refused: its positions or orientations would refer to themselves.
+    // One arc starting at the start time; null after a message. A centre the
+    // catalog does not hold is warned of (unless it is OriginCenterName) and
+    // leaves the arc about the origin. An arc whose centres lead back to the
+    // body, or whose body frame is fixed to the body itself, is refused: its
+    // positions or orientations would refer to themselves.
     tavril::CountedPtr<tavril::Arc> loadArc(const QVariantMap& item, UniverseCatalog* catalog, double startTime,
         const QString& bodyName, tavril::Geometry* geometry);
 
@@ -287,7 +298,7 @@ public:
     // under the body's item prefix and leave the defaults.
     tavril::CountedPtr<BodyInfo> loadBodyInfo(const QVariantMap& item);
     // The `label` and `trajectoryPlot` styles of a body item; values that do
-    // not read leave the defaults, without a message.
+    // not read leave the defaults, with a warning.
     void loadLabelStyle(BodyInfo* info, const QVariantMap& style);
     void loadTrajectoryPlot(BodyInfo* info, const QVariantMap& style);
     // A plot of the arc's trajectory, attached to the arc's centre under
@@ -304,7 +315,7 @@ public:
     tavril::CountedPtr<tavril::Trajectory> loadTrajectory(const QVariantMap& item);
     tavril::CountedPtr<tavril::Trajectory> loadFixedPointTrajectory(const QVariantMap& item);
     tavril::CountedPtr<tavril::Trajectory> loadFixedSphericalTrajectory(const QVariantMap& item);
-    // Writes its messages to Qt's debug log, not the message log.
+    // An epoch that does not read is warned of, and the orbit runs from J2000.0.
     tavril::CountedPtr<tavril::Trajectory> loadKeplerianTrajectory(const QVariantMap& item);
     tavril::CountedPtr<tavril::Trajectory> loadBuiltinTrajectory(const QVariantMap& item);
     tavril::CountedPtr<tavril::Trajectory> loadInterpolatedStatesTrajectory(const QVariantMap& item);
@@ -417,6 +428,20 @@ private:
         EvaluationSpan m_saved;
     };
 
+    // Makes a catalog file the one being read, for the messages reported
+    // until the scope ends; a file read at depth 0 starts a load.
+    class CurrentFileScope {
+    public:
+        CurrentFileScope(CatalogLoader& loader, const QString& path, unsigned depth);
+        ~CurrentFileScope();
+        CurrentFileScope(const CurrentFileScope&) = delete;
+        CurrentFileScope& operator=(const CurrentFileScope&) = delete;
+
+    private:
+        CatalogLoader& m_loader;
+        QString m_savedName;
+    };
+
     // The element-set names registered under the source, sorted.
     QStringList registeredTleNames(const QString& source) const;
 
@@ -446,7 +471,19 @@ private:
     QHash<QString, tavril::CountedPtr<ChebyshevPolyTrajectory>> m_chebyshevCache;
     QHash<QString, tavril::CountedPtr<tavril::MeshGeometry>> m_meshCache;
     bool m_texturesNextToMesh = true;
-    QString m_messageLog;
+    // A line of the message log and the file being read when it was reported (empty for none).
+    struct LoggedMessage {
+        QString file;
+        QString text;
+    };
+    QList<LoggedMessage> m_messages;
+    // The folder and name of the file the last load started with, and the
+    // name of the file being read; names as the message log shows them.
+    QString m_firstFileFolder;
+    QString m_firstFileName;
+    QString m_currentFileName;
+    // Warns of a catalog key whose value does not read (see numberValue).
+    const std::function<void(const QString&)> m_warnUnreadable;
     // Arc plots of the body being read, attached once the body is installed.
     QList<QPair<tavril::CountedPtr<tavril::Arc>, QVariantMap>> m_pendingArcPlots;
 

@@ -75,6 +75,55 @@ SpiceFrameFit fitSpiceFrame(const std::string& spiceFrameName, const Frame* fram
     return SpiceFrameFit::OtherFrame;
 }
 
+// The messages of a SPICE model whose frame does not fit the arc's frame.
+struct SpiceFrameMessages {
+    const char* nameMismatch;
+    const char* inertialNotIcrfJ2000;
+    const char* otherFrame;
+    const char* unknownFrame; // %1: the frame's name
+};
+
+const SpiceFrameMessages kRotationModelFrameMessages {
+    "Spice frame mismatch between intermediateFrame or bodyFrame and Spice rotation model toFrame",
+    "Spice rotation model can be used with inertial frame if and only if the inertial frame is ICRF and the spice "
+    "toFrame is J2000",
+    "Spice rotation model must be used with the inertial ICRF frame or a spice frame as the intermediateFrame or "
+    "bodyFrame",
+    "Unknown SPICE frame '%1' for toFrame of SPICE rotation model.",
+};
+
+const SpiceFrameMessages kTrajectoryFrameMessages {
+    "Spice frame mismatch between trajectoryFrame and spice trajectory frame",
+    "Spice trajectory frame can be used with inertial Trajectoryframe if and only if the inertial Trajectoryframe "
+    "is ICRF and the spice trajectory frame is J2000",
+    "Spice trajectory frame must be used with the inertial ICRF TrajectoryFrame or a spice frame",
+    "Unknown SPICE frame '%1' for SPICE trajectory.",
+};
+
+// Why a SPICE model's frame does not fit the arc's frame; empty when it fits.
+// A frame the toolkit does not know is the cause, not the pairing.
+QString spiceFrameProblem(const std::string& spiceFrameName, const Frame* frame, const SpiceFrameMessages& messages)
+{
+    const SpiceFrameFit fit = fitSpiceFrame(spiceFrameName, frame);
+    if (fit == SpiceFrameFit::Matches) {
+        return QString();
+    }
+    const QString name = QString::fromStdString(spiceFrameName);
+    if (!isKnownSpiceFrame(name)) {
+        return QString::fromLatin1(messages.unknownFrame).arg(name);
+    }
+    switch (fit) {
+    case SpiceFrameFit::NameMismatch:
+        return QString::fromLatin1(messages.nameMismatch);
+    case SpiceFrameFit::InertialNotIcrfJ2000:
+        return QString::fromLatin1(messages.inertialNotIcrfJ2000);
+    case SpiceFrameFit::OtherFrame:
+    case SpiceFrameFit::Matches:
+        break;
+    }
+    return QString::fromLatin1(messages.otherFrame);
+}
+
 } // namespace
 
 void CatalogLoader::loadBodyItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents)
@@ -213,6 +262,12 @@ CountedPtr<Arc> CatalogLoader::loadArc(const QVariantMap& item, UniverseCatalog*
     }
     const Entity* body = catalog->find(bodyName, UniverseCatalog::ExactMatch);
     const CountedPtr<Entity> center = catalog->find(centerName.toString(), UniverseCatalog::ExactMatch);
+    // The arc is kept, but without a centre it circles the origin: unless the
+    // origin is what the item names, the author must learn that the place
+    // shown is not the one meant.
+    if (!center && centerName.toString() != QLatin1String(OriginCenterName)) {
+        reportWarning(QStringLiteral("Unknown center '%1'").arg(centerName.toString()));
+    }
     if (center && centerChainReaches(center.get(), body)) {
         reportError(QStringLiteral("Circular center '%1' for body.").arg(centerName.toString()));
         return nullptr;
@@ -288,20 +343,9 @@ CountedPtr<Arc> CatalogLoader::loadArc(const QVariantMap& item, UniverseCatalog*
     }
 
     if (const auto* spiceModel = dynamic_cast<const SpiceRotationModel*>(arc->rotationModel())) {
-        switch (fitSpiceFrame(spiceModel->toFrame(), arc->bodyFrame())) {
-        case SpiceFrameFit::Matches:
-            break;
-        case SpiceFrameFit::NameMismatch:
-            reportError(QStringLiteral(
-                "Spice frame mismatch between intermediateFrame or bodyFrame and Spice rotation model toFrame"));
-            return nullptr;
-        case SpiceFrameFit::InertialNotIcrfJ2000:
-            reportError(QStringLiteral("Spice rotation model can be used with inertial frame if and only if the "
-                                       "inertial frame is ICRF and the spice toFrame is J2000"));
-            return nullptr;
-        case SpiceFrameFit::OtherFrame:
-            reportError(QStringLiteral("Spice rotation model must be used with the inertial ICRF frame or a spice "
-                                       "frame as the intermediateFrame or bodyFrame"));
+        const QString problem = spiceFrameProblem(spiceModel->toFrame(), arc->bodyFrame(), kRotationModelFrameMessages);
+        if (!problem.isEmpty()) {
+            reportError(problem);
             return nullptr;
         }
     }
@@ -324,20 +368,10 @@ CountedPtr<Arc> CatalogLoader::loadArc(const QVariantMap& item, UniverseCatalog*
             return nullptr;
         }
         if (const auto* spiceTrajectory = dynamic_cast<const SpiceTrajectory*>(trajectory.get())) {
-            switch (fitSpiceFrame(spiceTrajectory->frameName(), arc->trajectoryFrame())) {
-            case SpiceFrameFit::Matches:
-                break;
-            case SpiceFrameFit::NameMismatch:
-                reportError(QStringLiteral("Spice frame mismatch between trajectoryFrame and spice trajectory frame"));
-                return nullptr;
-            case SpiceFrameFit::InertialNotIcrfJ2000:
-                reportError(QStringLiteral("Spice trajectory frame can be used with inertial Trajectoryframe if and "
-                                           "only if the inertial Trajectoryframe is ICRF and the spice trajectory "
-                                           "frame is J2000"));
-                return nullptr;
-            case SpiceFrameFit::OtherFrame:
-                reportError(QStringLiteral(
-                    "Spice trajectory frame must be used with the inertial ICRF TrajectoryFrame or a spice frame"));
+            const QString problem
+                = spiceFrameProblem(spiceTrajectory->frameName(), arc->trajectoryFrame(), kTrajectoryFrameMessages);
+            if (!problem.isEmpty()) {
+                reportError(problem);
                 return nullptr;
             }
         }

@@ -6,7 +6,6 @@
 #include "app/catalog/catalog_values.h"
 #include "app/catalog/universe_catalog.h"
 #include "app/ephemeris/spice_frame.h"
-#include "spice/SpiceUsr.h"
 #include "tavril/scene/body_fixed_frame.h"
 #include "tavril/scene/constant_frame_direction.h"
 #include "tavril/scene/dun_body_fixed_frame.h"
@@ -18,8 +17,6 @@
 #include "tavril/scene/two_vector_frame_direction.h"
 
 #include <QtDebug>
-
-#include <cmath>
 
 using tavril::CountedPtr;
 using tavril::Frame;
@@ -139,19 +136,9 @@ CountedPtr<Frame> CatalogLoader::loadSpiceFrame(const QVariantMap& item)
         return nullptr;
     }
     const QString name = nameValue.toString();
-    bool isNumber = false;
-    const double number = catalogNumber(name, &isNumber);
-    if (!isNumber || number != std::floor(number)) {
-        SpiceInt code = 0;
-        namfrm_c(name.toLatin1().constData(), &code);
-        if (failed_c()) {
-            reset_c();
-            code = 0;
-        }
-        if (code == 0) {
-            reportError(QStringLiteral("Unknown SPICE frame '%1'.").arg(name));
-            return nullptr;
-        }
+    if (!isKnownSpiceFrame(name)) {
+        reportError(QStringLiteral("Unknown SPICE frame '%1'.").arg(name));
+        return nullptr;
     }
     return CountedPtr<Frame>(new SpiceFrame(name.toLatin1().toStdString()));
 }

@@ -199,7 +199,6 @@ CountedPtr<WorldGeometry> CatalogLoader::loadGlobeGeometry(const QVariantMap& it
         globe->setEmissive(emissive.toBool());
     }
 
-    const QVariant specularColor = item.value(QStringLiteral("specularColor"));
     const QVariant specularPower = item.value(QStringLiteral("specularPower"));
     float power = 0.0f;
     if (isPresent(item, QStringLiteral("specularPower"))) {
@@ -207,11 +206,13 @@ CountedPtr<WorldGeometry> CatalogLoader::loadGlobeGeometry(const QVariantMap& it
             reportError(QStringLiteral("Invalid specular power given for globe geometry."));
             return nullptr;
         }
-        power = catalogFloat(specularPower);
+        // A text that does not read counts as 0, with a warning.
+        power = floatValue(item, QStringLiteral("specularPower"), 0.0f, m_warnUnreadable);
     }
     Eigen::Vector4f color = Eigen::Vector4f::Zero();
     if (isPresent(item, QStringLiteral("specularColor"))) {
-        color = parseColor(specularColor, Eigen::Vector4f(1.0f, 1.0f, 1.0f, 0.0f));
+        color = colorValue(
+            item, QStringLiteral("specularColor"), Eigen::Vector4f(1.0f, 1.0f, 1.0f, 0.0f), m_warnUnreadable);
     }
     if (!color.head<3>().isZero(0.0f) && power > 0.0f) {
         globe->specularColor = tavril::Spectrum(color.x(), color.y(), color.z());
@@ -298,9 +299,7 @@ CountedPtr<ArrowGeometry> CatalogLoader::loadAxesGeometry(const QVariantMap& ite
 {
     auto arrows = tavril::makeCounted<ArrowGeometry>(1.0f, 0.005f, 0.05f, 0.01f);
     arrows->setVisibleArrows(ArrowGeometry::AllArrows);
-    bool ok = false;
-    const float scale = catalogFloat(item.value(QStringLiteral("scale")), &ok);
-    arrows->setScale(ok ? scale : 1.0f);
+    arrows->setScale(floatValue(item, QStringLiteral("scale"), 1.0f, m_warnUnreadable));
     return arrows;
 }
 

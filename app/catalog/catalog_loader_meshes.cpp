@@ -22,8 +22,8 @@ using tavril::MeshInstanceGeometry;
 
 CountedPtr<MeshInstanceGeometry> CatalogLoader::loadMeshGeometry(const QVariantMap& item)
 {
-    const double size = parseDistance(item.value(QStringLiteral("size")), LengthUnit::Kilometer);
-    const double scale = doubleOrDefault(item.value(QStringLiteral("scale")), 1.0);
+    const double size = distanceValue(item, QStringLiteral("size"), LengthUnit::Kilometer, 0.0, m_warnUnreadable);
+    const double scale = numberValue(item, QStringLiteral("scale"), 1.0, m_warnUnreadable);
 
     Eigen::Quaterniond rotation = Eigen::Quaterniond::Identity();
     if (isPresent(item, QStringLiteral("meshRotation"))) {

@@ -188,8 +188,10 @@ CountedPtr<tavril::ParticleEmitter> CatalogLoader::loadParticleEmitter(const QVa
 
     // A negative size would turn each particle's square over, as wide as the
     // size's magnitude: one such emitter once covered the whole view.
-    const float startSize = float(parseDistance(item.value(QStringLiteral("startSize")), LengthUnit::Kilometer));
-    const float endSize = float(parseDistance(item.value(QStringLiteral("endSize")), LengthUnit::Kilometer));
+    const float startSize
+        = float(distanceValue(item, QStringLiteral("startSize"), LengthUnit::Kilometer, 0.0, m_warnUnreadable));
+    const float endSize
+        = float(distanceValue(item, QStringLiteral("endSize"), LengthUnit::Kilometer, 0.0, m_warnUnreadable));
     if (startSize < 0.0f) {
         reportError(QStringLiteral("Particle startSize must not be negative."));
         return nullptr;
@@ -206,17 +208,18 @@ CountedPtr<tavril::ParticleEmitter> CatalogLoader::loadParticleEmitter(const QVa
     emitter->setStartSize(startSize);
     emitter->setEndSize(endSize);
 
+    // Present values that do not read count as 0 (J2000.0 for the times), with a warning.
     if (isPresent(item, QStringLiteral("startTime"))) {
-        emitter->setStartTime(parseDateValue(item.value(QStringLiteral("startTime"))));
+        emitter->setStartTime(dateValue(item, QStringLiteral("startTime"), 0.0, m_warnUnreadable));
     }
     if (isPresent(item, QStringLiteral("endTime"))) {
-        emitter->setEndTime(parseDateValue(item.value(QStringLiteral("endTime"))));
+        emitter->setEndTime(dateValue(item, QStringLiteral("endTime"), 0.0, m_warnUnreadable));
     }
     if (isPresent(item, QStringLiteral("velocityVariation"))) {
-        emitter->setVelocityVariation(catalogFloat(item.value(QStringLiteral("velocityVariation"))));
+        emitter->setVelocityVariation(floatValue(item, QStringLiteral("velocityVariation"), 0.0f, m_warnUnreadable));
     }
     if (isPresent(item, QStringLiteral("trace"))) {
-        emitter->setTraceLength(catalogFloat(item.value(QStringLiteral("trace"))));
+        emitter->setTraceLength(floatValue(item, QStringLiteral("trace"), 0.0f, m_warnUnreadable));
     }
     if (isPresent(item, QStringLiteral("force"))) {
         bool ok = false;
@@ -249,14 +252,12 @@ CountedPtr<tavril::ParticleEmitter> CatalogLoader::loadParticleEmitter(const QVa
     }
 
     if (isPresent(item, QStringLiteral("phaseAsymmetry"))) {
-        bool ok = false;
-        const float asymmetry = catalogFloat(item.value(QStringLiteral("phaseAsymmetry")), &ok);
-        if (ok) {
-            if (asymmetry > -1.0f && asymmetry < 1.0f) {
-                emitter->setPhaseAsymmetry(asymmetry);
-            } else {
-                debugLine(QStringLiteral("Value for phaseAsymmetry must be between -1 and 1"));
-            }
+        const float asymmetry
+            = floatValue(item, QStringLiteral("phaseAsymmetry"), emitter->phaseAsymmetry(), m_warnUnreadable);
+        if (asymmetry > -1.0f && asymmetry < 1.0f) {
+            emitter->setPhaseAsymmetry(asymmetry);
+        } else {
+            debugLine(QStringLiteral("Value for phaseAsymmetry must be between -1 and 1"));
         }
     }
     return emitter;
@@ -356,17 +357,16 @@ CountedPtr<KeplerianSwarm> CatalogLoader::loadKeplerianSwarmGeometry(const QVari
         reportError(QStringLiteral("Missing format for swarm geometry"));
         return nullptr;
     }
+    // A text that does not read counts as 0 and other values as missing; both are warned of.
     const QVariant particleSize = item.value(QStringLiteral("particleSize"));
     const QVariant fadeSize = item.value(QStringLiteral("fadeSize"));
-    const float pointSize = isConvertible(particleSize) ? catalogFloat(particleSize) : 1.0f;
-    const float fade = isConvertible(fadeSize) ? catalogFloat(fadeSize) : DefaultSwarmFadeSize;
+    const float pointSize
+        = floatValue(item, QStringLiteral("particleSize"), isConvertible(particleSize) ? 0.0f : 1.0f, m_warnUnreadable);
+    const float fade = floatValue(
+        item, QStringLiteral("fadeSize"), isConvertible(fadeSize) ? 0.0f : DefaultSwarmFadeSize, m_warnUnreadable);
     const Eigen::Vector4f color
-        = parseColor(item.value(QStringLiteral("color")), Eigen::Vector4f(1.0f, 1.0f, 1.0f, 0.0f));
-    bool ok = false;
-    float opacity = catalogFloat(item.value(QStringLiteral("opacity")), &ok);
-    if (!ok) {
-        opacity = 1.0f;
-    }
+        = colorValue(item, QStringLiteral("color"), Eigen::Vector4f(1.0f, 1.0f, 1.0f, 0.0f), m_warnUnreadable);
+    const float opacity = floatValue(item, QStringLiteral("opacity"), 1.0f, m_warnUnreadable);
 
     const QString source = resolveDataFileName(item.value(QStringLiteral("source")).toString());
     const QString format = item.value(QStringLiteral("format")).toString();

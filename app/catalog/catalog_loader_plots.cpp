@@ -34,27 +34,21 @@ void CatalogLoader::loadArcPlot(tavril::Arc* arc, const QVariantMap& style, cons
     // The automatic window stops short of a full period, so its ends do not meet.
     constexpr double kPeriodFraction = 0.99;
 
-    const QVariant colorValue = style.value(QStringLiteral("color"));
-    const QVariant sampleCountValue = style.value(QStringLiteral("sampleCount"));
-    const QVariant durationValue = style.value(QStringLiteral("duration"));
-    const QVariant fadeValue = style.value(QStringLiteral("fade"));
-    const QVariant leadValue = style.value(QStringLiteral("lead"));
+    // Values that do not read are warned of, also for a plot that is not made.
+    const Eigen::Vector4f color = colorValue(style, QStringLiteral("color"), kWhite, m_warnUnreadable);
+    // A text that does not read counts as 0, and is clamped.
+    const int sampleCount = std::clamp(
+        integerValue(style, QStringLiteral("sampleCount"), 0, m_warnUnreadable), kMinimumSamples, kMaximumSamples);
+    double duration = durationValue(style, QStringLiteral("duration"), DurationUnit::Day, 0.0, m_warnUnreadable);
+    const double fade = std::clamp(numberValue(style, QStringLiteral("fade"), 0.0, m_warnUnreadable), 0.0, 1.0);
+    const double lead = durationValue(style, QStringLiteral("lead"), DurationUnit::Day, 0.0, m_warnUnreadable);
     if (!arc || !arc->center() || !arc->trajectory()) {
         return;
     }
     tavril::Trajectory* trajectory = arc->trajectory();
-
-    const int sampleCount = isConvertible(sampleCountValue)
-        ? std::clamp(catalogInteger(sampleCountValue), kMinimumSamples, kMaximumSamples)
-        : kMinimumSamples;
-    double duration = parseDuration(durationValue, DurationUnit::Day);
     if (!(duration > 0.0)) {
         duration = trajectory->period() * kPeriodFraction;
     }
-    const double lead = isPresent(style, QStringLiteral("lead")) ? parseDuration(leadValue, DurationUnit::Day) : 0.0;
-    const double fade = isConvertible(fadeValue) ? std::clamp(catalogNumber(fadeValue), 0.0, 1.0) : 0.0;
-    const Eigen::Vector4f color
-        = isPresent(style, QStringLiteral("color")) ? parseColor(colorValue, kWhite) : kWhite;
 
     const QString tag = QStringLiteral("arc-%1-%2-%3")
                             .arg(bodyName, QString::fromStdString(arc->center()->name()),
@@ -81,14 +75,11 @@ void CatalogLoader::loadArcPlot(tavril::Arc* arc, const QVariantMap& style, cons
 std::unique_ptr<tavril::ColorScheme> CatalogLoader::loadColorScheme(const QVariantMap& item)
 {
     const QVariant type = item.value(QStringLiteral("type"));
-    const QVariant startValue = item.value(QStringLiteral("startValue"));
-    const QVariant endValue = item.value(QStringLiteral("endValue"));
     const QVariant intervals = item.value(QStringLiteral("intervals"));
 
     auto scheme = std::make_unique<tavril::ColorScheme>();
-    bool endOk = false;
-    const double end = catalogNumber(endValue, &endOk);
-    scheme->setRange(catalogNumber(startValue), endOk ? end : 1.0);
+    scheme->setRange(numberValue(item, QStringLiteral("startValue"), 0.0, m_warnUnreadable),
+        numberValue(item, QStringLiteral("endValue"), 1.0, m_warnUnreadable));
 
     const QString kind = type.toString();
     if (kind == QLatin1String("RadiationMap")) {
@@ -106,10 +97,12 @@ std::unique_ptr<tavril::ColorScheme> CatalogLoader::loadColorScheme(const QVaria
                 return nullptr;
             }
             const QVariantMap interval = entry.toMap();
-            const tavril::Spectrum color = toSpectrum(parseColor(interval.value(QStringLiteral("color")), kWhite));
+            const tavril::Spectrum color
+                = toSpectrum(colorValue(interval, QStringLiteral("color"), kWhite, m_warnUnreadable));
             if (!isPresent(interval, QStringLiteral("startValue"))) {
                 scheme->addColor(color);
-            } else if (!scheme->addColorAt(color, catalogNumber(interval.value(QStringLiteral("startValue"))))) {
+            } else if (!scheme->addColorAt(
+                           color, numberValue(interval, QStringLiteral("startValue"), 0.0, m_warnUnreadable))) {
                 reportError(QStringLiteral("Error adding non-equal interval"));
                 return nullptr;
             }

@@ -18,12 +18,6 @@ using tavril::RotationModel;
 
 namespace {
 
-// Degrees to radians; 0 when the value is missing or not a number.
-double angleOrZero(const QVariantMap& map, const QString& key)
-{
-    return doubleOrDefault(map.value(key), 0.0) * kRadiansPerDegree;
-}
-
 Eigen::Quaterniond axisRotation(int axis, double angle)
 {
     return Eigen::Quaterniond(Eigen::AngleAxisd(angle, Eigen::Vector3d::Unit(axis)));
@@ -97,8 +91,10 @@ CountedPtr<RotationModel> CatalogLoader::loadFixedRotationModel(const QVariantMa
         }
         return CountedPtr<RotationModel>(new tavril::FixedRotationModel(q));
     }
-    const Eigen::Quaterniond q = poleOrientation(angleOrZero(item, QStringLiteral("inclination")),
-        angleOrZero(item, QStringLiteral("ascendingNode")), angleOrZero(item, QStringLiteral("meridianAngle")));
+    const double inclination = angleValue(item, QStringLiteral("inclination"), 0.0, m_warnUnreadable);
+    const double ascendingNode = angleValue(item, QStringLiteral("ascendingNode"), 0.0, m_warnUnreadable);
+    const double meridianAngle = angleValue(item, QStringLiteral("meridianAngle"), 0.0, m_warnUnreadable);
+    const Eigen::Quaterniond q = poleOrientation(inclination, ascendingNode, meridianAngle);
     return CountedPtr<RotationModel>(new tavril::FixedRotationModel(q));
 }
 
@@ -156,15 +152,16 @@ CountedPtr<RotationModel> CatalogLoader::loadUniformRotationModel(const QVariant
         }
     }
     const double rate = 2.0 * kPi / period;
-    const double meridianAngle = angleOrZero(item, QStringLiteral("meridianAngle"));
+    const double inclination = angleValue(item, QStringLiteral("inclination"), 0.0, m_warnUnreadable);
+    const double ascendingNode = angleValue(item, QStringLiteral("ascendingNode"), 0.0, m_warnUnreadable);
+    const double meridianAngle = angleValue(item, QStringLiteral("meridianAngle"), 0.0, m_warnUnreadable);
     // The angle is not reduced: it must stay finite wherever the model is evaluated.
     if (!std::isfinite(std::abs(meridianAngle) + std::abs(rate) * m_evaluationSpan.longestTimeFrom(epoch))) {
         reportError(QStringLiteral("Uniform rotation cannot be followed over its time span: the period is too short "
                                    "for the time from the epoch."));
         return nullptr;
     }
-    return CountedPtr<RotationModel>(new SimpleRotationModel(angleOrZero(item, QStringLiteral("inclination")),
-        angleOrZero(item, QStringLiteral("ascendingNode")), rate, meridianAngle, epoch));
+    return CountedPtr<RotationModel>(new SimpleRotationModel(inclination, ascendingNode, rate, meridianAngle, epoch));
 }
 
 CountedPtr<RotationModel> CatalogLoader::loadBuiltinRotationModel(const QVariantMap& item)
@@ -173,7 +170,12 @@ CountedPtr<RotationModel> CatalogLoader::loadBuiltinRotationModel(const QVariant
         reportError(QStringLiteral("Builtin rotation model is missing name."));
         return nullptr;
     }
-    return m_builtinRotationModels.value(item.value(QStringLiteral("name")).toString());
+    const QString name = item.value(QStringLiteral("name")).toString();
+    const CountedPtr<RotationModel> model = m_builtinRotationModels.value(name);
+    if (!model) {
+        reportError(QStringLiteral("Unknown builtin rotation model '%1'").arg(name));
+    }
+    return model;
 }
 
 CountedPtr<RotationModel> CatalogLoader::loadInterpolatedRotationModel(const QVariantMap& item)
@@ -188,7 +190,13 @@ CountedPtr<RotationModel> CatalogLoader::loadInterpolatedRotationModel(const QVa
         reportError(QStringLiteral("Unknown interpolated rotation format."));
         return nullptr;
     }
-    return loadQuaternionFile(resolveDataFileName(source), compatibility);
+    QString error;
+    CountedPtr<RotationModel> rotation
+        = loadQuaternionFile(resolveDataFileName(source), compatibility, MaxSampledTableRecords, &error);
+    if (!rotation) {
+        reportError(error);
+    }
+    return rotation;
 }
 
 CountedPtr<RotationModel> CatalogLoader::loadSpiceRotationModel(const QVariantMap& item)

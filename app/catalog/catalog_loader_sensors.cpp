@@ -39,20 +39,6 @@ constexpr double DefaultObservationRate = 60.0;
 // The draw order of sky outlines: above the stars and constellations.
 constexpr int SkyObservationsDrawOrder = 99;
 
-float floatOr(const QVariant& value, float fallback)
-{
-    bool ok = false;
-    const float number = catalogFloat(value, &ok);
-    return ok ? number : fallback;
-}
-
-double fieldOfView(const QVariant& value)
-{
-    bool ok = false;
-    const double degrees = catalogNumber(value, &ok);
-    return (ok ? degrees : DefaultFieldOfViewDegrees) * kRadiansPerDegree;
-}
-
 // A SPICE integer code written as a whole number or as the text of one.
 bool readInstrumentCode(const QVariant& value, int* code)
 {
@@ -99,7 +85,8 @@ bool CatalogLoader::readSensorTargetAndRange(const QVariantMap& item, double* ra
         reportError(QStringLiteral("Bad or missing range for sensor geometry"));
         return false;
     }
-    *rangeKm = parseDistance(range, LengthUnit::Kilometer);
+    // A text that does not read counts as 0, with a warning.
+    *rangeKm = distanceValue(item, QStringLiteral("range"), LengthUnit::Kilometer, 0.0, m_warnUnreadable);
     return true;
 }
 
@@ -111,11 +98,13 @@ CountedPtr<SensorFrustumGeometry> CatalogLoader::loadSensorGeometry(const QVaria
     if (!readSensorTargetAndRange(item, &rangeKm)) {
         return nullptr;
     }
-    const double horizontalFov = fieldOfView(item.value(QStringLiteral("horizontalFov")));
-    const double verticalFov = fieldOfView(item.value(QStringLiteral("verticalFov")));
-    const Spectrum color = parseColorSpectrum(item.value(QStringLiteral("frustumColor")));
-    const float frustumOpacity = floatOr(item.value(QStringLiteral("frustumOpacity")), DefaultFrustumOpacity);
-    const float gridOpacity = floatOr(item.value(QStringLiteral("gridOpacity")), DefaultGridOpacity);
+    const double defaultFov = DefaultFieldOfViewDegrees * kRadiansPerDegree;
+    const double horizontalFov = angleValue(item, QStringLiteral("horizontalFov"), defaultFov, m_warnUnreadable);
+    const double verticalFov = angleValue(item, QStringLiteral("verticalFov"), defaultFov, m_warnUnreadable);
+    const Spectrum color = colorSpectrumValue(item, QStringLiteral("frustumColor"), m_warnUnreadable);
+    const float frustumOpacity
+        = floatValue(item, QStringLiteral("frustumOpacity"), DefaultFrustumOpacity, m_warnUnreadable);
+    const float gridOpacity = floatValue(item, QStringLiteral("gridOpacity"), DefaultGridOpacity, m_warnUnreadable);
 
     Eigen::Quaterniond orientation = Eigen::Quaterniond::Identity();
     if (isPresent(item, QStringLiteral("orientation"))) {
@@ -178,10 +167,11 @@ CountedPtr<SpiceSensor> CatalogLoader::loadSpiceSensorGeometry(const QVariantMap
     if (!readSensorTargetAndRange(item, &rangeKm)) {
         return nullptr;
     }
-    const Spectrum color = parseColorSpectrum(item.value(QStringLiteral("frustumColor")));
-    const float frustumOpacity = floatOr(item.value(QStringLiteral("frustumOpacity")), DefaultFrustumOpacity);
-    const float gridOpacity = floatOr(item.value(QStringLiteral("gridOpacity")), DefaultGridOpacity);
-    const float footprintOpacity = floatOr(item.value(QStringLiteral("footprintOpacity")), 1.0f);
+    const Spectrum color = colorSpectrumValue(item, QStringLiteral("frustumColor"), m_warnUnreadable);
+    const float frustumOpacity
+        = floatValue(item, QStringLiteral("frustumOpacity"), DefaultFrustumOpacity, m_warnUnreadable);
+    const float gridOpacity = floatValue(item, QStringLiteral("gridOpacity"), DefaultGridOpacity, m_warnUnreadable);
+    const float footprintOpacity = floatValue(item, QStringLiteral("footprintOpacity"), 1.0f, m_warnUnreadable);
 
     Entity* targetBody = catalog->find(target.toString(), UniverseCatalog::ExactMatch);
     if (!targetBody) {
@@ -210,9 +200,9 @@ CountedPtr<SpiceSensor> CatalogLoader::loadSpiceSensorGeometry(const QVariantMap
     if (rangeTracking.userType() == QMetaType::Bool) {
         sensor->setRangeTracking(rangeTracking.toBool());
     }
-    const QVariant sideDivisions = item.value(QStringLiteral("sideDivisions"));
-    if (isConvertible(sideDivisions)) {
-        sensor->setSamplesPerEdge(catalogInteger(sideDivisions));
+    if (isConvertible(item.value(QStringLiteral("sideDivisions")))) {
+        // A text that does not read counts as 0, with a warning.
+        sensor->setSamplesPerEdge(integerValue(item, QStringLiteral("sideDivisions"), 0, m_warnUnreadable));
     }
     return sensor;
 }
@@ -242,24 +232,21 @@ CountedPtr<StoredSensorObservations> CatalogLoader::loadObservationsGeometry(
     }
 
     const QVariant label = item.value(QStringLiteral("label"));
-    const QVariant footprintOpacity = item.value(QStringLiteral("footprintOpacity"));
     const QVariant showResWithColor = item.value(QStringLiteral("showResWithColor"));
     const QVariant colorScheme = item.value(QStringLiteral("colorScheme"));
     const QVariant alongTrackDivisions = item.value(QStringLiteral("alongTrackDivisions"));
     const QVariant sideDivisions = item.value(QStringLiteral("sideDivisions"));
-    const QVariant shadowVolumeScaleFactor = item.value(QStringLiteral("shadowVolumeScaleFactor"));
     const QVariant fillInObservations = item.value(QStringLiteral("fillInObservations"));
     const QVariant displayOnCelestialSphere = item.value(QStringLiteral("displayOnCelestialSphere"));
 
     auto observations = tavril::makeCounted<StoredSensorObservations>();
     observations->setSensor(sensor);
-    observations->setFootprintColor(parseColorSpectrum(item.value(QStringLiteral("footprintColor"))));
-    bool ok = false;
-    const float opacity = catalogFloat(footprintOpacity, &ok);
-    if (ok) {
-        observations->setFootprintOpacity(opacity);
-        observations->setFillOpacity(opacity);
-    }
+    observations->setFootprintColor(colorSpectrumValue(item, QStringLiteral("footprintColor"), m_warnUnreadable));
+    // The fill starts at the footprint's opacity, so both take the footprint's as their fallback.
+    const float opacity
+        = floatValue(item, QStringLiteral("footprintOpacity"), observations->footprintOpacity(), m_warnUnreadable);
+    observations->setFootprintOpacity(opacity);
+    observations->setFillOpacity(opacity);
     if (displayOnCelestialSphere.userType() == QMetaType::Bool) {
         observations->setDisplayOnCelestialSphere(displayOnCelestialSphere.toBool());
     }
@@ -302,10 +289,8 @@ CountedPtr<StoredSensorObservations> CatalogLoader::loadObservationsGeometry(
         }
         observations->setSideDivisions(divisions);
     }
-    const float scaleFactor = catalogFloat(shadowVolumeScaleFactor, &ok);
-    if (ok) {
-        observations->setShadowVolumeScaleFactor(scaleFactor);
-    }
+    observations->setShadowVolumeScaleFactor(floatValue(item, QStringLiteral("shadowVolumeScaleFactor"),
+        observations->shadowVolumeScaleFactor(), m_warnUnreadable));
     if (fillInObservations.userType() == QMetaType::Bool) {
         observations->setFillInObservations(fillInObservations.toBool());
     }
@@ -347,10 +332,7 @@ CountedPtr<StoredSensorObservations> CatalogLoader::loadObservationsGeometry(
 bool CatalogLoader::loadObservationGroup(const QVariantMap& group, StoredSensorObservations* observations)
 {
     bool ok = false;
-    double rate = catalogNumber(group.value(QStringLiteral("obsRate")), &ok);
-    if (!ok) {
-        rate = DefaultObservationRate;
-    }
+    const double rate = numberValue(group, QStringLiteral("obsRate"), DefaultObservationRate, m_warnUnreadable);
     if (rate < 0.0) {
         reportError(QStringLiteral("Observation rate must not be negative"));
         return false;
@@ -382,6 +364,13 @@ bool CatalogLoader::loadObservationGroup(const QVariantMap& group, StoredSensorO
         return true;
     case StoredSensorObservations::CoincidingBodies:
         reportError(QStringLiteral("Target and source have equal positions during observation"));
+        return false;
+    case StoredSensorObservations::NoPosition:
+        // Past its SPICE data, say: the date lets the author find the data's end.
+        reportError(QStringLiteral("%1 has no position at %2 UTC during observation")
+                        .arg(QString::fromStdString(observations->unplacedBodyName()),
+                            toQDateTime(displayedUtcDate(observations->unplacedTime()))
+                                .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))));
         return false;
     case StoredSensorObservations::TooManyObservations:
         reportError(QStringLiteral("Too many observations in group (limit %1)")

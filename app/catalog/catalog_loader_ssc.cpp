@@ -22,6 +22,7 @@ QStringList CatalogLoader::loadSscCatalogFile(const QString& fileName, UniverseC
     if (!openCatalogFile(file, QStringLiteral("Cannot open SSC file %1").arg(path), true)) {
         return {};
     }
+    const CurrentFileScope currentFile(*this, path, depth);
 
     const SearchPathScope savedPaths(*this);
     const QString directory = fileInfo.absolutePath();

@@ -29,14 +29,6 @@ using tavril::Trajectory;
 
 namespace {
 
-// Degrees to radians, or the default when the value is not a number.
-double angleOrDefault(const QVariantMap& map, const QString& key, double defaultRadians = 0.0)
-{
-    bool ok = false;
-    const double degrees = catalogNumber(map.value(key), &ok);
-    return ok ? degrees * kRadiansPerDegree : defaultRadians;
-}
-
 // How far from its centre the trajectory goes (km): its path bound where it
 // has one, else its bounding radius.
 double pathExtent(const Trajectory& trajectory)
@@ -145,29 +137,24 @@ CountedPtr<Trajectory> CatalogLoader::loadKeplerianTrajectory(const QVariantMap&
     bool ok = false;
     const double semiMajorAxis = parseDistance(item.value(QStringLiteral("semiMajorAxis")), LengthUnit::Kilometer, &ok);
     if (!ok) {
-        qDebug("Missing or invalid semi-major axis for Keplerian orbit.");
+        reportError(QStringLiteral("Missing or invalid semi-major axis for Keplerian orbit."));
         return nullptr;
     }
     // A period of 0 gives no mean motion; a negative one runs the orbit backwards.
     const double period = parseDuration(item.value(QStringLiteral("period")), DurationUnit::Day, &ok);
     if (!ok || period == 0.0) {
-        qDebug("Missing or invalid period for Keplerian orbit.");
+        reportError(QStringLiteral("Missing or invalid period for Keplerian orbit."));
         return nullptr;
     }
     tavril::OrbitalElements elements;
-    elements.eccentricity = doubleOrDefault(item.value(QStringLiteral("eccentricity")), 0.0);
+    elements.eccentricity = numberValue(item, QStringLiteral("eccentricity"), 0.0, m_warnUnreadable);
     elements.periapsisDistance = (1.0 - elements.eccentricity) * semiMajorAxis;
-    elements.inclination = angleOrDefault(item, QStringLiteral("inclination"));
-    elements.ascendingNode = angleOrDefault(item, QStringLiteral("ascendingNode"));
-    elements.argumentOfPeriapsis = angleOrDefault(item, QStringLiteral("argumentOfPeriapsis"));
-    elements.meanAnomaly = angleOrDefault(item, QStringLiteral("meanAnomaly"));
+    elements.inclination = angleValue(item, QStringLiteral("inclination"), 0.0, m_warnUnreadable);
+    elements.ascendingNode = angleValue(item, QStringLiteral("ascendingNode"), 0.0, m_warnUnreadable);
+    elements.argumentOfPeriapsis = angleValue(item, QStringLiteral("argumentOfPeriapsis"), 0.0, m_warnUnreadable);
+    elements.meanAnomaly = angleValue(item, QStringLiteral("meanAnomaly"), 0.0, m_warnUnreadable);
     elements.meanMotion = 2.0 * kPi / period;
-    if (isPresent(item, QStringLiteral("epoch"))) {
-        elements.epoch = parseDateValue(item.value(QStringLiteral("epoch")), &ok);
-        if (!ok) {
-            qDebug("Invalid epoch for Keplerian orbit.");
-        }
-    }
+    elements.epoch = dateValue(item, QStringLiteral("epoch"), 0.0, m_warnUnreadable);
     // In the message log, where the item is named: the orbit would load and then poison every view of it.
     const std::string overflow = tavril::spanOverflowReason(elements, m_evaluationSpan.start, m_evaluationSpan.end);
     if (!overflow.empty()) {
@@ -184,7 +171,12 @@ CountedPtr<Trajectory> CatalogLoader::loadBuiltinTrajectory(const QVariantMap& i
         reportError(QStringLiteral("Builtin trajectory is missing name."));
         return nullptr;
     }
-    return m_builtinTrajectories.value(item.value(QStringLiteral("name")).toString());
+    const QString name = item.value(QStringLiteral("name")).toString();
+    const CountedPtr<Trajectory> trajectory = m_builtinTrajectories.value(name);
+    if (!trajectory) {
+        reportError(QStringLiteral("Unknown builtin trajectory '%1'").arg(name));
+    }
+    return trajectory;
 }
 
 CountedPtr<Trajectory> CatalogLoader::loadInterpolatedStatesTrajectory(const QVariantMap& item)
@@ -196,14 +188,18 @@ CountedPtr<Trajectory> CatalogLoader::loadInterpolatedStatesTrajectory(const QVa
     const QString source = item.value(QStringLiteral("source")).toString();
     const QString path = resolveDataFileName(source);
     const QString lowerName = source.toLower();
-    if (lowerName.endsWith(QLatin1String(".xyzv"))) {
-        return loadXyzvFile(path);
+    const bool withVelocities = lowerName.endsWith(QLatin1String(".xyzv"));
+    if (!withVelocities && !lowerName.endsWith(QLatin1String(".xyz"))) {
+        reportError(QStringLiteral("Unknown sampled trajectory format."));
+        return nullptr;
     }
-    if (lowerName.endsWith(QLatin1String(".xyz"))) {
-        return loadXyzFile(path);
+    QString error;
+    CountedPtr<Trajectory> trajectory = withVelocities ? loadXyzvFile(path, MaxSampledTableRecords, &error)
+                                                       : loadXyzFile(path, MaxSampledTableRecords, &error);
+    if (!trajectory) {
+        reportError(error);
     }
-    reportError(QStringLiteral("Unknown sampled trajectory format."));
-    return nullptr;
+    return trajectory;
 }
 
 CountedPtr<Trajectory> CatalogLoader::loadChebyshevPolyTrajectory(const QVariantMap& item)
@@ -275,10 +271,11 @@ CountedPtr<Trajectory> CatalogLoader::loadTleTrajectory(const QVariantMap& item)
         }
     }
     // Element lines are ASCII; anything else reads as no valid set.
-    const CountedPtr<TleTrajectory> trajectory
-        = TleTrajectory::create(QString::fromLatin1(line1.toLatin1()), QString::fromLatin1(line2.toLatin1()));
+    QString reason;
+    const CountedPtr<TleTrajectory> trajectory = TleTrajectory::create(
+        QString::fromLatin1(line1.toLatin1()), QString::fromLatin1(line2.toLatin1()), &reason);
     if (!trajectory) {
-        reportError(QStringLiteral("Invalid TLE data for '%1'").arg(name.toString()));
+        reportError(QStringLiteral("Invalid TLE data for '%1': %2").arg(name.toString(), reason));
         return nullptr;
     }
     if (!key.isEmpty()) {
@@ -346,6 +343,7 @@ CountedPtr<Trajectory> CatalogLoader::loadLinearCombinationTrajectory(const QVar
         bool ok = false;
         const double period = parseDuration(item.value(QStringLiteral("period")), DurationUnit::Day, &ok);
         if (!ok) {
+            reportError(QStringLiteral("Invalid period given for LinearCombination trajectory."));
             return nullptr;
         }
         if (period > 0.0) {
@@ -476,17 +474,18 @@ QStringList CatalogLoader::applyTleUpdates()
         m_receivedTleSets.insert(key, record);
         bool reported = false;
         for (auto it = m_tleRegistry.constFind(key); it != m_tleRegistry.constEnd() && it.key() == key; ++it) {
+            QString reason;
             const CountedPtr<TleTrajectory> update = TleTrajectory::create(
-                QString::fromLatin1(record.line1.toLatin1()), QString::fromLatin1(record.line2.toLatin1()));
+                QString::fromLatin1(record.line1.toLatin1()), QString::fromLatin1(record.line2.toLatin1()), &reason);
             if (update) {
                 it.value()->copyState(update.get());
             } else {
                 qDebug().noquote() << QStringLiteral("Bad TLE received: ") + record.name + QStringLiteral(" from ")
                         + record.source;
                 if (!reported) {
-                    problems.append(QStringLiteral("Element set for '%1' from %2 does not read as one. The "
+                    problems.append(QStringLiteral("Element set for '%1' from %2 does not read as one: %3 The "
                                                    "catalog's own element set stays in use.")
-                                        .arg(record.name, record.source));
+                                        .arg(record.name, record.source, reason));
                     reported = true;
                 }
             }

@@ -65,7 +65,7 @@ CountedPtr<Viewpoint> CatalogLoader::loadViewpoint(const QVariantMap& item, Univ
             reportError(QStringLiteral("Bad azimuth given for viewpoint"));
             return nullptr;
         }
-        azimuth = catalogNumber(value);
+        azimuth = numberValue(item, QStringLiteral("azimuth"), 0.0, m_warnUnreadable);
     }
     double elevation = 0.0;
     if (isPresent(item, QStringLiteral("elevation"))) {
@@ -74,7 +74,7 @@ CountedPtr<Viewpoint> CatalogLoader::loadViewpoint(const QVariantMap& item, Univ
             reportError(QStringLiteral("Bad elevation given for viewpoint."));
             return nullptr;
         }
-        elevation = catalogNumber(value);
+        elevation = numberValue(item, QStringLiteral("elevation"), 0.0, m_warnUnreadable);
     }
 
     const QString centerName = item.value(QStringLiteral("center")).toString();
@@ -90,8 +90,8 @@ CountedPtr<Viewpoint> CatalogLoader::loadViewpoint(const QVariantMap& item, Univ
         return nullptr;
     }
 
-    // Units are not read here: "10 km" is no number and counts as 0.
-    double distance = catalogNumber(altitude);
+    // Units are not read here: "10 km" is no number and counts as 0, with a warning.
+    double distance = numberValue(item, QStringLiteral("altitude"), 0.0, m_warnUnreadable);
     const tavril::Geometry* geometry = center->geometry();
     if (geometry && geometry->isEllipsoidal()) {
         distance += geometry->ellipsoid().semiAxes().maxCoeff();
@@ -120,7 +120,7 @@ CountedPtr<AnnotationScript> CatalogLoader::loadAnnotationScript(const QVariantM
 
     Eigen::Vector4f scriptColor = kWhite;
     if (isPresent(item, QStringLiteral("color"))) {
-        scriptColor = parseColor(item.value(QStringLiteral("color")), kWhite);
+        scriptColor = colorValue(item, QStringLiteral("color"), kWhite, m_warnUnreadable);
     }
 
     Eigen::Vector2f textPosition(0.0f, 0.0f);
@@ -194,7 +194,7 @@ CountedPtr<AnnotationScript> CatalogLoader::loadAnnotationScript(const QVariantM
             payload.lineIndex = int(line) - 1;
         }
         if (isPresent(entry, QStringLiteral("color"))) {
-            payload.color = parseColor(entry.value(QStringLiteral("color")), kWhite).head<3>();
+            payload.color = colorValue(entry, QStringLiteral("color"), kWhite, m_warnUnreadable).head<3>();
             payload.usesScriptColor = false;
         }
 

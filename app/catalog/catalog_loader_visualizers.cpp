@@ -136,7 +136,7 @@ CountedPtr<tavril::DirectionVectorVisualizer> CatalogLoader::loadBodyDirectionVi
         return nullptr;
     }
     const QVariant target = style.value(QStringLiteral("target"));
-    const Spectrum color = parseColorSpectrum(style.value(QStringLiteral("color")));
+    const Spectrum color = colorSpectrumValue(style, QStringLiteral("color"), m_warnUnreadable);
     if (!isText(target)) {
         debugLine(QStringLiteral("Bad or missing target for BodyDirection visualizer"));
         return nullptr;
@@ -161,10 +161,8 @@ CountedPtr<tavril::PlaneVisualizer> CatalogLoader::loadPlaneVisualizer(
         reportError(QStringLiteral("Bad size given for Plane visualizer"));
         return nullptr;
     }
-    const QVariant color = style.value(QStringLiteral("color"));
     const QVariant gridSubdivision = style.value(QStringLiteral("gridSubdivision"));
     const QVariant frameValue = style.value(QStringLiteral("frame"));
-    const QVariant opacityValue = style.value(QStringLiteral("opacity"));
 
     CountedPtr<tavril::Frame> frame;
     if (!isPresent(style, QStringLiteral("frame"))) {
@@ -185,15 +183,14 @@ CountedPtr<tavril::PlaneVisualizer> CatalogLoader::loadPlaneVisualizer(
         reportError(QStringLiteral("gridSubdivision for plane visualizer must be a non-negative integer"));
         return nullptr;
     }
-    bool ok = false;
-    const float opacity = catalogFloat(opacityValue, &ok);
+    const float opacity = floatValue(style, QStringLiteral("opacity"), DefaultPlaneOpacity, m_warnUnreadable);
 
     auto plane = tavril::makeCounted<tavril::PlaneVisualizer>(size);
     tavril::PlaneGeometry* grid = plane->planeGeometry();
     // Spacing 0 draws the outline only; the plane itself caps the number of lines.
     grid->setGridSpacing(subdivisions == 0 ? 0.0 : 2.0 * size / double(subdivisions));
-    grid->setColor(parseColorSpectrum(color));
-    grid->setOpacity(ok ? opacity : DefaultPlaneOpacity);
+    grid->setColor(colorSpectrumValue(style, QStringLiteral("color"), m_warnUnreadable));
+    grid->setOpacity(opacity);
     plane->setFrame(frame);
     return plane;
 }

@@ -7,6 +7,8 @@
 #include "tavril/scene/saturating_cast.h"
 
 #include <QDate>
+#include <QJsonDocument>
+#include <QStringList>
 #include <QTime>
 
 #include <algorithm>
@@ -139,9 +141,77 @@ Eigen::Vector4f colorFromBytes(int red, int green, int blue)
     return Eigen::Vector4f(red / 255.0f, green / 255.0f, blue / 255.0f, 0.0f);
 }
 
+template <typename Unit, std::size_t N> QString symbolList(const UnitSymbol<Unit> (&table)[N])
+{
+    QStringList symbols;
+    for (const auto& entry : table) {
+        symbols.append(QLatin1String(entry.symbol));
+    }
+    const QString last = symbols.takeLast();
+    return symbols.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+}
+
+// The fallback when the key is absent or null or its value does not read;
+// in the last case, a warning through `warn`.
+template <typename T, typename Read>
+T keyedValue(const QVariantMap& map, const QString& key, const T& fallback, const ValueWarning& warn,
+    const QString& expected, Read read)
+{
+    const auto it = map.constFind(key);
+    if (it == map.constEnd() || it->isNull()) {
+        return fallback;
+    }
+    bool ok = false;
+    const T value = read(*it, &ok);
+    if (ok) {
+        return value;
+    }
+    if (warn) {
+        warn(QStringLiteral("Cannot read %1 '%2' as %3; using the default.")
+                 .arg(key, catalogValueText(*it), expected));
+    }
+    return fallback;
+}
+
 bool isHexDigit(QChar c)
 {
     return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+}
+
+std::optional<Eigen::Vector4f> readColor(const QVariant& value)
+{
+    if (value.type() == QVariant::List) {
+        bool ok = false;
+        const Eigen::Vector3d components = variantToVector3(value, &ok);
+        const double largest = components.cwiseAbs().maxCoeff();
+        if (ok && largest <= std::numeric_limits<float>::max()) {
+            return Eigen::Vector4f(float(components.x()), float(components.y()), float(components.z()), 0.0f);
+        }
+        return std::nullopt;
+    }
+    if (!isText(value)) {
+        return std::nullopt;
+    }
+    const QString text = value.toString().toLower();
+    if (text.startsWith(QLatin1Char('#'))) {
+        // Exactly six hex digits: a base-16 reading would also take a sign, blanks or "0x".
+        if (text.size() != 7) {
+            return std::nullopt;
+        }
+        for (int i = 1; i < 7; ++i) {
+            if (!isHexDigit(text[i])) {
+                return std::nullopt;
+            }
+        }
+        const uint rgb = text.mid(1).toUInt(nullptr, 16);
+        return colorFromBytes((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255);
+    }
+    for (const NamedColor& color : kNamedColors) {
+        if (text == QLatin1String(color.name)) {
+            return colorFromBytes(color.red, color.green, color.blue);
+        }
+    }
+    return std::nullopt;
 }
 
 // The calendar fields of a date text, as written.
@@ -268,9 +338,10 @@ QDateTime readDateFieldsWithQt(const QString& text)
             return QDateTime(date, time, Qt::UTC);
         }
     }
-    // Read as UTC ("Z" appended) the ISO fields come out as written; a text
-    // that carries its own offset keeps its fields either way.
-    QDateTime dateTime = QDateTime::fromString(text + QLatin1Char('Z'), Qt::ISODate);
+    // Read as UTC ("Z" appended) the ISO fields come out as written. The
+    // caller has taken off the zone designators it reads; a text that still
+    // carries one (a form it does not read) is refused here, not misread.
+    const QDateTime dateTime = QDateTime::fromString(text + QLatin1Char('Z'), Qt::ISODate);
     if (dateTime.isValid()) {
         return dateTime;
     }
@@ -278,7 +349,7 @@ QDateTime readDateFieldsWithQt(const QString& text)
     if (date.isValid()) {
         return QDateTime(date, QTime(0, 0), Qt::UTC);
     }
-    return QDateTime::fromString(text, Qt::ISODate);
+    return QDateTime();
 }
 
 bool readDateFields(const QString& text, DateFields* fields)
@@ -303,6 +374,70 @@ bool removeSuffix(QString& text, const QString& suffix)
     }
     text.chop(suffix.size());
     text = text.trimmed();
+    return true;
+}
+
+enum class ZoneDesignator { None, Read, Unreadable };
+
+// An ISO 8601 zone designator at the end of a date text: "Z", or an offset
+// from UTC after a time ("+02:00", "-0530", "+01"). Removes it and gives the
+// offset in minutes; an offset written otherwise ("+2:00", "+24:00") is
+// unreadable, and the text stays as it is.
+ZoneDesignator removeZoneDesignator(QString& text, int* offsetMinutes)
+{
+    if (text.endsWith(QLatin1Char('Z'), Qt::CaseInsensitive)) {
+        text.chop(1);
+        *offsetMinutes = 0;
+        return ZoneDesignator::Read;
+    }
+    const int sign = std::max(text.lastIndexOf(QLatin1Char('+')), text.lastIndexOf(QLatin1Char('-')));
+    // Only after a time: the day of "2004-05-06" is no offset.
+    if (sign < 1 || !text.left(sign).contains(QLatin1Char(':'))) {
+        return ZoneDesignator::None;
+    }
+    const int length = text.size() - sign - 1;
+    const int hours = digitsAt(text, sign + 1, 2);
+    int minutes = 0;
+    if (length == 4) {
+        minutes = digitsAt(text, sign + 3, 2);
+    } else if (length == 5 && text[sign + 3] == QLatin1Char(':')) {
+        minutes = digitsAt(text, sign + 4, 2);
+    } else if (length != 2) {
+        return ZoneDesignator::Unreadable;
+    }
+    if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59) {
+        return ZoneDesignator::Unreadable;
+    }
+    *offsetMinutes = (text[sign] == QLatin1Char('-') ? -1 : 1) * (60 * hours + minutes);
+    text.truncate(sign);
+    return ZoneDesignator::Read;
+}
+
+// Moves the fields by whole minutes, across days, months and years as the
+// calendar has them (no leap second is counted: the fields are UTC's own).
+// False when the result falls before year 1.
+bool shiftFieldsByMinutes(DateFields* fields, int minutes)
+{
+    constexpr int kMinutesPerDay = 24 * 60;
+    int minuteOfDay = 60 * fields->hour + fields->minute + minutes;
+    int days = 0;
+    while (minuteOfDay < 0) {
+        minuteOfDay += kMinutesPerDay;
+        --days;
+    }
+    while (minuteOfDay >= kMinutesPerDay) {
+        minuteOfDay -= kMinutesPerDay;
+        ++days;
+    }
+    const QDate date = QDate(fields->year, fields->month, fields->day).addDays(days);
+    if (!date.isValid() || date.year() < 1) {
+        return false;
+    }
+    fields->year = date.year();
+    fields->month = date.month();
+    fields->day = date.day();
+    fields->hour = minuteOfDay / 60;
+    fields->minute = minuteOfDay % 60;
     return true;
 }
 
@@ -406,38 +541,7 @@ bool parseNumberPair(const QVariant& value, double* first, double* second)
 
 Eigen::Vector4f parseColor(const QVariant& value, const Eigen::Vector4f& defaultColor)
 {
-    if (value.type() == QVariant::List) {
-        bool ok = false;
-        const Eigen::Vector3d components = variantToVector3(value, &ok);
-        const double largest = components.cwiseAbs().maxCoeff();
-        if (ok && largest <= std::numeric_limits<float>::max()) {
-            return Eigen::Vector4f(float(components.x()), float(components.y()), float(components.z()), 0.0f);
-        }
-        return defaultColor;
-    }
-    if (!isText(value)) {
-        return defaultColor;
-    }
-    const QString text = value.toString().toLower();
-    if (text.startsWith(QLatin1Char('#'))) {
-        // Exactly six hex digits: a base-16 reading would also take a sign, blanks or "0x".
-        if (text.size() != 7) {
-            return defaultColor;
-        }
-        for (int i = 1; i < 7; ++i) {
-            if (!isHexDigit(text[i])) {
-                return defaultColor;
-            }
-        }
-        const uint rgb = text.mid(1).toUInt(nullptr, 16);
-        return colorFromBytes((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255);
-    }
-    for (const NamedColor& color : kNamedColors) {
-        if (text == QLatin1String(color.name)) {
-            return colorFromBytes(color.red, color.green, color.blue);
-        }
-    }
-    return defaultColor;
+    return readColor(value).value_or(defaultColor);
 }
 
 tavril::Spectrum parseColorSpectrum(const QVariant& value)
@@ -488,13 +592,22 @@ double parseDateValue(const QVariant& value, bool* ok)
     if (type == QMetaType::QString) {
         QString text = value.toString().trimmed();
         tavril::TimeScale scale = tavril::TimeScale::TDB;
+        bool tdbWritten = false;
         if (removeSuffix(text, QStringLiteral("UTC"))) {
             scale = tavril::TimeScale::UTC;
         } else {
-            removeSuffix(text, QStringLiteral("TDB"));
+            tdbWritten = removeSuffix(text, QStringLiteral("TDB"));
+        }
+        // A zone designator says the time is civil time: UTC, moved by its offset.
+        int offsetMinutes = 0;
+        const ZoneDesignator zone = removeZoneDesignator(text, &offsetMinutes);
+        if (zone == ZoneDesignator::Read) {
+            scale = tavril::TimeScale::UTC;
         }
         DateFields fields;
-        if (!readDateFields(text, &fields)) {
+        if (zone == ZoneDesignator::Unreadable || (zone == ZoneDesignator::Read && tdbWritten)
+            || !readDateFields(text, &fields)
+            || (offsetMinutes != 0 && !shiftFieldsByMinutes(&fields, -offsetMinutes))) {
             setOk(ok, false);
             return 0.0;
         }
@@ -512,6 +625,83 @@ double parseDateValue(const QVariant& value, bool* ok)
     }
     setOk(ok, false);
     return 0.0;
+}
+
+double numberValue(const QVariantMap& map, const QString& key, double fallback, const ValueWarning& warn)
+{
+    return keyedValue(map, key, fallback, warn, QStringLiteral("a number"),
+        [](const QVariant& value, bool* ok) { return catalogNumber(value, ok); });
+}
+
+float floatValue(const QVariantMap& map, const QString& key, float fallback, const ValueWarning& warn)
+{
+    return keyedValue(map, key, fallback, warn, QStringLiteral("a number"),
+        [](const QVariant& value, bool* ok) { return catalogFloat(value, ok); });
+}
+
+int integerValue(const QVariantMap& map, const QString& key, int fallback, const ValueWarning& warn)
+{
+    return keyedValue(map, key, fallback, warn, QStringLiteral("a number"),
+        [](const QVariant& value, bool* ok) { return catalogInteger(value, ok); });
+}
+
+double angleValue(const QVariantMap& map, const QString& key, double fallbackRadians, const ValueWarning& warn)
+{
+    return keyedValue(map, key, fallbackRadians, warn, QStringLiteral("an angle in degrees"),
+        [](const QVariant& value, bool* ok) { return catalogNumber(value, ok) * kRadiansPerDegree; });
+}
+
+double distanceValue(const QVariantMap& map, const QString& key, LengthUnit defaultUnit, double fallbackKm,
+    const ValueWarning& warn)
+{
+    return keyedValue(map, key, fallbackKm, warn,
+        QStringLiteral("a length (a plain number, or one with %1)").arg(symbolList(kLengthSymbols)),
+        [defaultUnit](const QVariant& value, bool* ok) { return parseDistance(value, defaultUnit, ok); });
+}
+
+double durationValue(const QVariantMap& map, const QString& key, DurationUnit defaultUnit, double fallbackSeconds,
+    const ValueWarning& warn)
+{
+    return keyedValue(map, key, fallbackSeconds, warn,
+        QStringLiteral("a duration (a plain number, or one with %1)").arg(symbolList(kDurationSymbols)),
+        [defaultUnit](const QVariant& value, bool* ok) { return parseDuration(value, defaultUnit, ok); });
+}
+
+double dateValue(const QVariantMap& map, const QString& key, double fallback, const ValueWarning& warn)
+{
+    return keyedValue(map, key, fallback, warn, QStringLiteral("a date (yyyy-mm-dd hh:mm, ISO 8601 or a Julian date)"),
+        [](const QVariant& value, bool* ok) { return parseDateValue(value, ok); });
+}
+
+Eigen::Vector4f colorValue(
+    const QVariantMap& map, const QString& key, const Eigen::Vector4f& fallback, const ValueWarning& warn)
+{
+    return keyedValue(map, key, fallback, warn, QStringLiteral("a colour"), [](const QVariant& value, bool* ok) {
+        const std::optional<Eigen::Vector4f> color = readColor(value);
+        *ok = color.has_value();
+        return color.value_or(Eigen::Vector4f::Zero());
+    });
+}
+
+tavril::Spectrum colorSpectrumValue(const QVariantMap& map, const QString& key, const ValueWarning& warn)
+{
+    const Eigen::Vector4f color = colorValue(map, key, Eigen::Vector4f(1.0f, 1.0f, 1.0f, 0.0f), warn);
+    return tavril::Spectrum(color.x(), color.y(), color.z());
+}
+
+QString catalogValueText(const QVariant& value)
+{
+    constexpr int kLongestShown = 60;
+    QString text;
+    if (isList(value) || isMap(value)) {
+        text = QString::fromUtf8(QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact));
+    } else {
+        text = value.toString();
+    }
+    if (text.size() > kLongestShown) {
+        text = text.left(kLongestShown) + QStringLiteral("...");
+    }
+    return text;
 }
 
 tavril::CalendarDate toGregorianDate(const QDateTime& dateTime)
@@ -558,6 +748,22 @@ bool parseSpiceId(const QVariant& value, int* id)
     }
     *id = code;
     return true;
+}
+
+bool isKnownSpiceFrame(const QString& name)
+{
+    bool isNumber = false;
+    const double number = catalogNumber(name, &isNumber);
+    if (isNumber && number == std::floor(number)) {
+        return true;
+    }
+    SpiceInt code = 0;
+    namfrm_c(name.toLatin1().constData(), &code);
+    if (failed_c()) {
+        reset_c();
+        return false;
+    }
+    return code != 0;
 }
 
 tavril::InertialFrame* inertialFrameNamed(const QString& name)

@@ -17,6 +17,7 @@
 #include <Eigen/Core>
 #include <Eigen/Geometry>
 
+#include <functional>
 #include <optional>
 
 namespace tavril {
@@ -69,11 +70,13 @@ Eigen::Vector3d variantToVector3(const QVariant& value, bool* ok = nullptr);
 // the identity and ok false.
 Eigen::Quaterniond variantToQuaternion(const QVariant& value, bool* ok = nullptr);
 
-// TDB seconds since J2000.0 of a date text ("yyyy-M-d hh:mm" or ISO 8601, in
-// TDB unless it ends in "UTC"; "TDB" may be written) or of a Julian date
-// given as a double or a 32-bit integer. The fields are read as written,
-// whatever the machine's time zone. 64-bit integers, lists, maps and
-// unreadable texts fail with 0.
+// TDB seconds since J2000.0 of a date text ("yyyy-M-d hh:mm" or ISO 8601) or
+// of a Julian date given as a double or a 32-bit integer. A text is TDB
+// ("TDB" may be written) unless it ends in "UTC" or carries an ISO zone
+// designator after its time: "Z" is UTC, and an offset ("+02:00", "-0530",
+// "+01") is a civil time that far from UTC. The fields are read as written,
+// whatever the machine's time zone. 64-bit integers, lists, maps, unreadable
+// texts and a zone designator with "TDB" fail with 0.
 double parseDateValue(const QVariant& value, bool* ok = nullptr);
 // The date and time fields of the value as its own time zone reads them, taken as UTC.
 tavril::CalendarDate toGregorianDate(const QDateTime& dateTime);
@@ -85,9 +88,41 @@ QDateTime toQDateTime(const tavril::CalendarDate& date);
 // and the overlay's clock and the time panel's fields turn over together.
 tavril::CalendarDate displayedUtcDate(double tdbSeconds);
 
+// Keyed readings for the readers that fall back to a default. A key that is
+// absent or null gives `fallback` without a word. A key present with a value
+// that does not read as the kind gives `fallback` too, and `warn` (when set)
+// receives a warning naming the key and the value: a catalog author learns
+// that the value was not used. The kinds read as the functions above do: a
+// number as catalogNumber (an int saturates), an angle as a number of degrees
+// (returned, and its fallback given, in radians), a length or a duration with
+// an optional unit symbol (a plain number in the default unit; kilometres and
+// seconds returned), a date as parseDateValue, a colour as parseColor (a
+// spectrum's fallback is white).
+using ValueWarning = std::function<void(const QString& message)>;
+double numberValue(const QVariantMap& map, const QString& key, double fallback, const ValueWarning& warn);
+float floatValue(const QVariantMap& map, const QString& key, float fallback, const ValueWarning& warn);
+int integerValue(const QVariantMap& map, const QString& key, int fallback, const ValueWarning& warn);
+double angleValue(const QVariantMap& map, const QString& key, double fallbackRadians, const ValueWarning& warn);
+double distanceValue(const QVariantMap& map, const QString& key, LengthUnit defaultUnit, double fallbackKm,
+    const ValueWarning& warn);
+double durationValue(const QVariantMap& map, const QString& key, DurationUnit defaultUnit, double fallbackSeconds,
+    const ValueWarning& warn);
+double dateValue(const QVariantMap& map, const QString& key, double fallback, const ValueWarning& warn);
+Eigen::Vector4f colorValue(
+    const QVariantMap& map, const QString& key, const Eigen::Vector4f& fallback, const ValueWarning& warn);
+tavril::Spectrum colorSpectrumValue(const QVariantMap& map, const QString& key, const ValueWarning& warn);
+
+// A catalog value as a message shows it: text as it is, other values as
+// JSON, shortened past some tens of characters.
+QString catalogValueText(const QVariant& value);
+
 // A SPICE body id: a number, or a name the toolkit knows (bodn2c_c). A failed
 // look-up leaves no toolkit error set. False when there is no such body.
 bool parseSpiceId(const QVariant& value, int* id);
+// Whether the SPICE toolkit knows a frame of that name (namfrm_c), or the
+// name is a whole number (a frame code, taken as it is). A failed look-up
+// leaves no toolkit error set.
+bool isKnownSpiceFrame(const QString& name);
 // "x", "+x", ... "-z" (any letter case) as 0 to 5 (see axesAreIndependent).
 bool parseAxisLabel(const QString& text, int* axis);
 // The global frame of "EclipticJ2000", "EquatorJ2000", "EquatorB1950" or

@@ -42,17 +42,22 @@ QString notANumber(const TextTokenizer& tokenizer)
     return tokenizer.currentToken() == TextTokenizer::Error ? tokenizer.errorMessage() : QString();
 }
 
-// Gives each record of a table to `add` in file order; false after a message.
+// Gives each record of a table to `add` in file order; false after a message,
+// which also goes to `error` when it is given, there naming the file.
 bool readTable(const QString& path, const TableFormat& format, qint64 maxRecords,
-    const std::function<void(const Record&)>& add)
+    const std::function<void(const Record&)>& add, QString* error)
 {
     QFile file(path);
     QString reason;
     const DataFileOpening opening = openDataFile(file, reason, MaxSampledTableBytes);
     if (opening != DataFileOpening::Opened) {
         // The plain message for a file that is not there; the reason when it is no data file.
-        qDebug().noquote() << QStringLiteral("Unable to open %1 \"%2\"").arg(QLatin1String(format.fileKind), path)
-                + (opening != DataFileOpening::Unavailable ? ": " + reason : QString());
+        const QString message = QStringLiteral("Unable to open %1 \"%2\"").arg(QLatin1String(format.fileKind), path)
+            + (opening != DataFileOpening::Unavailable ? ": " + reason : QString());
+        qDebug().noquote() << message;
+        if (error) {
+            *error = message;
+        }
         return false;
     }
 
@@ -66,6 +71,9 @@ bool readTable(const QString& path, const TableFormat& format, qint64 maxRecords
             message += ": " + reason;
         }
         qDebug().noquote() << message;
+        if (error) {
+            *error = path + ": " + message;
+        }
         return false;
     };
 
@@ -118,27 +126,30 @@ bool readTable(const QString& path, const TableFormat& format, qint64 maxRecords
 
 } // namespace
 
-tavril::CountedPtr<InterpolatedStateTrajectory> loadXyzFile(const QString& path, qint64 maxRecords)
+tavril::CountedPtr<InterpolatedStateTrajectory> loadXyzFile(const QString& path, qint64 maxRecords, QString* error)
 {
     std::vector<InterpolatedStateTrajectory::PositionSample> samples;
-    const bool read = readTable(path, { "xyz trajectory file", 3, nullptr }, maxRecords, [&](const Record& record) {
+    const TableFormat format { "xyz trajectory file", 3, nullptr };
+    const bool read = readTable(path, format, maxRecords, [&](const Record& record) {
         samples.push_back({ record.time, Eigen::Vector3d(record.values[0], record.values[1], record.values[2]) });
-    });
+    }, error);
     return read ? tavril::makeCounted<InterpolatedStateTrajectory>(samples) : nullptr;
 }
 
-tavril::CountedPtr<InterpolatedStateTrajectory> loadXyzvFile(const QString& path, qint64 maxRecords)
+tavril::CountedPtr<InterpolatedStateTrajectory> loadXyzvFile(const QString& path, qint64 maxRecords, QString* error)
 {
     std::vector<InterpolatedStateTrajectory::StateSample> samples;
-    const bool read = readTable(path, { "xyzv trajectory file", 6, nullptr }, maxRecords, [&](const Record& record) {
+    const TableFormat format { "xyzv trajectory file", 6, nullptr };
+    const bool read = readTable(path, format, maxRecords, [&](const Record& record) {
         const auto& v = record.values;
         samples.push_back(
             { record.time, tavril::StateVector(Eigen::Vector3d(v[0], v[1], v[2]), Eigen::Vector3d(v[3], v[4], v[5])) });
-    });
+    }, error);
     return read ? tavril::makeCounted<InterpolatedStateTrajectory>(samples) : nullptr;
 }
 
-tavril::CountedPtr<InterpolatedRotation> loadQuaternionFile(const QString& path, int compatibility, qint64 maxRecords)
+tavril::CountedPtr<InterpolatedRotation> loadQuaternionFile(
+    const QString& path, int compatibility, qint64 maxRecords, QString* error)
 {
     auto length = [](const Record& record) {
         return Eigen::Vector4d(record.values[0], record.values[1], record.values[2], record.values[3]).stableNorm();
@@ -153,6 +164,6 @@ tavril::CountedPtr<InterpolatedRotation> loadQuaternionFile(const QString& path,
         Eigen::Quaterniond q(v[0], v[1], v[2], v[3]);
         q.coeffs() /= length(record);
         samples.push_back({ record.time, compatibility == 1 ? (rx90 * q).conjugate() : q });
-    });
+    }, error);
     return read ? tavril::makeCounted<InterpolatedRotation>(samples) : nullptr;
 }

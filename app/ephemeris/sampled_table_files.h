@@ -16,8 +16,10 @@
 // with a warning. Each reader returns null after one line in the debug
 // message log when the file cannot be opened, is no regular file, is empty
 // or larger than MaxSampledTableBytes (see openDataFile), a record is bad,
-// or the file holds more than maxRecords records; a file with no record,
-// only comments and white space, gives an object without samples.
+// or the file holds more than maxRecords records; that line also goes to
+// `error` when it is given (the line of a bad record after the file's path
+// and ": "). A file with no record, only comments and white space, gives an
+// object without samples.
 
 // Larger files are refused before they are read: the text is read a byte at
 // a time on the thread that loads the catalog, at some tens of MB a second.
@@ -27,11 +29,11 @@ inline constexpr qint64 MaxSampledTableBytes = qint64(128) << 20;
 inline constexpr qint64 MaxSampledTableRecords = 1000000;
 
 tavril::CountedPtr<InterpolatedStateTrajectory> loadXyzFile(
-    const QString& path, qint64 maxRecords = MaxSampledTableRecords);
+    const QString& path, qint64 maxRecords = MaxSampledTableRecords, QString* error = nullptr);
 tavril::CountedPtr<InterpolatedStateTrajectory> loadXyzvFile(
-    const QString& path, qint64 maxRecords = MaxSampledTableRecords);
+    const QString& path, qint64 maxRecords = MaxSampledTableRecords, QString* error = nullptr);
 
 // With compatibility 1 each orientation q is stored as the conjugate of
 // Rx(90°) · q, the conventions of an older program.
-tavril::CountedPtr<InterpolatedRotation> loadQuaternionFile(
-    const QString& path, int compatibility, qint64 maxRecords = MaxSampledTableRecords);
+tavril::CountedPtr<InterpolatedRotation> loadQuaternionFile(const QString& path, int compatibility,
+    qint64 maxRecords = MaxSampledTableRecords, QString* error = nullptr);

@@ -47,21 +47,26 @@ TleTrajectory::TleTrajectory(const TleElements& elements)
     m_elementsAfterWindow = fallbackElements(scratch.propagate(m_fallbackWindow / 60.0), after);
 }
 
-tavril::CountedPtr<TleTrajectory> TleTrajectory::create(const QString& line1, const QString& line2)
+tavril::CountedPtr<TleTrajectory> TleTrajectory::create(const QString& line1, const QString& line2, QString* reason)
 {
     TleElements elements;
     const int result = parseTwoLineElements(line1.toStdString(), line2.toStdString(), elements);
+    QString refusal;
     if (result < 0) {
-        tavril::debugLog("TLE parse error.");
-        return nullptr;
+        refusal = QStringLiteral("TLE parse error.");
+    } else if (result > 0) {
+        refusal = QStringLiteral("TLE checksum error.");
+    } else {
+        const std::string problem = unsupportedTleElementsReason(elements);
+        if (!problem.empty()) {
+            refusal = QStringLiteral("TLE elements give no orbit: %1.").arg(QString::fromStdString(problem));
+        }
     }
-    if (result > 0) {
-        tavril::debugLog("TLE checksum error.");
-        return nullptr;
-    }
-    const std::string problem = unsupportedTleElementsReason(elements);
-    if (!problem.empty()) {
-        tavril::debugLog("TLE elements give no orbit: %s.", problem.c_str());
+    if (!refusal.isEmpty()) {
+        tavril::debugLog("%s", refusal.toUtf8().constData());
+        if (reason) {
+            *reason = refusal;
+        }
         return nullptr;
     }
     return tavril::makeCounted<TleTrajectory>(elements);

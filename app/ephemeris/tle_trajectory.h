@@ -25,7 +25,9 @@ public:
     // when the lines are no valid element set, and with "TLE elements give no
     // orbit: <reason>." when the models cannot follow it (a mean motion field
     // that holds no number reads as zero; see unsupportedTleElementsReason).
-    static tavril::CountedPtr<TleTrajectory> create(const QString& line1, const QString& line2);
+    // The same line goes to `reason` when it is given.
+    static tavril::CountedPtr<TleTrajectory> create(
+        const QString& line1, const QString& line2, QString* reason = nullptr);
 
     tavril::StateVector state(double t) const override;
     // 1.1 · (1 + e) · a, with a from the period.

@@ -317,12 +317,19 @@ bool StoredSensorObservations::pose(double t, ObservationPose& pose) const
     return true;
 }
 
-bool StoredSensorObservations::poseAt(double t, Family family, ObservationPose& observed)
+int StoredSensorObservations::poseAt(double t, Family family, ObservationPose& observed)
 {
     pose(t, observed);
     // Without a position of the source or the target nothing was observed either.
-    if (!observed.separation.allFinite() || observed.separation.norm() < kCoincidence) {
-        return false;
+    if (!observed.separation.allFinite()) {
+        const tavril::Entity* source = m_sensor->source();
+        const tavril::Entity* unplaced = source->position(t).allFinite() ? m_sensor->target() : source;
+        m_unplacedBodyName = unplaced->name();
+        m_unplacedTime = t;
+        return NoPosition;
+    }
+    if (observed.separation.norm() < kCoincidence) {
+        return CoincidingBodies;
     }
     bool& pending = family == Family::Footprint ? m_footprintReferencePending : m_swathReferencePending;
     if (pending) {
@@ -330,7 +337,7 @@ bool StoredSensorObservations::poseAt(double t, Family family, ObservationPose& 
             = observed.targetOrientation;
         pending = false;
     }
-    return true;
+    return Computed;
 }
 
 const Eigen::Quaterniond& StoredSensorObservations::referenceOrientation(Family family) const
@@ -445,8 +452,8 @@ int StoredSensorObservations::computeFootprint(double t)
         return Computed;
     }
     ObservationPose observed;
-    if (!poseAt(t, Family::Footprint, observed)) {
-        return CoincidingBodies;
+    if (const int refused = poseAt(t, Family::Footprint, observed); refused != Computed) {
+        return refused;
     }
     const Eigen::Matrix3d reference = toReference(observed, Family::Footprint);
     const double range = sensorRange(observed);
@@ -621,8 +628,8 @@ int StoredSensorObservations::computeSwath(double t0, double t1)
     const Eigen::Vector3d& b = m_sensor->boresight();
 
     ObservationPose observed;
-    if (!poseAt(t0, Family::Swath, observed)) {
-        return CoincidingBodies;
+    if (const int refused = poseAt(t0, Family::Swath, observed); refused != Computed) {
+        return refused;
     }
     const SwathTrack frame = swathTrack(observed.instrumentToInertial.transpose() * observed.relativeVelocity, b);
     const SideExtremes extremes = sideExtremes(bounds, b, frame);
@@ -639,8 +646,8 @@ int StoredSensorObservations::computeSwath(double t0, double t1)
     swath.opacity = m_footprintOpacity;
     boresightPoint(observed, range, swath.startLatitude, swath.startLongitude, swath.startAltitude, swath.startRadius);
 
-    if (!poseAt(t1, Family::Swath, observed)) {
-        return CoincidingBodies;
+    if (const int refused = poseAt(t1, Family::Swath, observed); refused != Computed) {
+        return refused;
     }
     range = sensorRange(observed);
     buildEndCap(observed, frame, swath, range, toReference(observed, Family::Swath), storageScale(), swath.endCap);
@@ -669,8 +676,8 @@ int StoredSensorObservations::computeSwath(double t0, double t1)
     for (int k = 1; k < steps; ++k) {
         const double t = t0 + (double(k) / steps) * (t1 - t0);
         swath.stepTimes.push_back(t);
-        if (!poseAt(t, Family::Swath, observed)) {
-            return CoincidingBodies;
+        if (const int refused = poseAt(t, Family::Swath, observed); refused != Computed) {
+            return refused;
         }
         reference = toReference(observed, Family::Swath);
         range = sensorRange(observed);

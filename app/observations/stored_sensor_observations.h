@@ -9,6 +9,7 @@
 #include <Eigen/Geometry>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class SpiceSensor;
@@ -136,8 +137,7 @@ public:
     // Results of the computations.
     enum Result : int {
         Computed = 0,
-        // Source and target at the same place at a computed instant, or
-        // either without a position then (its data fail).
+        // Source and target at the same place at a computed instant.
         CoincidingBodies = 1,
         // The group's instants or points would pass MaxInstants or MaxPoints; nothing is stored.
         TooManyObservations = 2,
@@ -149,6 +149,9 @@ public:
         NoTargetGeometry = 5,
         // Non-finite times, or an end before the start; nothing is stored.
         InvalidInterval = 6,
+        // The source or the target without a position at a computed instant
+        // (its data fail): unplacedBodyName and unplacedTime say which and when.
+        NoPosition = 7,
     };
 
     // Instants evaluated over the object's life: a footprint or sky outline
@@ -172,16 +175,21 @@ public:
     // window; a positive rate gives a footprint (or a sky outline) every rate
     // seconds from start, each with a one-second window. Every instant
     // computed counts as one observation. Stops at the first instant at
-    // which source and target coincide (CoincidingBodies), keeping what came
-    // before. A Result.
+    // which source and target coincide (CoincidingBodies) or either has no
+    // position (NoPosition), keeping what came before. A Result.
     int computeObservations(double start, double end, double rate);
-    // A Result; CoincidingBodies stores nothing. Without a source or a target
-    // an empty record is stored.
+    // A Result; CoincidingBodies and NoPosition store nothing. Without a
+    // source or a target an empty record is stored.
     int computeFootprint(double t);
     // The outline as directions, empty without a source. A Result.
     int computeSkyOutline(double t);
-    // A Result; CoincidingBodies at either end or a step stores nothing.
+    // A Result; CoincidingBodies or NoPosition at either end or a step stores nothing.
     int computeSwath(double t0, double t1);
+
+    // After a NoPosition: the name of the body (source or target) that had
+    // no position, and the instant (TDB seconds); empty and 0 before one.
+    const std::string& unplacedBodyName() const { return m_unplacedBodyName; }
+    double unplacedTime() const { return m_unplacedTime; }
 
     // Fills `cap` with the leading half of the field of view of a swath at
     // the pose: from the min side vertex to the max side vertex across the
@@ -272,8 +280,9 @@ private:
     int checkSensor() const;
     void recordInstant(double t);
     // Takes the pose at t, capturing the family's reference orientation when
-    // it is still pending; false when the bodies coincide.
-    bool poseAt(double t, Family family, ObservationPose& pose);
+    // it is still pending: Computed, or CoincidingBodies or NoPosition
+    // (noting the body without one).
+    int poseAt(double t, Family family, ObservationPose& pose);
     const Eigen::Quaterniond& referenceOrientation(Family family) const;
     // The ray test of the pose's shape: distance in units of the direction's length.
     static bool hitTarget(const ObservationPose& pose, const Eigen::Vector3d& direction, double* distance);
@@ -313,6 +322,8 @@ private:
         double& altitude, double& radius) const;
 
     tavril::CountedPtr<SpiceSensor> m_sensor;
+    std::string m_unplacedBodyName;
+    double m_unplacedTime = 0.0;
     std::vector<SkyOutlineRecord> m_skyOutlines;
     std::vector<FootprintRecord> m_footprints;
     std::vector<SwathRecord> m_swaths;

@@ -7,17 +7,22 @@ PanelFrame {
     id: panel
     width: 400
     height: 90
+    draggable: true
     title: "Unknown Body"
 
     property variant sourceVector: false
     property variant targetVector: false
     property variant parentBody: false
+    property string sourceName
+    property string targetName
 
     function show(parent_body, source, source_name, target, target_name) {
         state = "visible"
         parentBody = parent_body
         sourceVector = source
         targetVector = target
+        sourceName = source_name
+        targetName = target_name
         if (parent_body && parent_body.name !== "")
             title = parent_body.name
         firstLine.text = source_name + " \u2192 " + target_name
@@ -28,14 +33,27 @@ PanelFrame {
         if (!sourceVector || !targetVector || !parentBody)
             return
         var t = universeView.simulationTime
-        // A body that is nowhere has no arrows to measure.
-        var absence = BodyPresence.absenceText([parentBody], t)
+        // Arrows from a body that is nowhere, or toward one, have no
+        // direction to measure.
+        var bodies = [parentBody]
+        var targets = [sourceVector.targetBody(), targetVector.targetBody()]
+        for (var i = 0; i < targets.length; ++i) {
+            if (targets[i])
+                bodies.push(targets[i])
+        }
+        var absence = BodyPresence.absenceText(bodies, t)
         if (absence !== "") {
             secondLine.text = absence
             return
         }
         var d1 = sourceVector.direction(parentBody, t)
         var d2 = targetVector.direction(parentBody, t)
+        // An arrow whose frame has no state then points nowhere.
+        var lost = !isFinite(d1[0] + d1[1] + d1[2]) ? sourceName : !isFinite(d2[0] + d2[1] + d2[2]) ? targetName : ""
+        if (lost !== "") {
+            secondLine.text = lost + " has no direction at this time"
+            return
+        }
         // Unit vectors can square to just above 1, where acos would give NaN.
         var cosine = Math.max(-1, Math.min(1, d1[0] * d2[0] + d1[1] * d2[1] + d1[2] * d2[2]))
         var angle = Math.acos(cosine)
@@ -49,11 +67,6 @@ PanelFrame {
             if (panel.opacity > 0)
                 panel.compute()
         }
-    }
-
-    MouseArea {
-        anchors.fill: parent
-        drag.target: panel
     }
 
 

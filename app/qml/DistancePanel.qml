@@ -7,6 +7,7 @@ PanelFrame {
     id: panel
     width: 400
     height: 90
+    draggable: true
     title: "Distance"
 
     property variant target: false
@@ -53,11 +54,6 @@ PanelFrame {
             if (panel.visible && panel.opacity > 0)
                 panel.compute()
         }
-    }
-
-    MouseArea {
-        anchors.fill: parent
-        drag.target: panel
     }
 
 

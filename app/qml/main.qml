@@ -80,8 +80,9 @@ Item {
 
     // The distance and angle read-outs open at one place, centred above the
     // page's bottom, wherever they were dragged before; one opened while the
-    // other is open there goes right above it. No anchors: they would hold
-    // a panel against a drag.
+    // other is open there goes right above it. One opened again while it is
+    // open stays where it was dragged, moved wholly into the page. No
+    // anchors: they would hold a panel against a drag.
     function openReadout(panel, other) {
         if (panel.state !== "visible") {
             panel.raised = other.state === "visible" && !other.raised;
@@ -89,6 +90,8 @@ Item {
             panel.y = Qt.binding(function() {
                 return main.height - 30 - panel.height - (panel.raised ? other.height + 10 : 0);
             });
+        } else {
+            panel.bringIntoView();
         }
         panel.enabled = true;
     }
@@ -243,12 +246,31 @@ Item {
         enabled: false
     }
 
+    // The right edge of the open left-hand panel; 0 while none is open.
+    readonly property real leftPanelRight: {
+        var panels = [findObjectPanel, infoPanel, settingsPanel, helpPanel, timePanel];
+        var right = 0;
+        for (var i = 0; i < panels.length; ++i) {
+            if (panels[i].state === "visible")
+                right = Math.max(right, panels[i].x + panels[i].width);
+        }
+        return right;
+    }
+
     Item {
         id: spiceIntro
         objectName: "intro"
-        anchors.centerIn: parent
-        width: productName.width
-        height: editionLine.height + productName.height - 25
+        // Centred in the page, or in the room right of an open left-hand
+        // panel (the first run's introduction) rather than over it, and
+        // made smaller where that room is narrower than the overlay.
+        readonly property int margin: 20
+        readonly property real roomLeft: main.leftPanelRight > 0 ? main.leftPanelRight + margin : 0
+        readonly property real roomWidth: main.width - roomLeft - (main.leftPanelRight > 0 ? margin : 0)
+        x: roomLeft + (roomWidth - width) / 2
+        y: (main.height - height) / 2
+        width: Math.max(editionLine.width, productName.width)
+        height: productName.y + productName.height
+        scale: Math.min(1, roomWidth / width)
         opacity: 0
 
         function show() {
@@ -284,8 +306,11 @@ Item {
 
         Text {
             id: productName
-            anchors.top: editionLine.bottom
-            anchors.topMargin: -25
+            // The name's tallest letters (a sans serif's reach at most 0.8 of
+            // the size above the baseline) begin a small gap below the edition
+            // line's lowest (the "y" of "System"), which stay within its line.
+            readonly property int gap: 6
+            y: editionLine.height + gap - (baselineOffset - Math.ceil(0.8 * font.pixelSize))
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Orrelis"
             textFormat: Text.PlainText

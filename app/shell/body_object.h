@@ -72,7 +72,7 @@ public:
     Q_INVOKABLE QString absenceAt(double t) const;
     // Kilometres between the two bodies at t (TDB seconds), in inertial axes.
     // 0 unless both handles hold a body whose chronology covers t (both ends
-    // included).
+    // included); NaN when either of them has no position then.
     Q_INVOKABLE double distanceTo(BodyObject* other, double t) const;
     // Kilometres from this body to the surface of the other body's ellipsoid
     // at t, measured in the other body's axes at t so that an oblate body's

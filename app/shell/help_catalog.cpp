@@ -54,11 +54,6 @@ QString escaped(const QString& text)
     return text.toHtmlEscaped();
 }
 
-QString gFormat(double x)
-{
-    return QStringLiteral("%1").arg(x);
-}
-
 // The name of the centre of the body's first arc, empty without one.
 QString firstCenterName(const tavril::Entity* body)
 {
@@ -104,8 +99,8 @@ QString physicalRows(const tavril::Entity* body, const BodyInfo& info)
         const Eigen::Vector3f size = instance->boundingBox().sizes();
         rows += helpTableRow(QStringLiteral("Dimensions"),
             QStringLiteral("%1 &times; %2 &times; %3 km")
-                .arg(gFormat(roundToSignificantDigits(size.x(), 3)), gFormat(roundToSignificantDigits(size.y(), 3)),
-                    gFormat(roundToSignificantDigits(size.z(), 3))));
+                .arg(formatHelpNumber(roundToSignificantDigits(size.x(), 3)), formatHelpNumber(roundToSignificantDigits(size.y(), 3)),
+                    formatHelpNumber(roundToSignificantDigits(size.z(), 3))));
     }
 
     const double mass = info.mass;
@@ -113,8 +108,8 @@ QString physicalRows(const tavril::Entity* body, const BodyInfo& info)
         const double earthMasses = convertMass(mass, MassUnit::Kilogram, MassUnit::EarthMass);
         if (earthMasses > 0.001) {
             const QString earthText = earthMasses < 1.0
-                ? QStringLiteral("%1% Earth").arg(gFormat(roundToSignificantDigits(earthMasses * 100.0, 2)))
-                : QStringLiteral("%1&times; Earth").arg(gFormat(earthMasses));
+                ? QStringLiteral("%1% Earth").arg(formatHelpNumber(roundToSignificantDigits(earthMasses * 100.0, 2)))
+                : QStringLiteral("%1&times; Earth").arg(formatHelpNumber(earthMasses));
             rows += helpTableRow(QStringLiteral("Mass"), QStringLiteral("%1 (%2)").arg(earthText, massText(mass)));
         } else {
             rows += helpTableRow(QStringLiteral("Mass"), massText(mass));
@@ -141,11 +136,11 @@ QString physicalRows(const tavril::Entity* body, const BodyInfo& info)
             value = convertLength(value, LengthUnit::Meter, LengthUnit::Foot);
             unit = QStringLiteral("ft/s");
         }
-        const QString shown = gFormat(roundToSignificantDigits(value, 3));
+        const QString shown = formatHelpNumber(roundToSignificantDigits(value, 3));
         rows += helpTableRow(QStringLiteral("Surface gravity"),
             isEarth ? QStringLiteral("%1 %2<sup>2</sup>").arg(shown, unit)
                     : QStringLiteral("%1% Earth (%2 %3<sup>2</sup>)")
-                          .arg(gFormat(roundToSignificantDigits(gravity / kStandardGravity * 100.0, 3)), shown, unit));
+                          .arg(formatHelpNumber(roundToSignificantDigits(gravity / kStandardGravity * 100.0, 3)), shown, unit));
     }
     return rows;
 }
@@ -341,8 +336,8 @@ QString HelpCatalog::sensorDataPage(const tavril::Entity* body) const
         }
         page += helpTableRow(QStringLiteral("Shape"), shape);
         page += helpTableRow(QStringLiteral("FOV"),
-            QStringLiteral("%1 X %2 rads").arg(gFormat(frustum->horizontalFov()), gFormat(frustum->verticalFov())));
-        page += helpTableRow(QStringLiteral("Range"), QStringLiteral("%1 km").arg(gFormat(frustum->range())));
+            QStringLiteral("%1 X %2 rads").arg(formatHelpNumber(frustum->horizontalFov()), formatHelpNumber(frustum->verticalFov())));
+        page += helpTableRow(QStringLiteral("Range"), QStringLiteral("%1 km").arg(formatHelpNumber(frustum->range())));
     }
     return page;
 }
@@ -358,15 +353,15 @@ QString HelpCatalog::observationDataPage(const tavril::Entity* body) const
     }
     const double earliest = observations->earliestTime();
     const double latest = observations->latestTime();
-    page += helpTableRow(QStringLiteral("Earliest Observation Time"), gFormat(earliest));
-    page += helpTableRow(QStringLiteral("Latest Observation Time"), gFormat(latest));
-    page += helpTableRow(QStringLiteral("Duration"), gFormat(latest - earliest));
-    page += helpTableRow(QStringLiteral("Minimum Source Altitude"), gFormat(observations->minimumSourceAltitude()));
-    page += helpTableRow(QStringLiteral("Maximum Source Altitude"), gFormat(observations->maximumSourceAltitude()));
+    page += helpTableRow(QStringLiteral("Earliest Observation Time"), formatHelpNumber(earliest));
+    page += helpTableRow(QStringLiteral("Latest Observation Time"), formatHelpNumber(latest));
+    page += helpTableRow(QStringLiteral("Duration"), formatHelpNumber(latest - earliest));
+    page += helpTableRow(QStringLiteral("Minimum Source Altitude"), formatHelpNumber(observations->minimumSourceAltitude()));
+    page += helpTableRow(QStringLiteral("Maximum Source Altitude"), formatHelpNumber(observations->maximumSourceAltitude()));
     page += helpTableRow(QStringLiteral("Observation Count"), QString::number(observations->observationCount()));
     page += emptyRow();
-    const auto kilometers = [](double value) { return QStringLiteral("%1 km").arg(gFormat(value)); };
-    const auto degrees = [](double radians) { return QStringLiteral("%1 Degrees").arg(gFormat(radians * kDegreesPerRadian)); };
+    const auto kilometers = [](double value) { return QStringLiteral("%1 km").arg(formatHelpNumber(value)); };
+    const auto degrees = [](double radians) { return QStringLiteral("%1 Degrees").arg(formatHelpNumber(radians * kDegreesPerRadian)); };
     int number = 1;
     for (const SwathRecord& swath : observations->swaths()) {
         page += helpTableRow(QStringLiteral("<b>%1 SWATH %2</b>").arg(escaped(nameOf(body))).arg(number++), QString());

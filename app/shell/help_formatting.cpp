@@ -10,13 +10,12 @@ namespace {
 
 constexpr double kDaysPerYear = 365.25;
 
-// The "%1" of QString::arg: six significant digits in g format.
-QString gFormat(double x)
-{
-    return QStringLiteral("%1").arg(x);
-}
-
 } // namespace
+
+QString formatHelpNumber(double x)
+{
+    return std::isfinite(x) ? QStringLiteral("%1").arg(x) : noFigure();
+}
 
 double roundToSignificantDigits(double x, int n)
 {
@@ -36,7 +35,7 @@ QString helpScientific(double x, int limit, int digits, QString (*plain)(double,
         return QStringLiteral("0");
     }
     if (!std::isfinite(x)) {
-        return gFormat(x);
+        return formatHelpNumber(x);
     }
     const int exponent = tavril::saturatingCast<int>(std::trunc(std::log10(std::fabs(x))));
     if (std::abs(exponent) < limit) {
@@ -44,7 +43,7 @@ QString helpScientific(double x, int limit, int digits, QString (*plain)(double,
     }
     // Non-breaking spaces: a narrow panel wraps the row before or after the number, never inside it.
     return QStringLiteral("%1&nbsp;&times;&nbsp;10<sup>%2</sup>")
-        .arg(gFormat(x / std::pow(10.0, exponent)))
+        .arg(formatHelpNumber(x / std::pow(10.0, exponent)))
         .arg(exponent);
 }
 
@@ -57,6 +56,9 @@ QString formatHelpScientific(double x, int limit, int digits)
 
 QString formatHelpDistance(double kilometers)
 {
+    if (!std::isfinite(kilometers)) {
+        return noFigure();
+    }
     const bool imperial = measurementSystem() == MeasurementSystem::Imperial;
     const double shown = imperial ? convertLength(kilometers, LengthUnit::Kilometer, LengthUnit::Mile) : kilometers;
     const QString value = helpScientific(shown, 7, 4, formatLengthFigure);
@@ -69,16 +71,19 @@ QString formatHelpDistance(double kilometers)
 
 QString formatHelpDuration(double seconds)
 {
+    if (!std::isfinite(seconds)) {
+        return noFigure();
+    }
     const double days = seconds / kSecondsPerDay;
     if (days > 100.0) {
-        return QStringLiteral("%1 years").arg(gFormat(days / kDaysPerYear));
+        return QStringLiteral("%1 years").arg(formatHelpNumber(days / kDaysPerYear));
     }
     if (days > 2.0) {
-        return QStringLiteral("%1 days").arg(gFormat(days));
+        return QStringLiteral("%1 days").arg(formatHelpNumber(days));
     }
-    // NaN, −∞ and spans more than 2 days back have no whole hours to count.
+    // Spans more than 2 days back have no whole hours to count.
     if (!(seconds >= -2.0 * kSecondsPerDay)) {
-        return gFormat(seconds);
+        return formatHelpNumber(seconds);
     }
     const long long hours = tavril::saturatingCast<long long>(seconds / 3600.0);
     const double minutes = (seconds - static_cast<double>(hours) * 3600.0) / 60.0;
@@ -93,6 +98,9 @@ QString formatHelpDuration(double seconds)
 
 QString formatHelpAngle(double radians)
 {
+    if (!std::isfinite(radians)) {
+        return noFigure();
+    }
     return QStringLiteral("%1&deg;").arg(radians * kDegreesPerRadian, 0, 'f', 1);
 }
 

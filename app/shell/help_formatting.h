@@ -3,8 +3,11 @@
 #include <QString>
 
 // Number formats of the generated help pages (body data sheets). Every one of
-// them accepts NaN and infinities and writes them as "nan", "inf" or "-inf"
-// rather than truncating them into integers.
+// them writes NaN and infinities as noFigure, a plain dash with no unit,
+// never "nan" or "inf", and never truncates them into integers.
+
+// x with six significant digits in g format (the "%1" of QString::arg).
+QString formatHelpNumber(double x);
 
 // x rounded to n significant digits: floor(x / s + 0.5) × s with
 // s = 10^(floor(log10 |x|) − n + 1); 0 for 0, non-finite values unchanged.

@@ -131,10 +131,10 @@ static void registerQmlTypes()
     Q_UNUSED(registered);
 }
 
-Orrelis::Orrelis(const QString& programDirectory)
+Orrelis::Orrelis(const QString& startDirectory)
     : m_videoSize(QStringLiteral("wvga"))
     , m_spiceLogDialog(this)
-    , m_programDirectory(programDirectory)
+    , m_startDirectory(startDirectory)
 {
     registerPanelResources();
     qRegisterMetaType<MeasurementSystem>("MeasurementSystem");
@@ -522,16 +522,12 @@ void Orrelis::loadCommandLineCatalogs()
         return;
     }
     m_loadingCommandLineCatalogs = true;
-    const QString dataDirectory = QDir::currentPath();
-    QDir::setCurrent(m_programDirectory);
+    // A name the user typed is found where the user was, as with any command.
+    const QDir startDirectory(m_startDirectory);
     for (const QString& file : files) {
-        loadCatalogFile(QFileInfo(file).absoluteFilePath());
+        loadCatalogFile(QFileInfo(startDirectory, file).absoluteFilePath());
     }
-    QDir::setCurrent(dataDirectory);
     m_loadingCommandLineCatalogs = false;
-    // Asked while the program's directory was current, the add-on switches
-    // resolved their names there: they ask again.
-    emit loadedCatalogsChanged();
 }
 
 void Orrelis::checkForCommandLineURL()
@@ -564,6 +560,10 @@ void Orrelis::loadCatalogFile(const QString& fileName)
     const QFileInfo named(fileName);
     const bool sizeless = opening == DataFileOpening::Refused && named.isFile() && named.size() == 0;
     if (opening != DataFileOpening::Opened && opening != DataFileOpening::Empty && !sizeless) {
+        // Where a command line's catalogs report their problems.
+        if (m_loadingCommandLineCatalogs) {
+            showCatalogMessageLog(tr("Could not open file '%1': %2\n").arg(fileName, reason));
+        }
         Prompts::current()->warning(
             this, tr("Solar System File Error"), tr("Could not open file '%1'.").arg(fileName));
         return;

@@ -49,8 +49,9 @@ class Orrelis : public QMainWindow {
 public:
     // The star file, the planetary ephemeris and the start-up catalogs are
     // read relative to the current (data) directory; catalogs named on the
-    // command line relative to the program's directory. Shows the window.
-    explicit Orrelis(const QString& programDirectory);
+    // command line relative to `startDirectory`, the folder the program was
+    // started in. Shows the window.
+    explicit Orrelis(const QString& startDirectory);
     ~Orrelis() override;
 
     // Catalog messages that arrive after their load (texture refusals,
@@ -104,8 +105,9 @@ public:
     // shows the window normal. Called by the constructor.
     void loadSettings();
     // Stores the display choices; the destructor calls it first. When the
-    // file cannot be written, shows a message window naming it and the
-    // reason, and returns once the user has closed it.
+    // file cannot be written, the terminal is told, and unless the program
+    // ends by quitOnSignal a message window names it and the reason too;
+    // then it returns once the user has closed that.
     void saveSettings();
 
     // Unloads what the file's record brought in after a fresh load (the
@@ -125,6 +127,11 @@ public slots:
     void setHideToolBar(bool hide);
     void setAutoHideToolBar(bool autoHide);
     void quit();
+    // Ends as quit does, for a request from outside (SIGTERM at log-out,
+    // SIGINT at the terminal) that no one may be there to answer: open
+    // dialogs are closed as cancelled, and a failed save of the settings is
+    // told on the terminal only.
+    void quitOnSignal();
     // "Set Time and Date", through the prompt interface; OK sets the time.
     void setTime();
     // Time scale × 10, × 0.1, × 2, × 0.5 (limits in time_commands.h).
@@ -139,7 +146,8 @@ public slots:
     void forwardYear();
     void reverseTime();
     void about();
-    // Asks for a file name and saves the view's frame there.
+    // Asks for a file name, starting where a user keeps pictures (see
+    // screenshotFolder), and saves the view's frame there.
     void saveScreenShot();
     // No recorder: does nothing.
     void recordVideo();
@@ -238,6 +246,9 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // Where Save Screenshot's dialog opens: the folder last saved to while it
+    // exists, else the pictures folder, else the home folder.
+    QString screenshotFolder() const;
     // Builds the menu bar and the window's shortcuts, once.
     void setupMenus();
     // Gives the keyboard back to the view when the last open menu closed and
@@ -321,7 +332,7 @@ private:
     bool m_loadingCommandLineCatalogs = false;
     // Set by the first-frame load, which reads the SPICE switch itself.
     bool m_catalogsLoaded = false;
-    QString m_programDirectory;
+    QString m_startDirectory;
     // A state URL that arrived before the first-frame load ended; that load
     // applies it after "Default Start" and before "-u".
     QUrl m_pendingStateUrl;
@@ -331,4 +342,8 @@ private:
     QString m_lateCatalogMessages;
     QTimer* m_lateMessageTimer = nullptr;
     bool m_catalogMessageLogOpen = false;
+    // Whether a failed save at the end opens a message window.
+    bool m_saveFailureWindow = true;
+    // Where the user last chose to save a screenshot, in this session.
+    QString m_lastScreenshotFolder;
 };

@@ -13,6 +13,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -105,6 +106,19 @@ void Orrelis::quit()
     close();
 }
 
+void Orrelis::quitOnSignal()
+{
+    m_saveFailureWindow = false;
+    // A dialog waiting for an answer would keep the program from ending.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog && dialog->isVisible()) {
+            dialog->reject();
+        }
+    }
+    quit();
+}
+
 void Orrelis::setTime()
 {
     SetTimeDialog dialog(m_view->simulationTime(), this);
@@ -178,18 +192,28 @@ void Orrelis::about()
     Prompts::current()->runDialog(&box);
 }
 
+QString Orrelis::screenshotFolder() const
+{
+    if (!m_lastScreenshotFolder.isEmpty() && QFileInfo(m_lastScreenshotFolder).isDir()) {
+        return m_lastScreenshotFolder;
+    }
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+}
+
 void Orrelis::saveScreenShot()
 {
     const QImage image = m_view->grabFrame();
-    const QString picture = QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
-                                .filePath(QStringLiteral("image.png"));
-    const QString start = QFileInfo::exists(picture) ? picture : QString();
+    const QString folder = screenshotFolder();
+    const QString picture = QDir(folder).filePath(QStringLiteral("image.png"));
+    const QString start = QFileInfo::exists(picture) ? picture : folder;
     // Qt's image writers here write neither video format.
     const QString file
         = Prompts::current()->saveFileName(this, tr("Save Image As..."), start, QStringLiteral("*.png *.jpg"));
     if (file.isEmpty()) {
         return;
     }
+    m_lastScreenshotFolder = QFileInfo(file).absolutePath();
     if (!image.save(file)) {
         m_view->setStatusMessage(tr("Could not save the screenshot to %1").arg(file));
     }

@@ -5,6 +5,7 @@
 #include "app/shell/orrelis.h"
 #include "app/shell/prompts.h"
 #include "app/shell/startup_trace.h"
+#include "app/shell/termination_signals.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,6 +28,9 @@ int orrelisMain(int& argc, char** argv, const QString& programDirectory, const s
     QCoreApplication::setOrganizationDomain(QStringLiteral("halvorn.org"));
     QCoreApplication::setApplicationName(QStringLiteral("Orrelis"));
 
+    // Catalogs named on the command line are found from here, once the data
+    // directory has become current.
+    const QString startDirectory = QDir::currentPath();
     const QString programPath = programDirectory.isEmpty() ? QCoreApplication::applicationDirPath() : programDirectory;
     QDir::setCurrent(programPath);
     const QString dataDirectory = findDataDirectory(programPath);
@@ -37,7 +41,10 @@ int orrelisMain(int& argc, char** argv, const QString& programDirectory, const s
         return 1;
     }
 
-    const auto window = std::make_unique<Orrelis>(programPath);
+    // From here on a request to end, even one that comes while the window is
+    // built, ends the window as Quit does once the window is there.
+    TerminationSignals terminationSignals;
+    const auto window = std::make_unique<Orrelis>(startDirectory);
     window->initialize();
     traceStartupStep("main window created");
     if (started) {
@@ -48,5 +55,7 @@ int orrelisMain(int& argc, char** argv, const QString& programDirectory, const s
         window->activateOrrelUrl(fileOpenFilter.url());
     }
     QObject::connect(&fileOpenFilter, &FileOpenEventFilter::urlOpened, window.get(), &Orrelis::activateOrrelUrl);
+    QObject::connect(&terminationSignals, &TerminationSignals::received, window.get(), &Orrelis::quitOnSignal);
+    terminationSignals.startDelivering();
     return QApplication::exec();
 }

@@ -174,7 +174,7 @@ void Orrelis::saveSettings()
     // The window has closed, and the choices of the session are lost with
     // the program unless the user learns of it before the program ends.
     const QString failure = saveStoredSettings(store);
-    if (!failure.isEmpty()) {
+    if (!failure.isEmpty() && m_saveFailureWindow) {
         Prompts::current()->warning(nullptr, tr("Settings Not Saved"), failure);
     }
 }

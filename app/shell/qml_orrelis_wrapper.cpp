@@ -12,11 +12,14 @@
 
 namespace {
 
-// The read-outs write their numbers the United States' way, whatever the
-// system locale.
-QString usNumber(double value, int decimals)
+// The number in the template of its unit, written the United States' way
+// whatever the system locale; a number that is not finite has no unit either.
+QString quantity(const QString& unitTemplate, double value, int decimals)
 {
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(value, 'f', decimals);
+    if (!std::isfinite(value)) {
+        return noFigure();
+    }
+    return unitTemplate.arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(value, 'f', decimals));
 }
 
 } // namespace
@@ -125,6 +128,9 @@ QVariant QMLOrrelisWrapper::getSetting(const QString& key) const
 
 QString QMLOrrelisWrapper::formatNumber(double value, int precision) const
 {
+    if (!std::isfinite(value)) {
+        return noFigure();
+    }
     return QStringLiteral("%1").arg(value, 0, 'f', precision, QLatin1Char(' '));
 }
 
@@ -135,6 +141,9 @@ QString QMLOrrelisWrapper::formatNumberSignificantDigits(double value, int digit
 
 QString QMLOrrelisWrapper::formatRoundedNumber(double value) const
 {
+    if (!std::isfinite(value)) {
+        return noFigure();
+    }
     // std::round takes halves away from zero; adding 0 turns −0 into 0.
     return QString::number(std::round(value) + 0.0, 'f', 0);
 }
@@ -142,10 +151,10 @@ QString QMLOrrelisWrapper::formatRoundedNumber(double value) const
 QString QMLOrrelisWrapper::formatDistance(double value, int precision) const
 {
     if (::measurementSystem() == MeasurementSystem::Imperial) {
-        return tr("%1 miles").arg(
-            usNumber(convertLength(value, LengthUnit::Kilometer, LengthUnit::Mile), lengthDecimals(precision)));
+        return quantity(tr("%1 miles"), convertLength(value, LengthUnit::Kilometer, LengthUnit::Mile),
+            lengthDecimals(precision));
     }
-    return tr("%1 km").arg(usNumber(value, lengthDecimals(precision)));
+    return quantity(tr("%1 km"), value, lengthDecimals(precision));
 }
 
 QString QMLOrrelisWrapper::formatSpeed(double value, int precision) const
@@ -153,9 +162,9 @@ QString QMLOrrelisWrapper::formatSpeed(double value, int precision) const
     if (::measurementSystem() == MeasurementSystem::Imperial) {
         const double milesPerHour
             = convertLength(value, LengthUnit::Kilometer, LengthUnit::Mile) * secondsPerUnit(DurationUnit::Hour);
-        return tr("%1 mph").arg(usNumber(milesPerHour, precision));
+        return quantity(tr("%1 mph"), milesPerHour, precision);
     }
-    return tr("%1 km/s").arg(usNumber(value, precision));
+    return quantity(tr("%1 km/s"), value, precision);
 }
 
 QString QMLOrrelisWrapper::formatTimeRate(double rate) const
@@ -165,5 +174,8 @@ QString QMLOrrelisWrapper::formatTimeRate(double rate) const
 
 QString QMLOrrelisWrapper::formatScientificNumber(double value, int precision) const
 {
+    if (!std::isfinite(value)) {
+        return noFigure();
+    }
     return QString::number(value, 'g', precision);
 }

@@ -50,6 +50,9 @@ public:
     // program's booleans as text, and in QML the text "false" counts as true.
     Q_INVOKABLE QVariant getSetting(const QString& key) const;
 
+    // Every format below writes NaN and infinities as noFigure ("-", with
+    // no unit): a read-out never shows "nan" or "inf".
+
     // The value with exactly `precision` decimals, '.' as the point and no
     // group separators.
     Q_INVOKABLE QString formatNumber(double value, int precision) const;
@@ -57,7 +60,7 @@ public:
     // system locale's writing.
     Q_INVOKABLE QString formatNumberSignificantDigits(double value, int digits) const;
     // The nearest whole number, halves away from zero, without decimals;
-    // also beyond the 32-bit range. −0.4 reads "0"; NaN reads "nan".
+    // also beyond the 32-bit range. −0.4 reads "0".
     Q_INVOKABLE QString formatRoundedNumber(double value) const;
     // A distance given in km: "%1 km", or imperial "%1 miles", the number in
     // the United States' writing (1,234.5) whatever the system locale, with

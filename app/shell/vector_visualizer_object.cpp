@@ -1,8 +1,9 @@
 #include "app/shell/vector_visualizer_object.h"
 
 #include "app/shell/body_object.h"
-#include "tavril/visualizers/vector_visualizer.h"
+#include "tavril/visualizers/direction_vector_visualizer.h"
 
+#include <QQmlEngine>
 #include <QVariantList>
 
 VectorVisualizerObject::VectorVisualizerObject(tavril::VectorVisualizer* visualizer, QObject* parent)
@@ -31,4 +32,15 @@ QVariant VectorVisualizerObject::direction(BodyObject* parent, double t) const
     }
     const Eigen::Vector3d direction = arrow->direction(body, t);
     return QVariantList { direction.x(), direction.y(), direction.z() };
+}
+
+BodyObject* VectorVisualizerObject::targetBody() const
+{
+    const auto* arrow = dynamic_cast<const tavril::DirectionVectorVisualizer*>(vectorVisualizer());
+    if (!arrow || !arrow->target()) {
+        return nullptr;
+    }
+    auto* handle = new BodyObject(arrow->target());
+    QQmlEngine::setObjectOwnership(handle, QQmlEngine::JavaScriptOwnership);
+    return handle;
 }

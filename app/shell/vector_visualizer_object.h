@@ -26,4 +26,8 @@ public:
     // inertial axes, as the list [x, y, z]; an empty list without an arrow or
     // without a parent body.
     Q_INVOKABLE QVariant direction(BodyObject* parent, double t) const;
+    // A new handle, owned by QML, on the body an arrow toward a body points
+    // to: its direction needs that body's position as well as the parent's.
+    // Null for every other kind of arrow and without an arrow.
+    Q_INVOKABLE BodyObject* targetBody() const;
 };

@@ -108,13 +108,14 @@ QSize boundedImageSize(QImageReader& reader, qint64 maxPixels, int maxSide, qint
     return boundedSize(reader, startOf(reader), maxPixels, maxSide, maxScaledPixels, refusal).decoded;
 }
 
-QImage readBoundedImage(QImageReader& reader, qint64 maxPixels, int maxSide, qint64 maxScaledPixels, QString& refusal)
+QImage readBoundedImage(QImageReader& reader, qint64 maxPixels, int maxSide, qint64 maxScaledPixels, QString& refusal,
+    const std::function<bool(const QSize&)>& admit)
 {
     QIODevice* device = reader.device();
     const qint64 start = startOf(reader);
     const BoundedSize size = boundedSize(reader, start, maxPixels, maxSide, maxScaledPixels, refusal);
     const QSize expected = size.decoded;
-    if (!expected.isValid()) {
+    if (!expected.isValid() || (admit && !admit(expected))) {
         return QImage();
     }
     if (expected != size.declared) {

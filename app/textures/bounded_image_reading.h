@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+
 class QImageReader;
 
 // Reads the image `reader` is set to, checking the size its header declares
@@ -19,8 +21,11 @@ class QImageReader;
 // BMP and JPEG files that Qt decodes though they end early (see
 // imageDataComplete, on a device that can seek, as files and buffers can).
 // Bytes without a signature Qt knows are "not an image of a known format".
-// Null on failure, with a one-line reason in refusal.
-QImage readBoundedImage(QImageReader& reader, qint64 maxPixels, int maxSide, qint64 maxScaledPixels, QString& refusal);
+// Null on failure, with a one-line reason in refusal. With `admit`, the size
+// the image would be decoded at is shown to it once the header is accepted;
+// an image it does not admit is not decoded: null, with no refusal.
+QImage readBoundedImage(QImageReader& reader, qint64 maxPixels, int maxSide, qint64 maxScaledPixels, QString& refusal,
+    const std::function<bool(const QSize&)>& admit = nullptr);
 
 // The size readBoundedImage with the same arguments decodes the image at,
 // from its header alone: no pixel is decoded. Invalid, with the refusal

@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QtDebug>
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -37,6 +38,12 @@ QByteArray formatBySuffix(const QString& fileName)
     return dot < 0 ? QByteArray() : fileName.mid(dot + 1).toLower().toLatin1();
 }
 
+// What an image decoded at `size` delivers: 32-bit pixels.
+quint64 imageBytes(const QSize& size)
+{
+    return quint64(size.width()) * quint64(size.height()) * 4;
+}
+
 } // namespace
 
 void LocalImageLoader::refuse(tavril::TextureMap* texture, const QString& fileName, const QString& reason)
@@ -46,7 +53,7 @@ void LocalImageLoader::refuse(tavril::TextureMap* texture, const QString& fileNa
     emit textureLoadFailed(texture, reason);
 }
 
-void LocalImageLoader::loadTexture(tavril::TextureMap* texture)
+void LocalImageLoader::loadTexture(tavril::TextureMap* texture, quint64 measuredBytes)
 {
     if (!texture) {
         return;
@@ -57,8 +64,20 @@ void LocalImageLoader::loadTexture(tavril::TextureMap* texture)
         // Read straight into the chunk's own storage: a DDS file may be
         // hundreds of megabytes, and a copy would double that while it loads.
         std::vector<unsigned char> bytes;
-        if (!readDataFile(fileName, kMaxDdsFileBytes, bytes, reason)) {
-            refuse(texture, fileName, reason);
+        const qint64 cap = qint64(std::min(quint64(kMaxDdsFileBytes), measuredBytes));
+        if (!readDataFile(fileName, cap, bytes, reason)) {
+            // Not read within what was measured: a file that has grown since
+            // is measured anew; any other is refused, for what opening it
+            // finds now or else for what kept it from being read.
+            QFile file(fileName);
+            QString now;
+            if (openDataFile(file, now, kMaxDdsFileBytes) != DataFileOpening::Opened) {
+                refuse(texture, fileName, now);
+            } else if (quint64(file.size()) > measuredBytes) {
+                emit textureMeasured(texture, quint64(file.size()));
+            } else {
+                refuse(texture, fileName, reason);
+            }
             return;
         }
         qDebug().noquote() << "loadTexture:" << fileName;
@@ -72,7 +91,21 @@ void LocalImageLoader::loadTexture(tavril::TextureMap* texture)
         return;
     }
     QImageReader reader(&file, formatBySuffix(fileName));
-    const QImage image = readBoundedImage(reader, kMaxImagePixels, m_maxTextureSize.load(), kMaxTexturePixels, reason);
+    // The header read for decoding is the one checked: the image delivered
+    // is the size it declares, or refused.
+    QSize outgrown;
+    const QImage image = readBoundedImage(reader, kMaxImagePixels, m_maxTextureSize.load(), kMaxTexturePixels, reason,
+        [measuredBytes, &outgrown](const QSize& size) {
+            if (imageBytes(size) <= measuredBytes) {
+                return true;
+            }
+            outgrown = size;
+            return false;
+        });
+    if (outgrown.isValid()) {
+        emit textureMeasured(texture, imageBytes(outgrown));
+        return;
+    }
     if (image.isNull()) {
         refuse(texture, fileName, reason);
         return;
@@ -105,7 +138,7 @@ void LocalImageLoader::measureTexture(tavril::TextureMap* texture)
         refuse(texture, fileName, reason);
         return;
     }
-    emit textureMeasured(texture, quint64(size.width()) * quint64(size.height()) * 4);
+    emit textureMeasured(texture, imageBytes(size));
 }
 
 QString textureRefusal(const QString& fileName, const QString& reason)

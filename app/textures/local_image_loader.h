@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <atomic>
+#include <limits>
 
 // The one-line message of a texture file that is refused: its name and why.
 QString textureRefusal(const QString& fileName, const QString& reason);
@@ -20,11 +21,14 @@ bool isDdsTextureFile(const QString& fileName);
 // upload's 32-bit layout; DDS files go back untouched as bytes for the GL
 // thread. Images past the GL side limit or kMaxTexturePixels arrive scaled
 // down. Only regular files are read: a FIFO, a device, a directory or an
-// empty file is refused without waiting. Each request to load is answered by
-// exactly one of the three signals, and writes one line to Qt's message log:
-// "loadTexture: <file>" when it is delivered, or its textureRefusal. A request
-// to measure is answered by textureMeasured, or by textureLoadFailed (with
-// its line) for a file that loading would refuse by its header.
+// empty file is refused without waiting. A request to measure is answered by
+// textureMeasured, or by textureLoadFailed (with its line) for a file that
+// loading would refuse by its header. A request to load is answered by
+// exactly one of textureLoaded, ddsTextureLoaded and textureLoadFailed, each
+// with one line in Qt's message log ("loadTexture: <file>" when it is
+// delivered, or its textureRefusal); or, when the file has grown past what
+// it was measured at, by textureMeasured with what it delivers now, without
+// anything decoded or kept.
 class LocalImageLoader : public QObject {
     Q_OBJECT
 public:
@@ -48,8 +52,9 @@ public:
 
 public slots:
     // Reads the file the texture's (resolved) name gives; reads nothing else
-    // of the texture. A null texture is ignored.
-    void loadTexture(tavril::TextureMap* texture);
+    // of the texture. A null texture is ignored. It delivers at most
+    // measuredBytes (as textureMeasured counts them).
+    void loadTexture(tavril::TextureMap* texture, quint64 measuredBytes = std::numeric_limits<quint64>::max());
     // Reads only what the texture's file holds before its pixels, to say
     // what loading it will deliver. A null texture is ignored.
     void measureTexture(tavril::TextureMap* texture);

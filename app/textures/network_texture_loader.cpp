@@ -12,9 +12,11 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QThread>
+#include <QtDebug>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 using tavril::TextureMap;
@@ -108,6 +110,8 @@ NetworkTextureLoader::~NetworkTextureLoader()
     // frees room must not send a waiting texture to a deleted worker.
     m_stopping = true;
     m_waitingFiles.clear();
+    m_filesWithoutRoom.clear();
+    m_bytesWithoutRoom.clear();
     m_waitingTiles.clear();
     m_filesMeasuring.clear();
 
@@ -142,7 +146,10 @@ void NetworkTextureLoader::handleMakeResident(TextureMap* texture)
     }
     texture->setStatus(TextureMap::Loading);
     const bool tile = isTileName(texture->name());
-    const WaitingTexture waiting { texture, frameCount(), frameCount(), std::nullopt, false };
+    WaitingTexture waiting;
+    waiting.texture = texture;
+    waiting.since = frameCount();
+    waiting.stamp = frameCount();
     if (tile && hasRoom()) {
         requestTile(texture);
     } else if (!tile && hasRoom() && fileSlotFree()) {
@@ -175,11 +182,11 @@ void NetworkTextureLoader::measureFile(const WaitingTexture& waiting)
     emit localTextureSizeRequested(waiting.texture);
 }
 
-void NetworkTextureLoader::readFile(TextureMap* texture, std::uint64_t bytes)
+void NetworkTextureLoader::readFile(const WaitingTexture& waiting)
 {
-    m_filesInFlight.insert(texture, bytes);
-    m_inFlightBytes += bytes;
-    emit localTextureRequested(texture);
+    m_filesInFlight.insert(waiting.texture, waiting);
+    m_inFlightBytes += waiting.bytes;
+    emit localTextureRequested(waiting.texture, waiting.measured);
 }
 
 void NetworkTextureLoader::settleFile(TextureMap* texture)
@@ -187,9 +194,37 @@ void NetworkTextureLoader::settleFile(TextureMap* texture)
     m_filesMeasuring.remove(texture);
     const auto inFlight = m_filesInFlight.constFind(texture);
     if (inFlight != m_filesInFlight.constEnd()) {
-        m_inFlightBytes -= std::min(m_inFlightBytes, inFlight.value());
+        m_inFlightBytes -= std::min(m_inFlightBytes, inFlight.value().bytes);
         m_filesInFlight.erase(inFlight);
     }
+}
+
+void NetworkTextureLoader::waitForRoom(const WaitingTexture& waiting)
+{
+    // After those drawn as recently: the list stays in the order of the last ordering.
+    const auto place = std::upper_bound(m_filesWithoutRoom.begin(), m_filesWithoutRoom.end(), waiting.stamp,
+        [](std::uint64_t stamp, const WaitingTexture& other) { return stamp > other.stamp; });
+    m_filesWithoutRoom.insert(place, waiting);
+    m_bytesWithoutRoom.insert(waiting.bytes);
+}
+
+NetworkTextureLoader::WaitingList::iterator NetworkTextureLoader::firstFileThatFits()
+{
+    // Whether a file fits depends on its size alone, and a smaller one fits
+    // wherever a larger one does: while the smallest does not, none does.
+    if (m_bytesWithoutRoom.empty() || !fits(*m_bytesWithoutRoom.begin())) {
+        return m_filesWithoutRoom.end();
+    }
+    return std::find_if(m_filesWithoutRoom.begin(), m_filesWithoutRoom.end(),
+        [this](const WaitingTexture& waiting) { return fits(waiting.bytes); });
+}
+
+void NetworkTextureLoader::takeFileThatFits(WaitingList::iterator file)
+{
+    const WaitingTexture waiting = *file;
+    m_filesWithoutRoom.erase(file);
+    m_bytesWithoutRoom.erase(m_bytesWithoutRoom.find(waiting.bytes));
+    readFile(waiting);
 }
 
 std::uint64_t NetworkTextureLoader::committedBytes() const
@@ -215,13 +250,10 @@ bool NetworkTextureLoader::fileSlotFree() const
 
 bool NetworkTextureLoader::waitingFindNoRoom() const
 {
-    if (m_waitingFiles.empty() && m_waitingTiles.empty()) {
+    if (waitingCount() == 0) {
         return false;
     }
-    if (!hasRoom()) {
-        return true;
-    }
-    return !m_waitingFiles.empty() && m_waitingFiles.front().bytes && !fits(*m_waitingFiles.front().bytes);
+    return !hasRoom() || (!m_bytesWithoutRoom.empty() && !fits(*m_bytesWithoutRoom.rbegin()));
 }
 
 std::string NetworkTextureLoader::resolveName(const std::string& name)
@@ -277,18 +309,29 @@ void NetworkTextureLoader::appendToQueue(QueuedTexture entry)
 
 void NetworkTextureLoader::admitMeasuredTexture(TextureMap* texture, quint64 bytes)
 {
-    const auto measuring = m_filesMeasuring.find(texture);
-    if (measuring == m_filesMeasuring.end()) {
+    if (m_stopping) {
         return;
     }
-    WaitingTexture waiting = measuring.value();
-    m_filesMeasuring.erase(measuring);
-    waiting.bytes = isDdsTextureFile(QString::fromStdString(texture->name())) ? bytes : withMipmaps(bytes, texture);
-    if (fits(*waiting.bytes)) {
-        readFile(texture, *waiting.bytes);
+    WaitingTexture waiting;
+    const auto measuring = m_filesMeasuring.find(texture);
+    const auto reading = m_filesInFlight.find(texture);
+    if (measuring != m_filesMeasuring.end()) {
+        waiting = measuring.value();
+        m_filesMeasuring.erase(measuring);
+    } else if (reading != m_filesInFlight.end()) {
+        // Grown since it was measured: nothing of it was kept.
+        waiting = reading.value();
+        settleFile(texture);
     } else {
-        // It was the most recently drawn when it was sent.
-        m_waitingFiles.push_front(waiting);
+        return;
+    }
+    waiting.measured = bytes;
+    waiting.bytes = isDdsTextureFile(QString::fromStdString(texture->name())) ? bytes : withMipmaps(bytes, texture);
+    // Its place is free: it was being measured or read.
+    if (fits(waiting.bytes)) {
+        readFile(waiting);
+    } else {
+        waitForRoom(waiting);
     }
     requestWaitingTextures();
 }
@@ -330,10 +373,15 @@ void NetworkTextureLoader::reportTextureLoadFailure(TextureMap* texture, const Q
 {
     if (texture) {
         settleFile(texture);
-        texture->setStatus(TextureMap::Failed);
-        emit textureRefused(QString::fromStdString(texture->name()), reason);
+        refuseTexture(texture, reason);
         requestWaitingTextures();
     }
+}
+
+void NetworkTextureLoader::refuseTexture(TextureMap* texture, const QString& reason)
+{
+    texture->setStatus(TextureMap::Failed);
+    emit textureRefused(QString::fromStdString(texture->name()), reason);
 }
 
 void NetworkTextureLoader::releaseDroppedTile(const QString& tileName)
@@ -403,10 +451,14 @@ void NetworkTextureLoader::uploadQueuedTextures()
 void NetworkTextureLoader::reviewWaitingTextures()
 {
     const std::int64_t threshold = frameThreshold(kRecentFrames);
-    for (WaitingList* list : { &m_waitingFiles, &m_waitingTiles }) {
-        const auto givenUp = std::remove_if(list->begin(), list->end(), [threshold](const WaitingTexture& waiting) {
+    for (WaitingList* list : { &m_waitingFiles, &m_filesWithoutRoom, &m_waitingTiles }) {
+        const bool measured = list == &m_filesWithoutRoom;
+        const auto givenUp = std::remove_if(list->begin(), list->end(), [&](const WaitingTexture& waiting) {
             if (threshold >= 0 && waiting.texture->lastUsed() <= std::uint64_t(threshold)) {
                 waiting.texture->setStatus(TextureMap::Uninitialized);
+                if (measured) {
+                    m_bytesWithoutRoom.erase(m_bytesWithoutRoom.find(waiting.bytes));
+                }
                 return true;
             }
             return false;
@@ -417,7 +469,7 @@ void NetworkTextureLoader::reviewWaitingTextures()
     if (!waitingFindNoRoom()) {
         return;
     }
-    for (WaitingList* list : { &m_waitingFiles, &m_waitingTiles }) {
+    for (WaitingList* list : { &m_waitingFiles, &m_filesWithoutRoom, &m_waitingTiles }) {
         for (WaitingTexture& waiting : *list) {
             if (waiting.heldBack || frameCount() - waiting.since < kHeldBackFrames) {
                 continue;
@@ -435,7 +487,7 @@ void NetworkTextureLoader::reviewWaitingTextures()
 void NetworkTextureLoader::orderWaitingTextures()
 {
     const auto moreRecent = [](const WaitingTexture& a, const WaitingTexture& b) { return a.stamp > b.stamp; };
-    for (WaitingList* list : { &m_waitingFiles, &m_waitingTiles }) {
+    for (WaitingList* list : { &m_waitingFiles, &m_filesWithoutRoom, &m_waitingTiles }) {
         bool ordered = true;
         const WaitingTexture* previous = nullptr;
         for (WaitingTexture& waiting : *list) {
@@ -462,24 +514,32 @@ void NetworkTextureLoader::requestWaitingTextures()
     if (m_waitingOrderStale) {
         orderWaitingTextures();
     }
+    // The most recently drawn of those that can go now goes first: a measured
+    // file that fits, the next file to measure while there is room, the next
+    // tile while there is room; among equals in that order.
     for (;;) {
-        const WaitingTexture* file = m_waitingFiles.empty() ? nullptr : &m_waitingFiles.front();
-        if (file && !(fileSlotFree() && (file->bytes ? fits(*file->bytes) : hasRoom()))) {
-            file = nullptr;
-        }
-        const WaitingTexture* tile = !m_waitingTiles.empty() && hasRoom() ? &m_waitingTiles.front() : nullptr;
-        if (!file && !tile) {
+        const bool slotFree = fileSlotFree();
+        const auto measured = slotFree ? firstFileThatFits() : m_filesWithoutRoom.end();
+        const WaitingTexture* candidates[] = {
+            measured != m_filesWithoutRoom.end() ? &*measured : nullptr,
+            slotFree && !m_waitingFiles.empty() && hasRoom() ? &m_waitingFiles.front() : nullptr,
+            !m_waitingTiles.empty() && hasRoom() ? &m_waitingTiles.front() : nullptr,
+        };
+        const WaitingTexture* const* next = std::max_element(std::begin(candidates), std::end(candidates),
+            [](const WaitingTexture* a, const WaitingTexture* b) { return b && (!a || b->stamp > a->stamp); });
+        if (!*next) {
             break;
         }
-        WaitingList& list = file && (!tile || file->stamp >= tile->stamp) ? m_waitingFiles : m_waitingTiles;
-        const WaitingTexture next = list.front();
-        list.pop_front();
-        if (&list == &m_waitingTiles) {
-            requestTile(next.texture);
-        } else if (next.bytes) {
-            readFile(next.texture, *next.bytes);
+        if (next == &candidates[0]) {
+            takeFileThatFits(measured);
+        } else if (next == &candidates[1]) {
+            const WaitingTexture waiting = m_waitingFiles.front();
+            m_waitingFiles.pop_front();
+            measureFile(waiting);
         } else {
-            measureFile(next);
+            TextureMap* texture = m_waitingTiles.front().texture;
+            m_waitingTiles.pop_front();
+            requestTile(texture);
         }
     }
     m_requestingWaiting = false;
@@ -494,10 +554,14 @@ void NetworkTextureLoader::upload(const QueuedTexture& entry)
     bool uploaded = false;
     if (entry.ddsData) {
         tavril::DDSLoader ddsLoader;
-        uploaded = ddsLoader.load(texture, entry.ddsData.get());
-        if (!uploaded) {
-            tavril::debugLog("%s", ddsLoader.errorMessage().c_str());
+        if (!ddsLoader.load(texture, entry.ddsData.get())) {
+            // Told as the worker tells the files it refuses.
+            const QString reason = QString::fromStdString(ddsLoader.errorMessage());
+            qDebug().noquote() << textureRefusal(QString::fromStdString(texture->name()), reason);
+            refuseTexture(texture, reason);
+            return;
         }
+        uploaded = true;
     } else if (!entry.image.isNull()) {
         // Upload by pixel layout: 32-bit images hold blue, green, red, alpha
         // bytes on this little-endian platform, the requester's 24-bit tiles

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <set>
 #include <vector>
 
 class LocalImageLoader;
@@ -42,12 +43,17 @@ std::optional<std::uint64_t> textureEvictionLimit(
 // upload, files being read, each as large as it will be once uploaded) stay
 // within the budget with it, beside the largest ready texture or this one
 // (so at most one texture over the budget); a tile is asked for
-// while they stay under the budget beside the largest ready texture. At
+// while they stay under the budget beside the largest ready texture. The
+// worker reads no more than was measured: a file that has grown since comes
+// back measured anew, and is read at that size when it fits. At
 // most kMaxFileRequestsInFlight files are measured or read at a time. Beyond
 // that, textures wait in status Loading and go, most recently drawn first
 // (ordered once per frame, not searched for each), as room frees:
 // when results are uploaded, and when textures not drawn for 8 frames are
-// evicted to make room for waiting ones that are drawn. A waiting texture not
+// evicted to make room for waiting ones that are drawn. A measured file too
+// large for the room there is keeps its place in that order, and the
+// textures after it that fit go on: a file waits only for room that does
+// not exist. A waiting texture not
 // drawn for 8 frames is given up (status Uninitialized) and asked for again
 // on its next use. Each frame uploads at most kUploadsPerFrame results and
 // stops once kUploadBytesPerFrame have gone, however many have arrived.
@@ -127,7 +133,10 @@ public:
     // Bytes the files being read will take once uploaded.
     std::uint64_t inFlightBytes() const { return m_inFlightBytes; }
     // Textures waiting for room, not being measured or read.
-    std::size_t waitingCount() const { return m_waitingFiles.size() + m_waitingTiles.size(); }
+    std::size_t waitingCount() const
+    {
+        return m_waitingFiles.size() + m_filesWithoutRoom.size() + m_waitingTiles.size();
+    }
     // In MiB (kDefaultBudgetMiB at start); tests lower it.
     std::uint64_t memoryBudget() const { return m_memoryBudget; }
     void setMemoryBudget(std::uint64_t mebibytes) { m_memoryBudget = mebibytes; }
@@ -135,12 +144,15 @@ public:
 signals:
     void wmsTileRequested(const QString& tileName, const QString& surface, const QRectF& tileBox, int tileSize,
         tavril::TextureMap* texture);
-    void localTextureRequested(tavril::TextureMap* texture);
+    // Asks the file worker to read the texture's file, delivering at most
+    // what it was measured at.
+    void localTextureRequested(tavril::TextureMap* texture, quint64 measuredBytes);
     // Asks the file worker what the texture's file will take, before it is read.
     void localTextureSizeRequested(tavril::TextureMap* texture);
     void tileStampsUpdated(const TileStamps& stamps);
-    // A texture file that will not be shown, by its resolved name, and why;
-    // emitted once per texture, on the thread that owns this loader.
+    // A texture file that will not be shown, by its resolved name, and why:
+    // refused by the worker, or as it is uploaded (a DDS file the DDS reader
+    // refuses). Emitted once per texture, on the thread that owns this loader.
     void textureRefused(const QString& fileName, const QString& reason);
     // A web-map layer whose server failed, and why (WMSRequester::layerFailed),
     // once per layer; emitted on the thread that owns this loader.
@@ -152,8 +164,10 @@ signals:
 
 public slots:
     // The bytes the texture's file will deliver (LocalImageLoader::textureMeasured):
-    // it is read now if it fits, or waits with its size known. A texture
-    // not sent to be measured is ignored.
+    // it is read now if it fits, or waits with its size known. A file being
+    // read that comes back measured anew has grown: it is counted at its new
+    // size from then on. A texture neither being measured nor read is
+    // ignored.
     void admitMeasuredTexture(tavril::TextureMap* texture, quint64 bytes);
     void queueTexture(tavril::TextureMap* texture, const QImage& image);
     // Adopts the chunk.
@@ -170,15 +184,18 @@ public slots:
 
 private:
     struct WaitingTexture {
-        tavril::TextureMap* texture;
+        tavril::TextureMap* texture = nullptr;
         // The frame it began to wait in.
-        std::uint64_t since;
+        std::uint64_t since = 0;
         // Its last use when the waiting textures were last ordered.
-        std::uint64_t stamp;
-        // What it takes once uploaded, once its file has been measured.
-        std::optional<std::uint64_t> bytes;
+        std::uint64_t stamp = 0;
+        // Once its file has been measured: what the file delivers
+        // (LocalImageLoader::textureMeasured) and what that takes once
+        // uploaded.
+        std::uint64_t measured = 0;
+        std::uint64_t bytes = 0;
         // Whether it has counted for texturesHeldBack.
-        bool heldBack;
+        bool heldBack = false;
     };
     // Most recently drawn first, as of the last ordering.
     using WaitingList = std::deque<WaitingTexture>;
@@ -187,9 +204,15 @@ private:
     // or names no layer, is asked of nobody and stays loading.
     void requestTile(tavril::TextureMap* texture);
     void measureFile(const WaitingTexture& waiting);
-    void readFile(tavril::TextureMap* texture, std::uint64_t bytes);
+    // Reads the measured file.
+    void readFile(const WaitingTexture& waiting);
     // Forgets the file's measurement or read in flight.
     void settleFile(tavril::TextureMap* texture);
+    // Puts a measured file that does not fit now in its place among those.
+    void waitForRoom(const WaitingTexture& waiting);
+    // The first measured file in line that fits now, or the end: none does.
+    WaitingList::iterator firstFileThatFits();
+    void takeFileThatFits(WaitingList::iterator file);
     std::uint64_t committedBytes() const;
     // Whether what is committed is under the budget beside the largest ready texture.
     bool hasRoom() const;
@@ -197,9 +220,12 @@ private:
     // within the budget beside the largest ready texture or itself.
     bool fits(std::uint64_t bytes) const;
     bool fileSlotFree() const;
-    // Whether the waiting texture next in line finds no room.
+    // Whether textures wait that find no room: while any waits, none has
+    // room, or some measured file does not fit.
     bool waitingFindNoRoom() const;
     void appendToQueue(QueuedTexture entry);
+    // Marks the texture failed and passes the reason on as textureRefused.
+    void refuseTexture(tavril::TextureMap* texture, const QString& reason);
     // Asks for waiting textures, most recently drawn first, while room allows.
     void requestWaitingTextures();
     // Orders the waiting textures by their last use now, keeping the order of equals.
@@ -211,14 +237,20 @@ private:
 
     std::deque<QueuedTexture> m_uploadQueue;
     QHash<QString, tavril::TextureMap*> m_pendingTiles;
+    // Files not yet measured.
     WaitingList m_waitingFiles;
+    // Measured files that did not fit when they were last looked at, with
+    // the bytes each takes, smallest first: while the smallest does not fit,
+    // none does.
+    WaitingList m_filesWithoutRoom;
+    std::multiset<std::uint64_t> m_bytesWithoutRoom;
     WaitingList m_waitingTiles;
     // Textures have been drawn, or have begun to wait, since the last ordering.
     bool m_waitingOrderStale = false;
     // Files sent to be measured, with their place in line.
     QHash<tavril::TextureMap*, WaitingTexture> m_filesMeasuring;
-    // Files being read, with the bytes each will take once uploaded.
-    QHash<tavril::TextureMap*, std::uint64_t> m_filesInFlight;
+    // Files being read, as measured.
+    QHash<tavril::TextureMap*, WaitingTexture> m_filesInFlight;
     std::uint64_t m_inFlightBytes = 0;
     QHash<const tavril::TextureMap*, QString> m_requesters;
     QSet<QString> m_reportedRequesters;

@@ -132,8 +132,16 @@ double convertDuration(double x, DurationUnit from, DurationUnit to)
     return x * secondsPerUnit(from) / secondsPerUnit(to);
 }
 
+QString noFigure()
+{
+    return QStringLiteral("-");
+}
+
 QString formatFixed(double x, int decimals)
 {
+    if (!std::isfinite(x)) {
+        return noFigure();
+    }
     return QLocale::system().toString(x, 'f', decimals);
 }
 
@@ -163,9 +171,6 @@ constexpr int kMaxLengthDecimals = 2;
 // Beyond 2^53 a double no longer holds every whole number: a distance figure
 // written out in full would end in digits that mean nothing.
 constexpr double kLargestDistanceFigure = 9007199254740992.0;
-// What a distance read-out shows for a value it cannot write.
-const char* const kNoDistance = "-";
-
 bool writableDistanceFigure(double x)
 {
     return std::fabs(x) <= kLargestDistanceFigure;
@@ -193,8 +198,11 @@ QString formatLengthFigure(double x, int n)
 
 QString formatTimeRate(double rate)
 {
+    if (!std::isfinite(rate)) {
+        return noFigure();
+    }
     const double magnitude = std::fabs(rate);
-    if (magnitude > kWholeRateAbove && std::isfinite(magnitude)) {
+    if (magnitude > kWholeRateAbove) {
         return NumberFormat(int(std::floor(std::log10(magnitude))) + 1).toString(rate);
     }
     return QLocale::system().toString(rate, 'g', kRateDigits);
@@ -227,7 +235,7 @@ QString readableDistance(double km, int digits)
     if (measurementSystem() == MeasurementSystem::Imperial) {
         const double miles = convertLength(km, LengthUnit::Kilometer, LengthUnit::Mile);
         if (!writableDistanceFigure(miles)) {
-            return QString::fromLatin1(kNoDistance);
+            return noFigure();
         }
         if (miles < kSmallDistance) {
             return translated("%1 feet").arg(
@@ -236,7 +244,7 @@ QString readableDistance(double km, int digits)
         return translated("%1 miles").arg(formatLengthFigure(miles, digits));
     }
     if (!writableDistanceFigure(km)) {
-        return QString::fromLatin1(kNoDistance);
+        return noFigure();
     }
     if (km < kSmallDistance) {
         return translated("%1 m").arg(formatLengthFigure(km * 1000.0, digits));

@@ -61,9 +61,13 @@ double convertLength(double x, LengthUnit from, LengthUnit to);
 double convertMass(double x, MassUnit from, MassUnit to);
 double convertDuration(double x, DurationUnit from, DurationUnit to);
 
+// What every display writes in place of a number that is not finite (NaN or
+// an infinity), or that it cannot write: a plain dash, "-", never "nan" or "inf".
+QString noFigure();
+
 // The one number style of every display (overlay, panels, help pages): x in
 // fixed notation with that many decimals, the system locale's decimal point
-// and group separators. NaN and infinities are written as the locale writes them.
+// and group separators. NaN and infinities are written as noFigure.
 QString formatFixed(double x, int decimals);
 
 // x rounded to n significant digits and written by formatFixed. Decimals
@@ -81,8 +85,8 @@ QString formatLengthFigure(double x, int n);
 
 // A distance (km) with n significant digits as formatLengthFigure writes it,
 // in the process-wide measurement system: "%1 m" below 0.5 km, else "%1 km";
-// "%1 feet" below 0.5 mile, else "%1 miles". A plain dash, "-", for a value
-// that is not finite or whose figure in km or miles exceeds 2^53.
+// "%1 feet" below 0.5 mile, else "%1 miles". noFigure for a value that is
+// not finite or whose figure in km or miles exceeds 2^53.
 QString readableDistance(double km, int digits);
 // "[ x  y  z ] unit": km or, when the components average below 0.5, m (feet
 // and miles in the imperial system).
@@ -90,7 +94,7 @@ QString readableVector(const Eigen::Vector3d& km, int digits);
 
 // The number of a time rate as the displays write it: magnitudes above 100
 // to their whole digits (10,000,000), smaller ones to six significant digits
-// in general notation (0.001, -100).
+// in general notation (0.001, -100); noFigure for NaN and infinities.
 QString formatTimeRate(double rate);
 
 // A share between 0 and 1 as the number of a percentage in messages: two

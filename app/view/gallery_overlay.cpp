@@ -21,7 +21,8 @@ namespace {
 
 constexpr float kNear = 1.0f;
 constexpr float kFar = 1000.0f;
-// The band's chord takes this part of the view's width.
+// The band's chord takes this part of the view's width, and its rows at most
+// this part of its height.
 constexpr float kChordFill = 0.8f;
 // Rounded tile outline: corner radius and points per quarter circle.
 constexpr float kCornerRadius = 0.3f;
@@ -176,28 +177,46 @@ float GalleryOverlay::columnAngle(int column) const
     return (span - 0.5f) * m_arcAngle - float(kHalfPi);
 }
 
+float GalleryOverlay::rowHeight(int row) const
+{
+    const float rowSpan = m_rows > 1 ? float(row) / float(m_rows - 1) : 0.0f;
+    return -(2.0f * std::sin(m_arcAngle / 2.0f) * kChordFill * m_radius * (float(m_rows) / float(m_columns))
+        * m_rowSpacing * (rowSpan - 0.5f));
+}
+
 Eigen::Vector3f GalleryOverlay::tileCentre(int index) const
 {
     const Tile& tile = m_tiles[std::size_t(index)];
     const float theta = columnAngle(tile.column);
-    const float rowSpan = m_rows > 1 ? float(tile.row) / float(m_rows - 1) : 0.0f;
-    const float y = -(2.0f * std::sin(m_arcAngle / 2.0f) * kChordFill * m_radius * (float(m_rows) / float(m_columns))
-        * m_rowSpacing * (rowSpan - 0.5f));
-    return Eigen::Vector3f(m_radius * std::cos(theta), y, m_radius * std::sin(theta));
+    return Eigen::Vector3f(m_radius * std::cos(theta), rowHeight(tile.row), m_radius * std::sin(theta));
+}
+
+float GalleryOverlay::unpressedHalfSize() const
+{
+    return 0.5f * m_radius * 2.0f * std::sin(m_arcAngle / (2.0f * float(m_columns))) / (1.0f + m_gapFraction);
 }
 
 float GalleryOverlay::tileHalfSize(int index) const
 {
-    const float size
-        = 0.5f * m_radius * 2.0f * std::sin(m_arcAngle / (2.0f * float(m_columns))) / (1.0f + m_gapFraction);
+    const float size = unpressedHalfSize();
     return index == m_pressedIndex ? size * ((1.0f - m_fade) * kPressedGrowth + 1.0f) : size;
 }
 
-float GalleryOverlay::viewOffset() const
+float GalleryOverlay::viewOffset(const Eigen::Vector4i& viewport) const
 {
-    return -(2.0f * std::sin(m_arcAngle / 2.0f) * kChordFill * m_radius * 0.5f / m_aspectFactor
-            / std::tan(m_fieldOfView / 2.0f)
-        - m_radius * std::cos(m_arcAngle / 2.0f));
+    const float aspect = float(std::max(viewport[2], 1)) / float(std::max(viewport[3], 1));
+    const float tanHalf = std::tan(m_fieldOfView / 2.0f);
+    // Distances from the eye to the plane of the chord, where the outer
+    // columns stand, nearest of all.
+    const float halfChord = m_radius * std::sin(m_arcAngle / 2.0f);
+    const float widthFit = halfChord / (kChordFill * tanHalf * aspect);
+    // The rows lie about the middle, the first one highest, whatever tiles
+    // there are; the outer tiles, turned by half the arc toward the band's
+    // centre, come nearest with their inner corners.
+    const float halfSize = unpressedHalfSize();
+    const float halfRows = std::abs(rowHeight(0)) + halfSize;
+    const float heightFit = halfRows / (kChordFill * tanHalf) + halfSize * std::sin(m_arcAngle / 2.0f);
+    return -(std::max(widthFit, heightFit) - m_radius * std::cos(m_arcAngle / 2.0f));
 }
 
 Eigen::AngleAxisf GalleryOverlay::tileRotation(int index) const
@@ -218,9 +237,9 @@ Eigen::Matrix4f GalleryOverlay::projectionMatrix(const Eigen::Vector4i& viewport
     return tavril::ViewProjection::createPerspective(m_fieldOfView, aspect, kNear, kFar).matrix();
 }
 
-Eigen::Matrix4f GalleryOverlay::viewMatrix() const
+Eigen::Matrix4f GalleryOverlay::viewMatrix(const Eigen::Vector4i& viewport) const
 {
-    return translation(Eigen::Vector3f(0.0f, 0.0f, viewOffset()));
+    return translation(Eigen::Vector3f(0.0f, 0.0f, viewOffset(viewport)));
 }
 
 Eigen::Matrix4f GalleryOverlay::tileTransform(int index) const
@@ -241,7 +260,7 @@ int GalleryOverlay::pick(const Eigen::Vector4i& viewport, int x, int y) const
     const float tanHalf = std::tan(m_fieldOfView / 2.0f);
     const float ndcX = 2.0f * float(x - viewport[0]) / float(viewport[2]) - 1.0f;
     const float ndcY = 1.0f - 2.0f * float(y - viewport[1]) / float(viewport[3]);
-    const Eigen::Vector3f origin(0.0f, 0.0f, -viewOffset());
+    const Eigen::Vector3f origin(0.0f, 0.0f, -viewOffset(viewport));
     const Eigen::Vector3f direction(ndcX * tanHalf * aspect, ndcY * tanHalf, -1.0f);
 
     int hit = -1;
@@ -294,7 +313,7 @@ void GalleryOverlay::render(const Eigen::Vector4i& viewport)
         return;
     }
     glEnable(GL_TEXTURE_2D);
-    const Eigen::Matrix4f projectionView = projectionMatrix(viewport) * viewMatrix();
+    const Eigen::Matrix4f projectionView = projectionMatrix(viewport) * viewMatrix(viewport);
     for (int i = 0; i < tileCount(); ++i) {
         if (i != m_pressedIndex) {
             drawTile(i, projectionView);

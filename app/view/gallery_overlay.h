@@ -58,8 +58,12 @@ public:
     // Tile geometry in the gallery's world units (its camera looks along -z).
     Eigen::Vector3f tileCentre(int index) const;
     float tileHalfSize(int index) const;
-    // The translation along z of the gallery's view.
-    float viewOffset() const;
+    // The translation along z of the gallery's view of the viewport: the
+    // band's chord (between the first and the last column's centres) takes
+    // four fifths of the view's width, and where the view is so wide that
+    // the rows would then take more than four fifths of its height, they
+    // take that and the chord less.
+    float viewOffset(const Eigen::Vector4i& viewport) const;
 
 private:
     struct Tile {
@@ -71,10 +75,13 @@ private:
     };
 
     float columnAngle(int column) const;
+    // The height of a row's centres.
+    float rowHeight(int row) const;
+    float unpressedHalfSize() const;
     // Rotation about y that turns the tile by the fade.
     Eigen::AngleAxisf tileRotation(int index) const;
     Eigen::Matrix4f projectionMatrix(const Eigen::Vector4i& viewport) const;
-    Eigen::Matrix4f viewMatrix() const;
+    Eigen::Matrix4f viewMatrix(const Eigen::Vector4i& viewport) const;
     Eigen::Matrix4f tileTransform(int index) const;
     void buildShader();
     void drawTile(int index, const Eigen::Matrix4f& projectionView);
@@ -87,7 +94,6 @@ private:
     int m_rows;
     unsigned m_columns;
     float m_opacity;
-    float m_aspectFactor = 1.0f;
     float m_fieldOfView = 0.7853982f;
     float m_radius = 50.0f;
     float m_arcAngle = 1.0471976f;

@@ -162,7 +162,8 @@ void MarkerLayer::renderMarker(const Eigen::Vector3d& cameraPosition, const Eige
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    const Eigen::Vector2d point(viewport[2] * (ndc.x() / 2.0 + 0.5), viewport[3] * (ndc.y() / 2.0 + 0.5));
+    const Eigen::Vector2d point(
+        viewport[0] + viewport[2] * (ndc.x() / 2.0 + 0.5), viewport[1] + viewport[3] * (ndc.y() / 2.0 + 0.5));
     if (edgePointer) {
         drawEdgeArrow(point, ndc.normalized(), rgb, realTime);
         return;

@@ -32,8 +32,9 @@ struct Marker {
 };
 
 // The selection rings that flash on bodies, and the drawing of the centre
-// indicator. Markers are drawn in pixel coordinates of the viewport (origin
-// bottom left): call render inside the view's pixel projection.
+// indicator. Markers are drawn in the pixel coordinates of the window (origin
+// bottom left), placed within the viewport (x, y, width, height) given, which
+// may be a part of the window: call render inside the view's pixel projection.
 class MarkerLayer {
 public:
     // Does nothing for a null body, or a lifetime that is not positive and

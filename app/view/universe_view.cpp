@@ -809,7 +809,7 @@ void UniverseView::renderReflectionMap()
     m_renderer->setSkyLayersVisible(true);
 }
 
-void UniverseView::renderStereoViews(const EnvironmentMapList* environmentMaps, const Eigen::Vector4i& viewport)
+std::array<UniverseView::StereoEye, 2> UniverseView::stereoEyes(const Eigen::Vector4i& viewport) const
 {
     const Eigen::Quaterniond q = m_observer->absoluteOrientation(m_simulationTime);
     const Eigen::Vector3d p = m_observer->absolutePosition(m_simulationTime);
@@ -827,29 +827,38 @@ void UniverseView::renderStereoViews(const EnvironmentMapList* environmentMaps, 
     const bool separated = distance > 0.0 && std::isfinite(distance);
     const double eyeOffset = separated ? distance / StereoEyeOffsetDivisor : 0.0;
     const double shift = separated ? eyeOffset * kStereoNear / (StereoConvergence * distance) : 0.0;
-    const Eigen::Vector3d leftEye = p + q * Eigen::Vector3d(-eyeOffset, 0.0, 0.0);
-    const Eigen::Vector3d rightEye = p + q * Eigen::Vector3d(eyeOffset, 0.0, 0.0);
 
     const double top = std::tan(m_fovY / 2.0) * kStereoNear;
     double halfWidth = double(viewport[2]) / double(std::max(viewport[3], 1)) * top;
+    Eigen::Vector4i leftViewport = viewport;
+    Eigen::Vector4i rightViewport = viewport;
+    if (m_settings->stereoMode() == SimulationSettings::SideBySide) {
+        halfWidth /= 2.0;
+        const int half = int((width() / 2) * devicePixelRatio());
+        leftViewport = Eigen::Vector4i(viewport[0], viewport[1], half, viewport[3]);
+        rightViewport = Eigen::Vector4i(viewport[0] + half, viewport[1], half, viewport[3]);
+    }
     const auto projection = [&](double left, double right) {
         return ViewProjection(
             ViewProjection::Perspective, float(left), float(right), float(-top), float(top), kStereoNear, kStereoFar);
     };
+    return { StereoEye { p + q * Eigen::Vector3d(-eyeOffset, 0.0, 0.0), projection(shift - halfWidth, shift + halfWidth),
+                 leftViewport },
+        StereoEye { p + q * Eigen::Vector3d(eyeOffset, 0.0, 0.0), projection(-halfWidth - shift, halfWidth - shift),
+            rightViewport } };
+}
 
+void UniverseView::renderStereoViews(const EnvironmentMapList* environmentMaps, const Eigen::Vector4i& viewport)
+{
+    const Eigen::Quaterniond q = m_observer->absoluteOrientation(m_simulationTime);
+    const std::array<StereoEye, 2> eyes = stereoEyes(viewport);
     const SimulationSettings::StereoMode mode = m_settings->stereoMode();
     if (mode == SimulationSettings::SideBySide) {
-        halfWidth /= 2.0;
-        const int half = int((width() / 2) * devicePixelRatio());
-        const Eigen::Vector4i leftViewport(0, 0, half, viewport[3]);
-        const Eigen::Vector4i rightViewport(half, 0, half, viewport[3]);
         glEnable(GL_SCISSOR_TEST);
-        glScissor(leftViewport[0], leftViewport[1], leftViewport[2], leftViewport[3]);
-        m_renderer->renderView(
-            environmentMaps, leftEye, q, projection(shift - halfWidth, shift + halfWidth), leftViewport, nullptr);
-        glScissor(rightViewport[0], rightViewport[1], rightViewport[2], rightViewport[3]);
-        m_renderer->renderView(
-            environmentMaps, rightEye, q, projection(-halfWidth - shift, halfWidth - shift), rightViewport, nullptr);
+        for (const StereoEye& eye : eyes) {
+            glScissor(eye.viewport[0], eye.viewport[1], eye.viewport[2], eye.viewport[3]);
+            m_renderer->renderView(environmentMaps, eye.position, q, eye.projection, eye.viewport, nullptr);
+        }
         glDisable(GL_SCISSOR_TEST);
         return;
     }
@@ -858,13 +867,11 @@ void UniverseView::renderStereoViews(const EnvironmentMapList* environmentMaps, 
     // reverse, so the left eye's image goes to green and blue.
     const bool redLeft = mode != SimulationSettings::AnaglyphCyanRed;
     glColorMask(redLeft, !redLeft, !redLeft, GL_TRUE);
-    m_renderer->renderView(
-        environmentMaps, leftEye, q, projection(shift - halfWidth, shift + halfWidth), viewport, nullptr);
+    m_renderer->renderView(environmentMaps, eyes[0].position, q, eyes[0].projection, viewport, nullptr);
     glColorMask(!redLeft, redLeft, redLeft, GL_TRUE);
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
-    m_renderer->renderView(
-        environmentMaps, rightEye, q, projection(-halfWidth - shift, halfWidth - shift), viewport, nullptr);
+    m_renderer->renderView(environmentMaps, eyes[1].position, q, eyes[1].projection, viewport, nullptr);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 

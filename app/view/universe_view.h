@@ -8,6 +8,7 @@
 #include "app/view/simulation_settings.h"
 #include "app/view/trajectory_plot_entry.h"
 #include "tavril/render/environment_map_list.h"
+#include "tavril/render/view_projection.h"
 #include "tavril/scene/counted_ptr.h"
 #include "tavril/scene/observer.h"
 #include "tavril/visualizers/visualizer_pick_result.h"
@@ -639,6 +640,21 @@ private:
     // layers and visualizers; inside the view set, before the views.
     void renderReflectionMap();
     void renderStereoViews(const tavril::EnvironmentMapList* environmentMaps, const Eigen::Vector4i& viewport);
+    // One eye of the stereo modes: where it stands, its projection (shifted
+    // so that the eyes converge short of the centre) and the part of the
+    // viewport it draws into (its half, side by side).
+    struct StereoEye {
+        Eigen::Vector3d position;
+        tavril::ViewProjection projection;
+        Eigen::Vector4i viewport;
+    };
+    // The left and the right eye of the current stereo mode for the viewport
+    // (device pixels) at the simulation time.
+    std::array<StereoEye, 2> stereoEyes(const Eigen::Vector4i& viewport) const;
+    // The selection markers and the centre indicator as a camera at the
+    // position with the projection sees them, in the viewport (device pixels).
+    void drawMarkersSeenFrom(const Eigen::Vector3d& position, const Eigen::Quaterniond& orientation,
+        const tavril::ViewProjection& projection, const Eigen::Vector4i& viewport);
     void reportSpiceFailures();
     void loadTextFonts();
     // Keys go to the panels while a named QML item has the focus.

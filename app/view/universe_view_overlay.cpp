@@ -391,10 +391,26 @@ void UniverseView::drawMarkers()
     const int h = int(height() * devicePixelRatio());
     const Eigen::Vector4i viewport(0, 0, w, h);
     glViewport(0, 0, w, h);
+    const Eigen::Quaterniond orientation = m_observer->absoluteOrientation(m_simulationTime);
+    if (m_settings->stereoMode() == SimulationSettings::SideBySide) {
+        // Each half shows the markers where its eye sees their bodies, and
+        // only there.
+        glEnable(GL_SCISSOR_TEST);
+        for (const StereoEye& eye : stereoEyes(viewport)) {
+            glScissor(eye.viewport[0], eye.viewport[1], eye.viewport[2], eye.viewport[3]);
+            drawMarkersSeenFrom(eye.position, orientation, eye.projection, eye.viewport);
+        }
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
     const tavril::ViewProjection projection = tavril::ViewProjection::createPerspective(
         float(m_fovY), float(w) / float(std::max(h, 1)), kMarkerNear, kMarkerFar);
-    const Eigen::Vector3d position = m_observer->absolutePosition(m_simulationTime);
-    const Eigen::Quaterniond orientation = m_observer->absoluteOrientation(m_simulationTime);
+    drawMarkersSeenFrom(m_observer->absolutePosition(m_simulationTime), orientation, projection, viewport);
+}
+
+void UniverseView::drawMarkersSeenFrom(const Eigen::Vector3d& position, const Eigen::Quaterniond& orientation,
+    const tavril::ViewProjection& projection, const Eigen::Vector4i& viewport)
+{
     m_markers->render(position, orientation, projection, viewport, m_simulationTime, m_realTime);
 
     if (!m_settings->centerIndicatorVisibility()) {

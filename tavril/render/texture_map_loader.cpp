@@ -102,11 +102,11 @@ std::uint64_t TextureMapLoader::evictTextures(std::uint64_t limit, std::int64_t 
     if (used < limit || !anyEvictable) {
         return used;
     }
-    // Gathered in cache order, from which the sort takes textures of one age.
+    // Oldest first; textures of one age go in no set order.
     std::vector<TextureMap*> byAge;
-    for (const auto& entry : m_cache) {
-        if (evictable(entry.second.get())) {
-            byAge.push_back(entry.second.get());
+    for (TextureMap* texture : m_textures) {
+        if (evictable(texture)) {
+            byAge.push_back(texture);
         }
     }
     std::sort(byAge.begin(), byAge.end(),

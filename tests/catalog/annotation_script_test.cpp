@@ -193,7 +193,7 @@ TEST_F(AnnotationScriptReaderTest, ReadsScriptsAndNotes)
 
     const CountedPtr<AnnotationScript> empty = read(R"({"name": "Empty", "color": "no colour", "script": []})");
     ASSERT_TRUE(empty);
-    EXPECT_EQ(loader.messageLog(), "");
+    EXPECT_EQ(loader.messageLog().toStdString(), "Cannot read color 'no colour' as a colour; using the default.\n");
     EXPECT_TRUE(empty->defaultPosition);
     EXPECT_EQ(empty->textAlignment, AnnotationScript::AlignCenter);
     EXPECT_EQ(empty->color(), Eigen::Vector3f(1.0f, 1.0f, 1.0f));

@@ -159,7 +159,25 @@ TEST_F(BodyInfoTest, LabelAndPlotStyles)
         EXPECT_EQ(plot.plotFade, c.fade) << c.style;
         EXPECT_EQ(plot.plotOpacity, c.opacity) << c.style;
     }
-    EXPECT_EQ(loader.messageLog(), "");
+    // Each value that does not read is warned of, naming its key and itself.
+    const QStringList unread = {
+        "color 'no colour' as a colour",
+        "color 'nor this' as a colour",
+        "fadeSize 'many' as a number",
+        "lineWidth 'wide' as a number",
+        "opacity 'nan' as a number",
+        "sampleCount 'x' as a number",
+        "lead 'soon' as a duration (a plain number, or one with ms, s, m, h, d, y or a)",
+        "lineWidth '[2]' as a number",
+        "opacity '{}' as a number",
+        "lineWidth '1e+300' as a number",
+        "opacity '-1e39' as a number",
+    };
+    QString expected;
+    for (const QString& what : unread) {
+        expected += "Cannot read " + what + "; using the default.\n";
+    }
+    EXPECT_EQ(loader.messageLog().toStdString(), expected.toStdString());
 }
 
 TEST_F(BodyInfoTest, ChildrenKeepItemOrderWithinAClass)

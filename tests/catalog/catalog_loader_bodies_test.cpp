@@ -70,8 +70,17 @@ std::string skipped(const std::string& name, const std::string& reason)
 
 TEST_F(CatalogLoaderBodiesTest, DefaultSpanAndUnknownCenter)
 {
-    const auto contents = load(R"({"name": "Probe", "center": "Nowhere", "visible": false})");
-    EXPECT_EQ(log(), "");
+    // Kept about the origin, which is not where the author meant it: a warning
+    // says so, unless the origin is what the item names.
+    const auto contents = load(R"({"name": "Probe", "center": "Nowhere", "visible": false},
+        {"name": "Sun", "center": "SSB"}, {"name": "Orbiter", "arcs": [{"center": "Sun", "endTime": 2451545.0},
+        {"center": "Marz"}]})");
+    EXPECT_EQ(log(),
+        "Warning Item 'Probe': Unknown center 'Nowhere'\n"
+        "Warning Item 'Orbiter': Unknown center 'Marz'\n");
+    ASSERT_TRUE(body("Orbiter"));
+    EXPECT_EQ(body("Orbiter")->chronology()->arc(1)->center(), nullptr);
+    EXPECT_EQ(body("Sun")->chronology()->firstArc()->center(), nullptr);
     ASSERT_TRUE(body("Probe"));
     const tavril::Chronology* chronology = body("Probe")->chronology();
     ASSERT_EQ(chronology->arcCount(), 1);
@@ -81,7 +90,7 @@ TEST_F(CatalogLoaderBodiesTest, DefaultSpanAndUnknownCenter)
     EXPECT_EQ(chronology->firstArc()->center(), nullptr);
     EXPECT_FALSE(body("Probe")->isVisible());
     EXPECT_EQ(body("Probe")->name(), "Probe");
-    EXPECT_EQ(contents->bodyNames, QStringList({ "Probe" }));
+    EXPECT_EQ(contents->bodyNames, QStringList({ "Probe", "Sun", "Orbiter" }));
 }
 
 TEST_F(CatalogLoaderBodiesTest, ArcsFollowOneAnotherAndTwoWithoutEndTimeFail)
@@ -141,7 +150,9 @@ TEST_F(CatalogLoaderBodiesTest, FailedRedefinitionKeepsTheOldBodyAndRedefinition
     EXPECT_EQ(earth->visualizer("label"), label.get());
 
     load(R"({"name": "Earth", "center": "Earth Barycenter", "description": "new"})");
-    EXPECT_EQ(log(), "Warning Item 'Earth': Item already existed. Replacing with new item.\n");
+    EXPECT_EQ(log(),
+        "Warning Item 'Earth': Item already existed. Replacing with new item.\n"
+        "Warning Item 'Earth': Unknown center 'Earth Barycenter'\n");
     EXPECT_EQ(body("Earth"), earth.get());
     EXPECT_EQ(catalog.findInfo("Earth")->description, "new");
     ASSERT_EQ(earth->chronology()->arcCount(), 1);
@@ -214,6 +225,11 @@ TEST_F(CatalogLoaderBodiesTest, SpiceFramesMustPairWithTheArcFrames)
         { R"("trajectory": {"type": "Spice", "target": 399, "center": 10},
             "trajectoryFrame": {"type": "BodyFixed", "body": "Sun"})",
             "Spice trajectory frame must be used with the inertial ICRF TrajectoryFrame or a spice frame" },
+        // A frame the toolkit does not know is named as the cause.
+        { R"("trajectory": {"type": "Spice", "target": 399, "center": 10, "frame": "J2001"})",
+            "Unknown SPICE frame 'J2001' for SPICE trajectory." },
+        { R"("rotationModel": {"type": "Spice", "fromFrame": "IAU_EARTH", "toFrame": "J2001"})",
+            "Unknown SPICE frame 'J2001' for toFrame of SPICE rotation model." },
     };
     for (const Case& c : cases) {
         catalog.removeBody("X");

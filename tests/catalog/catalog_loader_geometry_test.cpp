@@ -181,12 +181,14 @@ TEST_F(CatalogLoaderGeometryTest, GlobeKeys)
             false, 0 },
         { R"({"radius": 1, "specularColor": [1, 1, 1], "specularPower": 0})", false, true, "",
             Eigen::Vector3f::Constant(2), black, 20, false, 0 },
-        { R"({"radius": 1, "specularColor": [1, 1, 1], "specularPower": "abc"})", false, true, "",
-            Eigen::Vector3f::Constant(2), black, 20, false, 0 },
+        { R"({"radius": 1, "specularColor": [1, 1, 1], "specularPower": "abc"})", false, true,
+            "Cannot read specularPower 'abc' as a number; using the default.\n", Eigen::Vector3f::Constant(2), black,
+            20, false, 0 },
         { R"({"radius": 1, "specularColor": [0.5, 0.25, 1], "specularPower": "35"})", false, true, "",
             Eigen::Vector3f::Constant(2), Eigen::Vector3f(0.5f, 0.25f, 1.0f), 35, false, 0 },
-        { R"({"radius": 1, "specularColor": "nonsense", "specularPower": 8})", false, true, "",
-            Eigen::Vector3f::Constant(2), Eigen::Vector3f(1, 1, 1), 8, false, 0 },
+        { R"({"radius": 1, "specularColor": "nonsense", "specularPower": 8})", false, true,
+            "Cannot read specularColor 'nonsense' as a colour; using the default.\n", Eigen::Vector3f::Constant(2),
+            Eigen::Vector3f(1, 1, 1), 8, false, 0 },
         { R"({"radius": 1, "specularColor": [1, 1, 1], "specularPower": [8]})", false, false,
             "Invalid specular power given for globe geometry.\n", none, black, 0, false, 0 },
         { R"({"radius": 1, "specularPower": {"a": 1}})", false, false,
@@ -310,23 +312,25 @@ TEST_F(CatalogLoaderGeometryTest, AxesItems)
     struct Case {
         const char* text;
         double scale;
+        const char* unread; // the value warned of, if any
     };
     const Case cases[] = {
-        { R"({})", 1.0 },
-        { R"({"scale": 2500})", 2500.0 },
-        { R"({"scale": "12.5"})", 12.5 },
+        { R"({})", 1.0, nullptr },
+        { R"({"scale": 2500})", 2500.0, nullptr },
+        { R"({"scale": "12.5"})", 12.5, nullptr },
         // Kept in single precision.
-        { R"({"scale": 0.1})", double(0.1f) },
-        { R"({"scale": "abc"})", 1.0 },
-        { R"({"scale": [2]})", 1.0 },
-        { R"({"scale": "1e39"})", 1.0 },
+        { R"({"scale": 0.1})", double(0.1f), nullptr },
+        { R"({"scale": "abc"})", 1.0, "abc" },
+        { R"({"scale": [2]})", 1.0, "[2]" },
+        { R"({"scale": "1e39"})", 1.0, "1e39" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         loader.clearMessageLog();
         const CountedPtr<tavril::ArrowGeometry> arrows = loader.loadAxesGeometry(jsonItem(c.text));
         ASSERT_TRUE(arrows);
-        EXPECT_EQ(log(), "");
+        EXPECT_EQ(log(),
+            c.unread ? "Cannot read scale '" + std::string(c.unread) + "' as a number; using the default.\n" : "");
         EXPECT_EQ(arrows->scale(), c.scale);
         EXPECT_EQ(arrows->visibleArrows(), 7u);
         // Shaft 1 long and 0.005 thick, head 0.05 long on a base of radius 0.01.

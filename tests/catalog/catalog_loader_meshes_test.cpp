@@ -155,7 +155,12 @@ TEST_F(CatalogLoaderMeshesTest, SizeSetsTheLargestDimensionElseScaleApplies)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         load(std::string(R"({"name": "B", "center": "Sun", "geometry": {"type": "Mesh", )") + c.keys + "}}");
-        EXPECT_EQ(log(), "");
+        // A size that does not read is warned of; the scale is used.
+        EXPECT_EQ(log(),
+            std::string(c.keys).find("big") != std::string::npos
+                ? "Warning Item 'B': Cannot read size 'big' as a length (a plain number, or one with mm, cm, m, km or "
+                  "au); using the default.\n"
+                : "");
         ASSERT_TRUE(instance("B"));
         EXPECT_FLOAT_EQ(instance("B")->scale(), c.scale);
         EXPECT_TRUE(std::isfinite(instance("B")->boundingSphereRadius()));

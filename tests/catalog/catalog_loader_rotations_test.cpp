@@ -65,10 +65,10 @@ TEST_F(RotationModelItems, RefusedItemsAndTheirMessages)
         { R"({"type": "Uniform", "period": "0 h"})", "Bad or missing period for uniform rotation.\n" },
         { R"({"type": "Uniform", "period": 1, "epoch": "whenever"})", "Invalid epoch for uniform rotation.\n" },
         { R"({"type": "Builtin"})", "Builtin rotation model is missing name.\n" },
-        { R"({"type": "Builtin", "name": "Earth"})", "" },
+        { R"({"type": "Builtin", "name": "Earth"})", "Unknown builtin rotation model 'Earth'\n" },
         { R"({"type": "Interpolated"})", "No source file specified for interpolated rotation.\n" },
         { R"({"type": "Interpolated", "source": "attitude.txt"})", "Unknown interpolated rotation format.\n" },
-        { R"({"type": "Interpolated", "source": "missing.q"})", "" },
+        { R"({"type": "Interpolated", "source": "missing.q"})", "Unable to open rotation file \"./missing.q\"\n" },
         { R"({"type": "Spice", "toFrame": "J2000"})", "fromFrame missing in SPICE rotation model.\n" },
     };
     for (const Case& c : cases) {
@@ -84,6 +84,7 @@ TEST_F(RotationModelItems, FixedOrientations)
     struct Case {
         const char* item;
         Eigen::Quaterniond expected;
+        const char* log = "";
     } cases[] = {
         { R"({"type": "FixedEuler", "sequence": "ZXZ", "angles": [10, 20, 30]})", zxz },
         // Digits name the axes: 3 is z and 1 is x, so 313 is ZXZ and 312 is ZXY.
@@ -95,8 +96,10 @@ TEST_F(RotationModelItems, FixedOrientations)
         { R"({"type": "FixedEuler", "sequence": "", "angles": []})", Eigen::Quaterniond::Identity() },
         // Node, inclination and meridian: Rz(node) · Rx(inclination) · Rz(meridian).
         { R"({"type": "Fixed", "ascendingNode": 10, "inclination": 20, "meridianAngle": 30})", zxz },
+        // An angle that does not read counts as 0, with a warning.
         { R"({"type": "Fixed", "ascendingNode": 10, "inclination": "steep", "meridianAngle": 30})",
-            turn(Eigen::Vector3d::UnitZ(), 40) },
+            turn(Eigen::Vector3d::UnitZ(), 40),
+            "Cannot read inclination 'steep' as an angle in degrees; using the default.\n" },
         // A quaternion wins over angles.
         { R"({"type": "Fixed", "quaternion": [0, 0, 0, 2], "inclination": 20})", Eigen::Quaterniond(0, 0, 0, 1) },
     };
@@ -104,7 +107,7 @@ TEST_F(RotationModelItems, FixedOrientations)
         const CountedPtr<RotationModel> model = read(c.item);
         ASSERT_TRUE(model) << c.item;
         EXPECT_TRUE(rotationsNear(model->orientation(12345.0), c.expected, 1e-14)) << c.item;
-        EXPECT_EQ(loader.messageLog(), "") << c.item;
+        EXPECT_EQ(loader.messageLog().toStdString(), c.log) << c.item;
     }
     CountedPtr<RotationModel> builtin(new tavril::FixedRotationModel(zxz));
     loader.addBuiltinRotationModel("Earth", builtin.get());

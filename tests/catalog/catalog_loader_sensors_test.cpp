@@ -128,7 +128,11 @@ TEST_F(SensorItems, FrustaTakeTheirSettingsOrDefaultsAndRefuseBadValues)
             EXPECT_EQ(body("Probe"), nullptr);
             continue;
         }
-        EXPECT_EQ(log, "");
+        // A field of view that does not read is warned of, and the default used.
+        EXPECT_EQ(log,
+            std::string(c.geometry).find(R"("abc")") != std::string::npos
+                ? "Warning Item 'Probe': Cannot read horizontalFov 'abc' as an angle in degrees; using the default.\n"
+                : "");
         ASSERT_NE(body("Probe"), nullptr);
         auto* frustum = dynamic_cast<SensorFrustumGeometry*>(body("Probe")->geometry());
         ASSERT_NE(frustum, nullptr);
@@ -306,6 +310,9 @@ TEST_F(ObservationItems, GroupsAndSettingsAreComputedOrRefused)
             "Too many observations in group (limit 1000000)\nInvalid observation group" },
         { R"("sensor": "Blind", )" + window,
             "Target for sensor observations has no geometry\nInvalid observation group" },
+        // Past the spacecraft's data (6000 s, 13:40 TDB): its first instant without a position, in UTC.
+        { R"("sensor": "Mission", "startTime": "2000-01-01 13:35:30", "endTime": "2000-01-01 13:45")",
+            "Mission has no position at 2000-01-01 13:39:25 UTC during observation\nInvalid observation group" },
         { R"("sensor": "Mission", "groups": [)" + firstSecond + ", 7]", "Invalid group in groups list." },
         { R"("sensor": "Probe", )" + window, "Sensor for sensor observations is not a SPICE sensor" },
         { R"("sensor": "Bare", )" + window, "Sensor for sensor observations does not have geometry" },

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -35,6 +36,17 @@ QString skipped(const QString& name)
 {
     const QString prefix = name.isEmpty() ? QString() : QStringLiteral("Error Item '%1': ").arg(name);
     return prefix + "Missing center for object.\n" + prefix + QStringLiteral("Skipping body '%1' because of errors.\n").arg(name);
+}
+
+// Lines of a message log, each after the name of the file that reported it,
+// as a log that holds a required file's messages shows them.
+QString inFile(const QString& file, const QString& lines)
+{
+    QString result;
+    for (const QString& line : lines.split('\n', Qt::SkipEmptyParts)) {
+        result += file + ": " + line + "\n";
+    }
+    return result;
 }
 
 using testsupport::QtMessageCapture;
@@ -87,7 +99,9 @@ protected:
 TEST_F(CatalogLoaderTest, CatalogLevelMessages)
 {
     files.write("body.json", R"({"version": "1.0", "items": [{"name": "Probe"}]})");
-    const QString probe = skipped("Probe");
+    // The required file's messages: with them in the log, every line names its file.
+    const QString probe = inFile("body.json", skipped("Probe"));
+    auto top = [](const QString& lines) { return inFile("catalog.json", lines); };
     // A sparse file: read, it would be three gigabytes of zero bytes.
     for (const char* name : { "huge.json", "huge.ssc" }) {
         QFile huge(files.path(name));
@@ -116,30 +130,30 @@ TEST_F(CatalogLoaderTest, CatalogLevelMessages)
             "Require property must be a list of filenames\nitems is not a list.\n" },
         // Requires are read, then the kernel list stops the file: its items are not read.
         { R"({"version": "1.0", "require": [7, "body.json"], "spiceKernels": "a.bsp", "items": [1]})",
-            probe + "spiceKernels is not a list.\n" },
+            probe + top("spiceKernels is not a list.\n") },
         { R"({"version": "1.0", "require": ["body.json"], "items": [1, {"type": "Body", "name": "B"},
             {"type": "", "name": "C"}, {"name": "D", "type": ["x"]}, {"type": "body"}]})",
-            probe + "Invalid item in bodies list.\n" + skipped("C") + skipped("D") + skipped("") },
+            probe + top("Invalid item in bodies list.\n" + skipped("C") + skipped("D") + skipped("")) },
         { R"({"version": "1.0", "require": ["missing.json", "body.json"]})",
-            "Cannot open required file " + files.path("missing.json")
-                + "\n" + probe },
+            top("Cannot open required file " + files.path("missing.json")) + probe },
         { R"({"version": "1.0", "require": ["/dev/zero", "body.json"]})",
-            "Cannot open required file /dev/zero: not a regular file\n" + probe },
+            top("Cannot open required file /dev/zero: not a regular file\n") + probe },
         { R"({"version": "1.0", "require": ["folder.json", "folder.ssc", "body.json"]})",
-            "Cannot open required file " + files.path("folder.json") + ": it is a directory\nCannot open SSC file "
-                + files.path("folder.ssc") + ": it is a directory\n" + probe },
+            top("Cannot open required file " + files.path("folder.json") + ": it is a directory\nCannot open SSC file "
+                + files.path("folder.ssc") + ": it is a directory\n")
+                + probe },
         // An empty ssc file is a catalog without objects; JSON has no empty text.
         { R"({"version": "1.0", "require": ["empty.json", "empty.ssc", "body.json"]})",
-            "Cannot open required file " + files.path("empty.json") + ": the file is empty\n" + probe },
+            top("Cannot open required file " + files.path("empty.json") + ": the file is empty\n") + probe },
         { R"({"version": "1.0", "require": ["/proc/self/maps", "/proc/self/mem", "body.json"]})",
-            "Cannot open required file " + maps
+            top("Cannot open required file " + maps
                 + ": the file reports a size of 0 but holds data (a special file, such as those under /proc)\n"
-                + "Cannot open required file " + memory + ": " + QString::fromLocal8Bit(std::strerror(EIO)) + "\n"
+                + "Cannot open required file " + memory + ": " + QString::fromLocal8Bit(std::strerror(EIO)) + "\n")
                 + probe },
         { R"({"version": "1.0", "require": ["huge.json", "body.json"]})",
-            "Catalog file " + files.path("huge.json") + " is larger than 64 MiB\n" + probe },
+            top("Catalog file " + files.path("huge.json") + " is larger than 64 MiB\n") + probe },
         { R"({"version": "1.0", "require": ["huge.ssc", "body.json"]})",
-            "Catalog file " + files.path("huge.ssc") + " is larger than 64 MiB\n" + probe },
+            top("Catalog file " + files.path("huge.ssc") + " is larger than 64 MiB\n") + probe },
         { R"({"version": "1.0", "require": ["OLD.SSC"]})", "Cannot open SSC file " + files.path("OLD.SSC") + "\n" },
         { R"({"version": "1.0", "items": [{"type": "Visualizer"}, {"type": "Visualizer", "tag": "t"},
             {"type": "Visualizer", "tag": "t", "body": "Nowhere"}, {"type": "FeatureLabels", "body": 3},
@@ -181,7 +195,6 @@ TEST_F(CatalogLoaderTest, VisualizerItemsFindTheirBodyExactly)
 
 TEST_F(CatalogLoaderTest, CommentsAndErrorLines)
 {
-    // A comment takes its line break with it, so error lines count the text after removal.
     files.write("comments.json",
         "{\n// one\n// two\n\"version\": \"1.0\", // three\n\"name\": \"http://example.org/a//b\",\n"
         "\"items\": [] //\n}\n");
@@ -197,11 +210,22 @@ TEST_F(CatalogLoaderTest, CommentsAndErrorLines)
     EXPECT_EQ(loader.messageLog(), "");
     EXPECT_TRUE(messages.messages().contains("Loading catalog " + QString::fromLatin1(slashes)));
 
+    // Error lines are the file's own: a comment leaves its line break in place.
+    std::string commented = "{\n";
+    for (int i = 0; i < 6; ++i) {
+        commented += "// comment " + std::to_string(i) + "\n";
+    }
+    commented += "\"version\": \"1.0\", // the version\n\"items\": [\n";
+    while (std::count(commented.begin(), commented.end(), '\n') < 21) {
+        commented += "  {\"name\": \"A\", \"center\": \"Sun\"}, // an item\r\n";
+    }
+    commented += "  {\"name\": \"B\"} {\"name\": \"C\"}\n]}\n";
     struct Case {
         std::string text;
         int line;
     } cases[] = {
-        { "{\n// one\n// two\n\"version\": \"1.0\",\n bad}", 3 },
+        { "{\n// one\n// two\n\"version\": \"1.0\",\n bad}", 5 },
+        { commented, 22 },
         // A comment holding a double quote stays, and the parse fails on it.
         { "{\"version\": \"1.0\"\n// say \"hi\"\n}", 2 },
         { "{\"version\": \"1.0\", \"items\": [\n" + std::string(100000, '[').append("\n") + "]}", 2 },
@@ -297,6 +321,39 @@ TEST_F(CatalogLoaderTest, RequiresResolveBesideTheRequiringFileAndPathsAreRestor
     EXPECT_EQ(loader.modelSearchPath(), "/models");
 }
 
+// A log that holds a required file's messages names the file of every line:
+// beside or below the file loaded by its relative name, elsewhere by its path.
+TEST_F(CatalogLoaderTest, MessagesOfRequiredFilesNameTheirFile)
+{
+    ScratchDirectory elsewhere;
+    const QString far = elsewhere.write("far.json", R"({"version": "1.0", "items": [{"name": "F"}]})");
+    QDir(files.path("")).mkpath("lib");
+    files.write("lib/moons.json", R"({"version": "1.0", "items": [{"name": "Phobos", "center": "Marz"}]})");
+    files.write("mission.json",
+        QStringLiteral(R"({"version": "1.0", "require": ["lib/moons.json", "%1", "lib/none.json"],
+            "items": [{"name": "Probe", "center": "Mars"}, {"type": "Viewpoint", "name": "V"}]})")
+            .arg(far)
+            .toUtf8());
+    load("mission.json");
+    EXPECT_EQ(loader.messageLog().toStdString(),
+        ("lib/moons.json: Warning Item 'Phobos': Unknown center 'Marz'\n"
+            + inFile(QFileInfo(far).canonicalFilePath(), skipped("F")) + "mission.json: Cannot open required file "
+            + files.path("lib/none.json") + "\n" + "mission.json: Warning Item 'Probe': Unknown center 'Mars'\n"
+            + "mission.json: Error Item 'V': Viewpoint is missing center body\n")
+            .toStdString());
+
+    // Only the required file has problems: still named, as the author opened another.
+    catalog.removeBody("Phobos");
+    files.write("mission.json", R"({"version": "1.0", "require": ["lib/moons.json"]})");
+    load("mission.json");
+    EXPECT_EQ(loader.messageLog().toStdString(), "lib/moons.json: Warning Item 'Phobos': Unknown center 'Marz'\n");
+    // Problems of the loaded file alone need no name.
+    catalog.removeBody("Probe");
+    files.write("mission.json", R"({"version": "1.0", "items": [{"name": "Probe", "center": "Mars"}]})");
+    load("mission.json");
+    EXPECT_EQ(loader.messageLog().toStdString(), "Warning Item 'Probe': Unknown center 'Mars'\n");
+}
+
 TEST_F(CatalogLoaderTest, PathsResolveAgainstTheSearchPaths)
 {
     loader.setDataSearchPath("/data");
@@ -331,10 +388,12 @@ TEST_F(CatalogLoaderTest, KernelsLoadInOrderAndFailuresAreReported)
             .toUtf8());
     const auto contents = load("kernels.json");
     const QString missing = QFileInfo(files.path("kernels.json")).absolutePath() + "/missing.tpc";
+    // The toolkit's reason comes with the kernel's name.
     EXPECT_EQ(loader.messageLog(),
-        skipped("Probe") + "Spice kernel list contains non-string value.\n"
-        "Error loading kernel: '"
-            + missing + "'\n");
+        inFile("body.json", skipped("Probe"))
+            + inFile("kernels.json",
+                "Spice kernel list contains non-string value.\nError loading kernel: '" + missing + "': The file '"
+                    + missing + "' could not be located.\n"));
     EXPECT_FALSE(failed_c());
     ASSERT_EQ(contents->spiceKernels.size(), 3);
     EXPECT_EQ(contents->spiceKernels[0], missing);

@@ -78,7 +78,7 @@ TEST_F(TrajectoryItems, RefusedItemsAndTheirMessages)
         { R"({"type": "FixedSpherical", "latitude": 0, "longitude": 0, "radius": "far"})",
             "Bad or missing radius for FixedSpherical trajectory\n" },
         { R"({"type": "Builtin"})", "Builtin trajectory is missing name.\n" },
-        { R"({"type": "Builtin", "name": "Nothing"})", "" },
+        { R"({"type": "Builtin", "name": "Nothing"})", "Unknown builtin trajectory 'Nothing'\n" },
         { R"({"type": "InterpolatedStates"})", "No source file specified for sampled trajectory.\n" },
         { R"({"type": "InterpolatedStates", "source": "states.txt"})", "Unknown sampled trajectory format.\n" },
         { R"({"type": "ChebyshevPoly", "period": "soon", "source": "a.cheb"})",
@@ -90,11 +90,17 @@ TEST_F(TrajectoryItems, RefusedItemsAndTheirMessages)
         { R"({"type": "TLE", "name": "S", "line1": 1, "line2": "2"})",
             "Bad or missing first line (line1) for TLE trajectory\n" },
         { R"({"type": "TLE", "name": "S", "line1": "1"})", "Bad or missing second line (line2) for TLE trajectory\n" },
-        { R"({"type": "TLE", "name": "S", "line1": "1 x", "line2": "2 y"})", "Invalid TLE data for 'S'\n" },
+        { R"({"type": "TLE", "name": "S", "line1": "1 x", "line2": "2 y"})",
+            "Invalid TLE data for 'S': TLE parse error.\n" },
+        // The published set with its second line's check digit one off.
+        { R"({"type": "TLE", "name": "C",
+            "line1": "1 88888U          80275.98708465  .00073094  13844-3  66816-4 0    87",
+            "line2": "2 88888  72.8435 115.9689 0086731  52.6988 110.5714 16.05824518   104"})",
+            "Invalid TLE data for 'C': TLE checksum error.\n" },
         // Sound check digits, every number "nan".
         { R"({"type": "TLE", "name": "N", "line1": "1 88888U          nan            nan        nan      nan      0    89",
             "line2": "2 88888 nan      nan      nan     nan      nan      nan           103"})",
-            "Invalid TLE data for 'N'\n" },
+            "Invalid TLE data for 'N': TLE elements give no orbit: the mean motion is not above zero.\n" },
         { R"({"type": "LinearCombination", "weights": [1, 1]})",
             "Trajectories list missing from LinearCombination trajectory\n" },
         { R"({"type": "LinearCombination", "trajectories": []})",
@@ -115,7 +121,8 @@ TEST_F(TrajectoryItems, RefusedItemsAndTheirMessages)
         { R"({"type": "LinearCombination", "trajectories": [{"type": "FixedPoint"}, {}], "weights": [1, 1]})",
             "Invalid or missing position given for FixedPoint trajectory.\n" },
         { R"({"type": "LinearCombination", "trajectories": [{"type": "FixedPoint", "position": [1, 0, 0]},
-            {"type": "FixedPoint", "position": [0, 1, 0]}], "weights": [1, 1], "period": "never"})", "" },
+            {"type": "FixedPoint", "position": [0, 1, 0]}], "weights": [1, 1], "period": "never"})",
+            "Invalid period given for LinearCombination trajectory.\n" },
         { R"({"type": "Composite", "segments": []})", "Invalid startTime specified for composite trajectory\n" },
         { R"({"type": "Composite", "startTime": 2451545.0, "segments": {}})",
             "Segments in composite trajectory must be an array\n" },
@@ -180,29 +187,42 @@ tavril::StateVector circularState(double a, double period, double inclination, d
 
 TEST_F(TrajectoryItems, KeplerianOrbits)
 {
-    QtMessageCapture messages;
+    const std::string unreadableAngle
+        = "Cannot read inclination '30 deg' as an angle in degrees; using the default.\n";
+    const std::string unreadableEpoch = "Cannot read epoch '01/01/2026 00:00' as a date (yyyy-mm-dd hh:mm, ISO 8601 "
+                                        "or a Julian date); using the default.\n";
     struct Case {
         const char* item;
         double epoch; // TDB s
         double inclination, node, argument, meanAnomaly; // degrees
-        const char* debug;
+        std::string log;
     } cases[] = {
         { R"({"type": "Keplerian", "semiMajorAxis": 7000, "period": "100 m"})", 0.0, 0, 0, 0, 0, "" },
         { R"({"type": "Keplerian", "semiMajorAxis": "7000 km", "period": "6000 s", "inclination": 30,
             "ascendingNode": "40", "argumentOfPeriapsis": 50, "meanAnomaly": 60, "epoch": "2000-01-02 12:00"})",
             86400.0, 30, 40, 50, 60, "" },
-        { R"({"type": "Keplerian", "semiMajorAxis": 7000, "period": "6000 s", "inclination": "steep",
-            "epoch": "someday"})", 0.0, 0, 0, 0, 0, "Invalid epoch for Keplerian orbit." },
+        // Values that do not read fall back to their defaults, and say so.
+        { R"({"type": "Keplerian", "semiMajorAxis": 7000, "period": "6000 s", "inclination": "30 deg",
+            "ascendingNode": 40, "epoch": "01/01/2026 00:00"})",
+            0.0, 0, 40, 0, 0, unreadableAngle + unreadableEpoch },
+        { R"({"type": "Keplerian", "semiMajorAxis": 7000, "period": "6000 s", "eccentricity": [0.1],
+            "meanAnomaly": true})",
+            0.0, 0, 0, 0, 1, "Cannot read eccentricity '[0.1]' as a number; using the default.\n" },
+        // ISO's "Z" is UTC: 2026-01-01T00:00:00 UTC by ERFA (utctai, taitt, dtdb).
+        { R"({"type": "Keplerian", "semiMajorAxis": 7000, "period": "6000 s", "epoch": "2026-01-01T00:00:00Z"})",
+            820497669.183918, 0, 0, 0, 0, "" },
     };
     for (const Case& c : cases) {
-        messages.clear();
+        QtMessageCapture messages;
         const CountedPtr<Trajectory> trajectory = read(c.item);
         const auto* kepler = dynamic_cast<tavril::KeplerianTrajectory*>(trajectory.get());
         ASSERT_TRUE(kepler) << c.item;
-        EXPECT_EQ(messages.messages(QtDebugMsg).join(""), c.debug) << c.item;
-        // Julian dates as doubles carry some tens of microseconds.
+        EXPECT_EQ(loader.messageLog().toStdString(), c.log) << c.item;
+        EXPECT_EQ(messages.messages(QtDebugMsg).join(""), "") << c.item;
+        // Julian dates as doubles carry some tens of microseconds, and ERFA's
+        // TDB−TT differs from the program's two-term one by as much.
         const double epoch = kepler->elements().epoch;
-        EXPECT_NEAR(epoch, c.epoch, 5e-5) << c.item;
+        EXPECT_NEAR(epoch, c.epoch, 1e-4) << c.item;
         for (double t : { epoch, epoch + 1234.5, epoch - 86400.0 }) {
             const tavril::StateVector expected
                 = circularState(7000.0, 6000.0, c.inclination * kRadiansPerDegree, c.node * kRadiansPerDegree,
@@ -226,12 +246,17 @@ TEST_F(TrajectoryItems, KeplerianOrbits)
     ASSERT_TRUE(backwards);
     EXPECT_LT(dynamic_cast<tavril::KeplerianTrajectory*>(backwards.get())->elements().meanMotion, 0.0);
 
+    // The reasons go to the message log, where the item is named.
     struct Refused {
         const char* item;
-        const char* debug;
+        QString log;
     } refused[] = {
         { R"({"type": "Keplerian", "period": 1})", "Missing or invalid semi-major axis for Keplerian orbit." },
         { R"({"type": "Keplerian", "semiMajorAxis": "big", "period": 1})",
+            "Missing or invalid semi-major axis for Keplerian orbit." },
+        { R"({"type": "Keplerian", "semiMajorAxis": "10000 KM", "period": 1})",
+            "Missing or invalid semi-major axis for Keplerian orbit." },
+        { R"({"type": "Keplerian", "semiMajorAxis": "10000 kilometers", "period": 1})",
             "Missing or invalid semi-major axis for Keplerian orbit." },
         { R"({"type": "Keplerian", "semiMajorAxis": 7000})", "Missing or invalid period for Keplerian orbit." },
         { R"({"type": "Keplerian", "semiMajorAxis": 7000, "period": 0})", "Missing or invalid period for Keplerian orbit." },
@@ -239,10 +264,10 @@ TEST_F(TrajectoryItems, KeplerianOrbits)
             "Missing or invalid period for Keplerian orbit." },
     };
     for (const Refused& c : refused) {
-        messages.clear();
+        QtMessageCapture messages;
         EXPECT_FALSE(read(c.item)) << c.item;
-        EXPECT_EQ(messages.messages(QtDebugMsg), QStringList { c.debug }) << c.item;
-        EXPECT_EQ(loader.messageLog(), "") << c.item;
+        EXPECT_EQ(loader.messageLog(), c.log + "\n") << c.item;
+        EXPECT_TRUE(messages.messages(QtDebugMsg).isEmpty()) << c.item;
     }
 }
 
@@ -259,8 +284,12 @@ TEST_F(TrajectoryItems, SampledAndChebyshevFiles)
         EXPECT_EQ(table->sampleCount(), 3u);
         EXPECT_TRUE(vectorsNear(trajectory->position(43200.0), { 0.0, 7000.0, 0.0 }, 1e-9)) << name;
     }
+    // The file's problem goes to the message log, naming the file.
+    files.write("cut.xyzv", "2451545.0 7000 0 0 0 7.5 0\n2451545.5 0 7000\n");
     EXPECT_FALSE(read(R"({"type": "InterpolatedStates", "source": "missing.xyz"})"));
-    EXPECT_EQ(loader.messageLog(), "");
+    EXPECT_EQ(loader.messageLog(), "Unable to open trajectory file \"" + files.path("missing.xyz") + "\"\n");
+    EXPECT_FALSE(read(R"({"type": "InterpolatedStates", "source": "cut.xyzv"})"));
+    EXPECT_EQ(loader.messageLog(), files.path("cut.xyzv") + ": Error in xyzv trajectory file, record 1\n");
 
     QByteArray chebyshev("CHEBPOLY", 8);
     QDataStream out(&chebyshev, QIODevice::Append);
@@ -435,8 +464,8 @@ TEST_F(TrajectoryItems, ReceivedElementSetsUpdateRegisteredTrajectoriesInPlace)
         { "a bad set leaves the trajectories", kSource,
             "TEST SAT\n1 24208U broken\n" + std::string(kGeoLine2) + "\n", false,
             "Bad TLE received: TEST SAT from http://example.org/elements.txt",
-            "Element set for 'TEST SAT' from http://example.org/elements.txt does not read as one. The catalog's "
-            "own element set stays in use." },
+            "Element set for 'TEST SAT' from http://example.org/elements.txt does not read as one: TLE parse error. "
+            "The catalog's own element set stays in use." },
         { "another source does not match", "https://example.org/other.txt", "TEST SAT\n" + current, false, "", "" },
     };
     for (const Case& c : cases) {
@@ -467,7 +496,7 @@ TEST_F(TrajectoryItems, ReceivedElementSetsUpdateRegisteredTrajectoriesInPlace)
         // A bad received set is kept: a later item under that key fails.
         if (*c.debug) {
             EXPECT_FALSE(fresher.loadTrajectory(jsonItem(tleItem("TEST SAT", kSource))));
-            EXPECT_EQ(fresher.messageLog(), "Invalid TLE data for 'TEST SAT'\n");
+            EXPECT_EQ(fresher.messageLog(), "Invalid TLE data for 'TEST SAT': TLE parse error.\n");
         }
     }
 }

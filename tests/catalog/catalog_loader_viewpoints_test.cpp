@@ -76,7 +76,12 @@ TEST_F(CatalogLoaderViewpointsTest, DistanceAndUpMode)
         loader.clearMessageLog();
         const CountedPtr<Viewpoint> viewpoint = loader.loadViewpoint(jsonItem(c.item), &catalog);
         ASSERT_TRUE(viewpoint) << c.item;
-        EXPECT_EQ(loader.messageLog(), "");
+        // Units are not read: a text with one is warned of and counts as 0.
+        EXPECT_EQ(loader.messageLog().toStdString(),
+            c.item.find("10 km") != std::string::npos
+                ? "Cannot read altitude '10 km' as a number; using the default.\n"
+                : "")
+            << c.item;
         EXPECT_EQ(viewpoint->distance(), c.distance) << c.item;
         EXPECT_EQ(viewpoint->upVectorMode(), c.upMode) << c.item;
     }
@@ -131,7 +136,8 @@ TEST_F(CatalogLoaderViewpointsTest, CatalogItemsRegisterInOrder)
         {"type": "Viewpoint", "name": "Near", "center": "Later", "reference": "Ball", "altitude": 1},
         {"type": "Viewpoint", "name": "Near", "center": "Later", "reference": "Ball", "altitude": 2}]})");
     const auto loaded = loader.loadCatalog(contents, &catalog, 0);
-    EXPECT_EQ(loader.messageLog(), "Unknown center body 'Later' for viewpoint\n");
+    // Messages of a viewpoint item name it.
+    EXPECT_EQ(loader.messageLog().toStdString(), "Error Item 'Early': Unknown center body 'Later' for viewpoint\n");
     EXPECT_EQ(loaded->viewpointNames, QStringList({ "Near", "Near" }));
     EXPECT_EQ(catalog.viewpointNames(), QStringList({ "Near" }));
     EXPECT_EQ(catalog.findViewpoint("Near")->distance(), 2.0);

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -209,6 +210,61 @@ TEST(CatalogValues, Colors)
     }
 }
 
+// A key read with a fallback reads as its plain reading does; a key that is
+// present with a value that does not read gives the fallback and one warning
+// naming the key and the value; an absent or null key gives it silently.
+TEST(CatalogValues, KeyedValuesWarnOfWhatTheyCannotRead)
+{
+    const QVariantMap item = testsupport::jsonItem(R"({"count": "12", "flag": true, "steep": "30 deg",
+        "tilt": 30, "far": "10000 KM", "near": "3 au", "long": "2 h", "soon": "1 week", "when": "2000-01-01T12:00:00Z",
+        "then": "01/01/2026 00:00", "hue": "#ff8000", "tint": "reddish", "huge": 1e300, "list": [1, 2],
+        "void": null, "text": ")" + std::string(70, 'x') + R"("})");
+    QStringList warnings;
+    const ValueWarning warn = [&warnings](const QString& message) { warnings.append(message); };
+    const QString fallbackText = QStringLiteral("; using the default.");
+    struct Case {
+        std::function<double()> read;
+        double expected;
+        QString warning; // empty: none
+    } cases[] = {
+        { [&] { return numberValue(item, "count", -1.0, warn); }, 12.0, "" },
+        { [&] { return numberValue(item, "flag", -1.0, warn); }, 1.0, "" },
+        { [&] { return numberValue(item, "absent", -1.0, warn); }, -1.0, "" },
+        { [&] { return numberValue(item, "void", -1.0, warn); }, -1.0, "" },
+        { [&] { return numberValue(item, "list", -1.0, warn); }, -1.0,
+            "Cannot read list '[1,2]' as a number" },
+        { [&] { return numberValue(item, "text", -1.0, warn); }, -1.0,
+            "Cannot read text '" + QString(60, 'x') + "...' as a number" },
+        { [&] { return double(floatValue(item, "huge", 2.0f, warn)); }, 2.0, "Cannot read huge '1e+300' as a number" },
+        { [&] { return double(integerValue(item, "huge", 3, warn)); }, double(std::numeric_limits<int>::max()), "" },
+        { [&] { return angleValue(item, "tilt", 0.5, warn); }, 30.0 * kRadiansPerDegree, "" },
+        { [&] { return angleValue(item, "steep", 0.5, warn); }, 0.5,
+            "Cannot read steep '30 deg' as an angle in degrees" },
+        { [&] { return distanceValue(item, "near", LengthUnit::Kilometer, -1.0, warn); }, 3.0 * 149597870.691, "" },
+        { [&] { return distanceValue(item, "count", LengthUnit::Kilometer, -1.0, warn); }, 12.0, "" },
+        { [&] { return distanceValue(item, "far", LengthUnit::Kilometer, -1.0, warn); }, -1.0,
+            "Cannot read far '10000 KM' as a length (a plain number, or one with mm, cm, m, km or au)" },
+        { [&] { return durationValue(item, "long", DurationUnit::Day, -1.0, warn); }, 7200.0, "" },
+        { [&] { return durationValue(item, "soon", DurationUnit::Day, -1.0, warn); }, -1.0,
+            "Cannot read soon '1 week' as a duration (a plain number, or one with ms, s, m, h, d, y or a)" },
+        { [&] { return dateValue(item, "when", -1.0, warn); }, 64.18390071429236, "" },
+        { [&] { return dateValue(item, "then", -1.0, warn); }, -1.0,
+            "Cannot read then '01/01/2026 00:00' as a date (yyyy-mm-dd hh:mm, ISO 8601 or a Julian date)" },
+        { [&] { return double(colorValue(item, "hue", Eigen::Vector4f::Zero(), warn).y()); }, 128.0 / 255.0, "" },
+        { [&] { return double(colorValue(item, "tint", Eigen::Vector4f(0.0f, 0.25f, 0.0f, 0.0f), warn).y()); }, 0.25,
+            "Cannot read tint 'reddish' as a colour" },
+        { [&] { return double(colorSpectrumValue(item, "tilt", warn).red()); }, 1.0,
+            "Cannot read tilt '30' as a colour" },
+    };
+    for (const Case& c : cases) {
+        warnings.clear();
+        EXPECT_NEAR(c.read(), c.expected, std::fabs(c.expected) * 1e-6 + 1e-4) << c.warning.toStdString();
+        EXPECT_EQ(warnings, c.warning.isEmpty() ? QStringList() : QStringList { c.warning + fallbackText });
+    }
+    // Without a warning callback the fallback comes quietly.
+    EXPECT_EQ(numberValue(item, "list", 4.0, nullptr), 4.0);
+}
+
 TEST(CatalogValues, VectorsAndQuaternions)
 {
     bool ok = false;
@@ -272,7 +328,21 @@ TEST(CatalogValues, Dates)
         { "2004-05-06T07:08:09.123456", tdbSeconds(2004, 5, 6, 7, 8, 9, 123000, TimeScale::TDB) },
         { "2004-05-06T07:08:09.9996", tdbSeconds(2004, 5, 6, 7, 8, 9, 999000, TimeScale::TDB) },
         { "2004-05-06T24:00", tdbSeconds(2004, 5, 7, 0, 0, 0, 0, TimeScale::TDB) },
-        { "2004-05-06T07:08:09+02:00", tdbSeconds(2004, 5, 6, 7, 8, 9, 0, TimeScale::TDB) },
+        // A zone designator makes the time civil: UTC, moved by the offset.
+        { "2004-05-06T07:08:09Z", tdbSeconds(2004, 5, 6, 7, 8, 9, 0, TimeScale::UTC) },
+        { "2004-05-06 07:08z", tdbSeconds(2004, 5, 6, 7, 8, 0, 0, TimeScale::UTC) },
+        { "2004-05-06T07:08:09Z UTC", tdbSeconds(2004, 5, 6, 7, 8, 9, 0, TimeScale::UTC) },
+        { "2004-05-06T07:08:09+02:00", tdbSeconds(2004, 5, 6, 5, 8, 9, 0, TimeScale::UTC) },
+        { "2004-05-06T01:08:09-0530", tdbSeconds(2004, 5, 6, 6, 38, 9, 0, TimeScale::UTC) },
+        { "2004-05-06T07:08:09.5+01", tdbSeconds(2004, 5, 6, 6, 8, 9, 500000, TimeScale::UTC) },
+        { "2004-05-06T07:08:09.123456-01:00", tdbSeconds(2004, 5, 6, 8, 8, 9, 123000, TimeScale::UTC) },
+        { "2004-12-31T23:30-01:00", tdbSeconds(2005, 1, 1, 0, 30, 0, 0, TimeScale::UTC) },
+        { "2004-03-01T00:30+01:00", tdbSeconds(2004, 2, 29, 23, 30, 0, 0, TimeScale::UTC) },
+        { "2004-05-06T07:08:09Z TDB", kNoValue },
+        { "2004-05-06T07:08:09+24:00", kNoValue },
+        { "2004-05-06T07:08:09+2:00", kNoValue },
+        { "2004-05-06T07:08:09+02:0", kNoValue },
+        { "0001-01-01T00:30+01:00", kNoValue },
         { "2004-5-6 7:08", kNoValue },
         { "2004-5-6 07:08:09", kNoValue },
         { "2000-02-29 12:00", tdbSeconds(2000, 2, 29, 12, 0, 0, 0, TimeScale::TDB) },
@@ -307,6 +377,13 @@ TEST(CatalogValues, Dates)
     // ERFA (utctai, taitt, dtdb, tttdb): 2000-01-01 12:00 UTC is 64.18390 s TDB after J2000;
     // the program's two-term TDB−TT differs by tens of microseconds.
     EXPECT_NEAR(parseDateValue("2000-01-01 12:00 UTC"), 64.18390071429236, 1e-4);
+    // The same by ERFA for 2026-01-01T00:00:00 UTC, written in three zones; and
+    // 2016-12-31T23:30:00 UTC, an hour and a leap second before 00:30 UTC of
+    // the next day, written as 00:30 an hour east of Greenwich.
+    for (const char* text : { "2026-01-01T00:00:00Z", "2026-01-01T02:00:00+02:00", "2025-12-31T18:30:00-0530" }) {
+        EXPECT_NEAR(parseDateValue(text), 820497669.183918, 1e-4) << text;
+    }
+    EXPECT_NEAR(parseDateValue("2017-01-01T00:30:00+01:00"), 536499068.1839499, 1e-4);
 }
 
 // Date texts are wall-clock fields: a time that local time skips (the

@@ -269,11 +269,25 @@ TEST_F(StoredObservations, RaysThatMissStopAtTheRangeOrTheCentreDistance)
         }
     }
 
-    // Where the source has no position (its data fail) nothing is observed.
+    // Where the source or the target has no position (its data fail)
+    // nothing is observed, and the one without is named with the instant.
     auto lost = testsupport::makeFixedEntity("lost", Eigen::Vector3d(std::nan(""), 0.0, 3000.0));
-    auto blind = observe(makeSensor(kCircle, lost.get(), m_target.get()).get());
-    EXPECT_EQ(blind->computeFootprint(0.0), StoredSensorObservations::CoincidingBodies);
-    EXPECT_TRUE(blind->footprints().empty());
+    auto lostTarget = testsupport::makeFixedBody("lost target", Eigen::Vector3d(0.0, std::nan(""), 0.0),
+        tavril::makeCounted<testsupport::EllipsoidGeometry>(Eigen::Vector3d::Constant(kTargetRadius)));
+    struct Lost {
+        tavril::Entity* source;
+        tavril::Entity* target;
+        const char* unplaced;
+    };
+    for (const Lost& c : { Lost { lost.get(), m_target.get(), "lost" },
+             Lost { source.get(), lostTarget.get(), "lost target" }, Lost { lost.get(), lostTarget.get(), "lost" } }) {
+        SCOPED_TRACE(c.unplaced);
+        auto blind = observe(makeSensor(kCircle, c.source, c.target).get());
+        EXPECT_EQ(blind->computeFootprint(25.0), StoredSensorObservations::NoPosition);
+        EXPECT_TRUE(blind->footprints().empty());
+        EXPECT_EQ(blind->unplacedBodyName(), c.unplaced);
+        EXPECT_EQ(blind->unplacedTime(), 25.0);
+    }
 
     // A ray that meets the target ends just above it.
     auto sensor = makeSensor(kCircle, source.get(), m_target.get());

@@ -76,6 +76,72 @@ Rectangle {
             return panel
         }
 
+        // Dragged as far as the pointer goes, a read-out keeps its title bar
+        // and a part a user can grab inside the page, also when the page
+        // narrows; chosen again while open, it comes wholly into view.
+        // A drag of the page by (dx, dy) from (x, y) whose first step
+        // crosses the drag threshold, which a drag leaves out, whichever way.
+        function drag(x, y, dx, dy) {
+            var step = 12
+            mousePress(page, x, y)
+            mouseMove(page, x + (dx > 0 ? step : dx < 0 ? -step : 0), y + (dy > 0 ? step : dy < 0 ? -step : 0))
+            mouseMove(page, x + dx, y + dy)
+            mouseRelease(page, x + dx, y + dy)
+        }
+
+        function test_readoutKeepsAPartToGrabInsideThePage_data() {
+            return [
+                { tag: "distance", name: "distancePanel" },
+                { tag: "angle", name: "anglePanel" }
+            ]
+        }
+
+        function test_readoutKeepsAPartToGrabInsideThePage(data) {
+            panelScene.reset()
+            panelScene.addFixedArrow("Probe", "x", 1, 0, 0)
+            panelScene.addFixedArrow("Probe", "y", 0, 1, 0)
+            var panel = openReadout(data.name)
+            tryCompare(panel, "opacity", 1, 60000)
+            var grabbable = 100
+            var titleHeight = 36
+
+            drag(panel.x + 200, panel.y + 60, page.width, page.height)
+            compare(panel.x, page.width - grabbable)
+            compare(panel.y, page.height - titleHeight)
+            // Grabbed by what is left, it follows the pointer again (less
+            // the drag threshold, which the first step crosses).
+            drag(page.width - grabbable / 2, page.height - titleHeight / 2, -300, -200)
+            fuzzyCompare(panel.x, page.width - grabbable - 300, 15)
+            fuzzyCompare(panel.y, page.height - titleHeight - 200, 15)
+
+            drag(panel.x + 200, panel.y + 60, -page.width, -page.height)
+            compare(panel.x, grabbable - panel.width)
+            compare(panel.y, 0)
+
+            openReadout(data.name)
+            compare(panel.x, 0)
+            compare(panel.y, 0)
+            // The same place as before, chosen while it was in view.
+            openReadout(data.name)
+            compare(panel.x, 0)
+
+            drag(panel.x + 200, panel.y + 60, page.width, 0)
+            compare(panel.x, page.width - grabbable)
+            var wide = page.width
+            page.width = 900
+            tryCompare(panel, "x", 900 - grabbable, 60000)
+            compare(panel.y, 0)
+            page.width = wide
+            compare(panel.x, 900 - grabbable)
+
+            // Its close icon, 8 pixels in from the right, stays in the part
+            // left inside on the left.
+            drag(panel.x + 50, panel.y + 60, -page.width, 0)
+            compare(panel.x, grabbable - panel.width)
+            mouseClick(page, panel.x + panel.width - 18, panel.y + 18)
+            compare(panel.state, "")
+        }
+
         // Open together, the distance and angle read-outs lie one above the
         // other, centred above the page's bottom, whichever opened first.
         function test_distanceAndAngleOpenTogether_data() {

@@ -151,6 +151,39 @@ Item {
             compare(lines(angle), ["source \u2192 target", data.text])
         }
 
+        // An arrow toward another body needs that body's position too: the
+        // panel names whichever body has none, and an arrow that points
+        // nowhere by itself, rather than writing an angle of "nan".
+        function test_angleTowardABodyWithoutAPosition_data() {
+            return [
+                { tag: "toward a body past its data", target: "Lander", t: 5e6,
+                  text: "Lander has no position at this time" },
+                { tag: "an arrow with no direction", target: "", t: 0, text: "nowhere has no direction at this time" }
+            ]
+        }
+
+        function test_angleTowardABodyWithoutAPosition(data) {
+            var angle = make("AnglePanel.qml")
+            panelScene.addFixedArrow("Probe", "up", 0, 1, 0)
+            var targetName = "nowhere"
+            if (data.target !== "") {
+                targetName = data.target + " direction"
+                body("Probe").setVisualizer(targetName,
+                    universeView.createBodyDirectionVisualizer(body("Probe"), body(data.target)))
+            } else {
+                panelScene.addFixedArrow("Probe", targetName, NaN, 0, 0)
+            }
+            angle.show(body("Probe"), panelScene.arrow("Probe", "up"), "up", panelScene.arrow("Probe", targetName),
+                targetName)
+            if (data.target !== "") {
+                // Lander lies 600 km sunward of Probe, across the "up" arrow.
+                compare(lines(angle), ["up \u2192 " + targetName, "Angle: 90.000\u00b0 (1.570796 rad)"])
+            }
+            tryCompare(angle, "opacity", 1, 60000)
+            universeView.simulationTime = data.t
+            compare(lines(angle), ["up \u2192 " + targetName, data.text])
+        }
+
         function test_angle_data() {
             var d = 1 / Math.sqrt(3)
             return [

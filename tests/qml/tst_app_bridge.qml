@@ -47,6 +47,25 @@ TestCase {
         compare(format(), data.imperial)
     }
 
+    // A value that is no number gives every read-out the same dash, with no
+    // unit, in either system: never "nan" or "inf".
+    function test_formatsOfValuesThatAreNoNumber() {
+        var formats = ["formatDistance", "formatSpeed", "formatNumber", "formatNumberSignificantDigits",
+            "formatRoundedNumber", "formatScientificNumber", "formatTimeRate"]
+        var values = [NaN, Infinity, -Infinity]
+        var systems = ["metric", "imperial"]
+        for (var s = 0; s < systems.length; ++s) {
+            orrelApp.measurementSystem = systems[s]
+            for (var f = 0; f < formats.length; ++f) {
+                for (var v = 0; v < values.length; ++v)
+                    compare(orrelApp[formats[f]](values[v], 3), "-", formats[f] + "(" + values[v] + "), " + systems[s])
+            }
+        }
+        // Finite in km/s, past the double range in mph.
+        orrelApp.measurementSystem = "imperial"
+        compare(orrelApp.formatSpeed(1e305, 0), "-")
+    }
+
     function test_measurementSystemNamesAreExact() {
         spy.signalName = "measurementSystemChanged"
         orrelApp.measurementSystem = "Imperial"

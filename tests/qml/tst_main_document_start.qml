@@ -39,6 +39,48 @@ MainDocumentPage {
             compare(back.opacity, 0.3);
         }
 
+        // The intro lies right of the first run's open panel rather than over
+        // it, at any width of the page, and its two lines do not touch: rows
+        // of sky lie between the edition line's lowest white pixels and the
+        // name's highest blue ones.
+        function test_a3_introLiesBesideTheOpenPanelWithItsLinesApart() {
+            var help = panel("helpPanel");
+            main().setActivePanel("helpPanel");
+            var intro = findChild(main(), "intro");
+            var wide = page.width;
+            var widths = [1280, 1024, 800];
+            for (var i = 0; i < widths.length; ++i) {
+                page.width = widths[i];
+                intro.show();
+                tryCompare(intro, "opacity", 1, 60000);
+                var topLeft = intro.mapToItem(page, 0, 0);
+                var bottomRight = intro.mapToItem(page, intro.width, intro.height);
+                verify(topLeft.x >= help.x + help.width, "over the panel at " + widths[i] + ": " + topLeft.x);
+                verify(bottomRight.x <= page.width, "past the page at " + widths[i] + ": " + bottomRight.x);
+
+                var image = grabImage(page);
+                if (i === 0)
+                    image.save(screenshotDirectory + "/main_intro_beside_help.png");
+                var lastWhite = -1;
+                var firstBlue = -1;
+                for (var y = Math.floor(topLeft.y); y < Math.ceil(bottomRight.y); ++y) {
+                    for (var x = Math.floor(topLeft.x); x < Math.ceil(bottomRight.x); ++x) {
+                        var c = image.pixel(x, y);
+                        if (c.r > 0.4 && Math.abs(c.r - c.b) < 0.1)
+                            lastWhite = y;
+                        else if (c.b - c.r > 0.25 && firstBlue < 0)
+                            firstBlue = y;
+                    }
+                }
+                verify(lastWhite >= 0 && firstBlue >= 0, "both lines drawn at " + widths[i]);
+                verify(firstBlue - lastWhite > 2, "the lines touch at " + widths[i] + ": white to row " + lastWhite
+                    + ", blue from row " + firstBlue);
+            }
+            page.width = wide;
+            intro.hide();
+            tryCompare(intro, "opacity", 0, 60000);
+        }
+
         function test_screenshots_data() {
             return [
                 { tag: "tool bar", panel: "" },

@@ -5,6 +5,7 @@
 #include "tests/support/gl_test.h"
 #include "tests/support/recording_texture_loader.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -26,16 +27,22 @@ TextureProperties plain()
     return properties;
 }
 
-// Advances the loader to each frame and uses the matching texture in it.
+// One texture used at each frame, in the order of the frames given: the
+// loader goes through the frames in turn and uses each texture in its own.
 std::vector<TextureMap*> texturesUsedAt(RecordingLoader& loader, const std::vector<std::uint64_t>& frames)
 {
-    std::vector<TextureMap*> textures;
-    for (std::uint64_t frame : frames) {
+    std::vector<std::uint64_t> inTurn = frames;
+    std::sort(inTurn.begin(), inTurn.end());
+    for (std::uint64_t frame : inTurn) {
         while (loader.frameCount() < frame) {
             loader.incrementFrameCount();
         }
+        loader.loadTexture("used-at-" + std::to_string(frame), plain())->makeResident();
+    }
+    std::vector<TextureMap*> textures;
+    for (std::uint64_t frame : frames) {
         TextureMap* texture = loader.loadTexture("used-at-" + std::to_string(frame), plain());
-        texture->makeResident();
+        EXPECT_EQ(texture->lastUsed(), frame);
         textures.push_back(texture);
     }
     return textures;

@@ -32,10 +32,10 @@ TEST(HelpFormatting, DurationsInMinutesHoursDaysAndYears)
         { 3725.5, "62m 5s" },
         { 2.0 * kSecondsPerDay, "48h 0m 0s" },
         { 0.0, "0m 0s" },
-        // Nothing non-finite is truncated into an integer.
-        { kNaN, "nan" },
-        { kInfinity, "inf years" },
-        { -kInfinity, "-inf" },
+        // Nothing non-finite is truncated into an integer, nor written "nan" or "inf".
+        { kNaN, "-" },
+        { kInfinity, "-" },
+        { -kInfinity, "-" },
         { -1e300, "-1e+300" },
     };
     for (const auto& c : cases) {
@@ -58,9 +58,9 @@ TEST(HelpFormatting, ScientificAboveTheLimitAndSignificantDigitsBelow)
         { 12345.678, 4, 4, "1.23457&nbsp;&times;&nbsp;10<sup>4</sup>" },
         { 0.00012345, 4, 4, "0.000123" },
         { -2.5e-7, 4, 4, "-0.25&nbsp;&times;&nbsp;10<sup>-6</sup>" },
-        { kNaN, 4, 4, "nan" },
-        { kInfinity, 4, 4, "inf" },
-        { -kInfinity, 7, 4, "-inf" },
+        { kNaN, 4, 4, "-" },
+        { kInfinity, 4, 4, "-" },
+        { -kInfinity, 7, 4, "-" },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(formatHelpScientific(c.x, c.limit, c.digits).toStdString(), c.text) << c.x;
@@ -95,8 +95,9 @@ TEST(HelpFormatting, LengthsAndDistancesInBothSystems)
         { MeasurementSystem::Imperial, true, tenthAu, "9,296,000 mi" },
         { MeasurementSystem::Imperial, true, tenthAu * 1.001, "0.1001 AU (9,305,000 mi)" },
         { MeasurementSystem::Imperial, true, 10.0 * kKilometersPerAu, "10 AU (9.29558&nbsp;&times;&nbsp;10<sup>8</sup> mi)" },
-        { MeasurementSystem::Metric, true, kNaN, "nan km" },
-        { MeasurementSystem::Metric, true, kInfinity, "inf AU (inf km)" },
+        { MeasurementSystem::Metric, true, kNaN, "-" },
+        { MeasurementSystem::Metric, true, kInfinity, "-" },
+        { MeasurementSystem::Imperial, true, -kInfinity, "-" },
     };
     for (const Case& c : cases) {
         const MeasurementSystemScope scope(c.system);
@@ -109,6 +110,7 @@ TEST(HelpFormatting, AnglesAndTableRows)
 {
     EXPECT_EQ(formatHelpAngle(kPi / 4.0), "45.0&deg;");
     EXPECT_EQ(formatHelpAngle(1.2713), "72.8&deg;");
+    EXPECT_EQ(formatHelpAngle(kNaN), "-");
     EXPECT_EQ(helpTableRow("Radius", "10 km"),
         "<tr><td align=\"right\">Radius</td><td>&nbsp;&nbsp;&nbsp;</td><td align=\"left\"><font "
         "color=\"#ccccff\">10 km</font></td></tr>\n");

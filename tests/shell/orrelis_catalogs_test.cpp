@@ -567,11 +567,12 @@ INSTANTIATE_TEST_SUITE_P(SpiceSun, OrrelisSwapWithoutTheView, ::testing::Values(
 
 // An add-on switch asks the application bridge again at every change of the
 // catalog list, with its catalog's name relative to the data directory, also
-// for catalogs named on the command line, which load while the program's
-// directory is current.
+// for catalogs named on the command line relative to another folder, the one
+// the program was started in.
 TEST_F(OrrelisUnloading, AddOnSwitchesFindTheCommandLineCatalogsLoaded)
 {
     programrun::writeSettingsFile("[General]\nspiceBodies=true\n");
+    ASSERT_TRUE(QDir::setCurrent(m_scratch.path(QStringLiteral("root/bin"))));
     std::vector<bool> answers;
     const auto ask = [&](Orrelis& window) {
         QObject::connect(window.appWrapper(), &QMLOrrelisWrapper::loadedCatalogsChanged, &window,

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using programrun::RecordingPrompts;
 using programrun::runProgram;
@@ -220,19 +221,44 @@ TEST_F(OrrelisCommands, ScreenshotsSaveTheViewsFrameOrSayWhyNot)
         EXPECT_FALSE(QFileInfo::exists(video));
         EXPECT_EQ(view->statusMessage(), QStringLiteral("Could not save the screenshot to %1").arg(video));
 
-        // The dialog starts at image.png in the pictures folder once it exists.
-        window.saveScreenShot();
+        // The dialog opens where a user keeps pictures, never in the data
+        // folder (the current one): the home folder while there is no
+        // pictures folder, then that, at its image.png once there is one;
+        // after a save, the folder saved to while it is there.
         const QString pictures = QDir::home().filePath(QStringLiteral("Pictures"));
-        QDir().mkpath(pictures);
-        QFile(QDir(pictures).filePath(QStringLiteral("image.png"))).open(QIODevice::WriteOnly);
-        m_prompts.chosenFile = m_scratch.path(QStringLiteral("chosen.png"));
-        window.saveScreenShot();
-        ASSERT_EQ(m_prompts.saveDialogs.size(), 2u);
-        EXPECT_EQ(m_prompts.saveDialogs[0].caption, QStringLiteral("Save Image As..."));
-        EXPECT_EQ(m_prompts.saveDialogs[0].directory, QString());
-        EXPECT_EQ(m_prompts.saveDialogs[0].filter, QStringLiteral("*.png *.jpg"));
-        EXPECT_EQ(m_prompts.saveDialogs[1].directory, QDir(pictures).filePath(QStringLiteral("image.png")));
-        EXPECT_EQ(QImage(m_prompts.chosenFile).size(), frame.size());
+        const QString chosenFolder = m_scratch.path(QStringLiteral("shots"));
+        struct Step {
+            const char* name;
+            std::function<void()> before;
+            QString chosen; // the dialog's answer; empty for Cancel
+            QString directory;
+        };
+        const Step steps[] = {
+            { "no pictures folder", [] {}, QString(), QDir::homePath() },
+            { "a pictures folder", [&] { QDir().mkpath(pictures); }, QString(), pictures },
+            { "its image.png",
+                [&] { QFile(QDir(pictures).filePath(QStringLiteral("image.png"))).open(QIODevice::WriteOnly); },
+                QDir(chosenFolder).filePath(QStringLiteral("chosen.png")),
+                QDir(pictures).filePath(QStringLiteral("image.png")) },
+            { "after a save", [] {}, QString(), chosenFolder },
+            { "the folder saved to gone", [&] { QDir(chosenFolder).removeRecursively(); }, QString(),
+                QDir(pictures).filePath(QStringLiteral("image.png")) },
+        };
+        QDir().mkpath(chosenFolder);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            step.before();
+            m_prompts.saveDialogs.clear();
+            m_prompts.chosenFile = step.chosen;
+            window.saveScreenShot();
+            ASSERT_EQ(m_prompts.saveDialogs.size(), 1u);
+            EXPECT_EQ(m_prompts.saveDialogs[0].caption, QStringLiteral("Save Image As..."));
+            EXPECT_EQ(m_prompts.saveDialogs[0].filter, QStringLiteral("*.png *.jpg"));
+            EXPECT_EQ(m_prompts.saveDialogs[0].directory.toStdString(), step.directory.toStdString());
+            if (!step.chosen.isEmpty()) {
+                EXPECT_EQ(QImage(step.chosen).size(), frame.size());
+            }
+        }
     });
     EXPECT_EQ(status, 0);
 }

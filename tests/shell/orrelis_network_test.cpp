@@ -368,7 +368,7 @@ TEST_F(OrrelisNetwork, SourcesStoppedByALimitOrFailingAreNotRead)
                     + "/other. The catalogs' own element sets stay in use." },
             { "Garbled", "Bad TLE received: SAT from " + base + "/garbled",
                 "Element set for 'SAT' from " + base
-                    + "/garbled does not read as one. The catalog's own element set stays in use." } },
+                    + "/garbled does not read as one: TLE parse error. The catalog's own element set stays in use." } },
         { { "Endless", "Resource stopped at the size or time limit: " + base + "/endless",
               notReceived("/endless", "stopped at the size or time limit") },
             { "Silent", "Resource stopped at the size or time limit: " + base + "/silent",

@@ -8,13 +8,16 @@
 #include "tests/support/scratch_directory.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QDir>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <functional>
 #include <limits>
 #include <ostream>
@@ -312,6 +315,64 @@ INSTANTIATE_TEST_SUITE_P(Stores, OrrelisSaveAtQuit,
         QuitSave { "Writable", nullptr, false, nullptr }),
     [](const ::testing::TestParamInfo<QuitSave>& info) { return std::string(info.param.name); });
 
+// SIGTERM (a desktop session ending) and SIGINT (Ctrl+C at the terminal) end
+// the program as Quit does, its settings saved, also while a dialog waits for
+// an answer; a save that fails then is told on the terminal, with no window,
+// since no one may be there to close one.
+struct SignalEnd {
+    const char* name;
+    int signalNumber;
+    bool dialogOpen;
+    bool saveFails;
+    const char* videoSize; // chosen in the session
+};
+
+void PrintTo(const SignalEnd& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class OrrelisEndBySignal : public OrrelisSettings, public ::testing::WithParamInterface<SignalEnd> {};
+
+TEST_P(OrrelisEndBySignal, SavesTheSettingsAsQuitDoes)
+{
+    const SignalEnd& c = GetParam();
+    if (c.saveFails) {
+        m_scratch.write(QStringLiteral("user/config/Halvorn"), QByteArray());
+    }
+    std::size_t warningsWhileOpen = 0;
+    bool ended = false;
+    QtMessageCapture messages;
+    const int status = run([&](Orrelis& window) {
+        warningsWhileOpen = m_prompts.warnings.size();
+        window.setVideoSize(QLatin1String(c.videoSize));
+        if (c.dialogOpen) {
+            QDialog dialog(&window);
+            QTimer::singleShot(0, [&c] { std::raise(c.signalNumber); });
+            EXPECT_EQ(dialog.exec(), int(QDialog::Rejected));
+        } else {
+            std::raise(c.signalNumber);
+        }
+        ended = programrun::waitUntil([&window] { return !window.isVisible(); });
+    });
+    EXPECT_TRUE(ended) << "the window stayed open";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(m_prompts.warnings.size(), warningsWhileOpen) << "a window opened at the end";
+    if (!c.saveFails) {
+        EXPECT_EQ(storedText(QStringLiteral("videoSize")), QLatin1String(c.videoSize));
+        return;
+    }
+    const QString failure = QStringLiteral("Could not save the settings to %1: Not a directory")
+                                .arg(programrun::settingsFilePath());
+    EXPECT_EQ(messages.messages(QtWarningMsg).count(failure), 1) << messages.messages().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, OrrelisEndBySignal,
+    ::testing::Values(SignalEnd { "Term", SIGTERM, false, false, "1080p" },
+        SignalEnd { "InterruptWhileADialogIsOpen", SIGINT, true, false, "wqhd" },
+        SignalEnd { "TermWithAStoreThatCannotBeWritten", SIGTERM, false, true, "vga" }),
+    [](const ::testing::TestParamInfo<SignalEnd>& info) { return std::string(info.param.name); });
+
 TEST_F(OrrelisSettings, UnusableStoredValuesTakeTheirDefaultsWithOneLineEach)
 {
     programrun::writeSettingsFile("[General]\n"
@@ -353,17 +414,19 @@ TEST_F(OrrelisSettings, UnusableStoredValuesTakeTheirDefaultsWithOneLineEach)
 }
 
 // The Earth's month that the store falls back to, and writes for a month set
-// outside the year, is the one the settings start with.
+// outside the year, is the one the settings start with: February, the month
+// of a first run.
 TEST_F(OrrelisSettings, TheEarthMapMonthFallsBackToTheMonthTheSettingsStartWith)
 {
+    constexpr int february = 1; // months count from 0
+    EXPECT_EQ(SimulationSettings().earthMapMonth(), february);
     programrun::writeSettingsFile("[General]\nearthMapMonth=12\n");
-    const int status = run([](Orrelis& window) {
-        EXPECT_EQ(window.settings()->earthMapMonth(), SimulationSettings::DefaultEarthMapMonth);
+    const int status = run([&](Orrelis& window) {
+        EXPECT_EQ(window.settings()->earthMapMonth(), february);
         window.settings()->setEarthMapMonth(-1);
     });
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(storedText(QStringLiteral("earthMapMonth")).toInt(), SimulationSettings::DefaultEarthMapMonth);
-    EXPECT_EQ(SimulationSettings().earthMapMonth(), SimulationSettings::DefaultEarthMapMonth);
+    EXPECT_EQ(storedText(QStringLiteral("earthMapMonth")), QString::number(february));
 }
 
 // A stored number outside what its control reaches (the star-limit keys, the

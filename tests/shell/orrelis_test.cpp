@@ -82,6 +82,7 @@ protected:
         programrun::useUserDirectories(m_scratch.path(QStringLiteral("user")));
         programrun::writeSettingsFile("[General]\nspiceBodies=true\n");
         QDir top(m_scratch.path(QString()));
+        top.mkpath(QStringLiteral("work/extra"));
         top.mkpath(QStringLiteral("root/bin/extra"));
         top.mkpath(QStringLiteral("root/data/kernels"));
         top.mkpath(QStringLiteral("root/data/extra"));
@@ -101,13 +102,15 @@ protected:
             "items": [{"type": "Viewpoint", "name": "Default Start", "center": "Sun", "reference": "Earth",
                        "altitude": 5e6, "azimuth": 0, "elevation": 0, "up": "EclipticNorth"}]})");
         for (const char* name : { "a", "b", "c" }) {
-            m_scratch.write(QStringLiteral("root/bin/extra/%1.json").arg(QLatin1String(name)),
+            m_scratch.write(QStringLiteral("work/extra/%1.json").arg(QLatin1String(name)),
                 QStringLiteral(R"({"name": "%1", "version": "1.0", "items": [{"name": "Probe %1", "center": "Earth",
                     "trajectory": {"type": "FixedPoint", "position": [7000, 0, 0]}}]})")
                     .arg(QLatin1String(name))
                     .toUtf8());
         }
-        // The same name in the data directory must not be the one a relative argument finds.
+        // The same name beside the program or in the data directory must not
+        // be the one a relative argument finds.
+        m_scratch.write(QStringLiteral("root/bin/extra/a.json"), "{ not a catalog");
         m_scratch.write(QStringLiteral("root/data/extra/a.json"), "{ not a catalog");
         m_scratch.write(QStringLiteral("root/data/failing.json"),
             R"({"name": "Broken", "version": "1.0", "items": [{"name": "Nowhere", "center": "Sun",
@@ -119,6 +122,8 @@ protected:
     }
 
     QString programDirectory() const { return m_scratch.path(QStringLiteral("root/bin")); }
+    // The folder the program is started in, apart from the program and its data.
+    QString workDirectory() const { return QDir::cleanPath(m_scratch.path(QStringLiteral("work"))); }
     QString dataDirectory() const { return QDir::cleanPath(m_scratch.path(QStringLiteral("root/data"))); }
 
     ScratchDirectory m_scratch;
@@ -128,6 +133,7 @@ protected:
 TEST_F(OrrelisCatalogs, StartUpLoadsTheSolarSystemViewpointsAndCommandLineCatalogs)
 {
     int readyCount = 0;
+    ASSERT_TRUE(QDir::setCurrent(workDirectory()));
     const int status = runProgram(programDirectory(),
         { QStringLiteral("extra/a.json"), QStringLiteral("-x"), QStringLiteral("extra/b.json"),
             QStringLiteral("extra/c.json"), QStringLiteral("-u") },
@@ -135,8 +141,8 @@ TEST_F(OrrelisCatalogs, StartUpLoadsTheSolarSystemViewpointsAndCommandLineCatalo
             EXPECT_EQ(QDir::currentPath(), dataDirectory());
             EXPECT_EQ(fileNames(window.baseCatalogs()), QStringList { "solarsys.json" });
             EXPECT_EQ(fileNames(window.loadedCatalogs()), (QStringList { "start-viewpoints.json", "a.json", "c.json" }));
-            // A relative argument names a file below the program's directory.
-            EXPECT_EQ(window.loadedCatalogs()[1]->path(), QDir(programDirectory()).filePath("extra/a.json"));
+            // A relative argument names a file below the folder the program was started in.
+            EXPECT_EQ(window.loadedCatalogs()[1]->path(), QDir(workDirectory()).filePath("extra/a.json"));
             EXPECT_TRUE(window.universe()->findEntity("Probe a"));
             EXPECT_FALSE(window.universe()->findEntity("Probe b"));
             EXPECT_EQ(window.baseCatalogs()[0]->bodyNames(), (QStringList { "Sun", "Earth" }));
@@ -168,6 +174,33 @@ TEST_F(OrrelisCatalogs, StartUpLoadsTheSolarSystemViewpointsAndCommandLineCatalo
     EXPECT_EQ(readyCount, 1);
     // Closing the window unloads the kernels its catalogs held.
     EXPECT_EQ(kernelUses(QStringLiteral("iau_rotation_2009.tpc")), 0);
+}
+
+// A command-line catalog that cannot be opened is named with the reason on
+// the terminal, where command-line catalogs report, as well as in the prompt;
+// the arguments after it still load.
+TEST_F(OrrelisCatalogs, CommandLineCatalogsThatCannotBeOpenedAreToldOnTheTerminal)
+{
+    ASSERT_TRUE(QDir::setCurrent(workDirectory()));
+    const QString missing = QDir(workDirectory()).filePath(QStringLiteral("missing.json"));
+    const QString folder = QDir(workDirectory()).filePath(QStringLiteral("extra"));
+    testing::internal::CaptureStdout();
+    const int status = runProgram(programDirectory(),
+        { QStringLiteral("missing.json"), QStringLiteral("extra"), QStringLiteral("extra/c.json") },
+        [&](Orrelis& window) {
+            EXPECT_EQ(fileNames(window.loadedCatalogs()), (QStringList { "start-viewpoints.json", "c.json" }));
+            ASSERT_EQ(m_prompts.warnings.size(), 2u);
+            EXPECT_EQ(m_prompts.warnings[0].title, QStringLiteral("Solar System File Error"));
+            EXPECT_EQ(m_prompts.warnings[0].text, QStringLiteral("Could not open file '%1'.").arg(missing));
+            EXPECT_EQ(m_prompts.warnings[1].text, QStringLiteral("Could not open file '%1'.").arg(folder));
+            EXPECT_TRUE(m_prompts.logs.isEmpty()) << m_prompts.logs.join('\n').toStdString();
+        });
+    const std::string terminal = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0);
+    for (const QString& line : { QStringLiteral("Could not open file '%1': No such file or directory\n").arg(missing),
+             QStringLiteral("Could not open file '%1': it is a directory\n").arg(folder) }) {
+        EXPECT_NE(terminal.find(line.toStdString()), std::string::npos) << terminal;
+    }
 }
 
 TEST_F(OrrelisCatalogs, LoadingRecordsReadableCatalogsThatBringSomethingOnce)
@@ -289,6 +322,8 @@ TEST(OrrelisProgram, StartsOnItsDataDirectoryAndShowsTheSunFromTheEarthSide)
 
     RecordingPrompts prompts;
     int readyCount = 0;
+    // Started from the program's folder, which holds the catalog.
+    ASSERT_TRUE(QDir::setCurrent(scratch.path(QStringLiteral("root/bin"))));
     const int status = runProgram(
         scratch.path(QStringLiteral("root/bin")), { QStringLiteral("view.json") },
         [&](Orrelis& window) {

@@ -9,6 +9,8 @@
 #include "common/constants.h"
 #include "tavril/scene/calendar_date.h"
 #include "tavril/scene/entity.h"
+#include "tavril/scene/visualizer.h"
+#include "tavril/visualizers/trajectory_geometry.h"
 #include "tests/shell/program_run.h"
 #include "tests/shell/startup_data.h"
 #include "tests/support/scratch_directory.h"
@@ -190,8 +192,10 @@ TEST_F(UserGuideMenus, ReadmeShortcutTableIsTheMenusOwn)
 
 // The README's example on a data directory like the one ./run.sh prepares
 // (the planetary kernel around today): from the command line as the README
-// writes it, then unloaded and opened again through the menu, whose load
-// would show any message in the message log.
+// writes it, from the repository's top folder, then unloaded and opened again
+// through the menu, whose load would show any message in the message log. Its
+// orbit is drawn once Guides > Plot Trajectory asks for it, in the catalog's
+// style.
 TEST(UserGuideExample, LoadsFromTheCommandLineAndTheMenuWithEmptyLogs)
 {
     ScratchDirectory scratch;
@@ -202,7 +206,9 @@ TEST(UserGuideExample, LoadsFromTheCommandLineAndTheMenuWithEmptyLogs)
     ASSERT_TRUE(QFile::copy(QStringLiteral(ORRELIS_DATA_DIR "/examples/transfer.json"), example));
 
     RecordingPrompts prompts;
-    const int status = runProgram(scratch.path(QStringLiteral("root/bin")), { example }, [&](Orrelis& window) {
+    ASSERT_TRUE(QDir::setCurrent(scratch.path(QStringLiteral("root"))));
+    const QStringList arguments { QStringLiteral("data/examples/transfer.json") };
+    const int status = runProgram(scratch.path(QStringLiteral("root/bin")), arguments, [&](Orrelis& window) {
         const auto find = [&](const char* name) {
             return window.catalog()->find(QLatin1String(name), UniverseCatalog::ExactMatch);
         };
@@ -232,7 +238,28 @@ TEST(UserGuideExample, LoadsFromTheCommandLineAndTheMenuWithEmptyLogs)
         };
 
         EXPECT_EQ(fileNames(window.loadedCatalogs()), (QStringList { "start-viewpoints.json", "transfer.json" }));
+        EXPECT_TRUE(prompts.warnings.empty());
         checkBodies();
+
+        // The catalog's trajectoryPlot styles the plot; the menu draws it.
+        tavril::Entity* probe = find("Transfer Probe");
+        tavril::Entity* sun = find("Sun");
+        ASSERT_TRUE(probe && sun);
+        UniverseView* view = window.view();
+        EXPECT_FALSE(view->hasTrajectoryPlots(probe));
+        view->setSelectedBody(probe);
+        QAction* plot = menuEntry(window, QStringLiteral("&Guides"), QStringLiteral("&Plot Trajectory"));
+        ASSERT_TRUE(plot);
+        plot->trigger();
+        EXPECT_TRUE(view->hasTrajectoryPlots(probe));
+        const tavril::Visualizer* shown = sun->visualizer("traj - Transfer Probe");
+        const auto* orbit = shown ? dynamic_cast<const tavril::TrajectoryGeometry*>(shown->geometry()) : nullptr;
+        ASSERT_TRUE(orbit);
+        EXPECT_DOUBLE_EQ(orbit->duration(), 517.9 * kSecondsPerDay);
+        // Plots are drawn at half the body's colour, #ff8040 here.
+        EXPECT_FLOAT_EQ(orbit->color().red(), 0.5f);
+        EXPECT_FLOAT_EQ(orbit->color().green(), 0.5f * 0x80 / 255.0f);
+        EXPECT_FLOAT_EQ(orbit->color().blue(), 0.5f * 0x40 / 255.0f);
 
         QAction* unload = menuEntry(window, QStringLiteral("&File"), QStringLiteral("Unload Catalog"));
         ASSERT_TRUE(unload);

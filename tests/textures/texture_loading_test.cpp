@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -296,7 +297,7 @@ TEST_F(TextureLoadingTest, FilesLoadOnTheWorkerAndUploadOnTheGuiThread)
 // Each format the loader reads, whole and cut at a quarter, a half and three
 // quarters: a whole file is drawn with its pixels, a cut one is refused with
 // its format named, whatever its name says (or without a suffix). A DDS file
-// is refused at upload, with its reason in the debug log.
+// is refused as it is uploaded, with the reason the DDS reader gives.
 TEST_F(TextureLoadingTest, EachFormatIsReadWholeAndRefusedWhenCutShort)
 {
     testsupport::ScratchDirectory directory;
@@ -392,14 +393,14 @@ TEST_F(TextureLoadingTest, EachFormatIsReadWholeAndRefusedWhenCutShort)
             SCOPED_TRACE(parts[part]);
             TextureMap* cut = textures[i][std::size_t(part)];
             EXPECT_EQ(cut->status(), TextureMap::Failed);
-            if (c.picture.isNull()) {
-                continue;
-            }
             EXPECT_EQ(refusals[QString::fromStdString(cut->name())].toStdString(), c.refusal.toStdString());
         }
     }
-    // Only the cut DDS files reach the debug log, once each.
-    EXPECT_EQ(log.messages(), std::vector<std::string>(3, cases.back().refusal.toStdString()));
+    // A DDS file is refused on this thread, as it is uploaded: told the same
+    // way as the others, once each on the terminal, and not in the debug log.
+    EXPECT_EQ(refusals.size(), 3 * cases.size());
+    EXPECT_EQ(g_linesOnGui.load(), 3);
+    EXPECT_EQ(log.messages(), std::vector<std::string>());
 }
 
 // An image wider than the GL limit arrives scaled down to it, keeping its
@@ -937,6 +938,218 @@ TEST_F(TextureLoadingTest, FilesAreCountedByTheirHeadersBeforeTheyAreRead)
         EXPECT_EQ(uploadedBgra(texture), bgraBytes(image)) << texture->name();
     }
     EXPECT_EQ(g_linesOnWorker.load(), int(textures.size()));
+}
+
+// A loader on its worker thread that reads the directory's files within a
+// budget (MiB), the reason of each file refused kept by its name.
+CountedPtr<NetworkTextureLoader> fileLoader(
+    const testsupport::ScratchDirectory& directory, std::uint64_t budgetMiB, std::map<QString, QString>& refusals)
+{
+    auto loader = makeCounted<NetworkTextureLoader>(true);
+    loader->setLocalSearchPath(directory.path(""));
+    loader->setMemoryBudget(budgetMiB);
+    QObject::connect(loader.get(), &NetworkTextureLoader::textureRefused,
+        [&refusals](const QString& file, const QString& reason) { refusals[file] = reason; });
+    return loader;
+}
+
+// Runs frames as the view does, the worker's answers let in before each,
+// until `done` holds; false if it never does (the deadline only guards
+// against a hang). `eachFrame` runs after every frame.
+bool runFramesUntil(NetworkTextureLoader& loader, const std::vector<TextureMap*>& drawn,
+    const std::function<bool()>& done, const std::function<void()>& eachFrame)
+{
+    QDeadlineTimer deadline(60000);
+    while (!done()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents();
+        runFrames(loader, 1, drawn);
+        eachFrame();
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// Two maps of 1024 x 512 pixels, each larger than the 1 MiB budget with its
+// mipmaps, then a PNG whose header declares that size and that holds a
+// hundred bytes, then twenty small textures, all in view: the first map is
+// shown, the second and the forged file wait, and the small ones behind them
+// are read and shown. As the view turns from the first map, the second takes
+// its room; turned from the second as well, the forged file is read and
+// refused. Ready textures, results and files being read stay within the
+// budget beside one map throughout.
+TEST_F(TextureLoadingTest, ATextureThatFindsNoRoomHoldsBackNoneBehindItThatFit)
+{
+    constexpr std::uint64_t kBudget = 1u << 20;
+    constexpr std::uint64_t kMapBytes = 1024 * 512 * 4 * 4 / 3;
+    testsupport::ScratchDirectory directory;
+    const QImage map = testPattern(QImage::Format_RGB32, 1024, 512);
+    const QByteArray mapPng = encoded(map, "PNG");
+    directory.write("first.png", mapPng);
+    directory.write("second.png", mapPng);
+    directory.write("forged.png", mapPng.left(100));
+    const QImage small = testPattern(QImage::Format_ARGB32, 16, 16);
+    std::map<QString, QString> refusals;
+    auto loader = fileLoader(directory, kBudget >> 20, refusals);
+    std::vector<QString> heldBack;
+    QObject::connect(loader.get(), &NetworkTextureLoader::texturesHeldBack,
+        [&heldBack](const QString& requester) { heldBack.push_back(requester); });
+
+    TextureMap* first = loader->loadTexture("first.png", TextureProperties());
+    TextureMap* second = loader->loadTexture("second.png", TextureProperties());
+    TextureMap* forged = loader->loadTexture("forged.png", TextureProperties());
+    std::vector<TextureMap*> smalls;
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = "small" + std::to_string(i) + ".png";
+        directory.write(QString::fromStdString(name), encoded(small, "PNG"));
+        smalls.push_back(loader->loadTexture(name, TextureProperties()));
+    }
+    std::vector<TextureMap*> all = { first, second, forged };
+    all.insert(all.end(), smalls.begin(), smalls.end());
+    for (TextureMap* texture : all) {
+        loader->setTextureRequester(texture, "ship.3ds");
+    }
+    std::uint64_t mostCommitted = 0;
+    const auto track = [&] {
+        mostCommitted
+            = std::max(mostCommitted, loader->textureMemoryUsed() + loader->queuedBytes() + loader->inFlightBytes());
+    };
+    const auto allSmallReady = [&] { return countWithStatus(smalls, TextureMap::Ready) == int(smalls.size()); };
+
+    ASSERT_TRUE(runFramesUntil(*loader, all, allSmallReady, track))
+        << countWithStatus(smalls, TextureMap::Ready) << " of the small textures shown";
+    runFrames(*loader, int(NetworkTextureLoader::kHeldBackFrames) + 2, all);
+    EXPECT_EQ(first->status(), TextureMap::Ready);
+    EXPECT_EQ(second->status(), TextureMap::Loading);
+    EXPECT_EQ(forged->status(), TextureMap::Loading);
+    EXPECT_EQ(loader->waitingCount(), 2u);
+    EXPECT_EQ(g_linesOnWorker.load(), 1 + int(smalls.size())) << "files read";
+    EXPECT_EQ(heldBack, std::vector<QString> { "ship.3ds" });
+
+    std::vector<TextureMap*> turned = { second, forged };
+    turned.insert(turned.end(), smalls.begin(), smalls.end());
+    ASSERT_TRUE(runFramesUntil(*loader, turned, [second] { return second->status() != TextureMap::Loading; }, track));
+    ASSERT_EQ(second->status(), TextureMap::Ready);
+    EXPECT_EQ(uploadedBgra(second), bgraBytes(map));
+    EXPECT_EQ(first->status(), TextureMap::Uninitialized);
+    EXPECT_EQ(forged->status(), TextureMap::Loading);
+
+    turned.erase(turned.begin());
+    ASSERT_TRUE(runFramesUntil(*loader, turned, [forged] { return forged->status() != TextureMap::Loading; }, track));
+    EXPECT_EQ(forged->status(), TextureMap::Failed);
+    EXPECT_EQ(refusals[QString::fromStdString(forged->name())].toStdString(), "the PNG image is cut short or damaged");
+    EXPECT_EQ(second->status(), TextureMap::Uninitialized);
+    EXPECT_EQ(refusals.size(), 1u);
+    for (TextureMap* texture : smalls) {
+        ASSERT_EQ(texture->status(), TextureMap::Ready) << texture->name();
+        EXPECT_EQ(uploadedBgra(texture), bgraBytes(small)) << texture->name();
+    }
+    EXPECT_LE(mostCommitted, kBudget + kMapBytes);
+}
+
+// Files that are images of one pixel when they are measured and grow before
+// they are read: what is read counts at the size it has then, and no more of
+// them are read than the budget holds beside one. A file that turned into
+// something the reader refuses is refused with its reason. Nothing is
+// uploaded until all the answers are in; then, with room, each arrives whole.
+TEST_F(TextureLoadingTest, FilesThatGrowAfterTheyAreMeasuredCountAtTheSizeTheyAreRead)
+{
+    constexpr int kSide = 512;
+    constexpr std::uint64_t kTextureBytes = kSide * kSide * 4 * 4 / 3;
+    constexpr std::uint64_t kBudget = 1u << 20;
+    testsupport::ScratchDirectory directory;
+    const QImage grown = testPattern(QImage::Format_RGB32, kSide, kSide);
+    // 512 x 512 DXT1 with its whole chain of ten levels.
+    std::vector<std::uint8_t> blocks;
+    for (int side = kSide; side >= 1; side /= 2) {
+        const std::size_t across = std::size_t(std::max(1, side / 4));
+        for (std::size_t i = 0; i < across * across * 8; ++i) {
+            blocks.push_back(std::uint8_t(i * 37 + std::size_t(side)));
+        }
+    }
+    testsupport::DdsHeader grownHeader;
+    grownHeader.width = kSide;
+    grownHeader.height = kSide;
+    grownHeader.mipMapCount = 10;
+    const QByteArray grownDds = toBytes(testsupport::ddsFile(grownHeader, blocks));
+    struct File {
+        QString name;
+        QByteArray measured;
+        QByteArray read;
+        // Empty for a file that is shown.
+        std::string refusal;
+    };
+    const QByteArray pixel = encoded(testPattern(QImage::Format_RGB32, 1, 1), "PNG");
+    std::vector<File> files;
+    for (int i = 0; i < 5; ++i) {
+        files.push_back({ QString("grown%1.png").arg(i), pixel, encoded(grown, "PNG"), "" });
+    }
+    files.push_back({ "grown.dds", toBytes(testsupport::ddsFile(testsupport::DdsHeader(), std::vector<std::uint8_t>(8))),
+        grownDds, "" });
+    files.push_back({ "text.png", pixel, "now a line of text", "not an image of a known format" });
+    files.push_back({ "vast.ppm", encoded(testPattern(QImage::Format_RGB32, 1, 1), "PPM"),
+        "P6\n16384 16384\n255\n" + QByteArray(64, '\x7f'), "image of 16384 x 16384 pixels is too large" });
+    ASSERT_LE(files.size(), std::size_t(NetworkTextureLoader::kMaxFileRequestsInFlight));
+
+    std::map<QString, QString> refusals;
+    auto loader = fileLoader(directory, kBudget >> 20, refusals);
+    std::vector<TextureMap*> textures;
+    for (const File& file : files) {
+        directory.write(file.name, file.measured);
+        textures.push_back(loader->loadTexture(file.name.toStdString(), TextureProperties()));
+        textures.back()->makeResident();
+    }
+    const auto letWorkerAnswer
+        = [&loader] { QMetaObject::invokeMethod(loader->tileRequester(), [] { }, Qt::BlockingQueuedConnection); };
+    // Every file is measured; the answers wait on this thread while the files grow.
+    letWorkerAnswer();
+    for (const File& file : files) {
+        directory.write(file.name, file.read);
+    }
+    std::uint64_t mostCommitted = 0;
+    for (int round = 0; round < 6; ++round) {
+        QCoreApplication::sendPostedEvents(loader.get(), QEvent::MetaCall);
+        mostCommitted = std::max(mostCommitted, loader->queuedBytes() + loader->inFlightBytes());
+        letWorkerAnswer();
+    }
+    QCoreApplication::sendPostedEvents(loader.get(), QEvent::MetaCall);
+    EXPECT_LE(mostCommitted, kBudget + kTextureBytes);
+    EXPECT_EQ(loader->queuedBytes(), kTextureBytes) << "one of the grown files read, counted as it is";
+    EXPECT_EQ(loader->inFlightBytes(), 0u);
+    EXPECT_EQ(loader->waitingCount(), 5u);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i].name.toStdString());
+        const QString name = QString::fromStdString(textures[i]->name());
+        if (files[i].refusal.empty()) {
+            EXPECT_EQ(refusals.count(name), 0u);
+        } else {
+            EXPECT_EQ(textures[i]->status(), TextureMap::Failed);
+            EXPECT_EQ(refusals[name].toStdString(), files[i].refusal);
+        }
+    }
+
+    loader->setMemoryBudget(16);
+    std::vector<TextureMap*> shown;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (files[i].refusal.empty()) {
+            shown.push_back(textures[i]);
+        }
+    }
+    ASSERT_TRUE(runFramesUntil(
+        *loader, shown, [&] { return countWithStatus(shown, TextureMap::Loading) == 0; }, [] { }));
+    for (TextureMap* texture : shown) {
+        SCOPED_TRACE(texture->name());
+        ASSERT_EQ(texture->status(), TextureMap::Ready);
+        if (texture == shown.back()) {
+            EXPECT_EQ(testsupport::readCompressedTextureImage(texture->handle(), 0),
+                std::vector<std::uint8_t>(blocks.begin(), blocks.begin() + 8 * 128 * 128));
+        } else {
+            EXPECT_EQ(uploadedBgra(texture), bgraBytes(grown));
+        }
+    }
+    EXPECT_EQ(loader->memoryUsed(), 5 * kTextureBytes + blocks.size());
 }
 
 // Each frame uploads what arrived until the bytes of its allowance have gone

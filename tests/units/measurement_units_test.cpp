@@ -69,10 +69,10 @@ TEST(MeasurementUnits, SignificantDigits)
         { 99.95, 3, "100.0" },
         { 6378.137, 5, "6,378.1" },
         { -149597870.691, 4, "-149,600,000" },
-        // No logarithm to round by: written as they are.
-        { std::numeric_limits<double>::quiet_NaN(), 3, "nan" },
-        { infinity, 3, "inf" },
-        { -infinity, 3, "-inf" },
+        // No figure to write: a plain dash, never "nan" or "inf".
+        { std::numeric_limits<double>::quiet_NaN(), 3, "-" },
+        { infinity, 3, "-" },
+        { -infinity, 3, "-" },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(formatSignificantDigits(c.x, c.digits).toStdString(), c.text) << c.x << " to " << c.digits;
@@ -155,7 +155,9 @@ TEST(MeasurementUnits, TimeRates)
         { 1234.5, "1,235" },
         { -3600.0, "-3,600" },
         { 1e7, "10,000,000" },
-        { infinity, "inf" },
+        { infinity, "-" },
+        { -infinity, "-" },
+        { std::numeric_limits<double>::quiet_NaN(), "-" },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(formatTimeRate(c.rate).toStdString(), c.text) << c.rate;

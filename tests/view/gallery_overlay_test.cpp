@@ -30,12 +30,16 @@ CountedPtr<TextureMap> whitePicture()
     return picture;
 }
 
-// Where a gallery point lands, in GL pixels from the bottom left: the
-// gallery's camera is 45 degrees high, near 1, and stands 4.983 along +z.
+// In a square view the gallery's camera (45 degrees high) stands where the
+// band's chord, 50 sin 30° either side of the middle at 50 cos 30° ahead of
+// the band's centre, takes four fifths of the width.
+const double kSquareViewOffset = -(50.0 * std::sin(M_PI / 6.0) / (0.8 * std::tan(M_PI / 8.0)) - 50.0 * std::cos(M_PI / 6.0));
+
+// Where a gallery point lands in the square view, in GL pixels from the bottom left.
 Eigen::Vector2d projected(const Eigen::Vector3f& point)
 {
     const double f = 1.0 / std::tan(M_PI / 8.0);
-    const Eigen::Vector3d eye = point.cast<double>() + Eigen::Vector3d(0.0, 0.0, -4.983);
+    const Eigen::Vector3d eye = point.cast<double>() + Eigen::Vector3d(0.0, 0.0, kSquareViewOffset);
     return Eigen::Vector2d(kSize / 2.0 * (1.0 + f * eye.x() / -eye.z()), kSize / 2.0 * (1.0 + f * eye.y() / -eye.z()));
 }
 
@@ -86,7 +90,7 @@ TEST_F(GalleryOverlayTest, TilesLieOnTheBand)
     EXPECT_NEAR(first.z(), -43.30127, 1e-4);
     EXPECT_NEAR(gallery.tileCentre(39).y(), -10.4, 1e-4);
     EXPECT_NEAR(gallery.tileHalfSize(0), 2.37887, 1e-4);
-    EXPECT_NEAR(gallery.viewOffset(), -4.983001, 1e-4);
+    EXPECT_NEAR(gallery.viewOffset(kViewport), kSquareViewOffset, 1e-4);
 }
 
 TEST_F(GalleryOverlayTest, OpenGalleryLightsTilesAndPicksThem)
@@ -96,9 +100,8 @@ TEST_F(GalleryOverlayTest, OpenGalleryLightsTilesAndPicksThem)
     render(gallery);
     testsupport::saveScreenshotPng("gallery_open");
 
-    // The two outer columns reach past a square view; the rest are whole.
     for (int row = 0; row < kRows; ++row) {
-        for (int column = 1; column + 1 < kColumns; ++column) {
+        for (int column = 0; column < kColumns; ++column) {
             SCOPED_TRACE(testing::Message() << "row " << row << " column " << column);
             const int index = row * kColumns + column;
             const Eigen::Vector2d centre = projected(gallery.tileCentre(index));
@@ -118,6 +121,84 @@ TEST_F(GalleryOverlayTest, OpenGalleryLightsTilesAndPicksThem)
             }
         }
     }
+}
+
+// At every size of the view the whole band shows, clear of the edges and of
+// the tool bar's 32 pixels at a 1024-pixel window: the first and the last
+// column stand a tenth of the width in from the sides, or, in a view so wide
+// that the rows would then overflow its height, the rows take four fifths of
+// the height. Only the outer columns are drawn, to be told apart.
+TEST_F(GalleryOverlayTest, TheBandFitsTheViewAtEverySize)
+{
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+        bool rowsFit; // the height rather than the width sets the size
+    };
+    const Case cases[] = {
+        { "square", 256, 256, false },
+        { "1024 x 740", 256, 185, false },
+        { "16:10", 256, 160, false },
+        { "16:9", 256, 144, false },
+        { "twice as wide as high", 256, 128, true },
+        { "a wide strip", 256, 80, true },
+        { "tall", 128, 256, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GalleryOverlay gallery(kColumns, kRows, 1.0f);
+        const CountedPtr<TextureMap> white = whitePicture();
+        for (int i = 0; i < kColumns * kRows; ++i) {
+            const int column = i % kColumns;
+            gallery.addImage(column == 0 || column + 1 == kColumns ? white : nullptr, "tile " + std::to_string(i));
+        }
+        gallery.setVisible(true);
+        gallery.update(1.0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glViewport(0, 0, c.width, c.height);
+        const Eigen::Vector4i viewport(0, 0, c.width, c.height);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        gallery.render(viewport);
+        glViewport(0, 0, kSize, kSize);
+        const std::vector<std::uint8_t> pixels = testsupport::readPixels(0, 0, c.width, c.height);
+
+        // Lit columns left and right of the middle, and lit rows.
+        int left[2] = { c.width, -1 };
+        int right[2] = { c.width, -1 };
+        int rows[2] = { c.height, -1 };
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                if (pixels[std::size_t(4 * (y * c.width + x))] < 128) {
+                    continue;
+                }
+                int* span = x < c.width / 2 ? left : right;
+                span[0] = std::min(span[0], x);
+                span[1] = std::max(span[1], x);
+                rows[0] = std::min(rows[0], y);
+                rows[1] = std::max(rows[1], y);
+            }
+        }
+        ASSERT_GE(left[1], 0);
+        ASSERT_GE(right[1], 0);
+        EXPECT_GE(left[0], c.width / 32) << "under the tool bar";
+        EXPECT_LE(right[1], c.width - 2);
+        EXPECT_GE(rows[0], 1);
+        EXPECT_LE(rows[1], c.height - 2);
+        const double leftCentre = (left[0] + left[1] + 1) / 2.0;
+        const double rightCentre = (right[0] + right[1] + 1) / 2.0;
+        EXPECT_NEAR(leftCentre + rightCentre, c.width, 1.0) << "centred";
+        if (c.rowsFit) {
+            EXPECT_GT(leftCentre, 0.1 * c.width + 2.0);
+            EXPECT_NEAR(rows[1] - rows[0] + 1, 0.8 * c.height, 2.0);
+        } else {
+            EXPECT_NEAR(leftCentre, 0.1 * c.width, 1.5);
+            EXPECT_NEAR(rightCentre, 0.9 * c.width, 1.5);
+            EXPECT_LT(rows[1] - rows[0] + 1, 0.8 * c.height);
+        }
+    }
+    glClear(GL_COLOR_BUFFER_BIT);
 }
 
 TEST_F(GalleryOverlayTest, NothingIsPickedBeforeTheGalleryFadesIn)

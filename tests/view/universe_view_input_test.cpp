@@ -785,10 +785,11 @@ TEST_F(UniverseViewInputTest, GalleryTakesTheMouseWhileOpen)
     for (int i = 0; i < 40; ++i) {
         gallery->addImage(nullptr, i == 17 ? "mars" : "tile " + std::to_string(i));
     }
-    // The gallery's camera: 45 degrees high, 4.983 back along +z.
+    // The gallery's camera: 45 degrees high, back along +z.
     const auto tilePoint = [&](const Eigen::Vector3f& point) {
         const double f = 1.0 / std::tan(kPi / 8.0);
-        const Eigen::Vector3d eye = point.cast<double>() + Eigen::Vector3d(0.0, 0.0, gallery->viewOffset());
+        const Eigen::Vector3d eye = point.cast<double>()
+            + Eigen::Vector3d(0.0, 0.0, gallery->viewOffset(Eigen::Vector4i(0, 0, kWidth, kHeight)));
         const double aspect = double(kWidth) / kHeight;
         return QPoint(int(kWidth / 2.0 * (1.0 + f / aspect * eye.x() / -eye.z())),
             int(kHeight / 2.0 * (1.0 - f * eye.y() / -eye.z())));

@@ -73,6 +73,20 @@ std::pair<int, int> litSpan(const QImage& image, int glY, int end)
     return { first, last };
 }
 
+// Lit pixels of the centre indicator's colour (blue above red) in the square
+// of its rotating arcs about (x, y), GL rows.
+int ringPixels(const QImage& image, int x, int glY)
+{
+    int lit = 0;
+    for (int dy = -14; dy <= 14; ++dy) {
+        for (int dx = -14; dx <= 14; ++dx) {
+            const QRgb pixel = image.pixel(x + dx, image.height() - 1 - (glY + dy));
+            lit += qBlue(pixel) > 60 && qBlue(pixel) > qRed(pixel);
+        }
+    }
+    return lit;
+}
+
 class UniverseViewOverlay : public testsupport::ViewFixture {
 protected:
     // Solid-block fonts for the view's three text fonts: every printable
@@ -506,17 +520,6 @@ TEST_F(UniverseViewOverlay, CentreIndicatorMarksTheCentreOrTheFlightsTarget)
     auto target = testsupport::makeFixedBody("Target", Eigen::Vector3d(offset, 0.0, 0.0), nullptr);
     m_universe->addEntity(target);
 
-    // Lit pixels of the indicator's colour (blue above red) in a ring about (x, y), GL rows.
-    const auto ringPixels = [](const QImage& image, int x, int glY) {
-        int lit = 0;
-        for (int dy = -14; dy <= 14; ++dy) {
-            for (int dx = -14; dx <= 14; ++dx) {
-                const QRgb pixel = image.pixel(x + dx, image.height() - 1 - (glY + dy));
-                lit += qBlue(pixel) > 60 && qBlue(pixel) > qRed(pixel);
-            }
-        }
-        return lit;
-    };
     m_settings->setCenterIndicatorVisibility(false);
     const QImage off = view.grabFrame();
     EXPECT_EQ(ringPixels(off, kWidth / 2, kHeight / 2), 0);
@@ -533,6 +536,25 @@ TEST_F(UniverseViewOverlay, CentreIndicatorMarksTheCentreOrTheFlightsTarget)
     const QImage flying = view.grabFrame();
     EXPECT_GT(ringPixels(flying, kWidth / 2 + 100, kHeight / 2), 10);
     EXPECT_EQ(ringPixels(flying, kWidth / 2, kHeight / 2), 0);
+}
+
+// Side by side, each eye's half marks the centre where that eye sees it
+// (within a pixel of the half's middle: the eyes converge near the centre's
+// distance), and nothing is drawn where the halves meet.
+TEST_F(UniverseViewOverlay, SideBySideStereoMarksTheCentreInEachHalf)
+{
+    UniverseView& view = showWithSolidFonts(2 * kWidth, kHeight);
+    testsupport::passStartUpFade(view);
+    m_settings->setInfoTextVisibility(false);
+    m_settings->setStereoMode(SimulationSettings::SideBySide);
+    m_settings->setCenterIndicatorVisibility(true);
+    const QImage image = view.grabFrame();
+    saveScreenshot(image, "overlay_centre_indicator_side_by_side");
+    EXPECT_GT(ringPixels(image, kWidth / 2, kHeight / 2), 10);
+    EXPECT_GT(ringPixels(image, kWidth + kWidth / 2, kHeight / 2), 10);
+    EXPECT_EQ(ringPixels(image, kWidth, kHeight / 2), 0);
+    // The two marks alike: each half draws the same arcs about its own middle.
+    EXPECT_NEAR(ringPixels(image, kWidth / 2, kHeight / 2), ringPixels(image, kWidth + kWidth / 2, kHeight / 2), 6);
 }
 
 TEST_F(UniverseViewOverlay, ScreenshotsOfTheTimeFormatsWithRealFonts)
