@@ -63,14 +63,14 @@ Viewpoint::Viewpoint(const tavril::CountedPtr<tavril::Entity>& center, double di
 
 Viewpoint::~Viewpoint() = default;
 
-void Viewpoint::apply(tavril::Observer* observer, double t) const
+bool Viewpoint::apply(tavril::Observer* observer, double t) const
 {
     if (!observer || !m_center || !m_referenceBody) {
-        return;
+        return false;
     }
     const Eigen::Vector3d toReference = m_referenceBody->position(t) - m_center->position(t);
     if (!(toReference.norm() > 0.0) || !toReference.allFinite()) {
-        return;
+        return false;
     }
     const Eigen::Vector3d d = toReference.normalized();
 
@@ -99,9 +99,7 @@ void Viewpoint::apply(tavril::Observer* observer, double t) const
     const Eigen::Matrix3d azimuth(Eigen::AngleAxisd(m_azimuth * kRadiansPerDegree, n));
     const Eigen::Vector3d position = azimuth * elevation * (m_distance * d);
 
-    observer->setCenter(m_center);
-    observer->setPositionFrame(CountedPtr<Frame>(InertialFrame::icrf()));
-    observer->setPointingFrame(CountedPtr<Frame>(InertialFrame::icrf()));
-    observer->setPosition(position);
-    observer->setOrientation(lookAtRotation(position, Eigen::Vector3d::Zero(), up));
+    const CountedPtr<Frame> icrf(InertialFrame::icrf());
+    return observer->setPlacement(
+        { m_center, icrf, icrf, position, lookAtRotation(position, Eigen::Vector3d::Zero(), up) }, t);
 }

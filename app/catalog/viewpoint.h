@@ -53,10 +53,12 @@ public:
     // distance toward the reference body turned by elevation then azimuth,
     // looking at the centre with the viewpoint's up direction (when that lies
     // along the line to the reference body, the turns are about some axes
-    // across the line, and the distance still holds). Does nothing
-    // without a centre or a reference body, or when the reference body sits
-    // at the centre (no direction toward it).
-    void apply(tavril::Observer* observer, double t) const;
+    // across the line, and the distance still holds). The camera is placed
+    // as a whole or not at all: nothing happens (false) without a centre or
+    // a reference body, when the reference body sits at the centre (no
+    // direction toward it), or when the centre, the reference body or the
+    // centre's pole has no finite state at t.
+    bool apply(tavril::Observer* observer, double t) const;
 
 private:
     tavril::CountedPtr<tavril::Entity> m_center;

@@ -3,15 +3,17 @@
 // What a read-out of these bodies (handles) shows in place of its figures at
 // time t (TDB seconds): the first body outside its lifetime does not exist,
 // else the first whose position cannot be computed then has none; empty when
-// every one has a position. The handles decide both as drawing does.
+// every one has a position. The handles decide both, and word them, as the
+// overlay and the camera commands do.
 function absenceText(bodies, t) {
     for (var i = 0; i < bodies.length; ++i) {
         if (!bodies[i].existsAt(t))
-            return bodies[i].name + " does not exist at this time"
+            return bodies[i].absenceAt(t)
     }
     for (var j = 0; j < bodies.length; ++j) {
-        if (!bodies[j].hasPositionAt(t))
-            return bodies[j].name + " has no position at this time"
+        var absence = bodies[j].absenceAt(t)
+        if (absence !== "")
+            return absence
     }
     return ""
 }

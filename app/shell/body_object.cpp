@@ -3,7 +3,6 @@
 #include "app/shell/visualizer_object.h"
 #include "tavril/geometry/planet_grid_layer.h"
 #include "tavril/geometry/world_geometry.h"
-#include "tavril/scene/chronology.h"
 #include "tavril/scene/entity.h"
 #include "tavril/scene/geometry.h"
 #include "tavril/scene/visualizer.h"
@@ -130,14 +129,25 @@ void BodyObject::setVisualizer(const QString& name, VisualizerObject* visualizer
     }
 }
 
+BodyPresence BodyObject::presenceAt(double t) const
+{
+    return m_body ? bodyPresenceAt(*m_body, t) : BodyPresence::NotExisting;
+}
+
 bool BodyObject::existsAt(double t) const
 {
-    return m_body && m_body->chronology()->covers(t);
+    return presenceAt(t) != BodyPresence::NotExisting;
 }
 
 bool BodyObject::hasPositionAt(double t) const
 {
-    return existsAt(t) && m_body->position(t).allFinite();
+    return presenceAt(t) == BodyPresence::Present;
+}
+
+QString BodyObject::absenceAt(double t) const
+{
+    const BodyPresence presence = presenceAt(t);
+    return presence == BodyPresence::Present ? QString() : name() + QLatin1Char(' ') + bodyAbsenceText(presence);
 }
 
 const Entity* BodyObject::partnerAt(const BodyObject* other, double t) const

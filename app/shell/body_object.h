@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/view/body_presence.h"
 #include "tavril/scene/counted_ptr.h"
 
 #include <QObject>
@@ -65,6 +66,10 @@ public:
     // data fail (a SPICE kernel's end or gap, or a centre that has no
     // position) it is not drawn, and the read-outs below are NaN.
     Q_INVOKABLE bool hasPositionAt(double t) const;
+    // What a read-out shows in place of figures about the body at t: "<name>
+    // does not exist at this time" or "<name> has no position at this time"
+    // (the two above), and empty when it has a position then.
+    Q_INVOKABLE QString absenceAt(double t) const;
     // Kilometres between the two bodies at t (TDB seconds), in inertial axes.
     // 0 unless both handles hold a body whose chronology covers t (both ends
     // included); NaN when either of them has no position then.
@@ -79,6 +84,7 @@ public:
     Q_INVOKABLE double relativeSpeed(BodyObject* other, double t) const;
 
 private:
+    BodyPresence presenceAt(double t) const;
     bool hasAnyVisualizer(const char* const tags[3]) const;
     // The other handle's body when both handles hold a body whose chronology
     // covers t (both ends included); else null.

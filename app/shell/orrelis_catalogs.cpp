@@ -218,9 +218,7 @@ void Orrelis::takeBodyOutOfScene(Entity* body, bool moveObserver)
                 m_view->pointAtSelectedObject(kTurnToNewCenterTime);
             }
         } else {
-            // An entity without arcs stays at the origin.
-            const auto barycenter = tavril::makeCounted<Entity>();
-            barycenter->setName("SSB");
+            const CountedPtr<Entity> barycenter = originStandIn("SSB");
             m_view->setBodyToObserverCenter(barycenter.get());
             if (moveObserver) {
                 m_view->pointAtObject(barycenter.get(), kTurnToNewCenterTime);
@@ -299,7 +297,9 @@ void Orrelis::onBodiesSpiceDrivenChanged(bool isSpiceDriven)
         return;
     }
     // The view as a state URL: centre, camera, frame, field of view, time
-    // and rate come back by name once the bodies are new.
+    // and rate come back by name once the bodies are new. A camera about no
+    // body has no URL to come back by.
+    const bool centered = m_view->observer()->center();
     const QUrl saved = m_view->stateUrl();
 
     QStringList userPaths;
@@ -321,8 +321,22 @@ void Orrelis::onBodiesSpiceDrivenChanged(bool isSpiceDriven)
         updateUnloadAction();
     }
 
-    m_view->setStateFromUrl(saved);
+    const bool restored = centered && m_view->setStateFromUrl(saved);
+    const QString why = centered && !restored ? m_view->statusMessage() : QString();
+    if (!restored) {
+        // The swap left the camera about a stand-in at the origin: it goes
+        // onto the Sun, where the user can find it, or, while the Sun has no
+        // position either, about no body, as a held camera is.
+        Entity* sun = m_catalog->find(QStringLiteral("Sun"), UniverseCatalog::ExactMatch);
+        if (sun && m_view->isPresentNow(*sun)) {
+            m_view->setBodyToObserverCenter(sun);
+        } else {
+            m_view->releaseObserverCenter();
+        }
+    }
     applySettingsToCatalogBodies();
-    m_view->setStatusMessage(
-        isSpiceDriven ? tr("Bodies are driven from spice data") : tr("Bodies are driven with default data"));
+    const QString switched
+        = isSpiceDriven ? tr("Bodies are driven from spice data") : tr("Bodies are driven with default data");
+    // Why the view moved stays in sight with the switch.
+    m_view->setStatusMessage(why.isEmpty() ? switched : tr("%1; the view could not be kept: %2").arg(switched, why));
 }

@@ -442,6 +442,11 @@ void Orrelis::copyStateUrlToClipboard()
     if (!m_view) {
         return;
     }
+    // A URL without a centre could not be opened again.
+    if (!m_view->observer()->center()) {
+        m_view->setStatusMessage(tr("No state URL can be copied while the camera has no center"));
+        return;
+    }
     const QByteArray encoded = m_view->stateUrl().toEncoded(QUrl::FullyEncoded);
     QApplication::clipboard()->setText(QString::fromLatin1(encoded));
     m_view->setStatusMessage(tr("Copied viewpoint URL to clipboard"));

@@ -347,15 +347,9 @@ bool JumpToPovObserverAction::update(Observer* observer, double /*realTime*/, do
 {
     const Eigen::Quaterniond q
         = lookAtRotation(Eigen::Vector3d::Zero(), m_lookDirection.normalized(), m_upVector.normalized());
-    // A body the camera cannot be centred on leaves it where it is.
-    if (!observer->updateCenter(m_body, simTime)) {
-        return true;
-    }
-    const auto frame = tavril::makeCounted<BodyFixedFrame>(CountedPtr<Entity>(observer->center()));
-    observer->setPointingFrame(frame);
-    observer->setPositionFrame(frame);
-    observer->setPosition(m_position);
-    observer->setOrientation(q);
+    // Placed as a whole: a body the camera cannot stand on now leaves it where it is.
+    const auto frame = tavril::makeCounted<BodyFixedFrame>(m_body);
+    observer->setPlacement({ m_body, frame, frame, m_position, q }, simTime);
     return true;
 }
 
@@ -464,13 +458,11 @@ bool ViewAlongVectorAction::update(Observer* observer, double /*realTime*/, doub
     const Eigen::Quaterniond q
         = lookAtRotation(Eigen::Vector3d::Zero(), m_lookOpposite ? Eigen::Vector3d(-direction) : direction, up);
 
-    if (!observer->updateCenter(m_body, simTime)) {
-        return true;
-    }
-    useFrame(observer, m_frame, simTime);
+    // Placed as a whole: a body or frame the camera cannot stand in now leaves it where it is.
     const Eigen::Quaterniond frameOrientation = m_frame->orientation(simTime);
-    observer->setPosition(length * (frameOrientation.conjugate() * direction));
-    observer->setOrientation(frameOrientation.conjugate() * q);
+    observer->setPlacement({ m_body, m_frame, m_frame, length * (frameOrientation.conjugate() * direction),
+                               frameOrientation.conjugate() * q },
+        simTime);
     return true;
 }
 

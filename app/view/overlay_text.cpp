@@ -3,6 +3,7 @@
 #include "app/catalog/annotation_script.h"
 #include "app/catalog/catalog_values.h"
 #include "app/units/measurement_units.h"
+#include "app/view/body_presence.h"
 #include "app/view/planetographic_coordinates.h"
 #include "common/constants.h"
 #include "tavril/scene/aligned_ellipsoid.h"
@@ -236,18 +237,15 @@ SelectedBodyFacts selectedBodyFacts(const tavril::Entity& body, const Eigen::Vec
     SelectedBodyFacts facts;
     const QString fullName = QString::fromStdString(body.name());
     facts.name = fullName.mid(fullName.lastIndexOf(QLatin1Char('/')) + 1);
-    // Outside its span a body is drawn nowhere, and its evaluation gives
-    // the origin: no figure about it would mean anything.
-    if (!body.chronology()->covers(t)) {
-        facts.distance = translated("Does not exist at this time");
+    // A body drawn nowhere has no figure that would mean anything. Its name
+    // is on the line above: the line says the rest, as a sentence.
+    const BodyPresence presence = bodyPresenceAt(body, t);
+    if (presence != BodyPresence::Present) {
+        const QString absence = bodyAbsenceText(presence);
+        facts.distance = absence.left(1).toUpper() + absence.mid(1);
         return facts;
     }
-    // Where its data fail (a SPICE kernel's end or gap), it is not drawn either.
     const Eigen::Vector3d position = body.position(t);
-    if (!position.allFinite()) {
-        facts.distance = translated("Has no position at this time");
-        return facts;
-    }
 
     const Eigen::Vector3d offset = cameraPosition - position;
     double distance = offset.norm();

@@ -34,8 +34,10 @@
 #include "tavril/render/texture_properties.h"
 #include "tavril/render/universe_renderer.h"
 #include "tavril/render/view_projection.h"
+#include "tavril/scene/arc.h"
 #include "tavril/scene/body_fixed_frame.h"
 #include "tavril/scene/calendar_date.h"
+#include "tavril/scene/chronology.h"
 #include "tavril/scene/entity.h"
 #include "tavril/scene/geometry.h"
 #include "tavril/scene/inertial_frame.h"
@@ -249,10 +251,20 @@ UniverseView::~UniverseView()
     }
 }
 
+CountedPtr<Entity> originStandIn(const std::string& name)
+{
+    auto entity = makeCounted<Entity>();
+    entity->setName(name);
+    entity->chronology()->setBeginning(minimumSimulationTime());
+    const auto arc = makeCounted<tavril::Arc>();
+    arc->setDuration(maximumSimulationTime() - minimumSimulationTime());
+    entity->chronology()->addArc(arc);
+    return entity;
+}
+
 void UniverseView::initializeObserver()
 {
-    auto placeholder = makeCounted<Entity>();
-    m_observer = makeCounted<Observer>(placeholder);
+    m_observer = makeCounted<Observer>(originStandIn(std::string()));
     m_observer->setPosition(Eigen::Vector3d(0.0, 0.0, kObserverStartDistance));
     m_controller->setObserver(m_observer);
 }
@@ -447,13 +459,21 @@ void UniverseView::replaceEntity(const CountedPtr<Entity>& body, BodyInfo* info)
     }
 }
 
-void UniverseView::setViewpoint(Viewpoint* viewpoint)
+bool UniverseView::setViewpoint(Viewpoint* viewpoint)
 {
     if (!viewpoint) {
-        return;
+        return false;
     }
-    viewpoint->apply(m_observer.get(), m_simulationTime);
+    if (!viewpoint->apply(m_observer.get(), m_simulationTime)) {
+        if (!refuseAbsentBody(viewpoint->center()) && !refuseAbsentBody(viewpoint->referenceBody())) {
+            setStatusMessage(tr("Camera stays: viewpoint \"%1\" cannot be taken now")
+                                 .arg(QString::fromStdString(viewpoint->name())));
+        }
+        return false;
+    }
+    m_lostPlacement.reset();
     setSelectedBody(viewpoint->center());
+    return true;
 }
 
 bool UniverseView::setViewpoint(const QString& name)
@@ -463,25 +483,27 @@ bool UniverseView::setViewpoint(const QString& name)
         setStatusMessage(tr("No viewpoint named \"%1\"").arg(name));
         return false;
     }
-    setViewpoint(viewpoint);
-    return true;
+    return setViewpoint(viewpoint);
 }
 
 void UniverseView::jumpToPointOfView()
 {
-    if (!m_selectedEntity) {
+    const CountedPtr<Entity> body = m_selectedEntity;
+    if (!body || refuseAbsentBody(body.get())) {
         return;
     }
     PointOfViewDialog dialog;
     if (Prompts::current()->runDialog(&dialog) != QDialog::Accepted) {
         return;
     }
-    setStatusMessage(tr("Jump to %1 Point of View").arg(entityDisplayName(*m_selectedEntity)));
-
     // The camera stands in the body's fixed frame, which it keeps as the body
-    // turns; the jump replaces any running action and happens at the next tick.
-    m_currentAction = makeCounted<JumpToPovObserverAction>(
-        m_observer.get(), m_selectedEntity, dialog.position(), dialog.lookDirection(), dialog.upVector());
+    // turns; the jump replaces any running action and happens at the next
+    // tick. The clock ran while the dialog was open: the body is asked again.
+    if (!setCurrentAction(makeCounted<JumpToPovObserverAction>(
+            m_observer.get(), body, dialog.position(), dialog.lookDirection(), dialog.upVector()))) {
+        return;
+    }
+    setStatusMessage(tr("Jump to %1 Point of View").arg(entityDisplayName(*body)));
     m_settings->setCenterIndicatorVisibility(false);
 }
 
@@ -499,12 +521,10 @@ void UniverseView::onTick()
 
 bool UniverseView::setCurrentAction(const CountedPtr<ObserverAction>& action)
 {
-    m_lostPlacement.reset();
-    const Entity* target = action ? action->target() : nullptr;
-    if (target && !target->position(m_simulationTime).allFinite()) {
-        setStatusMessage(centerRefusedText(*target));
+    if (refuseAbsentBody(action ? action->target() : nullptr)) {
         return false;
     }
+    m_lostPlacement.reset();
     m_currentAction = action;
     return true;
 }
@@ -557,8 +577,8 @@ void UniverseView::tick(double dt, double now)
             // The camera kept its last sound pose; a motion toward what has no
             // finite state ends there.
             const Entity* target = m_currentAction->target();
-            setStatusMessage(target ? tr("Camera stopped: %1 has no valid position now").arg(entityDisplayName(*target))
-                                    : tr("Camera stopped: the motion cannot go on"));
+            setStatusMessage(
+                target ? absentBodyText(CameraStopped, *target) : tr("Camera stopped: the motion cannot go on"));
             m_currentAction = nullptr;
         } else if (finished) {
             if (const std::optional<int> frame = m_currentAction->observerFrameSetting()) {

@@ -69,6 +69,11 @@ int antialiasingSampleCount(int storedSamples);
 // "-2x.txf" above 1.5, else "-1x.txf".
 QString textureFontSuffix(qreal devicePixelRatio);
 
+// An entity at rest at the origin over the whole allowed time range, with
+// the name: a stand-in centre that exists whenever the camera is about it
+// (before the catalogs load, or once the body it was about has left).
+tavril::CountedPtr<tavril::Entity> originStandIn(const std::string& name);
+
 // Length of the arrows put on a body: twice the bounding radius of its
 // geometry, or 1 (km) for a null body or one without geometry.
 double vectorArrowSize(const tavril::Entity* body);
@@ -207,6 +212,9 @@ public:
     // The body the commands act on; null when none is selected.
     tavril::Entity* selectedEntity() const { return m_selectedEntity.get(); }
     tavril::Observer* observer() const { return m_observer.get(); }
+    // Whether the body is anywhere at the simulation time (bodyPresenceAt):
+    // the camera commands refuse one that is not.
+    bool isPresentNow(const tavril::Entity& body) const;
     // The one running camera action (null when none); a new one replaces it
     // where it stands, and the next tick starts advancing it. An action whose
     // body has no finite position now is refused: false, said on the status
@@ -334,7 +342,10 @@ public slots:
     void onTick();
     // Places the camera by the viewpoint at the current time and selects its
     // centre; a running camera action and the observer-frame mode stay.
-    void setViewpoint(Viewpoint* viewpoint);
+    // A viewpoint whose centre or reference body is drawn nowhere now, or
+    // that gives no pose, moves nothing, says why on the status line and
+    // gives false; so does a null one, silently.
+    bool setViewpoint(Viewpoint* viewpoint);
     // The catalog's viewpoint of exactly this name, as above; an unknown name
     // moves nothing, says so on the status line and gives false.
     bool setViewpoint(const QString& name);
@@ -436,14 +447,20 @@ public slots:
     // A grid in Earth's equatorial plane, tagged "Equatorial Plane".
     void setEquatorialPlaneVisibility(bool checked);
     void toggleSelectedObject();
-    // Applies a state URL. A URL that is refused changes nothing; why, and
-    // what of an applied URL was left out, is said on the terminal (debug
-    // line) and the status line.
-    void setStateFromUrl(const QUrl& url);
+    // Applies a state URL; false when it is refused. A URL that is refused
+    // changes nothing; why, and what of an applied URL was left out, is said
+    // on the terminal (a debug line each) and the status line (all of it).
+    bool setStateFromUrl(const QUrl& url);
     // Asks for a position (km or miles), look direction and up vector in the
     // selected body's fixed frame and, on OK, puts the camera there in that
-    // frame. Does nothing without a selected body.
+    // frame. Does nothing without a selected body; a selected body drawn
+    // nowhere now is refused before the dialog opens, as a go-to is.
     void jumpToPointOfView();
+    // The camera about no body (the origin) in inertial axes, keeping its
+    // absolute pose; the running action ends. What a camera is left on when
+    // the body it was about leaves the scene and no body of the catalog can
+    // take its place.
+    void releaseObserverCenter();
     // The panels' mouse areas say that an event reached them unclaimed.
     void setMouseClickEventProcessed(bool accepted);
     void setMouseMoveEventProcessed(bool accepted);
@@ -558,10 +575,19 @@ private:
     // centre's arc in effect then); EquatorJ2000 without a centre.
     tavril::CountedPtr<tavril::Frame> observerFrame(
         int mode, tavril::Entity* center, tavril::Entity* target, const Eigen::Vector3d& up, double t) const;
-    // The status texts of a camera that stays: its centre has no finite
-    // position, or its frame no finite orientation, now.
-    static QString centerRefusedText(const tavril::Entity& center);
+    // A command the camera refuses, or a camera that its centre or its
+    // motion's target left.
+    enum CameraOutcome { CameraStays, CameraStopped };
+    // "Camera stays: Io has no valid position now", "Camera stopped: ...",
+    // and "... does not exist now" for a body outside its lifetime.
+    QString absentBodyText(CameraOutcome outcome, const tavril::Entity& body) const;
+    // The status text of a camera that stays: the frame has no finite orientation now.
     static QString frameRefusedText();
+    // When the body is not null and drawn nowhere now, says so on the status
+    // line (the camera stays) and gives true.
+    bool refuseAbsentBody(const tavril::Entity* body);
+    // The mode, and the setting that stores it.
+    void setObserverFrameMode(int mode);
     // When the camera's centre or frame has no finite state at the simulation
     // time, puts it back where it last was, in the inertial frame, stops the
     // running action and says why on the status line. The placement it lost

@@ -2,6 +2,7 @@
 
 #include "app/catalog/universe_catalog.h"
 #include "app/shell/body_object.h"
+#include "app/view/body_presence.h"
 #include "app/view/observer_action.h"
 #include "app/view/simulation_settings.h"
 #include "common/constants.h"
@@ -57,14 +58,38 @@ CountedPtr<Frame> equatorJ2000()
 
 } // namespace
 
-QString UniverseView::centerRefusedText(const Entity& center)
+bool UniverseView::isPresentNow(const Entity& body) const
 {
-    return tr("Camera stays: %1 has no valid position now").arg(entityDisplayName(center));
+    return bodyPresenceAt(body, m_simulationTime) == BodyPresence::Present;
+}
+
+QString UniverseView::absentBodyText(CameraOutcome outcome, const Entity& body) const
+{
+    const QString camera = outcome == CameraStays ? tr("Camera stays") : tr("Camera stopped");
+    const QString name = entityDisplayName(body);
+    return bodyPresenceAt(body, m_simulationTime) == BodyPresence::NotExisting
+        ? tr("%1: %2 does not exist now").arg(camera, name)
+        : tr("%1: %2 has no valid position now").arg(camera, name);
 }
 
 QString UniverseView::frameRefusedText()
 {
     return tr("Camera stays: that frame has no valid orientation now");
+}
+
+bool UniverseView::refuseAbsentBody(const Entity* body)
+{
+    if (!body || isPresentNow(*body)) {
+        return false;
+    }
+    setStatusMessage(absentBodyText(CameraStays, *body));
+    return true;
+}
+
+void UniverseView::setObserverFrameMode(int mode)
+{
+    m_observerFrameMode = mode;
+    m_settings->setObserverFrame(SimulationSettings::ObserverFrame(mode));
 }
 
 CountedPtr<Frame> UniverseView::observerFrame(
@@ -108,14 +133,22 @@ CountedPtr<Frame> UniverseView::observerFrame(
 
 bool UniverseView::setObserverCenterAndFrame(Entity* center, int mode, const CountedPtr<Frame>& frame)
 {
-    m_lostPlacement.reset();
-    if (center
-        && !m_observer->updateReference(CountedPtr<Entity>(center), frame, frame, m_simulationTime)) {
-        setStatusMessage(center->position(m_simulationTime).allFinite() ? frameRefusedText() : centerRefusedText(*center));
+    // About no body only the inertial axes can be taken: the other frames
+    // turn with a centre.
+    const bool needsCenter = mode >= SimulationSettings::BodyFixed && mode <= SimulationSettings::LockedLevel;
+    if (!center && needsCenter) {
+        setStatusMessage(tr("Camera stays: it has no center for that frame"));
         return false;
     }
-    m_observerFrameMode = mode;
-    m_settings->setObserverFrame(SimulationSettings::ObserverFrame(mode));
+    if (refuseAbsentBody(center)) {
+        return false;
+    }
+    if (!m_observer->updateReference(CountedPtr<Entity>(center), frame, frame, m_simulationTime)) {
+        setStatusMessage(frameRefusedText());
+        return false;
+    }
+    m_lostPlacement.reset();
+    setObserverFrameMode(mode);
     return true;
 }
 
@@ -148,12 +181,14 @@ void UniverseView::keepCameraFinite()
     }
     m_currentAction = nullptr;
     // The camera stands in inertial axes now: the panels and a state URL say so.
-    setObserverFrame(SimulationSettings::Inertial, equatorJ2000());
+    m_observer->updateReference(
+        CountedPtr<Entity>(m_observer->center()), equatorJ2000(), equatorJ2000(), m_simulationTime);
+    setObserverFrameMode(SimulationSettings::Inertial);
     held->held = m_observer->placement();
     held->sceneRevision = tavril::sceneRevision();
     m_lostPlacement = std::move(held);
     setStatusMessage(center && !center->position(m_simulationTime).allFinite()
-            ? tr("Camera stopped: %1 has no valid position now").arg(entityDisplayName(*center))
+            ? absentBodyText(CameraStopped, *center)
             : tr("Camera stopped: its frame has no valid orientation now"));
 }
 
@@ -177,12 +212,10 @@ bool UniverseView::returnToLostPlacement()
         }
         m_lostPlacement->sceneRevision = tavril::sceneRevision();
     }
-    if ((center && !center->position(m_simulationTime).allFinite())
-        || !m_observer->setPlacement(lost, m_simulationTime)) {
+    if ((center && !isPresentNow(*center)) || !m_observer->setPlacement(lost, m_simulationTime)) {
         return false;
     }
-    m_observerFrameMode = m_lostPlacement->frameMode;
-    m_settings->setObserverFrame(SimulationSettings::ObserverFrame(m_observerFrameMode));
+    setObserverFrameMode(m_lostPlacement->frameMode);
     if (center) {
         setStatusMessage(tr("Camera back on %1").arg(entityDisplayName(*center)));
     }
@@ -212,11 +245,20 @@ bool UniverseView::changeObserverFrame(SimulationSettings::ObserverFrame frame)
 void UniverseView::setObserverLockedFrame(Entity* target)
 {
     Entity* center = m_observer->center();
-    if (!center || !target || target == center) {
+    if (!center || !target || target == center || refuseAbsentBody(target)) {
         return;
     }
     setObserverFrame(SimulationSettings::Locked,
         observerFrame(SimulationSettings::Locked, center, target, Eigen::Vector3d::Zero(), m_simulationTime));
+}
+
+void UniverseView::releaseObserverCenter()
+{
+    m_currentAction = nullptr;
+    if (m_observer->updateReference(nullptr, equatorJ2000(), equatorJ2000(), m_simulationTime)) {
+        m_lostPlacement.reset();
+        setObserverFrameMode(SimulationSettings::Inertial);
+    }
 }
 
 void UniverseView::setCentralBody(const QString& name)
@@ -251,14 +293,9 @@ void UniverseView::setCenterToSelectedObject()
 void UniverseView::trackEntity(Entity* body, int mode, const Eigen::Vector3d& up)
 {
     Entity* center = m_observer->center();
-    if (!body || body == center) {
-        return;
-    }
-    if (!setObserverCenterAndFrame(center, mode, observerFrame(mode, center, body, up, m_simulationTime))) {
-        // A frame toward a body with no position has no orientation: the body is the reason.
-        if (!body->position(m_simulationTime).allFinite()) {
-            setStatusMessage(centerRefusedText(*body));
-        }
+    // A frame toward a body drawn nowhere has no orientation: the body is the reason.
+    if (!body || body == center || refuseAbsentBody(body)
+        || !setObserverCenterAndFrame(center, mode, observerFrame(mode, center, body, up, m_simulationTime))) {
         return;
     }
     setSelectedBody(body);
@@ -312,8 +349,10 @@ void UniverseView::gotoSelectedObject()
 
 void UniverseView::gotoHome(double secs)
 {
-    setObserverFrame(SimulationSettings::Inertial, equatorJ2000());
     Entity* home = m_catalog ? m_catalog->find(QString::fromLatin1(kHomeBody), UniverseCatalog::ExactMatch) : nullptr;
+    if (refuseAbsentBody(home) || !setObserverFrame(SimulationSettings::Inertial, equatorJ2000())) {
+        return;
+    }
     if (home) {
         setCurrentAction(makeCounted<OrbitGotoObserverAction>(
             m_observer.get(), CountedPtr<Entity>(home), secs, realTime(), m_simulationTime, kHomeDistance));

@@ -1,6 +1,7 @@
 #include "app/view/universe_view.h"
 
 #include "app/catalog/universe_catalog.h"
+#include "app/view/body_presence.h"
 #include "app/view/simulation_settings.h"
 #include "app/view/state_url.h"
 #include "common/constants.h"
@@ -76,25 +77,24 @@ QUrl UniverseView::stateUrl() const
     return writeStateUrl(record);
 }
 
-void UniverseView::setStateFromUrl(const QUrl& url)
+bool UniverseView::setStateFromUrl(const QUrl& url)
 {
     // Said on the terminal and on the status line: a URL comes from a link,
     // the clipboard or the command line, where nothing else would show why
     // the view did not change or what of the URL it left out.
-    const auto tell = [this](const QString& line) {
+    const auto refuse = [this](const QString& line) {
         qDebug().noquote() << line;
         setStatusMessage(line);
+        return false;
     };
     StateUrlRecord record;
     QString error;
     if (!parseStateUrl(url, &record, &error)) {
-        tell(error);
-        return;
+        return refuse(error);
     }
     Entity* center = m_catalog ? m_catalog->find(record.center, UniverseCatalog::ExactMatch) : nullptr;
     if (!center) {
-        tell(tr("Central body \"%1\" from URL not found in catalog").arg(record.center));
-        return;
+        return refuse(tr("Central body \"%1\" from URL not found in catalog").arg(record.center));
     }
 
     // Everything the URL sets is worked out first and applied only when the
@@ -107,25 +107,36 @@ void UniverseView::setStateFromUrl(const QUrl& url)
     }
     // A level-locked view comes back level with the frame's own y axis.
     const tavril::CountedPtr<tavril::Frame> frame = observerFrame(mode, center, target, Eigen::Vector3d::UnitY(), t);
-    if (!center->position(t).allFinite()) {
-        tell(tr("URL refused: %1 has no valid position at the URL's time").arg(entityDisplayName(*center)));
-        return;
+    const BodyPresence presence = bodyPresenceAt(*center, t);
+    if (presence == BodyPresence::NotExisting) {
+        return refuse(tr("URL refused: %1 does not exist at the URL's time").arg(entityDisplayName(*center)));
     }
-    if (!frame->orientation(t).coeffs().allFinite()) {
-        tell(tr("URL refused: that frame has no valid orientation at the URL's time"));
-        return;
+    if (presence == BodyPresence::WithoutPosition) {
+        return refuse(tr("URL refused: %1 has no valid position at the URL's time").arg(entityDisplayName(*center)));
+    }
+    const Eigen::Quaterniond axes = frame->orientation(t);
+    if (!axes.coeffs().allFinite()) {
+        return refuse(tr("URL refused: that frame has no valid orientation at the URL's time"));
+    }
+    // The view holds the camera within its largest distance of the origin:
+    // a place beyond it is as unusable as a number beyond reading. The
+    // largest of the three items takes it there.
+    if (!((center->position(t) + axes * record.position).norm() <= MaximumObserverDistance)) {
+        const char* const keys[] = { "x", "y", "z" };
+        Eigen::Index axis = 0;
+        record.position.cwiseAbs().maxCoeff(&axis);
+        return refuse(tr("URL item \"%1\" puts the camera farther out than the view holds (%2 km)")
+                          .arg(QLatin1String(keys[axis]))
+                          .arg(MaximumObserverDistance, 0, 'g', 3));
     }
     Entity* selection = record.selection.isEmpty() ? nullptr : m_catalog->find(record.selection, UniverseCatalog::ExactMatch);
 
     setSimulationTime(t);
     // The URL gives the whole pose, relative to the centre and the frame.
-    m_observer->setCenter(tavril::CountedPtr<Entity>(center));
-    m_observer->setPositionFrame(frame);
-    m_observer->setPointingFrame(frame);
-    m_observer->setPosition(record.position);
-    m_observer->setOrientation(record.orientation);
-    m_observerFrameMode = mode;
-    m_settings->setObserverFrame(SimulationSettings::ObserverFrame(mode));
+    m_observer->setPlacement(
+        { tavril::CountedPtr<Entity>(center), frame, frame, record.position, record.orientation }, m_simulationTime);
+    m_lostPlacement.reset();
+    setObserverFrameMode(mode);
     setStatusMessage(tr("Set center to %1").arg(entityDisplayName(*center)));
     setSelectedBody(selection ? selection : center);
 
@@ -148,7 +159,12 @@ void UniverseView::setStateFromUrl(const QUrl& url)
     if (record.atmospheres) {
         m_settings->setAtmosphereVisibility(*record.atmospheres != 0);
     }
+    // Each note a line on the terminal, and all of them on the status line.
     for (const QString& note : record.notes) {
-        tell(note);
+        qDebug().noquote() << note;
     }
+    if (!record.notes.isEmpty()) {
+        setStatusMessage(record.notes.join(QStringLiteral(". ")));
+    }
+    return true;
 }

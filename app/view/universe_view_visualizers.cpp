@@ -314,8 +314,13 @@ void UniverseView::lookAlongVector(VisualizerObject* vector, bool lookOpposite)
     if (!m_selectedEntity || !arrow) {
         return;
     }
+    // An arrow from or toward a body drawn nowhere has no direction: that body is the reason.
+    auto* direction = dynamic_cast<tavril::DirectionVectorVisualizer*>(arrow);
+    if (refuseAbsentBody(m_selectedEntity.get()) || refuseAbsentBody(direction ? direction->target() : nullptr)) {
+        return;
+    }
     CountedPtr<tavril::Frame> frame;
-    if (auto* direction = dynamic_cast<tavril::DirectionVectorVisualizer*>(arrow)) {
+    if (direction) {
         frame = makeCounted<tavril::TwoBodyRotatingFrame>(m_selectedEntity, CountedPtr<Entity>(direction->target()));
     } else if (dynamic_cast<tavril::VelocityVectorVisualizer*>(arrow)) {
         frame = makeCounted<tavril::RelativeVelocityFrame>(m_selectedEntity);
@@ -328,7 +333,12 @@ void UniverseView::lookAlongVector(VisualizerObject* vector, bool lookOpposite)
     } else {
         frame = makeCounted<tavril::BodyFixedFrame>(m_selectedEntity);
     }
-    m_currentAction = makeCounted<ViewAlongVectorAction>(
-        m_selectedEntity, CountedPtr<tavril::VectorVisualizer>(arrow), frame, lookOpposite);
-    m_settings->setCenterIndicatorVisibility(false);
+    if (!frame->orientation(m_simulationTime).coeffs().allFinite()) {
+        setStatusMessage(frameRefusedText());
+        return;
+    }
+    if (setCurrentAction(makeCounted<ViewAlongVectorAction>(
+            m_selectedEntity, CountedPtr<tavril::VectorVisualizer>(arrow), frame, lookOpposite))) {
+        m_settings->setCenterIndicatorVisibility(false);
+    }
 }

@@ -6,6 +6,7 @@
 #include "tavril/scene/inertial_frame.h"
 
 #include <cmath>
+#include <limits>
 
 namespace tavril {
 
@@ -23,6 +24,7 @@ Observer::Observer(const CountedPtr<Entity>& center)
     : m_center(center)
     , m_positionFrame(InertialFrame::icrf())
     , m_pointingFrame(InertialFrame::icrf())
+    , m_soundTime(std::numeric_limits<double>::quiet_NaN())
 {
 }
 
@@ -61,12 +63,14 @@ bool Observer::setOrientation(const Eigen::Quaterniond& orientation)
 void Observer::setCenter(const CountedPtr<Entity>& center)
 {
     m_center = center;
+    m_soundTime = std::numeric_limits<double>::quiet_NaN();
 }
 
 void Observer::setPositionFrame(const CountedPtr<Frame>& frame)
 {
     if (frame) {
         m_positionFrame = frame;
+        m_soundTime = std::numeric_limits<double>::quiet_NaN();
     }
 }
 
@@ -74,6 +78,7 @@ void Observer::setPointingFrame(const CountedPtr<Frame>& frame)
 {
     if (frame) {
         m_pointingFrame = frame;
+        m_soundTime = std::numeric_limits<double>::quiet_NaN();
     }
 }
 
@@ -160,11 +165,18 @@ bool Observer::updateReference(const CountedPtr<Entity>& center, const CountedPt
     if (!position.allFinite() || !orientation.coeffs().allFinite()) {
         return refuse();
     }
+    const bool sameReference
+        = center == m_center && positionFrame == m_positionFrame && pointingFrame == m_pointingFrame;
     m_center = center;
     m_positionFrame = positionFrame;
     m_pointingFrame = pointingFrame;
     m_position = position;
     m_orientation = orientation;
+    // A frame kept as it was is not evaluated above: it may have no
+    // orientation now, and the last sound time of a new reference is unknown.
+    if (!checkSoundAt(t) && !sameReference) {
+        m_soundTime = std::numeric_limits<double>::quiet_NaN();
+    }
     return true;
 }
 
@@ -197,6 +209,16 @@ bool Observer::setPlacement(const ObserverPlacement& placement, double t)
     m_pointingFrame = placement.pointingFrame;
     m_position = placement.position;
     m_orientation = Eigen::Quaterniond(placement.orientation.coeffs() / norm);
+    m_soundTime = t;
+    return true;
+}
+
+bool Observer::checkSoundAt(double t)
+{
+    if (!absolutePosition(t).allFinite() || !absoluteOrientation(t).coeffs().allFinite()) {
+        return false;
+    }
+    m_soundTime = t;
     return true;
 }
 

@@ -43,7 +43,7 @@ public:
     // keep their values, so the camera moves with the new centre or axes.
     // A null frame is ignored. Nothing is checked here: without a time there
     // is no state to check (ObserverController::keepFinite catches a pose
-    // they leave not finite).
+    // they leave not finite), and no sound time is known after them.
     void setCenter(const CountedPtr<Entity>& center);
     void setPositionFrame(const CountedPtr<Frame>& frame);
     void setPointingFrame(const CountedPtr<Frame>& frame);
@@ -91,6 +91,16 @@ public:
     // not be finite.
     bool setPlacement(const ObserverPlacement& placement, double t);
 
+    // Whether the absolute position and orientation at t are finite; when
+    // they are, t becomes the sound time.
+    bool checkSoundAt(double t);
+    // The last simulation time (TDB seconds) at which the centre had a
+    // position and the frames an orientation: the time of the last change
+    // checked at a time (updateReference and its kin, setPlacement) or of
+    // the last checkSoundAt that found the pose finite. NaN when none is
+    // known: at construction, and after setCenter or a frame set as it stands.
+    double soundTime() const { return m_soundTime; }
+
     // The number of changes refused so far.
     int refusedChanges() const { return m_refusedChanges; }
 
@@ -103,6 +113,7 @@ private:
     CountedPtr<Frame> m_pointingFrame;
     Eigen::Vector3d m_position = Eigen::Vector3d::Zero();
     Eigen::Quaterniond m_orientation = Eigen::Quaterniond::Identity();
+    double m_soundTime;
     int m_refusedChanges = 0;
 };
 

@@ -11,6 +11,7 @@
 #include <Eigen/Geometry>
 
 #include <cmath>
+#include <limits>
 
 namespace tavril {
 
@@ -191,32 +192,62 @@ bool ObserverController::keepFinite(double t, ObserverPlacement* lost)
     if (!m_observer) {
         return false;
     }
-    const Eigen::Vector3d position = m_observer->absolutePosition(t);
-    const Eigen::Quaterniond orientation = m_observer->absoluteOrientation(t);
-    if (position.allFinite() && orientation.coeffs().allFinite()) {
-        m_soundPosition = position;
-        m_soundOrientation = orientation;
+    const double soundTime = m_observer->soundTime();
+    if (m_observer->checkSoundAt(t)) {
         return false;
     }
+    const ObserverPlacement before = m_observer->placement();
     if (lost) {
-        *lost = m_observer->placement();
+        *lost = before;
     }
-    const CountedPtr<Entity> lostCenter(m_observer->center());
-    const CountedPtr<Frame> inertial(InertialFrame::icrf());
-    m_observer->setCenter(nullptr);
-    m_observer->setPositionFrame(inertial);
-    m_observer->setPointingFrame(inertial);
-    m_observer->setPosition(m_soundPosition);
-    m_observer->setOrientation(m_soundOrientation);
-    // Riding on with what the lost centre orbits keeps the camera near where
-    // the user was looking, and about a body that can be named.
-    Entity* body = lostCenter.get();
-    for (int depth = 0; body && depth < kMaxCenterChain; ++depth) {
-        if (m_observer->updateCenter(CountedPtr<Entity>(body), t)) {
-            break;
+    // The axes the camera last stood in; the identity when they are not known.
+    Eigen::Quaterniond positionAxes = Eigen::Quaterniond::Identity();
+    Eigen::Quaterniond pointingAxes = Eigen::Quaterniond::Identity();
+    if (std::isfinite(soundTime)) {
+        const Eigen::Quaterniond position = before.positionFrame->orientation(soundTime);
+        const Eigen::Quaterniond pointing = before.pointingFrame->orientation(soundTime);
+        if (position.coeffs().allFinite() && pointing.coeffs().allFinite()) {
+            positionAxes = position;
+            pointingAxes = pointing;
         }
-        const Arc* arc = body->chronology()->activeArc(t);
-        body = arc ? arc->center() : nullptr;
+    }
+    const CountedPtr<Frame> inertial(InertialFrame::icrf());
+    ObserverPlacement held { before.center, inertial, inertial, positionAxes * before.position,
+        pointingAxes * before.orientation };
+    // A lost frame about a centre that has a position: the camera keeps its
+    // place relative to the centre, in the frame's last axes.
+    if (!m_observer->setPlacement(held, t) && before.center) {
+        // A lost centre: the camera stays at the place it last had, about the
+        // first body that centre orbits (through the arcs in effect at t)
+        // that has a position, which keeps it near where the user was
+        // looking and about a body that can be named; or about none.
+        const Entity* lostCenter = before.center.get();
+        Eigen::Vector3d lastCenter = Eigen::Vector3d::Constant(std::numeric_limits<double>::quiet_NaN());
+        if (std::isfinite(soundTime)) {
+            lastCenter = lostCenter->position(soundTime);
+        }
+        const Arc* arc = lostCenter->chronology()->activeArc(t);
+        Entity* body = arc ? arc->center() : nullptr;
+        Eigen::Vector3d bodyPosition = Eigen::Vector3d::Zero();
+        for (int depth = 0; body && depth < kMaxCenterChain; ++depth) {
+            bodyPosition = body->position(t);
+            if (bodyPosition.allFinite()) {
+                break;
+            }
+            arc = body->chronology()->activeArc(t);
+            body = arc ? arc->center() : nullptr;
+        }
+        if (!body || !bodyPosition.allFinite()) {
+            body = nullptr;
+            bodyPosition = Eigen::Vector3d::Zero();
+        }
+        held.center = CountedPtr<Entity>(body);
+        // Where the last place is not known, the camera keeps its offset
+        // about that body.
+        if (lastCenter.allFinite()) {
+            held.position = lastCenter + held.position - bodyPosition;
+        }
+        m_observer->setPlacement(held, t);
     }
     stop();
     return true;

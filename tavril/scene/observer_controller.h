@@ -57,12 +57,17 @@ public:
 
     // Keeps the camera where it can be drawn: when the observer's absolute
     // position or orientation at simulation time t is not finite (its centre
-    // or a frame has no finite state then), puts it back at the absolute
-    // pose of the last call that found it sound, in ICRF axes, about the
-    // first of its centre and the bodies that centre orbits (through the
-    // arcs in effect at t) that has a finite position then, or about none,
-    // and stops the damped motion. Returns whether it did; when it did and
-    // `lost` is given, that receives the placement the camera had.
+    // or a frame has no finite state then), holds it in ICRF axes and stops
+    // the damped motion. The frames' axes are taken at the observer's sound
+    // time, the last at which its pose was found finite (by this check or by
+    // a change checked at a time), so the camera never goes back to a pose
+    // from before the last command. About a centre that has a position, it
+    // keeps its place relative to the centre in those axes (its distance
+    // does not change); at a lost centre it stays at the place it had then,
+    // about the first body that centre orbits (through the arcs in effect at
+    // t) that has a position, or about none. Returns whether it held the
+    // camera; when it did and `lost` is given, that receives the placement
+    // the camera had.
     bool keepFinite(double t, ObserverPlacement* lost = nullptr);
 
 private:
@@ -73,9 +78,6 @@ private:
     Eigen::Vector3d m_rotationVelocity = Eigen::Vector3d::Zero();
     double m_dollyFactor = 1.0;
     double m_damping = 5.0;
-    // The absolute pose keepFinite last found sound.
-    Eigen::Vector3d m_soundPosition = Eigen::Vector3d::Zero();
-    Eigen::Quaterniond m_soundOrientation = Eigen::Quaterniond::Identity();
 };
 
 } // namespace tavril

@@ -7,6 +7,7 @@
 #include "tavril/scene/trajectory.h"
 
 #include "tests/support/eigen_expect.h"
+#include "tests/support/linear_trajectory.h"
 #include "tests/support/scene_builders.h"
 #include "tests/support/sphere_geometry.h"
 #include "tests/support/spinning_frame.h"
@@ -370,8 +371,10 @@ TEST(ObserverController, KeepsTheLastFinitePoseWhenItsCentreOrFrameOverflows)
         const ObserverPlacement before = observer->placement();
         ObserverPlacement lost;
         EXPECT_TRUE(controller->keepFinite(later, &lost));
-        EXPECT_TRUE(observer->isPlacedAt(observer->placement()));
         EXPECT_FALSE(observer->isPlacedAt(before));
+        // Held where its pose is sound now, and known so.
+        EXPECT_EQ(observer->soundTime(), later);
+        EXPECT_TRUE(observer->checkSoundAt(later));
         EXPECT_EQ(lost.center, c.center);
         EXPECT_EQ(lost.position, before.position);
         EXPECT_EQ(lost.orientation.coeffs(), before.orientation.coeffs());
@@ -394,5 +397,69 @@ TEST(ObserverController, KeepsTheLastFinitePoseWhenItsCentreOrFrameOverflows)
         EXPECT_TRUE(observer->isPlacedAt(held));
         EXPECT_TRUE(observer->setPlacement(lost, 0.0));
         EXPECT_TRUE(observer->isPlacedAt(before));
+    }
+}
+
+// Held, the camera keeps the place it last had, never one from before the
+// last change: at a lost frame about a centre that has a position (here one
+// that moves at 30 km/s), its place relative to the centre in the frame's
+// last axes, so its distance stays; at a lost centre, its place in space.
+// "Last" is the last time its pose was found sound, by a check or by a
+// change checked at a time (as a state URL or a command makes).
+TEST(ObserverController, HeldAtALostFrameOrCentreTheCameraKeepsTheLastPlaceItHad)
+{
+    const double later = 100.0 * testsupport::kOrbitOverflowTime;
+    const double checked = 0.02 * testsupport::kOrbitOverflowTime;
+    const double changed = 0.05 * testsupport::kOrbitOverflowTime;
+    const auto planet = testsupport::makeEntity("Planet",
+        makeCounted<testsupport::LinearTrajectory>(Eigen::Vector3d(1e8, 0.0, 0.0), Eigen::Vector3d(0.0, 30.0, 0.0)));
+    const auto moon = testsupport::makeEntity("Moon", testsupport::makeOverflowingOrbit(7000.0), planet);
+    // Turns through an angle that overflows by the later time.
+    const auto racing = makeCounted<testsupport::SpinningFrame>(
+        Eigen::Quaterniond::Identity(), Eigen::Vector3d(0.0, 1.0, 1.0), 1e301);
+    ASSERT_FALSE(racing->orientation(later).coeffs().allFinite());
+    ASSERT_TRUE(racing->orientation(changed).coeffs().allFinite());
+    const CountedPtr<Frame> icrf(InertialFrame::icrf());
+    const Eigen::Vector3d first(0.0, 3000.0, 4000.0);
+    const Eigen::Vector3d second(-1200.0, 500.0, 9000.0);
+    const Eigen::Quaterniond turned(Eigen::AngleAxisd(0.6, Eigen::Vector3d(1.0, -2.0, 0.5).normalized()));
+
+    struct Case {
+        const char* what;
+        CountedPtr<Entity> center;
+        CountedPtr<Frame> frame;
+        bool changedAfterTheCheck; // placed anew, checked at a later time
+    };
+    const Case cases[] = {
+        { "a lost frame, after a check", planet, racing, false },
+        { "a lost frame, after a change", planet, racing, true },
+        { "a lost centre, after a check", moon, icrf, false },
+        { "a lost centre, after a change", moon, icrf, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto [observer, controller] = controlledObserver(c.center, first);
+        ASSERT_TRUE(observer->setPlacement({ c.center, c.frame, c.frame, first, turned }, 0.0));
+        EXPECT_FALSE(controller->keepFinite(checked));
+        double last = checked;
+        if (c.changedAfterTheCheck) {
+            ASSERT_TRUE(observer->setPlacement({ c.center, c.frame, c.frame, second, turned }, changed));
+            last = changed;
+        }
+        const Eigen::Vector3d place = observer->absolutePosition(last);
+        const Eigen::Vector3d offset = place - c.center->position(last);
+        const Eigen::Quaterniond orientation = observer->absoluteOrientation(last);
+        const double distance = observer->position().norm();
+
+        EXPECT_TRUE(controller->keepFinite(later));
+        EXPECT_EQ(observer->center(), planet.get());
+        EXPECT_TRUE(rotationsNear(observer->absoluteOrientation(later), orientation, 1e-12));
+        if (c.center == planet) {
+            EXPECT_TRUE(vectorsNear(observer->absolutePosition(later) - planet->position(later), offset, 1e-6));
+            EXPECT_NEAR(observer->position().norm(), distance, 1e-9);
+        } else {
+            // 7.5e9 km out, a double carries about 1e-6 km.
+            EXPECT_TRUE(vectorsNear(observer->absolutePosition(later), place, 1e-5));
+        }
     }
 }

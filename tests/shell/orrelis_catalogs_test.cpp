@@ -506,6 +506,65 @@ TEST_F(OrrelisUnloading, SwitchingSpiceBodiesSwapsTheSolarSystemUnderTheUserCata
     EXPECT_EQ(status, 0);
 }
 
+// A swap whose bodies cannot take the view back (its centre is in one solar
+// system only) says why with the switch, and leaves the camera where it was
+// on the Sun, a body the user can find; while that Sun does not exist at the
+// time shown (it ends in 1990 here), about no body. One program run each.
+class OrrelisSwapWithoutTheView : public OrrelisUnloading, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OrrelisSwapWithoutTheView, SwitchingSpiceBodiesSaysWhyTheViewMovedAndLeavesTheCameraOnTheSun)
+{
+    const auto system = [&](const char* name, const char* kernels, const char* sunEnd, const char* vulcan) {
+        m_scratch.write(QStringLiteral("root/data/%1").arg(QLatin1String(name)),
+            QStringLiteral(R"({"name": "System", "version": "1.0", %1
+                "items": [
+                  {"name": "Sun", "class": "star", "center": "SSB", %2
+                   "trajectory": {"type": "FixedPoint", "position": [0, 0, 0]}},
+                  {"name": "Earth", "class": "planet", "center": "Sun",
+                   "trajectory": {"type": "FixedPoint", "position": [149597870.7, 0, 0]}} %3]})")
+                .arg(QLatin1String(kernels), QLatin1String(sunEnd), QLatin1String(vulcan))
+                .toUtf8());
+    };
+    const bool sunEnds = GetParam();
+    system("solarsys_nospice.json", "", "", R"(, {"name": "Vulcan", "class": "planet", "center": "Sun",
+                   "trajectory": {"type": "FixedPoint", "position": [2e7, 0, 0]}})");
+    system("solarsys.json", R"("spiceKernels": ["kernels/system.tpc"],)", sunEnds ? R"("endTime": "1990-01-01",)" : "",
+        "");
+    const int status = run(false, [&](Orrelis& window) {
+        UniverseView* view = window.view();
+        window.settings()->setPauseState(true);
+        view->setSimulationTime(1000.0 * 86400.0);
+        view->setBodyToObserverCenter(catalogBody(window, "Vulcan"));
+        view->observer()->setPosition(Eigen::Vector3d(1e4, -2e4, 3e4));
+        const double t = view->simulationTime();
+        const Eigen::Vector3d place = view->observer()->absolutePosition(t);
+
+        window.settings()->setBodiesSpiceDriven(true);
+        EXPECT_EQ(view->statusMessage(),
+            "Bodies are driven from spice data; the view could not be kept: "
+            "Central body \"Vulcan\" from URL not found in catalog");
+        tavril::Entity* center = view->observer()->center();
+        if (sunEnds) {
+            EXPECT_EQ(center, nullptr);
+        } else {
+            EXPECT_EQ(center, catalogBody(window, "Sun"));
+        }
+        EXPECT_EQ(view->observerFrameMode(), SimulationSettings::Inertial);
+        EXPECT_LT((view->observer()->absolutePosition(t) - place).norm(), 1e-6);
+
+        // Back on the default data, which can take a view about the Sun or about none.
+        window.settings()->setBodiesSpiceDriven(false);
+        EXPECT_EQ(view->statusMessage(), "Bodies are driven with default data");
+        EXPECT_EQ(view->observer()->center(), catalogBody(window, "Sun"));
+        // Six decimals of a kilometre through the state URL.
+        EXPECT_LT((view->observer()->absolutePosition(t) - place).norm(), 1e-5);
+    });
+    EXPECT_EQ(status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SpiceSun, OrrelisSwapWithoutTheView, ::testing::Values(false, true),
+    [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "EndedBeforeTheTime" : "There"; });
+
 // An add-on switch asks the application bridge again at every change of the
 // catalog list, with its catalog's name relative to the data directory, also
 // for catalogs named on the command line relative to another folder, the one

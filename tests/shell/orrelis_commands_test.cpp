@@ -521,6 +521,14 @@ TEST_F(OrrelisCommands, ClipboardHoldsTheEncodedStateUrlThatRestoresThePose)
         view->setSimulationTime(0.0);
         window.activateOrrelUrl(copied);
         expectPose(window, copiedPose);
+
+        // About no body (every body it could be about without a position) no
+        // URL is copied: one without a centre could not be opened again.
+        view->releaseObserverCenter();
+        QApplication::clipboard()->setText(QStringLiteral("kept"));
+        window.copyStateUrlToClipboard();
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("kept"));
+        EXPECT_EQ(view->statusMessage(), QStringLiteral("No state URL can be copied while the camera has no center"));
     });
     EXPECT_EQ(status, 0);
 }

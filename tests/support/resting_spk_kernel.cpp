@@ -6,25 +6,35 @@
 
 namespace testsupport {
 
-std::string restingSpkKernel(int target, int center, const Eigen::Vector3d& offset, double start, double end)
+std::string straightLineSpkKernel(int target, int center, const Eigen::Vector3d& offset,
+    const Eigen::Vector3d& velocity, const std::vector<std::pair<double, double>>& spans)
 {
     constexpr int j2000 = 1;
     constexpr int chebyshevPositions = 2;
-    const double middle = 0.5 * (start + end);
-    const double radius = 0.5 * (end - start);
     DafWriter writer("DAF/SPK", 2, 6);
-    // One record of degree 1 with no slope, then the trailer: first epoch,
-    // interval length, record size and record count.
-    writer.addArray({ start, end }, { target, center, j2000, chebyshevPositions }, "RESTING",
-        { middle, radius, offset.x(), 0.0, offset.y(), 0.0, offset.z(), 0.0, start, end - start, 8.0, 1.0 });
+    for (const auto& [start, end] : spans) {
+        const double middle = 0.5 * (start + end);
+        const double radius = 0.5 * (end - start);
+        // Degree 1 about the middle: the position there and the change over
+        // half the span. Then the trailer: first epoch, interval length,
+        // record size and record count.
+        const Eigen::Vector3d atMiddle = offset + velocity * middle;
+        const Eigen::Vector3d slope = velocity * radius;
+        writer.addArray({ start, end }, { target, center, j2000, chebyshevPositions }, "STRAIGHT",
+            { middle, radius, atMiddle.x(), slope.x(), atMiddle.y(), slope.y(), atMiddle.z(), slope.z(), start,
+                end - start, 8.0, 1.0 });
+    }
     return writer.bytes();
 }
 
-LoadedRestingKernel::LoadedRestingKernel(
-    int target, int center, const Eigen::Vector3d& offset, double start, double end)
+std::string restingSpkKernel(int target, int center, const Eigen::Vector3d& offset, double start, double end)
 {
-    const std::string bytes = restingSpkKernel(target, center, offset, start, end);
-    m_path = m_scratch.write(QStringLiteral("resting.bsp"), QByteArray(bytes.data(), int(bytes.size())))
+    return straightLineSpkKernel(target, center, offset, Eigen::Vector3d::Zero(), { { start, end } });
+}
+
+LoadedSpkKernel::LoadedSpkKernel(const std::string& bytes)
+{
+    m_path = m_scratch.write(QStringLiteral("kernel.bsp"), QByteArray(bytes.data(), int(bytes.size())))
                  .toLocal8Bit()
                  .toStdString();
     char returnAction[] = "RETURN";
@@ -34,10 +44,16 @@ LoadedRestingKernel::LoadedRestingKernel(
     reset_c();
 }
 
-LoadedRestingKernel::~LoadedRestingKernel()
+LoadedSpkKernel::~LoadedSpkKernel()
 {
     unload_c(m_path.c_str());
     reset_c();
+}
+
+LoadedRestingKernel::LoadedRestingKernel(
+    int target, int center, const Eigen::Vector3d& offset, double start, double end)
+    : LoadedSpkKernel(restingSpkKernel(target, center, offset, start, end))
+{
 }
 
 } // namespace testsupport

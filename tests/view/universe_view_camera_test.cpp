@@ -2,9 +2,13 @@
 
 #include "app/catalog/catalog_values.h"
 #include "app/catalog/universe_catalog.h"
+#include "app/catalog/viewpoint.h"
 #include "app/ephemeris/spice_trajectory.h"
 #include "app/shell/body_object.h"
+#include "app/shell/prompts.h"
+#include "app/shell/visualizer_object.h"
 #include "app/view/observer_action.h"
+#include "app/view/overlay_text.h"
 #include "app/view/simulation_settings.h"
 #include "app/view/state_url.h"
 #include "common/constants.h"
@@ -14,6 +18,7 @@
 #include "tavril/scene/body.h"
 #include "tavril/scene/body_fixed_frame.h"
 #include "tavril/scene/calendar_date.h"
+#include "tavril/scene/chronology.h"
 #include "tavril/scene/constant_frame_direction.h"
 #include "tavril/scene/fixed_rotation_model.h"
 #include "tavril/scene/inertial_frame.h"
@@ -35,6 +40,7 @@
 #include "tests/support/view_fixture.h"
 
 #include <QDateTime>
+#include <QDialog>
 #include <QDir>
 #include <QGestureEvent>
 #include <QImage>
@@ -412,8 +418,16 @@ TEST_F(CameraCommandsTest, StateUrlsRestoreTheView)
     const char* names[] = { "Mars Express", "A&B=C", "50% Sat", "\xc3\x89ris", "//Odd", "Sat:1" };
     std::vector<Entity*> bodies;
     for (int i = 0; i < 6; ++i) {
+        // Slow enough to stay within the view's reach over the whole time
+        // range, so that every time of the cases has them.
         bodies.push_back(add(makeMovingSpinningEntity(names[i], Eigen::Vector3d(1e7 * (i + 1), -4e6 * i, 2e5),
-            Eigen::Vector3d(3.0 * i, -2.0, 1.0), 1e-4 * (i + 1))));
+            Eigen::Vector3d(3.0 * i, -2.0, 1.0) * 1e-3, 1e-4 * (i + 1))));
+        Chronology& lifetime = *bodies.back()->chronology();
+        const CountedPtr<Arc> arc(testsupport::arcOf(*bodies.back()));
+        lifetime.clearArcs();
+        arc->setDuration(maximumSimulationTime() - minimumSimulationTime());
+        lifetime.setBeginning(minimumSimulationTime());
+        lifetime.addArc(arc);
     }
     Entity* elsewhere = add(testsupport::makeFixedEntity("Elsewhere", Eigen::Vector3d(-1e9, 0.0, 0.0)));
 
@@ -537,22 +551,26 @@ TEST_F(CameraCommandsTest, StateUrlItemsSetRateFieldOfViewAndSwitches)
         double fovDegrees;
         bool clouds;
         bool atmospheres;
-        const char* said; // on the terminal and the status line; null for nothing
+        // Each a line on the terminal, all of them on the status line.
+        QStringList said;
     };
+    const QString tsIgnored = "URL item \"ts\" is not a usable number; ignored";
+    const QString fovIgnored = "URL item \"fov\" is not a usable number; ignored";
     // Before each: running at 2x, 50°, clouds and atmospheres on.
     const Case cases[] = {
-        { "ts=0", true, 2.0, 50.0, true, true, nullptr },
-        { "ts=1e9", false, 2.0, 50.0, true, true, nullptr },
-        { "ts=-100", false, -100.0, 50.0, true, true, nullptr },
-        { "ts=0.001", false, 2.0, 50.0, true, true, nullptr },
-        { "ts=nan", false, 2.0, 50.0, true, true, "URL item \"ts\" is not a usable number; ignored" },
-        { "ts=fast&fov=30", false, 2.0, 30.0, true, true, "URL item \"ts\" is not a usable number; ignored" },
-        { "fov=120", false, 2.0, 50.0, true, true, nullptr },
-        { "fov=30", false, 2.0, 30.0, true, true, nullptr },
-        { "fov=inf&ts=0", true, 2.0, 50.0, true, true, "URL item \"fov\" is not a usable number; ignored" },
-        { "clouds=0&atm=0", false, 2.0, 50.0, false, false, nullptr },
-        { "clouds=1&atm=1", false, 2.0, 50.0, true, true, nullptr },
-        { "clouds=x&atm=0.5", false, 2.0, 50.0, true, true, nullptr },
+        { "ts=0", true, 2.0, 50.0, true, true, {} },
+        { "ts=1e9", false, 2.0, 50.0, true, true, {} },
+        { "ts=-100", false, -100.0, 50.0, true, true, {} },
+        { "ts=0.001", false, 2.0, 50.0, true, true, {} },
+        { "ts=nan", false, 2.0, 50.0, true, true, { tsIgnored } },
+        { "ts=fast&fov=30", false, 2.0, 30.0, true, true, { tsIgnored } },
+        { "fov=120", false, 2.0, 50.0, true, true, {} },
+        { "fov=30", false, 2.0, 30.0, true, true, {} },
+        { "fov=inf&ts=0", true, 2.0, 50.0, true, true, { fovIgnored } },
+        { "ts=nan&fov=nan", false, 2.0, 50.0, true, true, { tsIgnored, fovIgnored } },
+        { "clouds=0&atm=0", false, 2.0, 50.0, false, false, {} },
+        { "clouds=1&atm=1", false, 2.0, 50.0, true, true, {} },
+        { "clouds=x&atm=0.5", false, 2.0, 50.0, true, true, {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.items);
@@ -563,9 +581,9 @@ TEST_F(CameraCommandsTest, StateUrlItemsSetRateFieldOfViewAndSwitches)
         view.setFOV(50.0 * kDegree);
         testsupport::QtMessageCapture capture;
         view.setStateFromUrl(QUrl(base + c.items, QUrl::TolerantMode));
-        EXPECT_EQ(capture.messages(QtDebugMsg), c.said ? QStringList { c.said } : QStringList());
-        if (c.said) {
-            EXPECT_EQ(view.statusMessage(), c.said);
+        EXPECT_EQ(capture.messages(QtDebugMsg), c.said);
+        if (!c.said.isEmpty()) {
+            EXPECT_EQ(view.statusMessage(), c.said.join(". "));
         }
         EXPECT_EQ(m_settings->pauseState(), c.paused);
         EXPECT_EQ(m_settings->timeScale(), c.timeScale);
@@ -617,6 +635,13 @@ TEST_F(CameraCommandsTest, RefusedStateUrlsLeaveTheViewAsItWas)
         { "orrel:Earth?qw=1", "URL time is outside the allowed range" },
         { "orrel:Earth?jd=nan&qw=1", "URL item \"jd\" is not a usable number" },
         { "orrel:Earth?jd=9999999&qw=1", "URL time is outside the allowed range" },
+        // A place beyond what the view holds (5e11 km from the origin), by
+        // the item that takes the camera there.
+        { "orrel:Earth?jd=2451545&qw=1&z=1e15", "URL item \"z\" puts the camera farther out than the view holds (5e+11 km)" },
+        { "orrel:Earth?jd=2451545&qw=1&x=1e8&y=-4e11&z=4e11",
+            "URL item \"y\" puts the camera farther out than the view holds (5e+11 km)" },
+        // Within it of Mars, beyond it of the origin.
+        { "orrel:Mars?jd=2451545&qw=1&x=4.999e11", "URL item \"x\" puts the camera farther out than the view holds (5e+11 km)" },
         { tooLong, "URL is longer than 65536 characters" },
         { tooMany, "URL has more than 64 query items" },
         // Refused late: the time, the selection of the target and the centre
@@ -1109,11 +1134,9 @@ TEST_F(CameraCommandsTest, ARefusedCentreOrFrameChangesNothing)
         const Frame* frame = observer().positionFrame();
         const Eigen::Vector3d position = observer().position();
         const Eigen::Quaterniond orientation = observer().orientation();
-        const int refused = observer().refusedChanges();
 
         c.command();
         EXPECT_EQ(view.statusMessage(), c.status);
-        EXPECT_EQ(observer().refusedChanges(), refused + 1);
         EXPECT_EQ(observer().center(), earth);
         EXPECT_EQ(observer().positionFrame(), frame);
         EXPECT_EQ(observer().pointingFrame(), frame);
@@ -1122,5 +1145,359 @@ TEST_F(CameraCommandsTest, ARefusedCentreOrFrameChangesNothing)
         EXPECT_EQ(view.observerFrameMode(), SimulationSettings::Locked);
         EXPECT_EQ(m_settings->observerFrame(), SimulationSettings::Locked);
         EXPECT_EQ(view.selectedEntity(), moon);
+    }
+}
+
+namespace {
+
+// A probe whose kernel holds an hour of data, then none for an hour, and so
+// on, about an Earth that moves at 29.8 km/s; the clock runs at 1000 times
+// real time, ten seconds a tick of 10 ms. A frame locked on the probe has no
+// orientation in each gap, and the probe as a centre no position.
+class KernelGapTest : public CameraCommandsTest {
+protected:
+    static constexpr double kHour = 3600.0;
+    static constexpr double kTick = 0.01;
+    static constexpr double kRate = 1000.0;
+
+    void SetUp() override
+    {
+        CameraCommandsTest::SetUp();
+        std::vector<std::pair<double, double>> spans;
+        for (int i = 0; i < 4; ++i) {
+            spans.emplace_back(2 * i * kHour, (2 * i + 1) * kHour);
+        }
+        m_kernel = std::make_unique<testsupport::LoadedSpkKernel>(testsupport::straightLineSpkKernel(
+            -77, 399, Eigen::Vector3d(4e4, 2.5e4, -5e3), Eigen::Vector3d(0.8, -1.5, 0.3), spans));
+        ASSERT_TRUE(m_kernel->loaded());
+        m_earth = add(testsupport::makeEntity("Earth",
+            makeCounted<testsupport::LinearTrajectory>(Eigen::Vector3d(1.496e8, 0.0, 0.0), Eigen::Vector3d(0.0, 29.8, 0.0))));
+        m_probe = add(testsupport::makeEntity(
+            "Probe", makeCounted<SpiceTrajectory>(-77, 399, "J2000"), CountedPtr<Entity>(m_earth)));
+    }
+
+    void TearDown() override
+    {
+        CameraCommandsTest::TearDown();
+        m_kernel.reset();
+    }
+
+    UniverseView& makeRunningView()
+    {
+        UniverseView& view = makeView();
+        m_settings->setTimeScale(kRate);
+        m_settings->setPauseState(false);
+        return view;
+    }
+
+    static QUrl urlAt(const QString& centerAndFrame, double t, double z)
+    {
+        return QUrl(QStringLiteral("orrel:%1&jd=%2&x=0&y=0&z=%3&qw=1&ts=1000")
+                        .arg(centerAndFrame)
+                        .arg(t / kSecondsPerDay + kJ2000JulianDate, 0, 'f', 6)
+                        .arg(z, 0, 'f', 6),
+            QUrl::TolerantMode);
+    }
+
+    // The camera's distance from its centre as the copied state URL gives it.
+    double urlDistance() const
+    {
+        StateUrlRecord record;
+        EXPECT_TRUE(parseStateUrl(throughText(m_view->stateUrl()), &record, nullptr));
+        return record.position.norm();
+    }
+
+    Eigen::Vector3d offsetFrom(const Entity* body) const
+    {
+        const double t = m_view->simulationTime();
+        return m_view->observer()->absolutePosition(t) - body->position(t);
+    }
+
+    std::unique_ptr<testsupport::LoadedSpkKernel> m_kernel;
+    Entity* m_earth = nullptr;
+    Entity* m_probe = nullptr;
+};
+
+} // namespace
+
+// The camera is held where the last URL, command or frame put it, not at a
+// pose from before: about an Earth that has a position, in the last axes of
+// the frame locked on the probe, so its distance does not change; at a lost
+// centre (the probe), at the place it had.
+TEST_F(KernelGapTest, ACameraHeldAtALostFrameOrCentreStaysWhereItWas)
+{
+    UniverseView& view = makeRunningView();
+    const struct {
+        const char* what;
+        QString centerAndFrame;
+        int soundTicks;
+        bool moved; // the camera set by a script command after the last tick
+    } cases[] = {
+        { "locked frame, right after a URL", "Earth?frame=track&ftarget=Probe", 0, false },
+        { "locked frame, after several ticks", "Earth?frame=track&ftarget=Probe", 12, false },
+        { "locked frame, after a command", "Earth?frame=track&ftarget=Probe", 12, true },
+        { "probe centre, right after a URL", "Probe?frame=icrf", 0, false },
+        { "probe centre, after several ticks", "Probe?frame=icrf", 12, false },
+        { "probe centre, after a command", "Probe?frame=icrf", 12, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool centerLost = c.centerAndFrame.startsWith("Probe");
+        const Entity* center = centerLost ? m_probe : m_earth;
+        // The first check after the last sound tick falls 5 s into the gap.
+        view.setSimulationTime(0.0);
+        view.setStateFromUrl(urlAt(c.centerAndFrame, kHour + 5.0 - kRate * kTick * (c.soundTicks + 1), 9e4));
+        ASSERT_EQ(observer().center(), center);
+        Eigen::Vector3d offset = offsetFrom(center);
+        Eigen::Vector3d place = observer().absolutePosition(view.simulationTime());
+        for (int i = 0; i < c.soundTicks; ++i) {
+            view.tick(kTick);
+            ASSERT_EQ(observer().center(), center);
+            offset = offsetFrom(center);
+            place = observer().absolutePosition(view.simulationTime());
+        }
+        double distance = 9e4;
+        if (c.moved) {
+            const Eigen::Vector3d moved(3e3, -4e3, 12e3);
+            view.setObserverPosition(moved);
+            // In the frame's axes as they stood at the last tick.
+            const double t = view.simulationTime();
+            offset = observer().positionFrame()->orientation(t) * moved;
+            place = center->position(t) + offset;
+            distance = moved.norm();
+        }
+        view.tick(kTick);
+        ASSERT_GT(view.simulationTime(), kHour);
+        EXPECT_TRUE(view.statusMessage().startsWith("Camera stopped:")) << view.statusMessage().toStdString();
+        if (centerLost) {
+            EXPECT_EQ(observer().center(), m_earth);
+            EXPECT_TRUE(vectorsNear(observer().absolutePosition(view.simulationTime()), place, 1e-6));
+        } else {
+            EXPECT_EQ(observer().center(), m_earth);
+            EXPECT_TRUE(vectorsNear(offsetFrom(m_earth), offset, 1e-6));
+            EXPECT_NEAR(urlDistance(), distance, 1e-6);
+        }
+    }
+}
+
+// Over a run through two gaps, from a state URL at 90,000 km, the copied
+// state URL reads 90,000 km at every loss, in every gap and at every return.
+TEST_F(KernelGapTest, ACameraLockedOnAProbeKeepsItsDistanceThroughTheGaps)
+{
+    UniverseView& view = makeRunningView();
+    view.setStateFromUrl(urlAt("Earth?frame=track&ftarget=Probe", kHour - 5.0, 9e4));
+    ASSERT_EQ(view.observerFrameMode(), SimulationSettings::Locked);
+    std::vector<std::pair<std::string, double>> read;
+    const auto runUntil = [&](double t, const char* what) {
+        while (view.simulationTime() < t) {
+            view.tick(kTick);
+        }
+        read.emplace_back(what, urlDistance());
+    };
+    runUntil(kHour, "right after the URL, lost");
+    runUntil(1.5 * kHour, "in the gap");
+    runUntil(2.0 * kHour, "back");
+    EXPECT_EQ(view.statusMessage(), "Camera back on Earth");
+    EXPECT_EQ(view.observerFrameMode(), SimulationSettings::Locked);
+    runUntil(3.0 * kHour, "lost again");
+    runUntil(3.5 * kHour, "in the gap");
+    runUntil(4.0 * kHour, "back");
+    std::string readings;
+    for (const auto& [what, distance] : read) {
+        readings += what + ": " + QString::number(distance, 'f', 3).toStdString() + " km\n";
+    }
+    for (const auto& [what, distance] : read) {
+        EXPECT_NEAR(distance, 9e4, 1e-6) << what << "\n" << readings;
+    }
+}
+
+namespace {
+
+// Answers the point-of-view dialog with Cancel, counting its openings.
+class CountedDialogs : public Prompts {
+public:
+    CountedDialogs() { Prompts::setCurrent(this); }
+    ~CountedDialogs() override { Prompts::setCurrent(nullptr); }
+
+    int runDialog(QDialog* /*dialog*/) override
+    {
+        ++openings;
+        return QDialog::Rejected;
+    }
+
+    int openings = 0;
+};
+
+} // namespace
+
+// A command the camera refuses changes nothing: not the centre, frames, pose,
+// frame mode or setting, selection or running action, and not the place a
+// held camera goes back to once its body has a position again. Each path a
+// user or a script takes to the camera, while it is held off the probe in a
+// gap of its kernel (about the Earth), held off a body that orbits nothing
+// (about no body), or riding the Earth in its fixed frame.
+TEST_F(KernelGapTest, ARefusedCommandChangesNothing)
+{
+    UniverseView& view = makeView();
+    m_settings->setPauseState(true);
+    // On the probe's kernel, about no body.
+    add(testsupport::makeEntity("Sun", makeCounted<SpiceTrajectory>(-77, 399, "J2000")));
+    constexpr double inData = 0.5 * kHour;
+    constexpr double inGap = 1.5 * kHour;
+    BodyObject probeHandle(m_probe);
+    BodyObject earthHandle(m_earth);
+    const auto nearProbe = makeCounted<Viewpoint>(CountedPtr<Entity>(m_probe), 5e4);
+    nearProbe->setReferenceBody(CountedPtr<Entity>(m_earth));
+    nearProbe->setName("Near the probe");
+    m_catalog.addViewpoint("Near the probe", nearProbe.get());
+    const std::unique_ptr<VisualizerObject> towardProbe(view.createBodyDirectionVisualizer(&earthHandle, &probeHandle));
+    ASSERT_TRUE(towardProbe);
+    CountedDialogs dialogs;
+    const QString gapUrl = QStringLiteral("orrel:Probe?jd=%1&z=9000&qw=1").arg(inGap / kSecondsPerDay + kJ2000JulianDate, 0, 'f', 6);
+
+    enum Start { HeldAboutEarth, HeldAboutNone, RidingEarth };
+    const QString probeStays = "Camera stays: Probe has no valid position now";
+    const QString noCenter = "Camera stays: it has no center for that frame";
+    const struct {
+        const char* what;
+        Start start;
+        Entity* selection;
+        std::function<void()> command;
+        QString status;
+    } cases[] = {
+        { "Go To", HeldAboutEarth, m_probe, [&] { view.gotoObject(m_probe, 0.0); }, probeStays },
+        { "Ctrl+G", HeldAboutEarth, m_probe, [&] { view.gotoSelectedObject(); }, probeStays },
+        { "Point At", HeldAboutEarth, m_probe, [&] { view.pointAtObject(m_probe, 0.0); }, probeStays },
+        { "Point At the selection", HeldAboutEarth, m_probe, [&] { view.pointAtSelectedObject(0.0); }, probeStays },
+        { "centre by name", HeldAboutEarth, m_probe, [&] { view.setCentralBody("Probe"); }, probeStays },
+        { "Ctrl+C", HeldAboutEarth, m_probe, [&] { view.setCenterToSelectedObject(); }, probeStays },
+        { "fixed centre", HeldAboutEarth, m_probe, [&] { view.setCentralBodyFixed(&probeHandle); }, probeStays },
+        { "track", HeldAboutEarth, m_probe, [&] { view.trackBody("Probe"); }, probeStays },
+        { "track level", HeldAboutEarth, m_probe, [&] { view.trackBodyLevel(&probeHandle); }, probeStays },
+        { "script's locked frame", HeldAboutEarth, m_probe, [&] { view.setObserverLockedFrame(m_probe); },
+            probeStays },
+        { "viewpoint", HeldAboutEarth, m_probe, [&] { EXPECT_FALSE(view.setViewpoint("Near the probe")); },
+            probeStays },
+        { "Jump to Point of View", HeldAboutEarth, m_probe, [&] { view.jumpToPointOfView(); }, probeStays },
+        { "script's move to a point of view", HeldAboutEarth, m_probe,
+            [&] {
+                view.moveToPointOfView(m_probe, Eigen::Vector3d(0.0, 0.0, 100.0), -Eigen::Vector3d::UnitZ(),
+                    Eigen::Vector3d::UnitY(), 0.0);
+            },
+            probeStays },
+        { "script's turn in the probe's axes", HeldAboutEarth, m_probe,
+            [&] {
+                view.adjustObserverOrientation(m_probe, -Eigen::Vector3d::UnitZ(), Eigen::Vector3d::UnitY(), 0.0);
+            },
+            probeStays },
+        { "look along an arrow toward it", HeldAboutEarth, m_earth,
+            [&] { view.lookAlongVector(towardProbe.get(), false); }, probeStays },
+        { "state URL", HeldAboutEarth, m_probe, [&] { view.setStateFromUrl(QUrl(gapUrl)); },
+            "URL refused: Probe has no valid position at the URL's time" },
+        { "Go Home to a Sun without a position", HeldAboutEarth, nullptr, [&] { view.gotoHome(0.0); },
+            "Camera stays: Sun has no valid position now" },
+        { "body-fixed frame about no body", HeldAboutNone, nullptr,
+            [&] { EXPECT_FALSE(view.changeObserverFrame(SimulationSettings::BodyFixed)); }, noCenter },
+        { "synodic frame about no body", HeldAboutNone, nullptr,
+            [&] { EXPECT_FALSE(view.changeObserverFrame(SimulationSettings::Synodic)); }, noCenter },
+        { "tracking from no body", HeldAboutNone, nullptr, [&] { view.trackBody("Earth"); }, noCenter },
+        { "Go Home in the Earth's fixed frame", RidingEarth, nullptr, [&] { view.gotoHome(0.0); },
+            "Camera stays: Sun has no valid position now" },
+        { "Go To from the Earth's fixed frame", RidingEarth, nullptr, [&] { view.gotoObject(m_probe, 0.0); },
+            probeStays },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.setCurrentAction(nullptr);
+        view.setSimulationTime(inData);
+        const QString held = c.start == HeldAboutNone ? "Sun" : "Probe";
+        if (c.start == RidingEarth) {
+            view.setCentralBodyFixed(&earthHandle);
+            ASSERT_EQ(view.observerFrameMode(), SimulationSettings::BodyFixed);
+        } else {
+            view.setCentralBody(held);
+            view.changeObserverFrame(SimulationSettings::BodyFixed);
+            observer().setPosition(Eigen::Vector3d(3e3, -4e3, 1.2e4));
+        }
+        const ObserverPlacement riding = observer().placement();
+        view.setSimulationTime(inGap);
+        view.tick(0.0);
+        if (c.start != RidingEarth) {
+            ASSERT_EQ(view.statusMessage(), "Camera stopped: " + held + " has no valid position now");
+            ASSERT_EQ(observer().center(), c.start == HeldAboutEarth ? m_earth : nullptr);
+        }
+        view.setSelectedBody(c.selection);
+        const ObserverPlacement before = observer().placement();
+        const int mode = view.observerFrameMode();
+        dialogs.openings = 0;
+
+        c.command();
+        EXPECT_EQ(view.statusMessage(), c.status);
+        EXPECT_TRUE(observer().isPlacedAt(before));
+        EXPECT_EQ(view.observerFrameMode(), mode);
+        EXPECT_EQ(int(m_settings->observerFrame()), mode);
+        EXPECT_EQ(view.selectedEntity(), c.selection);
+        EXPECT_EQ(view.currentAction(), nullptr);
+        EXPECT_EQ(dialogs.openings, 0);
+        view.tick(0.0);
+        EXPECT_TRUE(observer().isPlacedAt(before));
+
+        if (c.start != RidingEarth) {
+            // Its body back, the held camera goes back onto it as it was.
+            view.setSimulationTime(inData);
+            view.tick(0.0);
+            EXPECT_EQ(view.statusMessage(), "Camera back on " + held);
+            EXPECT_TRUE(observer().isPlacedAt(riding));
+            EXPECT_EQ(view.observerFrameMode(), SimulationSettings::BodyFixed);
+        }
+    }
+}
+
+// The panels, the overlay and the camera commands follow one rule: a body
+// outside its lifetime does not exist (its evaluation gives the origin), so
+// nothing flies to, faces, centres on or tracks it there, and each says so
+// in the same words.
+TEST_F(CameraCommandsTest, ABodyOutsideItsLifetimeIsRefusedAsTheReadOutsSayItDoesNotExist)
+{
+    UniverseView& view = makeView();
+    Entity* earth = add(testsupport::makeFixedEntity("Earth", Eigen::Vector3d(1e8, 0.0, 0.0)));
+    Entity* relic = add(testsupport::makeFixedEntity("Relic", Eigen::Vector3d(1e8, 4e5, 0.0)));
+    const double gone = testsupport::kArcBeginning + testsupport::kArcDuration + 1e6;
+    view.setCentralBody("Earth");
+    view.setSimulationTime(gone);
+    observer().setPosition(Eigen::Vector3d(3e4, -2e4, 1e4));
+    BodyObject relicHandle(relic);
+    EXPECT_FALSE(relicHandle.existsAt(gone));
+    EXPECT_EQ(relicHandle.absenceAt(gone), "Relic does not exist at this time");
+    EXPECT_EQ(relicHandle.absenceAt(0.0), "");
+    EXPECT_EQ(selectedBodyFacts(*relic, Eigen::Vector3d::Zero(), gone).distance, "Does not exist at this time");
+
+    const QString refused = "Camera stays: Relic does not exist now";
+    const struct {
+        const char* what;
+        std::function<void()> command;
+        QString status;
+    } commands[] = {
+        { "Go To", [&] { view.gotoObject(relic, 0.0); }, refused },
+        { "Point At", [&] { view.pointAtObject(relic, 0.0); }, refused },
+        { "centre", [&] { view.setCentralBody("Relic"); }, refused },
+        { "track", [&] { view.trackBody(&relicHandle); }, refused },
+        { "state URL",
+            [&] {
+                view.setStateFromUrl(QUrl(QStringLiteral("orrel:Relic?jd=%1&z=9000&qw=1")
+                                              .arg(gone / kSecondsPerDay + kJ2000JulianDate, 0, 'f', 6)));
+            },
+            "URL refused: Relic does not exist at the URL's time" },
+    };
+    const ObserverPlacement before = observer().placement();
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.what);
+        view.setStatusMessage("-");
+        c.command();
+        EXPECT_EQ(view.statusMessage(), c.status);
+        EXPECT_EQ(view.currentAction(), nullptr);
+        view.tick(0.0);
+        EXPECT_TRUE(observer().isPlacedAt(before));
+        EXPECT_EQ(observer().center(), earth);
     }
 }

@@ -694,6 +694,7 @@ TEST_F(UniverseViewInputTest, SelectingABodyClearsTheSelectedArrow)
     m_view->setSelectedBody(other.get());
     const QUrl selectingOther = m_view->stateUrl();
     const auto viewpoint = makeCounted<Viewpoint>(CountedPtr<Entity>(other), 1000.0);
+    viewpoint->setReferenceBody(CountedPtr<Entity>(ship));
     const CountedPtr<Frame> positionFrame(observer->positionFrame());
     const CountedPtr<Frame> pointingFrame(observer->pointingFrame());
     const Eigen::Vector3d position = observer->position();

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace tavril {
+class Entity;
+}
+
+// Whether a body is anywhere at a simulation time: the one rule of the
+// camera commands that go to, face, track or centre on a body, of the
+// overlay's facts and of the panels' read-outs. Outside its lifetime (its
+// chronology does not cover the time) a body does not exist, and where its
+// data fail within it (a SPICE kernel's end or gap, a centre that has no
+// position) it has no position; either way it is drawn nowhere.
+enum class BodyPresence {
+    Present,
+    NotExisting,
+    WithoutPosition,
+};
+
+// t in TDB seconds; NaN is outside every lifetime.
+BodyPresence bodyPresenceAt(const tavril::Entity& body, double t);
+
+// What is said of an absent body after its name: "does not exist at this
+// time" or "has no position at this time"; empty for a present one.
+QString bodyAbsenceText(BodyPresence presence);
