@@ -603,14 +603,20 @@ void CatalogLoader::loadTrajectoryPlot(BodyInfo* info, const QVariantMap& style)
     constexpr int kMinimumSamples = 100;
     constexpr int kMaximumSamples = 200000;
 
-    // A value that does not read counts as 0 (clamped) or 1.0 as it always
-    // has; it is warned of.
+    // A text that does not read counts as 0 (clamped) or 1.0, as it always
+    // has; a value of another kind (a list, an object) leaves what is stored.
+    // Either is warned of.
+    const auto unreadAs = [&style](const char* key, auto text, auto kept) {
+        return isConvertible(style.value(QLatin1String(key))) ? text : kept;
+    };
     if (isPresent(style, QStringLiteral("sampleCount"))) {
-        info->plotSampleCount = std::clamp(
-            integerValue(style, QStringLiteral("sampleCount"), 0, m_warnUnreadable), kMinimumSamples, kMaximumSamples);
+        info->plotSampleCount = std::clamp(integerValue(style, QStringLiteral("sampleCount"),
+                                               unreadAs("sampleCount", 0, info->plotSampleCount), m_warnUnreadable),
+            kMinimumSamples, kMaximumSamples);
     }
     if (isPresent(style, QStringLiteral("lineWidth"))) {
-        info->plotLineWidth = floatValue(style, QStringLiteral("lineWidth"), 1.0f, m_warnUnreadable);
+        info->plotLineWidth = floatValue(
+            style, QStringLiteral("lineWidth"), unreadAs("lineWidth", 1.0f, info->plotLineWidth), m_warnUnreadable);
     }
     const double duration = durationValue(style, QStringLiteral("duration"), DurationUnit::Day, 0.0, m_warnUnreadable);
     if (duration != 0.0) {
@@ -620,12 +626,15 @@ void CatalogLoader::loadTrajectoryPlot(BodyInfo* info, const QVariantMap& style)
         info->plotLead = durationValue(style, QStringLiteral("lead"), DurationUnit::Day, 0.0, m_warnUnreadable);
     }
     if (isPresent(style, QStringLiteral("fade"))) {
-        info->plotFade = std::clamp(numberValue(style, QStringLiteral("fade"), 0.0, m_warnUnreadable), 0.0, 1.0);
+        info->plotFade = std::clamp(
+            numberValue(style, QStringLiteral("fade"), unreadAs("fade", 0.0, info->plotFade), m_warnUnreadable), 0.0,
+            1.0);
     }
     if (isPresent(style, QStringLiteral("color"))) {
         info->plotColor = colorValue(style, QStringLiteral("color"), kWhite, m_warnUnreadable);
     }
     if (isPresent(style, QStringLiteral("opacity"))) {
-        info->plotOpacity = floatValue(style, QStringLiteral("opacity"), 1.0f, m_warnUnreadable);
+        info->plotOpacity = floatValue(
+            style, QStringLiteral("opacity"), unreadAs("opacity", 1.0f, info->plotOpacity), m_warnUnreadable);
     }
 }

@@ -147,6 +147,9 @@ TEST_F(BodyInfoTest, LabelAndPlotStyles)
             0.25, 1.0f },
         { R"({"sampleCount": 1e30, "lineWidth": [2], "opacity": {}})", 200000, 1.0f, 10800.0, 0.0, 0.25, 1.0f },
         { R"({"sampleCount": 150.9, "lineWidth": 2, "opacity": 0.5})", 150, 2.0f, 10800.0, 0.0, 0.25, 0.5f },
+        // A value of another kind than a number or a text leaves what is stored.
+        { R"({"sampleCount": [300], "lineWidth": [4], "fade": {}, "opacity": [0.1]})", 150, 2.0f, 10800.0, 0.0, 0.25,
+            0.5f },
         { R"({"lineWidth": 1e300, "opacity": "-1e39"})", 150, 1.0f, 10800.0, 0.0, 0.25, 1.0f },
     };
     BodyInfo plot;
@@ -170,6 +173,10 @@ TEST_F(BodyInfoTest, LabelAndPlotStyles)
         "lead 'soon' as a duration (a plain number, or one with ms, s, m, h, d, y or a)",
         "lineWidth '[2]' as a number",
         "opacity '{}' as a number",
+        "sampleCount '[300]' as a number",
+        "lineWidth '[4]' as a number",
+        "fade '{}' as a number",
+        "opacity '[0.1]' as a number",
         "lineWidth '1e+300' as a number",
         "opacity '-1e39' as a number",
     };
