@@ -198,9 +198,8 @@ TEST_F(PanelDocument, TypingFillsTheFindFieldAndArrowsTurnTheCameraOtherwise)
         runXdotool({ QStringLiteral("type"), QStringLiteral("Sun") });
         EXPECT_TRUE(waitUntil([&] { return field->property("text").toString() == QLatin1String("Sun"); }))
             << field->property("text").toString().toStdString();
-        runXdotool({ QStringLiteral("keydown"), QStringLiteral("Left") });
-        QTest::qWait(300);
-        runXdotool({ QStringLiteral("keyup"), QStringLiteral("Left") });
+        // One press: a key held on a loaded machine repeats, and each repeat moves the cursor again.
+        runXdotool({ QStringLiteral("key"), QStringLiteral("Left") });
         EXPECT_TRUE(waitUntil([&] { return field->property("cursorPosition").toInt() == 2; }));
         EXPECT_TRUE(view->observer()->orientation().isApprox(orientation, 0.0));
 
