@@ -778,7 +778,7 @@ void UniverseView::renderViews()
     const qreal ratio = devicePixelRatio();
     // Line widths and point sizes in device pixels.
     m_renderer->setLineWidthScale(float(ratio));
-    const Eigen::Vector4i viewport(0, 0, int(width() * ratio), int(height() * ratio));
+    const Eigen::Vector4i viewport = sceneViewport();
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 
     if (m_wireframe) {
@@ -846,6 +846,12 @@ std::array<UniverseView::StereoEye, 2> UniverseView::stereoEyes(const Eigen::Vec
                  leftViewport },
         StereoEye { p + q * Eigen::Vector3d(eyeOffset, 0.0, 0.0), projection(-halfWidth - shift, halfWidth - shift),
             rightViewport } };
+}
+
+Eigen::Vector4i UniverseView::sceneViewport() const
+{
+    const qreal ratio = devicePixelRatio();
+    return Eigen::Vector4i(0, 0, int(width() * ratio), int(height() * ratio));
 }
 
 void UniverseView::renderStereoViews(const EnvironmentMapList* environmentMaps, const Eigen::Vector4i& viewport)

@@ -320,10 +320,11 @@ public:
     // belongs to the body's radiation table or observation geometry.
     const tavril::ColorScheme* bodyColorScheme(QObject* body, ColorSchemeKind kind) const;
 
-    // The body under a window point (logical pixels, y down); null when none.
+    // The body drawn at a window point (logical pixels, y down), seen by the
+    // eye that draws there (side by side, the half's); null when none.
     tavril::Entity* pickObject(const QPoint& position) const;
-    // The visualizer of the selected body under a window point; empty without
-    // a selection or a hit.
+    // The visualizer of the selected body drawn at a window point, picked as
+    // pickObject picks; empty without a selection or a hit.
     tavril::VisualizerPickResult pickAt(const QPoint& position) const;
 
 signals:
@@ -651,6 +652,8 @@ private:
     // The left and the right eye of the current stereo mode for the viewport
     // (device pixels) at the simulation time.
     std::array<StereoEye, 2> stereoEyes(const Eigen::Vector4i& viewport) const;
+    // The scene's viewport: the whole window in device pixels.
+    Eigen::Vector4i sceneViewport() const;
     // The selection markers and the centre indicator as a camera at the
     // position with the projection sees them, in the viewport (device pixels).
     void drawMarkersSeenFrom(const Eigen::Vector3d& position, const Eigen::Quaterniond& orientation,
@@ -663,7 +666,14 @@ private:
     void orbitCamera(double dx, double dy);
     void selectClickedBody(const QPoint& position);
     void requestContextMenu(const QPoint& position);
-    tavril::ViewProjection pickProjection() const;
+    // A window point (logical pixels, y down) in the scene's device pixels,
+    // counted from the bottom left.
+    Eigen::Vector2d scenePixel(const QPoint& position) const;
+    // The view that draws a scene pixel, to pick with: the eye of the
+    // side-by-side half under it, else the camera itself over the whole
+    // window (mono, and anaglyph, whose eyes both cover it and whose drawing
+    // centres on the camera). None for a pixel that no half covers.
+    std::optional<StereoEye> pickEye(const Eigen::Vector2d& pixel) const;
 
     tavril::CountedPtr<tavril::Universe> m_universe;
     UniverseCatalog* m_catalog = nullptr;

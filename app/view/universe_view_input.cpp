@@ -325,31 +325,50 @@ void UniverseView::setMouseMoveEventProcessed(bool accepted)
     m_mouseMoveProcessed = accepted;
 }
 
-tavril::ViewProjection UniverseView::pickProjection() const
+Eigen::Vector2d UniverseView::scenePixel(const QPoint& position) const
 {
-    // Only the direction of the pick ray depends on near and far.
-    return tavril::ViewProjection::createPerspective(
-        float(m_fovY), float(width()) / float(std::max(height(), 1)), 1.0f, 100.0f);
+    const qreal ratio = devicePixelRatio();
+    return Eigen::Vector2d(position.x() * ratio, (height() - position.y()) * ratio);
+}
+
+std::optional<UniverseView::StereoEye> UniverseView::pickEye(const Eigen::Vector2d& pixel) const
+{
+    const Eigen::Vector4i viewport = sceneViewport();
+    if (m_settings->stereoMode() != SimulationSettings::SideBySide) {
+        // Only the direction of the pick ray depends on near and far.
+        return StereoEye { m_observer->absolutePosition(m_simulationTime),
+            tavril::ViewProjection::createPerspective(
+                float(m_fovY), float(viewport[2]) / float(std::max(viewport[3], 1)), 1.0f, 100.0f),
+            viewport };
+    }
+    for (const StereoEye& eye : stereoEyes(viewport)) {
+        if (pixel.x() >= eye.viewport[0] && pixel.x() < eye.viewport[0] + eye.viewport[2]) {
+            return eye;
+        }
+    }
+    return std::nullopt;
 }
 
 Entity* UniverseView::pickObject(const QPoint& position) const
 {
+    const Eigen::Vector2d pixel = scenePixel(position);
+    const std::optional<StereoEye> eye = pickEye(pixel);
     tavril::PickResult result;
-    const bool hit
-        = m_universe->pickObjectAtPixel(m_simulationTime, Eigen::Vector2d(position.x(), height() - position.y()),
-            m_observer->absolutePosition(m_simulationTime), m_observer->absoluteOrientation(m_simulationTime),
-            pickProjection(), Eigen::Vector4i(0, 0, width(), height()), &result);
+    const bool hit = eye
+        && m_universe->pickObjectAtPixel(m_simulationTime, pixel, eye->position,
+            m_observer->absoluteOrientation(m_simulationTime), eye->projection, eye->viewport, &result);
     return hit ? result.hitEntity.get() : nullptr;
 }
 
 tavril::VisualizerPickResult UniverseView::pickAt(const QPoint& position) const
 {
     tavril::VisualizerPickResult result;
-    if (!m_selectedEntity) {
-        return result;
+    const Eigen::Vector2d pixel = scenePixel(position);
+    const std::optional<StereoEye> eye = m_selectedEntity ? pickEye(pixel) : std::nullopt;
+    if (eye) {
+        tavril::pickObjectAtPixel(m_simulationTime, pixel, eye->position,
+            m_observer->absoluteOrientation(m_simulationTime), eye->projection, eye->viewport, &result,
+            m_selectedEntity.get());
     }
-    tavril::pickObjectAtPixel(m_simulationTime, Eigen::Vector2d(position.x(), height() - position.y()),
-        m_observer->absolutePosition(m_simulationTime), m_observer->absoluteOrientation(m_simulationTime),
-        pickProjection(), Eigen::Vector4i(0, 0, width(), height()), &result, m_selectedEntity.get());
     return result;
 }

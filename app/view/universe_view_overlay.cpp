@@ -387,10 +387,8 @@ void UniverseView::drawAnnotations(int freeMessageLine, float alpha)
 
 void UniverseView::drawMarkers()
 {
-    const int w = int(width() * devicePixelRatio());
-    const int h = int(height() * devicePixelRatio());
-    const Eigen::Vector4i viewport(0, 0, w, h);
-    glViewport(0, 0, w, h);
+    const Eigen::Vector4i viewport = sceneViewport();
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     const Eigen::Quaterniond orientation = m_observer->absoluteOrientation(m_simulationTime);
     if (m_settings->stereoMode() == SimulationSettings::SideBySide) {
         // Each half shows the markers where its eye sees their bodies, and
@@ -404,7 +402,7 @@ void UniverseView::drawMarkers()
         return;
     }
     const tavril::ViewProjection projection = tavril::ViewProjection::createPerspective(
-        float(m_fovY), float(w) / float(std::max(h, 1)), kMarkerNear, kMarkerFar);
+        float(m_fovY), float(viewport[2]) / float(std::max(viewport[3], 1)), kMarkerNear, kMarkerFar);
     drawMarkersSeenFrom(m_observer->absolutePosition(m_simulationTime), orientation, projection, viewport);
 }
 

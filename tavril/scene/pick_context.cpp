@@ -1,7 +1,5 @@
 #include "tavril/scene/pick_context.h"
 
-#include <cmath>
-
 namespace tavril {
 
 std::optional<PickContext> pickContextAtPixel(const Eigen::Vector2d& pixel, const Eigen::Vector3d& cameraPosition,
@@ -9,7 +7,7 @@ std::optional<PickContext> pickContextAtPixel(const Eigen::Vector2d& pixel, cons
 {
     const int width = viewport[2];
     const int height = viewport[3];
-    if (width <= 0 || height <= 0) {
+    if (width <= 0 || height <= 0 || !(projection.near() > 0.0f)) {
         return std::nullopt;
     }
 
@@ -21,12 +19,15 @@ std::optional<PickContext> pickContextAtPixel(const Eigen::Vector2d& pixel, cons
     const float fovY = projection.fovY();
     context.pixelAngle = fovY / float(height);
 
-    const double nx = 2.0 * (pixel.x() - viewport[0]) / width - 1.0;
-    const double ny = 2.0 * (pixel.y() - viewport[1]) / height - 1.0;
-    const double h = std::tan(fovY / 2.0);
-    const float aspect = float(width) / float(height);
-    const Eigen::Vector3d direction = Eigen::Vector3d(aspect * h * nx, h * ny, -1.0).normalized();
-    context.pickDirection = cameraOrientation * direction;
+    // Through the pixel's point on the near rectangle, which an off-centre
+    // volume (a stereo eye's) shifts to one side.
+    const double u = (pixel.x() - viewport[0]) / width;
+    const double v = (pixel.y() - viewport[1]) / height;
+    const double nearDistance = projection.near();
+    const Eigen::Vector3d direction(
+        (projection.left() + u * (double(projection.right()) - projection.left())) / nearDistance,
+        (projection.bottom() + v * (double(projection.top()) - projection.bottom())) / nearDistance, -1.0);
+    context.pickDirection = cameraOrientation * direction.normalized();
     return context;
 }
 

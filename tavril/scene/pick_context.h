@@ -21,8 +21,10 @@ struct PickContext {
 };
 
 // The ray from the camera through a window pixel (x, y), y counted upward from
-// the bottom of the viewport (x, y, width, height). The camera looks along −z
-// with +y up. None for a viewport without area.
+// the bottom of the viewport (x, y, width, height), and through the pixel's
+// point on the projection's near rectangle, also where that rectangle lies off
+// the axis (a stereo eye's). The camera looks along −z with +y up. None for a
+// viewport without area or a near distance that is not positive.
 std::optional<PickContext> pickContextAtPixel(const Eigen::Vector2d& pixel, const Eigen::Vector3d& cameraPosition,
     const Eigen::Quaterniond& cameraOrientation, const ViewProjection& projection, const Eigen::Vector4i& viewport);
 

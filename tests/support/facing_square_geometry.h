@@ -8,7 +8,8 @@
 namespace testsupport {
 
 // An unlit square of side 2 × radius in one colour, centred on the entity
-// and facing the camera, drawn in the opaque pass.
+// and facing the camera, drawn in the opaque pass. Picked as the ball of that
+// radius: a click within the circle inscribed in the square hits.
 class FacingSquareGeometry : public tavril::Geometry {
 public:
     FacingSquareGeometry(float radius, const tavril::Spectrum& color)
@@ -27,6 +28,12 @@ public:
     }
     float boundingSphereRadius() const override { return m_radius * 1.41421356f; }
     bool isOpaque() const override { return true; }
+
+    bool handleRayPick(
+        const Eigen::Vector3d& origin, const Eigen::Vector3d& direction, double /*t*/, double& distance) const override
+    {
+        return tavril::testRaySphereIntersection(origin, direction, Eigen::Vector3d::Zero(), m_radius, &distance);
+    }
 
 private:
     float m_radius;

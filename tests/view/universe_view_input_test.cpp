@@ -23,13 +23,15 @@
 #include "tavril/scene/universe.h"
 #include "tavril/visualizers/fixed_vector_visualizer.h"
 #include "tavril/visualizers/label_visualizer.h"
+#include "tests/support/facing_square_geometry.h"
 #include "tests/support/scene_builders.h"
 #include "tests/support/scratch_directory.h"
-#include "tests/support/view_fixture.h"
 #include "tests/support/sphere_geometry.h"
+#include "tests/support/view_fixture.h"
 
 #include <QFile>
 #include <QGestureEvent>
+#include <QImage>
 #include <QPinchGesture>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -45,6 +47,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace tavril;
 using testsupport::ScratchDirectory;
@@ -69,6 +72,7 @@ Item {
         onReleased: universeView.setMouseClickEventProcessed(false)
     }
     Rectangle {
+        objectName: "leftPanel"
         width: parent.width / 2
         height: parent.height
         color: "transparent"
@@ -103,6 +107,26 @@ QPoint windowPoint(double right, double up, double depth)
 double offAxis(double pixels, double depth)
 {
     return pixels / (kWidth / 2.0) * (double(kWidth) / kHeight) * kTanHalfFov * depth;
+}
+
+// The window point at the middle of the pixels whose channel (0 red, 1 green,
+// 2 blue) is lit, among the columns x0 to x1 - 1; none where all are dark.
+std::optional<QPoint> litCentre(const QImage& image, int channel, int x0, int x1)
+{
+    QRect lit;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if ((channel == 0 ? qRed(pixel) : channel == 1 ? qGreen(pixel) : qBlue(pixel)) > 128) {
+                lit |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    if (lit.isEmpty()) {
+        return std::nullopt;
+    }
+    // A pick looks through a pixel's corner: the corner at the middle of the span.
+    return QPoint((2 * lit.left() + lit.width()) / 2, (2 * lit.top() + lit.height()) / 2);
 }
 
 class UniverseViewInputTest : public ::testing::Test {
@@ -146,6 +170,21 @@ protected:
         CountedPtr<Body> body
             = testsupport::makeFixedBody(name, Eigen::Vector3d(offAxis(pixels, depth), 0.0, kCameraDistance - depth),
                 makeCounted<testsupport::SphereGeometry>(radius));
+        m_universe->addEntity(body);
+        m_catalog.addBody(QString::fromStdString(name), body.get(), nullptr);
+        return body;
+    }
+
+    // An unlit square of one colour, `depth` km in front of the camera and
+    // `upPixels` above the window's centre, reaching `halfSizePixels` from its
+    // middle to its sides; picked as a ball of that radius.
+    CountedPtr<Body> addSquare(
+        const std::string& name, const Spectrum& color, double depth, double upPixels, double halfSizePixels)
+    {
+        const double kmPerPixel = kTanHalfFov * depth / (kHeight / 2.0);
+        CountedPtr<Body> body
+            = testsupport::makeFixedBody(name, Eigen::Vector3d(0.0, upPixels * kmPerPixel, kCameraDistance - depth),
+                makeCounted<testsupport::FacingSquareGeometry>(float(halfSizePixels * kmPerPixel), color));
         m_universe->addEntity(body);
         m_catalog.addBody(QString::fromStdString(name), body.get(), nullptr);
         return body;
@@ -567,6 +606,82 @@ TEST_F(UniverseViewInputTest, RightClicksOnVisualizersOfTheSelection)
     EXPECT_EQ(vectorMenu.size(), 1);
     ASSERT_EQ(bodyMenu.size(), 2);
     EXPECT_EQ(takeBody(1)->body(), marked.get());
+}
+
+// Side by side, each half shows its own eye's view: a click picks what that
+// eye sees under the pointer, and the window's middle, where the camera
+// itself sees the Earth, shows and picks nothing.
+TEST_F(UniverseViewInputTest, SideBySideStereoPicksWithTheHalfUnderThePointer)
+{
+    m_view->rootObject()->findChild<QQuickItem*>(QStringLiteral("leftPanel"))->setVisible(false);
+    m_settings->setStereoMode(SimulationSettings::SideBySide);
+    // Three pixels in half size; each eye draws the Earth 4 and Mars 15 pixels
+    // from the middle of its half, the eyes' convergence having moved both by 6.
+    CountedPtr<Body> earth = addSquare("Earth", Spectrum(0, 0, 1), kCameraDistance / 2.0, 0.0, 3.0);
+    CountedPtr<Body> mars = addSquare("Mars", Spectrum(1, 0, 0), kCameraDistance / 4.0, 60.0, 3.0);
+    const QImage frame = m_view->grabFrame();
+    frame.save(QStringLiteral(ORRELIS_SCREENSHOT_DIR "/input_side_by_side_picking.png"));
+
+    qRegisterMetaType<BodyObject*>();
+    QSignalSpy bodyMenu(m_view.get(), &UniverseView::contextMenuTriggered);
+    const auto menuBody
+        = [&](int i) { return std::unique_ptr<BodyObject>(qvariant_cast<BodyObject*>(bodyMenu[i][2])); };
+    const int half = kWidth / 2;
+    const struct {
+        const char* what;
+        int x0;
+        int x1;
+        int toOtherHalf;
+    } halves[] = { { "left half", 0, half, half }, { "right half", half, kWidth, -half } };
+    for (const auto& h : halves) {
+        SCOPED_TRACE(h.what);
+        const std::optional<QPoint> onMars = litCentre(frame, 0, h.x0, h.x1);
+        const std::optional<QPoint> onEarth = litCentre(frame, 2, h.x0, h.x1);
+        ASSERT_TRUE(onMars && onEarth);
+        // Where this half would show Mars if it showed the other eye's view.
+        const QPoint otherEyesMars
+            = *litCentre(frame, 0, h.x0 + h.toOtherHalf, h.x1 + h.toOtherHalf) - QPoint(h.toOtherHalf, 0);
+        ASSERT_GT(std::abs(otherEyesMars.x() - onMars->x()), 20);
+        ASSERT_EQ(qRed(frame.pixel(otherEyesMars)), 0);
+
+        m_view->setSelectedBody(static_cast<Entity*>(nullptr));
+        click(*onMars);
+        EXPECT_EQ(m_view->selectedEntity(), mars.get());
+        click(otherEyesMars);
+        EXPECT_EQ(m_view->selectedEntity(), nullptr);
+
+        bodyMenu.clear();
+        click(*onEarth, Qt::RightButton);
+        ASSERT_EQ(bodyMenu.size(), 1);
+        EXPECT_EQ(bodyMenu[0][0].toInt(), onEarth->x());
+        EXPECT_EQ(bodyMenu[0][1].toInt(), onEarth->y());
+        EXPECT_EQ(menuBody(0)->body(), earth.get());
+
+        send(QEvent::MouseButtonPress, *onEarth, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseButtonDblClick, *onEarth, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, *onEarth, Qt::LeftButton, Qt::NoButton);
+        m_eventTimestamp += 1000;
+        EXPECT_EQ(m_view->selectedEntity(), earth.get());
+        auto* flight = dynamic_cast<GotoObserverAction*>(m_view->currentAction());
+        EXPECT_TRUE(flight && flight->target() == earth.get());
+        m_view->setCurrentAction(CountedPtr<ObserverAction>());
+    }
+
+    // The window's middle, between the halves.
+    const QPoint middle(half, kHeight / 2);
+    ASSERT_EQ(qBlue(frame.pixel(middle)), 0);
+    bodyMenu.clear();
+    click(middle);
+    EXPECT_EQ(m_view->selectedEntity(), nullptr);
+    click(middle, Qt::RightButton);
+    EXPECT_TRUE(bodyMenu.isEmpty());
+
+    // Anaglyph eyes both cover the window, their images either side of the
+    // camera's: a click picks what the camera sees, between them.
+    m_settings->setStereoMode(SimulationSettings::AnaglyphRedCyan);
+    click(middle, Qt::RightButton);
+    ASSERT_EQ(bodyMenu.size(), 1);
+    EXPECT_EQ(menuBody(0)->body(), earth.get());
 }
 
 TEST_F(UniverseViewInputTest, HeldKeysTurnAndZoomTheCamera)
