@@ -358,7 +358,12 @@ void UniverseView::displayNote(const QString& message, double duration)
 
 void UniverseView::setStatusMessage(const QString& message)
 {
-    m_statusMessage = message;
+    setStatusLines(QStringList { message });
+}
+
+void UniverseView::setStatusLines(const QStringList& lines)
+{
+    m_statusLines = lines;
     m_statusMessageTime = m_realTime;
     m_statusMessageWaiting = m_realTime < TextFadeStart + 1.0;
 }

@@ -165,11 +165,15 @@ public:
     // and shows from there: the start-up veil, or a first load that holds
     // the frames back, would otherwise hide it for all its time.
     void setStatusMessage(const QString& message);
+    // A status of several lines, each a message line of its own, shown and
+    // timed as one.
+    void setStatusLines(const QStringList& lines);
     void setSpiceMessage(const QString& message);
     QString noteText() const { return m_noteText; }
     double noteDuration() const { return m_noteDuration; }
     double noteStartTime() const { return m_noteStartTime; }
-    QString statusMessage() const { return m_statusMessage; }
+    // The status lines, joined by line feeds.
+    QString statusMessage() const { return m_statusLines.join(QLatin1Char('\n')); }
     QString spiceMessage() const { return m_spiceMessage; }
     double spiceMessageTime() const { return m_spiceMessageTime; }
     void setTimeDisplay(TimeDisplayMode mode) { m_timeDisplay = mode; }
@@ -739,14 +743,15 @@ private:
     bool m_copyNextFrame = false;
     double m_statusMessageTime = 0.0;
     bool m_statusMessageWaiting = false;
-    QString m_statusMessage;
+    QStringList m_statusLines;
     double m_spiceMessageTime = 0.0;
     QString m_spiceMessage;
     double m_noteDuration = 2.5;
     double m_noteStartTime = 0.0;
     QString m_noteText;
     // The note, SPICE and status lines as last drawn.
-    std::array<FittedMessage, 3> m_fittedMessages;
+    std::array<FittedMessage, 2> m_fittedMessages;
+    std::vector<FittedMessage> m_fittedStatusLines;
     SimulationSettings* m_settings = nullptr;
     FrameDialog m_frameDialog;
     VectorPropertiesDialog m_vectorPropertiesDialog;

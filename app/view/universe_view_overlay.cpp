@@ -306,33 +306,31 @@ int UniverseView::drawMessages()
         m_statusMessageTime = m_realTime;
         m_statusMessageWaiting = false;
     }
-    struct Message {
-        const QString& text;
-        float alpha;
-    };
     // Centred lines that end before the time block, whether it is shown or not.
     const float room
         = 2.0f * (timeBlockLeft(w, *m_mediumFont) - kMessageGapEms * emWidth(*m_mediumFont) - float(w / 2));
-    const Message messages[] = {
-        { m_noteText, messageAlpha(m_realTime - m_noteStartTime, m_noteDuration) },
-        { m_spiceMessage,
-            m_settings->spiceMessagesVisibility() ? messageAlpha(m_realTime - m_spiceMessageTime, kMessageDuration)
-                                                  : 0.0f },
-        { m_statusMessage,
-            m_settings->statusMessagesVisibility() && !m_statusMessageWaiting
-                ? messageAlpha(m_realTime - m_statusMessageTime, kMessageDuration)
-                : 0.0f },
-    };
     int line = 0;
-    for (std::size_t i = 0; i < std::size(messages); ++i) {
-        const Message& message = messages[i];
-        if (message.alpha <= 0.0f || message.text.isEmpty()) {
-            continue;
+    const auto draw = [&](FittedMessage& fitted, const QString& text, float alpha) {
+        if (alpha <= 0.0f || text.isEmpty()) {
+            return;
         }
-        drawBackedText(fittedMessage(m_fittedMessages[i], message.text, room),
+        drawBackedText(fittedMessage(fitted, text, room),
             Eigen::Vector2f(float(w / 2), float(h - (line + 1) * mediumLine)), AlignTextCenter, m_mediumFont.get(),
-            kHighlightColor, message.alpha);
+            kHighlightColor, alpha);
         ++line;
+    };
+    draw(m_fittedMessages[0], m_noteText, messageAlpha(m_realTime - m_noteStartTime, m_noteDuration));
+    draw(m_fittedMessages[1], m_spiceMessage,
+        m_settings->spiceMessagesVisibility() ? messageAlpha(m_realTime - m_spiceMessageTime, kMessageDuration) : 0.0f);
+    const float statusAlpha = m_settings->statusMessagesVisibility() && !m_statusMessageWaiting
+        ? messageAlpha(m_realTime - m_statusMessageTime, kMessageDuration)
+        : 0.0f;
+    // Grows with the most status lines shown at once, never in steady state.
+    if (m_fittedStatusLines.size() < std::size_t(m_statusLines.size())) {
+        m_fittedStatusLines.resize(std::size_t(m_statusLines.size()));
+    }
+    for (int i = 0; i < m_statusLines.size(); ++i) {
+        draw(m_fittedStatusLines[std::size_t(i)], m_statusLines[i], statusAlpha);
     }
     return line;
 }
