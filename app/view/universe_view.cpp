@@ -365,7 +365,7 @@ void UniverseView::setStatusLines(const QStringList& lines)
 {
     m_statusLines = lines;
     m_statusMessageTime = m_realTime;
-    m_statusMessageWaiting = m_realTime < TextFadeStart + 1.0;
+    m_statusMessageWaiting = m_realTime < StartUpFadeDuration;
 }
 
 void UniverseView::setSpiceMessage(const QString& message)
