@@ -1,10 +1,12 @@
 #include "app/view/state_url.h"
 
 #include "app/catalog/catalog_values.h"
+#include "app/units/measurement_units.h"
 #include "common/constants.h"
 
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -12,6 +14,11 @@ namespace {
 
 const char* const kScheme = "orrel";
 const char* const kFrameWords[] = { "icrf", "bfix", "synodic", "track", "tracklev" };
+const char* const kKnownKeys[] = { "ftarget", "upx", "upy", "upz", "select", "frame", "jd", "x", "y", "z", "qw", "qx",
+    "qy", "qz", "ts", "fov", "clouds", "atm" };
+// The level-locked up direction: written for the record, never read, so
+// neither told when repeated.
+const char* const kUpKeys[] = { "upx", "upy", "upz" };
 // All four quaternion components this close to zero mean no orientation.
 constexpr double kZeroQuaternion = 1e-12;
 
@@ -49,12 +56,67 @@ NumberItem number(const QUrlQuery& query, const char* key)
     return item;
 }
 
-QString unusableNumberText(const char* key)
+QString itemText(const char* key)
 {
-    return QStringLiteral("URL item \"%1\" is not a usable number").arg(QLatin1String(key));
+    return QStringLiteral("URL item \"%1\"").arg(QLatin1String(key));
 }
 
-std::optional<int> integer(const QUrlQuery& query, const char* key)
+QString unusableNumberText(const char* key)
+{
+    return itemText(key) + QStringLiteral(" is not a usable number");
+}
+
+template <std::size_t N> bool isOneOf(const QString& key, const char* const (&keys)[N])
+{
+    return std::any_of(std::begin(keys), std::end(keys), [&key](const char* k) { return key == QLatin1String(k); });
+}
+
+// "URL item "a"" or "URL items "a", "b"" followed by the verb for one or many.
+QString itemsText(const QStringList& keys, const char* one, const char* many)
+{
+    QStringList quoted;
+    for (const QString& key : keys) {
+        quoted.append(QLatin1Char('"') + key + QLatin1Char('"'));
+    }
+    return QStringLiteral("URL %1 %2 %3")
+        .arg(keys.size() == 1 ? QStringLiteral("item") : QStringLiteral("items"), quoted.join(QStringLiteral(", ")),
+            QLatin1String(keys.size() == 1 ? one : many));
+}
+
+// Keys no reader takes, and known keys given again after the one read.
+QStringList unreadKeyNotes(const QUrlQuery& query)
+{
+    QStringList seen;
+    QStringList unknown;
+    QStringList repeated;
+    for (const auto& item : query.queryItems(QUrl::FullyDecoded)) {
+        const QString& key = item.first;
+        // An empty pair ("&&") says nothing.
+        if (key.isEmpty() && item.second.isEmpty()) {
+            continue;
+        }
+        if (!isOneOf(key, kKnownKeys)) {
+            if (!unknown.contains(key)) {
+                unknown.append(key);
+            }
+        } else if (!seen.contains(key)) {
+            seen.append(key);
+        } else if (!isOneOf(key, kUpKeys) && !repeated.contains(key)) {
+            repeated.append(key);
+        }
+    }
+    QStringList notes;
+    if (!unknown.isEmpty()) {
+        notes.append(itemsText(unknown, "is unknown; ignored", "are unknown; ignored"));
+    }
+    if (!repeated.isEmpty()) {
+        notes.append(
+            itemsText(repeated, "is given again; the first is read", "are given again; the first of each is read"));
+    }
+    return notes;
+}
+
+std::optional<int> integer(const QUrlQuery& query, const char* key, QStringList& notes)
 {
     const QString key16 = QLatin1String(key);
     if (!query.hasQueryItem(key16)) {
@@ -62,7 +124,11 @@ std::optional<int> integer(const QUrlQuery& query, const char* key)
     }
     bool ok = false;
     const int value = query.queryItemValue(key16, QUrl::FullyDecoded).toInt(&ok, 10);
-    return ok ? std::optional<int>(value) : std::nullopt;
+    if (!ok) {
+        notes.append(itemText(key) + QStringLiteral(" is not a whole number; ignored"));
+        return std::nullopt;
+    }
+    return value;
 }
 
 } // namespace
@@ -159,6 +225,7 @@ bool parseStateUrl(const QUrl& url, StateUrlRecord* record, QString* error)
         return fail(QStringLiteral("URL time is outside the allowed range"));
     }
 
+    const auto present = [&query](const char* key) { return query.hasQueryItem(QLatin1String(key)); };
     read.frameMode = -1;
     const QString frame = query.queryItemValue(QStringLiteral("frame"), QUrl::FullyDecoded);
     for (int mode = 0; mode < 5; ++mode) {
@@ -166,7 +233,27 @@ bool parseStateUrl(const QUrl& url, StateUrlRecord* record, QString* error)
             read.frameMode = mode;
         }
     }
-    read.frameTarget = query.queryItemValue(QStringLiteral("ftarget"), QUrl::FullyDecoded);
+    if (read.frameMode < 0 && present("frame")) {
+        read.notes.append(itemText("frame")
+            + QStringLiteral(" is none of %1, %2, %3, %4, %5; frame kept")
+                  .arg(QLatin1String(kFrameWords[0]), QLatin1String(kFrameWords[1]), QLatin1String(kFrameWords[2]),
+                      QLatin1String(kFrameWords[3]), QLatin1String(kFrameWords[4])));
+    }
+    const bool locked = read.frameMode == 3 || read.frameMode == 4;
+    if (locked) {
+        read.frameTarget = query.queryItemValue(QStringLiteral("ftarget"), QUrl::FullyDecoded);
+        // A locked frame toward no body has the inertial axes: say so, and take them.
+        if (read.frameTarget.isEmpty()) {
+            read.notes.append(itemText("frame")
+                + QStringLiteral(": %1 needs an \"ftarget\"; inertial frame taken")
+                      .arg(stateUrlFrameWord(read.frameMode)));
+            read.frameMode = 0;
+        }
+    } else if (present("ftarget")) {
+        read.notes.append(itemText("ftarget")
+            + QStringLiteral(" is read only with frame %1 or %2; ignored")
+                  .arg(QLatin1String(kFrameWords[3]), QLatin1String(kFrameWords[4])));
+    }
     read.selection = query.queryItemValue(QStringLiteral("select"), QUrl::FullyDecoded);
     const auto optionalNumber = [&](const char* key) {
         const NumberItem item = number(query, key);
@@ -176,9 +263,27 @@ bool parseStateUrl(const QUrl& url, StateUrlRecord* record, QString* error)
         return item.value;
     };
     read.timeScale = optionalNumber("ts");
+    if (read.timeScale && *read.timeScale != 0.0
+        && !(std::abs(*read.timeScale) >= kMinimumStateUrlTimeScale
+            && std::abs(*read.timeScale) <= kMaximumStateUrlTimeScale)) {
+        read.notes.append(itemText("ts")
+            + QStringLiteral(" is outside %1x to %2x time, either way; ignored")
+                  .arg(formatTimeRate(kMinimumStateUrlTimeScale), formatTimeRate(kMaximumStateUrlTimeScale)));
+        read.timeScale.reset();
+    }
+    // Compared in degrees, where the limits are exact.
     read.fovDegrees = optionalNumber("fov");
-    read.clouds = integer(query, "clouds");
-    read.atmospheres = integer(query, "atm");
+    if (read.fovDegrees
+        && !(*read.fovDegrees >= kMinimumStateUrlFovDegrees && *read.fovDegrees <= kMaximumStateUrlFovDegrees)) {
+        read.notes.append(itemText("fov")
+            + QStringLiteral(" is outside %1° to %2°; ignored")
+                  .arg(kMinimumStateUrlFovDegrees)
+                  .arg(kMaximumStateUrlFovDegrees));
+        read.fovDegrees.reset();
+    }
+    read.clouds = integer(query, "clouds", read.notes);
+    read.atmospheres = integer(query, "atm", read.notes);
+    read.notes.append(unreadKeyNotes(query));
     *record = read;
     return true;
 }

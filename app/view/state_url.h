@@ -15,9 +15,10 @@
 struct StateUrlRecord {
     QString center;
     // SimulationSettings::ObserverFrame 0 to 4; -1 read from a URL whose
-    // "frame" names no mode (the view keeps its own).
+    // "frame" names no mode (the view keeps its own). A locked mode read
+    // without a target is read as 0: its axes are the inertial ones.
     int frameMode = 0;
-    // The target of the locked modes; empty for none.
+    // The target of the locked modes; empty for none, and read only with them.
     QString frameTarget;
     // The level-locked up direction (inertial axes): written, never read.
     std::optional<Eigen::Vector3d> up;
@@ -28,14 +29,14 @@ struct StateUrlRecord {
     // The camera relative to its frames: km, and a unit quaternion once read.
     Eigen::Vector3d position = Eigen::Vector3d::Zero();
     Eigen::Quaterniond orientation = Eigen::Quaterniond::Identity();
-    // 0 for paused.
+    // 0 for paused; once read, 0 or a rate the view takes.
     std::optional<double> timeScale;
-    // Vertical field of view in degrees.
+    // Vertical field of view in degrees; once read, within the view's limits.
     std::optional<double> fovDegrees;
     // Never written.
     std::optional<int> clouds;
     std::optional<int> atmospheres;
-    // Read only: a line for each optional number item left out as unusable.
+    // Read only: a line for each item present that is left out, naming its key.
     QStringList notes;
 };
 
@@ -46,6 +47,12 @@ constexpr int kMaxStateUrlItems = 64;
 // Numbers beyond this magnitude are unusable: the camera's distance stays far
 // from where its square overflows.
 constexpr double kMaxStateUrlNumber = 1e15;
+// Time rates a URL may set, in magnitude (0 pauses).
+constexpr double kMinimumStateUrlTimeScale = 0.01;
+constexpr double kMaximumStateUrlTimeScale = 1e8;
+// The field-of-view limits of UniverseView::setFOV, in degrees.
+constexpr double kMinimumStateUrlFovDegrees = 0.1;
+constexpr double kMaximumStateUrlFovDegrees = 90.0;
 
 // The words of the "frame" item by mode; modes other than 1 to 4 are "icrf".
 QString stateUrlFrameWord(int mode);
@@ -56,9 +63,13 @@ QUrl writeStateUrl(const StateUrlRecord& record);
 
 // Reads a URL into a checked record without touching any view: true on
 // success. On failure *error holds the line saying why and the record is
-// left as it was. Items other than the known keys are ignored. A number item
-// present but unusable (not a number, not finite, beyond kMaxStateUrlNumber)
-// refuses the URL, naming the key, for the camera's place and orientation and
-// the time, and is left out with a line in record->notes for the rate and the
-// field of view; a missing one reads 0 or is left out.
+// left as it was. A number item present but unusable (not a number, not
+// finite, beyond kMaxStateUrlNumber) refuses the URL, naming the key, for the
+// camera's place and orientation and the time; a missing one reads 0. Every
+// other item present that the record leaves out is named in record->notes:
+// an unknown key or frame word, a repeated key, an "ftarget" without a locked
+// frame, a locked frame without one, and a rate, field of view or switch that
+// does not read or lies outside what the view takes. The written up direction
+// is known and never read. Names are looked up by the view, which notes a
+// selection it does not find.
 bool parseStateUrl(const QUrl& url, StateUrlRecord* record, QString* error);

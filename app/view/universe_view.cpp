@@ -358,9 +358,14 @@ void UniverseView::displayNote(const QString& message, double duration)
 
 void UniverseView::setStatusMessage(const QString& message)
 {
-    m_statusMessage = message;
+    setStatusLines(QStringList { message });
+}
+
+void UniverseView::setStatusLines(const QStringList& lines)
+{
+    m_statusLines = lines;
     m_statusMessageTime = m_realTime;
-    m_statusMessageWaiting = m_realTime < TextFadeStart + 1.0;
+    m_statusMessageWaiting = m_realTime < StartUpFadeDuration;
 }
 
 void UniverseView::setSpiceMessage(const QString& message)

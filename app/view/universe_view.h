@@ -125,6 +125,8 @@ public:
     static constexpr double DefaultFovY = 0.8726646259971648; // 50 degrees
     // The overlay's text fades in over the second from this tick time on.
     static constexpr double TextFadeStart = 3.0;
+    // A black veil over the scene lifts over this many seconds of tick time.
+    static constexpr double StartUpFadeDuration = 5.0;
     // Largest eye distance in the stereo modes, as a part of the distance to the centre.
     static constexpr double StereoEyeOffsetDivisor = 60.0;
     // The eyes converge at this part of the distance to the centre.
@@ -160,16 +162,21 @@ public:
     float veilOpacity() const { return m_opacity; }
 
     void displayNote(const QString& message, double duration);
-    // A message set before the overlay's text has faded in (a failure found
-    // while the program starts) waits for the first frame drawn after that
-    // and shows from there: the start-up veil, or a first load that holds
-    // the frames back, would otherwise hide it for all its time.
+    // A status set before the start-up veil has lifted (a failure found, or
+    // a URL refused, while the program starts) comes in with the overlay's
+    // text and stays in full until the first frame drawn once the veil is
+    // gone, its time counted from there: the veil, or a first load that holds
+    // the frames back, would otherwise use up its time before it can be read.
     void setStatusMessage(const QString& message);
+    // A status of several lines, each a message line of its own, shown and
+    // timed as one.
+    void setStatusLines(const QStringList& lines);
     void setSpiceMessage(const QString& message);
     QString noteText() const { return m_noteText; }
     double noteDuration() const { return m_noteDuration; }
     double noteStartTime() const { return m_noteStartTime; }
-    QString statusMessage() const { return m_statusMessage; }
+    // The status lines, joined by line feeds.
+    QString statusMessage() const { return m_statusLines.join(QLatin1Char('\n')); }
     QString spiceMessage() const { return m_spiceMessage; }
     double spiceMessageTime() const { return m_spiceMessageTime; }
     void setTimeDisplay(TimeDisplayMode mode) { m_timeDisplay = mode; }
@@ -618,8 +625,9 @@ private:
     // The boxes of the lines laid out since the last call, then their texts.
     void drawBackedTexts();
     void drawInfoText(float alpha);
-    // Returns the number of message lines drawn.
-    int drawMessages();
+    // Returns the number of message lines drawn; a status waiting for the
+    // start-up veil to lift shows with the text's alpha.
+    int drawMessages(float textAlpha);
     // A message line as it was last fitted into its room, refitted only when
     // its text, its room or the font changes.
     struct FittedMessage {
@@ -749,14 +757,15 @@ private:
     bool m_copyNextFrame = false;
     double m_statusMessageTime = 0.0;
     bool m_statusMessageWaiting = false;
-    QString m_statusMessage;
+    QStringList m_statusLines;
     double m_spiceMessageTime = 0.0;
     QString m_spiceMessage;
     double m_noteDuration = 2.5;
     double m_noteStartTime = 0.0;
     QString m_noteText;
     // The note, SPICE and status lines as last drawn.
-    std::array<FittedMessage, 3> m_fittedMessages;
+    std::array<FittedMessage, 2> m_fittedMessages;
+    std::vector<FittedMessage> m_fittedStatusLines;
     SimulationSettings* m_settings = nullptr;
     FrameDialog m_frameDialog;
     VectorPropertiesDialog m_vectorPropertiesDialog;

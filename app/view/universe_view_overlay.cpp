@@ -25,9 +25,6 @@ namespace {
 
 const float kTextColor[3] = { 0.3f, 0.5f, 1.0f };
 const float kHighlightColor[3] = { 0.45f, 0.75f, 1.0f };
-// A black veil lifts over the first five seconds of the view's life; the
-// text fades in over the fourth (UniverseView::TextFadeStart).
-constexpr double kStartUpFadeDuration = 5.0;
 // Status and SPICE messages show this long (seconds).
 constexpr double kMessageDuration = 2.5;
 // The selected body's facts start here (pixels from the left); an arc's name
@@ -216,7 +213,7 @@ void UniverseView::drawOverlay()
     if (m_infoTextVisible && m_mediumFont) {
         drawInfoText(textAlpha);
     }
-    const int freeLine = drawMessages();
+    const int freeLine = drawMessages(textAlpha);
     drawAnnotations(freeLine, textAlpha);
     drawBackedTexts();
     glDisable(GL_TEXTURE_2D);
@@ -226,8 +223,8 @@ void UniverseView::drawOverlay()
     }
 
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    if (m_realTime < kStartUpFadeDuration) {
-        glColor4f(0.0f, 0.0f, 0.0f, float(1.0 - m_realTime / kStartUpFadeDuration));
+    if (m_realTime < StartUpFadeDuration) {
+        glColor4f(0.0f, 0.0f, 0.0f, float(1.0 - m_realTime / StartUpFadeDuration));
         drawTexturedRect(0.0f, 0.0f, float(w), float(h));
     }
     endPixelProjection();
@@ -295,44 +292,44 @@ void UniverseView::drawInfoText(float alpha)
     }
 }
 
-int UniverseView::drawMessages()
+int UniverseView::drawMessages(float textAlpha)
 {
     const int w = int(width() * devicePixelRatio());
     const int h = int(height() * devicePixelRatio());
     const int mediumLine = lineHeight(*m_mediumFont);
-    // A status set before the text was in starts its time in the first
+    // A status set before the veil was gone starts its time in the first
     // frame after that, whenever the start lets one be drawn.
-    if (m_statusMessageWaiting && m_realTime >= TextFadeStart + 1.0) {
+    if (m_statusMessageWaiting && m_realTime >= StartUpFadeDuration) {
         m_statusMessageTime = m_realTime;
         m_statusMessageWaiting = false;
     }
-    struct Message {
-        const QString& text;
-        float alpha;
-    };
     // Centred lines that end before the time block, whether it is shown or not.
     const float room
         = 2.0f * (timeBlockLeft(w, *m_mediumFont) - kMessageGapEms * emWidth(*m_mediumFont) - float(w / 2));
-    const Message messages[] = {
-        { m_noteText, messageAlpha(m_realTime - m_noteStartTime, m_noteDuration) },
-        { m_spiceMessage,
-            m_settings->spiceMessagesVisibility() ? messageAlpha(m_realTime - m_spiceMessageTime, kMessageDuration)
-                                                  : 0.0f },
-        { m_statusMessage,
-            m_settings->statusMessagesVisibility() && !m_statusMessageWaiting
-                ? messageAlpha(m_realTime - m_statusMessageTime, kMessageDuration)
-                : 0.0f },
-    };
     int line = 0;
-    for (std::size_t i = 0; i < std::size(messages); ++i) {
-        const Message& message = messages[i];
-        if (message.alpha <= 0.0f || message.text.isEmpty()) {
-            continue;
+    const auto draw = [&](FittedMessage& fitted, const QString& text, float alpha) {
+        if (alpha <= 0.0f || text.isEmpty()) {
+            return;
         }
-        drawBackedText(fittedMessage(m_fittedMessages[i], message.text, room),
+        drawBackedText(fittedMessage(fitted, text, room),
             Eigen::Vector2f(float(w / 2), float(h - (line + 1) * mediumLine)), AlignTextCenter, m_mediumFont.get(),
-            kHighlightColor, message.alpha);
+            kHighlightColor, alpha);
         ++line;
+    };
+    draw(m_fittedMessages[0], m_noteText, messageAlpha(m_realTime - m_noteStartTime, m_noteDuration));
+    draw(m_fittedMessages[1], m_spiceMessage,
+        m_settings->spiceMessagesVisibility() ? messageAlpha(m_realTime - m_spiceMessageTime, kMessageDuration) : 0.0f);
+    float statusAlpha = 0.0f;
+    if (m_settings->statusMessagesVisibility()) {
+        statusAlpha
+            = m_statusMessageWaiting ? textAlpha : messageAlpha(m_realTime - m_statusMessageTime, kMessageDuration);
+    }
+    // Grows with the most status lines shown at once, never in steady state.
+    if (m_fittedStatusLines.size() < std::size_t(m_statusLines.size())) {
+        m_fittedStatusLines.resize(std::size_t(m_statusLines.size()));
+    }
+    for (int i = 0; i < m_statusLines.size(); ++i) {
+        draw(m_fittedStatusLines[std::size_t(i)], m_statusLines[i], statusAlpha);
     }
     return line;
 }

@@ -1,6 +1,7 @@
 #include "app/view/universe_view.h"
 
 #include "app/catalog/universe_catalog.h"
+#include "app/units/measurement_units.h"
 #include "app/view/body_presence.h"
 #include "app/view/simulation_settings.h"
 #include "app/view/state_url.h"
@@ -19,13 +20,6 @@
 using tavril::Entity;
 
 namespace {
-
-// Time rates a URL may set, in magnitude.
-constexpr double kMinimumUrlTimeScale = 0.01;
-constexpr double kMaximumUrlTimeScale = 1e8;
-// The field-of-view limits of setFOV.
-constexpr double kMinimumFovDegrees = 0.1;
-constexpr double kMaximumFovDegrees = 90.0;
 
 QString entityName(const Entity* entity)
 {
@@ -100,10 +94,19 @@ bool UniverseView::setStateFromUrl(const QUrl& url)
     // Everything the URL sets is worked out first and applied only when the
     // camera can stand there: a URL refused late changes nothing either.
     const double t = record.simulationTime;
-    const int mode = record.frameMode >= 0 ? record.frameMode : m_observerFrameMode;
+    int mode = record.frameMode >= 0 ? record.frameMode : m_observerFrameMode;
     Entity* target = m_selectedEntity.get();
     if (record.frameMode == SimulationSettings::Locked || record.frameMode == SimulationSettings::LockedLevel) {
+        // The camera's place is given in axes toward the target: without it
+        // the URL cannot be followed, as without its centre.
         target = m_catalog->find(record.frameTarget, UniverseCatalog::ExactMatch);
+        if (!target) {
+            return refuse(tr("Frame target \"%1\" from URL not found in catalog").arg(record.frameTarget));
+        }
+        if (target == center) {
+            record.notes.append(tr("URL item \"ftarget\" is the center itself; inertial frame taken"));
+            mode = SimulationSettings::Inertial;
+        }
     }
     // A level-locked view comes back level with the frame's own y axis.
     const tavril::CountedPtr<tavril::Frame> frame = observerFrame(mode, center, target, Eigen::Vector3d::UnitY(), t);
@@ -125,11 +128,13 @@ bool UniverseView::setStateFromUrl(const QUrl& url)
         const char* const keys[] = { "x", "y", "z" };
         Eigen::Index axis = 0;
         record.position.cwiseAbs().maxCoeff(&axis);
-        return refuse(tr("URL item \"%1\" puts the camera farther out than the view holds (%2 km)")
-                          .arg(QLatin1String(keys[axis]))
-                          .arg(MaximumObserverDistance, 0, 'g', 3));
+        return refuse(tr("URL item \"%1\" puts the camera beyond the view's reach of %2 km")
+                          .arg(QLatin1String(keys[axis]), formatFixed(MaximumObserverDistance, 0)));
     }
     Entity* selection = record.selection.isEmpty() ? nullptr : m_catalog->find(record.selection, UniverseCatalog::ExactMatch);
+    if (!record.selection.isEmpty() && !selection) {
+        record.notes.append(tr("URL item \"select\": \"%1\" is not in the catalog; ignored").arg(record.selection));
+    }
 
     setSimulationTime(t);
     // The URL gives the whole pose, relative to the centre and the frame.
@@ -140,17 +145,13 @@ bool UniverseView::setStateFromUrl(const QUrl& url)
     setStatusMessage(tr("Set center to %1").arg(entityDisplayName(*center)));
     setSelectedBody(selection ? selection : center);
 
-    // Compared in degrees, where the limits are exact.
-    if (record.fovDegrees && *record.fovDegrees >= kMinimumFovDegrees && *record.fovDegrees <= kMaximumFovDegrees) {
+    if (record.fovDegrees) {
         setFOV(*record.fovDegrees * kRadiansPerDegree);
     }
     if (record.timeScale) {
-        const double scale = *record.timeScale;
-        if (scale == 0.0) {
-            m_settings->setPauseState(true);
-        } else if (std::abs(scale) >= kMinimumUrlTimeScale && std::abs(scale) <= kMaximumUrlTimeScale) {
-            m_settings->setPauseState(false);
-            m_settings->setTimeScale(scale);
+        m_settings->setPauseState(*record.timeScale == 0.0);
+        if (*record.timeScale != 0.0) {
+            m_settings->setTimeScale(*record.timeScale);
         }
     }
     if (record.clouds) {
@@ -159,12 +160,12 @@ bool UniverseView::setStateFromUrl(const QUrl& url)
     if (record.atmospheres) {
         m_settings->setAtmosphereVisibility(*record.atmospheres != 0);
     }
-    // Each note a line on the terminal, and all of them on the status line.
+    // Each note a line on the terminal and a line of the status.
     for (const QString& note : record.notes) {
         qDebug().noquote() << note;
     }
     if (!record.notes.isEmpty()) {
-        setStatusMessage(record.notes.join(QStringLiteral(". ")));
+        setStatusLines(record.notes);
     }
     return true;
 }

@@ -26,12 +26,14 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QProcess>
 #include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -302,6 +304,59 @@ TEST_F(OrrelisCatalogs, TextureRefusalsReachTheCatalogMessageLog)
         EXPECT_EQ(m_prompts.logs.size(), shown + 3);
         m_prompts.whileLogOpen = nullptr;
     });
+    EXPECT_EQ(status, 0);
+}
+
+// The Sun and Earth program with the program's texture fonts, for its overlay's texts.
+class OrrelisStartUrl : public programrun::SunEarthProgramTest {
+protected:
+    void SetUp() override
+    {
+        SunEarthProgramTest::SetUp();
+        QProcess tool;
+        tool.start(QStringLiteral(ORRELIS_TOOL_DIR "/make_texture_fonts"),
+            { "--font", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", m_scratch.path(QStringLiteral("root/data")) });
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    }
+};
+
+// A state URL refused at start-up ("-u") can be read once the scene is in:
+// it comes in with the overlay's text under the lifting veil and shows in
+// full for the first half of its 2.5 s after the veil is gone, whatever
+// frames the start drew under it. The view's clock is the test's.
+TEST_F(OrrelisStartUrl, ARefusalOfTheCommandLineUrlIsReadOnceTheSceneIsIn)
+{
+    const QString refusal = QStringLiteral("Central body \"Nowhere\" from URL not found in catalog");
+    const int status = runProgram(
+        programDirectory(), { QStringLiteral("-u"), QStringLiteral("orrel:Nowhere?jd=2451545&qw=1") },
+        [&](Orrelis& window) {
+            UniverseView* view = window.view();
+            ASSERT_EQ(view->tickRealTime(), 0.0);
+            // The strongest green in the middle of the top message lines:
+            // only the messages' highlight colour (0.75) reaches it there.
+            const auto messageGreen = [&](double tickTime, const char* shot) {
+                view->tick(tickTime - view->tickRealTime());
+                const QImage frame = view->grabFrame();
+                frame.save(QStringLiteral(ORRELIS_SCREENSHOT_DIR "/%1.png").arg(QLatin1String(shot)));
+                const int lines = 3 * int(view->textFont(2)->maxAscent() + view->textFont(2)->maxDescent());
+                int green = 0;
+                for (int y = 0; y < lines; ++y) {
+                    for (int x = frame.width() / 2 - 60; x < frame.width() / 2 + 60; ++x) {
+                        green = std::max(green, qGreen(frame.pixel(x, y)));
+                    }
+                }
+                EXPECT_EQ(view->statusMessage(), refusal) << tickTime;
+                return green;
+            };
+            EXPECT_EQ(messageGreen(2.0, "start_url_refusal_2s"), 0);
+            // Under the veil, a tenth of black at 4.5 s.
+            EXPECT_NEAR(messageGreen(4.5, "start_url_refusal_4s"), 0.9 * 0.75 * 255, 3.0);
+            EXPECT_NEAR(messageGreen(5.0, "start_url_refusal_5s"), 0.75 * 255, 3.0);
+            EXPECT_NEAR(messageGreen(6.2, "start_url_refusal_6s"), 0.75 * 255, 3.0);
+            EXPECT_EQ(messageGreen(7.6, "start_url_refusal_7s"), 0);
+        },
+        nullptr, nullptr, [](Orrelis& window) { window.view()->setUpdateInterval(1000000); });
     EXPECT_EQ(status, 0);
 }
 

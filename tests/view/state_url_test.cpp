@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace {
@@ -25,6 +26,7 @@ TEST(StateUrl, NamesOfAnyTextComeBackAsTheyWere)
         StateUrlRecord record;
         record.center = QString::fromUtf8(name);
         record.selection = record.center;
+        record.frameMode = 3;
         record.frameTarget = record.center;
         const QUrl url = writeStateUrl(record);
         EXPECT_TRUE(url.isValid()) << url.errorString().toStdString();
@@ -88,7 +90,8 @@ TEST(StateUrl, NumberItemsPresentButUnusableAreNamed)
     EXPECT_FALSE(parseStateUrl(QUrl("orrel:Earth?jd=nan&qw=1&qz=abc&y=inf"), &read, &error));
     EXPECT_EQ(error, "URL item \"y\" is not a usable number");
 
-    // Missing items, and numbers up to the cap, are read without a word.
+    // Missing items, and numbers up to the cap, are read without a word; a
+    // rate up to the cap reads as a number but is more than the view takes.
     ASSERT_TRUE(
         parseStateUrl(QUrl("orrel:Earth?jd=2451545.25&qw=3&qz=-4&x=-1e15&ts=1e15&fov=12.5&frame=bfix"), &read, &error))
         << error.toStdString();
@@ -96,11 +99,11 @@ TEST(StateUrl, NumberItemsPresentButUnusableAreNamed)
     EXPECT_DOUBLE_EQ(read.orientation.w(), 0.6);
     EXPECT_DOUBLE_EQ(read.orientation.z(), -0.8);
     EXPECT_EQ(read.simulationTime, 21600.0);
-    EXPECT_EQ(read.timeScale, 1e15);
+    EXPECT_FALSE(read.timeScale.has_value());
     EXPECT_EQ(read.fovDegrees, 12.5);
     EXPECT_EQ(read.frameMode, 1);
-    EXPECT_TRUE(read.notes.isEmpty());
-    ASSERT_TRUE(parseStateUrl(QUrl("orrel:Earth?jd=2451545&qw=1&frame=galactic"), &read, &error));
+    EXPECT_EQ(read.notes, QStringList { "URL item \"ts\" is outside 0.01x to 100,000,000x time, either way; ignored" });
+    ASSERT_TRUE(parseStateUrl(QUrl("orrel:Earth?jd=2451545&qw=1"), &read, &error));
     EXPECT_EQ(read.position, Eigen::Vector3d::Zero());
     EXPECT_FALSE(read.timeScale.has_value());
     EXPECT_FALSE(read.fovDegrees.has_value());
@@ -110,6 +113,88 @@ TEST(StateUrl, NumberItemsPresentButUnusableAreNamed)
     EXPECT_EQ(error, "Bad or missing orientation in URL");
     EXPECT_FALSE(parseStateUrl(QUrl("orrel:Earth?qw=1"), &read, &error));
     EXPECT_EQ(error, "URL time is outside the allowed range");
+}
+
+// Every item given that the record leaves out is named by its key, and the
+// record holds only what the view takes; the rest of the URL is still read.
+TEST(StateUrl, ItemsLeftOutAreNamed)
+{
+    const QString frameWords = "URL item \"frame\" is none of icrf, bfix, synodic, track, tracklev; frame kept";
+    const QString tsOutside = "URL item \"ts\" is outside 0.01x to 100,000,000x time, either way; ignored";
+    const QString fovOutside = "URL item \"fov\" is outside 0.1° to 90°; ignored";
+    const struct Case {
+        const char* items;
+        int frameMode;
+        const char* frameTarget;
+        std::optional<double> timeScale;
+        std::optional<double> fovDegrees;
+        std::optional<int> clouds;
+        QStringList notes;
+    } cases[] = {
+        { "", -1, "", {}, {}, {}, {} },
+        // A word the table does not have keeps the view's frame.
+        { "frame=fixed", -1, "", {}, {}, {}, { frameWords } },
+        { "frame=bogus", -1, "", {}, {}, {}, { frameWords } },
+        { "frame=lock", -1, "", {}, {}, {}, { frameWords } },
+        { "frame=ICRF", -1, "", {}, {}, {}, { frameWords } },
+        { "frame=", -1, "", {}, {}, {}, { frameWords } },
+        { "frame=synodic", 2, "", {}, {}, {}, {} },
+        { "frame=track&ftarget=Moon", 3, "Moon", {}, {}, {}, {} },
+        // A locked frame toward no body has the inertial axes.
+        { "frame=track", 0, "", {}, {}, {}, { "URL item \"frame\": track needs an \"ftarget\"; inertial frame taken" } },
+        { "frame=tracklev&ftarget=", 0, "", {}, {}, {},
+            { "URL item \"frame\": tracklev needs an \"ftarget\"; inertial frame taken" } },
+        { "frame=bfix&ftarget=Moon", 1, "", {}, {}, {},
+            { "URL item \"ftarget\" is read only with frame track or tracklev; ignored" } },
+        { "ftarget=Moon", -1, "", {}, {}, {},
+            { "URL item \"ftarget\" is read only with frame track or tracklev; ignored" } },
+        // Rates: 0 pauses; 0.01 to 1e8 either way.
+        { "ts=0", -1, "", 0.0, {}, {}, {} },
+        { "ts=1e8", -1, "", 1e8, {}, {}, {} },
+        { "ts=-0.01", -1, "", -0.01, {}, {}, {} },
+        { "ts=1e9", -1, "", {}, {}, {}, { tsOutside } },
+        { "ts=-1.5e14", -1, "", {}, {}, {}, { tsOutside } },
+        { "ts=0.001", -1, "", {}, {}, {}, { tsOutside } },
+        { "fov=0.1", -1, "", {}, 0.1, {}, {} },
+        { "fov=90", -1, "", {}, 90.0, {}, {} },
+        { "fov=500", -1, "", {}, {}, {}, { fovOutside } },
+        { "fov=90.001", -1, "", {}, {}, {}, { fovOutside } },
+        { "fov=0.05", -1, "", {}, {}, {}, { fovOutside } },
+        { "fov=-30", -1, "", {}, {}, {}, { fovOutside } },
+        { "clouds=2", -1, "", {}, {}, 2, {} },
+        { "clouds=2.5", -1, "", {}, {}, {}, { "URL item \"clouds\" is not a whole number; ignored" } },
+        { "clouds=", -1, "", {}, {}, {}, { "URL item \"clouds\" is not a whole number; ignored" } },
+        { "atm=abc", -1, "", {}, {}, {}, { "URL item \"atm\" is not a whole number; ignored" } },
+        // Keys no reader takes, each named once; the written up direction is known.
+        { "fvo=30", -1, "", {}, {}, {}, { "URL item \"fvo\" is unknown; ignored" } },
+        { "fvo=30&zoom=2&fvo=1", -1, "", {}, {}, {}, { "URL items \"fvo\", \"zoom\" are unknown; ignored" } },
+        { "upx=0&upy=1&upz=0", -1, "", {}, {}, {}, {} },
+        // The first of a repeated key is read.
+        { "fov=30&fov=40", -1, "", {}, 30.0, {}, { "URL item \"fov\" is given again; the first is read" } },
+        { "ts=2&clouds=1&ts=3&clouds=0", -1, "", 2.0, {}, 1,
+            { "URL items \"ts\", \"clouds\" are given again; the first of each is read" } },
+        // All of them, in the order of the table's keys.
+        { "zz=1&frame=fixed&ts=1e9&fov=abc&atm=x&ftarget=Moon", -1, "", {}, {}, {},
+            { frameWords, "URL item \"ftarget\" is read only with frame track or tracklev; ignored", tsOutside,
+                "URL item \"fov\" is not a usable number; ignored", "URL item \"atm\" is not a whole number; ignored",
+                "URL item \"zz\" is unknown; ignored" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.items);
+        const QString text = QStringLiteral("orrel:Earth?jd=2451545.25&qw=1&x=7&") + QLatin1String(c.items);
+        StateUrlRecord read;
+        QString error;
+        ASSERT_TRUE(parseStateUrl(QUrl(text, QUrl::TolerantMode), &read, &error)) << error.toStdString();
+        EXPECT_EQ(read.notes, c.notes);
+        EXPECT_EQ(read.frameMode, c.frameMode);
+        EXPECT_EQ(read.frameTarget, QLatin1String(c.frameTarget));
+        EXPECT_EQ(read.timeScale, c.timeScale);
+        EXPECT_EQ(read.fovDegrees, c.fovDegrees);
+        EXPECT_EQ(read.clouds, c.clouds);
+        EXPECT_EQ(read.position, Eigen::Vector3d(7.0, 0.0, 0.0));
+        EXPECT_EQ(read.simulationTime, 21600.0);
+    }
+
 }
 
 TEST(StateUrl, WrittenItemsFollowTheTable)
@@ -129,6 +214,15 @@ TEST(StateUrl, WrittenItemsFollowTheTable)
         "orrel:Earth?ftarget=Moon&upx=0.000000&upy=0.600000&upz=0.800000&select=Moon&frame=tracklev"
         "&jd=2451545.500000&x=1.000000&y=-2.500000&z=100000000.000000&qw=0.500000&qx=-0.500000&qy=0.500000"
         "&qz=-0.500000&ts=0.001&fov=33.3333");
+    // Read back, every item is known and used, up direction and all, but the
+    // rate, slower than a URL sets.
+    StateUrlRecord read;
+    QString error;
+    ASSERT_TRUE(parseStateUrl(throughText(writeStateUrl(record)), &read, &error)) << error.toStdString();
+    EXPECT_EQ(read.notes, QStringList { "URL item \"ts\" is outside 0.01x to 100,000,000x time, either way; ignored" });
+    EXPECT_EQ(read.frameTarget, "Moon");
+    EXPECT_EQ(read.selection, "Moon");
+    EXPECT_EQ(read.frameMode, 4);
     for (int mode : { 0, 1, 2, 3, 4, 5, -1 }) {
         EXPECT_EQ(stateUrlFrameWord(mode),
             QStringList({ "icrf", "bfix", "synodic", "track", "tracklev", "icrf", "icrf" })[mode < 0 ? 6 : mode]);

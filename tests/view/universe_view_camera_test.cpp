@@ -556,21 +556,31 @@ TEST_F(CameraCommandsTest, StateUrlItemsSetRateFieldOfViewAndSwitches)
     };
     const QString tsIgnored = "URL item \"ts\" is not a usable number; ignored";
     const QString fovIgnored = "URL item \"fov\" is not a usable number; ignored";
+    const QString tsOutside = "URL item \"ts\" is outside 0.01x to 100,000,000x time, either way; ignored";
+    const QString fovOutside = "URL item \"fov\" is outside 0.1° to 90°; ignored";
     // Before each: running at 2x, 50°, clouds and atmospheres on.
     const Case cases[] = {
         { "ts=0", true, 2.0, 50.0, true, true, {} },
-        { "ts=1e9", false, 2.0, 50.0, true, true, {} },
+        { "ts=1e9", false, 2.0, 50.0, true, true, { tsOutside } },
+        { "ts=1e14", false, 2.0, 50.0, true, true, { tsOutside } },
         { "ts=-100", false, -100.0, 50.0, true, true, {} },
-        { "ts=0.001", false, 2.0, 50.0, true, true, {} },
+        { "ts=0.001", false, 2.0, 50.0, true, true, { tsOutside } },
         { "ts=nan", false, 2.0, 50.0, true, true, { tsIgnored } },
         { "ts=fast&fov=30", false, 2.0, 30.0, true, true, { tsIgnored } },
-        { "fov=120", false, 2.0, 50.0, true, true, {} },
+        { "fov=120", false, 2.0, 50.0, true, true, { fovOutside } },
+        { "fov=500", false, 2.0, 50.0, true, true, { fovOutside } },
         { "fov=30", false, 2.0, 30.0, true, true, {} },
         { "fov=inf&ts=0", true, 2.0, 50.0, true, true, { fovIgnored } },
         { "ts=nan&fov=nan", false, 2.0, 50.0, true, true, { tsIgnored, fovIgnored } },
         { "clouds=0&atm=0", false, 2.0, 50.0, false, false, {} },
         { "clouds=1&atm=1", false, 2.0, 50.0, true, true, {} },
-        { "clouds=x&atm=0.5", false, 2.0, 50.0, true, true, {} },
+        { "clouds=x&atm=0.5", false, 2.0, 50.0, true, true,
+            { "URL item \"clouds\" is not a whole number; ignored",
+                "URL item \"atm\" is not a whole number; ignored" } },
+        { "atm=abc&clouds=2.5", false, 2.0, 50.0, true, true,
+            { "URL item \"clouds\" is not a whole number; ignored",
+                "URL item \"atm\" is not a whole number; ignored" } },
+        { "fvo=30", false, 2.0, 50.0, true, true, { "URL item \"fvo\" is unknown; ignored" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.items);
@@ -583,7 +593,7 @@ TEST_F(CameraCommandsTest, StateUrlItemsSetRateFieldOfViewAndSwitches)
         view.setStateFromUrl(QUrl(base + c.items, QUrl::TolerantMode));
         EXPECT_EQ(capture.messages(QtDebugMsg), c.said);
         if (!c.said.isEmpty()) {
-            EXPECT_EQ(view.statusMessage(), c.said.join(". "));
+            EXPECT_EQ(view.statusMessage(), c.said.join("\n"));
         }
         EXPECT_EQ(m_settings->pauseState(), c.paused);
         EXPECT_EQ(m_settings->timeScale(), c.timeScale);
@@ -595,6 +605,63 @@ TEST_F(CameraCommandsTest, StateUrlItemsSetRateFieldOfViewAndSwitches)
     view.setSimulationTime(0.0);
     view.setStateFromUrl(QUrl("ORREL:Earth?jd=2451546&qw=1", QUrl::TolerantMode));
     EXPECT_EQ(view.simulationTime(), 86400.0);
+}
+
+// A frame word the table lacks keeps the view's frame, a locked frame with no
+// target to lock on takes the inertial axes, and a selection not found
+// leaves the centre selected: each is told on the terminal and as a line of
+// the status, and the rest of the URL is applied.
+TEST_F(CameraCommandsTest, StateUrlFrameAndSelectionItemsNotUsedAreTold)
+{
+    UniverseView& view = makeView();
+    Entity* earth = add(testsupport::makeFixedEntity("Earth", Eigen::Vector3d::Zero()));
+    Entity* moon = add(testsupport::makeFixedEntity("Moon", Eigen::Vector3d(4e5, 0.0, 0.0)));
+    const QString kept = "URL item \"frame\" is none of icrf, bfix, synodic, track, tracklev; frame kept";
+    const struct Case {
+        SimulationSettings::ObserverFrame before;
+        const char* items;
+        int mode;
+        Entity* lockedOn; // the target of the locked frame; null for other frames
+        Entity* selection;
+        QStringList said;
+    } cases[] = {
+        { SimulationSettings::BodyFixed, "frame=fixed", SimulationSettings::BodyFixed, nullptr, earth, { kept } },
+        { SimulationSettings::BodyFixed, "frame=bogus", SimulationSettings::BodyFixed, nullptr, earth, { kept } },
+        { SimulationSettings::Inertial, "frame=lock", SimulationSettings::Inertial, nullptr, earth, { kept } },
+        { SimulationSettings::BodyFixed, "frame=track", SimulationSettings::Inertial, nullptr, earth,
+            { "URL item \"frame\": track needs an \"ftarget\"; inertial frame taken" } },
+        { SimulationSettings::BodyFixed, "frame=tracklev&ftarget=Earth", SimulationSettings::Inertial, nullptr, earth,
+            { "URL item \"ftarget\" is the center itself; inertial frame taken" } },
+        { SimulationSettings::Inertial, "frame=track&ftarget=Moon&select=Nope", SimulationSettings::Locked, moon,
+            earth, { "URL item \"select\": \"Nope\" is not in the catalog; ignored" } },
+        { SimulationSettings::BodyFixed, "frame=icrf&ftarget=Moon&select=Moon", SimulationSettings::Inertial, nullptr,
+            moon, { "URL item \"ftarget\" is read only with frame track or tracklev; ignored" } },
+        { SimulationSettings::Inertial, "frame=bfix&select=Moon", SimulationSettings::BodyFixed, nullptr, moon, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.items);
+        view.setCentralBody("Earth");
+        view.setSelectedBody(moon);
+        ASSERT_TRUE(view.changeObserverFrame(c.before));
+        view.setSimulationTime(0.0);
+        view.setStatusMessage("-");
+        testsupport::QtMessageCapture capture;
+        ASSERT_TRUE(view.setStateFromUrl(
+            QUrl(QStringLiteral("orrel:Earth?jd=2451546&qw=1&z=9000&") + QLatin1String(c.items), QUrl::TolerantMode)));
+        EXPECT_EQ(capture.messages(QtDebugMsg), c.said);
+        EXPECT_EQ(view.statusMessage(), c.said.isEmpty() ? QStringLiteral("Set center to Earth") : c.said.join("\n"));
+        EXPECT_EQ(view.simulationTime(), 86400.0);
+        EXPECT_EQ(observer().position(), Eigen::Vector3d(0.0, 0.0, 9000.0));
+        EXPECT_EQ(view.observerFrameMode(), c.mode);
+        EXPECT_EQ(view.selectedEntity(), c.selection);
+        const Frame* frame = observer().positionFrame();
+        const auto* locked = dynamic_cast<const TwoVectorFrame*>(frame);
+        EXPECT_EQ(locked ? static_cast<const RelativePositionVector*>(locked->primary())->target() : nullptr, c.lockedOn);
+        EXPECT_EQ(dynamic_cast<const BodyFixedFrame*>(frame) != nullptr, c.mode == SimulationSettings::BodyFixed);
+        if (c.mode == SimulationSettings::Inertial) {
+            EXPECT_EQ(frame, InertialFrame::equatorJ2000());
+        }
+    }
 }
 
 TEST_F(CameraCommandsTest, RefusedStateUrlsLeaveTheViewAsItWas)
@@ -637,11 +704,11 @@ TEST_F(CameraCommandsTest, RefusedStateUrlsLeaveTheViewAsItWas)
         { "orrel:Earth?jd=9999999&qw=1", "URL time is outside the allowed range" },
         // A place beyond what the view holds (5e11 km from the origin), by
         // the item that takes the camera there.
-        { "orrel:Earth?jd=2451545&qw=1&z=1e15", "URL item \"z\" puts the camera farther out than the view holds (5e+11 km)" },
+        { "orrel:Earth?jd=2451545&qw=1&z=1e15", "URL item \"z\" puts the camera beyond the view's reach of 500,000,000,000 km" },
         { "orrel:Earth?jd=2451545&qw=1&x=1e8&y=-4e11&z=4e11",
-            "URL item \"y\" puts the camera farther out than the view holds (5e+11 km)" },
+            "URL item \"y\" puts the camera beyond the view's reach of 500,000,000,000 km" },
         // Within it of Mars, beyond it of the origin.
-        { "orrel:Mars?jd=2451545&qw=1&x=4.999e11", "URL item \"x\" puts the camera farther out than the view holds (5e+11 km)" },
+        { "orrel:Mars?jd=2451545&qw=1&x=4.999e11", "URL item \"x\" puts the camera beyond the view's reach of 500,000,000,000 km" },
         { tooLong, "URL is longer than 65536 characters" },
         { tooMany, "URL has more than 64 query items" },
         // Refused late: the time, the selection of the target and the centre
@@ -651,6 +718,11 @@ TEST_F(CameraCommandsTest, RefusedStateUrlsLeaveTheViewAsItWas)
             "URL refused: that frame has no valid orientation at the URL's time" },
         { "orrel:Earth?frame=track&ftarget=Lost&jd=2451546&qw=1",
             "URL refused: that frame has no valid orientation at the URL's time" },
+        // The camera's place is given toward a target the catalog lacks.
+        { "orrel:Earth?frame=track&ftarget=Nope&select=Nope&jd=2451546&qw=1",
+            "Frame target \"Nope\" from URL not found in catalog" },
+        { "orrel:Earth?frame=tracklev&ftarget=earth&jd=2451546&qw=1",
+            "Frame target \"earth\" from URL not found in catalog" },
     };
     const QByteArray before = view.stateUrl().toEncoded();
     const double time = view.simulationTime();

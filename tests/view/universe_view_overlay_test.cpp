@@ -131,6 +131,16 @@ protected:
         return view;
     }
 
+    // The program's own texture fonts, made from DejaVu Sans as the data set-up makes them.
+    void writeRealFonts()
+    {
+        QProcess tool;
+        tool.start(QStringLiteral(ORRELIS_TOOL_DIR "/make_texture_fonts"),
+            { "--font", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", m_dataDirectory.path(QString()) });
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    }
+
     // A globe 1000 km in radius, 3000 km below the camera, in the catalog
     // and the scene under the name (UTF-8), and selected.
     CountedPtr<Body> selectGlobeBelow(const char* name)
@@ -260,6 +270,68 @@ TEST_F(UniverseViewOverlay, LongMessagesEndBeforeTheTimeBlock)
                 << width << " line " << line;
         }
         EXPECT_EQ(terminal.messages(QtInfoMsg), QStringList({ spice, status })) << width;
+    }
+    EXPECT_FALSE(failed_c());
+}
+
+// What a state URL leaves out, and why it refuses one, can be read whole in
+// the program's fonts at 1280 pixels: each note a status line of its own,
+// none cut, the limit of the view's reach in plain figures.
+TEST_F(UniverseViewOverlay, StateUrlNotesAreReadWholeAt1280Pixels)
+{
+    writeRealFonts();
+    constexpr int width = 1280;
+    UniverseView& view = show(makeView(width, kHeight));
+    for (const auto& [name, position] : { std::pair("Earth", Eigen::Vector3d(0.0, 0.0, 0.0)),
+             std::pair("Moon", Eigen::Vector3d(4e5, 0.0, 0.0)) }) {
+        const CountedPtr<Entity> body = testsupport::makeFixedEntity(name, position);
+        m_catalog.addBody(QLatin1String(name), body.get(), nullptr);
+        view.replaceEntity(body, nullptr);
+    }
+    const int mediumLine = int(view.textFont(2)->maxAscent() + view.textFont(2)->maxDescent());
+    const int timeLeft = int(width - 18 * view.textFont(2)->textWidth("m"));
+    // Message lines, from the top, holding the messages' highlight colour
+    // between the selected body's name at the left and the time block, just
+    // above their baselines (the line above reaches down past its own).
+    const auto litLines = [&](const QImage& image) {
+        int lines = 0;
+        for (int line = 0; line < 12; ++line) {
+            bool lit = false;
+            const int baseline = kHeight - (line + 1) * mediumLine;
+            for (int y = baseline + 1; y <= baseline + mediumLine / 2 && y >= 0; ++y) {
+                for (int x = width / 4; x < timeLeft && !lit; ++x) {
+                    lit = qGreen(image.pixel(x, kHeight - 1 - y)) > 0.65 * 255;
+                }
+            }
+            if (!lit) {
+                break;
+            }
+            ++lines;
+        }
+        return lines;
+    };
+    const struct {
+        const char* url;
+        int lines;
+    } cases[] = {
+        { "orrel:Earth?jd=2451545&qw=1&frame=fixed&ftarget=Moon&select=Mars%20Reconnaissance%20Orbiter&ts=1e9"
+          "&fov=500&clouds=2.5&atm=abc&fvo=30&fov=40",
+            9 },
+        { "orrel:Earth?jd=2451545&qw=1&frame=track&ts=abc&fov=abc", 3 },
+        { "orrel:Earth?jd=2451545&qw=1&z=1e15", 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        testsupport::QtMessageCapture terminal;
+        view.setStateFromUrl(QUrl(QLatin1String(c.url), QUrl::TolerantMode));
+        const QImage image = view.grabFrame();
+        saveScreenshot(image, QStringLiteral("overlay_state_url_notes_%1").arg(c.lines).toLatin1().constData());
+        EXPECT_EQ(litLines(image), c.lines);
+        EXPECT_EQ(view.statusMessage().count('\n') + 1, c.lines);
+        // A line cut on the screen goes whole to the terminal as information.
+        EXPECT_EQ(terminal.messages(QtInfoMsg), QStringList());
+        EXPECT_EQ(terminal.messages(QtDebugMsg).size(), c.lines);
+        view.tick(3.0);
     }
     EXPECT_FALSE(failed_c());
 }
@@ -559,11 +631,7 @@ TEST_F(UniverseViewOverlay, SideBySideStereoMarksTheCentreInEachHalf)
 
 TEST_F(UniverseViewOverlay, ScreenshotsOfTheTimeFormatsWithRealFonts)
 {
-    QProcess tool;
-    tool.start(QStringLiteral(ORRELIS_TOOL_DIR "/make_texture_fonts"),
-        { "--font", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", m_dataDirectory.path(QString()) });
-    ASSERT_TRUE(tool.waitForFinished(60000));
-    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    writeRealFonts();
     m_settings->setPauseState(true);
     m_settings->setTimeScale(1234.5);
     // Wide enough that the time block clears the body's facts.
