@@ -139,8 +139,7 @@ Item {
             universeView.pointAtObject(body)
             break
         case "goto":
-            universeView.setSelectedBody(body)
-            universeView.gotoSelectedObject()
+            universeView.selectAndGoto(body)
             break
         case "center":
             universeView.setCentralBody(body)
@@ -191,11 +190,7 @@ Item {
             body.longLatGrid = !body.longLatGrid
             break
         case "plot":
-            universeView.setSelectedBody(body)
-            if (universeView.hasTrajectoryPlots(body))
-                universeView.clearTrajectoryPlots(body)
-            else
-                universeView.plotTrajectory(body)
+            universeView.selectAndTogglePlots(body)
             break
         case "distance":
             showDistancePanel(body, universeView.getSelectedBody(), false)

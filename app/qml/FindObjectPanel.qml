@@ -54,8 +54,12 @@ PanelFrame {
         }
     }
 
+    function typedBody() {
+        return universeCatalog.lookupBody(input.text)
+    }
+
     function selectTypedBody() {
-        universeView.setSelectedBody(universeCatalog.lookupBody(input.text))
+        universeView.setSelectedBody(typedBody())
     }
 
     // Below the title bar; scrolls in a window too short for it.
@@ -98,8 +102,11 @@ PanelFrame {
                     color: "white"
                     onTextChanged: panel.lookUp(text)
                     Keys.onReturnPressed: {
-                        panel.selectTypedBody()
-                        universeView.pointAtSelectedObject()
+                        var body = panel.typedBody()
+                        if (body !== null)
+                            universeView.selectAndPointAt(body)
+                        else
+                            universeView.setSelectedBody(null)
                         panel.hide()
                     }
                     Keys.onEscapePressed: panel.hide()
@@ -146,16 +153,14 @@ PanelFrame {
                         objectName: "pointAtButton"
                         text: "Point At"
                         onPressed: {
-                            panel.selectTypedBody()
-                            universeView.pointAtSelectedObject()
+                            universeView.selectAndPointAt(panel.typedBody())
                         }
                     }
                     Button {
                         objectName: "goToButton"
                         text: "Go To"
                         onPressed: {
-                            panel.selectTypedBody()
-                            universeView.gotoSelectedObject()
+                            universeView.selectAndGoto(panel.typedBody())
                         }
                     }
                 }

@@ -50,10 +50,8 @@ PanelFrame {
             universeView.setStateFromUrl(link);
         } else if (link.indexOf("goto:") === 0) {
             var body = universeCatalog.lookupBody(link.substring(5));
-            if (body) {
-                universeView.setSelectedBody(body);
-                universeView.gotoSelectedObject();
-            }
+            if (body)
+                universeView.selectAndGoto(body);
         } else if (link.indexOf("help:") === 0) {
             navigateTo(link);
         } else {

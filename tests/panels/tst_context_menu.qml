@@ -320,6 +320,24 @@ Item {
             verify(panelScene.frameDialogVisible())
         }
 
+        // A go-to or a plot that the view refuses for a body drawn nowhere
+        // now leaves the selection, the camera and the plots as they were.
+        function test_refusedCommandsChangeNothing_data() {
+            return [
+                { tag: "Go To past the body's data", t: 5e6, action: "goto" },
+                { tag: "Go To past the body's lifetime", t: 2e9, action: "goto" },
+                { tag: "Trajectory past the body's lifetime", t: 2e9, action: "plot" }
+            ]
+        }
+
+        function test_refusedCommandsChangeNothing(data) {
+            universeView.simulationTime = data.t
+            run("Lander", "Earth", data.action)
+            compare(universeView.getSelectedBody().name, "Earth")
+            verify(!panelScene.cameraActionRunning())
+            verify(!universeView.hasTrajectoryPlots(body("Lander")))
+        }
+
         function test_rightClickInTheView() {
             select("Earth")
             verify(panelScene.rightClickBody("Mars"))

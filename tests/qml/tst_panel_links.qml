@@ -63,6 +63,8 @@ Rectangle {
         // What each link does: in the browser, in the text panel.
         //   time      the state URL is applied (the view's time moves)
         //   goto      "Mars" is selected and a go-to starts
+        //   refused   the status line says why the view refused the go-to,
+        //             and nothing is selected
         //   navigate  the browser shows the page and can go back
         //   replace   the text panel shows the page
         //   panel     the text panel asks for the settings panel
@@ -74,6 +76,7 @@ Rectangle {
                   browser: "time", text: "time" },
                 { tag: "go to a body", link: "goto:mars", browser: "goto", text: "nothing" },
                 { tag: "go to no body", link: "goto:nosuch", browser: "nothing", text: "nothing" },
+                { tag: "go to a body before its lifetime", link: "goto:comet shard", browser: "refused", text: "nothing" },
                 { tag: "help page", link: "help:second", browser: "navigate", text: "replace" },
                 { tag: "empty help page", link: "help:nosuchpage", browser: "nothing", text: "nothing" },
                 { tag: "panel", link: "panel:settings", browser: "nothing", text: "panel" },
@@ -106,6 +109,8 @@ Rectangle {
                     compare(viewProbe.statusMessage(), "Go to Mars", where);
                 if (effect === "nothing")
                     compare(viewProbe.statusMessage(), "", where);
+                if (effect === "refused")
+                    verify(viewProbe.statusMessage().indexOf("Comet Shard") >= 0, where + ": " + viewProbe.statusMessage());
                 compare(panelRequests.count, effect === "panel" ? 1 : 0, where);
                 if (effect === "panel")
                     compare(panelRequests.signalArguments[0][0], "settings", where);
