@@ -46,6 +46,7 @@ PanelFrame {
     }
 
     function activateLink(link) {
+        linkNotice.text = "";
         if (link.indexOf("orrel:") === 0) {
             universeView.setStateFromUrl(link);
         } else if (link.indexOf("goto:") === 0) {
@@ -55,7 +56,7 @@ PanelFrame {
         } else if (link.indexOf("help:") === 0) {
             navigateTo(link);
         } else {
-            OutsideLinks.open(link);
+            linkNotice.text = OutsideLinks.open(link);
         }
     }
 
@@ -140,6 +141,7 @@ PanelFrame {
             font.pixelSize: browser.fontSize
             color: browser.textColor
             linkColor: "#72c0ff"
+            onTextChanged: linkNotice.text = ""
             onLinkActivated: browser.activateLink(link)
         }
     }
@@ -172,5 +174,10 @@ PanelFrame {
             onPressed: flickable.contentY = Math.min(Math.max(0, flickable.contentHeight - flickable.height),
                                                      flickable.contentY + 100)
         }
+    }
+
+    // Last, over the page and the arrows.
+    LinkNotice {
+        id: linkNotice
     }
 }

@@ -122,6 +122,71 @@ Rectangle {
             }
         }
 
+        // A link the desktop cannot open (no web browser, no mail program)
+        // is said over the panel's page, with its address, until the next
+        // link or page; a link the desktop takes says nothing.
+        function test_outsideLinkTheDesktopCannotOpen_data() {
+            return [
+                { tag: "web", link: "https://example.org/guide?page=2",
+                  says: "Could not open https://example.org/guide?page=2: no web browser was found to open it." },
+                { tag: "mail", link: "mailto:someone@example.org",
+                  says: "Could not open mailto:someone@example.org: no mail program was found to open it." },
+            ];
+        }
+
+        function test_outsideLinkTheDesktopCannotOpen(data) {
+            var handed = [];
+            var desktopOpen = OutsideLinks.desktop.open;
+            OutsideLinks.desktop.open = function(link) {
+                handed.push(String(link));
+                return false;
+            };
+            var panels = [browser, textPanel];
+            try {
+                for (var i = 0; i < panels.length; ++i) {
+                    init();
+                    var panel = panels[i];
+                    var notice = findChild(panel, "linkNotice");
+                    verify(notice !== null);
+                    verify(!notice.parent.visible);
+                    pageText(panel).linkActivated(data.link);
+                    compare(notice.text, data.says);
+                    verify(notice.parent.visible);
+                    if (panel === browser) {
+                        // Drawn over the page, in the panel's white.
+                        browser.show();
+                        tryCompare(browser, "opacity", 1, 60000);
+                        waitForRendering(browser);
+                        var image = grabImage(browser);
+                        image.save(screenshotDirectory + "/help_browser_link_notice_" + data.tag + ".png");
+                        var origin = notice.mapToItem(browser, 0, 0);
+                        var white = 0;
+                        for (var y = Math.ceil(origin.y); y < origin.y + notice.height; ++y) {
+                            for (var x = Math.ceil(origin.x); x < origin.x + notice.width; ++x) {
+                                var p = image.pixel(x, y);
+                                if (p.r > 0.9 && p.g > 0.9 && p.b > 0.9)
+                                    ++white;
+                            }
+                        }
+                        verify(white > 50, white + " white pixels");
+                        browser.hide();
+                    }
+                    pageText(panel).linkActivated("help:second");
+                    compare(notice.text, "");
+                    verify(!notice.parent.visible);
+                }
+            } finally {
+                OutsideLinks.desktop.open = desktopOpen;
+            }
+            compare(handed, [data.link, data.link]);
+            compare(openedUrls.urls, []);
+
+            // Taken by the desktop, the link says nothing.
+            pageText(browser).linkActivated(data.link);
+            compare(findChild(browser, "linkNotice").text, "");
+            compare(openedUrls.urls, [data.link]);
+        }
+
         function test_textPanelArrowsShowWhatLiesBeyond() {
             var flickable = textPanel.children[3];
             var upArrow = textPanel.children[4];
