@@ -62,6 +62,12 @@ PanelFrame {
         universeView.setSelectedBody(typedBody())
     }
 
+    // Once a button's command is done the keys go back to the view, so that
+    // its keys and the menus' shortcuts act on what the panel chose.
+    function commandDone() {
+        input.focus = false
+    }
+
     // Below the title bar; scrolls in a window too short for it.
     ScrollablePane {
         id: pane
@@ -147,13 +153,17 @@ PanelFrame {
                     Button {
                         objectName: "selectButton"
                         text: "Select"
-                        onPressed: panel.selectTypedBody()
+                        onPressed: {
+                            panel.selectTypedBody()
+                            panel.commandDone()
+                        }
                     }
                     Button {
                         objectName: "pointAtButton"
                         text: "Point At"
                         onPressed: {
                             universeView.selectAndPointAt(panel.typedBody())
+                            panel.commandDone()
                         }
                     }
                     Button {
@@ -161,6 +171,7 @@ PanelFrame {
                         text: "Go To"
                         onPressed: {
                             universeView.selectAndGoto(panel.typedBody())
+                            panel.commandDone()
                         }
                     }
                 }
@@ -181,6 +192,7 @@ PanelFrame {
                         onPressed: {
                             panel.selectTypedBody()
                             universeView.toggleSelectedObject()
+                            panel.commandDone()
                         }
                     }
                     Button {
@@ -190,6 +202,7 @@ PanelFrame {
                         onPressed: {
                             panel.selectTypedBody()
                             panel.showResLegend(universeView.getSelectedBody())
+                            panel.commandDone()
                         }
                     }
                     Button {
@@ -199,6 +212,7 @@ PanelFrame {
                         onPressed: {
                             panel.selectTypedBody()
                             universeView.toggleBoresightVisibility(universeView.getSelectedBody())
+                            panel.commandDone()
                         }
                     }
                 }

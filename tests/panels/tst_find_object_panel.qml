@@ -185,6 +185,28 @@ Item {
             verify(viewProbe.statusMessage().indexOf("Lander") >= 0, viewProbe.statusMessage())
         }
 
+        // Once a button's command is done the field lets go of the keys,
+        // which then go to the view (its keys and the menus' shortcuts).
+        function test_keysGoBackAfterACommand_data() {
+            return [
+                { tag: "Select", text: "mars", button: "selectButton" },
+                { tag: "Point At", text: "mars", button: "pointAtButton" },
+                { tag: "Go To", text: "mars", button: "goToButton" },
+                { tag: "Show/Hide", text: "mars", button: "showHideButton" },
+                { tag: "ResMap", text: "camera map", button: "resMapButton" },
+                { tag: "Boresight", text: "probe camera", button: "boresightButton" }
+            ]
+        }
+
+        function test_keysGoBackAfterACommand(data) {
+            panel.show()
+            type(data.text)
+            verify(input.activeFocus)
+            mouseClick(findChild(panel, data.button))
+            verify(!input.activeFocus)
+            compare(panel.state, "visible")
+        }
+
         function test_buttons() {
             panel.show()
             type("mars")

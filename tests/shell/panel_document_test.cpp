@@ -1,5 +1,7 @@
+#include "app/catalog/universe_catalog.h"
 #include "app/shell/help_catalog.h"
 #include "app/shell/orrelis.h"
+#include "app/view/observer_action.h"
 #include "app/view/simulation_settings.h"
 #include "app/view/universe_view.h"
 #include "tavril/scene/entity.h"
@@ -291,6 +293,40 @@ TEST_F(PanelDocument, KeysGoWhereTheyWentBeforeAMenuOpened)
         pressKeys("Escape");
         expectFieldTakesTheKeys();
         expectArrowsTurnTheCamera();
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(panelWarnings, 0);
+}
+
+// After a command of the find panel's buttons the keys are the view's
+// again: the README's next step, Guides > Plot Trajectory (Ctrl+Shift+Z),
+// plots the body the panel chose.
+TEST_F(PanelDocument, KeysGoBackToTheViewAfterAFindCommand)
+{
+    const int status = runProgram(m_programDirectory, {}, [&](Orrelis& window) {
+        UniverseView* view = window.view();
+        activate(window);
+        tavril::Entity* earth = window.catalog()->find(QStringLiteral("Earth"), UniverseCatalog::ExactMatch);
+        ASSERT_TRUE(earth);
+        QQuickItem* field = item(view, "findObjectTextInput");
+        ASSERT_TRUE(field);
+        for (const char* button : { "goToButton", "pointAtButton", "selectButton" }) {
+            SCOPED_TRACE(button);
+            view->setSelectedBody(static_cast<tavril::Entity*>(nullptr));
+            view->findObject();
+            ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); }));
+            field->setProperty("text", QStringLiteral("Earth"));
+            QQuickItem* target = item(view, button);
+            ASSERT_TRUE(target);
+            QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centreOf(target));
+            ASSERT_EQ(view->selectedEntity(), earth);
+            EXPECT_FALSE(field->hasActiveFocus());
+            const bool plotted = view->hasTrajectoryPlots(earth);
+            pressKeys("ctrl+shift+z");
+            EXPECT_TRUE(waitUntil([&] { return view->hasTrajectoryPlots(earth) != plotted; }));
+            EXPECT_EQ(field->property("text").toString(), QLatin1String("Earth"));
+            view->setCurrentAction(nullptr);
+        }
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(panelWarnings, 0);
