@@ -24,7 +24,7 @@ Item {
     function show(x, y, body) {
         state = "visible"
         entryList.enabled = true
-        dismissArea.enabled = true
+        dismissal.open()
         menu.x = x
         menu.y = y
         entryList.currentIndex = -1
@@ -43,7 +43,7 @@ Item {
     function hide() {
         state = ""
         entryList.enabled = false
-        dismissArea.enabled = false
+        dismissal.close()
     }
 
     function addEntry(action, label, checked) {
@@ -139,8 +139,7 @@ Item {
             universeView.pointAtObject(body)
             break
         case "goto":
-            universeView.setSelectedBody(body)
-            universeView.gotoSelectedObject()
+            universeView.selectAndGoto(body)
             break
         case "center":
             universeView.setCentralBody(body)
@@ -191,11 +190,7 @@ Item {
             body.longLatGrid = !body.longLatGrid
             break
         case "plot":
-            universeView.setSelectedBody(body)
-            if (universeView.hasTrajectoryPlots(body))
-                universeView.clearTrajectoryPlots(body)
-            else
-                universeView.plotTrajectory(body)
+            universeView.selectAndTogglePlots(body)
             break
         case "distance":
             showDistancePanel(body, universeView.getSelectedBody(), false)
@@ -233,16 +228,9 @@ Item {
         }
     }
 
-    MouseArea {
-        id: dismissArea
-        objectName: "dismissArea"
-        x: -5000
-        y: -5000
-        width: 10000
-        height: 10000
-        enabled: false
-        acceptedButtons: Qt.LeftButton | Qt.RightButton
-        onClicked: menu.hide()
+    MenuDismissal {
+        id: dismissal
+        onDismissed: menu.hide()
     }
 
     PanelRectangle {

@@ -54,8 +54,18 @@ PanelFrame {
         }
     }
 
+    function typedBody() {
+        return universeCatalog.lookupBody(input.text)
+    }
+
     function selectTypedBody() {
-        universeView.setSelectedBody(universeCatalog.lookupBody(input.text))
+        universeView.setSelectedBody(typedBody())
+    }
+
+    // Once a button's command is done the keys go back to the view, so that
+    // its keys and the menus' shortcuts act on what the panel chose.
+    function commandDone() {
+        input.focus = false
     }
 
     // Below the title bar; scrolls in a window too short for it.
@@ -98,8 +108,11 @@ PanelFrame {
                     color: "white"
                     onTextChanged: panel.lookUp(text)
                     Keys.onReturnPressed: {
-                        panel.selectTypedBody()
-                        universeView.pointAtSelectedObject()
+                        var body = panel.typedBody()
+                        if (body !== null)
+                            universeView.selectAndPointAt(body)
+                        else
+                            universeView.setSelectedBody(null)
                         panel.hide()
                     }
                     Keys.onEscapePressed: panel.hide()
@@ -140,22 +153,25 @@ PanelFrame {
                     Button {
                         objectName: "selectButton"
                         text: "Select"
-                        onPressed: panel.selectTypedBody()
+                        onPressed: {
+                            panel.selectTypedBody()
+                            panel.commandDone()
+                        }
                     }
                     Button {
                         objectName: "pointAtButton"
                         text: "Point At"
                         onPressed: {
-                            panel.selectTypedBody()
-                            universeView.pointAtSelectedObject()
+                            universeView.selectAndPointAt(panel.typedBody())
+                            panel.commandDone()
                         }
                     }
                     Button {
                         objectName: "goToButton"
                         text: "Go To"
                         onPressed: {
-                            panel.selectTypedBody()
-                            universeView.gotoSelectedObject()
+                            universeView.selectAndGoto(panel.typedBody())
+                            panel.commandDone()
                         }
                     }
                 }
@@ -176,6 +192,7 @@ PanelFrame {
                         onPressed: {
                             panel.selectTypedBody()
                             universeView.toggleSelectedObject()
+                            panel.commandDone()
                         }
                     }
                     Button {
@@ -185,6 +202,7 @@ PanelFrame {
                         onPressed: {
                             panel.selectTypedBody()
                             panel.showResLegend(universeView.getSelectedBody())
+                            panel.commandDone()
                         }
                     }
                     Button {
@@ -194,6 +212,7 @@ PanelFrame {
                         onPressed: {
                             panel.selectTypedBody()
                             universeView.toggleBoresightVisibility(universeView.getSelectedBody())
+                            panel.commandDone()
                         }
                     }
                 }

@@ -46,18 +46,17 @@ PanelFrame {
     }
 
     function activateLink(link) {
+        linkNotice.text = "";
         if (link.indexOf("orrel:") === 0) {
             universeView.setStateFromUrl(link);
         } else if (link.indexOf("goto:") === 0) {
             var body = universeCatalog.lookupBody(link.substring(5));
-            if (body) {
-                universeView.setSelectedBody(body);
-                universeView.gotoSelectedObject();
-            }
+            if (body)
+                universeView.selectAndGoto(body);
         } else if (link.indexOf("help:") === 0) {
             navigateTo(link);
         } else {
-            OutsideLinks.open(link);
+            linkNotice.text = OutsideLinks.open(link);
         }
     }
 
@@ -142,6 +141,7 @@ PanelFrame {
             font.pixelSize: browser.fontSize
             color: browser.textColor
             linkColor: "#72c0ff"
+            onTextChanged: linkNotice.text = ""
             onLinkActivated: browser.activateLink(link)
         }
     }
@@ -174,5 +174,10 @@ PanelFrame {
             onPressed: flickable.contentY = Math.min(Math.max(0, flickable.contentHeight - flickable.height),
                                                      flickable.contentY + 100)
         }
+    }
+
+    // Last, over the page and the arrows.
+    LinkNotice {
+        id: linkNotice
     }
 }

@@ -1,7 +1,7 @@
 import QtQuick 2.3
 
 // A value between two arrows; the owner changes it on up() and down(). The
-// arrows are bright while the box has the focus.
+// arrows are as bright as the text; a frame shows the box that has the focus.
 FocusScope {
     id: spinBox
 
@@ -35,7 +35,6 @@ FocusScope {
                 width: 16
                 height: 8
                 source: "qrc:/icons/up.png"
-                opacity: spinBox.activeFocus ? 1 : 0.1
             }
 
             MouseArea {
@@ -70,7 +69,6 @@ FocusScope {
                 width: 16
                 height: 8
                 source: "qrc:/icons/down.png"
-                opacity: spinBox.activeFocus ? 1 : 0.1
             }
 
             MouseArea {
@@ -81,5 +79,15 @@ FocusScope {
                 }
             }
         }
+    }
+
+    // Around the box whose value the Up and Down keys step.
+    Rectangle {
+        objectName: "focusFrame"
+        anchors.fill: column
+        color: "transparent"
+        border.color: "gray"
+        border.width: 1
+        visible: spinBox.activeFocus
     }
 }

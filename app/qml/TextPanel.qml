@@ -15,6 +15,7 @@ PanelFrame {
     signal panelRequested(string panel)
 
     function activateLink(link) {
+        linkNotice.text = "";
         if (link.indexOf("orrel:") === 0) {
             universeView.setStateFromUrl(link);
         } else if (link.indexOf("help:") === 0) {
@@ -26,7 +27,7 @@ PanelFrame {
         } else if (link.indexOf("panel:") === 0) {
             panelRequested(link.substring(6));
         } else {
-            OutsideLinks.open(link);
+            linkNotice.text = OutsideLinks.open(link);
         }
     }
 
@@ -57,6 +58,7 @@ PanelFrame {
             font.pixelSize: textPanel.fontSize
             color: textPanel.textColor
             linkColor: "#72c0ff"
+            onTextChanged: linkNotice.text = ""
             onLinkActivated: textPanel.activateLink(link)
         }
     }
@@ -79,5 +81,10 @@ PanelFrame {
         height: 8
         source: "qrc:/icons/down.png"
         opacity: flickable.atYEnd ? 0 : 1
+    }
+
+    // Last, over the page and the arrows.
+    LinkNotice {
+        id: linkNotice
     }
 }

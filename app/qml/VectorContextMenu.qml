@@ -18,7 +18,7 @@ Item {
 
     function show(x, y, visualizer, name) {
         state = "visible"
-        dismissArea.enabled = true
+        dismissal.open()
         entryList.enabled = true
         menu.x = x
         menu.y = y
@@ -37,7 +37,7 @@ Item {
 
     function hide() {
         state = ""
-        dismissArea.enabled = false
+        dismissal.close()
         entryList.enabled = false
     }
 
@@ -89,16 +89,9 @@ Item {
         }
     }
 
-    MouseArea {
-        id: dismissArea
-        objectName: "dismissArea"
-        x: -5000
-        y: -5000
-        width: 10000
-        height: 10000
-        enabled: false
-        acceptedButtons: Qt.LeftButton | Qt.RightButton
-        onClicked: menu.hide()
+    MenuDismissal {
+        id: dismissal
+        onDismissed: menu.hide()
     }
 
     PanelRectangle {

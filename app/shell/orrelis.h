@@ -17,6 +17,7 @@ class HelpCatalog;
 class LoadedCatalog;
 class QAction;
 class QActionGroup;
+class QImage;
 class QMenu;
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -160,8 +161,7 @@ public slots:
     void onStereoModeChanged(SimulationSettings::StereoMode mode);
     void setObserverFrame(QAction* action);
     void setTimeDisplay(QAction* action);
-    // Saves the view's frame in the format of the name's suffix; a failure
-    // says so on the view's status line.
+    // Saves the view's frame as saveFrame does.
     void saveScreenShotToFile(const QString& file);
     // No script host: these do nothing.
     void runRecentScript(QAction* action);
@@ -246,9 +246,15 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    // Where Save Screenshot's dialog opens: the folder last saved to while it
-    // exists, else the pictures folder, else the home folder.
+    // Where Save Screenshot's dialog opens: the folder last saved to (in this
+    // run or an earlier one, stored as "ScreenshotDir") while it exists, else
+    // the pictures folder, else the home folder.
     QString screenshotFolder() const;
+    // Saves a frame of the view under the file name, with ".png" added to a
+    // name without a suffix, in the format of the suffix. A failure says so
+    // with its reason on the view's status line. The name saved under; empty
+    // when nothing was saved.
+    QString saveFrame(const QImage& frame, const QString& file);
     // Builds the menu bar and the window's shortcuts, once.
     void setupMenus();
     // Gives the keyboard back to the view when the last open menu closed and
@@ -344,6 +350,4 @@ private:
     bool m_catalogMessageLogOpen = false;
     // Whether a failed save at the end opens a message window.
     bool m_saveFailureWindow = true;
-    // Where the user last chose to save a screenshot, in this session.
-    QString m_lastScreenshotFolder;
 };

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QSettings>
@@ -42,6 +43,15 @@ const VideoSize kVideoSizes[] = {
     { "1080p", 1920, 1080 },
     { "wqhd", 2560, 1440 },
 };
+
+// The folder Save Screenshot last saved to; a relative path would open the
+// dialog in the data folder, the current one.
+const char* const kScreenshotFolderKey = "ScreenshotDir";
+
+bool isAbsolutePath(const QString& path)
+{
+    return QDir::isAbsolutePath(path);
+}
 
 // The action of the group whose data is the value; null when none has it.
 QAction* actionWithData(const QActionGroup* group, int value)
@@ -194,36 +204,50 @@ void Orrelis::about()
 
 QString Orrelis::screenshotFolder() const
 {
-    if (!m_lastScreenshotFolder.isEmpty() && QFileInfo(m_lastScreenshotFolder).isDir()) {
-        return m_lastScreenshotFolder;
+    const QString saved = storedName(QSettings(), QLatin1String(kScreenshotFolderKey), QString(), isAbsolutePath);
+    if (!saved.isEmpty() && QFileInfo(saved).isDir()) {
+        return saved;
     }
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     return !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
 }
 
+QString Orrelis::saveFrame(const QImage& frame, const QString& file)
+{
+    QString name = file;
+    if (QFileInfo(name).suffix().isEmpty()) {
+        name += name.endsWith(QLatin1Char('.')) ? QStringLiteral("png") : QStringLiteral(".png");
+    }
+    QImageWriter writer(name);
+    if (!writer.write(frame)) {
+        m_view->setStatusMessage(tr("Could not save the screenshot to %1: %2").arg(name, writer.errorString()));
+        return QString();
+    }
+    return name;
+}
+
 void Orrelis::saveScreenShot()
 {
-    const QImage image = m_view->grabFrame();
+    // The frame shown when the user asked, whatever the time while the dialog is open.
+    const QImage frame = m_view->grabFrame();
     const QString folder = screenshotFolder();
     const QString picture = QDir(folder).filePath(QStringLiteral("image.png"));
     const QString start = QFileInfo::exists(picture) ? picture : folder;
     // Qt's image writers here write neither video format.
-    const QString file
-        = Prompts::current()->saveFileName(this, tr("Save Image As..."), start, QStringLiteral("*.png *.jpg"));
+    const QString file = Prompts::current()->saveFileName(
+        this, tr("Save Image As..."), start, QStringLiteral("*.png *.jpg"), QStringLiteral("png"));
     if (file.isEmpty()) {
         return;
     }
-    m_lastScreenshotFolder = QFileInfo(file).absolutePath();
-    if (!image.save(file)) {
-        m_view->setStatusMessage(tr("Could not save the screenshot to %1").arg(file));
+    const QString saved = saveFrame(frame, file);
+    if (!saved.isEmpty()) {
+        storeSetting(QLatin1String(kScreenshotFolderKey), QFileInfo(saved).absolutePath(), m_view);
     }
 }
 
 void Orrelis::saveScreenShotToFile(const QString& file)
 {
-    if (!m_view->grabFrame().save(file)) {
-        m_view->setStatusMessage(tr("Could not save the screenshot to %1").arg(file));
-    }
+    saveFrame(m_view->grabFrame(), file);
 }
 
 void Orrelis::recordVideo()

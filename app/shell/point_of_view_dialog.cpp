@@ -7,12 +7,32 @@
 #include <QDoubleValidator>
 #include <QLocale>
 
+#include <cmath>
+
 namespace {
+
+// The field's number; false for a text that is none, which the validator
+// lets through while a number is typed ("", "-", "1e") or that lies beyond
+// the doubles.
+bool readField(const QLineEdit* field, double* value)
+{
+    bool ok = false;
+    *value = field->text().toDouble(&ok);
+    return ok && std::isfinite(*value);
+}
+
+double fieldValue(const QLineEdit* field)
+{
+    double value = 0.0;
+    return readField(field, &value) ? value : 0.0;
+}
 
 Eigen::Vector3d readVector(const QLineEdit* x, const QLineEdit* y, const QLineEdit* z)
 {
-    return Eigen::Vector3d(x->text().toDouble(), y->text().toDouble(), z->text().toDouble());
+    return Eigen::Vector3d(fieldValue(x), fieldValue(y), fieldValue(z));
 }
+
+const char* const kUnreadFieldStyle = "QLineEdit { background: #ffd8d8; border: 1px solid #c00000; }";
 
 } // namespace
 
@@ -26,15 +46,51 @@ PointOfViewDialog::PointOfViewDialog(QWidget* parent)
     // read as 0 and put the camera at the body's centre).
     QLocale numbers = QLocale::c();
     numbers.setNumberOptions(QLocale::RejectGroupSeparator);
-    for (QLineEdit* field : { m_ui->posX, m_ui->posY, m_ui->posZ, m_ui->lookX, m_ui->lookY, m_ui->lookZ, m_ui->upX,
-             m_ui->upY, m_ui->upZ }) {
+    for (QLineEdit* field : fields()) {
         auto* validator = new QDoubleValidator(this);
         validator->setLocale(numbers);
         field->setValidator(validator);
+        connect(field, &QLineEdit::textChanged, this, [this, field] {
+            double value = 0.0;
+            if (readField(field, &value)) {
+                markField(field, false);
+            }
+        });
     }
 }
 
 PointOfViewDialog::~PointOfViewDialog() = default;
+
+QList<QLineEdit*> PointOfViewDialog::fields() const
+{
+    return { m_ui->posX, m_ui->posY, m_ui->posZ, m_ui->lookX, m_ui->lookY, m_ui->lookZ, m_ui->upX, m_ui->upY,
+        m_ui->upZ };
+}
+
+void PointOfViewDialog::markField(QLineEdit* field, bool unread)
+{
+    field->setStyleSheet(unread ? QString::fromLatin1(kUnreadFieldStyle) : QString());
+    field->setToolTip(unread ? tr("Enter a number") : QString());
+}
+
+void PointOfViewDialog::accept()
+{
+    QLineEdit* firstUnread = nullptr;
+    for (QLineEdit* field : fields()) {
+        double value = 0.0;
+        const bool unread = !readField(field, &value);
+        markField(field, unread);
+        if (unread && !firstUnread) {
+            firstUnread = field;
+        }
+    }
+    if (firstUnread) {
+        firstUnread->setFocus();
+        firstUnread->selectAll();
+        return;
+    }
+    QDialog::accept();
+}
 
 Eigen::Vector3d PointOfViewDialog::position() const
 {

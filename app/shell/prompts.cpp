@@ -40,9 +40,16 @@ QString Prompts::openFileName(QWidget* parent, const QString& caption, const QSt
     return QFileDialog::getOpenFileName(parent, caption, directory, filter);
 }
 
-QString Prompts::saveFileName(QWidget* parent, const QString& caption, const QString& directory, const QString& filter)
+QString Prompts::saveFileName(QWidget* parent, const QString& caption, const QString& directory,
+    const QString& filter, const QString& defaultSuffix)
 {
-    return QFileDialog::getSaveFileName(parent, caption, directory, filter);
+    QFileDialog dialog(parent, caption, directory, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return QString();
+    }
+    return dialog.selectedFiles().constFirst();
 }
 
 void Prompts::catalogMessageLog(QWidget* parent, const QString& log)

@@ -21,8 +21,10 @@ public:
     virtual QString openFileName(
         QWidget* parent, const QString& caption, const QString& directory, const QString& filter);
     // A file dialog choosing a file to save to; an empty text when cancelled.
-    virtual QString saveFileName(
-        QWidget* parent, const QString& caption, const QString& directory, const QString& filter);
+    // The dialog adds the default suffix (without its dot; none when empty)
+    // to a name typed without one, before it asks about replacing a file.
+    virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& directory,
+        const QString& filter, const QString& defaultSuffix);
     // The "Catalog Loader Message Log" dialog showing the log as plain text.
     virtual void catalogMessageLog(QWidget* parent, const QString& log);
     // Runs the dialog modally (QDialog::exec) and returns its result code.

@@ -5,6 +5,7 @@
 #include "app/shell/color_scheme_object.h"
 #include "app/shell/setting_ranges.h"
 #include "app/shell/vector_visualizer_object.h"
+#include "app/view/observer_action.h"
 #include "app/view/universe_view.h"
 #include "tavril/scene/calendar_date.h"
 
@@ -139,6 +140,53 @@ void QMLUniverseViewWrapper::setSelectedBody(BodyObject* body)
 void QMLUniverseViewWrapper::gotoSelectedObject()
 {
     m_view->gotoSelectedObject();
+}
+
+bool QMLUniverseViewWrapper::selectIfCameraCommandTaken(
+    BodyObject* body, const std::function<void(tavril::Entity*)>& command)
+{
+    tavril::Entity* entity = BodyObject::bodyOf(body);
+    if (!entity) {
+        return false;
+    }
+    // Held, so that a new action cannot come at the running one's address.
+    const tavril::CountedPtr<ObserverAction> running(m_view->currentAction());
+    command(entity);
+    if (m_view->currentAction() == running.get()) {
+        return false;
+    }
+    m_view->setSelectedBody(entity);
+    return true;
+}
+
+bool QMLUniverseViewWrapper::selectAndGoto(BodyObject* body)
+{
+    return selectIfCameraCommandTaken(
+        body, [this](tavril::Entity* entity) { m_view->gotoObject(entity, m_settings->gotoObjectTime()); });
+}
+
+bool QMLUniverseViewWrapper::selectAndPointAt(BodyObject* body)
+{
+    return selectIfCameraCommandTaken(
+        body, [this](tavril::Entity* entity) { m_view->pointAtObject(entity, m_view->pointAtDuration()); });
+}
+
+bool QMLUniverseViewWrapper::selectAndTogglePlots(BodyObject* body)
+{
+    tavril::Entity* entity = BodyObject::bodyOf(body);
+    if (!entity) {
+        return false;
+    }
+    if (m_view->hasTrajectoryPlots(entity)) {
+        m_view->clearTrajectoryPlots(entity);
+    } else {
+        m_view->plotTrajectory(body);
+        if (!m_view->hasTrajectoryPlots(entity)) {
+            return false;
+        }
+    }
+    m_view->setSelectedBody(entity);
+    return true;
 }
 
 void QMLUniverseViewWrapper::pointAtObject(BodyObject* body)

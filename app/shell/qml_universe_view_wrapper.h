@@ -10,6 +10,12 @@
 #include <QVariantMap>
 #include <QVector3D>
 
+#include <functional>
+
+namespace tavril {
+class Entity;
+}
+
 class BodyObject;
 class ColorSchemeObject;
 class UniverseView;
@@ -173,6 +179,15 @@ public:
     Q_INVOKABLE BodyObject* getSelectedBody();
     Q_INVOKABLE void setSelectedBody(BodyObject* body);
     Q_INVOKABLE void gotoSelectedObject();
+    // The panels' commands that also select their body. The body becomes the
+    // selection only when the view takes the command, so a refused one (a
+    // body drawn nowhere now) changes nothing. True when taken; false, and
+    // nothing done, for a null or empty handle.
+    Q_INVOKABLE bool selectAndGoto(BodyObject* body);
+    Q_INVOKABLE bool selectAndPointAt(BodyObject* body);
+    // Clears the body's trajectory plots, or else plots its trajectory (a
+    // body outside its lifetime has none to plot).
+    Q_INVOKABLE bool selectAndTogglePlots(BodyObject* body);
     // Turns the camera toward the body over the view's point-at duration; a
     // null or empty handle does nothing.
     Q_INVOKABLE void pointAtObject(BodyObject* body);
@@ -262,6 +277,9 @@ signals:
     void recordedVideoLengthChanged(double seconds);
 
 private:
+    // Runs the camera command on the body and selects the body when the
+    // command replaced the view's camera action, as only a taken one does.
+    bool selectIfCameraCommandTaken(BodyObject* body, const std::function<void(tavril::Entity*)>& command);
     // The view's scheme kind of a ColorSchemeType key; false for other text.
     static bool schemeKind(const QString& type, int* kind);
 

@@ -11,6 +11,26 @@ Item {
         color: "black"
     }
 
+    // Under the menu, as the document's page area is: the clicks the menu
+    // lets through to the view.
+    MouseArea {
+        id: underneath
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        property var buttons: []
+        onClicked: buttons = buttons.concat([mouse.button])
+    }
+
+    // A field that has the keys before a menu opens.
+    TextInput {
+        id: typing
+        objectName: "typing"
+        x: 600
+        y: 10
+        width: 150
+        color: "white"
+    }
+
     // As the panel document does: a right click on a body opens its menu.
     Connections {
         target: universeView
@@ -320,6 +340,24 @@ Item {
             verify(panelScene.frameDialogVisible())
         }
 
+        // A go-to or a plot that the view refuses for a body drawn nowhere
+        // now leaves the selection, the camera and the plots as they were.
+        function test_refusedCommandsChangeNothing_data() {
+            return [
+                { tag: "Go To past the body's data", t: 5e6, action: "goto" },
+                { tag: "Go To past the body's lifetime", t: 2e9, action: "goto" },
+                { tag: "Trajectory past the body's lifetime", t: 2e9, action: "plot" }
+            ]
+        }
+
+        function test_refusedCommandsChangeNothing(data) {
+            universeView.simulationTime = data.t
+            run("Lander", "Earth", data.action)
+            compare(universeView.getSelectedBody().name, "Earth")
+            verify(!panelScene.cameraActionRunning())
+            verify(!universeView.hasTrajectoryPlots(body("Lander")))
+        }
+
         function test_rightClickInTheView() {
             select("Earth")
             verify(panelScene.rightClickBody("Mars"))
@@ -329,6 +367,43 @@ Item {
             verify(menu.x > 0 && menu.y > 0)
             var labels = rows().map(function(row) { return row[1] })
             verify(labels.indexOf("Distance to Earth") >= 0)
+        }
+
+        // A click outside the menu closes it: a left click goes no further,
+        // a right click goes on to what lies under it, where the view opens
+        // the menu of the body under the pointer.
+        function test_clicksOutside_data() {
+            return [
+                { tag: "left", button: Qt.LeftButton, through: [] },
+                { tag: "right", button: Qt.RightButton, through: [Qt.RightButton] }
+            ]
+        }
+
+        function test_clicksOutside(data) {
+            open("Earth", "Mars")
+            underneath.buttons = []
+            mouseClick(page, 700, 650, data.button)
+            compare(menu.state, "")
+            compare(underneath.buttons, data.through)
+        }
+
+        // While the menu is open the keys are its own; Escape closes it,
+        // runs none of its entries, and gives the keys back to where they
+        // were before it opened.
+        function test_escapeClosesTheMenu() {
+            typing.text = ""
+            typing.forceActiveFocus()
+            open("Earth", "Mars")
+            verify(!typing.activeFocus)
+            keyClick(Qt.Key_A)
+            keyClick(Qt.Key_Escape)
+            compare(menu.state, "")
+            verify(!findChild(menu, "dismissArea").enabled)
+            verify(typing.activeFocus)
+            compare(typing.text, "")
+            compare(universeView.getSelectedBody().name, "Mars")
+            verify(!panelScene.cameraActionRunning())
+            verify(!body("Earth").icrfFrame)
         }
 
         function test_clickOutsideRunsNothing() {

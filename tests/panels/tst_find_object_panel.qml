@@ -156,6 +156,57 @@ Item {
             compare(panel.searchText, "mars")
         }
 
+        // A go-to or point-at that the view refuses (the body is drawn
+        // nowhere now) changes nothing: the selection stays, no camera motion
+        // starts, and the status line says why.
+        function test_refusedCommandsChangeNothing_data() {
+            return [
+                { tag: "Go To past the body's data", t: 5e6, command: "goToButton" },
+                { tag: "Point At past the body's data", t: 5e6, command: "pointAtButton" },
+                { tag: "Return past the body's data", t: 5e6, command: "return" },
+                { tag: "Go To past the body's lifetime", t: 2e9, command: "goToButton" },
+                { tag: "Point At past the body's lifetime", t: 2e9, command: "pointAtButton" },
+                { tag: "Return past the body's lifetime", t: 2e9, command: "return" }
+            ]
+        }
+
+        function test_refusedCommandsChangeNothing(data) {
+            universeView.simulationTime = data.t
+            universeView.setSelectedBody(universeCatalog.lookupBody("Earth"))
+            viewProbe.clearStatusMessage()
+            panel.show()
+            type("lander")
+            if (data.command === "return")
+                keyClick(Qt.Key_Return)
+            else
+                mouseClick(findChild(panel, data.command))
+            compare(universeView.getSelectedBody().name, "Earth")
+            verify(!panelScene.cameraActionRunning())
+            verify(viewProbe.statusMessage().indexOf("Lander") >= 0, viewProbe.statusMessage())
+        }
+
+        // Once a button's command is done the field lets go of the keys,
+        // which then go to the view (its keys and the menus' shortcuts).
+        function test_keysGoBackAfterACommand_data() {
+            return [
+                { tag: "Select", text: "mars", button: "selectButton" },
+                { tag: "Point At", text: "mars", button: "pointAtButton" },
+                { tag: "Go To", text: "mars", button: "goToButton" },
+                { tag: "Show/Hide", text: "mars", button: "showHideButton" },
+                { tag: "ResMap", text: "camera map", button: "resMapButton" },
+                { tag: "Boresight", text: "probe camera", button: "boresightButton" }
+            ]
+        }
+
+        function test_keysGoBackAfterACommand(data) {
+            panel.show()
+            type(data.text)
+            verify(input.activeFocus)
+            mouseClick(findChild(panel, data.button))
+            verify(!input.activeFocus)
+            compare(panel.state, "visible")
+        }
+
         function test_buttons() {
             panel.show()
             type("mars")

@@ -147,6 +147,16 @@ Item {
             compare(menu.selection.direction(universeView.getSelectedBody(), 0), [1, 0, 0])
         }
 
+        // Escape closes the menu and runs none of its entries.
+        function test_escapeClosesTheMenu() {
+            open("arrow A")
+            keyClick(Qt.Key_Escape)
+            compare(menu.state, "")
+            verify(!findChild(menu, "dismissArea").enabled)
+            verify(panelScene.visualizerVisible("Probe", "arrow A"))
+            verify(!panelScene.cameraActionRunning())
+        }
+
         function test_clickOutsideRunsNothing() {
             open("arrow A")
             mouseClick(page, 700, 650)

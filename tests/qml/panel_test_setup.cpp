@@ -61,7 +61,10 @@ public:
         QTextStream(stderr) << "Prompt " << title << ": " << text << "\n";
     }
     QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return QString(); }
-    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return QString(); }
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&, const QString&) override
+    {
+        return QString();
+    }
     void catalogMessageLog(QWidget*, const QString& log) override
     {
         QTextStream(stderr) << "Catalog Loader Message Log:\n" << log << "\n";

@@ -63,6 +63,8 @@ Rectangle {
         // What each link does: in the browser, in the text panel.
         //   time      the state URL is applied (the view's time moves)
         //   goto      "Mars" is selected and a go-to starts
+        //   refused   the status line says why the view refused the go-to,
+        //             and nothing is selected
         //   navigate  the browser shows the page and can go back
         //   replace   the text panel shows the page
         //   panel     the text panel asks for the settings panel
@@ -74,6 +76,7 @@ Rectangle {
                   browser: "time", text: "time" },
                 { tag: "go to a body", link: "goto:mars", browser: "goto", text: "nothing" },
                 { tag: "go to no body", link: "goto:nosuch", browser: "nothing", text: "nothing" },
+                { tag: "go to a body before its lifetime", link: "goto:comet shard", browser: "refused", text: "nothing" },
                 { tag: "help page", link: "help:second", browser: "navigate", text: "replace" },
                 { tag: "empty help page", link: "help:nosuchpage", browser: "nothing", text: "nothing" },
                 { tag: "panel", link: "panel:settings", browser: "nothing", text: "panel" },
@@ -106,6 +109,8 @@ Rectangle {
                     compare(viewProbe.statusMessage(), "Go to Mars", where);
                 if (effect === "nothing")
                     compare(viewProbe.statusMessage(), "", where);
+                if (effect === "refused")
+                    verify(viewProbe.statusMessage().indexOf("Comet Shard") >= 0, where + ": " + viewProbe.statusMessage());
                 compare(panelRequests.count, effect === "panel" ? 1 : 0, where);
                 if (effect === "panel")
                     compare(panelRequests.signalArguments[0][0], "settings", where);
@@ -115,6 +120,71 @@ Rectangle {
                     compare(browser.text, before, where + ", back");
                 }
             }
+        }
+
+        // A link the desktop cannot open (no web browser, no mail program)
+        // is said over the panel's page, with its address, until the next
+        // link or page; a link the desktop takes says nothing.
+        function test_outsideLinkTheDesktopCannotOpen_data() {
+            return [
+                { tag: "web", link: "https://example.org/guide?page=2",
+                  says: "Could not open https://example.org/guide?page=2: no web browser was found to open it." },
+                { tag: "mail", link: "mailto:someone@example.org",
+                  says: "Could not open mailto:someone@example.org: no mail program was found to open it." },
+            ];
+        }
+
+        function test_outsideLinkTheDesktopCannotOpen(data) {
+            var handed = [];
+            var desktopOpen = OutsideLinks.desktop.open;
+            OutsideLinks.desktop.open = function(link) {
+                handed.push(String(link));
+                return false;
+            };
+            var panels = [browser, textPanel];
+            try {
+                for (var i = 0; i < panels.length; ++i) {
+                    init();
+                    var panel = panels[i];
+                    var notice = findChild(panel, "linkNotice");
+                    verify(notice !== null);
+                    verify(!notice.parent.visible);
+                    pageText(panel).linkActivated(data.link);
+                    compare(notice.text, data.says);
+                    verify(notice.parent.visible);
+                    if (panel === browser) {
+                        // Drawn over the page, in the panel's white.
+                        browser.show();
+                        tryCompare(browser, "opacity", 1, 60000);
+                        waitForRendering(browser);
+                        var image = grabImage(browser);
+                        image.save(screenshotDirectory + "/help_browser_link_notice_" + data.tag + ".png");
+                        var origin = notice.mapToItem(browser, 0, 0);
+                        var white = 0;
+                        for (var y = Math.ceil(origin.y); y < origin.y + notice.height; ++y) {
+                            for (var x = Math.ceil(origin.x); x < origin.x + notice.width; ++x) {
+                                var p = image.pixel(x, y);
+                                if (p.r > 0.9 && p.g > 0.9 && p.b > 0.9)
+                                    ++white;
+                            }
+                        }
+                        verify(white > 50, white + " white pixels");
+                        browser.hide();
+                    }
+                    pageText(panel).linkActivated("help:second");
+                    compare(notice.text, "");
+                    verify(!notice.parent.visible);
+                }
+            } finally {
+                OutsideLinks.desktop.open = desktopOpen;
+            }
+            compare(handed, [data.link, data.link]);
+            compare(openedUrls.urls, []);
+
+            // Taken by the desktop, the link says nothing.
+            pageText(browser).linkActivated(data.link);
+            compare(findChild(browser, "linkNotice").text, "");
+            compare(openedUrls.urls, [data.link]);
         }
 
         function test_textPanelArrowsShowWhatLiesBeyond() {

@@ -225,15 +225,17 @@ Rectangle {
             tabWidget.current = 0;
         }
 
-        function test_spinBoxArrowsShowFocus() {
+        // The arrows are as bright with the focus as without; a frame shows the focus.
+        function test_spinBoxFrameShowsFocus() {
             var column = spinBox.children[0];
             var upArrow = column.children[0].children[0];
             var downArrow = column.children[2].children[0];
+            var frame = findChild(spinBox, "focusFrame");
             button.forceActiveFocus();
-            compare([upArrow.opacity, downArrow.opacity], [0.1, 0.1]);
+            compare([upArrow.opacity, downArrow.opacity, frame.visible], [1, 1, false]);
             mouseClick(column.children[0]);
             verify(spinBox.activeFocus);
-            compare([upArrow.opacity, downArrow.opacity], [1, 1]);
+            compare([upArrow.opacity, downArrow.opacity, frame.visible], [1, 1, true]);
             compare(spinUpSpy.count, 1);
             mouseClick(column.children[2]);
             compare(spinDownSpy.count, 1);

@@ -281,6 +281,46 @@ Item {
             verify(!universeView.paused);
         }
 
+        // The brightest of the item's pixels in the grab of the page, 0 to 1.
+        function brightest(image, item) {
+            var origin = item.mapToItem(page, 0, 0);
+            var most = 0;
+            for (var y = Math.ceil(origin.y); y < origin.y + item.height; ++y) {
+                for (var x = Math.ceil(origin.x); x < origin.x + item.width; ++x) {
+                    var p = image.pixel(x, y);
+                    most = Math.max(most, (p.r + p.g + p.b) / 3);
+                }
+            }
+            return most;
+        }
+
+        // Each field's step arrows read as well as its text, whether or not
+        // a field has the focus.
+        function test_stepArrowsAreAsBrightAsTheText_data() {
+            return [
+                { tag: "no field focused", focused: "" },
+                { tag: "the day focused", focused: "daySelector" }
+            ];
+        }
+
+        function test_stepArrowsAreAsBrightAsTheText(data) {
+            if (data.focused !== "")
+                field(data.focused).forceActiveFocus();
+            tryCompare(panel, "opacity", 1, 60000);
+            waitForRendering(page);
+            var image = grabImage(page);
+            image.save(screenshotDirectory + "/time_panel_arrows_" + data.tag.replace(/ /g, "_") + ".png");
+            var names = ["yearSelector", "monthSelector", "daySelector", "hourSelector", "minuteSelector", "secondSelector"];
+            for (var i = 0; i < names.length; ++i) {
+                var column = field(names[i]).children[0];
+                var text = brightest(image, column.children[1]);
+                verify(text > 0.9, names[i] + " text " + text);
+                var arrows = [brightest(image, column.children[0]), brightest(image, column.children[2])];
+                for (var j = 0; j < 2; ++j)
+                    verify(arrows[j] >= text - 0.02, names[i] + " arrow " + arrows[j] + ", text " + text);
+            }
+        }
+
         function test_screenshot() {
             universeView.simulationDateTime = utc(2021, 3, 28, 2, 30, 7);
             universeView.timeScale = 1000;

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileOpenEvent>
+#include <QImageReader>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -28,6 +29,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 using programrun::RecordingPrompts;
 using programrun::runProgram;
@@ -45,6 +47,37 @@ double utc(int year, int month, int day, int hour, int minute, int second)
 // A data directory with a Sun and an Earth that need no ephemeris files, and
 // a "Default Start" 5e6 km from the Sun.
 class OrrelisCommands : public programrun::SunEarthProgramTest {};
+
+// One use of Save Screenshot: what comes first, the dialog's answer (empty
+// for Cancel), the folder or file the dialog must open at, and the file the
+// view's frame must then be saved as (empty for none).
+struct SaveDialogStep {
+    const char* name;
+    std::function<void()> before;
+    QString chosen;
+    QString directory;
+    QString savedAs;
+};
+
+void expectSaveDialogSteps(Orrelis& window, RecordingPrompts& prompts, const std::vector<SaveDialogStep>& steps)
+{
+    const QSize frameSize = window.view()->grabFrame().size();
+    for (const SaveDialogStep& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.before();
+        prompts.saveDialogs.clear();
+        prompts.chosenFile = step.chosen;
+        window.saveScreenShot();
+        ASSERT_EQ(prompts.saveDialogs.size(), 1u);
+        EXPECT_EQ(prompts.saveDialogs[0].caption, QStringLiteral("Save Image As..."));
+        EXPECT_EQ(prompts.saveDialogs[0].filter, QStringLiteral("*.png *.jpg"));
+        EXPECT_EQ(prompts.saveDialogs[0].defaultSuffix, QStringLiteral("png"));
+        EXPECT_EQ(prompts.saveDialogs[0].directory.toStdString(), step.directory.toStdString());
+        if (!step.savedAs.isEmpty()) {
+            EXPECT_EQ(QImage(step.savedAs).size(), frameSize);
+        }
+    }
+}
 
 TEST(VideoSizeFromName, KnowsSevenExactNames)
 {
@@ -219,7 +252,8 @@ TEST_F(OrrelisCommands, ScreenshotsSaveTheViewsFrameOrSayWhyNot)
         const QString video = m_scratch.path(QStringLiteral("shot.webm"));
         window.saveScreenShotToFile(video);
         EXPECT_FALSE(QFileInfo::exists(video));
-        EXPECT_EQ(view->statusMessage(), QStringLiteral("Could not save the screenshot to %1").arg(video));
+        EXPECT_EQ(view->statusMessage(),
+            QStringLiteral("Could not save the screenshot to %1: Unsupported image format").arg(video));
 
         // The dialog opens where a user keeps pictures, never in the data
         // folder (the current one): the home folder while there is no
@@ -227,38 +261,101 @@ TEST_F(OrrelisCommands, ScreenshotsSaveTheViewsFrameOrSayWhyNot)
         // after a save, the folder saved to while it is there.
         const QString pictures = QDir::home().filePath(QStringLiteral("Pictures"));
         const QString chosenFolder = m_scratch.path(QStringLiteral("shots"));
-        struct Step {
-            const char* name;
-            std::function<void()> before;
-            QString chosen; // the dialog's answer; empty for Cancel
-            QString directory;
-        };
-        const Step steps[] = {
-            { "no pictures folder", [] {}, QString(), QDir::homePath() },
-            { "a pictures folder", [&] { QDir().mkpath(pictures); }, QString(), pictures },
-            { "its image.png",
-                [&] { QFile(QDir(pictures).filePath(QStringLiteral("image.png"))).open(QIODevice::WriteOnly); },
-                QDir(chosenFolder).filePath(QStringLiteral("chosen.png")),
-                QDir(pictures).filePath(QStringLiteral("image.png")) },
-            { "after a save", [] {}, QString(), chosenFolder },
-            { "the folder saved to gone", [&] { QDir(chosenFolder).removeRecursively(); }, QString(),
-                QDir(pictures).filePath(QStringLiteral("image.png")) },
-        };
+        const QString chosen = QDir(chosenFolder).filePath(QStringLiteral("chosen.png"));
         QDir().mkpath(chosenFolder);
-        for (const Step& step : steps) {
-            SCOPED_TRACE(step.name);
-            step.before();
-            m_prompts.saveDialogs.clear();
-            m_prompts.chosenFile = step.chosen;
-            window.saveScreenShot();
-            ASSERT_EQ(m_prompts.saveDialogs.size(), 1u);
-            EXPECT_EQ(m_prompts.saveDialogs[0].caption, QStringLiteral("Save Image As..."));
-            EXPECT_EQ(m_prompts.saveDialogs[0].filter, QStringLiteral("*.png *.jpg"));
-            EXPECT_EQ(m_prompts.saveDialogs[0].directory.toStdString(), step.directory.toStdString());
-            if (!step.chosen.isEmpty()) {
-                EXPECT_EQ(QImage(step.chosen).size(), frame.size());
+        expectSaveDialogSteps(window, m_prompts,
+            {
+                { "no pictures folder", [] {}, QString(), QDir::homePath(), QString() },
+                { "a pictures folder", [&] { QDir().mkpath(pictures); }, QString(), pictures, QString() },
+                { "its image.png",
+                    [&] { QFile(QDir(pictures).filePath(QStringLiteral("image.png"))).open(QIODevice::WriteOnly); },
+                    chosen, QDir(pictures).filePath(QStringLiteral("image.png")), chosen },
+                { "after a save", [] {}, QString(), chosenFolder, QString() },
+                { "the folder saved to gone", [&] { QDir(chosenFolder).removeRecursively(); }, QString(),
+                    QDir(pictures).filePath(QStringLiteral("image.png")), QString() },
+            });
+    });
+    EXPECT_EQ(status, 0);
+}
+
+// A name without a suffix is saved as a PNG under the name with ".png", as
+// image dialogs do, whether a script or the dialog gave it (and the dialog
+// itself is asked to add it); a save that fails says why.
+TEST_F(OrrelisCommands, ScreenshotNamesWithoutASuffixAreSavedAsPngAndFailuresSayWhy)
+{
+    const int status = runProgram(programDirectory(), {}, [this](Orrelis& window) {
+        UniverseView* view = window.view();
+        const QSize frameSize = view->grabFrame().size();
+        ASSERT_FALSE(frameSize.isEmpty());
+        struct Case {
+            const char* name;
+            const char* savedAs; // empty when the save fails
+            const char* format;
+            const char* reason; // the end of the status line
+        };
+        const Case cases[] = {
+            { "noext2", "noext2.png", "png", "" },
+            { "dotted.", "dotted.png", "png", "" },
+            { "shot.jpg", "shot.jpg", "jpeg", "" },
+            { "shot.webm", "", "", ": Unsupported image format" },
+            { "a file/inside.png", "", "", ": Not a directory" },
+            { "no folder/inside", "", "", ": No such file or directory" },
+        };
+        int saves = 0;
+        for (const bool throughTheDialog : { false, true }) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.name) + (throughTheDialog ? " (dialog)" : " (script)"));
+                // A folder of its own for each save, holding a file that is no folder.
+                const QDir folder(m_scratch.path(QStringLiteral("shots %1").arg(++saves)));
+                QDir().mkpath(folder.path());
+                m_scratch.write(QStringLiteral("shots %1/a file").arg(saves), "not a folder");
+                view->setStatusMessage(QString());
+                const QString name = folder.filePath(QLatin1String(c.name));
+                if (throughTheDialog) {
+                    m_prompts.chosenFile = name;
+                    window.saveScreenShot();
+                } else {
+                    window.saveScreenShotToFile(name);
+                }
+                if (*c.savedAs) {
+                    const QString saved = folder.filePath(QLatin1String(c.savedAs));
+                    QImageReader reader(saved);
+                    EXPECT_EQ(reader.format(), QByteArray(c.format));
+                    EXPECT_EQ(reader.size(), frameSize);
+                    EXPECT_EQ(view->statusMessage(), QString());
+                } else {
+                    const QString message = view->statusMessage();
+                    EXPECT_TRUE(message.startsWith(QStringLiteral("Could not save the screenshot to %1").arg(name)))
+                        << message.toStdString();
+                    EXPECT_TRUE(message.endsWith(QLatin1String(c.reason))) << message.toStdString();
+                    EXPECT_FALSE(QFileInfo::exists(name));
+                }
             }
         }
+    });
+    EXPECT_EQ(status, 0);
+}
+
+// The folder a screenshot was saved to is kept with the settings: the dialog
+// of a later run opens there while it exists. A stored path that is not
+// absolute would open it in the data folder, and is passed over.
+TEST_F(OrrelisCommands, SaveScreenshotOpensWhereTheLastRunSaved)
+{
+    const QString earlier = m_scratch.path(QStringLiteral("earlier shots"));
+    const QString later = m_scratch.path(QStringLiteral("later shots"));
+    QDir().mkpath(earlier);
+    QDir().mkpath(later);
+    programrun::writeSettingsFile("[General]\nspiceBodies=true\nScreenshotDir=" + earlier.toUtf8() + "\n");
+    const int status = runProgram(programDirectory(), {}, [&](Orrelis& window) {
+        expectSaveDialogSteps(window, m_prompts,
+            {
+                { "the earlier run's folder", [] {}, QDir(later).filePath(QStringLiteral("shot")), earlier,
+                    QDir(later).filePath(QStringLiteral("shot.png")) },
+                { "the folder saved to now", [] {}, QString(), later, QString() },
+                { "a relative path stored",
+                    [] { QSettings().setValue(QStringLiteral("ScreenshotDir"), QStringLiteral("shots")); }, QString(),
+                    QDir::homePath(), QString() },
+            });
     });
     EXPECT_EQ(status, 0);
 }

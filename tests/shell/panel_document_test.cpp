@@ -1,5 +1,7 @@
+#include "app/catalog/universe_catalog.h"
 #include "app/shell/help_catalog.h"
 #include "app/shell/orrelis.h"
+#include "app/view/observer_action.h"
 #include "app/view/simulation_settings.h"
 #include "app/view/universe_view.h"
 #include "tavril/scene/entity.h"
@@ -290,6 +292,88 @@ TEST_F(PanelDocument, KeysGoWhereTheyWentBeforeAMenuOpened)
         pressKeys("Escape");
         expectFieldTakesTheKeys();
         expectArrowsTurnTheCamera();
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(panelWarnings, 0);
+}
+
+// After a command of the find panel's buttons the keys are the view's
+// again: the README's next step, Guides > Plot Trajectory (Ctrl+Shift+Z),
+// plots the body the panel chose.
+TEST_F(PanelDocument, KeysGoBackToTheViewAfterAFindCommand)
+{
+    const int status = runProgram(m_programDirectory, {}, [&](Orrelis& window) {
+        UniverseView* view = window.view();
+        activate(window);
+        tavril::Entity* earth = window.catalog()->find(QStringLiteral("Earth"), UniverseCatalog::ExactMatch);
+        ASSERT_TRUE(earth);
+        QQuickItem* field = item(view, "findObjectTextInput");
+        ASSERT_TRUE(field);
+        for (const char* button : { "goToButton", "pointAtButton", "selectButton" }) {
+            SCOPED_TRACE(button);
+            view->setSelectedBody(static_cast<tavril::Entity*>(nullptr));
+            view->findObject();
+            ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); }));
+            field->setProperty("text", QStringLiteral("Earth"));
+            QQuickItem* target = item(view, button);
+            ASSERT_TRUE(target);
+            QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centreOf(target));
+            ASSERT_EQ(view->selectedEntity(), earth);
+            EXPECT_FALSE(field->hasActiveFocus());
+            const bool plotted = view->hasTrajectoryPlots(earth);
+            pressKeys("ctrl+shift+z");
+            EXPECT_TRUE(waitUntil([&] { return view->hasTrajectoryPlots(earth) != plotted; }));
+            EXPECT_EQ(field->property("text").toString(), QLatin1String("Earth"));
+            view->setCurrentAction(nullptr);
+        }
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(panelWarnings, 0);
+}
+
+// Escape closes a body's menu and does nothing else (a flight goes on); a
+// right click elsewhere while it is open opens the menu of what lies under
+// the pointer, and one on the empty sky only closes it.
+TEST_F(PanelDocument, EscapeClosesABodysMenuAndEachRightClickOpensTheOneUnderThePointer)
+{
+    const int status = runProgram(m_programDirectory, {}, [&](Orrelis& window) {
+        UniverseView* view = window.view();
+        activate(window);
+        setActivePanel(view, "");
+        QQuickItem* menu = item(view, "contextMenu");
+        ASSERT_TRUE(menu);
+        // The Sun's disc, some 16 degrees across, fills the middle of the view.
+        const QPoint centre(view->width() / 2, view->height() / 2);
+        const QPoint elsewhereOnTheSun = centre + QPoint(40, 30);
+        const QPoint sky(view->width() - 60, view->height() - 60);
+        const auto rightClick = [&](const QPoint& at) { QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, at); };
+        // The menu opens right of the pointer, and as high as it fits.
+        const auto openAt = [&](const QPoint& at) {
+            return waitUntil([&] {
+                return menu->state() == QLatin1String("visible") && menu->x() == at.x()
+                    && menu->property("selectionName").toString() == QLatin1String("Sun");
+            });
+        };
+
+        rightClick(centre);
+        ASSERT_TRUE(openAt(centre));
+        tavril::Entity* earth = window.catalog()->find(QStringLiteral("Earth"), UniverseCatalog::ExactMatch);
+        ASSERT_TRUE(earth);
+        view->gotoObject(earth, 600.0);
+        ASSERT_TRUE(view->currentAction());
+        view->setStatusMessage(QString());
+        pressKeys("Escape");
+        EXPECT_TRUE(waitUntil([&] { return menu->state().isEmpty(); }));
+        EXPECT_TRUE(view->currentAction());
+        EXPECT_EQ(view->statusMessage(), QString());
+        view->setCurrentAction(nullptr);
+
+        rightClick(centre);
+        ASSERT_TRUE(openAt(centre));
+        rightClick(elsewhereOnTheSun);
+        EXPECT_TRUE(openAt(elsewhereOnTheSun));
+        rightClick(sky);
+        EXPECT_TRUE(waitUntil([&] { return menu->state().isEmpty(); }));
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(panelWarnings, 0);

@@ -3,11 +3,16 @@
 #include "tests/support/eigen_expect.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QLocale>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -84,6 +89,77 @@ TEST(PointOfViewDialog, FieldsTakeOnlyNumbersAsTheyAreRead)
                 EXPECT_EQ(read[i], c.expected) << fields[i];
             }
         }
+    }
+}
+
+// What the dialog reads from the field of that name ("posX" to "upZ").
+double readValue(const PointOfViewDialog& dialog, const std::string& name)
+{
+    const std::pair<const char*, Eigen::Vector3d> rows[]
+        = { { "pos", dialog.position() }, { "look", dialog.lookDirection() }, { "up", dialog.upVector() } };
+    for (const auto& row : rows) {
+        for (int axis = 0; axis < 3; ++axis) {
+            if (name == row.first + std::string(1, "XYZ"[axis])) {
+                return row.second[axis];
+            }
+        }
+    }
+    ADD_FAILURE() << "no field " << name;
+    return 0.0;
+}
+
+// The colour of the field's ground, right of any text in it.
+QColor groundOf(QLineEdit* edit)
+{
+    const QImage image = edit->grab().toImage();
+    return image.pixelColor(image.width() - 5, image.height() / 2);
+}
+
+// OK while a field is empty or holds what the validator lets through on the
+// way to a number keeps the dialog open with that field marked and given the
+// focus, the others as they were; once it holds a number its mark goes, and
+// OK closes the dialog with that number.
+TEST(PointOfViewDialog, OkKeepsTheDialogOpenWhileAFieldIsNoNumber)
+{
+    struct Case {
+        const char* field;
+        const char* typed;
+        const char* neighbour; // a field left alone
+    };
+    const Case cases[] = {
+        { "posX", "", "posY" },
+        { "lookY", "-", "lookX" },
+        { "upZ", "1e", "upY" },
+        { "posZ", ".", "posX" },
+        { "upX", "+", "upZ" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " \"" + c.typed + "\"");
+        PointOfViewDialog dialog;
+        dialog.show();
+        QLineEdit* edit = field(dialog, c.field);
+        QLineEdit* neighbour = field(dialog, c.neighbour);
+        const QColor ground = groundOf(edit);
+        edit->clear();
+        QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+        ASSERT_EQ(edit->text(), QString::fromLatin1(c.typed));
+        QPushButton* ok = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok);
+
+        ok->click();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_NE(dialog.result(), int(QDialog::Accepted));
+        EXPECT_EQ(dialog.focusWidget(), edit);
+        EXPECT_NE(groundOf(edit), ground);
+        EXPECT_EQ(groundOf(neighbour), ground);
+        dialog.grab().save(QStringLiteral(ORRELIS_SCREENSHOT_DIR "/point_of_view_dialog_%1.png").arg(c.field));
+
+        edit->clear();
+        QTest::keyClicks(edit, QStringLiteral("-2.5"));
+        EXPECT_EQ(groundOf(edit), ground);
+        ok->click();
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+        EXPECT_EQ(readValue(dialog, c.field), -2.5);
     }
 }
 

@@ -67,9 +67,9 @@ QString RecordingPrompts::openFileName(QWidget*, const QString&, const QString& 
 }
 
 QString RecordingPrompts::saveFileName(
-    QWidget*, const QString& caption, const QString& directory, const QString& filter)
+    QWidget*, const QString& caption, const QString& directory, const QString& filter, const QString& defaultSuffix)
 {
-    saveDialogs.push_back({ caption, directory, filter });
+    saveDialogs.push_back({ caption, directory, filter, defaultSuffix });
     return chosenFile;
 }
 

@@ -37,6 +37,7 @@ public:
         QString caption;
         QString directory;
         QString filter;
+        QString defaultSuffix;
     };
     std::vector<FileDialog> saveDialogs;
     // Answers a dialog run through the prompts (it may read or edit it first);
@@ -50,7 +51,8 @@ public:
     void warning(QWidget*, const QString& title, const QString& text) override;
     void information(QWidget*, const QString& title, const QString& text) override;
     QString openFileName(QWidget*, const QString& caption, const QString& directory, const QString& filter) override;
-    QString saveFileName(QWidget*, const QString& caption, const QString& directory, const QString& filter) override;
+    QString saveFileName(QWidget*, const QString& caption, const QString& directory, const QString& filter,
+        const QString& defaultSuffix) override;
     void catalogMessageLog(QWidget*, const QString& log) override;
     int runDialog(QDialog* dialog) override;
 };

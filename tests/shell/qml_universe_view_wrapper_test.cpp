@@ -2,14 +2,18 @@
 
 #include "app/shell/body_object.h"
 #include "app/shell/vector_visualizer_object.h"
+#include "app/view/observer_action.h"
 #include "app/view/overlay_text.h"
 #include "tavril/scene/calendar_date.h"
+#include "tests/support/scene_builders.h"
 #include "tests/view/catalog_view_fixture.h"
 
 #include <QLocale>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -77,5 +81,62 @@ TEST_F(QmlUniverseViewWrapperTest, TheDateTimeReadsTheSecondTheOverlayShows)
         EXPECT_EQ(shown.time().second(), instant.second());
         EXPECT_EQ(QLocale::c().toString(shown, QStringLiteral("yyyy MMM dd, hh:mm:ss")) + QStringLiteral(" UTC"),
             utcTimeText(view.simulationTime()));
+    }
+}
+
+// The panels' commands that select their body select it only when the view
+// takes the command: one that the view refuses (the body does not exist at
+// the time shown) leaves the selection, the camera's action and the plots as
+// they were, and so does a handle without a body.
+TEST_F(QmlUniverseViewWrapperTest, SelectingCommandsSelectOnlyWhatTheViewTakes)
+{
+    UniverseView& view = makeView();
+    QMLUniverseViewWrapper bridge(&view, m_settings.get());
+    const auto earthBody = testsupport::makeFixedEntity("Earth", Eigen::Vector3d(1e8, 0.0, 0.0));
+    const auto relicBody = testsupport::makeFixedEntity("Relic", Eigen::Vector3d(4e5, 0.0, 0.0), earthBody);
+    addBody(earthBody);
+    addBody(relicBody);
+    tavril::Entity* earth = earthBody.get();
+    tavril::Entity* relic = relicBody.get();
+    BodyObject relicHandle(relic);
+    BodyObject emptyHandle;
+    const double gone = testsupport::kArcBeginning + testsupport::kArcDuration + 1e6;
+
+    const struct {
+        const char* what;
+        std::function<bool(BodyObject*)> command;
+        bool moves; // the camera, rather than the plots
+    } cases[] = {
+        { "go to", [&](BodyObject* body) { return bridge.selectAndGoto(body); }, true },
+        { "point at", [&](BodyObject* body) { return bridge.selectAndPointAt(body); }, true },
+        { "toggle plots", [&](BodyObject* body) { return bridge.selectAndTogglePlots(body); }, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto start = [&](double t) {
+            view.setSimulationTime(t);
+            view.setSelectedBody(earth);
+            view.setCurrentAction(nullptr);
+            view.clearTrajectoryPlots(relic);
+        };
+
+        start(gone);
+        EXPECT_FALSE(c.command(&relicHandle));
+        EXPECT_EQ(view.selectedEntity(), earth);
+        EXPECT_EQ(view.currentAction(), nullptr);
+        EXPECT_FALSE(view.hasTrajectoryPlots(relic));
+
+        for (BodyObject* handle : { static_cast<BodyObject*>(nullptr), &emptyHandle }) {
+            start(0.0);
+            EXPECT_FALSE(c.command(handle));
+            EXPECT_EQ(view.selectedEntity(), earth);
+            EXPECT_EQ(view.currentAction(), nullptr);
+        }
+
+        start(0.0);
+        EXPECT_TRUE(c.command(&relicHandle));
+        EXPECT_EQ(view.selectedEntity(), relic);
+        EXPECT_EQ(view.currentAction() != nullptr, c.moves);
+        EXPECT_EQ(view.hasTrajectoryPlots(relic), !c.moves);
     }
 }
