@@ -211,9 +211,12 @@ void UniverseView::mouseReleaseEvent(QMouseEvent* event)
     }
     if (isGalleryVisible()) {
         if (m_gallery->click(Eigen::Vector4i(0, 0, width(), height()), event->x(), event->y())) {
-            setSelectedBody(QString::fromStdString(m_gallery->tileName(m_gallery->pressedIndex())));
-            if (m_selectedEntity) {
-                gotoObject(m_selectedEntity.get(), m_settings->gotoObjectTime());
+            // Selected only when the go-to is taken: a refused command changes nothing.
+            const QString name = QString::fromStdString(m_gallery->tileName(m_gallery->pressedIndex()));
+            Entity* body = m_catalog ? m_catalog->find(name, UniverseCatalog::IgnoreCase) : nullptr;
+            if (body && !refuseAbsentBody(body)) {
+                setSelectedBody(body);
+                gotoObject(body, m_settings->gotoObjectTime());
             }
         } else {
             m_gallery->setVisible(false);

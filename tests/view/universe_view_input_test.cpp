@@ -46,6 +46,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -898,8 +899,13 @@ TEST_F(UniverseViewInputTest, GalleryTakesTheMouseWhileOpen)
     CountedPtr<Body> mars = addSphere("Mars", 10.0, 1000.0, 50.0);
     GalleryOverlay* gallery = m_view->gallery();
     for (int i = 0; i < 40; ++i) {
-        gallery->addImage(nullptr, i == 17 ? "mars" : "tile " + std::to_string(i));
+        gallery->addImage(nullptr, i == 17 ? "mars" : i == 18 ? "Relic" : "tile " + std::to_string(i));
     }
+    // A body drawn nowhere now: its tile's go-to is refused.
+    const CountedPtr<Body> relic = testsupport::makeFixedBody(
+        "Relic", Eigen::Vector3d::Constant(std::numeric_limits<double>::quiet_NaN()), nullptr);
+    m_universe->addEntity(relic);
+    m_catalog.addBody(QStringLiteral("Relic"), relic.get(), nullptr);
     // The gallery's camera: 45 degrees high, back along +z.
     const auto tilePoint = [&](const Eigen::Vector3f& point) {
         const double f = 1.0 / std::tan(kPi / 8.0);
@@ -937,6 +943,15 @@ TEST_F(UniverseViewInputTest, GalleryTakesTheMouseWhileOpen)
     EXPECT_EQ(gallery->pressedIndex(), 17);
     m_view->tick(0.5);
     EXPECT_NEAR(gallery->tileHalfSize(17) / gallery->tileHalfSize(18), 2.5, 1e-5);
+
+    // A refused go-to changes nothing, the selection included.
+    m_view->setCurrentAction(nullptr);
+    m_view->setGalleryVisible(true);
+    m_view->tick(1.0);
+    click(tilePoint(gallery->tileCentre(18)));
+    EXPECT_EQ(gallery->pressedIndex(), 18);
+    EXPECT_EQ(m_view->selectedEntity(), mars.get());
+    EXPECT_EQ(m_view->currentAction(), nullptr);
 }
 
 } // namespace
