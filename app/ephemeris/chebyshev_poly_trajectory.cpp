@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 ChebyshevPolyTrajectory::ChebyshevPolyTrajectory(
     const double* coefficients, unsigned degree, int segmentCount, double segmentStart, double segmentLength)
@@ -12,7 +13,7 @@ ChebyshevPolyTrajectory::ChebyshevPolyTrajectory(
     , m_segmentStart(segmentStart)
     , m_segmentLength(segmentLength)
 {
-    setValidRange(segmentStart, segmentStart + segmentCount * segmentLength);
+    setValidRange(segmentStart, segmentEnd());
 
     // Each |T_k| ≤ 1 on a segment, so the sums of absolute coefficients bound it.
     const std::size_t termCount = degree + 1;
@@ -27,6 +28,17 @@ ChebyshevPolyTrajectory::ChebyshevPolyTrajectory(
         }
         m_boundingRadius = std::max(m_boundingRadius, std::sqrt(squaredBound));
     }
+}
+
+double ChebyshevPolyTrajectory::heldTime(double t) const
+{
+    if (m_segmentCount < 1 || std::isnan(t)) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    // The two clamps of state(): to the valid range, then to the segments.
+    const double inRange = std::max(startTime(), std::min(t, endTime()));
+    const double evaluated = std::max(m_segmentStart, std::min(inRange, segmentEnd()));
+    return evaluated == t ? std::numeric_limits<double>::quiet_NaN() : evaluated;
 }
 
 tavril::StateVector ChebyshevPolyTrajectory::state(double t) const

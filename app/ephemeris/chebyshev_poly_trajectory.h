@@ -22,6 +22,9 @@ public:
     double boundingSphereRadius() const override;
     bool isPeriodic() const override;
     double period() const override;
+    // Outside the valid range, and outside the segments (a range set wider
+    // than the data, as an arc sets it), the nearer end's time.
+    double heldTime(double t) const override;
 
     void setPeriod(double seconds) { m_periodLength = seconds; }
 
@@ -29,6 +32,8 @@ public:
     int segmentCount() const { return m_segmentCount; }
     double segmentStart() const { return m_segmentStart; }
     double segmentLength() const { return m_segmentLength; }
+    // The end of the last segment, TDB seconds.
+    double segmentEnd() const { return m_segmentStart + m_segmentCount * m_segmentLength; }
 
 private:
     std::vector<double> m_coefficients;

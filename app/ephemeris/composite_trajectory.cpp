@@ -1,6 +1,7 @@
 #include "app/ephemeris/composite_trajectory.h"
 
 #include <algorithm>
+#include <cmath>
 
 CompositeTrajectory::CompositeTrajectory(double firstSegmentStart)
     : m_firstSegmentStart(firstSegmentStart)
@@ -46,6 +47,27 @@ tavril::StateVector CompositeTrajectory::state(double t) const
         }
     }
     return m_segments.back()->state(end);
+}
+
+double CompositeTrajectory::heldTime(double t) const
+{
+    // The walk of state(), asking the segment in force instead.
+    double end = m_firstSegmentStart;
+    const tavril::Trajectory* segment = m_segments.front().get();
+    if (t > m_firstSegmentStart) {
+        for (std::size_t i = 0; i < m_segments.size(); ++i) {
+            end += m_durations[i];
+            if (end >= t) {
+                return m_segments[i]->heldTime(t);
+            }
+        }
+        segment = m_segments.back().get();
+    } else if (!(t < m_firstSegmentStart)) {
+        // At the start itself, or a NaN time.
+        return segment->heldTime(t);
+    }
+    const double held = segment->heldTime(end);
+    return std::isnan(held) ? end : held;
 }
 
 double CompositeTrajectory::boundingSphereRadius() const

@@ -16,6 +16,9 @@ public:
         double startTime);
 
     tavril::StateVector state(double t) const override;
+    // Outside the segments the time of the end whose state it stands at,
+    // unless that segment holds there itself; inside, the segment's own.
+    double heldTime(double t) const override;
     // The largest radius of the segments.
     double boundingSphereRadius() const override;
     // Periodic, with the mean of the segment periods, when every segment is.

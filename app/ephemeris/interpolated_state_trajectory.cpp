@@ -3,6 +3,7 @@
 #include "app/ephemeris/sample_search.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -51,6 +52,23 @@ InterpolatedStateTrajectory::InterpolatedStateTrajectory(const std::vector<State
 tavril::StateVector InterpolatedStateTrajectory::state(double t) const
 {
     return m_stateSamples.empty() ? stateFromPositions(t) : stateFromStates(t);
+}
+
+double InterpolatedStateTrajectory::heldTime(double t) const
+{
+    double first = std::numeric_limits<double>::quiet_NaN();
+    double last = first;
+    if (!m_stateSamples.empty()) {
+        first = m_stateSamples.front().time;
+        last = m_stateSamples.back().time;
+    } else if (!m_positionSamples.empty()) {
+        first = m_positionSamples.front().time;
+        last = m_positionSamples.back().time;
+    }
+    if (t < first) {
+        return first;
+    }
+    return t > last ? last : std::numeric_limits<double>::quiet_NaN();
 }
 
 tavril::StateVector InterpolatedStateTrajectory::stateFromStates(double t) const

@@ -24,6 +24,8 @@ public:
 
     tavril::StateVector state(double t) const override;
     double boundingSphereRadius() const override;
+    // Before the first sample its time, after the last the last one's.
+    double heldTime(double t) const override;
 
     unsigned int sampleCount() const;
     // 0 when index is not below sampleCount().

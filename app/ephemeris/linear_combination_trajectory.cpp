@@ -1,6 +1,7 @@
 #include "app/ephemeris/linear_combination_trajectory.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -34,6 +35,15 @@ tavril::StateVector LinearCombinationTrajectory::state(double t) const
     const tavril::StateVector first = weighted(m_trajectory1.get(), m_weight1, t);
     const tavril::StateVector second = weighted(m_trajectory2.get(), m_weight2, t);
     return tavril::StateVector(first.position + second.position, first.velocity + second.velocity);
+}
+
+double LinearCombinationTrajectory::heldTime(double t) const
+{
+    const double first = m_trajectory1 ? m_trajectory1->heldTime(t) : std::numeric_limits<double>::quiet_NaN();
+    if (!std::isnan(first) || !m_trajectory2) {
+        return first;
+    }
+    return m_trajectory2->heldTime(t);
 }
 
 double LinearCombinationTrajectory::boundingSphereRadius() const

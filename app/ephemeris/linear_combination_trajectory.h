@@ -12,6 +12,9 @@ public:
         const tavril::CountedPtr<tavril::Trajectory>& trajectory2, double weight2);
 
     tavril::StateVector state(double t) const override;
+    // The first part's held time, else the second's: where either part holds
+    // the sum no longer moves as it should.
+    double heldTime(double t) const override;
     // |weight1|·r1 + |weight2|·r2.
     double boundingSphereRadius() const override;
     bool isPeriodic() const override;

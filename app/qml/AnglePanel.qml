@@ -6,7 +6,8 @@ import "BodyPresence.js" as BodyPresence
 PanelFrame {
     id: panel
     width: 400
-    height: 90
+    // Taller with a note, or where a line wraps.
+    height: Math.max(90, lines.y + lines.height + 12)
     draggable: true
     title: "Unknown Body"
 
@@ -41,6 +42,7 @@ PanelFrame {
             if (targets[i])
                 bodies.push(targets[i])
         }
+        noteLine.text = ""
         var absence = BodyPresence.absenceText(bodies, t)
         if (absence !== "") {
             secondLine.text = absence
@@ -59,6 +61,8 @@ PanelFrame {
         var angle = Math.acos(cosine)
         secondLine.text = "Angle: " + orrelApp.formatNumber(angle * 180 / Math.PI, 3) + "\u00b0 ("
             + orrelApp.formatNumber(angle, 6) + " rad)"
+        // The angle between held positions is the one at the end of their data.
+        noteLine.text = BodyPresence.holdText(bodies, t)
     }
 
     Connections {
@@ -71,8 +75,10 @@ PanelFrame {
 
 
     Column {
+        id: lines
         x: 8
         y: 40
+        width: panel.width - 16
         spacing: 4
 
         Text {
@@ -82,6 +88,8 @@ PanelFrame {
             font.pixelSize: 14
             color: "#72c0ff"
             textFormat: Text.PlainText
+            width: parent.width
+            wrapMode: Text.Wrap
         }
 
         Text {
@@ -91,6 +99,20 @@ PanelFrame {
             font.pixelSize: 14
             color: "#72c0ff"
             textFormat: Text.PlainText
+            width: parent.width
+            wrapMode: Text.Wrap
+        }
+
+        Text {
+            id: noteLine
+            objectName: "noteLine"
+            visible: text !== ""
+            font.family: "Arial"
+            font.pixelSize: 14
+            color: "#72c0ff"
+            textFormat: Text.PlainText
+            width: parent.width
+            wrapMode: Text.Wrap
         }
     }
 }

@@ -17,3 +17,15 @@ function absenceText(bodies, t) {
     }
     return ""
 }
+
+// What a read-out of these bodies says beside its figures at time t when a
+// position stands still at an end of its data (the first such body, in the
+// handles' words); empty when every one moves as its data say.
+function holdText(bodies, t) {
+    for (var i = 0; i < bodies.length; ++i) {
+        var hold = bodies[i].holdAt(t)
+        if (hold !== "")
+            return hold
+    }
+    return ""
+}

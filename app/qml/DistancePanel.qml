@@ -6,7 +6,8 @@ import "BodyPresence.js" as BodyPresence
 PanelFrame {
     id: panel
     width: 400
-    height: 90
+    // Taller where a line wraps.
+    height: Math.max(90, lines.y + lines.height + 12)
     draggable: true
     title: "Distance"
 
@@ -40,12 +41,17 @@ PanelFrame {
             secondLine.text = ""
             return
         }
-        var speed = target.relativeSpeed(center, t)
         if (showAltitude)
             firstLine.text = "Altitude: " + orrelApp.formatDistance(target.altitudeAbove(center, t), 3)
         else
             firstLine.text = "Distance: " + orrelApp.formatDistance(target.distanceTo(center, t), 3)
-        secondLine.text = "Relative speed: " + orrelApp.formatSpeed(speed, 6)
+        // A position held at the end of its data stands still: a speed
+        // beside it would claim a motion that is not shown.
+        var hold = BodyPresence.holdText([target, center], t)
+        if (hold !== "")
+            secondLine.text = hold
+        else
+            secondLine.text = "Relative speed: " + orrelApp.formatSpeed(target.relativeSpeed(center, t), 6)
     }
 
     Connections {
@@ -58,8 +64,10 @@ PanelFrame {
 
 
     Column {
+        id: lines
         x: 8
         y: 40
+        width: panel.width - 16
         spacing: 4
 
         Text {
@@ -69,6 +77,8 @@ PanelFrame {
             font.pixelSize: 14
             color: "#72c0ff"
             textFormat: Text.PlainText
+            width: parent.width
+            wrapMode: Text.Wrap
         }
 
         Text {
@@ -78,6 +88,8 @@ PanelFrame {
             font.pixelSize: 14
             color: "#72c0ff"
             textFormat: Text.PlainText
+            width: parent.width
+            wrapMode: Text.Wrap
         }
     }
 }

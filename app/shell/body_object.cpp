@@ -150,6 +150,15 @@ QString BodyObject::absenceAt(double t) const
     return presence == BodyPresence::Present ? QString() : name() + QLatin1Char(' ') + bodyAbsenceText(presence);
 }
 
+QString BodyObject::holdAt(double t) const
+{
+    if (!hasPositionAt(t)) {
+        return QString();
+    }
+    const QString hold = bodyHoldText(*m_body, t);
+    return hold.isEmpty() ? QString() : name() + QLatin1Char(' ') + hold;
+}
+
 const Entity* BodyObject::partnerAt(const BodyObject* other, double t) const
 {
     if (!other || !existsAt(t) || !other->existsAt(t)) {

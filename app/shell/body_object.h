@@ -70,6 +70,12 @@ public:
     // does not exist at this time" or "<name> has no position at this time"
     // (the two above), and empty when it has a position then.
     Q_INVOKABLE QString absenceAt(double t) const;
+    // What a read-out says beside figures about the body at t when its
+    // position stands still at an end of trajectory data, its own or a
+    // centre's: "<name> has its position held at the end of its data
+    // (<date>)" or "<name> follows <centre>, whose position is held …"
+    // (bodyHoldText); empty when nothing holds and when it has no position.
+    Q_INVOKABLE QString holdAt(double t) const;
     // Kilometres between the two bodies at t (TDB seconds), in inertial axes.
     // 0 unless both handles hold a body whose chronology covers t (both ends
     // included); NaN when either of them has no position then.

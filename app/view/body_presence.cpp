@@ -1,5 +1,6 @@
 #include "app/view/body_presence.h"
 
+#include "app/view/overlay_text.h"
 #include "tavril/scene/chronology.h"
 #include "tavril/scene/entity.h"
 
@@ -24,4 +25,25 @@ QString bodyAbsenceText(BodyPresence presence)
         break;
     }
     return QString();
+}
+
+QString bodyHoldText(const tavril::Entity& body, double t)
+{
+    const tavril::Entity::HeldState held = body.heldState(t);
+    if (!held.entity) {
+        return QString();
+    }
+    const QString date = utcTimeText(held.time);
+    const bool beforeData = t < held.time;
+    if (held.entity == &body) {
+        return beforeData
+            ? QCoreApplication::translate("BodyPresence", "has its position held at the start of its data (%1)").arg(date)
+            : QCoreApplication::translate("BodyPresence", "has its position held at the end of its data (%1)").arg(date);
+    }
+    const QString center = QString::fromStdString(held.entity->name());
+    return (beforeData ? QCoreApplication::translate(
+                             "BodyPresence", "follows %1, whose position is held at the start of its data (%2)")
+                       : QCoreApplication::translate(
+                             "BodyPresence", "follows %1, whose position is held at the end of its data (%2)"))
+        .arg(center, date);
 }

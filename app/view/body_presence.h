@@ -24,3 +24,11 @@ BodyPresence bodyPresenceAt(const tavril::Entity& body, double t);
 // What is said of an absent body after its name: "does not exist at this
 // time" or "has no position at this time"; empty for a present one.
 QString bodyAbsenceText(BodyPresence presence);
+
+// What is said after its name of a body whose position stands still at t
+// because trajectory data end (tavril::Entity::heldState): "has its position
+// held at the end of its data (<date>)", or, where a centre up its chain is
+// held, "follows <centre>, whose position is held at the end of its data
+// (<date>)"; "start" for a time before the data. The date is written as the
+// overlay writes its UTC time. Empty where nothing holds.
+QString bodyHoldText(const tavril::Entity& body, double t);

@@ -125,6 +125,12 @@ QString angleText(double degrees, QChar hemisphere)
     return QStringLiteral("%1\u00b0 %2").arg(text, hemisphere);
 }
 
+// The body's name stands on the line above: what is said after it starts a sentence.
+QString sentence(const QString& predicate)
+{
+    return predicate.left(1).toUpper() + predicate.mid(1);
+}
+
 } // namespace
 
 QString formatCalendarDate(const CalendarDate& date)
@@ -237,15 +243,14 @@ SelectedBodyFacts selectedBodyFacts(const tavril::Entity& body, const Eigen::Vec
     SelectedBodyFacts facts;
     const QString fullName = QString::fromStdString(body.name());
     facts.name = fullName.mid(fullName.lastIndexOf(QLatin1Char('/')) + 1);
-    // A body drawn nowhere has no figure that would mean anything. Its name
-    // is on the line above: the line says the rest, as a sentence.
+    // A body drawn nowhere has no figure that would mean anything.
     const BodyPresence presence = bodyPresenceAt(body, t);
     if (presence != BodyPresence::Present) {
-        const QString absence = bodyAbsenceText(presence);
-        facts.distance = absence.left(1).toUpper() + absence.mid(1);
+        facts.distance = sentence(bodyAbsenceText(presence));
         return facts;
     }
     const Eigen::Vector3d position = body.position(t);
+    facts.hold = sentence(bodyHoldText(body, t));
 
     const Eigen::Vector3d offset = cameraPosition - position;
     double distance = offset.norm();

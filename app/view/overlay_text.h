@@ -70,6 +70,10 @@ struct SelectedBodyFacts {
     // Within five radii of an ellipsoid, " (lat° N, lon° E)": three decimals,
     // and no letter where a value shows as zero.
     QString coordinates;
+    // Where its position stands still at an end of trajectory data, the
+    // sentence of bodyHoldText ("Has its position held at the end of its
+    // data (…)"); empty otherwise.
+    QString hold;
     // "Radius: ", "Radii: " or "Bounding Radius: "; empty for no geometry or one under 10 m.
     QString radius;
     // Name of the arc in effect; empty when it has none.

@@ -271,6 +271,10 @@ void UniverseView::drawInfoText(float alpha)
         facts.distance, Eigen::Vector2f(kFactsLeft, y), AlignTextStart, m_mediumFont.get(), kTextColor, alpha);
     drawBackedText(facts.coordinates, Eigen::Vector2f(end.x(), y), AlignTextStart, m_mediumFont.get(), kTextColor, alpha);
     y -= float(mediumLine);
+    if (!facts.hold.isEmpty()) {
+        drawBackedText(facts.hold, Eigen::Vector2f(kFactsLeft, y), AlignTextStart, m_mediumFont.get(), kTextColor, alpha);
+        y -= float(mediumLine);
+    }
     if (!facts.radius.isEmpty()) {
         drawBackedText(
             facts.radius, Eigen::Vector2f(kFactsLeft, y), AlignTextStart, m_mediumFont.get(), kTextColor, alpha);

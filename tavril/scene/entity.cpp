@@ -244,6 +244,23 @@ StateVector Entity::state(double t) const
         centerState.velocity + toInertial * relative.velocity + frameSpin.cross(rotatedPosition));
 }
 
+Entity::HeldState Entity::heldState(double t) const
+{
+    EvaluationScope scope;
+    const Arc* arc = m_chronology->activeArc(t);
+    if (!arc || evaluationTooDeep()) {
+        return HeldState();
+    }
+    const double held = arc->trajectory()->heldTime(t);
+    if (!std::isnan(held)) {
+        return HeldState { this, held };
+    }
+    if (!arc->center() || arc->center() == this) {
+        return HeldState();
+    }
+    return arc->center()->heldState(t);
+}
+
 Eigen::Quaterniond Entity::orientation(double t) const
 {
     EvaluationScope scope;

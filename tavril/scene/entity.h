@@ -84,6 +84,17 @@ public:
     // when there is no active arc, the arc is centred on the entity itself,
     // the chain of centres is too deep or the trajectory promises no bound.
     bool positionBound(double t, PositionBound& bound) const;
+    // Where position(t) stands still, or moves with something that does,
+    // because a trajectory holds the state of an end of its data
+    // (Trajectory::heldTime): the entity whose trajectory holds (this one,
+    // else the nearest centre up the chain) and the time of the state it
+    // holds. No entity where nothing holds, outside the chronology and past
+    // the depth guard.
+    struct HeldState {
+        const Entity* entity = nullptr;
+        double time = 0.0;
+    };
+    HeldState heldState(double t) const;
     // Rotation from body axes to inertial axes.
     Eigen::Quaterniond orientation(double t) const;
     // Radians per second, inertial axes.

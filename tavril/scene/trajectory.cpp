@@ -40,6 +40,11 @@ double Trajectory::period() const
     return 0.0;
 }
 
+double Trajectory::heldTime(double) const
+{
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
 void Trajectory::setValidRange(double startTime, double endTime)
 {
     m_startTime = startTime;

@@ -41,6 +41,12 @@ public:
     virtual bool isPeriodic() const;
     virtual double period() const;
 
+    // Where state(t) stands still because t lies beyond an end of the data
+    // and the kind holds the state of that end there: the time (TDB seconds)
+    // whose state it gives. NaN where the state follows t: inside the data,
+    // for every kind that computes any time, and for a NaN t.
+    virtual double heldTime(double t) const;
+
     // The span over which the trajectory is defined; unbounded unless a kind
     // or its reader narrows it. Outside it, state() still answers.
     double startTime() const { return m_startTime; }

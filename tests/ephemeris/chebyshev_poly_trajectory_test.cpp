@@ -102,3 +102,44 @@ TEST(ChebyshevPolyTrajectory, BoundingRadiusAndPeriod)
     EXPECT_TRUE(trajectory->isPeriodic());
     EXPECT_EQ(trajectory->period(), 3600.0);
 }
+
+// Beyond the data the state is the nearer end's, both for the range the
+// trajectory was built with and for the wider or narrower ranges an arc gives
+// it: held at the time whose state it gives.
+TEST(ChebyshevPolyTrajectory, HeldAtTheEndWhoseStateItGives)
+{
+    // x = 10·T1 over the data [0, 20]: a new position at every time.
+    const double linear[] = { 0.0, 10.0, 0.0, 0.0, 0.0, 0.0 };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* range;
+        double start;
+        double end;
+        double t;
+        double held;
+    };
+    const Case cases[] = {
+        { "its own", 0.0, 20.0, 5.0, nan },
+        { "its own", 0.0, 20.0, 0.0, nan },
+        { "its own", 0.0, 20.0, 20.0, nan },
+        { "its own", 0.0, 20.0, -5.0, 0.0 },
+        { "its own", 0.0, 20.0, 30.0, 20.0 },
+        { "its own", 0.0, 20.0, 1e300, 20.0 },
+        { "its own", 0.0, 20.0, nan, nan },
+        { "an arc's, wider", -100.0, 100.0, 50.0, 20.0 },
+        { "an arc's, wider", -100.0, 100.0, -50.0, 0.0 },
+        { "an arc's, wider", -100.0, 100.0, 150.0, 20.0 },
+        { "an arc's, narrower", 5.0, 15.0, 10.0, nan },
+        { "an arc's, narrower", 5.0, 15.0, 16.0, 15.0 },
+        { "an arc's, narrower", 5.0, 15.0, 3.0, 5.0 },
+        { "an arc's, after the data", 30.0, 40.0, 35.0, 20.0 },
+        { "an arc's, after the data", 30.0, 40.0, 25.0, 20.0 },
+        { "an arc's, before the data", -40.0, -30.0, -20.0, 0.0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.range);
+        auto ramp = makeCounted<ChebyshevPolyTrajectory>(linear, 1u, 1, 0.0, 20.0);
+        ramp->setValidRange(c.start, c.end);
+        testsupport::expectHeldAt(*ramp, c.t, c.held);
+    }
+}

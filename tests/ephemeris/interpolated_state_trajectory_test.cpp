@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using tavril::makeCounted;
 using tavril::StateVector;
@@ -65,4 +66,46 @@ TEST(InterpolatedStateTrajectory, WithoutSamplesIsUnboundedAndAtRest)
     EXPECT_EQ(empty.sampleCount(), 0u);
     EXPECT_EQ(empty.sampleTime(0), 0.0);
     EXPECT_EQ(empty.boundingSphereRadius(), 0.0);
+}
+
+// Before the first sample and after the last the state stands at that
+// sample's, whatever valid range an arc gives the table; without samples
+// there is nothing to hold.
+TEST(InterpolatedStateTrajectory, HeldAtTheSampleWhoseStateItGives)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Eigen::Vector3d unitX = Eigen::Vector3d::UnitX();
+    const auto states = makeCounted<InterpolatedStateTrajectory>(std::vector<State> {
+        { 0.0, StateVector(Eigen::Vector3d::Zero(), unitX) }, { 10.0, StateVector(10.0 * unitX, unitX) } });
+    const auto positions
+        = makeCounted<InterpolatedStateTrajectory>(std::vector<Position> { { 0.0, Eigen::Vector3d(0.0, 0.0, 0.0) },
+            { 10.0, Eigen::Vector3d(10.0, 0.0, 0.0) }, { 20.0, Eigen::Vector3d(40.0, 0.0, 0.0) } });
+    const auto widened = makeCounted<InterpolatedStateTrajectory>(std::vector<Position> {
+        { 0.0, Eigen::Vector3d(0.0, 0.0, 0.0) }, { 10.0, Eigen::Vector3d(10.0, 0.0, 0.0) } });
+    widened->setValidRange(-1e9, 1e9);
+    const auto empty = makeCounted<InterpolatedStateTrajectory>(std::vector<Position> {});
+    struct Case {
+        const char* table;
+        const InterpolatedStateTrajectory* trajectory;
+        double t;
+        double held;
+    };
+    const Case cases[] = {
+        { "states", states.get(), -3.0, 0.0 },
+        { "states", states.get(), 0.0, nan },
+        { "states", states.get(), 5.0, nan },
+        { "states", states.get(), 10.0, nan },
+        { "states", states.get(), 12.0, 10.0 },
+        { "positions", positions.get(), -1.0, 0.0 },
+        { "positions", positions.get(), 15.0, nan },
+        { "positions", positions.get(), 25.0, 20.0 },
+        { "an arc's range", widened.get(), 1e6, 10.0 },
+        { "an arc's range", widened.get(), -1e6, 0.0 },
+        { "no samples", empty.get(), 3.0, nan },
+        { "no samples", empty.get(), 1e300, nan },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        testsupport::expectHeldAt(*c.trajectory, c.t, c.held);
+    }
 }

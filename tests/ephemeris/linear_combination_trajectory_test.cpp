@@ -2,10 +2,12 @@
 
 #include "app/ephemeris/chebyshev_poly_trajectory.h"
 #include "tavril/scene/fixed_point_trajectory.h"
+#include "tests/support/state_expectations.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using tavril::makeCounted;
 
@@ -41,4 +43,43 @@ TEST(LinearCombinationTrajectory, PeriodIsWhatIsSet)
     EXPECT_TRUE(combination.isPeriodic());
     EXPECT_EQ(combination.period(), 365.25 * 86400.0);
     EXPECT_EQ(combination.className(), "Trajectory");
+}
+
+// A sum with a part past its data no longer moves as it should: held where
+// that part holds (the first part's time where both do), as a planet about
+// the Sun is, both from the planetary file.
+TEST(LinearCombinationTrajectory, HeldWhereEitherPartHolds)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // x = 10·T1 over [0, 20] and over [0, 30].
+    const double linear[] = { 0.0, 10.0, 0.0, 0.0, 0.0, 0.0 };
+    const tavril::CountedPtr<tavril::Trajectory> shorter = makeCounted<ChebyshevPolyTrajectory>(linear, 1u, 1, 0.0, 20.0);
+    const tavril::CountedPtr<tavril::Trajectory> longer = makeCounted<ChebyshevPolyTrajectory>(linear, 1u, 1, 0.0, 30.0);
+    const tavril::CountedPtr<tavril::Trajectory> fixed
+        = makeCounted<tavril::FixedPointTrajectory>(Eigen::Vector3d(2.0, 0.0, 0.0));
+    const LinearCombinationTrajectory bothHold(longer, 1.0, shorter, -1.0);
+    const LinearCombinationTrajectory secondHolds(fixed, 1.0, shorter, 2.0);
+    const LinearCombinationTrajectory neither(fixed, 1.0, nullptr, 1.0);
+    struct Case {
+        const char* sum;
+        const LinearCombinationTrajectory* trajectory;
+        double t;
+        double held;
+    };
+    const Case cases[] = {
+        { "both hold", &bothHold, 10.0, nan },
+        { "both hold", &bothHold, 25.0, 20.0 },
+        { "both hold", &bothHold, 35.0, 30.0 },
+        { "both hold", &bothHold, -5.0, 0.0 },
+        { "the second holds", &secondHolds, 10.0, nan },
+        { "the second holds", &secondHolds, 25.0, 20.0 },
+        { "neither holds", &neither, 1e300, nan },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sum);
+        EXPECT_EQ(std::isnan(c.trajectory->heldTime(c.t)), std::isnan(c.held)) << c.t;
+        if (!std::isnan(c.held)) {
+            EXPECT_EQ(c.trajectory->heldTime(c.t), c.held) << c.t;
+        }
+    }
 }

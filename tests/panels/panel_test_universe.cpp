@@ -3,6 +3,7 @@
 #include "app/catalog/body_info.h"
 #include "app/catalog/radiation_exposure_table.h"
 #include "app/catalog/universe_catalog.h"
+#include "app/ephemeris/chebyshev_poly_trajectory.h"
 #include "app/ephemeris/spice_trajectory.h"
 #include "app/ephemeris/simple_rotation_model.h"
 #include "app/observations/spice_sensor.h"
@@ -141,6 +142,13 @@ PanelTestUniverse buildPanelTestUniverse(UniverseCatalog& catalog, UniverseView&
     u.lander
         = makeBody("Lander", makeCounted<SpiceTrajectory>(landerCode, earthCode, "J2000"), spacecraftMesh(), u.earth);
     add(u.lander, infoOfClass(BodyClass::Spacecraft, "A spacecraft on SPICE data of its own."));
+
+    // x = -2 AU + kCometDataEnd·T1 km: 1 km/s along x over its data.
+    const double cometCoefficients[] = { -2.0 * kAu, kCometDataEnd, 0.0, 0.0, 0.0, 0.0 };
+    u.comet = makeBody("Comet",
+        makeCounted<ChebyshevPolyTrajectory>(cometCoefficients, 1u, 1, -kCometDataEnd, 2.0 * kCometDataEnd),
+        globe(5.0, 5.0), u.sun);
+    add(u.comet, infoOfClass(BodyClass::Other, "A body on data of its own."));
 
     u.camera = makeSensorBody("Probe Camera", tavril::Spectrum(1.0f, 0.5f, 0.0f), u.probe, u.mars);
     u.spectrometer = makeSensorBody("Probe Spectrometer", tavril::Spectrum(0.0f, 0.5f, 1.0f), u.probe, u.mars);

@@ -25,6 +25,10 @@ namespace testsupport {
 // - "Lander": a spacecraft with a mesh on a SPICE kernel of its own, at rest
 //   kLanderOffset from Earth's centre from -kLanderDataEnd to kLanderDataEnd
 //   and without a position outside that span.
+// - "Comet": a body with a globe on data of its own (a Chebyshev polynomial)
+//   from -kCometDataEnd to kCometDataEnd, two AU from the Sun on the far
+//   side from Mars and moving at 1 km/s, held at the ends of its data
+//   outside them.
 // - "Camera Map": an observation of Probe Camera coloured by a resolution
 //   scheme, with no resolution data.
 // - "Mars <Trojan> & Co" and "Mariner 1" to "Mariner 5": points whose names
@@ -40,6 +44,7 @@ struct PanelTestUniverse {
     tavril::CountedPtr<tavril::Body> spectrometer;
     tavril::CountedPtr<tavril::Body> cameraMap;
     tavril::CountedPtr<tavril::Body> lander;
+    tavril::CountedPtr<tavril::Body> comet;
     std::shared_ptr<LoadedRestingKernel> landerKernel;
 
     SpiceSensor* cameraSensor() const;
@@ -58,6 +63,7 @@ constexpr double kResolutionSchemeStarts[] = { 0.0, 1500.0, 12345.6, 250000.0 };
 
 constexpr double kLanderDataEnd = 1e6; // TDB seconds
 constexpr double kLanderOffset = 6400.0; // km along +x
+constexpr double kCometDataEnd = 1e7; // TDB seconds
 
 PanelTestUniverse buildPanelTestUniverse(UniverseCatalog& catalog, UniverseView& view);
 

@@ -132,6 +132,67 @@ Item {
             compare(lines(distance), ["Relay does not exist at this time", ""])
         }
 
+        // Outside its data a body stands at the end's position: the distance
+        // is the model's, and in place of a speed, which would claim a
+        // motion, the panel says the position is held, with the date; the
+        // panel grows to show all of it. Inside the data it measures as ever.
+        function test_distanceToABodyHeldAtTheEndOfItsData_data() {
+            return [
+                { tag: "inside its data", t: 0,
+                  lines: ["Distance: 299,195,741.40 km", "Relative speed: 1.000000 km/s"] },
+                { tag: "after the end", t: 2e7,
+                  lines: ["Distance: 289,195,741.40 km",
+                          "Comet has its position held at the end of its data (2000 Apr 26, 05:45:35 UTC)"] },
+                { tag: "before the start", t: -2e7,
+                  lines: ["Distance: 309,195,741.40 km",
+                          "Comet has its position held at the start of its data (1999 Sep 07, 18:12:15 UTC)"] }
+            ]
+        }
+
+        function test_distanceToABodyHeldAtTheEndOfItsData(data) {
+            var panel = make("DistancePanel.qml")
+            universeView.simulationTime = data.t
+            panel.show(body("Comet"), body("Sun"), false)
+            compare(lines(panel), data.lines)
+            // Laid out for the frames of its fade.
+            tryCompare(panel, "opacity", 1, 60000)
+            var last = findChild(panel, "secondLine")
+            verify(last.contentWidth <= last.width + 0.5, last.contentWidth + " wide in " + last.width)
+            var bottom = last.mapToItem(panel, 0, last.height).y
+            verify(bottom <= panel.height - 8, "text to " + bottom + " in a panel " + panel.height + " high")
+            grabImage(panel).save(panelScene.screenshotPath("distance-" + data.tag.replace(/ /g, "-")))
+        }
+
+        // The angle between arrows of a held body is the one at the end of
+        // its data, and the panel says so below it.
+        function test_angleOfArrowsOfAHeldBody_data() {
+            return [
+                { tag: "inside its data", t: 0, note: "" },
+                { tag: "after the end", t: 2e7,
+                  note: "Comet has its position held at the end of its data (2000 Apr 26, 05:45:35 UTC)" }
+            ]
+        }
+
+        function test_angleOfArrowsOfAHeldBody(data) {
+            var angle = make("AnglePanel.qml")
+            panelScene.addFixedArrow("Comet", "source", 1, 0, 0)
+            panelScene.addFixedArrow("Comet", "target", 0, 1, 0)
+            universeView.simulationTime = data.t
+            angle.show(body("Comet"), panelScene.arrow("Comet", "source"), "source",
+                panelScene.arrow("Comet", "target"), "target")
+            compare(lines(angle), ["source \u2192 target", "Angle: 90.000\u00b0 (1.570796 rad)"])
+            var note = findChild(angle, "noteLine")
+            compare(note.text, data.note)
+            compare(note.visible, data.note !== "")
+            tryCompare(angle, "opacity", 1, 60000)
+            var bottom = note.mapToItem(angle, 0, note.height).y
+            if (data.note !== "")
+                verify(bottom <= angle.height - 8, "note to " + bottom + " in a panel " + angle.height + " high")
+            else
+                compare(angle.height, 90)
+            grabImage(angle).save(panelScene.screenshotPath("angle-" + data.tag.replace(/ /g, "-")))
+        }
+
         function test_angleOfArrowsOfAnAbsentBody_data() {
             return [
                 { tag: "past its data", t: 5e6, text: "Lander has no position at this time" },

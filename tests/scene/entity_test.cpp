@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace tavril;
 using testsupport::DebugLogCapture;
@@ -71,6 +72,29 @@ public:
 
 private:
     const Entity* m_entity; // not counted: the entity holds this frame
+};
+
+// At rest at a position, standing for a kind fed by data over [dataStart,
+// dataEnd] that holds the state of the nearer end outside it.
+class HoldingTrajectory : public Trajectory {
+public:
+    HoldingTrajectory(const Eigen::Vector3d& position, double dataStart, double dataEnd)
+        : m_position(position)
+        , m_dataStart(dataStart)
+        , m_dataEnd(dataEnd)
+    {
+    }
+    StateVector state(double) const override { return StateVector(m_position, Eigen::Vector3d::Zero()); }
+    double boundingSphereRadius() const override { return m_position.norm(); }
+    double heldTime(double t) const override
+    {
+        return t < m_dataStart ? m_dataStart : t > m_dataEnd ? m_dataEnd : std::numeric_limits<double>::quiet_NaN();
+    }
+
+private:
+    Eigen::Vector3d m_position;
+    double m_dataStart;
+    double m_dataEnd;
 };
 
 class CountingGeometry : public Geometry {
@@ -393,6 +417,63 @@ TEST(Entity, FrameThatEvaluatesItsOwnEntityIsBounded)
     EXPECT_TRUE(entity->angularVelocity(0.0).allFinite());
     EXPECT_TRUE(entity->position(0.0).allFinite());
     EXPECT_EQ(log.messages().size(), 1u) << log.text();
+}
+
+// A body held at the end of its data says so itself; a body carried by a
+// held centre, at any depth, names the nearest such centre; a body whose
+// trajectory computes any time, about nothing held, is held by nothing.
+TEST(Entity, HeldStateNamesTheNearestHeldBodyUpTheChain)
+{
+    auto sun = makeCounted<Entity>();
+    addArc(*sun, Eigen::Vector3d::Zero())->setTrajectory(
+        makeCounted<HoldingTrajectory>(Eigen::Vector3d::Zero(), -100.0, 100.0));
+    auto planet = makeCounted<Entity>();
+    addArc(*planet, Eigen::Vector3d::Zero(), sun)
+        ->setTrajectory(makeCounted<HoldingTrajectory>(Eigen::Vector3d(1e8, 0.0, 0.0), 0.0, 50.0));
+    auto moon = makeCounted<Entity>();
+    addArc(*moon, Eigen::Vector3d(4e5, 0.0, 0.0), planet);
+    auto probe = makeCounted<Entity>();
+    addArc(*probe, Eigen::Vector3d(2e3, 0.0, 0.0), moon);
+    auto free = makeCounted<Entity>();
+    addArc(*free, Eigen::Vector3d(5.0, 0.0, 0.0));
+
+    struct Case {
+        const char* what;
+        const Entity* body;
+        double t;
+        const Entity* heldBody;
+        double time;
+    };
+    const Case cases[] = {
+        { "a moon inside the data", moon.get(), 10.0, nullptr, 0.0 },
+        { "a planet past its data", planet.get(), 60.0, planet.get(), 50.0 },
+        { "a planet before its data", planet.get(), -5.0, planet.get(), 0.0 },
+        { "a moon about it", moon.get(), 60.0, planet.get(), 50.0 },
+        { "a probe about the moon", probe.get(), 60.0, planet.get(), 50.0 },
+        { "the nearer of two held centres", probe.get(), 150.0, planet.get(), 50.0 },
+        { "the sun past its data", sun.get(), 150.0, sun.get(), 100.0 },
+        { "no range at all", free.get(), 9e8, nullptr, 0.0 },
+        { "outside the chronology", moon.get(), 2e9, nullptr, 0.0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Entity::HeldState held = c.body->heldState(c.t);
+        EXPECT_EQ(held.entity, c.heldBody);
+        if (c.heldBody) {
+            EXPECT_EQ(held.time, c.time);
+        }
+    }
+
+    // A loop of centres ends at the depth guard, with its one message.
+    DebugLogCapture log;
+    auto a = makeCounted<Entity>();
+    auto b = makeCounted<Entity>();
+    auto arcA = addArc(*a, Eigen::Vector3d(1.0, 0.0, 0.0), b);
+    auto arcB = addArc(*b, Eigen::Vector3d(0.0, 1.0, 0.0), a);
+    EXPECT_EQ(a->heldState(0.0).entity, nullptr);
+    EXPECT_EQ(log.messages().size(), 1u) << log.text();
+    arcA->setCenter(nullptr);
+    arcB->setCenter(nullptr);
 }
 
 TEST(Arc, DefaultsAndNullSettersKeepPreviousValues)

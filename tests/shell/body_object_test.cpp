@@ -1,8 +1,10 @@
 #include "app/shell/body_object.h"
 
+#include "app/ephemeris/chebyshev_poly_trajectory.h"
 #include "tavril/geometry/mesh_geometry.h"
 #include "tavril/scene/arc.h"
 #include "tavril/scene/body.h"
+#include "tavril/scene/calendar_date.h"
 #include "tavril/scene/fixed_rotation_model.h"
 #include "tests/support/ellipsoid_geometry.h"
 #include "tests/support/linear_trajectory.h"
@@ -85,6 +87,52 @@ TEST(BodyObject, DistanceSpeedAndAltitudeBetweenBodies)
         EXPECT_NEAR(self.relativeSpeed(&other, c.t), c.speed, 1e-12);
         EXPECT_NEAR(self.altitudeAbove(&other, c.t), c.altitude, 1e-6);
     }
+}
+
+// Past the end of a body's data (or before their start) the read-outs keep
+// the model's figures, the state of the end, and say beside them that the
+// position is held there, with the date, also for a body carried by a held
+// centre. Inside the data, for a body whose trajectory computes any time, and
+// where the body is nowhere (the absence says that) they say nothing more.
+TEST(BodyObject, SaysWhereAPositionIsHeldAtTheEndOfItsData)
+{
+    const double dataStart = tavril::CalendarDate(1995, 3, 1, 6, 30, 0, 500000, tavril::TimeScale::UTC).toTdbSeconds();
+    const double dataEnd = tavril::CalendarDate(2020, 7, 14, 12, 0, 0, 500000, tavril::TimeScale::UTC).toTdbSeconds();
+    // x = 1.5e8 + 1e6·T1 km over the data: Earth moving along x.
+    const double coefficients[] = { 1.5e8, 1e6, 0.0, 0.0, 0.0, 0.0 };
+    const auto data = tavril::makeCounted<ChebyshevPolyTrajectory>(coefficients, 1u, 1, dataStart, dataEnd - dataStart);
+    const auto earth = testsupport::makeEntity("Earth", data);
+    const auto moon = testsupport::makeFixedEntity("Moon", { 0.0, 384400.0, 0.0 }, earth);
+    const auto probe = movingEntity("Probe", { 1.0, 0.0, 0.0 });
+    struct Case {
+        const char* what;
+        const CountedPtr<Entity>& body;
+        double t;
+        const char* hold;
+    };
+    const Case cases[] = {
+        { "inside the data", earth, 0.0, "" },
+        { "at the end", earth, data->segmentEnd(), "" },
+        { "after the end", earth, dataEnd + 1e8,
+            "Earth has its position held at the end of its data (2020 Jul 14, 12:00:00 UTC)" },
+        { "before the start", earth, dataStart - 1e8,
+            "Earth has its position held at the start of its data (1995 Mar 01, 06:30:00 UTC)" },
+        { "about a held body", moon, dataEnd + 1e8,
+            "Moon follows Earth, whose position is held at the end of its data (2020 Jul 14, 12:00:00 UTC)" },
+        { "no range", probe, dataEnd + 1e8, "" },
+        { "past its lifetime", earth, kArcEnd + 1.0, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(BodyObject(c.body.get()).holdAt(c.t), QString::fromUtf8(c.hold));
+    }
+    BodyObject self(moon.get());
+    BodyObject other(probe.get());
+    const double late = dataEnd + 1e8;
+    EXPECT_NEAR(self.distanceTo(&other, late),
+        (earth->position(data->segmentEnd()) + Eigen::Vector3d(0.0, 384400.0, 0.0) - probe->position(late)).norm(),
+        1e-6);
+    EXPECT_EQ(BodyObject().holdAt(late), QString());
 }
 
 TEST(BodyObject, HandlesWithoutBodiesMeasureNothing)

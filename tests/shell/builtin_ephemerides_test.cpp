@@ -1,6 +1,7 @@
 #include "app/shell/builtin_ephemerides.h"
 
 #include "app/catalog/catalog_loader.h"
+#include "app/ephemeris/chebyshev_poly_trajectory.h"
 #include "app/ephemeris/gust86_orbit.h"
 #include "app/ephemeris/l1_orbit.h"
 #include "app/ephemeris/mars_sat_orbit.h"
@@ -16,6 +17,8 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using tavril::CountedPtr;
 using tavril::Trajectory;
@@ -110,6 +113,38 @@ TEST(BuiltinEphemerides, PlanetsMatchSwetestWithinTheFitOfThePlanetaryFile)
                 builtinTrajectory(loader, body.name)->state(t).position, expected, body.tolerance))
                 << body.name << " at JD " << jd;
         }
+    }
+}
+
+// Past the planetary file every body from it stands at the file's end, the
+// heliocentric planets and the Earth (sums of its bodies) too, and before it
+// at its start; the moons' analytic theories go on.
+TEST(BuiltinEphemerides, BodiesOfThePlanetaryFileAreHeldAtItsEnds)
+{
+    testsupport::ScratchDirectory scratch;
+    const QString file = scratch.path(QStringLiteral("de406_1800-2100.dat"));
+    const double startJd = 2460000.5;
+    ASSERT_TRUE(startupdata::writePlanetaryEphemeris(file, startJd, startJd + 4.0));
+    CatalogLoader loader(tavril::makeCounted<tavril::Universe>());
+    registerBuiltinEphemerides(&loader, file);
+    const auto* sun = dynamic_cast<const ChebyshevPolyTrajectory*>(builtinTrajectory(loader, "Sun").get());
+    ASSERT_TRUE(sun);
+    const double start = sun->segmentStart();
+    const double end = sun->segmentEnd();
+    EXPECT_EQ(start, (startJd - kJ2000JulianDate) * kSecondsPerDay);
+    EXPECT_GE(end, start + 4.0 * kSecondsPerDay);
+
+    for (const char* name : { "Sun", "Moon", "EMB", "Mercury", "Venus", "Earth", "Mars", "Jupiter", "Saturn",
+             "Uranus", "Neptune", "Pluto" }) {
+        SCOPED_TRACE(name);
+        const CountedPtr<Trajectory> trajectory = builtinTrajectory(loader, name);
+        ASSERT_TRUE(trajectory);
+        EXPECT_TRUE(std::isnan(trajectory->heldTime(start + kSecondsPerDay)));
+        EXPECT_EQ(trajectory->heldTime(end + 60.0 * kSecondsPerDay), end);
+        EXPECT_EQ(trajectory->heldTime(start - 60.0 * kSecondsPerDay), start);
+    }
+    for (const char* name : { "Phobos", "Io", "Titan", "Miranda" }) {
+        EXPECT_TRUE(std::isnan(builtinTrajectory(loader, name)->heldTime(end + 60.0 * kSecondsPerDay))) << name;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/view/overlay_text.h"
 
 #include "app/catalog/annotation_script.h"
+#include "app/ephemeris/chebyshev_poly_trajectory.h"
 #include "app/ephemeris/spice_trajectory.h"
 #include "app/units/measurement_units.h"
 #include "common/constants.h"
@@ -310,6 +311,55 @@ TEST_F(OverlayFactsOfSpiceBodies, ABodyWithoutAPositionHasNoFacts)
         EXPECT_EQ(facts.arcName.isEmpty(), !placed || c.body != moon.get());
         EXPECT_EQ(facts.coordinates.isEmpty(), !placed);
     }
+}
+
+// Past the end of its data (or before their start) a body stands at the
+// end's position: the overlay still gives the model's figures, and says
+// that the position is held, with the date in the time line's form. A moon
+// about such a body is carried by it and names it; a body whose trajectory
+// computes any time, or inside its data, says nothing more.
+TEST(OverlayText, APositionHeldAtTheEndOfItsDataIsSaid)
+{
+    const double dataStart = CalendarDate(1995, 3, 1, 6, 30, 0, 500000, TimeScale::UTC).toTdbSeconds();
+    const double dataEnd = CalendarDate(2020, 7, 14, 12, 0, 0, 500000, TimeScale::UTC).toTdbSeconds();
+    // x = 7.4e8 + 1e6·T1 km over the data: Jupiter moving along x.
+    const double coefficients[] = { 7.4e8, 1e6, 0.0, 0.0, 0.0, 0.0 };
+    const auto globe = [](double radius) {
+        return tavril::makeCounted<testsupport::EllipsoidGeometry>(Eigen::Vector3d::Constant(radius));
+    };
+    const auto data = tavril::makeCounted<ChebyshevPolyTrajectory>(coefficients, 1u, 1, dataStart, dataEnd - dataStart);
+    const auto planet = testsupport::makeBody("Jupiter", data, globe(71492.0));
+    const auto moon = testsupport::makeFixedBody("Io", Eigen::Vector3d(421700.0, 0.0, 0.0), globe(1821.5), planet);
+    const auto free = testsupport::makeFixedBody("Far", Eigen::Vector3d(7.4e8, 0.0, 0.0), globe(1000.0));
+    const Eigen::Vector3d camera(7.4e8 + 1e6 + 421700.0, 0.0, 10000.0);
+    struct Case {
+        const char* what;
+        const tavril::Entity* body;
+        double t;
+        const char* hold;
+    };
+    const Case cases[] = {
+        { "inside the data", planet.get(), 0.0, "" },
+        { "at the end", planet.get(), data->segmentEnd(), "" },
+        { "after the end", planet.get(), dataEnd + 1e8,
+            "Has its position held at the end of its data (2020 Jul 14, 12:00:00 UTC)" },
+        { "before the start", planet.get(), dataStart - 1e8,
+            "Has its position held at the start of its data (1995 Mar 01, 06:30:00 UTC)" },
+        { "about a held body", moon.get(), dataEnd + 1e8,
+            "Follows Jupiter, whose position is held at the end of its data (2020 Jul 14, 12:00:00 UTC)" },
+        { "about it inside the data", moon.get(), 0.0, "" },
+        { "no range", free.get(), dataEnd + 1e8, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SelectedBodyFacts facts = selectedBodyFacts(*c.body, camera, c.t);
+        EXPECT_EQ(facts.hold, QString::fromUtf8(c.hold));
+        EXPECT_TRUE(facts.distance.startsWith(QLatin1String("Distance: "))) << facts.distance.toStdString();
+        EXPECT_FALSE(facts.radius.isEmpty());
+    }
+    // Held, the model's state at the end stands: the distance of the end.
+    EXPECT_EQ(selectedBodyFacts(*moon, camera, dataEnd + 1e8).distance,
+        selectedBodyFacts(*moon, camera, dataEnd).distance);
 }
 
 // A body 1e300 km away, or one whose rotation overflowed, has no distance to

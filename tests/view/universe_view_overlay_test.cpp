@@ -2,6 +2,7 @@
 
 #include "app/catalog/annotation_script.h"
 #include "app/catalog/universe_catalog.h"
+#include "app/ephemeris/chebyshev_poly_trajectory.h"
 #include "app/textures/network_texture_loader.h"
 #include "app/view/simulation_settings.h"
 #include "common/constants.h"
@@ -464,6 +465,42 @@ TEST_F(UniverseViewOverlay, ABodyPastItsLifetimeHasNoDistanceOrRadius)
     EXPECT_EQ(litSpan(gone, firstBaseline + kLargeHeight / 2, factsEnd), std::pair(32, 32 + 6 * kLargeWidth - 1));
     EXPECT_EQ(litSpan(gone, distanceRow, factsEnd), doesNotExist);
     EXPECT_EQ(litSpan(gone, distanceRow - kMediumHeight, factsEnd).first, -1);
+}
+
+// Past the end of its data a body stands at the end's position: the
+// distance stays, the next line says the position is held there, and the
+// radius moves down a line. "Has its position held at the end of its data
+// (2017 Jan 12, 13:46:39 UTC)" is 58 glyphs (the spaces have none).
+TEST_F(UniverseViewOverlay, AHeldPositionIsSaidUnderTheDistance)
+{
+    // Wide enough for the line to end before the time block.
+    constexpr int width = 3 * kWidth;
+    UniverseView& view = showWithSolidFonts(width, kHeight);
+    testsupport::passStartUpFade(view);
+    const CountedPtr<Body> planet = selectGlobeBelow("Saturn");
+    const double now = view.simulationTime();
+    const Eigen::Vector3d position = planet->position(now);
+    // At rest where it is, on data from 1e6 s before now to 1e6 s after.
+    const double coefficients[] = { position.x(), 0.0, position.y(), 0.0, position.z(), 0.0 };
+    testsupport::arcOf(*planet)->setTrajectory(
+        makeCounted<ChebyshevPolyTrajectory>(coefficients, 1u, 1, now - 1e6, 2e6));
+
+    const int firstBaseline = kHeight - kLargeHeight;
+    const int distanceRow = firstBaseline - kMediumHeight + kMediumHeight / 2;
+    const int factsEnd = width - 18 * kMediumWidth;
+    const std::pair<int, int> held(32, 32 + 58 * kMediumWidth - 1);
+    const QImage inside = view.grabFrame();
+    EXPECT_EQ(litSpan(inside, distanceRow, factsEnd).first, 32);
+    EXPECT_NE(litSpan(inside, distanceRow - kMediumHeight, factsEnd), held);
+    EXPECT_EQ(litSpan(inside, distanceRow - 2 * kMediumHeight, factsEnd).first, -1);
+
+    view.setSimulationTime(now + 2e6);
+    const QImage past = view.grabFrame();
+    saveScreenshot(past, "overlay_position_held");
+    EXPECT_EQ(litSpan(past, distanceRow, factsEnd).first, 32);
+    EXPECT_EQ(litSpan(past, distanceRow - kMediumHeight, factsEnd), held);
+    EXPECT_EQ(litSpan(past, distanceRow - 2 * kMediumHeight, factsEnd).first, 32);
+    EXPECT_EQ(litSpan(past, distanceRow - 3 * kMediumHeight, factsEnd).first, -1);
 }
 
 // The tails of "y" and "," reach into the band of the line below; neither
