@@ -1223,7 +1223,7 @@ protected:
 // The camera is held where the last URL, command or frame put it, not at a
 // pose from before: about an Earth that has a position, in the last axes of
 // the frame locked on the probe, so its distance does not change; at a lost
-// centre (the probe), at the place it had.
+// centre (the probe), at the offset from the Earth it had.
 TEST_F(KernelGapTest, ACameraHeldAtALostFrameOrCentreStaysWhereItWas)
 {
     UniverseView& view = makeRunningView();
@@ -1249,12 +1249,12 @@ TEST_F(KernelGapTest, ACameraHeldAtALostFrameOrCentreStaysWhereItWas)
         view.setStateFromUrl(urlAt(c.centerAndFrame, kHour + 5.0 - kRate * kTick * (c.soundTicks + 1), 9e4));
         ASSERT_EQ(observer().center(), center);
         Eigen::Vector3d offset = offsetFrom(center);
-        Eigen::Vector3d place = observer().absolutePosition(view.simulationTime());
+        Eigen::Vector3d earthOffset = offsetFrom(m_earth);
         for (int i = 0; i < c.soundTicks; ++i) {
             view.tick(kTick);
             ASSERT_EQ(observer().center(), center);
             offset = offsetFrom(center);
-            place = observer().absolutePosition(view.simulationTime());
+            earthOffset = offsetFrom(m_earth);
         }
         double distance = 9e4;
         if (c.moved) {
@@ -1263,7 +1263,7 @@ TEST_F(KernelGapTest, ACameraHeldAtALostFrameOrCentreStaysWhereItWas)
             // In the frame's axes as they stood at the last tick.
             const double t = view.simulationTime();
             offset = observer().positionFrame()->orientation(t) * moved;
-            place = center->position(t) + offset;
+            earthOffset = center->position(t) + offset - m_earth->position(t);
             distance = moved.norm();
         }
         view.tick(kTick);
@@ -1271,7 +1271,7 @@ TEST_F(KernelGapTest, ACameraHeldAtALostFrameOrCentreStaysWhereItWas)
         EXPECT_TRUE(view.statusMessage().startsWith("Camera stopped:")) << view.statusMessage().toStdString();
         if (centerLost) {
             EXPECT_EQ(observer().center(), m_earth);
-            EXPECT_TRUE(vectorsNear(observer().absolutePosition(view.simulationTime()), place, 1e-6));
+            EXPECT_TRUE(vectorsNear(offsetFrom(m_earth), earthOffset, 1e-6));
         } else {
             EXPECT_EQ(observer().center(), m_earth);
             EXPECT_TRUE(vectorsNear(offsetFrom(m_earth), offset, 1e-6));
@@ -1308,6 +1308,84 @@ TEST_F(KernelGapTest, ACameraLockedOnAProbeKeepsItsDistanceThroughTheGaps)
     }
     for (const auto& [what, distance] : read) {
         EXPECT_NEAR(distance, 9e4, 1e-6) << what << "\n" << readings;
+    }
+}
+
+// Held at a lost centre, the camera goes on with the body that centre moves
+// about, at the offset from it that it had: the view shows what it showed,
+// whatever the time step. A probe 20,000 km from the Earth with two hours of
+// data and the camera 60,000 km from it, then Time > Forward One Day; and a
+// probe with data 1,000 s of every 2,000 s ridden at large rates, forward
+// and backward, also on a relay that has no position in the gaps either.
+TEST_F(KernelGapTest, ACameraAtALostCentreKeepsItsOffsetFromTheBodyItMovesWith)
+{
+    UniverseView& view = makeView();
+    const Eigen::Vector3d velocity(0.8, -1.5, 0.3);
+    const Eigen::Vector3d probeOffset(2e4, 0.0, 0.0);
+    const testsupport::LoadedSpkKernel twoHours(
+        testsupport::straightLineSpkKernel(-78, 399, probeOffset, velocity, { { 0.0, 2.0 * kHour } }));
+    std::vector<std::pair<double, double>> halves;
+    for (int i = 0; i < 200; ++i) {
+        halves.emplace_back(2000.0 * i, 2000.0 * i + 1000.0);
+    }
+    const testsupport::LoadedSpkKernel flickering(
+        testsupport::straightLineSpkKernel(-79, 399, probeOffset, velocity, halves));
+    ASSERT_TRUE(twoHours.loaded() && flickering.loaded());
+    const CountedPtr<Entity> earth(m_earth);
+    Entity* shortLived = add(testsupport::makeEntity("Short-lived", makeCounted<SpiceTrajectory>(-78, 399, "J2000"), earth));
+    Entity* flickerer = add(testsupport::makeEntity("Flickering", makeCounted<SpiceTrajectory>(-79, 399, "J2000"), earth));
+    Entity* onRelay = add(
+        testsupport::makeFixedEntity("On the relay", Eigen::Vector3d(0.0, 5e3, 0.0), CountedPtr<Entity>(flickerer)));
+    const auto ride = [&](Entity* probe, double t) {
+        m_settings->setPauseState(true);
+        view.setSimulationTime(t);
+        view.setCentralBody(QString::fromStdString(probe->name()));
+        view.setObserverPosition(Eigen::Vector3d(0.0, 6e4, 0.0));
+        view.tick(0.0);
+        ASSERT_EQ(observer().center(), probe);
+    };
+
+    ride(shortLived, kHour);
+    const Eigen::Vector3d offset = offsetFrom(m_earth);
+    view.setSimulationTime(view.simulationTime() + kSecondsPerDay);
+    view.tick(0.0);
+    EXPECT_EQ(observer().center(), m_earth);
+    EXPECT_TRUE(vectorsNear(offsetFrom(m_earth), offset, 1e-6));
+
+    const struct {
+        const char* what;
+        Entity* probe;
+        double rate;
+        double tick;
+    } runs[] = {
+        { "10,000 times, frames 0.1 s apart", flickerer, 1e4, 0.1 },
+        { "100,000 times, ticks of 10 ms", flickerer, 1e5, 0.01 },
+        { "backward at 10,000 times", flickerer, -1e4, 0.1 },
+        { "a million times, ticks of 13 ms", flickerer, 1e6, 0.013 },
+        { "on a relay lost as well", onRelay, 1e5, 0.01 },
+        { "on a relay lost as well, backward", onRelay, -1e5, 0.01 },
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.what);
+        ride(run.probe, 200500.0);
+        m_settings->setTimeScale(run.rate);
+        m_settings->setPauseState(false);
+        Eigen::Vector3d riding = offsetFrom(m_earth);
+        int held = 0;
+        int rode = 0;
+        for (int i = 0; i < 12; ++i) {
+            view.tick(run.tick);
+            if (observer().center() == run.probe) {
+                riding = offsetFrom(m_earth);
+                ++rode;
+                continue;
+            }
+            ++held;
+            EXPECT_EQ(observer().center(), m_earth);
+            EXPECT_TRUE(vectorsNear(offsetFrom(m_earth), riding, 1e-6)) << view.simulationTime();
+        }
+        EXPECT_GT(held, 0);
+        EXPECT_GT(rode, 0);
     }
 }
 
