@@ -218,7 +218,8 @@ public:
     // The one running camera action (null when none); a new one replaces it
     // where it stands, and the next tick starts advancing it. An action whose
     // body has no finite position now is refused: false, said on the status
-    // line, and the running action goes on.
+    // line, and the running action goes on. The frame an action puts the
+    // camera in becomes the view's frame mode as it does so.
     ObserverAction* currentAction() const { return m_currentAction.get(); }
     bool setCurrentAction(const tavril::CountedPtr<ObserverAction>& action);
     tavril::UniverseRenderer* renderer() const { return m_renderer.get(); }
@@ -340,8 +341,9 @@ signals:
 
 public slots:
     void onTick();
-    // Places the camera by the viewpoint at the current time and selects its
-    // centre; a running camera action and the observer-frame mode stay.
+    // Places the camera by the viewpoint at the current time, in inertial
+    // axes (the frame mode becomes Inertial), and selects its centre; a
+    // running camera action stays.
     // A viewpoint whose centre or reference body is drawn nowhere now, or
     // that gives no pose, moves nothing, says why on the status line and
     // gives false; so does a null one, silently.
@@ -586,7 +588,8 @@ private:
     // When the body is not null and drawn nowhere now, says so on the status
     // line (the camera stays) and gives true.
     bool refuseAbsentBody(const tavril::Entity* body);
-    // The mode, and the setting that stores it.
+    // The mode, and the setting that stores it: the one setter of both, run
+    // by every path that puts the camera in another frame.
     void setObserverFrameMode(int mode);
     // When the camera's centre or frame has no finite state at the simulation
     // time, puts it back where it last was, in the inertial frame, stops the

@@ -1148,6 +1148,82 @@ TEST_F(CameraCommandsTest, ARefusedCentreOrFrameChangesNothing)
     }
 }
 
+// A copied state URL opens the camera where it was, within a metre, after
+// each command that moves it or puts it in another frame, started in the
+// fixed frame of a spinning, moving Earth: the URL names the frame the
+// camera stands in, as do the view's mode and the stored setting.
+TEST_F(CameraCommandsTest, ACopiedUrlOpensTheCameraWhereItWasAfterEachCommand)
+{
+    UniverseView& view = makeView();
+    m_settings->setPauseState(true);
+    // A whole number of millionths of a day, which the URL's Julian date keeps.
+    const double time = 1000.0 * kSecondsPerDay;
+    view.setSimulationTime(time);
+    Entity* sun = add(testsupport::makeFixedEntity("Sun", Eigen::Vector3d::Zero()));
+    const CountedPtr<Body> spinning = testsupport::makeBody("Earth",
+        makeCounted<testsupport::LinearTrajectory>(Eigen::Vector3d(1.4e8, -3e7, 1e7), Eigen::Vector3d(12.0, 25.0, -3.0)),
+        makeCounted<testsupport::SphereGeometry>(1000.0));
+    testsupport::arcOf(*spinning)->setBodyFrame(makeCounted<testsupport::SpinningFrame>(
+        testsupport::rotationX(0.4), Eigen::Vector3d(0.2, -0.3, 1.0), 7.29e-5));
+    Entity* earth = add(spinning);
+    add(testsupport::makeFixedEntity("Moon", Eigen::Vector3d(3e5, 2e5, 0.0), CountedPtr<Entity>(earth)));
+    const auto over = makeCounted<Viewpoint>(CountedPtr<Entity>(earth), 2e4);
+    over->setReferenceBody(CountedPtr<Entity>(sun));
+    over->setName("Over the Earth");
+    m_catalog.addViewpoint("Over the Earth", over.get());
+    BodyObject earthHandle(earth);
+    BodyObject moonHandle(m_catalog.find("Moon", UniverseCatalog::ExactMatch));
+    const std::unique_ptr<VisualizerObject> towardMoon(view.createBodyDirectionVisualizer(&earthHandle, &moonHandle));
+    ASSERT_TRUE(towardMoon);
+
+    const struct {
+        const char* what;
+        std::function<void()> command;
+        int mode;
+    } cases[] = {
+        { "Go To", [&] { view.gotoObject(earth, 0.0); }, SimulationSettings::Inertial },
+        { "a viewpoint", [&] { EXPECT_TRUE(view.setViewpoint("Over the Earth")); }, SimulationSettings::Inertial },
+        { "Go Home", [&] { view.gotoHome(0.0); }, SimulationSettings::Inertial },
+        { "a script's move to a point of view",
+            [&] {
+                view.moveToPointOfView(
+                    earth, Eigen::Vector3d(0.0, 0.0, 8e3), -Eigen::Vector3d::UnitZ(), Eigen::Vector3d::UnitY(), 0.0);
+            },
+            SimulationSettings::BodyFixed },
+        { "looking along an arrow",
+            [&] {
+                view.setSelectedBody(earth);
+                view.lookAlongVector(towardMoon.get(), false);
+            },
+            SimulationSettings::VectorBased },
+        { "tracking the Moon", [&] { view.trackBody("Moon"); }, SimulationSettings::Locked },
+        { "centring on the Moon", [&] { view.setCentralBody("Moon"); }, SimulationSettings::Inertial },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.setCurrentAction(nullptr);
+        view.setCentralBodyFixed(&earthHandle);
+        observer().setPosition(Eigen::Vector3d(3e4, -2e4, 4e4));
+        observer().setOrientation(Eigen::Quaterniond(0.3, -0.5, 0.7, 0.1).normalized());
+        ASSERT_EQ(view.observerFrameMode(), SimulationSettings::BodyFixed);
+
+        c.command();
+        view.tick(0.0);
+        ASSERT_EQ(view.currentAction(), nullptr);
+        EXPECT_EQ(view.observerFrameMode(), c.mode);
+        EXPECT_EQ(int(m_settings->observerFrame()), c.mode);
+        const Eigen::Vector3d place = observer().absolutePosition(time);
+        const Eigen::Quaterniond looking = observer().absoluteOrientation(time);
+        const QUrl written = view.stateUrl();
+
+        view.setCentralBody("Sun");
+        observer().setPosition(Eigen::Vector3d(1e6, 2e6, 3e6));
+        ASSERT_TRUE(view.setStateFromUrl(throughText(written))) << written.toString().toStdString();
+        EXPECT_TRUE(vectorsNear(observer().absolutePosition(time), place, 1e-3)) << written.toString().toStdString();
+        EXPECT_TRUE(rotationsNear(observer().absoluteOrientation(time), looking, 2e-6));
+    }
+}
+
 namespace {
 
 // A probe whose kernel holds an hour of data, then none for an hour, and so
