@@ -584,8 +584,9 @@ void UniverseView::tick(double dt, double now)
             // The camera kept its last sound pose; a motion toward what has no
             // finite state ends there.
             const Entity* target = m_currentAction->target();
-            setStatusMessage(
-                target ? absentBodyText(CameraStopped, *target) : tr("Camera stopped: the motion cannot go on"));
+            setStatusMessage(target && !isPresentNow(*target)
+                    ? absentBodyText(CameraStopped, *target)
+                    : cameraOutcomeText(CameraStopped, tr("the motion cannot go on")));
             m_currentAction = nullptr;
         } else if (finished) {
             m_currentAction = nullptr;

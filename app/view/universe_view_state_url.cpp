@@ -9,7 +9,6 @@
 #include "tavril/scene/entity.h"
 #include "tavril/scene/inertial_frame.h"
 #include "tavril/scene/observer.h"
-#include "tavril/scene/relative_position_vector.h"
 #include "tavril/scene/two_vector_frame.h"
 
 #include <QDebug>
@@ -43,8 +42,8 @@ QUrl UniverseView::stateUrl() const
     const bool locked
         = m_observerFrameMode == SimulationSettings::Locked || m_observerFrameMode == SimulationSettings::LockedLevel;
     if (const auto* frame = dynamic_cast<const tavril::TwoVectorFrame*>(m_observer->positionFrame()); frame && locked) {
-        if (const auto* toward = dynamic_cast<const tavril::RelativePositionVector*>(frame->primary())) {
-            record.frameTarget = entityName(toward->target());
+        if (const Entity* target = lockedFrameTarget(frame)) {
+            record.frameTarget = entityName(target);
         }
         const auto* upward = dynamic_cast<const tavril::ConstantFrameDirection*>(frame->secondary());
         if (upward && m_observerFrameMode == SimulationSettings::LockedLevel) {

@@ -778,7 +778,7 @@ TEST_F(CameraCommandsTest, GoToABodyWithoutAFiniteStateIsRefusedAndTheViewKeepsD
     ASSERT_TRUE(starShows(view.grabFrame()));
 
     view.gotoObject(runaway.get(), 0.0);
-    EXPECT_EQ(view.statusMessage(), "Camera stays: Runaway has no valid position now");
+    EXPECT_EQ(view.statusMessage(), "Camera stays: Runaway has no position at this time");
     view.tick(0.0);
     EXPECT_EQ(view.currentAction(), nullptr);
     EXPECT_TRUE(finitePose(observer(), overflowed));
@@ -842,7 +842,7 @@ TEST_F(CameraCommandsTest, GoToABodyWithoutAFiniteStateIsRefusedAndTheViewKeepsD
         const QImage image = view.grabFrame();
         image.save(QStringLiteral(ORRELIS_SCREENSHOT_DIR "/universe_view_riding_overflowed.png"));
         EXPECT_TRUE(earthShows(image));
-        EXPECT_EQ(view.statusMessage(), "Camera stopped: Runaway has no valid position now");
+        EXPECT_EQ(view.statusMessage(), "Camera stopped: Runaway has no position at this time");
         EXPECT_EQ(observer().center(), earth.get());
         EXPECT_EQ(view.observerFrameMode(), SimulationSettings::Inertial);
         EXPECT_EQ(m_settings->observerFrame(), SimulationSettings::Inertial);
@@ -980,7 +980,7 @@ TEST_F(SpiceEndTest, ABodyPastItsDataIsNotDrawnPickedNorGoneTo)
     }
 
     BodyObject moonHandle(m_moon);
-    const QString refused = "Camera stays: Io has no valid position now";
+    const QString refused = "Camera stays: Io has no position at this time";
     const struct {
         const char* what;
         std::function<void()> command;
@@ -1037,7 +1037,7 @@ TEST_F(SpiceEndTest, ACameraHeldOffABodyPastItsDataGoesBackOnIt)
         const Eigen::Vector3d last = observer().absolutePosition(0.0);
         view.setSimulationTime(kPastData);
         EXPECT_FALSE(drawnInTheMiddle(view.grabFrame()));
-        EXPECT_EQ(view.statusMessage(), "Camera stopped: Io has no valid position now");
+        EXPECT_EQ(view.statusMessage(), "Camera stopped: Io has no position at this time");
         EXPECT_EQ(observer().center(), m_sun);
         EXPECT_EQ(view.observerFrameMode(), SimulationSettings::Inertial);
         EXPECT_TRUE(vectorsNear(observer().absolutePosition(kPastData), last, 1e-6));
@@ -1110,16 +1110,16 @@ TEST_F(CameraCommandsTest, ARefusedCentreOrFrameChangesNothing)
     BodyObject lostHandle(lost);
     BodyObject tumblingHandle(tumbling);
 
-    const QString frameRefused = "Camera stays: that frame has no valid orientation now";
-    const QString lostRefused = "Camera stays: Lost has no valid position now";
+    const QString frameRefused = "Camera stays: Tumbling has no orientation at this time";
+    const QString lostRefused = "Camera stays: Lost has no position at this time";
     const struct {
         const char* what;
         std::function<void()> command;
         QString status;
     } cases[] = {
-        { "centre on a body at NaN", [&] { view.setCentralBody("Lost"); }, "Camera stays: Lost has no valid position now" },
+        { "centre on a body at NaN", [&] { view.setCentralBody("Lost"); }, "Camera stays: Lost has no position at this time" },
         { "fixed centre on a body at NaN", [&] { view.setCentralBodyFixed(&lostHandle); },
-            "Camera stays: Lost has no valid position now" },
+            "Camera stays: Lost has no position at this time" },
         { "fixed centre on a body turned by NaN", [&] { view.setCentralBodyFixed(&tumblingHandle); }, frameRefused },
         { "tracking a body at NaN", [&] { view.trackBody(&lostHandle); }, lostRefused },
         { "tracking a body at NaN, level", [&] { view.trackBodyLevel(&lostHandle); }, lostRefused },
@@ -1373,7 +1373,7 @@ TEST_F(KernelGapTest, ACameraLockedOnAProbeKeepsItsDistanceThroughTheGaps)
     runUntil(kHour, "right after the URL, lost");
     runUntil(1.5 * kHour, "in the gap");
     runUntil(2.0 * kHour, "back");
-    EXPECT_EQ(view.statusMessage(), "Camera back on Earth");
+    EXPECT_EQ(view.statusMessage(), "Camera back in its frame, which follows Probe");
     EXPECT_EQ(view.observerFrameMode(), SimulationSettings::Locked);
     runUntil(3.0 * kHour, "lost again");
     runUntil(3.5 * kHour, "in the gap");
@@ -1465,6 +1465,51 @@ TEST_F(KernelGapTest, ACameraAtALostCentreKeepsItsOffsetFromTheBodyItMovesWith)
     }
 }
 
+// Where the probe's data end, the status line says what the camera lost (its
+// centre, or the body its frame follows) and, once the data are back, what
+// came back; a frame toward the probe is refused naming it.
+TEST_F(KernelGapTest, TheStatusLineNamesWhatTheCameraLostAndWhatCameBack)
+{
+    UniverseView& view = makeView();
+    m_settings->setPauseState(true);
+    constexpr double inData = 0.5 * kHour;
+    constexpr double inGap = 1.5 * kHour;
+    BodyObject probeHandle(m_probe);
+    const QString frameLost = "Camera stopped: its frame follows Probe, which has no position at this time";
+    const QString frameBack = "Camera back in its frame, which follows Probe";
+    const QString centerLost = "Camera stopped: Probe has no position at this time";
+    const struct {
+        const char* what;
+        std::function<void()> start;
+        QString lost;
+        QString back;
+    } cases[] = {
+        { "tracking the probe", [&] { view.trackBody("Probe"); }, frameLost, frameBack },
+        { "tracking the probe level", [&] { view.trackBodyLevel(&probeHandle); }, frameLost, frameBack },
+        { "about the probe", [&] { view.setCentralBody("Probe"); }, centerLost, "Camera back on Probe" },
+        { "in the probe's fixed frame", [&] { view.setCentralBodyFixed(&probeHandle); }, centerLost,
+            "Camera back on Probe" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.setSimulationTime(inData);
+        view.setCentralBody("Earth");
+        c.start();
+        view.setSimulationTime(inGap);
+        view.tick(0.0);
+        EXPECT_EQ(view.statusMessage(), c.lost);
+        view.setSimulationTime(inData);
+        view.tick(0.0);
+        EXPECT_EQ(view.statusMessage(), c.back);
+    }
+
+    view.setCentralBody("Earth");
+    view.setSelectedBody(m_probe);
+    view.setSimulationTime(inGap);
+    EXPECT_FALSE(view.changeObserverFrame(SimulationSettings::Locked));
+    EXPECT_EQ(view.statusMessage(), "Camera stays: Probe has no position at this time");
+}
+
 namespace {
 
 // Answers the point-of-view dialog with Cancel, counting its openings.
@@ -1510,7 +1555,7 @@ TEST_F(KernelGapTest, ARefusedCommandChangesNothing)
     const QString gapUrl = QStringLiteral("orrel:Probe?jd=%1&z=9000&qw=1").arg(inGap / kSecondsPerDay + kJ2000JulianDate, 0, 'f', 6);
 
     enum Start { HeldAboutEarth, HeldAboutNone, RidingEarth };
-    const QString probeStays = "Camera stays: Probe has no valid position now";
+    const QString probeStays = "Camera stays: Probe has no position at this time";
     const QString noCenter = "Camera stays: it has no center for that frame";
     const struct {
         const char* what;
@@ -1549,14 +1594,14 @@ TEST_F(KernelGapTest, ARefusedCommandChangesNothing)
         { "state URL", HeldAboutEarth, m_probe, [&] { view.setStateFromUrl(QUrl(gapUrl)); },
             "URL refused: Probe has no valid position at the URL's time" },
         { "Go Home to a Sun without a position", HeldAboutEarth, nullptr, [&] { view.gotoHome(0.0); },
-            "Camera stays: Sun has no valid position now" },
+            "Camera stays: Sun has no position at this time" },
         { "body-fixed frame about no body", HeldAboutNone, nullptr,
             [&] { EXPECT_FALSE(view.changeObserverFrame(SimulationSettings::BodyFixed)); }, noCenter },
         { "synodic frame about no body", HeldAboutNone, nullptr,
             [&] { EXPECT_FALSE(view.changeObserverFrame(SimulationSettings::Synodic)); }, noCenter },
         { "tracking from no body", HeldAboutNone, nullptr, [&] { view.trackBody("Earth"); }, noCenter },
         { "Go Home in the Earth's fixed frame", RidingEarth, nullptr, [&] { view.gotoHome(0.0); },
-            "Camera stays: Sun has no valid position now" },
+            "Camera stays: Sun has no position at this time" },
         { "Go To from the Earth's fixed frame", RidingEarth, nullptr, [&] { view.gotoObject(m_probe, 0.0); },
             probeStays },
     };
@@ -1577,7 +1622,7 @@ TEST_F(KernelGapTest, ARefusedCommandChangesNothing)
         view.setSimulationTime(inGap);
         view.tick(0.0);
         if (c.start != RidingEarth) {
-            ASSERT_EQ(view.statusMessage(), "Camera stopped: " + held + " has no valid position now");
+            ASSERT_EQ(view.statusMessage(), "Camera stopped: " + held + " has no position at this time");
             ASSERT_EQ(observer().center(), c.start == HeldAboutEarth ? m_earth : nullptr);
         }
         view.setSelectedBody(c.selection);
@@ -1626,7 +1671,7 @@ TEST_F(CameraCommandsTest, ABodyOutsideItsLifetimeIsRefusedAsTheReadOutsSayItDoe
     EXPECT_EQ(relicHandle.absenceAt(0.0), "");
     EXPECT_EQ(selectedBodyFacts(*relic, Eigen::Vector3d::Zero(), gone).distance, "Does not exist at this time");
 
-    const QString refused = "Camera stays: Relic does not exist now";
+    const QString refused = "Camera stays: Relic does not exist at this time";
     const struct {
         const char* what;
         std::function<void()> command;
