@@ -285,6 +285,8 @@ public:
     bool applyObserverFrame(int mode, const Eigen::Vector3d& up);
     // Same as gotoObject for the selection, over the settings' go-to time.
     void gotoSelectedObject();
+    // Inertial axes, then the flight to 1e9 km over the Sun; without a Sun,
+    // or with one drawn nowhere now, refused on the status line, changing nothing.
     void gotoHome(double secs);
     void pointAtSelectedObject(double secs);
     // The view's two dialogs, built once and reused for every opening.

@@ -414,13 +414,15 @@ void UniverseView::gotoSelectedObject()
 void UniverseView::gotoHome(double secs)
 {
     Entity* home = m_catalog ? m_catalog->find(QString::fromLatin1(kHomeBody), UniverseCatalog::ExactMatch) : nullptr;
+    if (!home) {
+        setStatusMessage(cameraOutcomeText(CameraStays, tr("there is no %1 to go home to").arg(QLatin1String(kHomeBody))));
+        return;
+    }
     if (refuseAbsentBody(home) || !setObserverFrame(SimulationSettings::Inertial, equatorJ2000())) {
         return;
     }
-    if (home) {
-        setCurrentAction(makeCounted<OrbitGotoObserverAction>(
-            m_observer.get(), CountedPtr<Entity>(home), secs, realTime(), m_simulationTime, kHomeDistance));
-    }
+    setCurrentAction(makeCounted<OrbitGotoObserverAction>(
+        m_observer.get(), CountedPtr<Entity>(home), secs, realTime(), m_simulationTime, kHomeDistance));
 }
 
 void UniverseView::pointAtObject(Entity* body, double secs)

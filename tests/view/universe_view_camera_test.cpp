@@ -141,7 +141,8 @@ TEST_F(CameraCommandsTest, CommandsActOrRefuseAndReportInTheStatusLine)
                 view.gotoObject(earth, 5.0);
             },
             "Go to Earth", 0, nullptr, true },
-        { "home without a Sun", [&] { view.gotoHome(5.0); }, "-", 0, nullptr, false },
+        { "home without a Sun", [&] { view.gotoHome(5.0); }, "Camera stays: there is no Sun to go home to", 0, nullptr,
+            false },
         { "pointing", [&] { view.pointAtObject(moon, 2.0); }, "Pointing camera at Moon", 0, nullptr, true },
     };
     for (const Case& c : cases) {
@@ -1222,6 +1223,27 @@ TEST_F(CameraCommandsTest, ACopiedUrlOpensTheCameraWhereItWasAfterEachCommand)
         EXPECT_TRUE(vectorsNear(observer().absolutePosition(time), place, 1e-3)) << written.toString().toStdString();
         EXPECT_TRUE(rotationsNear(observer().absoluteOrientation(time), looking, 2e-6));
     }
+}
+
+// Go Home without a Sun to go to is refused on the status line and changes
+// nothing: not the frame, its setting nor the camera.
+TEST_F(CameraCommandsTest, GoHomeWithoutASunChangesNothing)
+{
+    UniverseView& view = makeView();
+    Entity* earth = add(makeMovingSpinningEntity(
+        "Earth", Eigen::Vector3d(1.4e8, -3e7, 1e7), Eigen::Vector3d(12.0, 25.0, -3.0), 7.29e-5));
+    BodyObject earthHandle(earth);
+    view.setCentralBodyFixed(&earthHandle);
+    observer().setPosition(Eigen::Vector3d(3e4, -2e4, 4e4));
+    const ObserverPlacement before = observer().placement();
+
+    view.gotoHome(0.0);
+    EXPECT_EQ(view.statusMessage(), "Camera stays: there is no Sun to go home to");
+    EXPECT_EQ(view.currentAction(), nullptr);
+    view.tick(0.0);
+    EXPECT_TRUE(observer().isPlacedAt(before));
+    EXPECT_EQ(view.observerFrameMode(), SimulationSettings::BodyFixed);
+    EXPECT_EQ(m_settings->observerFrame(), SimulationSettings::BodyFixed);
 }
 
 namespace {
