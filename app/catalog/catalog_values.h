@@ -71,12 +71,14 @@ Eigen::Vector3d variantToVector3(const QVariant& value, bool* ok = nullptr);
 Eigen::Quaterniond variantToQuaternion(const QVariant& value, bool* ok = nullptr);
 
 // TDB seconds since J2000.0 of a date text ("yyyy-M-d hh:mm" or ISO 8601) or
-// of a Julian date given as a double or a 32-bit integer. A text is TDB
-// ("TDB" may be written) unless it ends in "UTC" or carries an ISO zone
-// designator after its time: "Z" is UTC, and an offset ("+02:00", "-0530",
-// "+01") is a civil time that far from UTC. The fields are read as written,
-// whatever the machine's time zone. 64-bit integers, lists, maps, unreadable
-// texts and a zone designator with "TDB" fail with 0.
+// of a Julian date given as a double (a catalog writes it with a decimal
+// point: the JSON reader gives a whole number as a 64-bit integer, which is
+// refused; a 32-bit integer from code is read). A text is TDB ("TDB" may be
+// written) unless it ends in "UTC" or carries an ISO zone designator after
+// its time: "Z" is UTC, and an offset ("+02:00", "-0530", "+01") is a civil
+// time that far from UTC. The fields are read as written, whatever the
+// machine's time zone. 64-bit integers, lists, maps, unreadable texts and a
+// zone designator with "TDB" fail with 0.
 double parseDateValue(const QVariant& value, bool* ok = nullptr);
 // The date and time fields of the value as its own time zone reads them, taken as UTC.
 tavril::CalendarDate toGregorianDate(const QDateTime& dateTime);

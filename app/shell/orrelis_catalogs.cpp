@@ -299,7 +299,11 @@ void Orrelis::onBodiesSpiceDrivenChanged(bool isSpiceDriven)
     // The view as a state URL: centre, camera, frame, field of view, time
     // and rate come back by name once the bodies are new. A camera about no
     // body has no URL to come back by.
-    const bool centered = m_view->observer()->center();
+    const Entity* center = m_view->observer()->center();
+    const QString centerName = center ? QString::fromStdString(center->name()) : QString();
+    const QString centerShown = center ? UniverseView::entityDisplayName(*center) : QString();
+    const Entity* selection = m_view->selectedEntity();
+    const QString selectionName = selection ? QString::fromStdString(selection->name()) : QString();
     const QUrl saved = m_view->stateUrl();
 
     QStringList userPaths;
@@ -321,22 +325,36 @@ void Orrelis::onBodiesSpiceDrivenChanged(bool isSpiceDriven)
         updateUnloadAction();
     }
 
+    const bool centered = !centerName.isEmpty();
     const bool restored = centered && m_view->setStateFromUrl(saved);
-    const QString why = centered && !restored ? m_view->statusMessage() : QString();
+    const QString switched
+        = isSpiceDriven ? tr("Bodies are driven from spice data") : tr("Bodies are driven with default data");
+    QString message = switched;
     if (!restored) {
         // The swap left the camera about a stand-in at the origin: it goes
         // onto the Sun, where the user can find it, or, while the Sun has no
-        // position either, about no body, as a held camera is.
+        // position either, about no body, as a held camera is; either way it
+        // keeps its place. The selection comes back by name.
         Entity* sun = m_catalog->find(QStringLiteral("Sun"), UniverseCatalog::ExactMatch);
-        if (sun && m_view->isPresentNow(*sun)) {
+        const bool onSun = sun && m_view->isPresentNow(*sun);
+        if (onSun) {
             m_view->setBodyToObserverCenter(sun);
         } else {
             m_view->releaseObserverCenter();
         }
+        if (Entity* selected = m_catalog->find(selectionName, UniverseCatalog::ExactMatch)) {
+            m_view->setSelectedBody(selected);
+        }
+        // Why the view moved stays in sight with the switch, in its words.
+        if (centered) {
+            const Entity* lost = m_catalog->find(centerName, UniverseCatalog::ExactMatch);
+            const QString why = !lost ? tr("%1 is not among them").arg(centerShown)
+                : !m_view->isPresentNow(*lost) ? m_view->absenceText(*lost)
+                                                : tr("the view could not be kept");
+            message = tr("%1. %2: %3")
+                          .arg(switched, why, onSun ? tr("camera on the Sun") : tr("camera held in place"));
+        }
     }
     applySettingsToCatalogBodies();
-    const QString switched
-        = isSpiceDriven ? tr("Bodies are driven from spice data") : tr("Bodies are driven with default data");
-    // Why the view moved stays in sight with the switch.
-    m_view->setStatusMessage(why.isEmpty() ? switched : tr("%1; the view could not be kept: %2").arg(switched, why));
+    m_view->setStatusMessage(message);
 }

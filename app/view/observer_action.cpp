@@ -183,8 +183,7 @@ bool GotoObserverAction::update(Observer* observer, double realTime, double simT
     const Eigen::Vector3d direction = e > 0.0 ? Eigen::Vector3d(d / e) : Eigen::Vector3d::UnitZ();
     placeAt(observer, m_p0 + h * D * direction, simTime);
 
-    if (t > 0.5 && !m_switched) {
-        observer->updateCenter(m_body, simTime);
+    if (t > 0.5 && !m_switched && observer->updateCenter(m_body, simTime)) {
         useFrame(observer, CountedPtr<Frame>(InertialFrame::icrf()), simTime);
         m_switched = true;
     }
@@ -193,7 +192,7 @@ bool GotoObserverAction::update(Observer* observer, double realTime, double simT
 
 std::optional<int> GotoObserverAction::observerFrameSetting() const
 {
-    return kInertialSetting;
+    return m_switched ? std::optional<int>(kInertialSetting) : std::nullopt;
 }
 
 OrbitGotoObserverAction::OrbitGotoObserverAction(
@@ -304,8 +303,7 @@ bool MoveToPovObserverAction::update(Observer* observer, double realTime, double
 
     // The body becomes the centre before the last quarter's body-fixed frame
     // is built on it, also when one update leaps from the start to the end.
-    if (t > 0.25 && !m_centerSwitched) {
-        observer->updateCenter(m_body, simTime);
+    if (t > 0.25 && !m_centerSwitched && observer->updateCenter(m_body, simTime)) {
         useFrame(observer, CountedPtr<Frame>(InertialFrame::icrf()), simTime);
         m_centerSwitched = true;
     }
@@ -313,7 +311,7 @@ bool MoveToPovObserverAction::update(Observer* observer, double realTime, double
     if (t <= 0.25) {
         applyAbsoluteOrientation(observer, m_q0.slerp(smoothstep(std::min(4.0 * t, 1.0)), m_qL), simTime);
     } else if (t > 0.75) {
-        if (!m_frameSwitched) {
+        if (m_centerSwitched && !m_frameSwitched) {
             useFrame(observer, tavril::makeCounted<BodyFixedFrame>(CountedPtr<Entity>(observer->center())), simTime);
             m_qS = observer->orientation();
             m_frameSwitched = true;
@@ -329,7 +327,10 @@ bool MoveToPovObserverAction::update(Observer* observer, double realTime, double
 
 std::optional<int> MoveToPovObserverAction::observerFrameSetting() const
 {
-    return kBodyFixedSetting;
+    if (m_frameSwitched) {
+        return kBodyFixedSetting;
+    }
+    return m_centerSwitched ? std::optional<int>(kInertialSetting) : std::nullopt;
 }
 
 JumpToPovObserverAction::JumpToPovObserverAction(Observer* /*observer*/, const CountedPtr<Entity>& body,
@@ -349,13 +350,13 @@ bool JumpToPovObserverAction::update(Observer* observer, double /*realTime*/, do
         = lookAtRotation(Eigen::Vector3d::Zero(), m_lookDirection.normalized(), m_upVector.normalized());
     // Placed as a whole: a body the camera cannot stand on now leaves it where it is.
     const auto frame = tavril::makeCounted<BodyFixedFrame>(m_body);
-    observer->setPlacement({ m_body, frame, frame, m_position, q }, simTime);
+    m_placed = observer->setPlacement({ m_body, frame, frame, m_position, q }, simTime) || m_placed;
     return true;
 }
 
 std::optional<int> JumpToPovObserverAction::observerFrameSetting() const
 {
-    return kBodyFixedSetting;
+    return m_placed ? std::optional<int>(kBodyFixedSetting) : std::nullopt;
 }
 
 MoveObserverAction::MoveObserverAction(
@@ -460,14 +461,18 @@ bool ViewAlongVectorAction::update(Observer* observer, double /*realTime*/, doub
 
     // Placed as a whole: a body or frame the camera cannot stand in now leaves it where it is.
     const Eigen::Quaterniond frameOrientation = m_frame->orientation(simTime);
-    observer->setPlacement({ m_body, m_frame, m_frame, length * (frameOrientation.conjugate() * direction),
-                               frameOrientation.conjugate() * q },
-        simTime);
+    m_placed = observer->setPlacement({ m_body, m_frame, m_frame, length * (frameOrientation.conjugate() * direction),
+                                          frameOrientation.conjugate() * q },
+                   simTime)
+        || m_placed;
     return true;
 }
 
 std::optional<int> ViewAlongVectorAction::observerFrameSetting() const
 {
+    if (!m_placed) {
+        return std::nullopt;
+    }
     if (dynamic_cast<const BodyFixedFrame*>(m_frame.get())) {
         return kBodyFixedSetting;
     }

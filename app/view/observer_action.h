@@ -53,8 +53,9 @@ public:
     // (TDB seconds); true once the motion is complete.
     virtual bool update(tavril::Observer* observer, double realTime, double simTime) = 0;
 
-    // The observer-frame setting (SimulationSettings::ObserverFrame) in force
-    // once the action has finished; none when it leaves the setting as it is.
+    // The observer-frame mode (SimulationSettings::ObserverFrame) of the
+    // frames the action has put the camera in by its updates so far; none
+    // while it has put it in none, and for kinds that never change frames.
     virtual std::optional<int> observerFrameSetting() const;
 
     // The real time at which the motion began.
@@ -103,6 +104,7 @@ public:
     ~OrbitGotoObserverAction() override;
 
     bool update(tavril::Observer* observer, double realTime, double simTime) override;
+    // Inertial from the start: Go Home puts the camera in inertial axes before it flies.
     std::optional<int> observerFrameSetting() const override;
 
 private:
@@ -184,6 +186,7 @@ private:
     Eigen::Vector3d m_position;
     Eigen::Vector3d m_lookDirection;
     Eigen::Vector3d m_upVector;
+    bool m_placed = false;
 };
 
 // Slides the camera along an axis of its position frame.
@@ -266,4 +269,5 @@ private:
     tavril::CountedPtr<tavril::VectorVisualizer> m_vectorVisualizer;
     tavril::CountedPtr<tavril::Frame> m_frame;
     bool m_lookOpposite;
+    bool m_placed = false;
 };

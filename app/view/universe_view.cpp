@@ -477,6 +477,7 @@ bool UniverseView::setViewpoint(Viewpoint* viewpoint)
         return false;
     }
     m_lostPlacement.reset();
+    setObserverFrameMode(SimulationSettings::Inertial);
     setSelectedBody(viewpoint->center());
     return true;
 }
@@ -577,18 +578,22 @@ void UniverseView::tick(double dt, double now)
 
     if (m_currentAction) {
         const int refused = m_observer->refusedChanges();
+        const std::optional<int> frameBefore = m_currentAction->observerFrameSetting();
         const bool finished = m_currentAction->update(m_observer.get(), now, m_simulationTime);
+        // The frame the motion has just put the camera in is the view's from
+        // now on, also where the motion stops short below.
+        if (const std::optional<int> frame = m_currentAction->observerFrameSetting(); frame && frame != frameBefore) {
+            setObserverFrameMode(*frame);
+        }
         if (m_observer->refusedChanges() != refused) {
             // The camera kept its last sound pose; a motion toward what has no
             // finite state ends there.
             const Entity* target = m_currentAction->target();
-            setStatusMessage(
-                target ? absentBodyText(CameraStopped, *target) : tr("Camera stopped: the motion cannot go on"));
+            setStatusMessage(target && !isPresentNow(*target)
+                    ? absentBodyText(CameraStopped, *target)
+                    : cameraOutcomeText(CameraStopped, tr("the motion cannot go on")));
             m_currentAction = nullptr;
         } else if (finished) {
-            if (const std::optional<int> frame = m_currentAction->observerFrameSetting()) {
-                m_settings->setObserverFrame(SimulationSettings::ObserverFrame(*frame));
-            }
             m_currentAction = nullptr;
         }
     }

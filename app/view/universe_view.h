@@ -222,10 +222,16 @@ public:
     // Whether the body is anywhere at the simulation time (bodyPresenceAt):
     // the camera commands refuse one that is not.
     bool isPresentNow(const tavril::Entity& body) const;
+    // The body's name and how it is absent at the simulation time, as the
+    // read-outs word it (bodyAbsenceText): "Io has no position at this
+    // time"; the name alone for a body that is present.
+    QString absenceText(const tavril::Entity& body) const;
     // The one running camera action (null when none); a new one replaces it
     // where it stands, and the next tick starts advancing it. An action whose
-    // body has no finite position now is refused: false, said on the status
-    // line, and the running action goes on.
+    // body is drawn nowhere now (isPresentNow: it has no position, or is
+    // outside its lifetime) is refused: false, said on the status line, and
+    // the running action goes on. The frame an action puts the camera in
+    // becomes the view's frame mode as it does so.
     ObserverAction* currentAction() const { return m_currentAction.get(); }
     bool setCurrentAction(const tavril::CountedPtr<ObserverAction>& action);
     tavril::UniverseRenderer* renderer() const { return m_renderer.get(); }
@@ -286,6 +292,8 @@ public:
     bool applyObserverFrame(int mode, const Eigen::Vector3d& up);
     // Same as gotoObject for the selection, over the settings' go-to time.
     void gotoSelectedObject();
+    // Inertial axes, then the flight to 1e9 km over the Sun; without a Sun,
+    // or with one drawn nowhere now, refused on the status line, changing nothing.
     void gotoHome(double secs);
     void pointAtSelectedObject(double secs);
     // The view's two dialogs, built once and reused for every opening.
@@ -348,8 +356,9 @@ signals:
 
 public slots:
     void onTick();
-    // Places the camera by the viewpoint at the current time and selects its
-    // centre; a running camera action and the observer-frame mode stay.
+    // Places the camera by the viewpoint at the current time, in inertial
+    // axes (the frame mode becomes Inertial), and selects its centre; a
+    // running camera action stays.
     // A viewpoint whose centre or reference body is drawn nowhere now, or
     // that gives no pose, moves nothing, says why on the status line and
     // gives false; so does a null one, silently.
@@ -367,8 +376,8 @@ public slots:
     // The handle's body becomes the selection; null or an empty handle clears it.
     void setSelectedBody(BodyObject* body);
     // Centres the camera on the body in inertial axes, keeping its absolute
-    // position and orientation; null does nothing, and a body without a
-    // finite position now is refused with a status message.
+    // position and orientation; null does nothing, and a body drawn nowhere
+    // now (isPresentNow) is refused with a status message.
     void setBodyToObserverCenter(tavril::Entity* body);
     // Plots the body's path around the centre of its active arc, under the
     // tag "traj - " + name on that centre, styled by the info (which may be
@@ -573,9 +582,10 @@ private:
     // The camera onto the centre and into the frame (as position and pointing
     // frame), keeping its absolute pose, with the mode and the setting: all
     // or nothing. False, said on the status line and with nothing changed,
-    // when the centre has no finite position or the frame no finite
-    // orientation now. A null centre (a camera about none) changes the mode
-    // and the setting alone.
+    // when the centre is drawn nowhere now (isPresentNow) or the frame has
+    // no finite orientation now (naming the body it lacks, frameRefusedText).
+    // A null centre (a camera about none) changes the mode and the setting
+    // alone.
     bool setObserverCenterAndFrame(tavril::Entity* center, int mode, const tavril::CountedPtr<tavril::Frame>& frame);
     // The same on the current centre.
     bool setObserverFrame(int mode, const tavril::CountedPtr<tavril::Frame>& frame);
@@ -586,26 +596,46 @@ private:
     // A command the camera refuses, or a camera that its centre or its
     // motion's target left.
     enum CameraOutcome { CameraStays, CameraStopped };
-    // "Camera stays: Io has no valid position now", "Camera stopped: ...",
-    // and "... does not exist now" for a body outside its lifetime.
+    // "Camera stays: " or "Camera stopped: " and the reason.
+    static QString cameraOutcomeText(CameraOutcome outcome, const QString& reason);
+    // "Camera stays: Io has no position at this time", "Camera stopped: ...",
+    // "... does not exist at this time" for a body outside its lifetime.
     QString absentBodyText(CameraOutcome outcome, const tavril::Entity& body) const;
-    // The status text of a camera that stays: the frame has no finite orientation now.
+    // "Camera stays: that frame has no orientation at this time", naming no body.
     static QString frameRefusedText();
+    // The target a frame of the locked modes looks toward; null for other frames.
+    static tavril::Entity* lockedFrameTarget(const tavril::Frame* frame);
+    // A body whose state a frame of the mode about the centre needs and
+    // lacks at the simulation time, and what it lacks after its name ("has
+    // no position at this time"): the tracked target, the body a synodic
+    // frame turns about, the centre, or a centre without an orientation for
+    // its fixed frame. No body when none of them lacks anything.
+    struct FrameLack {
+        tavril::Entity* body = nullptr;
+        QString what;
+    };
+    FrameLack frameLack(int mode, tavril::Entity* center, const tavril::Frame* frame) const;
+    // The refusal of such a frame, naming that body where there is one.
+    QString frameRefusedText(int mode, tavril::Entity* center, const tavril::Frame* frame) const;
     // When the body is not null and drawn nowhere now, says so on the status
     // line (the camera stays) and gives true.
     bool refuseAbsentBody(const tavril::Entity* body);
-    // The mode, and the setting that stores it.
+    // The mode, and the setting that stores it: the one setter of both, run
+    // by every path that puts the camera in another frame.
     void setObserverFrameMode(int mode);
     // When the camera's centre or frame has no finite state at the simulation
-    // time, puts it back where it last was, in the inertial frame, stops the
-    // running action and says why on the status line. The placement it lost
-    // is kept until the camera goes back to it (returnToLostPlacement) or the
-    // user moves the camera or gives it a command.
+    // time, holds it in the inertial frame as ObserverController::keepFinite
+    // does (at a lost centre, at its offset from the body that centre moves
+    // about), stops the running action and says on the status line what it
+    // lost: the centre, or the frame and the body it follows. The placement
+    // it lost is kept until the camera goes back to it
+    // (returnToLostPlacement) or the user moves the camera or gives it a
+    // command.
     void keepCameraFinite();
     // Puts the camera back on the centre and frame it lost, with the mode and
     // relative pose it had, once they have a finite state again and the
-    // camera still stands where keepCameraFinite left it; says so on the
-    // status line. Returns whether it did.
+    // camera still stands where keepCameraFinite left it; says on the status
+    // line what came back. Returns whether it did.
     bool returnToLostPlacement();
     void trackEntity(tavril::Entity* body, int mode, const Eigen::Vector3d& up);
     // One step of the field-of-view animation; false once it has ended.
@@ -745,6 +775,9 @@ private:
         tavril::ObserverPlacement held;
         // The scene revision at which the lost centre was last found in the universe.
         std::uint64_t sceneRevision = 0;
+        // Whether the centre was lost, or only the frame (following frameBody, when known).
+        bool centerLost = false;
+        tavril::CountedPtr<tavril::Entity> frameBody;
     };
     std::optional<LostPlacement> m_lostPlacement;
     tavril::CountedPtr<NetworkTextureLoader> m_textureLoader;

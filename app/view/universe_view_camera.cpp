@@ -63,18 +63,68 @@ bool UniverseView::isPresentNow(const Entity& body) const
     return bodyPresenceAt(body, m_simulationTime) == BodyPresence::Present;
 }
 
+QString UniverseView::cameraOutcomeText(CameraOutcome outcome, const QString& reason)
+{
+    return (outcome == CameraStays ? tr("Camera stays: %1") : tr("Camera stopped: %1")).arg(reason);
+}
+
+QString UniverseView::absenceText(const Entity& body) const
+{
+    const QString absence = bodyAbsenceText(bodyPresenceAt(body, m_simulationTime));
+    return absence.isEmpty() ? entityDisplayName(body) : entityDisplayName(body) + QLatin1Char(' ') + absence;
+}
+
 QString UniverseView::absentBodyText(CameraOutcome outcome, const Entity& body) const
 {
-    const QString camera = outcome == CameraStays ? tr("Camera stays") : tr("Camera stopped");
-    const QString name = entityDisplayName(body);
-    return bodyPresenceAt(body, m_simulationTime) == BodyPresence::NotExisting
-        ? tr("%1: %2 does not exist now").arg(camera, name)
-        : tr("%1: %2 has no valid position now").arg(camera, name);
+    return cameraOutcomeText(outcome, absenceText(body));
 }
 
 QString UniverseView::frameRefusedText()
 {
-    return tr("Camera stays: that frame has no valid orientation now");
+    return cameraOutcomeText(CameraStays, tr("that frame has no orientation at this time"));
+}
+
+Entity* UniverseView::lockedFrameTarget(const Frame* frame)
+{
+    const auto* locked = dynamic_cast<const tavril::TwoVectorFrame*>(frame);
+    const auto* toward = locked ? dynamic_cast<const tavril::RelativePositionVector*>(locked->primary()) : nullptr;
+    return toward ? toward->target() : nullptr;
+}
+
+UniverseView::FrameLack UniverseView::frameLack(int mode, Entity* center, const Frame* frame) const
+{
+    Entity* followed[2] = { nullptr, center };
+    switch (mode) {
+    case SimulationSettings::Synodic:
+        if (center) {
+            const tavril::Arc* arc = center->chronology()->activeArc(m_simulationTime);
+            followed[0] = arc ? arc->center() : nullptr;
+        }
+        break;
+    case SimulationSettings::Locked:
+    case SimulationSettings::LockedLevel:
+        followed[0] = lockedFrameTarget(frame);
+        break;
+    default:
+        break;
+    }
+    for (Entity* body : followed) {
+        if (body && !isPresentNow(*body)) {
+            return { body, bodyAbsenceText(bodyPresenceAt(*body, m_simulationTime)) };
+        }
+    }
+    if (mode == SimulationSettings::BodyFixed && center
+        && !center->orientation(m_simulationTime).coeffs().allFinite()) {
+        return { center, tr("has no orientation at this time") };
+    }
+    return {};
+}
+
+QString UniverseView::frameRefusedText(int mode, Entity* center, const Frame* frame) const
+{
+    const FrameLack lack = frameLack(mode, center, frame);
+    return lack.body ? cameraOutcomeText(CameraStays, entityDisplayName(*lack.body) + QLatin1Char(' ') + lack.what)
+                     : frameRefusedText();
 }
 
 bool UniverseView::refuseAbsentBody(const Entity* body)
@@ -144,7 +194,7 @@ bool UniverseView::setObserverCenterAndFrame(Entity* center, int mode, const Cou
         return false;
     }
     if (!m_observer->updateReference(CountedPtr<Entity>(center), frame, frame, m_simulationTime)) {
-        setStatusMessage(frameRefusedText());
+        setStatusMessage(frameRefusedText(mode, center, frame.get()));
         return false;
     }
     m_lostPlacement.reset();
@@ -169,15 +219,19 @@ void UniverseView::keepCameraFinite()
         return;
     }
     const CountedPtr<Entity> center(m_observer->center());
+    const int mode = m_observerFrameMode;
     tavril::ObserverPlacement lost;
     if (!m_controller->keepFinite(m_simulationTime, &lost)) {
         return;
     }
+    // What the camera lost, said before its centre and frame change below.
+    const bool centerLost = center && !isPresentNow(*center);
+    const FrameLack lack = centerLost ? FrameLack {} : frameLack(mode, center.get(), lost.positionFrame.get());
     // Held again before going back, the camera still returns to what it
     // first lost.
     std::optional<LostPlacement> held = std::move(m_lostPlacement);
     if (!held) {
-        held = LostPlacement { std::move(lost), m_observerFrameMode, {} };
+        held = LostPlacement { std::move(lost), mode, {}, 0, centerLost, CountedPtr<Entity>(lack.body) };
     }
     m_currentAction = nullptr;
     // The camera stands in inertial axes now: the panels and a state URL say so.
@@ -187,9 +241,14 @@ void UniverseView::keepCameraFinite()
     held->held = m_observer->placement();
     held->sceneRevision = tavril::sceneRevision();
     m_lostPlacement = std::move(held);
-    setStatusMessage(center && !center->position(m_simulationTime).allFinite()
-            ? absentBodyText(CameraStopped, *center)
-            : tr("Camera stopped: its frame has no valid orientation now"));
+    if (centerLost) {
+        setStatusMessage(absentBodyText(CameraStopped, *center));
+    } else if (lack.body) {
+        setStatusMessage(cameraOutcomeText(
+            CameraStopped, tr("its frame follows %1, which %2").arg(entityDisplayName(*lack.body), lack.what)));
+    } else {
+        setStatusMessage(cameraOutcomeText(CameraStopped, tr("its frame has no orientation at this time")));
+    }
 }
 
 bool UniverseView::returnToLostPlacement()
@@ -216,8 +275,13 @@ bool UniverseView::returnToLostPlacement()
         return false;
     }
     setObserverFrameMode(m_lostPlacement->frameMode);
-    if (center) {
+    // Back on the centre it lost, or only into the frame it lost.
+    if (m_lostPlacement->centerLost) {
         setStatusMessage(tr("Camera back on %1").arg(entityDisplayName(*center)));
+    } else if (const Entity* followed = m_lostPlacement->frameBody.get()) {
+        setStatusMessage(tr("Camera back in its frame, which follows %1").arg(entityDisplayName(*followed)));
+    } else {
+        setStatusMessage(tr("Camera back in its frame"));
     }
     m_lostPlacement.reset();
     return true;
@@ -350,13 +414,15 @@ void UniverseView::gotoSelectedObject()
 void UniverseView::gotoHome(double secs)
 {
     Entity* home = m_catalog ? m_catalog->find(QString::fromLatin1(kHomeBody), UniverseCatalog::ExactMatch) : nullptr;
+    if (!home) {
+        setStatusMessage(cameraOutcomeText(CameraStays, tr("there is no %1 to go home to").arg(QLatin1String(kHomeBody))));
+        return;
+    }
     if (refuseAbsentBody(home) || !setObserverFrame(SimulationSettings::Inertial, equatorJ2000())) {
         return;
     }
-    if (home) {
-        setCurrentAction(makeCounted<OrbitGotoObserverAction>(
-            m_observer.get(), CountedPtr<Entity>(home), secs, realTime(), m_simulationTime, kHomeDistance));
-    }
+    setCurrentAction(makeCounted<OrbitGotoObserverAction>(
+        m_observer.get(), CountedPtr<Entity>(home), secs, realTime(), m_simulationTime, kHomeDistance));
 }
 
 void UniverseView::pointAtObject(Entity* body, double secs)

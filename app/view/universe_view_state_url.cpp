@@ -10,7 +10,6 @@
 #include "tavril/scene/entity.h"
 #include "tavril/scene/inertial_frame.h"
 #include "tavril/scene/observer.h"
-#include "tavril/scene/relative_position_vector.h"
 #include "tavril/scene/two_vector_frame.h"
 
 #include <QDebug>
@@ -37,8 +36,8 @@ QUrl UniverseView::stateUrl() const
     const bool locked
         = m_observerFrameMode == SimulationSettings::Locked || m_observerFrameMode == SimulationSettings::LockedLevel;
     if (const auto* frame = dynamic_cast<const tavril::TwoVectorFrame*>(m_observer->positionFrame()); frame && locked) {
-        if (const auto* toward = dynamic_cast<const tavril::RelativePositionVector*>(frame->primary())) {
-            record.frameTarget = entityName(toward->target());
+        if (const Entity* target = lockedFrameTarget(frame)) {
+            record.frameTarget = entityName(target);
         }
         const auto* upward = dynamic_cast<const tavril::ConstantFrameDirection*>(frame->secondary());
         if (upward && m_observerFrameMode == SimulationSettings::LockedLevel) {
@@ -49,18 +48,18 @@ QUrl UniverseView::stateUrl() const
         record.selection = entityName(m_selectedEntity.get());
     }
     record.simulationTime = m_simulationTime;
-    const bool frameless = m_settings->observerFrame() == SimulationSettings::VectorBased
-        && (m_observerFrameMode < SimulationSettings::BodyFixed
-            || m_observerFrameMode > SimulationSettings::LockedLevel);
-    if (frameless) {
-        // After a view along a vector the frames may be any: write the absolute
-        // pose about the centre, in the EquatorJ2000 axes that "icrf" reads
-        // back into (they differ from the ICRF by the frame bias, about a
-        // kilometre at 1e7 km).
-        const Eigen::Vector3d centerPosition = center ? center->position(m_simulationTime) : Eigen::Vector3d::Zero();
-        const Eigen::Quaterniond axes = tavril::InertialFrame::equatorJ2000()->orientation(m_simulationTime);
-        record.position = axes.conjugate() * (m_observer->absolutePosition(m_simulationTime) - centerPosition);
-        record.orientation = axes.conjugate() * m_observer->absoluteOrientation(m_simulationTime);
+    const bool inertialWord
+        = m_observerFrameMode < SimulationSettings::BodyFixed || m_observerFrameMode > SimulationSettings::LockedLevel;
+    if (inertialWord) {
+        // The camera may stand in any inertial axes (a viewpoint and a go-to
+        // leave it in the ICRF's) or, after a view along a vector, in any
+        // frame: the pose about the centre is written in the EquatorJ2000
+        // axes that "icrf" reads back into (they differ from the ICRF by the
+        // frame bias, about a metre at 1e4 km).
+        const double t = m_simulationTime;
+        const Eigen::Quaterniond axes = tavril::InertialFrame::equatorJ2000()->orientation(t).conjugate();
+        record.position = axes * (m_observer->positionFrame()->orientation(t) * m_observer->position());
+        record.orientation = axes * m_observer->absoluteOrientation(t);
         record.frameMode = SimulationSettings::Inertial;
     } else {
         record.position = m_observer->position();

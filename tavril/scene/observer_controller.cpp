@@ -11,7 +11,6 @@
 #include <Eigen/Geometry>
 
 #include <cmath>
-#include <limits>
 
 namespace tavril {
 
@@ -217,35 +216,33 @@ bool ObserverController::keepFinite(double t, ObserverPlacement* lost)
     // A lost frame about a centre that has a position: the camera keeps its
     // place relative to the centre, in the frame's last axes.
     if (!m_observer->setPlacement(held, t) && before.center) {
-        // A lost centre: the camera stays at the place it last had, about the
-        // first body that centre orbits (through the arcs in effect at t)
-        // that has a position, which keeps it near where the user was
-        // looking and about a body that can be named; or about none.
+        // A lost centre: the camera goes on with the first body that centre
+        // moves about (through the arcs in effect at t) that has a position,
+        // at the offset from it that it had at the sound time, so it shows
+        // what it showed and never falls behind; or about none.
         const Entity* lostCenter = before.center.get();
-        Eigen::Vector3d lastCenter = Eigen::Vector3d::Constant(std::numeric_limits<double>::quiet_NaN());
-        if (std::isfinite(soundTime)) {
-            lastCenter = lostCenter->position(soundTime);
-        }
         const Arc* arc = lostCenter->chronology()->activeArc(t);
         Entity* body = arc ? arc->center() : nullptr;
-        Eigen::Vector3d bodyPosition = Eigen::Vector3d::Zero();
         for (int depth = 0; body && depth < kMaxCenterChain; ++depth) {
-            bodyPosition = body->position(t);
-            if (bodyPosition.allFinite()) {
+            if (body->position(t).allFinite()) {
                 break;
             }
             arc = body->chronology()->activeArc(t);
             body = arc ? arc->center() : nullptr;
         }
-        if (!body || !bodyPosition.allFinite()) {
+        if (body && !body->position(t).allFinite()) {
             body = nullptr;
-            bodyPosition = Eigen::Vector3d::Zero();
         }
         held.center = CountedPtr<Entity>(body);
-        // Where the last place is not known, the camera keeps its offset
-        // about that body.
-        if (lastCenter.allFinite()) {
-            held.position = lastCenter + held.position - bodyPosition;
+        // Where that offset is not known (no sound time, or the body had no
+        // position then), its offset from the lost centre becomes one from
+        // that body.
+        if (std::isfinite(soundTime)) {
+            const Eigen::Vector3d bodyThen = body ? body->position(soundTime) : Eigen::Vector3d::Zero();
+            const Eigen::Vector3d offset = lostCenter->position(soundTime) + held.position - bodyThen;
+            if (offset.allFinite()) {
+                held.position = offset;
+            }
         }
         m_observer->setPlacement(held, t);
     }

@@ -63,11 +63,12 @@ public:
     // a change checked at a time), so the camera never goes back to a pose
     // from before the last command. About a centre that has a position, it
     // keeps its place relative to the centre in those axes (its distance
-    // does not change); at a lost centre it stays at the place it had then,
-    // about the first body that centre orbits (through the arcs in effect at
-    // t) that has a position, or about none. Returns whether it held the
-    // camera; when it did and `lost` is given, that receives the placement
-    // the camera had.
+    // does not change); at a lost centre it goes on about the first body
+    // that centre orbits (through the arcs in effect at t) that has a
+    // position, at the offset from that body it had then, so it moves on
+    // with it whatever the time step; about none, it stays at the place it
+    // had then. Returns whether it held the camera; when it did and `lost`
+    // is given, that receives the placement the camera had.
     bool keepFinite(double t, ObserverPlacement* lost = nullptr);
 
 private:

@@ -1,5 +1,6 @@
 #include "tavril/scene/observer_controller.h"
 
+#include "common/constants.h"
 #include "tavril/scene/body.h"
 #include "tavril/scene/geometry.h"
 #include "tavril/scene/inertial_frame.h"
@@ -70,6 +71,35 @@ ControlledObserver controlledObserver(const CountedPtr<Entity>& center, const Ei
     result.controller->setObserver(result.observer);
     return result;
 }
+
+// Uniform motion over the first `covered` seconds of every `period` (from
+// t = 0), no state between: a probe's kernel that holds its path in pieces.
+class GappyTrajectory : public Trajectory {
+public:
+    GappyTrajectory(const Eigen::Vector3d& position, const Eigen::Vector3d& velocity, double period, double covered)
+        : m_motion(position, velocity)
+        , m_period(period)
+        , m_covered(covered)
+    {
+    }
+
+    StateVector state(double t) const override
+    {
+        const double phase = t - m_period * std::floor(t / m_period);
+        if (phase < m_covered) {
+            return m_motion.state(t);
+        }
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        return StateVector(Eigen::Vector3d::Constant(nan), Eigen::Vector3d::Constant(nan));
+    }
+
+    double boundingSphereRadius() const override { return m_motion.boundingSphereRadius(); }
+
+private:
+    testsupport::LinearTrajectory m_motion;
+    double m_period;
+    double m_covered;
+};
 
 // The distance factor of one tick after dolly(input) from rest, damped first
 // by exp(−5 dt) and then raised to dt in milliseconds.
@@ -403,9 +433,10 @@ TEST(ObserverController, KeepsTheLastFinitePoseWhenItsCentreOrFrameOverflows)
 // Held, the camera keeps the place it last had, never one from before the
 // last change: at a lost frame about a centre that has a position (here one
 // that moves at 30 km/s), its place relative to the centre in the frame's
-// last axes, so its distance stays; at a lost centre, its place in space.
-// "Last" is the last time its pose was found sound, by a check or by a
-// change checked at a time (as a state URL or a command makes).
+// last axes, so its distance stays; at a lost centre, its offset from the
+// body that centre moves about. "Last" is the last time its pose was found
+// sound, by a check or by a change checked at a time (as a state URL or a
+// command makes).
 TEST(ObserverController, HeldAtALostFrameOrCentreTheCameraKeepsTheLastPlaceItHad)
 {
     const double later = 100.0 * testsupport::kOrbitOverflowTime;
@@ -459,7 +490,79 @@ TEST(ObserverController, HeldAtALostFrameOrCentreTheCameraKeepsTheLastPlaceItHad
             EXPECT_NEAR(observer->position().norm(), distance, 1e-9);
         } else {
             // 7.5e9 km out, a double carries about 1e-6 km.
-            EXPECT_TRUE(vectorsNear(observer->absolutePosition(later), place, 1e-5));
+            EXPECT_TRUE(vectorsNear(observer->absolutePosition(later) - planet->position(later),
+                place - planet->position(last), 1e-5));
         }
+    }
+}
+
+// Held at a lost centre, the camera goes on with the body that centre moves
+// about: its offset from that body stays as it was at the last sound time,
+// however far the clock has gone since, so the body stays where it was in
+// the view. A probe 20,000 km from an Earth moving at 29.8 km/s, the camera
+// 60,000 km from the probe: one day past two hours of data, and a probe with
+// data 1,000 s of every 2,000 s, in steps of a tick at 10,000 and 100,000
+// times real time, forward and backward, also when the body between the
+// probe and the Earth has no position in the gaps either.
+TEST(ObserverController, HeldAtALostCentreTheCameraKeepsItsOffsetFromTheBodyItMovesWith)
+{
+    const auto earth = testsupport::makeEntity("Earth",
+        makeCounted<testsupport::LinearTrajectory>(Eigen::Vector3d(1.496e8, 0.0, 0.0), Eigen::Vector3d(0.0, 29.8, 0.0)));
+    const Eigen::Vector3d probeOffset(2e4, 0.0, 0.0);
+    const Eigen::Vector3d probeVelocity(0.8, -1.5, 0.3);
+    const auto gappy = [&](double period, double covered) {
+        return makeCounted<GappyTrajectory>(probeOffset, probeVelocity, period, covered);
+    };
+    // Two hours of data, then none for a long while.
+    const auto shortLived = testsupport::makeEntity("Probe", gappy(1e9, 7200.0), earth);
+    const auto flickering = testsupport::makeEntity("Probe", gappy(2000.0, 1000.0), earth);
+    const auto relay = testsupport::makeEntity("Relay",
+        makeCounted<GappyTrajectory>(Eigen::Vector3d(0.0, 5e3, 0.0), Eigen::Vector3d::Zero(), 2000.0, 1000.0), earth);
+    const auto onRelay = testsupport::makeFixedEntity("Probe", probeOffset, relay);
+    const Eigen::Vector3d cameraOffset(0.0, 6e4, 0.0);
+
+    struct Case {
+        const char* what;
+        CountedPtr<Entity> probe;
+        double start; // in data
+        double step;
+        int steps;
+    };
+    const Case cases[] = {
+        { "one day forward past the end of the data", shortLived, 7000.0, kSecondsPerDay, 1 },
+        { "ticks of 1,000 s forward", flickering, 500.0, 1000.0, 12 },
+        { "ticks of 1,000 s backward", flickering, 500.0, -1000.0, 12 },
+        { "ticks of 1,500 s forward", flickering, 900.0, 1500.0, 12 },
+        { "ticks of 10,000 s backward", flickering, 900.0, -1e4 + 300.0, 12 },
+        { "the body between also lost, forward", onRelay, 500.0, 1000.0, 12 },
+        { "the body between also lost, backward", onRelay, 500.0, -1000.0, 12 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto [observer, controller] = controlledObserver(c.probe, cameraOffset);
+        const CountedPtr<Frame> icrf(InertialFrame::icrf());
+        const ObserverPlacement riding { c.probe, icrf, icrf, cameraOffset, Eigen::Quaterniond::Identity() };
+        ASSERT_TRUE(observer->setPlacement(riding, c.start));
+        double t = c.start;
+        Eigen::Vector3d lastOffset = observer->absolutePosition(t) - earth->position(t);
+        int losses = 0;
+        for (int i = 0; i < c.steps; ++i) {
+            t += c.step;
+            // With data again the camera goes back onto the probe, as the view puts it.
+            if (!observer->isPlacedAt(riding) && observer->setPlacement(riding, t)) {
+                lastOffset = observer->absolutePosition(t) - earth->position(t);
+                continue;
+            }
+            const bool held = controller->keepFinite(t);
+            const Eigen::Vector3d offset = observer->absolutePosition(t) - earth->position(t);
+            if (held) {
+                ++losses;
+                EXPECT_EQ(observer->center(), earth.get()) << t;
+                // 1.5e8 km out, a double carries about 3e-8 km.
+                EXPECT_TRUE(vectorsNear(offset, lastOffset, 1e-6)) << t;
+            }
+            lastOffset = offset;
+        }
+        EXPECT_GT(losses, 0);
     }
 }

@@ -16,6 +16,7 @@
 #include "tests/support/hostile_files.h"
 #include "tests/support/marker_visualizer.h"
 #include "tests/support/qt_message_capture.h"
+#include "tests/support/resting_spk_kernel.h"
 #include "tests/support/scratch_directory.h"
 
 #include <QDir>
@@ -541,8 +542,8 @@ TEST_P(OrrelisSwapWithoutTheView, SwitchingSpiceBodiesSaysWhyTheViewMovedAndLeav
 
         window.settings()->setBodiesSpiceDriven(true);
         EXPECT_EQ(view->statusMessage(),
-            "Bodies are driven from spice data; the view could not be kept: "
-            "Central body \"Vulcan\" from URL not found in catalog");
+            sunEnds ? "Bodies are driven from spice data. Vulcan is not among them: camera held in place"
+                    : "Bodies are driven from spice data. Vulcan is not among them: camera on the Sun");
         tavril::Entity* center = view->observer()->center();
         if (sunEnds) {
             EXPECT_EQ(center, nullptr);
@@ -564,6 +565,43 @@ TEST_P(OrrelisSwapWithoutTheView, SwitchingSpiceBodiesSaysWhyTheViewMovedAndLeav
 
 INSTANTIATE_TEST_SUITE_P(SpiceSun, OrrelisSwapWithoutTheView, ::testing::Values(false, true),
     [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "EndedBeforeTheTime" : "There"; });
+
+// Switched on at a time past the data of the SPICE-driven Earth, with the
+// camera on the Earth, the switch says in its own words, short enough for
+// the status line, which body has no position and where the camera now is;
+// the camera keeps its place, on the Sun, and the Earth stays selected.
+TEST_F(OrrelisUnloading, SwitchingToSpiceBodiesPastTheirDataSaysWhichBodyHasNoPosition)
+{
+    m_scratch.write(QStringLiteral("root/data/kernels/earth.bsp"),
+        QByteArray::fromStdString(
+            testsupport::restingSpkKernel(399, 10, Eigen::Vector3d(0.0, 149597870.7, 0.0), -1e8, 1e8)));
+    m_scratch.write(QStringLiteral("root/data/solarsys.json"), R"({"name": "System", "version": "1.0",
+        "spiceKernels": ["kernels/earth.bsp"],
+        "items": [
+          {"name": "Sun", "class": "star", "center": "SSB",
+           "trajectory": {"type": "FixedPoint", "position": [0, 0, 0]}},
+          {"name": "Earth", "class": "planet", "center": "Sun",
+           "trajectory": {"type": "Spice", "target": 399, "center": 10, "frame": "J2000"}}]})");
+    const int status = run(false, [&](Orrelis& window) {
+        UniverseView* view = window.view();
+        window.settings()->setPauseState(true);
+        // A century on, past the kernel's end.
+        view->setSimulationTime(36525.0 * 86400.0);
+        view->setBodyToObserverCenter(catalogBody(window, "Earth"));
+        view->setSelectedBody(catalogBody(window, "Earth"));
+        view->observer()->setPosition(Eigen::Vector3d(1e4, -2e4, 3e4));
+        const double t = view->simulationTime();
+        const Eigen::Vector3d place = view->observer()->absolutePosition(t);
+
+        window.settings()->setBodiesSpiceDriven(true);
+        const QString message = view->statusMessage();
+        EXPECT_EQ(message, "Bodies are driven from spice data. Earth has no position at this time: camera on the Sun");
+        EXPECT_EQ(view->observer()->center(), catalogBody(window, "Sun"));
+        EXPECT_EQ(view->selectedEntity(), catalogBody(window, "Earth"));
+        EXPECT_LT((view->observer()->absolutePosition(t) - place).norm(), 1e-6);
+    });
+    EXPECT_EQ(status, 0);
+}
 
 // An add-on switch asks the application bridge again at every change of the
 // catalog list, with its catalog's name relative to the data directory, also

@@ -472,7 +472,7 @@ TEST_F(OrrelisMenus, AFrameTheViewRefusesIsNeitherStoredNorTicked)
             QSignalSpy stored(settings, &SimulationSettings::observerFrameChanged);
 
             c.refused();
-            EXPECT_EQ(view->statusMessage(), QStringLiteral("Camera stays: that frame has no valid orientation now"));
+            EXPECT_EQ(view->statusMessage(), QStringLiteral("Camera stays: Tumbling has no orientation at this time"));
             EXPECT_EQ(view->observerFrameMode(), mode);
             EXPECT_EQ(int(settings->observerFrame()), mode);
             EXPECT_TRUE(stored.isEmpty());

@@ -141,7 +141,8 @@ TEST_F(CameraCommandsTest, CommandsActOrRefuseAndReportInTheStatusLine)
                 view.gotoObject(earth, 5.0);
             },
             "Go to Earth", 0, nullptr, true },
-        { "home without a Sun", [&] { view.gotoHome(5.0); }, "-", 0, nullptr, false },
+        { "home without a Sun", [&] { view.gotoHome(5.0); }, "Camera stays: there is no Sun to go home to", 0, nullptr,
+            false },
         { "pointing", [&] { view.pointAtObject(moon, 2.0); }, "Pointing camera at Moon", 0, nullptr, true },
     };
     for (const Case& c : cases) {
@@ -850,7 +851,7 @@ TEST_F(CameraCommandsTest, GoToABodyWithoutAFiniteStateIsRefusedAndTheViewKeepsD
     ASSERT_TRUE(starShows(view.grabFrame()));
 
     view.gotoObject(runaway.get(), 0.0);
-    EXPECT_EQ(view.statusMessage(), "Camera stays: Runaway has no valid position now");
+    EXPECT_EQ(view.statusMessage(), "Camera stays: Runaway has no position at this time");
     view.tick(0.0);
     EXPECT_EQ(view.currentAction(), nullptr);
     EXPECT_TRUE(finitePose(observer(), overflowed));
@@ -914,7 +915,7 @@ TEST_F(CameraCommandsTest, GoToABodyWithoutAFiniteStateIsRefusedAndTheViewKeepsD
         const QImage image = view.grabFrame();
         image.save(QStringLiteral(ORRELIS_SCREENSHOT_DIR "/universe_view_riding_overflowed.png"));
         EXPECT_TRUE(earthShows(image));
-        EXPECT_EQ(view.statusMessage(), "Camera stopped: Runaway has no valid position now");
+        EXPECT_EQ(view.statusMessage(), "Camera stopped: Runaway has no position at this time");
         EXPECT_EQ(observer().center(), earth.get());
         EXPECT_EQ(view.observerFrameMode(), SimulationSettings::Inertial);
         EXPECT_EQ(m_settings->observerFrame(), SimulationSettings::Inertial);
@@ -1052,7 +1053,7 @@ TEST_F(SpiceEndTest, ABodyPastItsDataIsNotDrawnPickedNorGoneTo)
     }
 
     BodyObject moonHandle(m_moon);
-    const QString refused = "Camera stays: Io has no valid position now";
+    const QString refused = "Camera stays: Io has no position at this time";
     const struct {
         const char* what;
         std::function<void()> command;
@@ -1109,7 +1110,7 @@ TEST_F(SpiceEndTest, ACameraHeldOffABodyPastItsDataGoesBackOnIt)
         const Eigen::Vector3d last = observer().absolutePosition(0.0);
         view.setSimulationTime(kPastData);
         EXPECT_FALSE(drawnInTheMiddle(view.grabFrame()));
-        EXPECT_EQ(view.statusMessage(), "Camera stopped: Io has no valid position now");
+        EXPECT_EQ(view.statusMessage(), "Camera stopped: Io has no position at this time");
         EXPECT_EQ(observer().center(), m_sun);
         EXPECT_EQ(view.observerFrameMode(), SimulationSettings::Inertial);
         EXPECT_TRUE(vectorsNear(observer().absolutePosition(kPastData), last, 1e-6));
@@ -1182,16 +1183,16 @@ TEST_F(CameraCommandsTest, ARefusedCentreOrFrameChangesNothing)
     BodyObject lostHandle(lost);
     BodyObject tumblingHandle(tumbling);
 
-    const QString frameRefused = "Camera stays: that frame has no valid orientation now";
-    const QString lostRefused = "Camera stays: Lost has no valid position now";
+    const QString frameRefused = "Camera stays: Tumbling has no orientation at this time";
+    const QString lostRefused = "Camera stays: Lost has no position at this time";
     const struct {
         const char* what;
         std::function<void()> command;
         QString status;
     } cases[] = {
-        { "centre on a body at NaN", [&] { view.setCentralBody("Lost"); }, "Camera stays: Lost has no valid position now" },
+        { "centre on a body at NaN", [&] { view.setCentralBody("Lost"); }, "Camera stays: Lost has no position at this time" },
         { "fixed centre on a body at NaN", [&] { view.setCentralBodyFixed(&lostHandle); },
-            "Camera stays: Lost has no valid position now" },
+            "Camera stays: Lost has no position at this time" },
         { "fixed centre on a body turned by NaN", [&] { view.setCentralBodyFixed(&tumblingHandle); }, frameRefused },
         { "tracking a body at NaN", [&] { view.trackBody(&lostHandle); }, lostRefused },
         { "tracking a body at NaN, level", [&] { view.trackBodyLevel(&lostHandle); }, lostRefused },
@@ -1218,6 +1219,103 @@ TEST_F(CameraCommandsTest, ARefusedCentreOrFrameChangesNothing)
         EXPECT_EQ(m_settings->observerFrame(), SimulationSettings::Locked);
         EXPECT_EQ(view.selectedEntity(), moon);
     }
+}
+
+// A copied state URL opens the camera where it was, within a metre, after
+// each command that moves it or puts it in another frame, started in the
+// fixed frame of a spinning, moving Earth: the URL names the frame the
+// camera stands in, as do the view's mode and the stored setting.
+TEST_F(CameraCommandsTest, ACopiedUrlOpensTheCameraWhereItWasAfterEachCommand)
+{
+    UniverseView& view = makeView();
+    m_settings->setPauseState(true);
+    // A whole number of millionths of a day, which the URL's Julian date keeps.
+    const double time = 1000.0 * kSecondsPerDay;
+    view.setSimulationTime(time);
+    Entity* sun = add(testsupport::makeFixedEntity("Sun", Eigen::Vector3d::Zero()));
+    const CountedPtr<Body> spinning = testsupport::makeBody("Earth",
+        makeCounted<testsupport::LinearTrajectory>(Eigen::Vector3d(1.4e8, -3e7, 1e7), Eigen::Vector3d(12.0, 25.0, -3.0)),
+        makeCounted<testsupport::SphereGeometry>(1000.0));
+    testsupport::arcOf(*spinning)->setBodyFrame(makeCounted<testsupport::SpinningFrame>(
+        testsupport::rotationX(0.4), Eigen::Vector3d(0.2, -0.3, 1.0), 7.29e-5));
+    Entity* earth = add(spinning);
+    add(testsupport::makeFixedEntity("Moon", Eigen::Vector3d(3e5, 2e5, 0.0), CountedPtr<Entity>(earth)));
+    const auto over = makeCounted<Viewpoint>(CountedPtr<Entity>(earth), 2e4);
+    over->setReferenceBody(CountedPtr<Entity>(sun));
+    over->setName("Over the Earth");
+    m_catalog.addViewpoint("Over the Earth", over.get());
+    BodyObject earthHandle(earth);
+    BodyObject moonHandle(m_catalog.find("Moon", UniverseCatalog::ExactMatch));
+    const std::unique_ptr<VisualizerObject> towardMoon(view.createBodyDirectionVisualizer(&earthHandle, &moonHandle));
+    ASSERT_TRUE(towardMoon);
+
+    const struct {
+        const char* what;
+        std::function<void()> command;
+        int mode;
+    } cases[] = {
+        { "Go To", [&] { view.gotoObject(earth, 0.0); }, SimulationSettings::Inertial },
+        { "a viewpoint", [&] { EXPECT_TRUE(view.setViewpoint("Over the Earth")); }, SimulationSettings::Inertial },
+        { "Go Home", [&] { view.gotoHome(0.0); }, SimulationSettings::Inertial },
+        { "a script's move to a point of view",
+            [&] {
+                view.moveToPointOfView(
+                    earth, Eigen::Vector3d(0.0, 0.0, 8e3), -Eigen::Vector3d::UnitZ(), Eigen::Vector3d::UnitY(), 0.0);
+            },
+            SimulationSettings::BodyFixed },
+        { "looking along an arrow",
+            [&] {
+                view.setSelectedBody(earth);
+                view.lookAlongVector(towardMoon.get(), false);
+            },
+            SimulationSettings::VectorBased },
+        { "tracking the Moon", [&] { view.trackBody("Moon"); }, SimulationSettings::Locked },
+        { "centring on the Moon", [&] { view.setCentralBody("Moon"); }, SimulationSettings::Inertial },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.setCurrentAction(nullptr);
+        view.setCentralBodyFixed(&earthHandle);
+        observer().setPosition(Eigen::Vector3d(3e4, -2e4, 4e4));
+        observer().setOrientation(Eigen::Quaterniond(0.3, -0.5, 0.7, 0.1).normalized());
+        ASSERT_EQ(view.observerFrameMode(), SimulationSettings::BodyFixed);
+
+        c.command();
+        view.tick(0.0);
+        ASSERT_EQ(view.currentAction(), nullptr);
+        EXPECT_EQ(view.observerFrameMode(), c.mode);
+        EXPECT_EQ(int(m_settings->observerFrame()), c.mode);
+        const Eigen::Vector3d place = observer().absolutePosition(time);
+        const Eigen::Quaterniond looking = observer().absoluteOrientation(time);
+        const QUrl written = view.stateUrl();
+
+        view.setCentralBody("Sun");
+        observer().setPosition(Eigen::Vector3d(1e6, 2e6, 3e6));
+        ASSERT_TRUE(view.setStateFromUrl(throughText(written))) << written.toString().toStdString();
+        EXPECT_TRUE(vectorsNear(observer().absolutePosition(time), place, 1e-3)) << written.toString().toStdString();
+        EXPECT_TRUE(rotationsNear(observer().absoluteOrientation(time), looking, 2e-6));
+    }
+}
+
+// Go Home without a Sun to go to is refused on the status line and changes
+// nothing: not the frame, its setting nor the camera.
+TEST_F(CameraCommandsTest, GoHomeWithoutASunChangesNothing)
+{
+    UniverseView& view = makeView();
+    Entity* earth = add(makeMovingSpinningEntity(
+        "Earth", Eigen::Vector3d(1.4e8, -3e7, 1e7), Eigen::Vector3d(12.0, 25.0, -3.0), 7.29e-5));
+    BodyObject earthHandle(earth);
+    view.setCentralBodyFixed(&earthHandle);
+    observer().setPosition(Eigen::Vector3d(3e4, -2e4, 4e4));
+    const ObserverPlacement before = observer().placement();
+
+    view.gotoHome(0.0);
+    EXPECT_EQ(view.statusMessage(), "Camera stays: there is no Sun to go home to");
+    EXPECT_EQ(view.currentAction(), nullptr);
+    view.tick(0.0);
+    EXPECT_TRUE(observer().isPlacedAt(before));
+    EXPECT_EQ(view.observerFrameMode(), SimulationSettings::BodyFixed);
+    EXPECT_EQ(m_settings->observerFrame(), SimulationSettings::BodyFixed);
 }
 
 namespace {
@@ -1295,7 +1393,7 @@ protected:
 // The camera is held where the last URL, command or frame put it, not at a
 // pose from before: about an Earth that has a position, in the last axes of
 // the frame locked on the probe, so its distance does not change; at a lost
-// centre (the probe), at the place it had.
+// centre (the probe), at the offset from the Earth it had.
 TEST_F(KernelGapTest, ACameraHeldAtALostFrameOrCentreStaysWhereItWas)
 {
     UniverseView& view = makeRunningView();
@@ -1321,12 +1419,12 @@ TEST_F(KernelGapTest, ACameraHeldAtALostFrameOrCentreStaysWhereItWas)
         view.setStateFromUrl(urlAt(c.centerAndFrame, kHour + 5.0 - kRate * kTick * (c.soundTicks + 1), 9e4));
         ASSERT_EQ(observer().center(), center);
         Eigen::Vector3d offset = offsetFrom(center);
-        Eigen::Vector3d place = observer().absolutePosition(view.simulationTime());
+        Eigen::Vector3d earthOffset = offsetFrom(m_earth);
         for (int i = 0; i < c.soundTicks; ++i) {
             view.tick(kTick);
             ASSERT_EQ(observer().center(), center);
             offset = offsetFrom(center);
-            place = observer().absolutePosition(view.simulationTime());
+            earthOffset = offsetFrom(m_earth);
         }
         double distance = 9e4;
         if (c.moved) {
@@ -1335,7 +1433,7 @@ TEST_F(KernelGapTest, ACameraHeldAtALostFrameOrCentreStaysWhereItWas)
             // In the frame's axes as they stood at the last tick.
             const double t = view.simulationTime();
             offset = observer().positionFrame()->orientation(t) * moved;
-            place = center->position(t) + offset;
+            earthOffset = center->position(t) + offset - m_earth->position(t);
             distance = moved.norm();
         }
         view.tick(kTick);
@@ -1343,7 +1441,7 @@ TEST_F(KernelGapTest, ACameraHeldAtALostFrameOrCentreStaysWhereItWas)
         EXPECT_TRUE(view.statusMessage().startsWith("Camera stopped:")) << view.statusMessage().toStdString();
         if (centerLost) {
             EXPECT_EQ(observer().center(), m_earth);
-            EXPECT_TRUE(vectorsNear(observer().absolutePosition(view.simulationTime()), place, 1e-6));
+            EXPECT_TRUE(vectorsNear(offsetFrom(m_earth), earthOffset, 1e-6));
         } else {
             EXPECT_EQ(observer().center(), m_earth);
             EXPECT_TRUE(vectorsNear(offsetFrom(m_earth), offset, 1e-6));
@@ -1369,7 +1467,7 @@ TEST_F(KernelGapTest, ACameraLockedOnAProbeKeepsItsDistanceThroughTheGaps)
     runUntil(kHour, "right after the URL, lost");
     runUntil(1.5 * kHour, "in the gap");
     runUntil(2.0 * kHour, "back");
-    EXPECT_EQ(view.statusMessage(), "Camera back on Earth");
+    EXPECT_EQ(view.statusMessage(), "Camera back in its frame, which follows Probe");
     EXPECT_EQ(view.observerFrameMode(), SimulationSettings::Locked);
     runUntil(3.0 * kHour, "lost again");
     runUntil(3.5 * kHour, "in the gap");
@@ -1381,6 +1479,129 @@ TEST_F(KernelGapTest, ACameraLockedOnAProbeKeepsItsDistanceThroughTheGaps)
     for (const auto& [what, distance] : read) {
         EXPECT_NEAR(distance, 9e4, 1e-6) << what << "\n" << readings;
     }
+}
+
+// Held at a lost centre, the camera goes on with the body that centre moves
+// about, at the offset from it that it had: the view shows what it showed,
+// whatever the time step. A probe 20,000 km from the Earth with two hours of
+// data and the camera 60,000 km from it, then Time > Forward One Day; and a
+// probe with data 1,000 s of every 2,000 s ridden at large rates, forward
+// and backward, also on a relay that has no position in the gaps either.
+TEST_F(KernelGapTest, ACameraAtALostCentreKeepsItsOffsetFromTheBodyItMovesWith)
+{
+    UniverseView& view = makeView();
+    const Eigen::Vector3d velocity(0.8, -1.5, 0.3);
+    const Eigen::Vector3d probeOffset(2e4, 0.0, 0.0);
+    const testsupport::LoadedSpkKernel twoHours(
+        testsupport::straightLineSpkKernel(-78, 399, probeOffset, velocity, { { 0.0, 2.0 * kHour } }));
+    std::vector<std::pair<double, double>> halves;
+    for (int i = 0; i < 200; ++i) {
+        halves.emplace_back(2000.0 * i, 2000.0 * i + 1000.0);
+    }
+    const testsupport::LoadedSpkKernel flickering(
+        testsupport::straightLineSpkKernel(-79, 399, probeOffset, velocity, halves));
+    ASSERT_TRUE(twoHours.loaded() && flickering.loaded());
+    const CountedPtr<Entity> earth(m_earth);
+    Entity* shortLived = add(testsupport::makeEntity("Short-lived", makeCounted<SpiceTrajectory>(-78, 399, "J2000"), earth));
+    Entity* flickerer = add(testsupport::makeEntity("Flickering", makeCounted<SpiceTrajectory>(-79, 399, "J2000"), earth));
+    Entity* onRelay = add(
+        testsupport::makeFixedEntity("On the relay", Eigen::Vector3d(0.0, 5e3, 0.0), CountedPtr<Entity>(flickerer)));
+    const auto ride = [&](Entity* probe, double t) {
+        m_settings->setPauseState(true);
+        view.setSimulationTime(t);
+        view.setCentralBody(QString::fromStdString(probe->name()));
+        view.setObserverPosition(Eigen::Vector3d(0.0, 6e4, 0.0));
+        view.tick(0.0);
+        ASSERT_EQ(observer().center(), probe);
+    };
+
+    ride(shortLived, kHour);
+    const Eigen::Vector3d offset = offsetFrom(m_earth);
+    view.setSimulationTime(view.simulationTime() + kSecondsPerDay);
+    view.tick(0.0);
+    EXPECT_EQ(observer().center(), m_earth);
+    EXPECT_TRUE(vectorsNear(offsetFrom(m_earth), offset, 1e-6));
+
+    const struct {
+        const char* what;
+        Entity* probe;
+        double rate;
+        double tick;
+    } runs[] = {
+        { "10,000 times, frames 0.1 s apart", flickerer, 1e4, 0.1 },
+        { "100,000 times, ticks of 10 ms", flickerer, 1e5, 0.01 },
+        { "backward at 10,000 times", flickerer, -1e4, 0.1 },
+        { "a million times, ticks of 13 ms", flickerer, 1e6, 0.013 },
+        { "on a relay lost as well", onRelay, 1e5, 0.01 },
+        { "on a relay lost as well, backward", onRelay, -1e5, 0.01 },
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.what);
+        ride(run.probe, 200500.0);
+        m_settings->setTimeScale(run.rate);
+        m_settings->setPauseState(false);
+        Eigen::Vector3d riding = offsetFrom(m_earth);
+        int held = 0;
+        int rode = 0;
+        for (int i = 0; i < 12; ++i) {
+            view.tick(run.tick);
+            if (observer().center() == run.probe) {
+                riding = offsetFrom(m_earth);
+                ++rode;
+                continue;
+            }
+            ++held;
+            EXPECT_EQ(observer().center(), m_earth);
+            EXPECT_TRUE(vectorsNear(offsetFrom(m_earth), riding, 1e-6)) << view.simulationTime();
+        }
+        EXPECT_GT(held, 0);
+        EXPECT_GT(rode, 0);
+    }
+}
+
+// Where the probe's data end, the status line says what the camera lost (its
+// centre, or the body its frame follows) and, once the data are back, what
+// came back; a frame toward the probe is refused naming it.
+TEST_F(KernelGapTest, TheStatusLineNamesWhatTheCameraLostAndWhatCameBack)
+{
+    UniverseView& view = makeView();
+    m_settings->setPauseState(true);
+    constexpr double inData = 0.5 * kHour;
+    constexpr double inGap = 1.5 * kHour;
+    BodyObject probeHandle(m_probe);
+    const QString frameLost = "Camera stopped: its frame follows Probe, which has no position at this time";
+    const QString frameBack = "Camera back in its frame, which follows Probe";
+    const QString centerLost = "Camera stopped: Probe has no position at this time";
+    const struct {
+        const char* what;
+        std::function<void()> start;
+        QString lost;
+        QString back;
+    } cases[] = {
+        { "tracking the probe", [&] { view.trackBody("Probe"); }, frameLost, frameBack },
+        { "tracking the probe level", [&] { view.trackBodyLevel(&probeHandle); }, frameLost, frameBack },
+        { "about the probe", [&] { view.setCentralBody("Probe"); }, centerLost, "Camera back on Probe" },
+        { "in the probe's fixed frame", [&] { view.setCentralBodyFixed(&probeHandle); }, centerLost,
+            "Camera back on Probe" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.setSimulationTime(inData);
+        view.setCentralBody("Earth");
+        c.start();
+        view.setSimulationTime(inGap);
+        view.tick(0.0);
+        EXPECT_EQ(view.statusMessage(), c.lost);
+        view.setSimulationTime(inData);
+        view.tick(0.0);
+        EXPECT_EQ(view.statusMessage(), c.back);
+    }
+
+    view.setCentralBody("Earth");
+    view.setSelectedBody(m_probe);
+    view.setSimulationTime(inGap);
+    EXPECT_FALSE(view.changeObserverFrame(SimulationSettings::Locked));
+    EXPECT_EQ(view.statusMessage(), "Camera stays: Probe has no position at this time");
 }
 
 namespace {
@@ -1428,7 +1649,7 @@ TEST_F(KernelGapTest, ARefusedCommandChangesNothing)
     const QString gapUrl = QStringLiteral("orrel:Probe?jd=%1&z=9000&qw=1").arg(inGap / kSecondsPerDay + kJ2000JulianDate, 0, 'f', 6);
 
     enum Start { HeldAboutEarth, HeldAboutNone, RidingEarth };
-    const QString probeStays = "Camera stays: Probe has no valid position now";
+    const QString probeStays = "Camera stays: Probe has no position at this time";
     const QString noCenter = "Camera stays: it has no center for that frame";
     const struct {
         const char* what;
@@ -1467,14 +1688,14 @@ TEST_F(KernelGapTest, ARefusedCommandChangesNothing)
         { "state URL", HeldAboutEarth, m_probe, [&] { view.setStateFromUrl(QUrl(gapUrl)); },
             "URL refused: Probe has no valid position at the URL's time" },
         { "Go Home to a Sun without a position", HeldAboutEarth, nullptr, [&] { view.gotoHome(0.0); },
-            "Camera stays: Sun has no valid position now" },
+            "Camera stays: Sun has no position at this time" },
         { "body-fixed frame about no body", HeldAboutNone, nullptr,
             [&] { EXPECT_FALSE(view.changeObserverFrame(SimulationSettings::BodyFixed)); }, noCenter },
         { "synodic frame about no body", HeldAboutNone, nullptr,
             [&] { EXPECT_FALSE(view.changeObserverFrame(SimulationSettings::Synodic)); }, noCenter },
         { "tracking from no body", HeldAboutNone, nullptr, [&] { view.trackBody("Earth"); }, noCenter },
         { "Go Home in the Earth's fixed frame", RidingEarth, nullptr, [&] { view.gotoHome(0.0); },
-            "Camera stays: Sun has no valid position now" },
+            "Camera stays: Sun has no position at this time" },
         { "Go To from the Earth's fixed frame", RidingEarth, nullptr, [&] { view.gotoObject(m_probe, 0.0); },
             probeStays },
     };
@@ -1495,7 +1716,7 @@ TEST_F(KernelGapTest, ARefusedCommandChangesNothing)
         view.setSimulationTime(inGap);
         view.tick(0.0);
         if (c.start != RidingEarth) {
-            ASSERT_EQ(view.statusMessage(), "Camera stopped: " + held + " has no valid position now");
+            ASSERT_EQ(view.statusMessage(), "Camera stopped: " + held + " has no position at this time");
             ASSERT_EQ(observer().center(), c.start == HeldAboutEarth ? m_earth : nullptr);
         }
         view.setSelectedBody(c.selection);
@@ -1544,7 +1765,7 @@ TEST_F(CameraCommandsTest, ABodyOutsideItsLifetimeIsRefusedAsTheReadOutsSayItDoe
     EXPECT_EQ(relicHandle.absenceAt(0.0), "");
     EXPECT_EQ(selectedBodyFacts(*relic, Eigen::Vector3d::Zero(), gone).distance, "Does not exist at this time");
 
-    const QString refused = "Camera stays: Relic does not exist now";
+    const QString refused = "Camera stays: Relic does not exist at this time";
     const struct {
         const char* what;
         std::function<void()> command;
