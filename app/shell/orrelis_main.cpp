@@ -42,7 +42,8 @@ int orrelisMain(int& argc, char** argv, const QString& programDirectory, const s
     }
 
     // From here on a request to end, even one that comes while the window is
-    // built, ends the window as Quit does once the window is there.
+    // built, ends the window as Quit does once the window is there; a second
+    // one ends the program at once.
     TerminationSignals terminationSignals;
     const auto window = std::make_unique<Orrelis>(startDirectory);
     window->initialize();

@@ -11,14 +11,33 @@ namespace {
 
 // The write end of the socket pair, read by the handler.
 volatile sig_atomic_t g_writeSocket = -1;
+// Set by the first signal: the event loop has been asked to quit.
+volatile sig_atomic_t g_quitAsked = 0;
 
-void writeSignalNumber(int signalNumber)
+void receiveSignal(int signalNumber)
 {
+    if (g_quitAsked) {
+        // The loop has not ended the program: the default action does, once
+        // this handler returns and unblocks the signal, so that whoever sent
+        // it sees the program ended by it.
+        struct sigaction defaultAction = {};
+        defaultAction.sa_handler = SIG_DFL;
+        sigemptyset(&defaultAction.sa_mask);
+        ::sigaction(signalNumber, &defaultAction, nullptr);
+        ::raise(signalNumber);
+        return;
+    }
+    g_quitAsked = 1;
     const int savedErrno = errno;
     const char byte = char(signalNumber);
     // A full socket already holds a byte the loop has yet to read: nothing is lost.
     [[maybe_unused]] const ssize_t written = ::write(int(g_writeSocket), &byte, 1);
     errno = savedErrno;
+}
+
+bool isIgnored(const struct sigaction& action)
+{
+    return !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_IGN;
 }
 
 bool setDescriptorFlags(int descriptor, bool nonBlocking)
@@ -51,18 +70,32 @@ TerminationSignals::TerminationSignals(QObject* parent)
         return;
     }
     g_writeSocket = m_sockets[1];
+    g_quitAsked = 0;
 
     struct sigaction action = {};
-    action.sa_handler = writeSignalNumber;
+    action.sa_handler = receiveSignal;
+    // Neither handler interrupts the other: two signals at once are a first and a second.
     sigemptyset(&action.sa_mask);
+    for (const Handled& handled : m_handled) {
+        sigaddset(&action.sa_mask, handled.signalNumber);
+    }
     // System calls the signal interrupts go on, rather than failing with EINTR.
     action.sa_flags = SA_RESTART;
-    if (::sigaction(SIGTERM, &action, &m_previousTerm) != 0) {
-        return;
-    }
-    if (::sigaction(SIGINT, &action, &m_previousInt) != 0) {
-        ::sigaction(SIGTERM, &m_previousTerm, nullptr);
-        return;
+    for (Handled& handled : m_handled) {
+        struct sigaction current = {};
+        if (::sigaction(handled.signalNumber, nullptr, &current) != 0) {
+            restoreHandlers();
+            return;
+        }
+        // Whoever started the program asked for it not to be ended this way.
+        if (isIgnored(current)) {
+            continue;
+        }
+        if (::sigaction(handled.signalNumber, &action, &handled.previous) != 0) {
+            restoreHandlers();
+            return;
+        }
+        handled.installed = true;
     }
     m_notifier = new QSocketNotifier(m_sockets[0], QSocketNotifier::Read, this);
     m_notifier->setEnabled(false);
@@ -78,14 +111,21 @@ void TerminationSignals::startDelivering()
 
 TerminationSignals::~TerminationSignals()
 {
-    if (m_notifier) {
-        ::sigaction(SIGTERM, &m_previousTerm, nullptr);
-        ::sigaction(SIGINT, &m_previousInt, nullptr);
-    }
+    restoreHandlers();
     g_writeSocket = -1;
     for (int socket : m_sockets) {
         if (socket >= 0) {
             ::close(socket);
+        }
+    }
+}
+
+void TerminationSignals::restoreHandlers()
+{
+    for (Handled& handled : m_handled) {
+        if (handled.installed) {
+            ::sigaction(handled.signalNumber, &handled.previous, nullptr);
+            handled.installed = false;
         }
     }
 }

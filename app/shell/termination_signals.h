@@ -10,8 +10,13 @@ class QSocketNotifier;
 // at the terminal) into the signal `received`, emitted from the event loop:
 // the handler itself only writes the signal's number to a socket pair, the one
 // thing it may safely do, and the loop reads it from there. While an instance
-// lives the two signals no longer end the program at once; the destructor
-// puts the handlers before it back. One instance at a time.
+// lives the two signals no longer end the program at once, but only the first
+// of them waits for the loop: a second one, from someone the busy or hung
+// program did not answer, ends it at once by the signal's default action, as
+// it ends any terminal program. A signal that was ignored when the instance
+// was made (a program started in the background by a script ignores SIGINT)
+// stays ignored. The destructor puts the handlers before it back. One
+// instance at a time.
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:
@@ -31,10 +36,17 @@ signals:
     void received(int signalNumber);
 
 private:
+    struct Handled {
+        int signalNumber;
+        // Whether the handler replaced `previous`.
+        bool installed;
+        struct sigaction previous;
+    };
+
     void readSignals();
+    void restoreHandlers();
 
     int m_sockets[2] = { -1, -1 };
     QSocketNotifier* m_notifier = nullptr;
-    struct sigaction m_previousTerm = {};
-    struct sigaction m_previousInt = {};
+    Handled m_handled[2] = { { SIGTERM, false, {} }, { SIGINT, false, {} } };
 };

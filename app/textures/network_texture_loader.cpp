@@ -32,6 +32,8 @@ bool startsWithDriveLetter(const std::string& name)
     return (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
 }
 
+const QString kKeepsChanging = QStringLiteral("the file keeps changing while it is read");
+
 bool isTileName(const std::string& name)
 {
     return name.rfind(kWmsTilePrefix, 0) == 0;
@@ -112,6 +114,7 @@ NetworkTextureLoader::~NetworkTextureLoader()
     m_waitingFiles.clear();
     m_filesWithoutRoom.clear();
     m_bytesWithoutRoom.clear();
+    m_measuringAgain = nullptr;
     m_waitingTiles.clear();
     m_filesMeasuring.clear();
 
@@ -208,6 +211,44 @@ void NetworkTextureLoader::waitForRoom(const WaitingTexture& waiting)
     m_bytesWithoutRoom.insert(waiting.bytes);
 }
 
+bool NetworkTextureLoader::mayMeasureAgain() const
+{
+    return !m_measuringAgain && m_measuredAgainInFrame != frameCount() && !m_filesWithoutRoom.empty()
+        && !fits(m_filesWithoutRoom.front().bytes);
+}
+
+void NetworkTextureLoader::measureAgain(TextureMap* texture)
+{
+    m_measuringAgain = texture;
+    m_measuredAgainInFrame = frameCount();
+    emit localTextureSizeRequested(texture);
+}
+
+NetworkTextureLoader::WaitingList::iterator NetworkTextureLoader::fileMeasuredAgain(TextureMap* texture)
+{
+    m_measuringAgain = nullptr;
+    return std::find_if(m_filesWithoutRoom.begin(), m_filesWithoutRoom.end(),
+        [texture](const WaitingTexture& other) { return other.texture == texture; });
+}
+
+void NetworkTextureLoader::dropFileWithoutRoom(WaitingList::iterator file)
+{
+    m_bytesWithoutRoom.erase(m_bytesWithoutRoom.find(file->bytes));
+    m_filesWithoutRoom.erase(file);
+}
+
+bool NetworkTextureLoader::takeMeasurement(WaitingTexture& waiting, std::uint64_t bytes)
+{
+    if (waiting.measured != 0 && bytes != waiting.measured && ++waiting.changes >= kMaxFileChanges) {
+        return false;
+    }
+    waiting.measured = bytes;
+    waiting.bytes = isDdsTextureFile(QString::fromStdString(waiting.texture->name()))
+        ? bytes
+        : withMipmaps(bytes, waiting.texture);
+    return true;
+}
+
 NetworkTextureLoader::WaitingList::iterator NetworkTextureLoader::firstFileThatFits()
 {
     // Whether a file fits depends on its size alone, and a smaller one fits
@@ -245,7 +286,8 @@ bool NetworkTextureLoader::fits(std::uint64_t bytes) const
 
 bool NetworkTextureLoader::fileSlotFree() const
 {
-    return m_filesMeasuring.size() + m_filesInFlight.size() < kMaxFileRequestsInFlight;
+    const int measuringAgain = m_measuringAgain ? 1 : 0;
+    return m_filesMeasuring.size() + m_filesInFlight.size() + measuringAgain < kMaxFileRequestsInFlight;
 }
 
 bool NetworkTextureLoader::waitingFindNoRoom() const
@@ -312,6 +354,22 @@ void NetworkTextureLoader::admitMeasuredTexture(TextureMap* texture, quint64 byt
     if (m_stopping) {
         return;
     }
+    if (texture && texture == m_measuringAgain) {
+        // It keeps its place, at its new size.
+        const auto file = fileMeasuredAgain(texture);
+        if (file != m_filesWithoutRoom.end()) {
+            const std::uint64_t before = file->bytes;
+            if (takeMeasurement(*file, bytes)) {
+                m_bytesWithoutRoom.erase(m_bytesWithoutRoom.find(before));
+                m_bytesWithoutRoom.insert(file->bytes);
+            } else {
+                dropFileWithoutRoom(file);
+                refuseAndTell(texture, kKeepsChanging);
+            }
+        }
+        requestWaitingTextures();
+        return;
+    }
     WaitingTexture waiting;
     const auto measuring = m_filesMeasuring.find(texture);
     const auto reading = m_filesInFlight.find(texture);
@@ -325,10 +383,10 @@ void NetworkTextureLoader::admitMeasuredTexture(TextureMap* texture, quint64 byt
     } else {
         return;
     }
-    waiting.measured = bytes;
-    waiting.bytes = isDdsTextureFile(QString::fromStdString(texture->name())) ? bytes : withMipmaps(bytes, texture);
-    // Its place is free: it was being measured or read.
-    if (fits(waiting.bytes)) {
+    if (!takeMeasurement(waiting, bytes)) {
+        refuseAndTell(texture, kKeepsChanging);
+    } else if (fits(waiting.bytes)) {
+        // Its place is free: it was being measured or read.
         readFile(waiting);
     } else {
         waitForRoom(waiting);
@@ -371,17 +429,32 @@ void NetworkTextureLoader::queueTileTexture(const QString& textureName, const QI
 
 void NetworkTextureLoader::reportTextureLoadFailure(TextureMap* texture, const QString& reason)
 {
-    if (texture) {
+    if (!texture) {
+        return;
+    }
+    if (texture == m_measuringAgain) {
+        const auto file = fileMeasuredAgain(texture);
+        if (file != m_filesWithoutRoom.end()) {
+            dropFileWithoutRoom(file);
+            refuseTexture(texture, reason);
+        }
+    } else {
         settleFile(texture);
         refuseTexture(texture, reason);
-        requestWaitingTextures();
     }
+    requestWaitingTextures();
 }
 
 void NetworkTextureLoader::refuseTexture(TextureMap* texture, const QString& reason)
 {
     texture->setStatus(TextureMap::Failed);
     emit textureRefused(QString::fromStdString(texture->name()), reason);
+}
+
+void NetworkTextureLoader::refuseAndTell(TextureMap* texture, const QString& reason)
+{
+    qDebug().noquote() << textureRefusal(QString::fromStdString(texture->name()), reason);
+    refuseTexture(texture, reason);
 }
 
 void NetworkTextureLoader::releaseDroppedTile(const QString& tileName)
@@ -515,13 +588,15 @@ void NetworkTextureLoader::requestWaitingTextures()
         orderWaitingTextures();
     }
     // The most recently drawn of those that can go now goes first: a measured
-    // file that fits, the next file to measure while there is room, the next
+    // file that fits, the first measured file in line that does not, to be
+    // measured again, the next file to measure while there is room, the next
     // tile while there is room; among equals in that order.
     for (;;) {
         const bool slotFree = fileSlotFree();
         const auto measured = slotFree ? firstFileThatFits() : m_filesWithoutRoom.end();
         const WaitingTexture* candidates[] = {
             measured != m_filesWithoutRoom.end() ? &*measured : nullptr,
+            slotFree && mayMeasureAgain() ? &m_filesWithoutRoom.front() : nullptr,
             slotFree && !m_waitingFiles.empty() && hasRoom() ? &m_waitingFiles.front() : nullptr,
             !m_waitingTiles.empty() && hasRoom() ? &m_waitingTiles.front() : nullptr,
         };
@@ -533,6 +608,8 @@ void NetworkTextureLoader::requestWaitingTextures()
         if (next == &candidates[0]) {
             takeFileThatFits(measured);
         } else if (next == &candidates[1]) {
+            measureAgain((*next)->texture);
+        } else if (next == &candidates[2]) {
             const WaitingTexture waiting = m_waitingFiles.front();
             m_waitingFiles.pop_front();
             measureFile(waiting);
@@ -556,9 +633,7 @@ void NetworkTextureLoader::upload(const QueuedTexture& entry)
         tavril::DDSLoader ddsLoader;
         if (!ddsLoader.load(texture, entry.ddsData.get())) {
             // Told as the worker tells the files it refuses.
-            const QString reason = QString::fromStdString(ddsLoader.errorMessage());
-            qDebug().noquote() << textureRefusal(QString::fromStdString(texture->name()), reason);
-            refuseTexture(texture, reason);
+            refuseAndTell(texture, QString::fromStdString(ddsLoader.errorMessage()));
             return;
         }
         uploaded = true;

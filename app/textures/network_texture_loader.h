@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <set>
 #include <vector>
@@ -45,7 +46,8 @@ std::optional<std::uint64_t> textureEvictionLimit(
 // (so at most one texture over the budget); a tile is asked for
 // while they stay under the budget beside the largest ready texture. The
 // worker reads no more than was measured: a file that has grown since comes
-// back measured anew, and is read at that size when it fits. At
+// back measured anew, and is read at that size when it fits. A file found
+// changed kMaxFileChanges times is refused as one that keeps changing. At
 // most kMaxFileRequestsInFlight files are measured or read at a time. Beyond
 // that, textures wait in status Loading and go, most recently drawn first
 // (ordered once per frame, not searched for each), as room frees:
@@ -53,7 +55,8 @@ std::optional<std::uint64_t> textureEvictionLimit(
 // evicted to make room for waiting ones that are drawn. A measured file too
 // large for the room there is keeps its place in that order, and the
 // textures after it that fit go on: a file waits only for room that does
-// not exist. A waiting texture not
+// not exist. When its turn comes it is measured again, once a frame, so that
+// a file replaced by a smaller one while it waits is read. A waiting texture not
 // drawn for 8 frames is given up (status Uninitialized) and asked for again
 // on its next use. Each frame uploads at most kUploadsPerFrame results and
 // stops once kUploadBytesPerFrame have gone, however many have arrived.
@@ -71,6 +74,10 @@ public:
     // a frame is drawn; few enough that a texture drawn later does not queue
     // behind many others.
     static constexpr int kMaxFileRequestsInFlight = 8;
+    // A file found changed this often since it was first measured is
+    // refused: one replaced while it waits changes once, one that changes at
+    // every read would be measured and read without end.
+    static constexpr int kMaxFileChanges = 3;
     // A frame uploads results until textures of this many bytes (with their
     // mipmaps) have gone, the one that crosses it included, or
     // kUploadsPerFrame results have: software GL uploads and builds mipmaps
@@ -190,12 +197,15 @@ private:
         // Its last use when the waiting textures were last ordered.
         std::uint64_t stamp = 0;
         // Once its file has been measured: what the file delivers
-        // (LocalImageLoader::textureMeasured) and what that takes once
-        // uploaded.
+        // (LocalImageLoader::textureMeasured, at least a byte) and what that
+        // takes once uploaded.
         std::uint64_t measured = 0;
         std::uint64_t bytes = 0;
         // Whether it has counted for texturesHeldBack.
         bool heldBack = false;
+        // Measurements that differed from the one before: a byte, since the
+        // records of all waiting textures are scanned each frame.
+        std::uint8_t changes = 0;
     };
     // Most recently drawn first, as of the last ordering.
     using WaitingList = std::deque<WaitingTexture>;
@@ -210,6 +220,19 @@ private:
     void settleFile(tavril::TextureMap* texture);
     // Puts a measured file that does not fit now in its place among those.
     void waitForRoom(const WaitingTexture& waiting);
+    // Whether the first measured file in line, which does not fit as it was
+    // measured, may be measured again now.
+    bool mayMeasureAgain() const;
+    void measureAgain(tavril::TextureMap* texture);
+    // For the answer to measuring the texture again, which comes before any
+    // later one for it: the file among those without room, or the end when
+    // it left them meanwhile (given up, or read for room made) and the
+    // answer is for no one.
+    WaitingList::iterator fileMeasuredAgain(tavril::TextureMap* texture);
+    void dropFileWithoutRoom(WaitingList::iterator file);
+    // Takes the file's new measurement; false when the file has changed
+    // kMaxFileChanges times.
+    static bool takeMeasurement(WaitingTexture& waiting, std::uint64_t bytes);
     // The first measured file in line that fits now, or the end: none does.
     WaitingList::iterator firstFileThatFits();
     void takeFileThatFits(WaitingList::iterator file);
@@ -226,6 +249,8 @@ private:
     void appendToQueue(QueuedTexture entry);
     // Marks the texture failed and passes the reason on as textureRefused.
     void refuseTexture(tavril::TextureMap* texture, const QString& reason);
+    // Refuses the texture here, its line on the terminal as the worker writes it.
+    void refuseAndTell(tavril::TextureMap* texture, const QString& reason);
     // Asks for waiting textures, most recently drawn first, while room allows.
     void requestWaitingTextures();
     // Orders the waiting textures by their last use now, keeping the order of equals.
@@ -244,6 +269,10 @@ private:
     // none does.
     WaitingList m_filesWithoutRoom;
     std::multiset<std::uint64_t> m_bytesWithoutRoom;
+    // The file without room being measured again, staying in its place
+    // meanwhile; one at a time, at most once a frame.
+    tavril::TextureMap* m_measuringAgain = nullptr;
+    std::uint64_t m_measuredAgainInFrame = std::numeric_limits<std::uint64_t>::max();
     WaitingList m_waitingTiles;
     // Textures have been drawn, or have begun to wait, since the last ordering.
     bool m_waitingOrderStale = false;

@@ -8,6 +8,7 @@
 #include "tests/support/scratch_directory.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QSettings>
@@ -18,6 +19,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <ostream>
@@ -53,9 +55,10 @@ protected:
         top.mkpath(QStringLiteral("root/data"));
     }
 
-    int run(const std::function<void(Orrelis&)>& check)
+    // `starting` gets the window before the event loop runs.
+    int run(const std::function<void(Orrelis&)>& check, const std::function<void(Orrelis&)>& starting = {})
     {
-        return runProgram(m_scratch.path(QStringLiteral("root/bin")), {}, check);
+        return runProgram(m_scratch.path(QStringLiteral("root/bin")), {}, check, nullptr, nullptr, starting);
     }
 
     // The store as another program would read it: every value as text.
@@ -332,11 +335,41 @@ void PrintTo(const SignalEnd& c, std::ostream* out)
     *out << c.name;
 }
 
+// Gives a signal a disposition for the scope, as the one who starts the
+// program does: tests run from a script in the background start with SIGINT
+// ignored.
+class ScopedSignalDisposition {
+public:
+    ScopedSignalDisposition(int signalNumber, void (*disposition)(int))
+        : m_signalNumber(signalNumber)
+    {
+        struct sigaction action = {};
+        action.sa_handler = disposition;
+        sigemptyset(&action.sa_mask);
+        EXPECT_EQ(::sigaction(signalNumber, &action, &m_previous), 0);
+    }
+    ~ScopedSignalDisposition() { ::sigaction(m_signalNumber, &m_previous, nullptr); }
+    ScopedSignalDisposition(const ScopedSignalDisposition&) = delete;
+    ScopedSignalDisposition& operator=(const ScopedSignalDisposition&) = delete;
+
+private:
+    int m_signalNumber;
+    struct sigaction m_previous = {};
+};
+
+bool signalIgnored(int signalNumber)
+{
+    struct sigaction current = {};
+    return ::sigaction(signalNumber, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO)
+        && current.sa_handler == SIG_IGN;
+}
+
 class OrrelisEndBySignal : public OrrelisSettings, public ::testing::WithParamInterface<SignalEnd> {};
 
 TEST_P(OrrelisEndBySignal, SavesTheSettingsAsQuitDoes)
 {
     const SignalEnd& c = GetParam();
+    const ScopedSignalDisposition byDefault(c.signalNumber, SIG_DFL);
     if (c.saveFails) {
         m_scratch.write(QStringLiteral("user/config/Halvorn"), QByteArray());
     }
@@ -372,6 +405,83 @@ INSTANTIATE_TEST_SUITE_P(Signals, OrrelisEndBySignal,
         SignalEnd { "InterruptWhileADialogIsOpen", SIGINT, true, false, "wqhd" },
         SignalEnd { "TermWithAStoreThatCannotBeWritten", SIGTERM, false, true, "vga" }),
     [](const ::testing::TestParamInfo<SignalEnd>& info) { return std::string(info.param.name); });
+
+// A second signal while the first waits for the event loop ends the program
+// at once, by the signal's default action, as Ctrl+C twice ends a terminal
+// program that hangs: here the loop is busy with the test itself, or not yet
+// running while the window is built. The settings stored before stay whole;
+// nothing of the session is saved.
+struct SecondSignal {
+    const char* name;
+    int first;
+    int second;
+    bool whileTheWindowIsBuilt;
+};
+
+void PrintTo(const SecondSignal& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class OrrelisSecondSignal : public OrrelisSettings, public ::testing::WithParamInterface<SecondSignal> {};
+
+TEST_P(OrrelisSecondSignal, EndsTheBusyProgramAtOnce)
+{
+    const SecondSignal& c = GetParam();
+    const ScopedSignalDisposition firstByDefault(c.first, SIG_DFL);
+    const ScopedSignalDisposition secondByDefault(c.second, SIG_DFL);
+    programrun::writeSettingsFile("[General]\nvideoSize=1080p\n");
+    const auto twoSignals = [&c](Orrelis& window) {
+        window.setVideoSize(QStringLiteral("vga"));
+        std::raise(c.first);
+        std::raise(c.second);
+    };
+    EXPECT_EXIT(
+        {
+            if (c.whileTheWindowIsBuilt) {
+                run([](Orrelis&) { }, twoSignals);
+            } else {
+                run(twoSignals);
+            }
+            // Ended by the quit the first asked for, not by the second.
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(c.second), "");
+    EXPECT_EQ(storedText(QStringLiteral("videoSize")).toStdString(), "1080p");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, OrrelisSecondSignal,
+    ::testing::Values(SecondSignal { "InterruptTwice", SIGINT, SIGINT, false },
+        SecondSignal { "TermThenInterrupt", SIGTERM, SIGINT, false },
+        SecondSignal { "TermTwiceWhileTheWindowIsBuilt", SIGTERM, SIGTERM, true }),
+    [](const ::testing::TestParamInfo<SecondSignal>& info) { return std::string(info.param.name); });
+
+// Started with a signal ignored (SIGINT, by a script that runs the program in
+// the background), the program leaves it ignored while it runs and after.
+class OrrelisIgnoredSignal : public OrrelisSettings, public ::testing::WithParamInterface<int> {};
+
+TEST_P(OrrelisIgnoredSignal, StaysIgnored)
+{
+    const int signalNumber = GetParam();
+    const ScopedSignalDisposition ignored(signalNumber, SIG_IGN);
+    bool ignoredWhileOpen = false;
+    bool openAfterTheSignal = false;
+    const int status = run([&](Orrelis& window) {
+        ignoredWhileOpen = signalIgnored(signalNumber);
+        std::raise(signalNumber);
+        // Whatever the signal had sent to the loop is delivered here.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        openAfterTheSignal = window.isVisible();
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(ignoredWhileOpen);
+    EXPECT_TRUE(openAfterTheSignal) << "the signal ended the program";
+    EXPECT_TRUE(signalIgnored(signalNumber));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, OrrelisIgnoredSignal, ::testing::Values(SIGINT, SIGTERM),
+    [](const ::testing::TestParamInfo<int>& info) { return std::string(info.param == SIGINT ? "Interrupt" : "Term"); });
 
 TEST_F(OrrelisSettings, UnusableStoredValuesTakeTheirDefaultsWithOneLineEach)
 {

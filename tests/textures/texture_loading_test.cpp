@@ -1152,6 +1152,109 @@ TEST_F(TextureLoadingTest, FilesThatGrowAfterTheyAreMeasuredCountAtTheSizeTheyAr
     EXPECT_EQ(loader->memoryUsed(), 5 * kTextureBytes + blocks.size());
 }
 
+// Lets the worker answer what it was asked, then hands its answers to the
+// loader, which may ask for more, `rounds` times; after each answer the
+// change is made to the files.
+void answerRounds(NetworkTextureLoader& loader, int rounds, const std::function<void()>& change = {})
+{
+    for (int round = 0; round < rounds; ++round) {
+        QMetaObject::invokeMethod(loader.tileRequester(), [] { }, Qt::BlockingQueuedConnection);
+        if (change) {
+            change();
+        }
+        QCoreApplication::sendPostedEvents(&loader, QEvent::MetaCall);
+    }
+}
+
+// A file that has grown at every read since it was measured, as one written
+// without end: it is measured and read again a few times, then refused as one
+// that keeps changing, its line on the terminal and its file named.
+TEST_F(TextureLoadingTest, AFileThatChangesAtEveryReadIsRefusedAfterAFewReads)
+{
+    testsupport::ScratchDirectory directory;
+    struct Case {
+        const char* name;
+        // The file's bytes once it has changed `changes` times.
+        std::function<QByteArray(int changes)> bytes;
+    };
+    const QByteArray dds = toBytes(testsupport::ddsFile(testsupport::DdsHeader(), std::vector<std::uint8_t>(8)));
+    const Case cases[] = {
+        { "growing.dds", [&dds](int changes) { return dds + QByteArray(changes, '\0'); } },
+        { "widening.png",
+            [](int changes) { return encoded(testPattern(QImage::Format_RGB32, 1 + changes, 2), "PNG"); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_linesOnGui = 0;
+        directory.write(c.name, c.bytes(0));
+        std::map<QString, QString> refusals;
+        auto loader = fileLoader(directory, 16, refusals);
+        TextureMap* texture = loader->loadTexture(c.name, TextureProperties());
+        int reads = 0;
+        QObject::connect(loader.get(), &NetworkTextureLoader::localTextureRequested, [&reads] { ++reads; });
+        texture->makeResident();
+        // Each answer finds the file changed since the last.
+        int changes = 0;
+        answerRounds(*loader, 50, [&] {
+            if (texture->status() == TextureMap::Loading) {
+                directory.write(c.name, c.bytes(++changes));
+            }
+        });
+        EXPECT_EQ(texture->status(), TextureMap::Failed);
+        EXPECT_EQ(reads, NetworkTextureLoader::kMaxFileChanges);
+        const QString file = QString::fromStdString(texture->name());
+        EXPECT_TRUE(file.endsWith(QLatin1Char('/') + QLatin1String(c.name))) << file.toStdString();
+        EXPECT_EQ(refusals[file].toStdString(), "the file keeps changing while it is read");
+        EXPECT_EQ(refusals.size(), 1u);
+        EXPECT_EQ(g_linesOnGui.load(), 1) << "the refusal's line on the terminal";
+        EXPECT_EQ(loader->inFlightBytes(), 0u);
+        EXPECT_EQ(loader->waitingCount(), 0u);
+    }
+}
+
+// A map that waits for room while another is in view, its file replaced by
+// a small image: when its turn comes it is measured again and shown, the
+// other map staying, and nothing is said to be held back for the budget.
+TEST_F(TextureLoadingTest, AWaitingFileThatShrinksIsReadWhenItsTurnComes)
+{
+    testsupport::ScratchDirectory directory;
+    const QByteArray mapPng = encoded(testPattern(QImage::Format_RGB32, 1024, 512), "PNG");
+    directory.write("first.png", mapPng);
+    directory.write("second.png", mapPng);
+    std::map<QString, QString> refusals;
+    auto loader = fileLoader(directory, 1, refusals);
+    std::vector<QString> heldBack;
+    QObject::connect(loader.get(), &NetworkTextureLoader::texturesHeldBack,
+        [&heldBack](const QString& requester) { heldBack.push_back(requester); });
+    TextureMap* first = loader->loadTexture("first.png", TextureProperties());
+    TextureMap* second = loader->loadTexture("second.png", TextureProperties());
+    const std::vector<TextureMap*> drawn = { first, second };
+    for (TextureMap* texture : drawn) {
+        loader->setTextureRequester(texture, "ship.3ds");
+        texture->makeResident();
+    }
+    const auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            answerRounds(*loader, 3);
+            runFrames(*loader, 1, drawn);
+        }
+    };
+    frames(4);
+    ASSERT_EQ(first->status(), TextureMap::Ready);
+    ASSERT_EQ(second->status(), TextureMap::Loading);
+    ASSERT_EQ(loader->waitingCount(), 1u);
+
+    const QImage small = testPattern(QImage::Format_ARGB32, 16, 16);
+    directory.write("second.png", encoded(small, "PNG"));
+    frames(int(NetworkTextureLoader::kHeldBackFrames));
+    ASSERT_EQ(second->status(), TextureMap::Ready);
+    EXPECT_EQ(uploadedBgra(second), bgraBytes(small));
+    EXPECT_EQ(first->status(), TextureMap::Ready);
+    EXPECT_EQ(loader->waitingCount(), 0u);
+    EXPECT_TRUE(heldBack.empty());
+    EXPECT_TRUE(refusals.empty());
+}
+
 // Each frame uploads what arrived until the bytes of its allowance have gone
 // (the result that crosses it included), or up to a count of results: at
 // least one, however large.
