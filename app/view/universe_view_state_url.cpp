@@ -114,11 +114,11 @@ bool UniverseView::setStateFromUrl(const QUrl& url)
         return refuse(tr("URL refused: %1 does not exist at the URL's time").arg(entityDisplayName(*center)));
     }
     if (presence == BodyPresence::WithoutPosition) {
-        return refuse(tr("URL refused: %1 has no valid position at the URL's time").arg(entityDisplayName(*center)));
+        return refuse(tr("URL refused: %1 has no position at the URL's time").arg(entityDisplayName(*center)));
     }
     const Eigen::Quaterniond axes = frame->orientation(t);
     if (!axes.coeffs().allFinite()) {
-        return refuse(tr("URL refused: that frame has no valid orientation at the URL's time"));
+        return refuse(tr("URL refused: that frame has no orientation at the URL's time"));
     }
     // The view holds the camera within its largest distance of the origin:
     // a place beyond it is as unusable as a number beyond reading. The

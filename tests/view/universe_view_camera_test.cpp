@@ -714,11 +714,11 @@ TEST_F(CameraCommandsTest, RefusedStateUrlsLeaveTheViewAsItWas)
         { tooMany, "URL has more than 64 query items" },
         // Refused late: the time, the selection of the target and the centre
         // are not applied before the camera fails to take the rest.
-        { "orrel:Lost?jd=2451546&qw=1&select=Earth", "URL refused: Lost has no valid position at the URL's time" },
+        { "orrel:Lost?jd=2451546&qw=1&select=Earth", "URL refused: Lost has no position at the URL's time" },
         { "orrel:Tumbling?frame=bfix&jd=2451546&qw=1",
-            "URL refused: that frame has no valid orientation at the URL's time" },
+            "URL refused: that frame has no orientation at the URL's time" },
         { "orrel:Earth?frame=track&ftarget=Lost&jd=2451546&qw=1",
-            "URL refused: that frame has no valid orientation at the URL's time" },
+            "URL refused: that frame has no orientation at the URL's time" },
         // The camera's place is given toward a target the catalog lacks.
         { "orrel:Earth?frame=track&ftarget=Nope&select=Nope&jd=2451546&qw=1",
             "Frame target \"Nope\" from URL not found in catalog" },
@@ -1083,7 +1083,7 @@ TEST_F(SpiceEndTest, ABodyPastItsDataIsNotDrawnPickedNorGoneTo)
     const QString pastData = QString::number(kPastData / kSecondsPerDay + kJ2000JulianDate, 'f', 6);
     view.setSimulationTime(0.0);
     view.setStateFromUrl(QUrl(QStringLiteral("orrel:Io?jd=%1&z=9000&qw=1").arg(pastData), QUrl::TolerantMode));
-    EXPECT_EQ(view.statusMessage(), "URL refused: Io has no valid position at the URL's time");
+    EXPECT_EQ(view.statusMessage(), "URL refused: Io has no position at the URL's time");
     EXPECT_EQ(view.simulationTime(), 0.0);
     view.setSimulationTime(kPastData);
     EXPECT_EQ(view.stateUrl().toEncoded(), before);
@@ -1686,7 +1686,7 @@ TEST_F(KernelGapTest, ARefusedCommandChangesNothing)
         { "look along an arrow toward it", HeldAboutEarth, m_earth,
             [&] { view.lookAlongVector(towardProbe.get(), false); }, probeStays },
         { "state URL", HeldAboutEarth, m_probe, [&] { view.setStateFromUrl(QUrl(gapUrl)); },
-            "URL refused: Probe has no valid position at the URL's time" },
+            "URL refused: Probe has no position at the URL's time" },
         { "Go Home to a Sun without a position", HeldAboutEarth, nullptr, [&] { view.gotoHome(0.0); },
             "Camera stays: Sun has no position at this time" },
         { "body-fixed frame about no body", HeldAboutNone, nullptr,
