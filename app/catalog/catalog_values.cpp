@@ -325,6 +325,31 @@ bool readFixedDateFields(const QString& text, DateFields* fields)
     return false;
 }
 
+// "yyyy-MM-dd", "T" or a blank, "hh:mm", then ":ss" or not, then a fraction
+// of the last field ("." or "," and digits) or not, and nothing more.
+bool hasIsoDateTimeShape(const QString& text)
+{
+    if (digitsAt(text, 0, 4) < 0 || digitsAt(text, 5, 2) < 0 || digitsAt(text, 8, 2) < 0
+        || digitsAt(text, 11, 2) < 0 || digitsAt(text, 14, 2) < 0 || text[4] != QLatin1Char('-')
+        || text[7] != QLatin1Char('-') || QStringLiteral("Tt ").indexOf(text[10]) < 0
+        || text[13] != QLatin1Char(':')) {
+        return false;
+    }
+    int position = 16;
+    if (position < text.size() && text[position] == QLatin1Char(':')) {
+        if (digitsAt(text, position + 1, 2) < 0) {
+            return false;
+        }
+        position += 3;
+    }
+    if (position < text.size() && (text[position] == QLatin1Char('.') || text[position] == QLatin1Char(','))) {
+        for (++position; position < text.size() && digitsAt(text, position, 1) >= 0;) {
+            ++position;
+        }
+    }
+    return position == text.size();
+}
+
 // Date texts carry wall-clock fields. QDateTime reads texts without a zone
 // as local time, where a time in a daylight-saving gap is invalid, so the
 // fields are read apart from any zone.
@@ -341,9 +366,13 @@ QDateTime readDateFieldsWithQt(const QString& text)
     // Read as UTC ("Z" appended) the ISO fields come out as written. The
     // caller has taken off the zone designators it reads; a text that still
     // carries one (a form it does not read) is refused here, not misread.
-    const QDateTime dateTime = QDateTime::fromString(text + QLatin1Char('Z'), Qt::ISODate);
-    if (dateTime.isValid()) {
-        return dateTime;
+    // Qt's reading passes over whatever follows the seconds or the fourth
+    // digit of a fraction, so only a text of the ISO shape goes to it.
+    if (hasIsoDateTimeShape(text)) {
+        const QDateTime dateTime = QDateTime::fromString(text + QLatin1Char('Z'), Qt::ISODate);
+        if (dateTime.isValid()) {
+            return dateTime;
+        }
     }
     const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
     if (date.isValid()) {

@@ -327,6 +327,16 @@ TEST(CatalogValues, Dates)
         // Four fraction digits are read, the milliseconds rounded but kept in the second.
         { "2004-05-06T07:08:09.123456", tdbSeconds(2004, 5, 6, 7, 8, 9, 123000, TimeScale::TDB) },
         { "2004-05-06T07:08:09.9996", tdbSeconds(2004, 5, 6, 7, 8, 9, 999000, TimeScale::TDB) },
+        { "2004-05-06 07:08:09.123456789", tdbSeconds(2004, 5, 6, 7, 8, 9, 123000, TimeScale::TDB) },
+        { "2004-05-06T07:08:09,25", tdbSeconds(2004, 5, 6, 7, 8, 9, 250000, TimeScale::TDB) },
+        { "2004-05-06T07:08.5", tdbSeconds(2004, 5, 6, 7, 8, 30, 0, TimeScale::TDB) },
+        // Text after the time is no part of a date, a misspelt time scale among it.
+        { "2004-05-06T07:08:09 TBD", kNoValue },
+        { "2004-05-06T07:08:09x", kNoValue },
+        { "2004-05-06T07:08:09.1234x", kNoValue },
+        { "2004-05-06 07:08:09.123456 UT", kNoValue },
+        { "2004-05-06T07:08:09.1234.5", kNoValue },
+        { "2004-05-06T07:08:1", kNoValue },
         { "2004-05-06T24:00", tdbSeconds(2004, 5, 7, 0, 0, 0, 0, TimeScale::TDB) },
         // A zone designator makes the time civil: UTC, moved by the offset.
         { "2004-05-06T07:08:09Z", tdbSeconds(2004, 5, 6, 7, 8, 9, 0, TimeScale::UTC) },
