@@ -63,6 +63,21 @@ void furnsh_c(ConstSpiceChar* file);
 void unload_c(ConstSpiceChar* file);
 void gdpool_c(
     ConstSpiceChar* name, SpiceInt start, SpiceInt room, SpiceInt* n, SpiceDouble* values, SpiceBoolean* found);
+/* The loaded kernels of the kinds named in `kind` (words among SPK, CK, PCK,
+   DSK, EK, TEXT, META and ALL): how many, and the one at index `which` (from
+   0, in load order) with its type word, its meta-kernel (blank for none) and
+   its handle (0 for a text kernel). */
+void ktotal_c(ConstSpiceChar* kind, SpiceInt* count);
+void kdata_c(SpiceInt which, ConstSpiceChar* kind, SpiceInt fillen, SpiceInt typlen, SpiceInt srclen, SpiceChar* file,
+    SpiceChar* filtyp, SpiceChar* srcfil, SpiceInt* handle, SpiceBoolean* found);
+
+/* The arrays of a loaded DAF: a forward search over the file of a handle, the
+   packed summary of the array found last, and its double and integer
+   components. */
+void dafbfs_c(SpiceInt handle);
+void daffna_c(SpiceBoolean* found);
+void dafgs_c(SpiceDouble sum[]);
+void dafus_c(ConstSpiceDouble sum[], SpiceInt nd, SpiceInt ni, SpiceDouble dc[], SpiceInt ic[]);
 
 /* Body names and codes. */
 void bodn2c_c(ConstSpiceChar* name, SpiceInt* code, SpiceBoolean* found);

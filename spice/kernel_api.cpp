@@ -8,6 +8,54 @@
 #include "spice/text_utilities.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The type word kdata_c gives for a kernel kind.
+const char* kernelTypeWord(spice::KernelKind kind)
+{
+    switch (kind) {
+    case spice::KernelKind::Spk:
+        return "SPK";
+    case spice::KernelKind::Ck:
+        return "CK";
+    case spice::KernelKind::Pck:
+        return "PCK";
+    case spice::KernelKind::Ek:
+        return "EK";
+    case spice::KernelKind::Dsk:
+        return "DSK";
+    case spice::KernelKind::Meta:
+        return "META";
+    case spice::KernelKind::Text:
+    case spice::KernelKind::Unknown:
+        break;
+    }
+    return "TEXT";
+}
+
+// The loaded kernels whose type word the kind list names ("ALL" names every
+// one; words it does not know are ignored), in load order.
+std::vector<const spice::LoadedKernel*> kernelsOfKind(const char* kind)
+{
+    const std::vector<std::string> words = spice::splitWords(spice::toUpper(kind), " ,");
+    const auto named = [&words](const spice::LoadedKernel& kernel) {
+        return std::any_of(words.begin(), words.end(), [&kernel](const std::string& word) {
+            return word == "ALL" || word == kernelTypeWord(kernel.kind);
+        });
+    };
+    std::vector<const spice::LoadedKernel*> kernels;
+    for (const spice::LoadedKernel& kernel : spice::KernelRegistry::instance().kernels()) {
+        if (named(kernel)) {
+            kernels.push_back(&kernel);
+        }
+    }
+    return kernels;
+}
+
+} // namespace
 
 extern "C" {
 
@@ -68,6 +116,48 @@ void gdpool_c(
     const std::size_t count = std::min(variable->numbers.size() - first, static_cast<std::size_t>(room));
     std::copy_n(variable->numbers.begin() + static_cast<std::ptrdiff_t>(first), count, values);
     *n = static_cast<SpiceInt>(count);
+}
+
+void ktotal_c(ConstSpiceChar* kind, SpiceInt* count)
+{
+    if (spice::returnOnEntry()) {
+        return;
+    }
+    spice::ModuleTrace trace("ktotal_c");
+    if (!spice::checkInputString(kind, "kind", "ktotal_c")) {
+        return;
+    }
+    if (count == nullptr) {
+        spice::signalError("SPICE(NULLPOINTER)", "The output argument `count` of ktotal_c is a null pointer.");
+        return;
+    }
+    *count = static_cast<SpiceInt>(kernelsOfKind(kind).size());
+}
+
+void kdata_c(SpiceInt which, ConstSpiceChar* kind, SpiceInt fillen, SpiceInt typlen, SpiceInt srclen, SpiceChar* file,
+    SpiceChar* filtyp, SpiceChar* srcfil, SpiceInt* handle, SpiceBoolean* found)
+{
+    if (spice::returnOnEntry()) {
+        return;
+    }
+    spice::ModuleTrace trace("kdata_c");
+    if (!spice::checkInputString(kind, "kind", "kdata_c") || !spice::checkOutputString(file, fillen, "file", "kdata_c")
+        || !spice::checkOutputString(filtyp, typlen, "filtyp", "kdata_c")
+        || !spice::checkOutputString(srcfil, srclen, "srcfil", "kdata_c")) {
+        return;
+    }
+    if (handle == nullptr || found == nullptr) {
+        spice::signalError("SPICE(NULLPOINTER)", "An output argument of kdata_c is a null pointer.");
+        return;
+    }
+    const std::vector<const spice::LoadedKernel*> kernels = kernelsOfKind(kind);
+    const bool inRange = which >= 0 && static_cast<std::size_t>(which) < kernels.size();
+    const spice::LoadedKernel* kernel = inRange ? kernels[static_cast<std::size_t>(which)] : nullptr;
+    spice::copyToOutput(kernel ? kernel->name : std::string(), fillen, file);
+    spice::copyToOutput(kernel ? kernelTypeWord(kernel->kind) : "", typlen, filtyp);
+    spice::copyToOutput(kernel ? kernel->source : std::string(), srclen, srcfil);
+    *handle = kernel ? kernel->handle : 0;
+    *found = kernel ? SPICETRUE : SPICEFALSE;
 }
 
 } // extern "C"

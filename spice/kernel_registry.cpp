@@ -101,6 +101,16 @@ void KernelRegistry::unload(const std::string& file)
     removeEntry(trim(file));
 }
 
+const LoadedKernel* KernelRegistry::findHandle(int handle) const
+{
+    if (handle == 0) {
+        return nullptr;
+    }
+    const auto found = std::find_if(
+        m_kernels.begin(), m_kernels.end(), [handle](const LoadedKernel& kernel) { return kernel.handle == handle; });
+    return found == m_kernels.end() ? nullptr : &*found;
+}
+
 void KernelRegistry::setBinaryOpener(KernelKind kind, BinaryOpener opener)
 {
     for (auto& entry : m_openers) {
@@ -192,7 +202,9 @@ bool KernelRegistry::loadBinary(const std::string& file, const std::string& sour
     if (!binary) {
         return false;
     }
-    addEntry(file, identity.kind, source).binary = std::move(binary);
+    LoadedKernel& entry = addEntry(file, identity.kind, source);
+    entry.binary = std::move(binary);
+    entry.handle = m_nextHandle++;
     return true;
 }
 

@@ -10,12 +10,15 @@
 
 namespace spice {
 
+class DafFile;
 class TextKernelParser;
 
 // The data a reader of one kind of binary kernel keeps for a loaded file.
 class BinaryKernel {
 public:
     virtual ~BinaryKernel() = default;
+    // The DAF the kernel's arrays are read from; null for kinds that are not DAFs.
+    virtual const DafFile* dafFile() const { return nullptr; }
 };
 
 struct LoadedKernel {
@@ -27,6 +30,8 @@ struct LoadedKernel {
     // Unique per load; text kernels own their pool assignments under it.
     KernelPool::Owner owner = 0;
     std::shared_ptr<BinaryKernel> binary;
+    // The file's handle, unique per load; 0 for text kernels and meta-kernels.
+    int handle = 0;
 };
 
 // The loaded kernels in priority order (the last loaded wins). Loading a
@@ -53,6 +58,8 @@ public:
 
     // In load order: the last entry has the highest priority.
     const std::vector<LoadedKernel>& kernels() const { return m_kernels; }
+    // The loaded binary kernel with that handle; null when none has it.
+    const LoadedKernel* findHandle(int handle) const;
     // Counts loads and unloads, so that readers can keep derived data until the set changes.
     std::uint64_t generation() const { return m_generation; }
 
@@ -72,6 +79,7 @@ private:
     std::vector<LoadedKernel> m_kernels;
     std::vector<std::pair<KernelKind, BinaryOpener>> m_openers;
     KernelPool::Owner m_nextOwner = 1;
+    int m_nextHandle = 1;
     std::uint64_t m_generation = 0;
 };
 

@@ -37,6 +37,7 @@ public:
     }
 
     const DafFile& daf() const { return *m_daf; }
+    const DafFile* dafFile() const override { return m_daf.get(); }
     std::vector<Segment>& segments() { return m_segments; }
 
 private:

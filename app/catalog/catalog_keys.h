@@ -30,6 +30,13 @@ inline bool isList(const QVariant& value)
     return value.userType() == QMetaType::QVariantList;
 }
 
+// A JSON number: the reader gives integral literals as 64-bit integers.
+inline bool isNumber(const QVariant& value)
+{
+    const int type = value.userType();
+    return type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::Int;
+}
+
 // Numbers, booleans and any text convert (text that reads as no number then
 // counts as 0 or the reader's fallback); lists, maps and null do not.
 inline bool isConvertible(const QVariant& value)

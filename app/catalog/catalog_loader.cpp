@@ -175,14 +175,24 @@ std::unique_ptr<CatalogContents> CatalogLoader::loadCatalog(
     m_currentItemName.clear();
     auto result = std::make_unique<CatalogContents>();
 
+    // A catalog given as a map has no file to name.
+    const bool named = !m_currentFileName.isEmpty();
+    const QString inFile = named ? QStringLiteral(" in ") + m_currentFileName : QString();
     if (!contents.contains(QStringLiteral("version"))) {
-        reportError(QStringLiteral("Version missing from catalog file"));
+        reportError(QStringLiteral("Version missing from catalog file")
+            + (named ? QLatin1Char(' ') + m_currentFileName : QString()));
         return result;
     }
-    const QString version = contents.value(QStringLiteral("version")).toString();
+    const QVariant versionValue = contents.value(QStringLiteral("version"));
+    const QString version = versionValue.toString();
+    if (isNumber(versionValue)) {
+        reportError(QStringLiteral("Unsupported catalog file version: the number %1%2; write \"version\": \"1.0\" (text)")
+                        .arg(version, inFile));
+        return result;
+    }
     if (version != QLatin1String("1.0")) {
-        qDebug().noquote() << version;
-        reportError(QStringLiteral("Unsupported catalog file version %1 (only version 1.0 allowed)").arg(version));
+        reportError(
+            QStringLiteral("Unsupported catalog file version %1 (only version 1.0 allowed)%2").arg(version, inFile));
         return result;
     }
 
@@ -370,6 +380,8 @@ void CatalogLoader::loadFeatureLabelItem(const QVariantMap& item, UniverseCatalo
         reportError(QStringLiteral("Can't find body '%1' for feature labels.").arg(bodyName.toString()));
         return;
     }
+    // Its messages name the list by its body.
+    m_currentItemName = QStringLiteral("Feature labels of %1").arg(bodyName.toString());
     const tavril::CountedPtr<tavril::Visualizer> labels = loadFeatureLabels(item, body);
     if (!labels) {
         return;
@@ -407,6 +419,9 @@ void CatalogLoader::loadAnnotationScriptItem(
 
 void CatalogLoader::report(MessageKind kind, const QString& message)
 {
+    if (m_fallbackDepth > 0) {
+        kind = MessageKind::Warning;
+    }
     QString line;
     if (!m_currentItemName.isEmpty()) {
         line = (kind == MessageKind::Error ? QStringLiteral("Error Item '%1': ") : QStringLiteral("Warning Item '%1': "))
@@ -557,7 +572,7 @@ tavril::CountedPtr<BodyInfo> CatalogLoader::loadBodyInfo(const QVariantMap& item
         bool ok = false;
         info->mass = parseMass(item.value(QStringLiteral("mass")), MassUnit::Kilogram, &ok);
         if (!ok) {
-            reportError(QStringLiteral("Bad value given for mass"));
+            reportWarning(QStringLiteral("Bad value given for mass; the body is loaded without a mass"));
         }
     }
     if (isPresent(item, QStringLiteral("density"))) {
@@ -566,7 +581,7 @@ tavril::CountedPtr<BodyInfo> CatalogLoader::loadBodyInfo(const QVariantMap& item
         if (ok) {
             info->density = density;
         } else {
-            reportError(QStringLiteral("Bad value given for density"));
+            reportWarning(QStringLiteral("Bad value given for density; the body is loaded without a density"));
         }
     }
     const QVariant label = item.value(QStringLiteral("label"));
@@ -580,7 +595,11 @@ tavril::CountedPtr<BodyInfo> CatalogLoader::loadBodyInfo(const QVariantMap& item
     }
     const QVariant radiation = item.value(QStringLiteral("radiation"));
     if (isMap(radiation)) {
+        const FallbackScope fallback(*this);
         info->radiationTable = loadRadiationModel(radiation.toMap());
+        if (!info->radiationTable) {
+            reportWarning(QStringLiteral("The body is loaded without a radiation model."));
+        }
     }
     return info;
 }

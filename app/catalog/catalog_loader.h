@@ -306,6 +306,10 @@ public:
     void loadArcPlot(tavril::Arc* arc, const QVariantMap& style, const QString& bodyName);
     // A `colorScheme` object; null after a message.
     std::unique_ptr<tavril::ColorScheme> loadColorScheme(const QVariantMap& item);
+    // An item's optional `colorScheme` value: null without a message when it
+    // is no map, and null after warnings when it does not read (the item
+    // keeps its default scheme).
+    std::unique_ptr<tavril::ColorScheme> loadOptionalColorScheme(const QVariant& value);
     // A body's `radiation` object by its `type`; null after a message.
     tavril::CountedPtr<RadiationExposureTable> loadRadiationModel(const QVariantMap& item);
     tavril::CountedPtr<RadiationExposureTable> loadInterpolatedRadiationModel(const QVariantMap& item);
@@ -326,6 +330,8 @@ public:
     tavril::CountedPtr<tavril::Trajectory> loadTleTrajectory(const QVariantMap& item);
     tavril::CountedPtr<tavril::Trajectory> loadLinearCombinationTrajectory(const QVariantMap& item);
     tavril::CountedPtr<tavril::Trajectory> loadCompositeTrajectory(const QVariantMap& item);
+    // A target or centre that no loaded SPK segment names is warned of; the
+    // trajectory is kept, since a later catalog may load its kernel.
     tavril::CountedPtr<tavril::Trajectory> loadSpiceTrajectory(const QVariantMap& item);
 
     // The `rotationModel` object of an arc by its `type`; null after a message.
@@ -379,6 +385,8 @@ private:
     void report(MessageKind kind, const QString& message);
 
     void loadItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents);
+    // The warning of loadSpiceTrajectory, naming the ids as the item gives them.
+    void warnOfSpiceBodiesWithoutData(const QVariant& target, int targetId, const QVariant& center, int centerId);
     void loadBodyItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents);
     void loadVisualizerItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents);
     void loadFeatureLabelItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents);
@@ -428,6 +436,24 @@ private:
         EvaluationSpan m_saved;
     };
 
+    // While a scope lives, errors are reported as warnings: it reads an
+    // optional value whose failure leaves the item loading with a default,
+    // which the caller then names in a warning of its own.
+    class FallbackScope {
+    public:
+        explicit FallbackScope(CatalogLoader& loader)
+            : m_loader(loader)
+        {
+            ++loader.m_fallbackDepth;
+        }
+        ~FallbackScope() { --m_loader.m_fallbackDepth; }
+        FallbackScope(const FallbackScope&) = delete;
+        FallbackScope& operator=(const FallbackScope&) = delete;
+
+    private:
+        CatalogLoader& m_loader;
+    };
+
     // Makes a catalog file the one being read, for the messages reported
     // until the scope ends; a file read at depth 0 starts a load.
     class CurrentFileScope {
@@ -463,6 +489,8 @@ private:
     QString m_textureSearchPath;
     QString m_modelSearchPath;
     QString m_currentItemName;
+    // Open FallbackScopes.
+    int m_fallbackDepth = 0;
     EvaluationSpan m_evaluationSpan;
     QHash<QString, TleRecord> m_receivedTleSets;
     QMultiHash<QString, tavril::CountedPtr<TleTrajectory>> m_tleRegistry;

@@ -305,17 +305,26 @@ CountedPtr<Arc> CatalogLoader::loadArc(const QVariantMap& item, UniverseCatalog*
 
     const QVariant rotationModel = rotationModelGiven ? item.value(QStringLiteral("rotationModel")) : QVariant();
     if (isMap(rotationModel)) {
+        const FallbackScope fallback(*this);
         if (const CountedPtr<tavril::RotationModel> model = loadRotationModel(rotationModel.toMap())) {
             arc->setRotationModel(model);
+        } else {
+            reportWarning(QStringLiteral("Invalid rotationModel. Defaulting to a fixed orientation."));
         }
     }
 
     const QVariant trajectoryFrame = item.value(QStringLiteral("trajectoryFrame"));
     CountedPtr<Frame> frame;
-    if (isText(trajectoryFrame)) {
-        frame = loadInertialFrame(trajectoryFrame.toString());
-    } else if (isMap(trajectoryFrame)) {
-        frame = loadFrame(trajectoryFrame.toMap(), catalog);
+    {
+        const FallbackScope fallback(*this);
+        if (isText(trajectoryFrame)) {
+            frame = loadInertialFrame(trajectoryFrame.toString());
+        } else if (isMap(trajectoryFrame)) {
+            frame = loadFrame(trajectoryFrame.toMap(), catalog);
+        }
+        if (!frame && (isText(trajectoryFrame) || isMap(trajectoryFrame))) {
+            reportWarning(QStringLiteral("Invalid Frame for trajectoryFrame. Defaulting to ICRF."));
+        }
     }
     if (frame) {
         arc->setTrajectoryFrame(frame);
@@ -323,15 +332,19 @@ CountedPtr<Arc> CatalogLoader::loadArc(const QVariantMap& item, UniverseCatalog*
 
     const QVariant bodyFrame = bodyFrameGiven ? item.value(bodyFrameKey) : QVariant();
     frame = nullptr;
-    if (isText(bodyFrame)) {
-        frame = loadInertialFrame(bodyFrame.toString());
-        if (!frame) {
-            reportWarning(QStringLiteral("Invalid Inertial Frame for bodyFrame or intermediateFrame. Defaulting to ICRF."));
-        }
-    } else if (isMap(bodyFrame)) {
-        frame = loadFrame(bodyFrame.toMap(), catalog);
-        if (!frame) {
-            reportWarning(QStringLiteral("Invalid Frame for bodyFrame or intermediateFrame. Defaulting to ICRF."));
+    {
+        const FallbackScope fallback(*this);
+        if (isText(bodyFrame)) {
+            frame = loadInertialFrame(bodyFrame.toString());
+            if (!frame) {
+                reportWarning(
+                    QStringLiteral("Invalid Inertial Frame for bodyFrame or intermediateFrame. Defaulting to ICRF."));
+            }
+        } else if (isMap(bodyFrame)) {
+            frame = loadFrame(bodyFrame.toMap(), catalog);
+            if (!frame) {
+                reportWarning(QStringLiteral("Invalid Frame for bodyFrame or intermediateFrame. Defaulting to ICRF."));
+            }
         }
     }
     if (frame) {

@@ -45,11 +45,11 @@ CountedPtr<Frame> CatalogLoader::loadFrame(const QVariantMap& item, UniverseCata
     if (type == QLatin1String("Spice")) {
         return loadSpiceFrame(item);
     }
-    CountedPtr<Frame> frame = loadInertialFrame(type);
-    if (!frame) {
-        reportError(QStringLiteral("Unknown frame type '%1'").arg(type));
+    if (tavril::InertialFrame* frame = inertialFrameNamed(type)) {
+        return CountedPtr<Frame>(frame);
     }
-    return frame;
+    reportError(QStringLiteral("Unknown frame type '%1'").arg(type));
+    return nullptr;
 }
 
 CountedPtr<Frame> CatalogLoader::loadInertialFrame(const QString& name)

@@ -242,10 +242,12 @@ CountedPtr<WorldGeometry> CatalogLoader::loadGlobeGeometry(const QVariantMap& it
 
     if (isPresent(item, QStringLiteral("ringSystem"))) {
         const QVariant rings = item.value(QStringLiteral("ringSystem"));
-        if (isMap(rings)) {
-            globe->setRingSystem(loadRingSystem(rings.toMap()).get());
+        const FallbackScope fallback(*this);
+        const CountedPtr<PlanetaryRings> ringSystem = isMap(rings) ? loadRingSystem(rings.toMap()) : nullptr;
+        if (ringSystem) {
+            globe->setRingSystem(ringSystem.get());
         } else {
-            reportError(QStringLiteral("Error in definition of ringSystem"));
+            reportWarning(QStringLiteral("Error in definition of ringSystem; the globe is loaded without rings"));
         }
     }
     return globe;
@@ -318,7 +320,7 @@ CountedPtr<tavril::TimeSwitchedGeometry> CatalogLoader::loadTimeSwitchedGeometry
     auto switched = tavril::makeCounted<tavril::TimeSwitchedGeometry>();
     for (const QVariant& entry : sequence.toList()) {
         if (!isMap(entry)) {
-            reportError(QStringLiteral("Invalid entry in time switched geometry sequence"));
+            reportWarning(QStringLiteral("Invalid entry in time switched geometry sequence; the entry is left out"));
             continue;
         }
         const QVariantMap step = entry.toMap();

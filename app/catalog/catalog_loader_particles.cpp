@@ -77,7 +77,7 @@ CountedPtr<tavril::ParticleSystemGeometry> CatalogLoader::loadParticleSystemGeom
     auto system = tavril::makeCounted<tavril::ParticleSystemGeometry>();
     for (const QVariant& entry : emitters.toList()) {
         if (!isMap(entry)) {
-            reportError(QStringLiteral("Bad emitter in particle system"));
+            reportWarning(QStringLiteral("Bad emitter in particle system; the emitter is left out"));
             continue;
         }
         const QVariantMap emitterItem = entry.toMap();
@@ -193,11 +193,11 @@ CountedPtr<tavril::ParticleEmitter> CatalogLoader::loadParticleEmitter(const QVa
     const float endSize
         = float(distanceValue(item, QStringLiteral("endSize"), LengthUnit::Kilometer, 0.0, m_warnUnreadable));
     if (startSize < 0.0f) {
-        reportError(QStringLiteral("Particle startSize must not be negative."));
+        reportWarning(QStringLiteral("Particle startSize must not be negative; the emitter is left out"));
         return nullptr;
     }
     if (endSize < 0.0f) {
-        reportError(QStringLiteral("Particle endSize must not be negative."));
+        reportWarning(QStringLiteral("Particle endSize must not be negative; the emitter is left out"));
         return nullptr;
     }
 

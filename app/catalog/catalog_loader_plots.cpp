@@ -147,11 +147,22 @@ tavril::CountedPtr<RadiationExposureTable> CatalogLoader::loadInterpolatedRadiat
     if (coloring.userType() == QMetaType::Bool) {
         table->setTrajectoryColoring(coloring.toBool());
     }
-    const QVariant scheme = item.value(QStringLiteral("colorScheme"));
-    if (isMap(scheme)) {
-        if (const std::unique_ptr<tavril::ColorScheme> loaded = loadColorScheme(scheme.toMap())) {
-            table->setColorScheme(*loaded);
-        }
+    if (const std::unique_ptr<tavril::ColorScheme> loaded
+        = loadOptionalColorScheme(item.value(QStringLiteral("colorScheme")))) {
+        table->setColorScheme(*loaded);
     }
     return table;
+}
+
+std::unique_ptr<tavril::ColorScheme> CatalogLoader::loadOptionalColorScheme(const QVariant& value)
+{
+    if (!isMap(value)) {
+        return nullptr;
+    }
+    const FallbackScope fallback(*this);
+    std::unique_ptr<tavril::ColorScheme> scheme = loadColorScheme(value.toMap());
+    if (!scheme) {
+        reportWarning(QStringLiteral("Invalid colorScheme. Using the default one."));
+    }
+    return scheme;
 }

@@ -253,10 +253,8 @@ CountedPtr<StoredSensorObservations> CatalogLoader::loadObservationsGeometry(
     if (showResWithColor.userType() == QMetaType::Bool) {
         observations->setShowResWithColor(showResWithColor.toBool());
     }
-    if (isMap(colorScheme)) {
-        if (const std::unique_ptr<tavril::ColorScheme> scheme = loadColorScheme(colorScheme.toMap())) {
-            observations->setColorScheme(*scheme);
-        }
+    if (const std::unique_ptr<tavril::ColorScheme> scheme = loadOptionalColorScheme(colorScheme)) {
+        observations->setColorScheme(*scheme);
     }
     // A division count above its least value and at most its cap; outside
     // them the item is refused with the bound it passes.
@@ -309,7 +307,7 @@ CountedPtr<StoredSensorObservations> CatalogLoader::loadObservationsGeometry(
                 }
             }
         } else {
-            reportError(QStringLiteral("Groups must be an array"));
+            reportWarning(QStringLiteral("Groups must be an array; the observations have no groups"));
         }
     } else if (!loadObservationGroup(item, observations.get())) {
         reportError(QStringLiteral("Invalid observation group"));

@@ -435,7 +435,34 @@ CountedPtr<Trajectory> CatalogLoader::loadSpiceTrajectory(const QVariantMap& ite
         reportError(QStringLiteral("Unknown center '%1' for SPICE trajectory.").arg(center.toString()));
         return nullptr;
     }
+    warnOfSpiceBodiesWithoutData(target, targetId, center, centerId);
     return CountedPtr<Trajectory>(new SpiceTrajectory(targetId, centerId, frame.toLatin1().toStdString()));
+}
+
+void CatalogLoader::warnOfSpiceBodiesWithoutData(
+    const QVariant& target, int targetId, const QVariant& center, int centerId)
+{
+    const std::unordered_set<int> covered = loadedSpkBodies();
+    // The barycentre is the root every chain of centres ends in.
+    const auto lacksData = [&covered](int id) { return id != 0 && covered.count(id) == 0; };
+    // A name is shown with its code, a code alone.
+    const auto describe = [](const QString& role, const QVariant& value, int id) {
+        const QString text = value.toString();
+        return text == QString::number(id) ? QStringLiteral("the %1 %2").arg(role, text)
+                                           : QStringLiteral("the %1 \"%2\" (%3)").arg(role, text).arg(id);
+    };
+    QStringList missing;
+    if (lacksData(targetId)) {
+        missing << describe(QStringLiteral("target"), target, targetId);
+    }
+    if (centerId != targetId && lacksData(centerId)) {
+        missing << describe(QStringLiteral("center"), center, centerId);
+    }
+    if (!missing.isEmpty()) {
+        reportWarning(QStringLiteral("no loaded SPICE kernel has positions of %1; the body has no position until one "
+                                     "is loaded")
+                          .arg(missing.join(QStringLiteral(" or of "))));
+    }
 }
 
 void CatalogLoader::processTleSet(const QString& source, QTextStream* stream)

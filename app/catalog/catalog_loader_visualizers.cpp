@@ -218,33 +218,36 @@ CountedPtr<tavril::Visualizer> CatalogLoader::loadFeatureLabels(const QVariantMa
     labels->setBodyEllipsoid(semiAxes);
     const Spectrum featureColor(1.0f, 1.0f, 0.85f);
 
-    for (const QVariant& entry : features.toList()) {
-        if (!isMap(entry)) {
-            reportError(QStringLiteral("Bad feature in FeatureLabels list"));
+    const QVariantList entries = features.toList();
+    for (int index = 0; index < entries.size(); ++index) {
+        // The list is all or nothing: a feature that does not read leaves every label out.
+        const auto refuse = [this, index](const QString& problem, const QVariant& name) {
+            const QString feature = isText(name) ? QStringLiteral("'%1'").arg(name.toString())
+                                                 : QStringLiteral("number %1").arg(index + 1);
+            reportError(problem.arg(feature) + QStringLiteral("; no label of the list is loaded"));
             return nullptr;
+        };
+        if (!isMap(entries[index])) {
+            return refuse(QStringLiteral("Bad feature in FeatureLabels list: feature %1 is not an object"), QVariant());
         }
-        const QVariantMap feature = entry.toMap();
+        const QVariantMap feature = entries[index].toMap();
         const QVariant name = feature.value(QStringLiteral("name"));
         if (!isText(name)) {
-            reportError(QStringLiteral("Bad or missing name for feature"));
-            return nullptr;
+            return refuse(QStringLiteral("Bad or missing name for feature %1"), name);
         }
         bool ok = false;
         const double longitude = catalogNumber(feature.value(QStringLiteral("longitude")), &ok);
         if (!ok) {
-            reportError(QStringLiteral("Bad or missing longitude for feature"));
-            return nullptr;
+            return refuse(QStringLiteral("Bad or missing longitude for feature %1"), name);
         }
         const double latitude = catalogNumber(feature.value(QStringLiteral("latitude")), &ok);
         if (!ok) {
-            reportError(QStringLiteral("Bad or missing latitude for feature"));
-            return nullptr;
+            return refuse(QStringLiteral("Bad or missing latitude for feature %1"), name);
         }
         const double diameter = parseDistance(feature.value(QStringLiteral("diameter")), LengthUnit::Kilometer, &ok);
         // The size is kept in single precision.
         if (!ok || std::fabs(diameter) > double(std::numeric_limits<float>::max())) {
-            reportError(QStringLiteral("Bad or missing diameter for feature"));
-            return nullptr;
+            return refuse(QStringLiteral("Bad or missing diameter for feature %1"), name);
         }
         const Eigen::Vector3d position = tavril::planetographicToCartesian(
             semiAxes, sense * latitude * kRadiansPerDegree, sense * longitude * kRadiansPerDegree, 0.0);

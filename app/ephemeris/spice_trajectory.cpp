@@ -60,3 +60,43 @@ double SpiceTrajectory::period() const
 {
     return m_period;
 }
+
+std::unordered_set<int> loadedSpkBodies()
+{
+    // An SPK segment's summary: start and stop times, then target, centre, frame, type and addresses.
+    constexpr SpiceInt kSummaryDoubles = 2;
+    constexpr SpiceInt kSummaryIntegers = 6;
+    std::unordered_set<int> bodies;
+    SpiceInt count = 0;
+    ktotal_c("SPK", &count);
+    for (SpiceInt which = 0; which < count && !failed_c(); ++which) {
+        char file[8] = "";
+        char type[8] = "";
+        char source[8] = "";
+        SpiceInt handle = 0;
+        SpiceBoolean found = SPICEFALSE;
+        kdata_c(which, "SPK", sizeof file, sizeof type, sizeof source, file, type, source, &handle, &found);
+        if (failed_c() || !found) {
+            break;
+        }
+        dafbfs_c(handle);
+        daffna_c(&found);
+        while (found && !failed_c()) {
+            SpiceDouble summary[kSummaryDoubles + (kSummaryIntegers + 1) / 2];
+            SpiceDouble times[kSummaryDoubles];
+            SpiceInt integers[kSummaryIntegers];
+            dafgs_c(summary);
+            dafus_c(summary, kSummaryDoubles, kSummaryIntegers, times, integers);
+            if (failed_c()) {
+                break;
+            }
+            bodies.insert(integers[0]);
+            bodies.insert(integers[1]);
+            daffna_c(&found);
+        }
+    }
+    if (failed_c()) {
+        reset_c();
+    }
+    return bodies;
+}

@@ -3,6 +3,7 @@
 #include "tavril/scene/trajectory.h"
 
 #include <string>
+#include <unordered_set>
 
 // A trajectory read from the loaded SPICE kernels at each time: the
 // geometric state of a target relative to a centre in a SPICE frame. Times
@@ -30,3 +31,9 @@ private:
     std::string m_frameName;
     double m_period = 0.0;
 };
+
+// The SPICE ids that appear as target or centre of a segment of a loaded SPK
+// file: the bodies whose positions the loaded kernels give, chained through
+// centres, at some time. A toolkit failure is reset and ends the search with
+// the ids found so far.
+std::unordered_set<int> loadedSpkBodies();

@@ -81,15 +81,18 @@ TEST_F(BodyInfoTest, ValuesAndTheirMessages)
     } cases[] = {
         { R"({"mass": "1 Mearth"})", 5.9721986e24, 0.0f, "", "" },
         { R"({"mass": 1200, "density": 5.5})", 1200.0, 5.5f, "", "" },
-        { R"({"mass": "heavy"})", 0.0, 0.0f, "", "Bad value given for mass\n" },
+        { R"({"mass": "heavy"})", 0.0, 0.0f, "", "Bad value given for mass; the body is loaded without a mass\n" },
         { R"({"mass": "1e999 kg", "density": "dense"})", 0.0, 0.0f, "",
-            "Bad value given for mass\nBad value given for density\n" },
-        { R"({"mass": null, "density": "1e40"})", 0.0, 0.0f, "", "Bad value given for density\n" },
+            "Bad value given for mass; the body is loaded without a mass\nBad value given for density; the body is "
+            "loaded without a density\n" },
+        { R"({"mass": null, "density": "1e40"})", 0.0, 0.0f, "",
+            "Bad value given for density; the body is loaded without a density\n" },
         { R"({"infoSource": "help:earth"})", 0.0, 0.0f, "help:earth", "" },
         { R"({"infoSource": "docs/probe.html"})", 0.0, 0.0f, "/catalogs/mission/docs/probe.html", "" },
         { R"({"infoSource": "/abs/probe.html", "description": "A probe"})", 0.0, 0.0f, "/abs/probe.html", "" },
         { R"({"radiation": {"source": "dose.rad"}})", 0.0, 0.0f, "",
-            "Radiation Model definition is missing type.\nUnknown Radiation Model type ''\n" },
+            "Radiation Model definition is missing type.\nUnknown Radiation Model type ''\nThe body is loaded without a "
+            "radiation model.\n" },
         { R"({"radiation": "dose.rad"})", 0.0, 0.0f, "", "" },
     };
     for (const Case& c : cases) {

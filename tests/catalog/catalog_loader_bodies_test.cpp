@@ -3,6 +3,7 @@
 #include "app/catalog/annotation_script.h"
 #include "app/catalog/body_info.h"
 #include "app/catalog/catalog_keys.h"
+#include "app/catalog/catalog_values.h"
 #include "app/catalog/json_reader.h"
 #include "app/catalog/universe_catalog.h"
 #include "app/catalog/viewpoint.h"
@@ -14,6 +15,7 @@
 #include "tests/support/eigen_expect.h"
 #include "tests/support/marker_visualizer.h"
 #include "tests/support/qt_message_capture.h"
+#include "tests/support/resting_spk_kernel.h"
 #include "tests/support/scratch_directory.h"
 
 #include "tavril/scene/arc.h"
@@ -32,7 +34,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -174,9 +178,11 @@ TEST_F(CatalogLoaderBodiesTest, ModelsAreCheckedOverTheirArcsSpan)
                                  "for the time from the epoch.";
     const std::string orbit = "Keplerian orbit cannot be followed over its time span: the period is too short for "
                               "the time from the epoch.";
+    const std::string fixed = "Invalid rotationModel. Defaulting to a fixed orientation.\n";
     EXPECT_EQ(log(),
-        "Error Item 'Lasting': " + rotation + "\nError Item 'Lasting': " + orbit + "\n"
-            + skipped("Lasting", "Invalid Trajectory") + "Error Item 'Spinning': " + rotation + "\n");
+        "Warning Item 'Lasting': " + rotation + "\nWarning Item 'Lasting': " + fixed + "Error Item 'Lasting': " + orbit
+            + "\n" + skipped("Lasting", "Invalid Trajectory") + "Warning Item 'Spinning': " + rotation
+            + "\nWarning Item 'Spinning': " + fixed);
     EXPECT_EQ(catalog.names(), QStringList({ "Brief", "Spinning" }));
     for (double t : { 0.0, 43200.0, 86400.0 }) {
         EXPECT_TRUE(body("Brief")->state(t).position.allFinite()) << t;
@@ -188,6 +194,8 @@ TEST_F(CatalogLoaderBodiesTest, ModelsAreCheckedOverTheirArcsSpan)
 
 TEST_F(CatalogLoaderBodiesTest, SpiceFramesMustPairWithTheArcFrames)
 {
+    const testsupport::LoadedRestingKernel earth(399, 10, Eigen::Vector3d::UnitX(), 0.0, 86400.0);
+    ASSERT_TRUE(earth.loaded());
     load(R"({"name": "Sun", "center": "SSB"})");
     const std::string rotationInertial = "Spice rotation model can be used with inertial frame if and only if the "
                                          "inertial frame is ICRF and the spice toFrame is J2000";
@@ -248,14 +256,60 @@ TEST_F(CatalogLoaderBodiesTest, FrameKeysWarnAndFallBack)
         "Warning Item 'A': Both bodyFrame and intermediateFrame keywords defined. Using data from intermediateFrame.\n"
         "Warning Item 'A': intermediateFrame defined without a rotationModel. Intermediate and body fixed frames "
         "will be identical.\n"
-        "Error Item 'A': Unknown inertial frame: 'Galactic'\n"
+        "Warning Item 'A': Unknown inertial frame: 'Galactic'\n"
         "Warning Item 'A': Invalid Inertial Frame for bodyFrame or intermediateFrame. Defaulting to ICRF.\n"
-        "Error Item 'B': Unknown inertial frame: 'Nowhere'\n"
-        "Error Item 'B': Unknown inertial frame: 'Nowhere'\n"
-        "Error Item 'B': Unknown frame type 'Nowhere'\n"
+        "Warning Item 'B': Unknown inertial frame: 'Nowhere'\n"
+        "Warning Item 'B': Invalid Frame for trajectoryFrame. Defaulting to ICRF.\n"
+        "Warning Item 'B': Unknown frame type 'Nowhere'\n"
         "Warning Item 'B': Invalid Frame for bodyFrame or intermediateFrame. Defaulting to ICRF.\n");
     EXPECT_EQ(body("A")->chronology()->firstArc()->bodyFrame(), tavril::InertialFrame::icrf());
     EXPECT_EQ(body("B")->chronology()->firstArc()->trajectoryFrame(), tavril::InertialFrame::icrf());
+}
+
+// A body kept with a default for a value that does not read is warned of,
+// with what it gets instead: "Error" is said only of what is left out.
+TEST_F(CatalogLoaderBodiesTest, ValuesReplacedByDefaultsAreWarningsThatNameTheDefault)
+{
+    const std::string constant = R"({"type": "ConstantVector", "direction": [1, 0, 0]})";
+    struct Case {
+        std::string keys;
+        std::string log;
+    } cases[] = {
+        { R"("trajectoryFrame": "eclipticJ2000")",
+            "Unknown inertial frame: 'eclipticJ2000'\nInvalid Frame for trajectoryFrame. Defaulting to ICRF.\n" },
+        { R"("bodyFrame": {"type": "TwoVector", "primaryAxis": "x", "secondaryAxis": "-x", "primary": )" + constant
+                + R"(, "secondary": )" + constant + "}",
+            "Bad two vector frame. Primary and secondary axes must be orthogonal\n"
+            "Invalid Frame for bodyFrame or intermediateFrame. Defaulting to ICRF.\n" },
+        { R"("rotationModel": {"type": "Spinning"})",
+            "Unknown rotation model type 'Spinning'\nInvalid rotationModel. Defaulting to a fixed orientation.\n" },
+        { R"("mass": "heavy")", "Bad value given for mass; the body is loaded without a mass\n" },
+        { R"("density": [1])", "Bad value given for density; the body is loaded without a density\n" },
+        { R"("radiation": {"type": "Measured"})",
+            "Unknown Radiation Model type 'Measured'\nThe body is loaded without a radiation model.\n" },
+        { R"("geometry": {"type": "Globe", "radius": 100, "ringSystem": {"innerRadius": 200}})",
+            "outerRadius missing for ring system\n"
+            "Error in definition of ringSystem; the globe is loaded without rings\n" },
+        { R"("geometry": {"type": "Globe", "radius": 100, "ringSystem": true})",
+            "Error in definition of ringSystem; the globe is loaded without rings\n" },
+        { R"("geometry": {"type": "TimeSwitched", "sequence": [3, {"startTime": 2451545.0,
+              "geometry": {"type": "Axes"}}]})",
+            "Invalid entry in time switched geometry sequence; the entry is left out\n" },
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        const std::string name = "P" + std::to_string(++index);
+        load(R"({"name": "Sun", "center": "SSB"}, {"name": ")" + name + R"(", "center": "Sun", )" + c.keys + "}");
+        std::string expected = "Warning Item 'Sun': Item already existed. Replacing with new item.\n";
+        for (std::size_t start = 0; start < c.log.size();) {
+            const std::size_t end = c.log.find('\n', start) + 1;
+            expected += "Warning Item '" + name + "': " + c.log.substr(start, end - start);
+            start = end;
+        }
+        EXPECT_EQ(log(), index == 1 ? expected.substr(expected.find('\n') + 1) : expected);
+        EXPECT_NE(body(name.c_str()), nullptr);
+    }
 }
 
 TEST_F(CatalogLoaderBodiesTest, ParentsLinkOnlyWhenLoadedBefore)
@@ -407,9 +461,31 @@ void collectBuiltinNames(const QVariant& value, const QString& key, QMap<QString
     }
 }
 
+// The target and centre codes of every "Spice" trajectory in a catalog value.
+void collectSpiceBodies(const QVariant& value, std::vector<std::pair<int, int>>* pairs)
+{
+    if (isMap(value)) {
+        const QVariantMap map = value.toMap();
+        int target = 0;
+        int center = 0;
+        if (map.value(QStringLiteral("type")).toString() == QLatin1String("Spice")
+            && parseSpiceId(map.value(QStringLiteral("target")), &target)
+            && parseSpiceId(map.value(QStringLiteral("center")), &center)) {
+            pairs->emplace_back(target, center);
+        }
+        for (const QVariant& element : map) {
+            collectSpiceBodies(element, pairs);
+        }
+    } else if (isList(value)) {
+        for (const QVariant& element : value.toList()) {
+            collectSpiceBodies(element, pairs);
+        }
+    }
+}
+
 // The data directory's catalogs load without a message once their kernels
 // and built-in models are set aside: the program registers the built-in
-// models, and the kernels are made at set-up. Without a texture loader or the
+// models, and the kernels, made at set-up, stand in as one segment a body. Without a texture loader or the
 // prepared atmosphere table the globes have no maps and no atmosphere.
 TEST_F(CatalogLoaderBodiesTest, DataDirectoryCatalogsLoadWithoutMessages)
 {
@@ -428,6 +504,14 @@ TEST_F(CatalogLoaderBodiesTest, DataDirectoryCatalogsLoadWithoutMessages)
         }
         contents.insert(QStringLiteral("items"), items);
 
+        std::vector<std::pair<int, int>> spiceBodies;
+        collectSpiceBodies(items, &spiceBodies);
+        std::vector<std::unique_ptr<testsupport::LoadedRestingKernel>> kernels;
+        for (const auto& [target, center] : spiceBodies) {
+            kernels.push_back(std::make_unique<testsupport::LoadedRestingKernel>(
+                target, center, Eigen::Vector3d::UnitX(), 0.0, 86400.0));
+            ASSERT_TRUE(kernels.back()->loaded()) << target << " " << center;
+        }
         QMap<QString, QString> builtins;
         collectBuiltinNames(items, QString(), &builtins);
         for (auto it = builtins.constBegin(); it != builtins.constEnd(); ++it) {

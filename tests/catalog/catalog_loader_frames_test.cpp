@@ -73,9 +73,9 @@ TEST_F(FrameItems, RefusedItemsAndTheirMessages)
         std::string item;
         const char* log;
     } cases[] = {
-        { R"({})", "Frame definition is missing type.\nUnknown inertial frame: ''\nUnknown frame type ''\n" },
-        { R"({"type": "Galactic"})", "Unknown inertial frame: 'Galactic'\nUnknown frame type 'Galactic'\n" },
-        { R"({"type": "icrf"})", "Unknown inertial frame: 'icrf'\nUnknown frame type 'icrf'\n" },
+        { R"({})", "Frame definition is missing type.\nUnknown frame type ''\n" },
+        { R"({"type": "Galactic"})", "Unknown frame type 'Galactic'\n" },
+        { R"({"type": "icrf"})", "Unknown frame type 'icrf'\n" },
         { R"({"type": "BodyFixed"})", "BodyFixed frame is missing body name.\n" },
         { R"({"type": "BodyFixed", "body": "earth"})", "BodyFixed frame refers to unknown body 'earth'\n" },
         { R"({"type": "TwoVector", "secondary": {}, "primaryAxis": "x", "secondaryAxis": "y"})",
@@ -231,7 +231,10 @@ TEST_F(FrameItems, SpiceFramesThroughATextKernel)
         = loader.loadTrajectory(jsonItem(R"({"type": "Spice", "target": "CATALOG PROBE", "center": "EARTH"})"));
     EXPECT_TRUE(trajectory);
     EXPECT_FALSE(loader.loadTrajectory(jsonItem(R"({"type": "Spice", "target": "OTHER PROBE", "center": 399})")));
-    EXPECT_EQ(loader.messageLog(), "Unknown target 'OTHER PROBE' for SPICE trajectory.\n");
+    // The text kernel names the probe; no kernel has its positions.
+    EXPECT_EQ(loader.messageLog().toStdString(),
+        "no loaded SPICE kernel has positions of the target \"CATALOG PROBE\" (-77) or of the center \"EARTH\" "
+        "(399); the body has no position until one is loaded\nUnknown target 'OTHER PROBE' for SPICE trajectory.\n");
     EXPECT_FALSE(failed_c());
 }
 

@@ -201,7 +201,7 @@ TEST_F(CatalogLoaderGeometryTest, GlobeKeys)
         { R"({"radius": 1, "cloudMap": 5})", true, true, "", Eigen::Vector3f::Constant(2), black, 20, false, 6 },
         { R"({"radius": 1, "cloudMap": {"type": "Bad"}})", true, true, "", Eigen::Vector3f::Constant(2), black, 20,
             false, 6 },
-        { R"({"radius": 1, "ringSystem": 3})", false, true, "Error in definition of ringSystem\n",
+        { R"({"radius": 1, "ringSystem": 3})", false, true, "Error in definition of ringSystem; the globe is loaded without rings\n",
             Eigen::Vector3f::Constant(2), black, 20, false, 0 },
     };
     for (const Case& c : cases) {
@@ -303,7 +303,7 @@ TEST_F(CatalogLoaderGeometryTest, RingItems)
         const CountedPtr<WorldGeometry> g = globe(std::string(R"({"radius": 100, "ringSystem": )") + c.text + "}");
         ASSERT_TRUE(g);
         EXPECT_EQ(bool(g->ringSystem()), bool(rings));
-        EXPECT_EQ(log(), c.log);
+        EXPECT_EQ(log(), rings ? "" : c.log + std::string("Error in definition of ringSystem; the globe is loaded without rings\n"));
     }
 }
 
@@ -583,7 +583,7 @@ TEST_F(CatalogLoaderGeometryTest, TimeSwitchedSequences)
             {"startTime": 2451547.0, "geometry": {"type": "TimeSwitched", "sequence": [
                 {"startTime": 2451547.0, "geometry": {"type": "Globe", "radius": 20}}]}}]})"),
         &catalog, QStringLiteral("Probe"));
-    EXPECT_EQ(log(), "Invalid entry in time switched geometry sequence\n");
+    EXPECT_EQ(log(), "Invalid entry in time switched geometry sequence; the entry is left out\n");
     auto* switched = dynamic_cast<tavril::TimeSwitchedGeometry*>(geometry.get());
     ASSERT_TRUE(switched);
     auto* first = dynamic_cast<WorldGeometry*>(switched->find(100.0));

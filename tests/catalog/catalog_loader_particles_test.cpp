@@ -90,9 +90,9 @@ TEST_F(CatalogLoaderParticlesTest, EmitterRefusalsAndWhereTheirMessagesGo)
         { emitterWith(R"("spawnRate": 1, "lifetime": 1, "phaseAsymmetry": 0.99)"), "" },
         // A negative size would cover the view: refused where the user sees it.
         { emitterWith(R"("spawnRate": 1, "lifetime": 1, "startSize": -300, "endSize": -1e6)"), "",
-            "Particle startSize must not be negative.\n" },
+            "Particle startSize must not be negative; the emitter is left out\n" },
         { emitterWith(R"("spawnRate": 1, "lifetime": 1, "startSize": 2, "endSize": "-1 m")"), "",
-            "Particle endSize must not be negative.\n" },
+            "Particle endSize must not be negative; the emitter is left out\n" },
         { emitterWith(R"("spawnRate": 1, "lifetime": 1, "startSize": 0, "endSize": 0)"), "" },
     };
     for (const Case& c : cases) {
@@ -240,7 +240,7 @@ TEST_F(CatalogLoaderParticlesTest, ParticleSystems)
     const Case cases[] = {
         { R"({"type": "ParticleSystem"})", false, 0, "Emitters are missing from particle system\n", {} },
         { R"({"emitters": {}})", false, 0, "Emitters in particle system must be an array\n", {} },
-        { R"({"emitters": [)" + good + ", 7, " + untextured + "]}", true, 2, "Bad emitter in particle system\n",
+        { R"({"emitters": [)" + good + ", 7, " + untextured + "]}", true, 2, "Bad emitter in particle system; the emitter is left out\n",
             { "flare.png", "" } },
         // Every emitter failing still gives a system, without emitters.
         { R"({"emitters": [{"spawnRate": 1}, {"lifetime": 2}]})", true, 0, "", {} },
@@ -321,7 +321,7 @@ TEST_F(CatalogLoaderParticlesTest, ParticleBudgetWarningsNameTheItem)
             particleBody("Bad Vent",
                 R"({"type": "ParticleSystem", "emitters": [)"
                     + emitterWith(R"("spawnRate": 1, "lifetime": 1, "startSize": -300, "endSize": -1e6)") + "]}"),
-            "Error Item 'Bad Vent': Particle startSize must not be negative.\n" },
+            "Warning Item 'Bad Vent': Particle startSize must not be negative; the emitter is left out\n" },
         // Shares just short of the whole are rounded down: 50,000 / 50,200 and
         // 100,000 / 170,000 (Vent E at its system's budget joins the 120,000).
         { "a system just over its budget", particleBody("Vent E", particleSystem({ 25100, 25100 })),

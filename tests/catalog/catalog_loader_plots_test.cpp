@@ -258,7 +258,7 @@ TEST_F(CatalogLoaderPlotsTest, RadiationTablesFromRadFiles)
     const auto badScheme = loader.loadRadiationModel(
         jsonItem(R"({"type": "Interpolated", "source": "dose.rad", "colorScheme": {"type": "Rainbow"}})"));
     ASSERT_TRUE(badScheme);
-    EXPECT_EQ(log(), "Color scheme type not valid.\n");
+    EXPECT_EQ(log(), "Color scheme type not valid.\nInvalid colorScheme. Using the default one.\n");
     EXPECT_EQ(badScheme->colorScheme().colorCount(), 12);
 }
 

@@ -179,7 +179,7 @@ TEST_F(SpiceSensorItems, InstrumentsByCodeOrNameWithTheirFrameAndSettings)
 
     struct Case {
         const char* geometryKeys;
-        std::string log; // reasons one a line, or the whole log after a "!"
+        std::string log; // reasons one a line, or, after a "!", the warning of an item kept
         int instrument;
         bool onlyDuringObservations;
         int samplesPerEdge;
@@ -291,7 +291,7 @@ TEST_F(ObservationItems, GroupsAndSettingsAreComputedOrRefused)
                 + R"(, {"startTime": "2000-01-01 12:01", "endTime": "2000-01-01 12:02", "obsRate": 0}])",
             "", 1, 1 },
         // Not a list: read on without groups.
-        { R"("sensor": "Mission", "groups": "all")", "!Groups must be an array", 0, 0 },
+        { R"("sensor": "Mission", "groups": "all")", "!Groups must be an array; the observations have no groups", 0, 0 },
         { R"("sensor": "Mission", "alongTrackDivisions": 2, )" + window,
             "Number of along track division must be greater than 2" },
         { R"("sensor": "Mission", "alongTrackDivisions": "abc", )" + window,
@@ -328,7 +328,7 @@ TEST_F(ObservationItems, GroupsAndSettingsAreComputedOrRefused)
             EXPECT_EQ(body("Scan"), nullptr);
             continue;
         }
-        EXPECT_EQ(log, c.log.empty() ? "" : "Error Item 'Scan': " + c.log.substr(1) + "\n");
+        EXPECT_EQ(log, c.log.empty() ? "" : "Warning Item 'Scan': " + c.log.substr(1) + "\n");
         ASSERT_NE(observations(), nullptr);
         EXPECT_EQ(observations()->sensor(), body("Mission")->geometry());
         EXPECT_EQ(observations()->footprints().size(), c.footprints);

@@ -1,5 +1,6 @@
 #include "app/catalog/catalog_loader.h"
 
+#include "app/catalog/json_reader.h"
 #include "app/catalog/ssc_parser.h"
 #include "app/catalog/ssc_translation.h"
 #include "app/catalog/universe_catalog.h"
@@ -120,9 +121,11 @@ TEST_F(CatalogLoaderTest, CatalogLevelMessages)
         const char* text;
         QString log;
     } cases[] = {
-        { R"({"version": 1.0})", "Unsupported catalog file version 1 (only version 1.0 allowed)\n" },
-        { R"({"version": "1.1", "items": 3})", "Unsupported catalog file version 1.1 (only version 1.0 allowed)\n" },
-        { R"({"name": "no version", "items": []})", "Version missing from catalog file\n" },
+        { R"({"version": 1.0})",
+            "Unsupported catalog file version: the number 1 in catalog.json; write \"version\": \"1.0\" (text)\n" },
+        { R"({"version": "1.1", "items": 3})",
+            "Unsupported catalog file version 1.1 (only version 1.0 allowed) in catalog.json\n" },
+        { R"({"name": "no version", "items": []})", "Version missing from catalog file catalog.json\n" },
         { "{}", "Solar system catalog is empty.\n" },
         { "[1, 2]", "Solar system catalog is empty.\n" },
         { R"({"version": "1.0"})", "" },
@@ -172,6 +175,38 @@ TEST_F(CatalogLoaderTest, CatalogLevelMessages)
         EXPECT_TRUE(contents->bodyNames.isEmpty());
     }
     EXPECT_EQ(loader.loadCatalogFile(files.path("absent.json"), &catalog)->bodyNames.size(), 0);
+}
+
+// A required file's refusal names it, and a catalog given as a map has no file to name.
+TEST_F(CatalogLoaderTest, VersionRefusalsNameTheirFileAndPrintNoValue)
+{
+    ASSERT_TRUE(QDir(files.path(".")).mkpath(QStringLiteral("sub")));
+    files.write("sub/old.json", R"({"version": 1})");
+    files.write("top.json", R"({"version": "1.0", "require": ["sub/old.json"]})");
+    QtMessageCapture debugLog;
+    load("top.json");
+    EXPECT_EQ(loader.messageLog().toStdString(),
+        "sub/old.json: Unsupported catalog file version: the number 1 in sub/old.json; write \"version\": \"1.0\" "
+        "(text)\n");
+    struct Case {
+        const char* text;
+        const char* log;
+    } cases[] = {
+        { R"({"version": 2.5})", "Unsupported catalog file version: the number 2.5; write \"version\": \"1.0\" (text)\n" },
+        { R"({"version": "1"})", "Unsupported catalog file version 1 (only version 1.0 allowed)\n" },
+        { R"({"items": []})", "Version missing from catalog file\n" },
+    };
+    for (const Case& c : cases) {
+        QVariant parsed;
+        ASSERT_TRUE(parseJson(QByteArray(c.text), &parsed));
+        loader.clearMessageLog();
+        loader.loadCatalog(parsed.toMap(), &catalog, 0);
+        EXPECT_EQ(loader.messageLog().toStdString(), c.log) << c.text;
+    }
+    // The terminal shows which catalogs load, and nothing of their versions.
+    for (const QString& line : debugLog.messages()) {
+        EXPECT_TRUE(line.startsWith(QLatin1String("Loading catalog"))) << line.toStdString();
+    }
 }
 
 TEST_F(CatalogLoaderTest, VisualizerItemsFindTheirBodyExactly)

@@ -10,6 +10,7 @@
 #include "tests/catalog/json_items.h"
 #include "tests/support/eigen_expect.h"
 #include "tests/support/qt_message_capture.h"
+#include "tests/support/resting_spk_kernel.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/spice_toolkit_fixture.h"
 
@@ -343,6 +344,33 @@ TEST_F(TrajectoryItems, CombinationsAndSpice)
         EXPECT_EQ(spice->targetId(), c.target);
         EXPECT_EQ(spice->centerId(), c.center);
         EXPECT_EQ(spice->frameName(), c.frame);
+    }
+}
+
+// Segments of a probe about Mars: both count as having data, as does the
+// barycentre, on which every chain of centres ends.
+TEST_F(TrajectoryItems, SpiceBodiesNoLoadedKernelNamesAreWarnedOfAndKept)
+{
+    const testsupport::LoadedRestingKernel probe(-999, 499, Eigen::Vector3d(1.0, 2.0, 3.0), 0.0, 86400.0);
+    ASSERT_TRUE(probe.loaded());
+    const std::string noPosition = "; the body has no position until one is loaded\n";
+    struct Case {
+        const char* item;
+        std::string log;
+    } cases[] = {
+        { R"({"type": "Spice", "target": -999, "center": 499})", "" },
+        { R"({"type": "Spice", "target": "MARS", "center": "0"})", "" },
+        { R"({"type": "Spice", "target": -998, "center": 499})",
+            "no loaded SPICE kernel has positions of the target -998" + noPosition },
+        { R"({"type": "Spice", "target": -999, "center": "MOON"})",
+            "no loaded SPICE kernel has positions of the center \"MOON\" (301)" + noPosition },
+        { R"({"type": "Spice", "target": "EARTH", "center": "SUN"})",
+            "no loaded SPICE kernel has positions of the target \"EARTH\" (399) or of the center \"SUN\" (10)"
+                + noPosition },
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(read(c.item)) << c.item;
+        EXPECT_EQ(loader.messageLog().toStdString(), c.log) << c.item;
     }
 }
 

@@ -204,17 +204,25 @@ TEST_F(VisualizerItems, FeatureLabelsSitOnTheEllipsoidInTheBodysSense)
     const Refusal refusals[] = {
         { "Rock", features.c_str(), "" },
         { "North", R"("features": {"name": "Crater"})",
-            "Features list in FeatureLabels item is missing or invalid.\n" },
+            "Error Item 'Feature labels of North': Features list in FeatureLabels item is missing or invalid.\n" },
+        // The item, the feature (by its name, else by its place from 1) and the fate of the list.
         { "North", R"("features": [{"name": "A", "latitude": 1, "longitude": 2, "diameter": 3}, {"name": "B",
               "latitude": 1, "longitude": 2}])",
-            "Bad or missing diameter for feature\n" },
+            "Error Item 'Feature labels of North': Bad or missing diameter for feature 'B'; no label of the list is "
+            "loaded\n" },
         { "North", R"("features": [{"name": "A", "latitude": 1, "longitude": "east", "diameter": 3}])",
-            "Bad or missing longitude for feature\n" },
+            "Error Item 'Feature labels of North': Bad or missing longitude for feature 'A'; no label of the list is "
+            "loaded\n" },
         { "North", R"("features": [{"name": "A", "longitude": 1, "diameter": 3}])",
-            "Bad or missing latitude for feature\n" },
-        { "North", R"("features": [{"latitude": 1, "longitude": 2, "diameter": 3}])",
-            "Bad or missing name for feature\n" },
-        { "North", R"("features": ["A"])", "Bad feature in FeatureLabels list\n" },
+            "Error Item 'Feature labels of North': Bad or missing latitude for feature 'A'; no label of the list is "
+            "loaded\n" },
+        { "North", R"("features": [{"name": "A", "latitude": 1, "longitude": 2, "diameter": 3},
+              {"latitude": 1, "longitude": 2, "diameter": 3}])",
+            "Error Item 'Feature labels of North': Bad or missing name for feature number 2; no label of the list is "
+            "loaded\n" },
+        { "North", R"("features": ["A"])",
+            "Error Item 'Feature labels of North': Bad feature in FeatureLabels list: feature number 1 is not an "
+            "object; no label of the list is loaded\n" },
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.keys);

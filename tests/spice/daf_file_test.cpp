@@ -1,6 +1,7 @@
 #include "spice/daf_file.h"
 
 #include "SpiceUsr.h"
+#include "spice/binary_kernel_readers.h"
 #include "spice/daf_array.h"
 #include "spice/kernel_file_identity.h"
 #include "spice/kernel_registry.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -60,6 +62,25 @@ protected:
     static void putDouble(std::string& bytes, std::size_t offset, double value)
     {
         std::memcpy(&bytes[offset], &value, 8);
+    }
+
+    // The handle kdata_c gives the loaded binary kernel of that name; 0 when none.
+    static SpiceInt handleOf(const std::string& path)
+    {
+        SpiceInt count = 0;
+        ktotal_c("ALL", &count);
+        for (SpiceInt which = 0; which < count; ++which) {
+            char file[512];
+            char type[8];
+            char source[8];
+            SpiceInt handle = 0;
+            SpiceBoolean found = SPICEFALSE;
+            kdata_c(which, "ALL", sizeof file, sizeof type, sizeof source, file, type, source, &handle, &found);
+            if (found && file == path) {
+                return handle;
+            }
+        }
+        return 0;
     }
 };
 
@@ -280,4 +301,68 @@ TEST_F(DafFileTest, AKernelTruncatedAfterLoadingFailsToReadAndStaysFailed)
     // Once found shorter, the file is not trusted for the words it still has either.
     EXPECT_FALSE(file->readDoubles(early.firstAddress(), kWordsPerArray, values.data()));
     expectError("SPICE(FILEREADFAILED)");
+}
+
+TEST_F(DafFileTest, ALoadedFileIsSearchedArrayByArrayInEitherByteOrder)
+{
+    spice::installBinaryKernelReaders();
+    for (const bool bigEndian : { false, true }) {
+        SCOPED_TRACE(bigEndian ? "big" : "little");
+        const std::string path = writeFile(bigEndian ? "big.bsp" : "little.bsp", sampleWriter(bigEndian).bytes());
+        ASSERT_TRUE(load(path));
+        const SpiceInt handle = handleOf(path);
+        dafbfs_c(handle);
+        SpiceBoolean found = SPICEFALSE;
+        for (int a = 0; a < kArrays; ++a) {
+            daffna_c(&found);
+            ASSERT_TRUE(found) << a;
+            SpiceDouble summary[5];
+            SpiceDouble doubles[2];
+            SpiceInt integers[6];
+            dafgs_c(summary);
+            dafus_c(summary, 2, 6, doubles, integers);
+            ASSERT_FALSE(failed_c()) << takeError().longMessage;
+            EXPECT_EQ(std::vector<double>(doubles, doubles + 2), (std::vector<double> { -1e6 * a, 1e6 * a + 0.5 }));
+            EXPECT_EQ(std::vector<int>(integers, integers + 4), (std::vector<int> { 1000 + a, -a, 1, 2 })) << a;
+            EXPECT_EQ(integers[5] - integers[4] + 1, kWordsPerArray);
+        }
+        daffna_c(&found);
+        EXPECT_FALSE(found);
+        SpiceDouble summary[5];
+        dafgs_c(summary);
+        expectError("SPICE(NOCURRENTARRAY)");
+        unload_c(path.c_str());
+        daffna_c(&found);
+        expectError("SPICE(NOSUCHHANDLE)");
+    }
+    // Text kernels have no handle.
+    dafbfs_c(0);
+    expectError("SPICE(NOSUCHHANDLE)");
+}
+
+TEST_F(DafFileTest, AnOddIntegerCountUnpacksWithoutTheFillWord)
+{
+    spice::installBinaryKernelReaders();
+    testsupport::DafWriter writer("DAF/PCK", 2, 5);
+    writer.addArray({ 10.0, 20.0 }, { 3000, 17, 2 }, "ORIENTATION", std::vector<double>(10, 1.0));
+    const std::string path = writeFile("odd.bpc", writer.bytes());
+    ASSERT_TRUE(load(path));
+    dafbfs_c(handleOf(path));
+    SpiceBoolean found = SPICEFALSE;
+    daffna_c(&found);
+    ASSERT_TRUE(found);
+    // Two doubles and five integers in three words: the fill is set, never left as it was.
+    SpiceDouble summary[6] = { -1.0, -1.0, -1.0, -1.0, -1.0, -1.0 };
+    dafgs_c(summary);
+    SpiceDouble doubles[2];
+    SpiceInt integers[6] = { 0, 0, 0, 0, 0, -7 };
+    dafus_c(summary, 2, 5, doubles, integers);
+    EXPECT_EQ(std::vector<double>(doubles, doubles + 2), (std::vector<double> { 10.0, 20.0 }));
+    EXPECT_EQ(std::vector<int>(integers, integers + 3), (std::vector<int> { 3000, 17, 2 }));
+    EXPECT_EQ(integers[4] - integers[3] + 1, 10);
+    EXPECT_EQ(integers[5], -7);
+    EXPECT_EQ(summary[5], -1.0);
+    std::int32_t fill = -1;
+    std::memcpy(&fill, reinterpret_cast<const unsigned char*>(summary + 2) + 5 * sizeof fill, sizeof fill);
+    EXPECT_EQ(fill, 0);
 }

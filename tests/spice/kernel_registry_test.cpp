@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -328,4 +329,61 @@ TEST_F(KernelRegistryTest, AppendsTakeLinearTimeAndStopWholeAtTheCapacity)
     EXPECT_EQ(count("X"), 100001u);
     unload_c(first.c_str());
     EXPECT_FALSE(inPool("X"));
+}
+
+TEST_F(KernelRegistryTest, LoadedKernelsAreListedByKindInLoadOrder)
+{
+    spice::installBinaryKernelReaders();
+    const std::string frames = textKernel("a.tf", "X = 1");
+    const std::string ephemeris = emptyDaf("b.bsp", "DAF/SPK", 2, 6, false, false);
+    const std::string orientation = emptyDaf("c.bpc", "DAF/PCK", 2, 5, true, false);
+    const std::string constants = textKernel("d.tpc", "Y = 1");
+    for (const std::string& file : { frames, ephemeris, orientation, constants }) {
+        ASSERT_TRUE(load(file)) << file;
+    }
+    struct Case {
+        const char* kind;
+        std::vector<std::string> files;
+        std::vector<std::string> types;
+    } cases[] = {
+        { "ALL", { frames, ephemeris, orientation, constants }, { "TEXT", "SPK", "PCK", "TEXT" } },
+        { " text  spk", { frames, ephemeris, constants }, { "TEXT", "SPK", "TEXT" } },
+        { "PCK", { orientation }, { "PCK" } },
+        { "CK DSK EK META", {}, {} },
+        { "NONSENSE", {}, {} },
+    };
+    std::vector<int> handles;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        SpiceInt count = -1;
+        ktotal_c(c.kind, &count);
+        EXPECT_EQ(count, static_cast<SpiceInt>(c.files.size()));
+        for (SpiceInt which = -1; which <= count; ++which) {
+            char file[256];
+            char type[8];
+            char source[256];
+            SpiceInt handle = -1;
+            SpiceBoolean found = SPICETRUE;
+            kdata_c(which, c.kind, sizeof file, sizeof type, sizeof source, file, type, source, &handle, &found);
+            ASSERT_FALSE(failed_c());
+            const bool listed = which >= 0 && which < count;
+            ASSERT_EQ(found, listed ? SPICETRUE : SPICEFALSE) << which;
+            if (!listed) {
+                continue;
+            }
+            const std::size_t index = static_cast<std::size_t>(which);
+            EXPECT_EQ(file, c.files[index]);
+            EXPECT_EQ(type, c.types[index]);
+            EXPECT_STREQ(source, "");
+            // Binary files have handles of their own; text kernels none.
+            if (c.types[index] == "TEXT") {
+                EXPECT_EQ(handle, 0);
+            } else {
+                EXPECT_GT(handle, 0);
+                handles.push_back(handle);
+            }
+        }
+    }
+    std::sort(handles.begin(), handles.end());
+    EXPECT_EQ(std::unique(handles.begin(), handles.end()) - handles.begin(), 2);
 }
