@@ -5,6 +5,7 @@
 #include "SpiceUsr.h"
 
 #include <limits>
+#include <vector>
 
 SpiceTrajectory::SpiceTrajectory(int targetId, int centerId, const std::string& frameName)
     : m_targetId(targetId)
@@ -66,7 +67,16 @@ std::unordered_set<int> loadedSpkBodies()
     // An SPK segment's summary: start and stop times, then target, centre, frame, type and addresses.
     constexpr SpiceInt kSummaryDoubles = 2;
     constexpr SpiceInt kSummaryIntegers = 6;
-    std::unordered_set<int> bodies;
+    // The most words a DAF summary holds, whatever the file says of its shape.
+    constexpr int kMaxSummaryWords = 125;
+    // A catalog asks once for each of its SPICE bodies, and a mission's
+    // kernels hold thousands of segments. A file keeps its handle while it
+    // stays loaded and gets a new one when loaded again, so the same handles
+    // mean the same segments.
+    static std::vector<SpiceInt> searchedHandles;
+    static std::unordered_set<int> bodies;
+
+    std::vector<SpiceInt> handles;
     SpiceInt count = 0;
     ktotal_c("SPK", &count);
     for (SpiceInt which = 0; which < count && !failed_c(); ++which) {
@@ -79,10 +89,22 @@ std::unordered_set<int> loadedSpkBodies()
         if (failed_c() || !found) {
             break;
         }
+        handles.push_back(handle);
+    }
+    if (failed_c()) {
+        reset_c();
+    }
+    if (handles == searchedHandles) {
+        return bodies;
+    }
+    searchedHandles.clear();
+    bodies.clear();
+    for (const SpiceInt handle : handles) {
+        SpiceBoolean found = SPICEFALSE;
         dafbfs_c(handle);
         daffna_c(&found);
         while (found && !failed_c()) {
-            SpiceDouble summary[kSummaryDoubles + (kSummaryIntegers + 1) / 2];
+            SpiceDouble summary[kMaxSummaryWords];
             SpiceDouble times[kSummaryDoubles];
             SpiceInt integers[kSummaryIntegers];
             dafgs_c(summary);
@@ -96,7 +118,10 @@ std::unordered_set<int> loadedSpkBodies()
         }
     }
     if (failed_c()) {
+        // What was found is kept, but not as the search of these files.
         reset_c();
+        return bodies;
     }
+    searchedHandles = handles;
     return bodies;
 }

@@ -35,5 +35,6 @@ private:
 // The SPICE ids that appear as target or centre of a segment of a loaded SPK
 // file: the bodies whose positions the loaded kernels give, chained through
 // centres, at some time. A toolkit failure is reset and ends the search with
-// the ids found so far.
+// the ids found so far. The files' segments are searched again only when the
+// loaded SPK files change; toolkit calls belong to one thread.
 std::unordered_set<int> loadedSpkBodies();
