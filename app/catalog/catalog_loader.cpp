@@ -89,6 +89,12 @@ Text removeCatalogComments(const Text& text)
     return result;
 }
 
+// A message and the reason after it, as sentences.
+QString withReason(const QString& message, const QString& reason)
+{
+    return message + (message.endsWith(QLatin1Char('.')) ? QStringLiteral(" ") : QStringLiteral(". ")) + reason;
+}
+
 } // namespace
 
 QString qualifiedTleKey(const QString& source, const QString& name)
@@ -466,6 +472,16 @@ CatalogLoader::CurrentFileScope::~CurrentFileScope()
     m_loader.m_currentFileName = m_savedName;
 }
 
+std::function<void(const QString&)> CatalogLoader::itemRefusal(const QString& message)
+{
+    return [this, message](const QString& reason) { reportError(withReason(message, reason)); };
+}
+
+std::function<void(const QString&)> CatalogLoader::partRefusal(const QString& message)
+{
+    return [this, message](const QString& reason) { reportWarning(withReason(message, reason)); };
+}
+
 void CatalogLoader::reportError(const QString& message)
 {
     report(MessageKind::Error, message);
@@ -628,11 +644,8 @@ void CatalogLoader::loadTrajectoryPlot(BodyInfo* info, const QVariantMap& style)
     const auto unreadAs = [&style](const char* key, auto text, auto kept) {
         return isConvertible(style.value(QLatin1String(key))) ? text : kept;
     };
-    if (isPresent(style, QStringLiteral("sampleCount"))) {
-        info->plotSampleCount = std::clamp(integerValue(style, QStringLiteral("sampleCount"),
-                                               unreadAs("sampleCount", 0, info->plotSampleCount), m_warnUnreadable),
-            kMinimumSamples, kMaximumSamples);
-    }
+    info->plotSampleCount = integerValueWithin(style, QStringLiteral("sampleCount"), info->plotSampleCount,
+        kMinimumSamples, kMaximumSamples, m_warnUnreadable);
     if (isPresent(style, QStringLiteral("lineWidth"))) {
         info->plotLineWidth = floatValue(
             style, QStringLiteral("lineWidth"), unreadAs("lineWidth", 1.0f, info->plotLineWidth), m_warnUnreadable);

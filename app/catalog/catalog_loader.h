@@ -383,6 +383,12 @@ public:
 private:
     enum class MessageKind { Error, Warning };
     void report(MessageKind kind, const QString& message);
+    // Receivers of why a value did not read (see requiredDistance) that
+    // report `message` followed by the reason: an error for a value the item
+    // is left out without, a warning for one whose part (a map, an emitter)
+    // the item loads without.
+    std::function<void(const QString&)> itemRefusal(const QString& message);
+    std::function<void(const QString&)> partRefusal(const QString& message);
 
     void loadItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents);
     // The warning of loadSpiceTrajectory, naming the ids as the item gives them.

@@ -158,12 +158,10 @@ void CatalogLoader::loadBodyItem(const QVariantMap& item, UniverseCatalog* catal
 
     double startTime = -DefaultStartYearsBeforeJ2000 * secondsPerUnit(DurationUnit::JulianYear);
     if (isPresent(item, QStringLiteral("startTime"))) {
-        bool ok = false;
-        startTime = parseDateValue(item.value(QStringLiteral("startTime")), &ok);
-        if (!ok) {
-            reportError(QStringLiteral("Invalid startTime specified"));
-            failed = true;
-        }
+        const std::optional<double> given
+            = requiredDate(item, QStringLiteral("startTime"), itemRefusal(QStringLiteral("Invalid startTime specified")));
+        startTime = given.value_or(0.0);
+        failed = failed || !given;
     }
 
     QList<CountedPtr<Arc>> arcs;
@@ -295,8 +293,12 @@ CountedPtr<Arc> CatalogLoader::loadArc(const QVariantMap& item, UniverseCatalog*
     // checked over the arc's span; its problems are reported in their turn.
     double endTime = DefaultEndYearsAfterJ2000 * secondsPerUnit(DurationUnit::JulianYear);
     bool endTimeRead = true;
+    QString endTimeReason;
     if (isPresent(item, QStringLiteral("endTime"))) {
-        endTime = parseDateValue(item.value(QStringLiteral("endTime")), &endTimeRead);
+        const std::optional<double> given = requiredDate(
+            item, QStringLiteral("endTime"), [&endTimeReason](const QString& reason) { endTimeReason = reason; });
+        endTimeRead = given.has_value();
+        endTime = given.value_or(0.0);
     }
     // Written so that a NaN start (which no date parses to) is refused as well.
     const bool spanSound = endTimeRead && startTime < endTime;
@@ -364,7 +366,7 @@ CountedPtr<Arc> CatalogLoader::loadArc(const QVariantMap& item, UniverseCatalog*
     }
 
     if (!endTimeRead) {
-        reportError(QStringLiteral("Invalid endTime specified."));
+        itemRefusal(QStringLiteral("Invalid endTime specified."))(endTimeReason);
         return nullptr;
     }
     if (!spanSound) {

@@ -224,12 +224,12 @@ CountedPtr<TwoVectorFrameDirection> CatalogLoader::loadConstantVectorDirection(
         reportError(QStringLiteral("Direction missing for ConstantVector"));
         return nullptr;
     }
-    bool ok = false;
-    const Eigen::Vector3d vector = variantToVector3(item.value(QStringLiteral("direction")), &ok);
-    if (!ok) {
-        reportError(QStringLiteral("Invalid vector given for ConstantVector direction"));
+    const std::optional<Eigen::Vector3d> given = requiredVector(
+        item, QStringLiteral("direction"), itemRefusal(QStringLiteral("Invalid vector given for ConstantVector direction")));
+    if (!given) {
         return nullptr;
     }
+    const Eigen::Vector3d vector = *given;
     if (vector.cwiseAbs().maxCoeff() <= kZeroVectorLimit) {
         reportError(QStringLiteral("Zero vector is not permitted for ConstantVector direction"));
         return nullptr;

@@ -151,19 +151,29 @@ CountedPtr<Geometry> CatalogLoader::loadGeometry(const QVariantMap& item, Univer
 
 CountedPtr<WorldGeometry> CatalogLoader::loadGlobeGeometry(const QVariantMap& item)
 {
+    // A radius that does not read refuses the globe, as bad radii do: a
+    // globe of radius 0 would load invisible.
+    const QString radiiRefusal = QStringLiteral("Invalid radii given for globe geometry.");
     Eigen::Vector3d semiAxes = Eigen::Vector3d::Zero();
+    QString sizeKey;
     if (isPresent(item, QStringLiteral("radius"))) {
-        semiAxes.setConstant(parseDistance(item.value(QStringLiteral("radius")), LengthUnit::Kilometer));
-    } else if (item.contains(QStringLiteral("radii"))) {
-        bool ok = false;
-        semiAxes = variantToVector3(item.value(QStringLiteral("radii")), &ok);
-        if (!ok) {
-            reportError(QStringLiteral("Invalid radii given for globe geometry."));
+        sizeKey = QStringLiteral("radius");
+        const std::optional<double> radius
+            = requiredDistance(item, sizeKey, LengthUnit::Kilometer, itemRefusal(radiiRefusal));
+        if (!radius) {
             return nullptr;
         }
+        semiAxes.setConstant(*radius);
+    } else if (item.contains(QStringLiteral("radii"))) {
+        sizeKey = QStringLiteral("radii");
+        const std::optional<Eigen::Vector3d> radii = requiredVector(item, sizeKey, itemRefusal(radiiRefusal));
+        if (!radii) {
+            return nullptr;
+        }
+        semiAxes = *radii;
     }
     if (!isUsableLength(semiAxes.x()) || !isUsableLength(semiAxes.y()) || !isUsableLength(semiAxes.z())) {
-        reportError(QStringLiteral("Invalid radii given for globe geometry."));
+        itemRefusal(radiiRefusal)(keyValueText(item, sizeKey) + QStringLiteral(" is negative or too large."));
         return nullptr;
     }
 
@@ -279,18 +289,25 @@ CountedPtr<PlanetaryRings> CatalogLoader::loadRingSystem(const QVariantMap& item
         reportError(QStringLiteral("texture missing for ring system"));
         return nullptr;
     }
-    bool ok = false;
-    const double inner = parseDistance(item.value(QStringLiteral("innerRadius")), LengthUnit::Kilometer, &ok);
-    if (!ok || !isUsableLength(inner)) {
-        reportError(QStringLiteral("Bad value for inner radius of ring system"));
+    const auto ringRadius = [this, &item](const QString& key, const QString& refusal) -> std::optional<double> {
+        const std::optional<double> radius = requiredDistance(item, key, LengthUnit::Kilometer, itemRefusal(refusal));
+        if (radius && !isUsableLength(*radius)) {
+            itemRefusal(refusal)(keyValueText(item, key) + QStringLiteral(" is negative or too large."));
+            return std::nullopt;
+        }
+        return radius;
+    };
+    const std::optional<double> inner
+        = ringRadius(QStringLiteral("innerRadius"), QStringLiteral("Bad value for inner radius of ring system"));
+    if (!inner) {
         return nullptr;
     }
-    const double outer = parseDistance(item.value(QStringLiteral("outerRadius")), LengthUnit::Kilometer, &ok);
-    if (!ok || !isUsableLength(outer)) {
-        reportError(QStringLiteral("Bad value for outer radius of ring system"));
+    const std::optional<double> outer
+        = ringRadius(QStringLiteral("outerRadius"), QStringLiteral("Bad value for outer radius of ring system"));
+    if (!outer) {
         return nullptr;
     }
-    auto rings = tavril::makeCounted<PlanetaryRings>(float(inner), float(outer));
+    auto rings = tavril::makeCounted<PlanetaryRings>(float(*inner), float(*outer));
     if (m_textureLoader) {
         rings->setTexture(loadItemTexture(item.value(QStringLiteral("texture")), ringTextureProperties()));
     }
@@ -328,10 +345,9 @@ CountedPtr<tavril::TimeSwitchedGeometry> CatalogLoader::loadTimeSwitchedGeometry
             reportError(QStringLiteral("Step in time switched geometry is missing startTime"));
             return nullptr;
         }
-        bool ok = false;
-        const double startTime = parseDateValue(step.value(QStringLiteral("startTime")), &ok);
-        if (!ok) {
-            reportError(QStringLiteral("Invalid startTime specified in time switched geometry"));
+        const std::optional<double> startTime = requiredDate(step, QStringLiteral("startTime"),
+            itemRefusal(QStringLiteral("Invalid startTime specified in time switched geometry")));
+        if (!startTime) {
             return nullptr;
         }
         CountedPtr<Geometry> geometry;
@@ -342,7 +358,7 @@ CountedPtr<tavril::TimeSwitchedGeometry> CatalogLoader::loadTimeSwitchedGeometry
                 return nullptr;
             }
         }
-        switched->addGeometry(startTime, geometry.get());
+        switched->addGeometry(*startTime, geometry.get());
     }
     return switched;
 }
@@ -350,9 +366,11 @@ CountedPtr<tavril::TimeSwitchedGeometry> CatalogLoader::loadTimeSwitchedGeometry
 CountedPtr<HierarchicalTiledMap> CatalogLoader::loadTiledMap(
     const QVariantMap& item, PathRelativeTextureLoader* textureLoader)
 {
+    // The globe loads without a map that cannot be built, after a warning.
     const QString type = item.value(QStringLiteral("type")).toString();
     if (type != QLatin1String("WMS") && type != QLatin1String("MultiWMS") && type != QLatin1String("NameTemplate")) {
-        debugLine(QStringLiteral("Unknown tiled map type."));
+        partRefusal(QStringLiteral("Unknown tiled map type."))(
+            keyValueText(item, QStringLiteral("type")) + QStringLiteral(" is none of WMS, MultiWMS and NameTemplate."));
         return nullptr;
     }
     if (!textureLoader) {
@@ -361,101 +379,114 @@ CountedPtr<HierarchicalTiledMap> CatalogLoader::loadTiledMap(
         debugLine(QStringLiteral("No texture loader: tiled map of type %1 not built.").arg(type));
         return nullptr;
     }
-    auto levels = [](const QVariant& value) {
-        return std::clamp(catalogInteger(value), MinTiledMapLevels, MaxTiledMapLevels);
+    const auto layerName = [this, &item](const QString& key, const QString& refusal) -> std::optional<QString> {
+        const QVariant value = item.value(key);
+        if (!isText(value)) {
+            partRefusal(refusal)(isPresent(item, key) ? keyValueText(item, key) + QStringLiteral(" is no text.")
+                                                      : QStringLiteral("Missing %1.").arg(key));
+            return std::nullopt;
+        }
+        return value.toString();
     };
-    auto tileSize = [](const QVariant& value) { return std::clamp(catalogInteger(value), MinTileSize, MaxTileSize); };
+    const auto levels = [this, &item](const QString& key, const QString& refusal) {
+        return requiredIntegerWithin(
+            item, key, MinTiledMapLevels, MaxTiledMapLevels, partRefusal(refusal), m_warnUnreadable);
+    };
+    const auto tileSize = [this, &item](const QString& refusal) {
+        return requiredIntegerWithin(
+            item, QStringLiteral("tileSize"), MinTileSize, MaxTileSize, partRefusal(refusal), m_warnUnreadable);
+    };
 
     if (type == QLatin1String("WMS")) {
-        const QVariant layer = item.value(QStringLiteral("layer"));
-        const QVariant levelCount = item.value(QStringLiteral("levelCount"));
-        const QVariant size = item.value(QStringLiteral("tileSize"));
-        if (!isText(layer)) {
-            debugLine(QStringLiteral("Bad or missing layer name for WMS tiled texture"));
+        const std::optional<QString> layer
+            = layerName(QStringLiteral("layer"), QStringLiteral("Bad or missing layer name for WMS tiled texture"));
+        if (!layer) {
             return nullptr;
         }
-        if (!isConvertible(levelCount)) {
-            debugLine(QStringLiteral("Bad or missing level count for WMS tiled texture"));
+        const std::optional<int> levelCount
+            = levels(QStringLiteral("levelCount"), QStringLiteral("Bad or missing level count for WMS tiled texture"));
+        if (!levelCount) {
             return nullptr;
         }
-        if (!isConvertible(size)) {
-            debugLine(QStringLiteral("Bad or missing tileSize for WMS tiled texture"));
+        const std::optional<int> size = tileSize(QStringLiteral("Bad or missing tileSize for WMS tiled texture"));
+        if (!size) {
             return nullptr;
         }
-        return tavril::makeCounted<WMSTiledMap>(textureLoader, layer.toString(), tileSize(size), levels(levelCount));
+        return tavril::makeCounted<WMSTiledMap>(textureLoader, *layer, *size, *levelCount);
     }
 
     if (type == QLatin1String("MultiWMS")) {
-        const QVariant baseLayer = item.value(QStringLiteral("baseLayer"));
-        const QVariant baseLevelCount = item.value(QStringLiteral("baseLevelCount"));
-        const QVariant detailLayer = item.value(QStringLiteral("detailLayer"));
-        const QVariant detailLevelCount = item.value(QStringLiteral("detailLevelCount"));
-        const QVariant size = item.value(QStringLiteral("tileSize"));
-        const QVariant topLayer = item.value(QStringLiteral("topLayer"));
-        if (!isText(baseLayer)) {
-            debugLine(QStringLiteral("Bad or missing base layer name for MultiWMS tiled texture"));
+        const std::optional<QString> baseLayer = layerName(
+            QStringLiteral("baseLayer"), QStringLiteral("Bad or missing base layer name for MultiWMS tiled texture"));
+        if (!baseLayer) {
             return nullptr;
         }
-        if (!isConvertible(baseLevelCount)) {
-            debugLine(QStringLiteral("Bad or missing base level count for MultiWMS tiled texture"));
+        const std::optional<int> baseLevels = levels(QStringLiteral("baseLevelCount"),
+            QStringLiteral("Bad or missing base level count for MultiWMS tiled texture"));
+        if (!baseLevels) {
             return nullptr;
         }
         QString detailName;
         if (isPresent(item, QStringLiteral("detailLayer"))) {
-            if (!isText(detailLayer)) {
-                debugLine(QStringLiteral("Bad detail layer name for MultiWMS tiled texture"));
+            const std::optional<QString> detailLayer = layerName(
+                QStringLiteral("detailLayer"), QStringLiteral("Bad detail layer name for MultiWMS tiled texture"));
+            if (!detailLayer) {
                 return nullptr;
             }
-            detailName = detailLayer.toString();
+            detailName = *detailLayer;
         }
         int detailLevels = 0;
         if (!detailName.isEmpty()) {
-            if (!isConvertible(detailLevelCount)) {
-                debugLine(QStringLiteral("Bad or missing detail level count for MultiWMS tiled texture"));
+            const std::optional<int> given = levels(QStringLiteral("detailLevelCount"),
+                QStringLiteral("Bad or missing detail level count for MultiWMS tiled texture"));
+            if (!given) {
                 return nullptr;
             }
-            detailLevels = catalogInteger(detailLevelCount);
+            detailLevels = *given;
         }
-        if (!isConvertible(size)) {
-            debugLine(QStringLiteral("Bad or missing tileSize for MultiWMS tiled texture"));
+        const std::optional<int> size = tileSize(QStringLiteral("Bad or missing tileSize for MultiWMS tiled texture"));
+        if (!size) {
             return nullptr;
         }
+        const QVariant topLayer = item.value(QStringLiteral("topLayer"));
         const QString topPattern = isText(topLayer) ? topLayer.toString() : QString();
-        const int baseLevels = levels(baseLevelCount);
-        const int totalLevels = std::max(std::min(detailLevels, MaxTiledMapLevels), baseLevels);
+        const int totalLevels = std::max(detailLevels, *baseLevels);
         return tavril::makeCounted<MultiWMSTiledMap>(
-            textureLoader, topPattern, baseLayer.toString(), baseLevels, detailName, totalLevels, tileSize(size));
+            textureLoader, topPattern, *baseLayer, *baseLevels, detailName, totalLevels, *size);
     }
 
-    const QVariant nameTemplate = item.value(QStringLiteral("template"));
-    const QVariant size = item.value(QStringLiteral("tileSize"));
-    const QVariant levelCount = item.value(QStringLiteral("levelCount"));
     if (!isPresent(item, QStringLiteral("template"))) {
-        debugLine(QStringLiteral("Missing template for NameTemplate tiled texture"));
+        reportWarning(QStringLiteral("Missing template for NameTemplate tiled texture"));
         return nullptr;
     }
-    if (!isConvertible(size)) {
-        debugLine(QStringLiteral("Bad or missing tileSize for NameTemplate tiled texture"));
+    const std::optional<int> size = tileSize(QStringLiteral("Bad or missing tileSize for NameTemplate tiled texture"));
+    if (!size) {
         return nullptr;
     }
-    if (!isConvertible(levelCount)) {
-        debugLine(QStringLiteral("Bad or missing level count for NameTemplate tiled texture"));
+    const std::optional<int> levelCount
+        = levels(QStringLiteral("levelCount"), QStringLiteral("Bad or missing level count for NameTemplate tiled texture"));
+    if (!levelCount) {
         return nullptr;
     }
     float border = 0.0f;
     if (isPresent(item, QStringLiteral("tileBorderThickness"))) {
-        bool ok = false;
-        border = catalogFloat(item.value(QStringLiteral("tileBorderThickness")), &ok);
-        if (!ok) {
-            debugLine(QStringLiteral("NameTemplate tiled texture has invalid border thickness."));
+        const QString refusal = QStringLiteral("NameTemplate tiled texture has invalid border thickness.");
+        const std::optional<double> thickness
+            = requiredNumber(item, QStringLiteral("tileBorderThickness"), partRefusal(refusal));
+        if (!thickness) {
             return nullptr;
         }
+        if (std::fabs(*thickness) > std::numeric_limits<float>::max()) {
+            partRefusal(refusal)(keyValueText(item, QStringLiteral("tileBorderThickness")) + QStringLiteral(" is too large."));
+            return nullptr;
+        }
+        border = float(*thickness);
     }
     // Tiles are drawn at three fifths of their size in texels.
-    const int reducedTileSize = 3 * tileSize(size) / 5;
-    const QString templateText = nameTemplate.toString();
+    const int reducedTileSize = 3 * *size / 5;
+    const QString templateText = item.value(QStringLiteral("template")).toString();
     const std::string prefixed = textureLoader->searchPath() + "/" + templateText.toUtf8().toStdString();
-    auto map = tavril::makeCounted<NameTemplateTiledMap>(textureLoader, prefixed, reducedTileSize, levels(levelCount));
+    auto map = tavril::makeCounted<NameTemplateTiledMap>(textureLoader, prefixed, reducedTileSize, *levelCount);
     map->setBorder(border);
     const QString lower = templateText.toLower();
     if (lower.endsWith(QLatin1String(".dds")) || lower.endsWith(QLatin1String(".dxt5nm"))) {

@@ -27,21 +27,21 @@ CountedPtr<MeshInstanceGeometry> CatalogLoader::loadMeshGeometry(const QVariantM
 
     Eigen::Quaterniond rotation = Eigen::Quaterniond::Identity();
     if (isPresent(item, QStringLiteral("meshRotation"))) {
-        bool ok = false;
-        rotation = variantToQuaternion(item.value(QStringLiteral("meshRotation")), &ok);
-        if (!ok) {
-            reportError(QStringLiteral("Invalid quaternion given for meshRotation"));
+        const std::optional<Eigen::Quaterniond> given = requiredQuaternion(
+            item, QStringLiteral("meshRotation"), itemRefusal(QStringLiteral("Invalid quaternion given for meshRotation")));
+        if (!given) {
             return nullptr;
         }
+        rotation = *given;
     }
     Eigen::Vector3d offset = Eigen::Vector3d::Zero();
     if (isPresent(item, QStringLiteral("meshOffset"))) {
-        bool ok = false;
-        offset = variantToVector3(item.value(QStringLiteral("meshOffset")), &ok);
-        if (!ok) {
-            reportError(QStringLiteral("Invalid vector given for meshOffset"));
+        const std::optional<Eigen::Vector3d> given = requiredVector(
+            item, QStringLiteral("meshOffset"), itemRefusal(QStringLiteral("Invalid vector given for meshOffset")));
+        if (!given) {
             return nullptr;
         }
+        offset = *given;
     }
 
     if (!item.contains(QStringLiteral("source"))) {

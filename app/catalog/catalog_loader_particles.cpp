@@ -23,7 +23,6 @@
 #include "tavril/scene/universe.h"
 
 #include <QSet>
-#include <QtDebug>
 
 #include <algorithm>
 #include <cmath>
@@ -39,14 +38,24 @@ constexpr int ArcPointValues = 4;
 constexpr int MinArcValues = 2 * ArcPointValues;
 constexpr float DefaultSwarmFadeSize = 50.0f;
 
-void debugLine(const QString& message)
+// The list's numbers in single precision; false after `refuse` has the first
+// element that does not read as one.
+bool readParticleNumbers(
+    const QVariantList& values, const QString& key, const ValueWarning& refuse, std::vector<float>* numbers)
 {
-    qDebug().noquote() << message;
-}
-
-Eigen::Vector3f vectorValue(const QVariant& value)
-{
-    return variantToVector3(value).cast<float>();
+    numbers->reserve(std::size_t(values.size()));
+    for (int i = 0; i < values.size(); ++i) {
+        bool ok = false;
+        numbers->push_back(catalogFloat(values.at(i), &ok));
+        if (!ok) {
+            refuse(QStringLiteral("Cannot read %1 element %2 '%3' as a number.")
+                       .arg(key)
+                       .arg(i + 1)
+                       .arg(catalogValueText(values.at(i))));
+            return false;
+        }
+    }
+    return true;
 }
 
 // A count of particles as the messages write it.
@@ -150,17 +159,18 @@ void CatalogLoader::reportSceneParticleBudget(const CatalogContents& contents, c
 
 CountedPtr<tavril::ParticleEmitter> CatalogLoader::loadParticleEmitter(const QVariantMap& item)
 {
+    // The body loads without an emitter that cannot be built, after a warning.
     if (!isPresent(item, QStringLiteral("spawnRate"))) {
-        debugLine(QStringLiteral("Spawn rate not specified for particle emitter."));
+        reportWarning(QStringLiteral("Spawn rate not specified for particle emitter."));
         return nullptr;
     }
     if (!isPresent(item, QStringLiteral("lifetime"))) {
-        debugLine(QStringLiteral("Lifetime not specified for particle emitter."));
+        reportWarning(QStringLiteral("Lifetime not specified for particle emitter."));
         return nullptr;
     }
     const QVariant generatorItem = item.value(QStringLiteral("generator"));
     if (!isMap(generatorItem)) {
-        debugLine(QStringLiteral("Invalid or missing generator for particle emitter."));
+        reportWarning(QStringLiteral("Invalid or missing generator for particle emitter."));
         return nullptr;
     }
     const CountedPtr<tavril::InitialStateGenerator> generator = loadParticleGenerator(generatorItem.toMap());
@@ -168,21 +178,27 @@ CountedPtr<tavril::ParticleEmitter> CatalogLoader::loadParticleEmitter(const QVa
         return nullptr;
     }
 
-    // Text that reads as no number, NaN or infinity gives 0, which the
-    // positive tests refuse.
-    const double lifetime = catalogNumber(item.value(QStringLiteral("lifetime")));
-    const double spawnRate = catalogNumber(item.value(QStringLiteral("spawnRate")));
-    if (!(lifetime > 0.0)) {
-        debugLine(QStringLiteral("Particle lifetime must be a positive value."));
+    const auto positive = [this, &item](const QString& key, const QString& refusal) -> std::optional<double> {
+        const std::optional<double> value = requiredNumber(item, key, partRefusal(refusal));
+        if (value && !(*value > 0.0)) {
+            partRefusal(refusal)(keyValueText(item, key) + QStringLiteral(" is not."));
+            return std::nullopt;
+        }
+        return value;
+    };
+    const std::optional<double> lifetime
+        = positive(QStringLiteral("lifetime"), QStringLiteral("Particle lifetime must be a positive value."));
+    if (!lifetime) {
         return nullptr;
     }
-    if (!(spawnRate > 0.0)) {
-        debugLine(QStringLiteral("Particle spawn rate must be a positive value."));
+    const std::optional<double> spawnRate
+        = positive(QStringLiteral("spawnRate"), QStringLiteral("Particle spawn rate must be a positive value."));
+    if (!spawnRate) {
         return nullptr;
     }
     // Spawn rate × lifetime is the particles alive at once, which an emitter caps.
-    if (!(spawnRate * lifetime <= double(tavril::MaxEmitterParticles))) {
-        debugLine(QStringLiteral("200K particle per emitter rate exceeded. Reduce particle spawn rate."));
+    if (!(*spawnRate * *lifetime <= double(tavril::MaxEmitterParticles))) {
+        reportWarning(QStringLiteral("200K particle per emitter rate exceeded. Reduce particle spawn rate."));
         return nullptr;
     }
 
@@ -203,8 +219,8 @@ CountedPtr<tavril::ParticleEmitter> CatalogLoader::loadParticleEmitter(const QVa
 
     auto emitter = tavril::makeCounted<tavril::ParticleEmitter>();
     emitter->setGenerator(generator);
-    emitter->setLifetime(lifetime);
-    emitter->setSpawnRate(spawnRate);
+    emitter->setLifetime(*lifetime);
+    emitter->setSpawnRate(*spawnRate);
     emitter->setStartSize(startSize);
     emitter->setEndSize(endSize);
 
@@ -221,13 +237,7 @@ CountedPtr<tavril::ParticleEmitter> CatalogLoader::loadParticleEmitter(const QVa
     if (isPresent(item, QStringLiteral("trace"))) {
         emitter->setTraceLength(floatValue(item, QStringLiteral("trace"), 0.0f, m_warnUnreadable));
     }
-    if (isPresent(item, QStringLiteral("force"))) {
-        bool ok = false;
-        const Eigen::Vector3d force = variantToVector3(item.value(QStringLiteral("force")), &ok);
-        if (ok) {
-            emitter->setForce(force.cast<float>());
-        }
-    }
+    emitter->setForce(vectorValue(item, QStringLiteral("force"), Eigen::Vector3d::Zero(), m_warnUnreadable).cast<float>());
 
     const QVariant colors = item.value(QStringLiteral("colors"));
     if (isList(colors)) {
@@ -257,7 +267,8 @@ CountedPtr<tavril::ParticleEmitter> CatalogLoader::loadParticleEmitter(const QVa
         if (asymmetry > -1.0f && asymmetry < 1.0f) {
             emitter->setPhaseAsymmetry(asymmetry);
         } else {
-            debugLine(QStringLiteral("Value for phaseAsymmetry must be between -1 and 1"));
+            reportWarning(QStringLiteral("Value for phaseAsymmetry must be between -1 and 1, not %1; using the default.")
+                              .arg(catalogValueText(item.value(QStringLiteral("phaseAsymmetry")))));
         }
     }
     return emitter;
@@ -266,22 +277,23 @@ CountedPtr<tavril::ParticleEmitter> CatalogLoader::loadParticleEmitter(const QVa
 CountedPtr<tavril::InitialStateGenerator> CatalogLoader::loadParticleGenerator(const QVariantMap& item)
 {
     if (!isPresent(item, QStringLiteral("type"))) {
-        debugLine(QStringLiteral("Missing type for particle generator."));
+        reportWarning(QStringLiteral("Missing type for particle generator."));
         return nullptr;
     }
     const QString type = item.value(QStringLiteral("type")).toString();
-    const QVariant velocity = item.value(QStringLiteral("velocity"));
+    // Vectors and the radius that do not read count as 0, with a warning.
+    const auto vector = [this, &item](const char* key) {
+        return vectorValue(item, QLatin1String(key), Eigen::Vector3d::Zero(), m_warnUnreadable).cast<float>();
+    };
     if (type == QLatin1String("Point")) {
-        return tavril::makeCounted<tavril::PointGenerator>(
-            vectorValue(item.value(QStringLiteral("position"))), vectorValue(velocity));
+        return tavril::makeCounted<tavril::PointGenerator>(vector("position"), vector("velocity"));
     }
     if (type == QLatin1String("Box")) {
-        return tavril::makeCounted<tavril::BoxGenerator>(vectorValue(item.value(QStringLiteral("sides"))),
-            vectorValue(item.value(QStringLiteral("center"))), vectorValue(velocity));
+        return tavril::makeCounted<tavril::BoxGenerator>(vector("sides"), vector("center"), vector("velocity"));
     }
     if (type == QLatin1String("Disc")) {
         return tavril::makeCounted<tavril::DiscGenerator>(
-            catalogFloat(item.value(QStringLiteral("radius"))), vectorValue(velocity));
+            floatValue(item, QStringLiteral("radius"), 0.0f, m_warnUnreadable), vector("velocity"));
     }
     if (type == QLatin1String("Strip")) {
         return loadStripGenerator(item);
@@ -289,31 +301,35 @@ CountedPtr<tavril::InitialStateGenerator> CatalogLoader::loadParticleGenerator(c
     if (type == QLatin1String("ArcStrip")) {
         return loadArcStripGenerator(item);
     }
-    debugLine(QStringLiteral("Unknown particle generator type ") + type);
+    reportWarning(QStringLiteral("Unknown particle generator type ") + type);
     return nullptr;
 }
 
 CountedPtr<tavril::StripParticleGenerator> CatalogLoader::loadStripGenerator(const QVariantMap& item)
 {
     if (!isPresent(item, QStringLiteral("states"))) {
-        debugLine(QStringLiteral("Missing states for strip particle generator"));
+        reportWarning(QStringLiteral("Missing states for strip particle generator"));
         return nullptr;
     }
     const QVariant states = item.value(QStringLiteral("states"));
     if (!isList(states)) {
-        debugLine(QStringLiteral("Strip particles states must be a list of numbers"));
+        reportWarning(QStringLiteral("Strip particles states must be a list of numbers"));
         return nullptr;
     }
     const QVariantList values = states.toList();
     if (values.size() < MinStripValues || values.size() % StripStateValues != 0) {
-        debugLine(QStringLiteral("Bad number of values in states list for strip particle generator"));
+        reportWarning(QStringLiteral("Bad number of values in states list for strip particle generator"));
+        return nullptr;
+    }
+    std::vector<float> numbers;
+    if (!readParticleNumbers(values, QStringLiteral("states"),
+            partRefusal(QStringLiteral("Strip particles states must be a list of numbers")), &numbers)) {
         return nullptr;
     }
     std::vector<Eigen::Vector3f> vectors;
-    vectors.reserve(std::size_t(values.size() / 3));
-    for (int i = 0; i < values.size(); i += 3) {
-        vectors.emplace_back(
-            catalogFloat(values.at(i)), catalogFloat(values.at(i + 1)), catalogFloat(values.at(i + 2)));
+    vectors.reserve(numbers.size() / 3);
+    for (std::size_t i = 0; i < numbers.size(); i += 3) {
+        vectors.emplace_back(numbers[i], numbers[i + 1], numbers[i + 2]);
     }
     return tavril::makeCounted<tavril::StripParticleGenerator>(vectors);
 }
@@ -321,28 +337,33 @@ CountedPtr<tavril::StripParticleGenerator> CatalogLoader::loadStripGenerator(con
 CountedPtr<tavril::ArcStripParticleGenerator> CatalogLoader::loadArcStripGenerator(const QVariantMap& item)
 {
     if (!isPresent(item, QStringLiteral("arcs"))) {
-        debugLine(QStringLiteral("Missing arcs for arc strip particle generator"));
+        reportWarning(QStringLiteral("Missing arcs for arc strip particle generator"));
         return nullptr;
     }
     const QVariant arcs = item.value(QStringLiteral("arcs"));
     if (!isList(arcs)) {
-        debugLine(QStringLiteral("Arc strip particles arcs must be a list of numbers"));
+        reportWarning(QStringLiteral("Arc strip particles arcs must be a list of numbers"));
         return nullptr;
     }
     const QVariantList values = arcs.toList();
     if (values.size() < MinArcValues || values.size() % ArcPointValues != 0) {
-        debugLine(QStringLiteral("Bad number of values in arcs list for arc strip particle generator"));
+        reportWarning(QStringLiteral("Bad number of values in arcs list for arc strip particle generator"));
+        return nullptr;
+    }
+    std::vector<float> numbers;
+    if (!readParticleNumbers(values, QStringLiteral("arcs"),
+            partRefusal(QStringLiteral("Arc strip particles arcs must be a list of numbers")), &numbers)) {
         return nullptr;
     }
     std::vector<Eigen::Vector3f> points;
     std::vector<float> speeds;
-    for (int i = 0; i < values.size(); i += ArcPointValues) {
-        const float latitude = float(catalogNumber(values.at(i)) * kRadiansPerDegree);
-        const float longitude = float(catalogNumber(values.at(i + 1)) * kRadiansPerDegree);
-        const float distance = catalogFloat(values.at(i + 2));
+    for (std::size_t i = 0; i < numbers.size(); i += ArcPointValues) {
+        const float latitude = float(numbers[i] * kRadiansPerDegree);
+        const float longitude = float(numbers[i + 1] * kRadiansPerDegree);
+        const float distance = numbers[i + 2];
         points.emplace_back(distance * std::cos(latitude) * std::cos(longitude),
             distance * std::cos(latitude) * std::sin(longitude), distance * std::sin(latitude));
-        speeds.push_back(catalogFloat(values.at(i + 3)));
+        speeds.push_back(numbers[i + 3]);
     }
     return tavril::makeCounted<tavril::ArcStripParticleGenerator>(points, speeds);
 }

@@ -36,9 +36,8 @@ void CatalogLoader::loadArcPlot(tavril::Arc* arc, const QVariantMap& style, cons
 
     // Values that do not read are warned of, also for a plot that is not made.
     const Eigen::Vector4f color = colorValue(style, QStringLiteral("color"), kWhite, m_warnUnreadable);
-    // A text that does not read counts as 0, and is clamped.
-    const int sampleCount = std::clamp(
-        integerValue(style, QStringLiteral("sampleCount"), 0, m_warnUnreadable), kMinimumSamples, kMaximumSamples);
+    const int sampleCount = integerValueWithin(
+        style, QStringLiteral("sampleCount"), kMinimumSamples, kMinimumSamples, kMaximumSamples, m_warnUnreadable);
     double duration = durationValue(style, QStringLiteral("duration"), DurationUnit::Day, 0.0, m_warnUnreadable);
     const double fade = std::clamp(numberValue(style, QStringLiteral("fade"), 0.0, m_warnUnreadable), 0.0, 1.0);
     const double lead = durationValue(style, QStringLiteral("lead"), DurationUnit::Day, 0.0, m_warnUnreadable);

@@ -83,13 +83,12 @@ CountedPtr<RotationModel> CatalogLoader::loadRotationModel(const QVariantMap& it
 CountedPtr<RotationModel> CatalogLoader::loadFixedRotationModel(const QVariantMap& item)
 {
     if (isPresent(item, QStringLiteral("quaternion"))) {
-        bool ok = false;
-        const Eigen::Quaterniond q = variantToQuaternion(item.value(QStringLiteral("quaternion")), &ok);
-        if (!ok) {
-            reportError(QStringLiteral("Invalid quaternion given for FixedRotation"));
+        const std::optional<Eigen::Quaterniond> q = requiredQuaternion(
+            item, QStringLiteral("quaternion"), itemRefusal(QStringLiteral("Invalid quaternion given for FixedRotation")));
+        if (!q) {
             return nullptr;
         }
-        return CountedPtr<RotationModel>(new tavril::FixedRotationModel(q));
+        return CountedPtr<RotationModel>(new tavril::FixedRotationModel(*q));
     }
     const double inclination = angleValue(item, QStringLiteral("inclination"), 0.0, m_warnUnreadable);
     const double ascendingNode = angleValue(item, QStringLiteral("ascendingNode"), 0.0, m_warnUnreadable);
@@ -136,22 +135,27 @@ CountedPtr<RotationModel> CatalogLoader::loadFixedEulerRotationModel(const QVari
 
 CountedPtr<RotationModel> CatalogLoader::loadUniformRotationModel(const QVariantMap& item)
 {
-    bool ok = false;
     // Without a finite, non-zero period there is no rotation rate; a negative one turns retrograde.
-    const double period = parseDuration(item.value(QStringLiteral("period")), DurationUnit::Day, &ok);
-    if (!ok || period == 0.0) {
-        reportError(QStringLiteral("Bad or missing period for uniform rotation."));
+    const QString periodRefusal = QStringLiteral("Bad or missing period for uniform rotation.");
+    const std::optional<double> period
+        = requiredDuration(item, QStringLiteral("period"), DurationUnit::Day, itemRefusal(periodRefusal));
+    if (!period) {
+        return nullptr;
+    }
+    if (*period == 0.0) {
+        itemRefusal(periodRefusal)(keyValueText(item, QStringLiteral("period")) + QStringLiteral(" is zero."));
         return nullptr;
     }
     double epoch = 0.0;
     if (isPresent(item, QStringLiteral("epoch"))) {
-        epoch = parseDateValue(item.value(QStringLiteral("epoch")), &ok);
-        if (!ok) {
-            reportError(QStringLiteral("Invalid epoch for uniform rotation."));
+        const std::optional<double> given = requiredDate(
+            item, QStringLiteral("epoch"), itemRefusal(QStringLiteral("Invalid epoch for uniform rotation.")));
+        if (!given) {
             return nullptr;
         }
+        epoch = *given;
     }
-    const double rate = 2.0 * kPi / period;
+    const double rate = 2.0 * kPi / *period;
     const double inclination = angleValue(item, QStringLiteral("inclination"), 0.0, m_warnUnreadable);
     const double ascendingNode = angleValue(item, QStringLiteral("ascendingNode"), 0.0, m_warnUnreadable);
     const double meridianAngle = angleValue(item, QStringLiteral("meridianAngle"), 0.0, m_warnUnreadable);

@@ -80,13 +80,12 @@ bool CatalogLoader::readSensorTargetAndRange(const QVariantMap& item, double* ra
         reportError(QStringLiteral("Bad or missing target for sensor geometry"));
         return false;
     }
-    const QVariant range = item.value(QStringLiteral("range"));
-    if (!isConvertible(range)) {
-        reportError(QStringLiteral("Bad or missing range for sensor geometry"));
+    const std::optional<double> range = requiredDistance(item, QStringLiteral("range"), LengthUnit::Kilometer,
+        itemRefusal(QStringLiteral("Bad or missing range for sensor geometry")));
+    if (!range) {
         return false;
     }
-    // A text that does not read counts as 0, with a warning.
-    *rangeKm = distanceValue(item, QStringLiteral("range"), LengthUnit::Kilometer, 0.0, m_warnUnreadable);
+    *rangeKm = *range;
     return true;
 }
 
@@ -108,12 +107,12 @@ CountedPtr<SensorFrustumGeometry> CatalogLoader::loadSensorGeometry(const QVaria
 
     Eigen::Quaterniond orientation = Eigen::Quaterniond::Identity();
     if (isPresent(item, QStringLiteral("orientation"))) {
-        bool ok = false;
-        orientation = variantToQuaternion(item.value(QStringLiteral("orientation")), &ok);
-        if (!ok) {
-            reportError(QStringLiteral("Bad orientation given for sensor geometry"));
+        const std::optional<Eigen::Quaterniond> given = requiredQuaternion(
+            item, QStringLiteral("orientation"), itemRefusal(QStringLiteral("Bad orientation given for sensor geometry")));
+        if (!given) {
             return nullptr;
         }
+        orientation = *given;
     }
 
     Entity* targetBody = catalog->find(target.toString(), UniverseCatalog::ExactMatch);
@@ -200,10 +199,8 @@ CountedPtr<SpiceSensor> CatalogLoader::loadSpiceSensorGeometry(const QVariantMap
     if (rangeTracking.userType() == QMetaType::Bool) {
         sensor->setRangeTracking(rangeTracking.toBool());
     }
-    if (isConvertible(item.value(QStringLiteral("sideDivisions")))) {
-        // A text that does not read counts as 0, with a warning.
-        sensor->setSamplesPerEdge(integerValue(item, QStringLiteral("sideDivisions"), 0, m_warnUnreadable));
-    }
+    sensor->setSamplesPerEdge(integerValueWithin(item, QStringLiteral("sideDivisions"), sensor->samplesPerEdge(), 1,
+        SpiceSensor::MaxSamplesPerEdge, m_warnUnreadable));
     return sensor;
 }
 
@@ -234,8 +231,6 @@ CountedPtr<StoredSensorObservations> CatalogLoader::loadObservationsGeometry(
     const QVariant label = item.value(QStringLiteral("label"));
     const QVariant showResWithColor = item.value(QStringLiteral("showResWithColor"));
     const QVariant colorScheme = item.value(QStringLiteral("colorScheme"));
-    const QVariant alongTrackDivisions = item.value(QStringLiteral("alongTrackDivisions"));
-    const QVariant sideDivisions = item.value(QStringLiteral("sideDivisions"));
     const QVariant fillInObservations = item.value(QStringLiteral("fillInObservations"));
     const QVariant displayOnCelestialSphere = item.value(QStringLiteral("displayOnCelestialSphere"));
 
@@ -258,8 +253,13 @@ CountedPtr<StoredSensorObservations> CatalogLoader::loadObservationsGeometry(
     }
     // A division count above its least value and at most its cap; outside
     // them the item is refused with the bound it passes.
-    auto divisionCount = [this](const QVariant& value, const char* what, int least, int most) {
-        const int divisions = catalogInteger(value);
+    auto divisionCount = [this, &item](const QString& key, const char* what, int least, int most) {
+        const std::optional<int> given = requiredInteger(item, key,
+            itemRefusal(QStringLiteral("Number of %1 division must be greater than %2").arg(QLatin1String(what)).arg(least)));
+        if (!given) {
+            return -1;
+        }
+        const int divisions = *given;
         if (divisions <= least) {
             reportError(
                 QStringLiteral("Number of %1 division must be greater than %2").arg(QLatin1String(what)).arg(least));
@@ -271,16 +271,16 @@ CountedPtr<StoredSensorObservations> CatalogLoader::loadObservationsGeometry(
         }
         return divisions;
     };
-    if (isConvertible(alongTrackDivisions)) {
-        const int divisions = divisionCount(alongTrackDivisions, "along track",
+    if (isPresent(item, QStringLiteral("alongTrackDivisions"))) {
+        const int divisions = divisionCount(QStringLiteral("alongTrackDivisions"), "along track",
             StoredSensorObservations::MinAlongTrackDivisions, StoredSensorObservations::MaxAlongTrackDivisions);
         if (divisions < 0) {
             return nullptr;
         }
         observations->setAlongTrackDivisions(divisions);
     }
-    if (isConvertible(sideDivisions)) {
-        const int divisions = divisionCount(sideDivisions, "side", StoredSensorObservations::MinSideDivisions,
+    if (isPresent(item, QStringLiteral("sideDivisions"))) {
+        const int divisions = divisionCount(QStringLiteral("sideDivisions"), "side", StoredSensorObservations::MinSideDivisions,
             StoredSensorObservations::MaxSideDivisions);
         if (divisions < 0) {
             return nullptr;
@@ -329,7 +329,6 @@ CountedPtr<StoredSensorObservations> CatalogLoader::loadObservationsGeometry(
 
 bool CatalogLoader::loadObservationGroup(const QVariantMap& group, StoredSensorObservations* observations)
 {
-    bool ok = false;
     const double rate = numberValue(group, QStringLiteral("obsRate"), DefaultObservationRate, m_warnUnreadable);
     if (rate < 0.0) {
         reportError(QStringLiteral("Observation rate must not be negative"));
@@ -338,19 +337,21 @@ bool CatalogLoader::loadObservationGroup(const QVariantMap& group, StoredSensorO
 
     double start = 1.0;
     if (isPresent(group, QStringLiteral("startTime"))) {
-        start = parseDateValue(group.value(QStringLiteral("startTime")), &ok);
-        if (!ok) {
-            reportError(QStringLiteral("Invalid startTime specified."));
+        const std::optional<double> given
+            = requiredDate(group, QStringLiteral("startTime"), itemRefusal(QStringLiteral("Invalid startTime specified.")));
+        if (!given) {
             return false;
         }
+        start = *given;
     }
     double end = 0.0;
     if (isPresent(group, QStringLiteral("endTime"))) {
-        end = parseDateValue(group.value(QStringLiteral("endTime")), &ok);
-        if (!ok) {
-            reportError(QStringLiteral("Invalid endTime specified."));
+        const std::optional<double> given
+            = requiredDate(group, QStringLiteral("endTime"), itemRefusal(QStringLiteral("Invalid endTime specified.")));
+        if (!given) {
             return false;
         }
+        end = *given;
     }
     if (!(start < end)) {
         reportError(QStringLiteral("End time must be after the start time"));

@@ -99,61 +99,63 @@ CountedPtr<Trajectory> CatalogLoader::loadTrajectory(const QVariantMap& item)
 
 CountedPtr<Trajectory> CatalogLoader::loadFixedPointTrajectory(const QVariantMap& item)
 {
-    bool ok = false;
-    const Eigen::Vector3d position = variantToVector3(item.value(QStringLiteral("position")), &ok);
-    if (!ok) {
-        reportError(QStringLiteral("Invalid or missing position given for FixedPoint trajectory."));
+    const std::optional<Eigen::Vector3d> position = requiredVector(item, QStringLiteral("position"),
+        itemRefusal(QStringLiteral("Invalid or missing position given for FixedPoint trajectory.")));
+    if (!position) {
         return nullptr;
     }
-    return CountedPtr<Trajectory>(new tavril::FixedPointTrajectory(position));
+    return CountedPtr<Trajectory>(new tavril::FixedPointTrajectory(*position));
 }
 
 CountedPtr<Trajectory> CatalogLoader::loadFixedSphericalTrajectory(const QVariantMap& item)
 {
-    bool ok = false;
-    const double latitude = catalogNumber(item.value(QStringLiteral("latitude")), &ok) * kRadiansPerDegree;
-    if (!ok) {
-        reportError(QStringLiteral("Bad or missing latitude for FixedSpherical trajectory"));
+    const std::optional<double> latitude = requiredAngle(
+        item, QStringLiteral("latitude"), itemRefusal(QStringLiteral("Bad or missing latitude for FixedSpherical trajectory")));
+    if (!latitude) {
         return nullptr;
     }
-    const double longitude = catalogNumber(item.value(QStringLiteral("longitude")), &ok) * kRadiansPerDegree;
-    if (!ok) {
-        reportError(QStringLiteral("Bad or missing longitude for FixedSpherical trajectory"));
+    const std::optional<double> longitude = requiredAngle(item, QStringLiteral("longitude"),
+        itemRefusal(QStringLiteral("Bad or missing longitude for FixedSpherical trajectory")));
+    if (!longitude) {
         return nullptr;
     }
-    const double radius = parseDistance(item.value(QStringLiteral("radius")), LengthUnit::Kilometer, &ok);
-    if (!ok) {
-        reportError(QStringLiteral("Bad or missing radius for FixedSpherical trajectory"));
+    const std::optional<double> radius = requiredDistance(item, QStringLiteral("radius"), LengthUnit::Kilometer,
+        itemRefusal(QStringLiteral("Bad or missing radius for FixedSpherical trajectory")));
+    if (!radius) {
         return nullptr;
     }
-    const Eigen::Vector3d position = radius
-        * Eigen::Vector3d(std::cos(latitude) * std::cos(longitude), std::cos(latitude) * std::sin(longitude),
-            std::sin(latitude));
+    const Eigen::Vector3d position = *radius
+        * Eigen::Vector3d(std::cos(*latitude) * std::cos(*longitude), std::cos(*latitude) * std::sin(*longitude),
+            std::sin(*latitude));
     return CountedPtr<Trajectory>(new tavril::FixedPointTrajectory(position));
 }
 
 CountedPtr<Trajectory> CatalogLoader::loadKeplerianTrajectory(const QVariantMap& item)
 {
-    bool ok = false;
-    const double semiMajorAxis = parseDistance(item.value(QStringLiteral("semiMajorAxis")), LengthUnit::Kilometer, &ok);
-    if (!ok) {
-        reportError(QStringLiteral("Missing or invalid semi-major axis for Keplerian orbit."));
+    const std::optional<double> semiMajorAxis = requiredDistance(item, QStringLiteral("semiMajorAxis"),
+        LengthUnit::Kilometer, itemRefusal(QStringLiteral("Missing or invalid semi-major axis for Keplerian orbit.")));
+    if (!semiMajorAxis) {
         return nullptr;
     }
     // A period of 0 gives no mean motion; a negative one runs the orbit backwards.
-    const double period = parseDuration(item.value(QStringLiteral("period")), DurationUnit::Day, &ok);
-    if (!ok || period == 0.0) {
-        reportError(QStringLiteral("Missing or invalid period for Keplerian orbit."));
+    const QString periodRefusal = QStringLiteral("Missing or invalid period for Keplerian orbit.");
+    const std::optional<double> period
+        = requiredDuration(item, QStringLiteral("period"), DurationUnit::Day, itemRefusal(periodRefusal));
+    if (!period) {
+        return nullptr;
+    }
+    if (*period == 0.0) {
+        itemRefusal(periodRefusal)(keyValueText(item, QStringLiteral("period")) + QStringLiteral(" is zero."));
         return nullptr;
     }
     tavril::OrbitalElements elements;
     elements.eccentricity = numberValue(item, QStringLiteral("eccentricity"), 0.0, m_warnUnreadable);
-    elements.periapsisDistance = (1.0 - elements.eccentricity) * semiMajorAxis;
+    elements.periapsisDistance = (1.0 - elements.eccentricity) * *semiMajorAxis;
     elements.inclination = angleValue(item, QStringLiteral("inclination"), 0.0, m_warnUnreadable);
     elements.ascendingNode = angleValue(item, QStringLiteral("ascendingNode"), 0.0, m_warnUnreadable);
     elements.argumentOfPeriapsis = angleValue(item, QStringLiteral("argumentOfPeriapsis"), 0.0, m_warnUnreadable);
     elements.meanAnomaly = angleValue(item, QStringLiteral("meanAnomaly"), 0.0, m_warnUnreadable);
-    elements.meanMotion = 2.0 * kPi / period;
+    elements.meanMotion = 2.0 * kPi / *period;
     elements.epoch = dateValue(item, QStringLiteral("epoch"), 0.0, m_warnUnreadable);
     // In the message log, where the item is named: the orbit would load and then poison every view of it.
     const std::string overflow = tavril::spanOverflowReason(elements, m_evaluationSpan.start, m_evaluationSpan.end);
@@ -207,12 +209,12 @@ CountedPtr<Trajectory> CatalogLoader::loadChebyshevPolyTrajectory(const QVariant
     double period = 0.0;
     const bool hasPeriod = item.contains(QStringLiteral("period"));
     if (hasPeriod) {
-        bool ok = false;
-        period = parseDuration(item.value(QStringLiteral("period")), DurationUnit::Day, &ok);
-        if (!ok) {
-            reportError(QStringLiteral("Invalid period given for Chebyshev polynomial trajectory."));
+        const std::optional<double> given = requiredDuration(item, QStringLiteral("period"), DurationUnit::Day,
+            itemRefusal(QStringLiteral("Invalid period given for Chebyshev polynomial trajectory.")));
+        if (!given) {
             return nullptr;
         }
+        period = *given;
     }
     if (!item.contains(QStringLiteral("source"))) {
         reportError(QStringLiteral("No source file specified for Chebyshev polynomials trajectory."));
@@ -340,14 +342,13 @@ CountedPtr<Trajectory> CatalogLoader::loadLinearCombinationTrajectory(const QVar
     CountedPtr<LinearCombinationTrajectory> combination(
         new LinearCombinationTrajectory(children[0], childWeights[0], children[1], childWeights[1]));
     if (isPresent(item, QStringLiteral("period"))) {
-        bool ok = false;
-        const double period = parseDuration(item.value(QStringLiteral("period")), DurationUnit::Day, &ok);
-        if (!ok) {
-            reportError(QStringLiteral("Invalid period given for LinearCombination trajectory."));
+        const std::optional<double> period = requiredDuration(item, QStringLiteral("period"), DurationUnit::Day,
+            itemRefusal(QStringLiteral("Invalid period given for LinearCombination trajectory.")));
+        if (!period) {
             return nullptr;
         }
-        if (period > 0.0) {
-            combination->setPeriod(period);
+        if (*period > 0.0) {
+            combination->setPeriod(*period);
         }
     }
     return combination;
@@ -355,12 +356,12 @@ CountedPtr<Trajectory> CatalogLoader::loadLinearCombinationTrajectory(const QVar
 
 CountedPtr<Trajectory> CatalogLoader::loadCompositeTrajectory(const QVariantMap& item)
 {
-    bool ok = false;
-    const double startTime = parseDateValue(item.value(QStringLiteral("startTime")), &ok);
-    if (!ok) {
-        reportError(QStringLiteral("Invalid startTime specified for composite trajectory"));
+    const std::optional<double> start = requiredDate(
+        item, QStringLiteral("startTime"), itemRefusal(QStringLiteral("Invalid startTime specified for composite trajectory")));
+    if (!start) {
         return nullptr;
     }
+    const double startTime = *start;
     const QVariant segmentsValue = item.value(QStringLiteral("segments"));
     if (!isList(segmentsValue)) {
         reportError(QStringLiteral("Segments in composite trajectory must be an array"));
@@ -385,11 +386,12 @@ CountedPtr<Trajectory> CatalogLoader::loadCompositeTrajectory(const QVariantMap&
             reportError(QStringLiteral("Bad or missing trajectory for composite trajectory segment"));
             return nullptr;
         }
-        const double endTime = parseDateValue(segment.value(QStringLiteral("endTime")), &ok);
-        if (!ok) {
-            reportError(QStringLiteral("Bad or missing endTime for composite trajectory segment"));
+        const std::optional<double> end = requiredDate(segment, QStringLiteral("endTime"),
+            itemRefusal(QStringLiteral("Bad or missing endTime for composite trajectory segment")));
+        if (!end) {
             return nullptr;
         }
+        const double endTime = *end;
         if (endTime <= startTime) {
             reportError(QStringLiteral("End time of composite trajectory segment must be after start time"));
             return nullptr;

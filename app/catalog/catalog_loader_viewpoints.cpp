@@ -10,25 +10,25 @@
 #include "tavril/scene/entity.h"
 #include "tavril/scene/geometry.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 using tavril::CountedPtr;
 
 namespace {
 
-int upVectorModeFromName(const QString& name)
-{
-    if (name == QLatin1String("CenterSouth")) {
-        return Viewpoint::CenterSouth;
-    }
-    if (name == QLatin1String("EclipticNorth")) {
-        return Viewpoint::EclipticNorth;
-    }
-    if (name == QLatin1String("EclipticSouth")) {
-        return Viewpoint::EclipticSouth;
-    }
-    return Viewpoint::CenterNorth;
-}
+struct UpVectorName {
+    const char* name;
+    int mode;
+};
+
+constexpr UpVectorName kUpVectorNames[] = {
+    { "CenterNorth", Viewpoint::CenterNorth },
+    { "CenterSouth", Viewpoint::CenterSouth },
+    { "EclipticNorth", Viewpoint::EclipticNorth },
+    { "EclipticSouth", Viewpoint::EclipticSouth },
+};
 
 const Eigen::Vector4f kWhite(1.0f, 1.0f, 1.0f, 0.0f);
 
@@ -56,7 +56,16 @@ CountedPtr<Viewpoint> CatalogLoader::loadViewpoint(const QVariantMap& item, Univ
 
     int upVectorMode = Viewpoint::CenterNorth;
     if (isPresent(item, QStringLiteral("up"))) {
-        upVectorMode = upVectorModeFromName(item.value(QStringLiteral("up")).toString());
+        const QVariant up = item.value(QStringLiteral("up"));
+        const auto named = std::find_if(std::begin(kUpVectorNames), std::end(kUpVectorNames),
+            [&up](const UpVectorName& entry) { return isText(up) && up.toString() == QLatin1String(entry.name); });
+        if (named != std::end(kUpVectorNames)) {
+            upVectorMode = named->mode;
+        } else {
+            reportWarning(QStringLiteral("Cannot read %1 as CenterNorth, CenterSouth, EclipticNorth or EclipticSouth; "
+                                         "using the default.")
+                              .arg(keyValueText(item, QStringLiteral("up"))));
+        }
     }
     double azimuth = 0.0;
     if (isPresent(item, QStringLiteral("azimuth"))) {
@@ -176,16 +185,17 @@ CountedPtr<AnnotationScript> CatalogLoader::loadAnnotationScript(const QVariantM
             reportError(QStringLiteral("AnnotationScript:  No startTime specified"));
             return nullptr;
         }
-        bool ok = false;
-        const double startTime = parseDateValue(entry.value(QStringLiteral("startTime")), &ok);
-        if (!ok) {
-            reportError(QStringLiteral("AnnotationScript:  Invalid startTime specified"));
+        const std::optional<double> start = requiredDate(
+            entry, QStringLiteral("startTime"), itemRefusal(QStringLiteral("AnnotationScript:  Invalid startTime specified")));
+        if (!start) {
             return nullptr;
         }
+        const double startTime = *start;
 
         AnnotationText payload;
         if (isPresent(entry, QStringLiteral("lineIndex"))) {
             // Read wide and range-checked before narrowing: 4294967297 must not wrap to 1.
+            bool ok = false;
             const double line = catalogNumber(entry.value(QStringLiteral("lineIndex")), &ok);
             if (!ok || line != std::floor(line) || line < 1.0 || line > double(MaxAnnotationLineIndex)) {
                 reportError(QStringLiteral("AnnotationScript 'lineIndex' is not a positive integer"));
@@ -200,18 +210,19 @@ CountedPtr<AnnotationScript> CatalogLoader::loadAnnotationScript(const QVariantM
 
         double endTime = 0.0;
         if (isPresent(entry, QStringLiteral("endTime"))) {
-            endTime = parseDateValue(entry.value(QStringLiteral("endTime")), &ok);
-            if (!ok) {
-                reportError(QStringLiteral("AnnotationScript:  Invalid endTime specified"));
+            const std::optional<double> end = requiredDate(
+                entry, QStringLiteral("endTime"), itemRefusal(QStringLiteral("AnnotationScript:  Invalid endTime specified")));
+            if (!end) {
                 return nullptr;
             }
+            endTime = *end;
         } else if (isPresent(entry, QStringLiteral("duration"))) {
-            const double duration = parseDuration(entry.value(QStringLiteral("duration")), std::nullopt, &ok);
-            if (!ok) {
-                reportError(QStringLiteral("AnnotationScript:  Invalid duration specified"));
+            const std::optional<double> duration = requiredDuration(entry, QStringLiteral("duration"), std::nullopt,
+                itemRefusal(QStringLiteral("AnnotationScript:  Invalid duration specified")));
+            if (!duration) {
                 return nullptr;
             }
-            endTime = startTime + duration;
+            endTime = startTime + *duration;
         } else {
             reportError(QStringLiteral("AnnotationScript:  Either endTime or duration must be specified for each "
                                        "annotation"));

@@ -141,6 +141,27 @@ Eigen::Vector4f colorFromBytes(int red, int green, int blue)
     return Eigen::Vector4f(red / 255.0f, green / 255.0f, blue / 255.0f, 0.0f);
 }
 
+// A list of exactly `count` catalog numbers into `numbers`; false for
+// anything else, a list holding a text that reads as no number among it.
+bool readNumberList(const QVariant& value, double* numbers, int count)
+{
+    if (!isList(value)) {
+        return false;
+    }
+    const QVariantList list = value.toList();
+    if (list.size() != count) {
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        bool ok = false;
+        numbers[i] = catalogNumber(list[i], &ok);
+        if (!ok) {
+            return false;
+        }
+    }
+    return true;
+}
+
 template <typename Unit, std::size_t N> QString symbolList(const UnitSymbol<Unit> (&table)[N])
 {
     QStringList symbols;
@@ -149,6 +170,48 @@ template <typename Unit, std::size_t N> QString symbolList(const UnitSymbol<Unit
     }
     const QString last = symbols.takeLast();
     return symbols.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+}
+
+QString numberKind()
+{
+    return QStringLiteral("a number");
+}
+
+QString angleKind()
+{
+    return QStringLiteral("an angle in degrees");
+}
+
+QString lengthKind()
+{
+    return QStringLiteral("a length (a plain number, or one with %1)").arg(symbolList(kLengthSymbols));
+}
+
+QString durationKind(bool plainNumbers = true)
+{
+    const QString kind = plainNumbers ? QStringLiteral("a duration (a plain number, or one with %1)")
+                                      : QStringLiteral("a duration (a number with %1)");
+    return kind.arg(symbolList(kDurationSymbols));
+}
+
+QString dateKind()
+{
+    return QStringLiteral("a date (yyyy-mm-dd hh:mm, ISO 8601 or a Julian date)");
+}
+
+QString vectorKind()
+{
+    return QStringLiteral("a vector (a list of three numbers)");
+}
+
+QString quaternionKind()
+{
+    return QStringLiteral("a quaternion (a list of four numbers w, x, y, z)");
+}
+
+QString unreadableText(const QString& key, const QVariant& value, const QString& expected)
+{
+    return QStringLiteral("Cannot read %1 '%2' as %3").arg(key, catalogValueText(value), expected);
 }
 
 // The fallback when the key is absent or null or its value does not read;
@@ -167,10 +230,47 @@ T keyedValue(const QVariantMap& map, const QString& key, const T& fallback, cons
         return value;
     }
     if (warn) {
-        warn(QStringLiteral("Cannot read %1 '%2' as %3; using the default.")
-                 .arg(key, catalogValueText(*it), expected));
+        warn(unreadableText(key, *it, expected) + QStringLiteral("; using the default."));
     }
     return fallback;
+}
+
+// None when the key is absent or null or its value does not read, with the
+// reason through `refuse`.
+template <typename T, typename Read>
+std::optional<T> requiredKeyedValue(
+    const QVariantMap& map, const QString& key, const ValueWarning& refuse, const QString& expected, Read read)
+{
+    const auto it = map.constFind(key);
+    if (it == map.constEnd() || it->isNull()) {
+        if (refuse) {
+            refuse(QStringLiteral("Missing %1.").arg(key));
+        }
+        return std::nullopt;
+    }
+    bool ok = false;
+    const T value = read(*it, &ok);
+    if (ok) {
+        return value;
+    }
+    if (refuse) {
+        refuse(unreadableText(key, *it, expected) + QLatin1Char('.'));
+    }
+    return std::nullopt;
+}
+
+// The value within [least, most]; outside them the nearer limit, with a warning.
+int limitedInteger(const QVariantMap& map, const QString& key, int value, int least, int most, const ValueWarning& warn)
+{
+    const int limited = std::clamp(value, least, most);
+    if (limited != value && warn) {
+        warn(QStringLiteral("%1 is outside %2 to %3; using %4.")
+                 .arg(keyValueText(map, key))
+                 .arg(least)
+                 .arg(most)
+                 .arg(limited));
+    }
+    return limited;
 }
 
 bool isHexDigit(QChar c)
@@ -475,7 +575,8 @@ bool shiftFieldsByMinutes(DateFields* fields, int minutes)
 double catalogNumber(const QVariant& value, bool* ok)
 {
     bool converted = false;
-    const double number = value.toDouble(&converted);
+    // QVariant reads true as 1: a boolean where a number belongs is a slip.
+    const double number = value.userType() == QMetaType::Bool ? 0.0 : value.toDouble(&converted);
     if (!converted || !std::isfinite(number)) {
         setOk(ok, false);
         return 0.0;
@@ -549,22 +650,12 @@ double doubleOrDefault(const QVariant& value, double defaultValue)
 
 bool parseNumberPair(const QVariant& value, double* first, double* second)
 {
-    if (value.type() != QVariant::List) {
+    double numbers[2];
+    if (!readNumberList(value, numbers, 2)) {
         return false;
     }
-    const QVariantList list = value.toList();
-    if (list.size() != 2) {
-        return false;
-    }
-    bool firstOk = false;
-    bool secondOk = false;
-    const double a = catalogNumber(list[0], &firstOk);
-    const double b = catalogNumber(list[1], &secondOk);
-    if (!firstOk || !secondOk) {
-        return false;
-    }
-    *first = a;
-    *second = b;
+    *first = numbers[0];
+    *second = numbers[1];
     return true;
 }
 
@@ -581,13 +672,10 @@ tavril::Spectrum parseColorSpectrum(const QVariant& value)
 
 Eigen::Vector3d variantToVector3(const QVariant& value, bool* ok)
 {
-    if (value.type() == QVariant::List) {
-        const QVariantList list = value.toList();
-        if (list.size() == 3 && list[0].canConvert<double>() && list[1].canConvert<double>()
-            && list[2].canConvert<double>()) {
-            setOk(ok, true);
-            return Eigen::Vector3d(catalogNumber(list[0]), catalogNumber(list[1]), catalogNumber(list[2]));
-        }
+    double components[3];
+    if (readNumberList(value, components, 3)) {
+        setOk(ok, true);
+        return Eigen::Vector3d(components[0], components[1], components[2]);
     }
     setOk(ok, false);
     return Eigen::Vector3d::Zero();
@@ -595,20 +683,13 @@ Eigen::Vector3d variantToVector3(const QVariant& value, bool* ok)
 
 Eigen::Quaterniond variantToQuaternion(const QVariant& value, bool* ok)
 {
-    if (value.type() == QVariant::List) {
-        const QVariantList list = value.toList();
-        if (list.size() == 4) {
-            bool convertible = true;
-            for (const QVariant& element : list) {
-                convertible = convertible && element.canConvert<double>();
-            }
-            const Eigen::Quaterniond q(
-                catalogNumber(list[0]), catalogNumber(list[1]), catalogNumber(list[2]), catalogNumber(list[3]));
-            // A length that overflows to infinity would normalise to zero.
-            if (convertible && q.norm() > 0.0 && std::isfinite(q.norm())) {
-                setOk(ok, true);
-                return q.normalized();
-            }
+    double components[4];
+    if (readNumberList(value, components, 4)) {
+        const Eigen::Quaterniond q(components[0], components[1], components[2], components[3]);
+        // A length that overflows to infinity would normalise to zero.
+        if (q.norm() > 0.0 && std::isfinite(q.norm())) {
+            setOk(ok, true);
+            return q.normalized();
         }
     }
     setOk(ok, false);
@@ -658,47 +739,51 @@ double parseDateValue(const QVariant& value, bool* ok)
 
 double numberValue(const QVariantMap& map, const QString& key, double fallback, const ValueWarning& warn)
 {
-    return keyedValue(map, key, fallback, warn, QStringLiteral("a number"),
+    return keyedValue(map, key, fallback, warn, numberKind(),
         [](const QVariant& value, bool* ok) { return catalogNumber(value, ok); });
 }
 
 float floatValue(const QVariantMap& map, const QString& key, float fallback, const ValueWarning& warn)
 {
-    return keyedValue(map, key, fallback, warn, QStringLiteral("a number"),
+    return keyedValue(map, key, fallback, warn, numberKind(),
         [](const QVariant& value, bool* ok) { return catalogFloat(value, ok); });
 }
 
 int integerValue(const QVariantMap& map, const QString& key, int fallback, const ValueWarning& warn)
 {
-    return keyedValue(map, key, fallback, warn, QStringLiteral("a number"),
+    return keyedValue(map, key, fallback, warn, numberKind(),
         [](const QVariant& value, bool* ok) { return catalogInteger(value, ok); });
+}
+
+int integerValueWithin(
+    const QVariantMap& map, const QString& key, int fallback, int least, int most, const ValueWarning& warn)
+{
+    return limitedInteger(map, key, integerValue(map, key, fallback, warn), least, most, warn);
 }
 
 double angleValue(const QVariantMap& map, const QString& key, double fallbackRadians, const ValueWarning& warn)
 {
-    return keyedValue(map, key, fallbackRadians, warn, QStringLiteral("an angle in degrees"),
+    return keyedValue(map, key, fallbackRadians, warn, angleKind(),
         [](const QVariant& value, bool* ok) { return catalogNumber(value, ok) * kRadiansPerDegree; });
 }
 
 double distanceValue(const QVariantMap& map, const QString& key, LengthUnit defaultUnit, double fallbackKm,
     const ValueWarning& warn)
 {
-    return keyedValue(map, key, fallbackKm, warn,
-        QStringLiteral("a length (a plain number, or one with %1)").arg(symbolList(kLengthSymbols)),
+    return keyedValue(map, key, fallbackKm, warn, lengthKind(),
         [defaultUnit](const QVariant& value, bool* ok) { return parseDistance(value, defaultUnit, ok); });
 }
 
 double durationValue(const QVariantMap& map, const QString& key, DurationUnit defaultUnit, double fallbackSeconds,
     const ValueWarning& warn)
 {
-    return keyedValue(map, key, fallbackSeconds, warn,
-        QStringLiteral("a duration (a plain number, or one with %1)").arg(symbolList(kDurationSymbols)),
+    return keyedValue(map, key, fallbackSeconds, warn, durationKind(),
         [defaultUnit](const QVariant& value, bool* ok) { return parseDuration(value, defaultUnit, ok); });
 }
 
 double dateValue(const QVariantMap& map, const QString& key, double fallback, const ValueWarning& warn)
 {
-    return keyedValue(map, key, fallback, warn, QStringLiteral("a date (yyyy-mm-dd hh:mm, ISO 8601 or a Julian date)"),
+    return keyedValue(map, key, fallback, warn, dateKind(),
         [](const QVariant& value, bool* ok) { return parseDateValue(value, ok); });
 }
 
@@ -716,6 +801,79 @@ tavril::Spectrum colorSpectrumValue(const QVariantMap& map, const QString& key, 
 {
     const Eigen::Vector4f color = colorValue(map, key, Eigen::Vector4f(1.0f, 1.0f, 1.0f, 0.0f), warn);
     return tavril::Spectrum(color.x(), color.y(), color.z());
+}
+
+Eigen::Vector3d vectorValue(
+    const QVariantMap& map, const QString& key, const Eigen::Vector3d& fallback, const ValueWarning& warn)
+{
+    return keyedValue(map, key, fallback, warn, vectorKind(),
+        [](const QVariant& value, bool* ok) { return variantToVector3(value, ok); });
+}
+
+std::optional<double> requiredNumber(const QVariantMap& map, const QString& key, const ValueWarning& refuse)
+{
+    return requiredKeyedValue<double>(map, key, refuse, numberKind(),
+        [](const QVariant& value, bool* ok) { return catalogNumber(value, ok); });
+}
+
+std::optional<int> requiredInteger(const QVariantMap& map, const QString& key, const ValueWarning& refuse)
+{
+    return requiredKeyedValue<int>(map, key, refuse, numberKind(),
+        [](const QVariant& value, bool* ok) { return catalogInteger(value, ok); });
+}
+
+std::optional<int> requiredIntegerWithin(const QVariantMap& map, const QString& key, int least, int most,
+    const ValueWarning& refuse, const ValueWarning& warn)
+{
+    const std::optional<int> value = requiredInteger(map, key, refuse);
+    if (!value) {
+        return std::nullopt;
+    }
+    return limitedInteger(map, key, *value, least, most, warn);
+}
+
+std::optional<double> requiredAngle(const QVariantMap& map, const QString& key, const ValueWarning& refuse)
+{
+    return requiredKeyedValue<double>(map, key, refuse, angleKind(),
+        [](const QVariant& value, bool* ok) { return catalogNumber(value, ok) * kRadiansPerDegree; });
+}
+
+std::optional<double> requiredDistance(
+    const QVariantMap& map, const QString& key, LengthUnit defaultUnit, const ValueWarning& refuse)
+{
+    return requiredKeyedValue<double>(map, key, refuse, lengthKind(),
+        [defaultUnit](const QVariant& value, bool* ok) { return parseDistance(value, defaultUnit, ok); });
+}
+
+std::optional<double> requiredDuration(
+    const QVariantMap& map, const QString& key, std::optional<DurationUnit> defaultUnit, const ValueWarning& refuse)
+{
+    return requiredKeyedValue<double>(map, key, refuse, durationKind(defaultUnit.has_value()),
+        [defaultUnit](const QVariant& value, bool* ok) { return parseDuration(value, defaultUnit, ok); });
+}
+
+std::optional<double> requiredDate(const QVariantMap& map, const QString& key, const ValueWarning& refuse)
+{
+    return requiredKeyedValue<double>(map, key, refuse, dateKind(),
+        [](const QVariant& value, bool* ok) { return parseDateValue(value, ok); });
+}
+
+std::optional<Eigen::Vector3d> requiredVector(const QVariantMap& map, const QString& key, const ValueWarning& refuse)
+{
+    return requiredKeyedValue<Eigen::Vector3d>(map, key, refuse, vectorKind(),
+        [](const QVariant& value, bool* ok) { return variantToVector3(value, ok); });
+}
+
+std::optional<Eigen::Quaterniond> requiredQuaternion(
+    const QVariantMap& map, const QString& key, const ValueWarning& refuse)
+{
+    return requiredKeyedValue<Eigen::Quaterniond>(map, key, refuse, quaternionKind(),
+        [](const QVariant& value, bool* ok) { return variantToQuaternion(value, ok); });
+}
+
+QString keyValueText(const QVariantMap& map, const QString& key)
+{
+    return QStringLiteral("%1 '%2'").arg(key, catalogValueText(map.value(key)));
 }
 
 QString catalogValueText(const QVariant& value)

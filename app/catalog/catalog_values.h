@@ -30,8 +30,8 @@ class InertialFrame;
 // writes a message: each reports success through `ok` (which may be null) and
 // returns the stated fallback on failure, and the caller says what went wrong.
 
-// The one reading of a catalog number: numbers, booleans and numeric text.
-// Text that reads as NaN or infinity ("nan", "1e999") is no number, nor is
+// The one reading of a catalog number: numbers and numeric text. Text that
+// reads as NaN or infinity ("nan", "1e999") is no number, nor is a boolean or
 // anything else that does not convert. Failure gives 0.
 double catalogNumber(const QVariant& value, bool* ok = nullptr);
 // A catalog number truncated to an int, saturating at the int limits.
@@ -51,7 +51,7 @@ std::optional<DurationUnit> durationUnitFromName(const QString& symbol);
 
 double doubleOrDefault(const QVariant& value, double defaultValue);
 
-// A list of exactly two numbers; on failure false and the outputs untouched.
+// A list of exactly two catalog numbers; on failure false and the outputs untouched.
 bool parseNumberPair(const QVariant& value, double* first, double* second);
 
 // A colour as red, green, blue and a fourth component 0: a list of three
@@ -62,10 +62,10 @@ Eigen::Vector4f parseColor(const QVariant& value, const Eigen::Vector4f& default
 
 // A colour as parseColor reads it, white by default, as a spectrum.
 tavril::Spectrum parseColorSpectrum(const QVariant& value);
-// A list of exactly three values convertible to numbers (text that does not
-// read as one counts as 0); otherwise (0, 0, 0) and ok false.
+// A list of exactly three catalog numbers; otherwise (a text that reads as no
+// number among them included) (0, 0, 0) and ok false.
 Eigen::Vector3d variantToVector3(const QVariant& value, bool* ok = nullptr);
-// A list of four numbers w, x, y, z, normalised; otherwise (and for a list
+// A list of four catalog numbers w, x, y, z, normalised; otherwise (and for a list
 // whose length is zero or beyond the double range, which gives no rotation)
 // the identity and ok false.
 Eigen::Quaterniond variantToQuaternion(const QVariant& value, bool* ok = nullptr);
@@ -99,11 +99,16 @@ tavril::CalendarDate displayedUtcDate(double tdbSeconds);
 // (returned, and its fallback given, in radians), a length or a duration with
 // an optional unit symbol (a plain number in the default unit; kilometres and
 // seconds returned), a date as parseDateValue, a colour as parseColor (a
-// spectrum's fallback is white).
+// spectrum's fallback is white), a vector as variantToVector3.
 using ValueWarning = std::function<void(const QString& message)>;
 double numberValue(const QVariantMap& map, const QString& key, double fallback, const ValueWarning& warn);
 float floatValue(const QVariantMap& map, const QString& key, float fallback, const ValueWarning& warn);
 int integerValue(const QVariantMap& map, const QString& key, int fallback, const ValueWarning& warn);
+// An integer limited to [least, most]: a value outside them gives the nearer
+// limit, and `warn` receives "<key> '<value>' is outside <least> to <most>;
+// using <limit>."
+int integerValueWithin(
+    const QVariantMap& map, const QString& key, int fallback, int least, int most, const ValueWarning& warn);
 double angleValue(const QVariantMap& map, const QString& key, double fallbackRadians, const ValueWarning& warn);
 double distanceValue(const QVariantMap& map, const QString& key, LengthUnit defaultUnit, double fallbackKm,
     const ValueWarning& warn);
@@ -113,10 +118,35 @@ double dateValue(const QVariantMap& map, const QString& key, double fallback, co
 Eigen::Vector4f colorValue(
     const QVariantMap& map, const QString& key, const Eigen::Vector4f& fallback, const ValueWarning& warn);
 tavril::Spectrum colorSpectrumValue(const QVariantMap& map, const QString& key, const ValueWarning& warn);
+Eigen::Vector3d vectorValue(
+    const QVariantMap& map, const QString& key, const Eigen::Vector3d& fallback, const ValueWarning& warn);
+
+// Readings of a key the item cannot do without, of the kinds above. A key
+// that is absent or null, or whose value does not read, gives none, and
+// `refuse` (when set) receives why: "Missing <key>." or "Cannot read <key>
+// '<value>' as <kind>." with the kind as the warnings name it, unit symbols
+// included. Without a default duration unit a plain number does not read.
+std::optional<double> requiredNumber(const QVariantMap& map, const QString& key, const ValueWarning& refuse);
+// An integer saturating at the int limits.
+std::optional<int> requiredInteger(const QVariantMap& map, const QString& key, const ValueWarning& refuse);
+// An integer limited as integerValueWithin limits it, with its warning through `warn`.
+std::optional<int> requiredIntegerWithin(const QVariantMap& map, const QString& key, int least, int most,
+    const ValueWarning& refuse, const ValueWarning& warn);
+std::optional<double> requiredAngle(const QVariantMap& map, const QString& key, const ValueWarning& refuse);
+std::optional<double> requiredDistance(
+    const QVariantMap& map, const QString& key, LengthUnit defaultUnit, const ValueWarning& refuse);
+std::optional<double> requiredDuration(
+    const QVariantMap& map, const QString& key, std::optional<DurationUnit> defaultUnit, const ValueWarning& refuse);
+std::optional<double> requiredDate(const QVariantMap& map, const QString& key, const ValueWarning& refuse);
+std::optional<Eigen::Vector3d> requiredVector(const QVariantMap& map, const QString& key, const ValueWarning& refuse);
+std::optional<Eigen::Quaterniond> requiredQuaternion(
+    const QVariantMap& map, const QString& key, const ValueWarning& refuse);
 
 // A catalog value as a message shows it: text as it is, other values as
 // JSON, shortened past some tens of characters.
 QString catalogValueText(const QVariant& value);
+// A key and its value as a message names them: "period '0 h'".
+QString keyValueText(const QVariantMap& map, const QString& key);
 
 // A SPICE body id: a number, or a name the toolkit knows (bodn2c_c). A failed
 // look-up leaves no toolkit error set. False when there is no such body.

@@ -165,15 +165,18 @@ TEST_F(BodyInfoTest, LabelAndPlotStyles)
         EXPECT_EQ(plot.plotFade, c.fade) << c.style;
         EXPECT_EQ(plot.plotOpacity, c.opacity) << c.style;
     }
-    // Each value that does not read is warned of, naming its key and itself.
+    // Each value that does not read, or a count outside its range ("!"), is warned of, naming its key and itself.
     const QStringList unread = {
         "color 'no colour' as a colour",
         "color 'nor this' as a colour",
         "fadeSize 'many' as a number",
+        "!sampleCount '1000000' is outside 100 to 200000; using 200000.",
+        "!sampleCount '10' is outside 100 to 200000; using 100.",
         "lineWidth 'wide' as a number",
         "opacity 'nan' as a number",
         "sampleCount 'x' as a number",
         "lead 'soon' as a duration (a plain number, or one with ms, s, m, h, d, y or a)",
+        "!sampleCount '1e+30' is outside 100 to 200000; using 200000.",
         "lineWidth '[2]' as a number",
         "opacity '{}' as a number",
         "sampleCount '[300]' as a number",
@@ -185,7 +188,7 @@ TEST_F(BodyInfoTest, LabelAndPlotStyles)
     };
     QString expected;
     for (const QString& what : unread) {
-        expected += "Cannot read " + what + "; using the default.\n";
+        expected += what.startsWith('!') ? what.mid(1) + "\n" : "Cannot read " + what + "; using the default.\n";
     }
     EXPECT_EQ(loader.messageLog().toStdString(), expected.toStdString());
 }

@@ -112,8 +112,8 @@ TEST_F(CatalogLoaderBodiesTest, ArcsFollowOneAnotherAndTwoWithoutEndTimeFail)
         {"name": "BadTrajectory", "center": "Sun", "trajectory": {"type": "Warp"}})");
     EXPECT_EQ(log(),
         skipped("Twice", "End time must be after the start time") + skipped("NotList", "Arcs must be an array")
-            + skipped("BadArc", "Invalid arc in arcs list.") + skipped("BadStart", "Invalid startTime specified")
-            + skipped("BadEnd", "Invalid endTime specified.")
+            + skipped("BadArc", "Invalid arc in arcs list.") + skipped("BadStart", "Invalid startTime specified. Cannot read startTime 'yesterday' as a date (yyyy-mm-dd hh:mm, ISO 8601 or a Julian date).")
+            + skipped("BadEnd", "Invalid endTime specified. Cannot read endTime '[1]' as a date (yyyy-mm-dd hh:mm, ISO 8601 or a Julian date).")
             + "Error Item 'BadTrajectory': Unknown trajectory type 'Warp'\n"
             + skipped("BadTrajectory", "Invalid Trajectory"));
     EXPECT_EQ(catalog.names(), QStringList({ "Craft", "Sun" }));

@@ -167,16 +167,24 @@ TEST_F(CatalogLoaderGeometryTest, GlobeKeys)
             0 },
         { R"({"radii": [1, 2, "3"]})", false, true, "", Eigen::Vector3f(2, 4, 6), black, 20, false, 0 },
         { R"({})", false, true, "", Eigen::Vector3f::Zero(), black, 20, false, 0 },
-        { R"({"radius": "abc"})", false, true, "", Eigen::Vector3f::Zero(), black, 20, false, 0 },
-        { R"({"radii": [1, 2]})", false, false, "Invalid radii given for globe geometry.\n", none, black, 0, false,
-            0 },
-        { R"({"radii": null})", false, false, "Invalid radii given for globe geometry.\n", none, black, 0, false, 0 },
+        // A radius that does not read refuses the globe, as bad radii do, rather than leave it invisible.
+        { R"({"radius": "nonsense"})", false, false, "Invalid radii given for globe geometry. Cannot read radius 'nonsense' as a length (a plain number, or one with mm, cm, m, km or au).\n", none,
+            black, 0, false, 0 },
+        { R"({"radius": true})", false, false, "Invalid radii given for globe geometry. Cannot read radius 'true' as a length (a plain number, or one with mm, cm, m, km or au).\n", none, black, 0,
+            false, 0 },
+        { R"({"radii": [1, "two", 3]})", false, false,
+            "Invalid radii given for globe geometry. Cannot read radii '[1,\"two\",3]' as a vector (a list of three numbers).\n", none, black, 0,
+            false, 0 },
+        { R"({"radii": [1, 2]})", false, false,
+            "Invalid radii given for globe geometry. Cannot read radii '[1,2]' as a vector (a list of three numbers).\n", none, black, 0, false, 0 },
+        { R"({"radii": null})", false, false, "Invalid radii given for globe geometry. Missing radii.\n", none, black, 0, false, 0 },
         // A negative radius turns the globe inside out; 1e39 km is no float.
-        { R"({"radius": -1})", false, false, "Invalid radii given for globe geometry.\n", none, black, 0, false, 0 },
-        { R"({"radius": "1e39 km"})", false, false, "Invalid radii given for globe geometry.\n", none, black, 0,
+        { R"({"radius": -1})", false, false, "Invalid radii given for globe geometry. radius '-1' is negative or too large.\n", none, black, 0,
             false, 0 },
-        { R"({"radii": [1, -2, 3]})", false, false, "Invalid radii given for globe geometry.\n", none, black, 0,
-            false, 0 },
+        { R"({"radius": "1e39 km"})", false, false, "Invalid radii given for globe geometry. radius '1e39 km' is negative or too large.\n", none,
+            black, 0, false, 0 },
+        { R"({"radii": [1, -2, 3]})", false, false, "Invalid radii given for globe geometry. radii '[1,-2,3]' is negative or too large.\n", none,
+            black, 0, false, 0 },
         { R"({"radius": 1, "specularColor": [1, 1, 1]})", false, true, "", Eigen::Vector3f::Constant(2), black, 20,
             false, 0 },
         { R"({"radius": 1, "specularColor": [1, 1, 1], "specularPower": 0})", false, true, "",
@@ -199,8 +207,9 @@ TEST_F(CatalogLoaderGeometryTest, GlobeKeys)
         { R"({"radius": 1, "cloudMap": "clouds.png"})", false, true, "", Eigen::Vector3f::Constant(2), black, 20,
             false, 0 },
         { R"({"radius": 1, "cloudMap": 5})", true, true, "", Eigen::Vector3f::Constant(2), black, 20, false, 6 },
-        { R"({"radius": 1, "cloudMap": {"type": "Bad"}})", true, true, "", Eigen::Vector3f::Constant(2), black, 20,
-            false, 6 },
+        { R"({"radius": 1, "cloudMap": {"type": "Bad"}})", true, true,
+            "Unknown tiled map type. type 'Bad' is none of WMS, MultiWMS and NameTemplate.\n",
+            Eigen::Vector3f::Constant(2), black, 20, false, 6 },
         { R"({"radius": 1, "ringSystem": 3})", false, true, "Error in definition of ringSystem; the globe is loaded without rings\n",
             Eigen::Vector3f::Constant(2), black, 20, false, 0 },
     };
@@ -278,14 +287,14 @@ TEST_F(CatalogLoaderGeometryTest, RingItems)
         { R"({"innerRadius": 1, "texture": "r.png"})", "outerRadius missing for ring system\n", 0, 0 },
         { R"({"innerRadius": 1, "outerRadius": 2})", "texture missing for ring system\n", 0, 0 },
         { R"({"innerRadius": "abc", "outerRadius": 2, "texture": "r.png"})",
-            "Bad value for inner radius of ring system\n", 0, 0 },
+            "Bad value for inner radius of ring system. Cannot read innerRadius 'abc' as a length (a plain number, or one with mm, cm, m, km or au).\n", 0, 0 },
         { R"({"innerRadius": 1, "outerRadius": [2], "texture": "r.png"})",
-            "Bad value for outer radius of ring system\n", 0, 0 },
+            "Bad value for outer radius of ring system. Cannot read outerRadius '[2]' as a length (a plain number, or one with mm, cm, m, km or au).\n", 0, 0 },
         // A negative radius makes the strip cross the centre.
         { R"({"innerRadius": -1, "outerRadius": 2, "texture": "r.png"})",
-            "Bad value for inner radius of ring system\n", 0, 0 },
+            "Bad value for inner radius of ring system. innerRadius '-1' is negative or too large.\n", 0, 0 },
         { R"({"innerRadius": 1, "outerRadius": "1e39 km", "texture": "r.png"})",
-            "Bad value for outer radius of ring system\n", 0, 0 },
+            "Bad value for outer radius of ring system. outerRadius '1e39 km' is negative or too large.\n", 0, 0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -398,53 +407,66 @@ TEST_F(CatalogLoaderGeometryTest, TiledMapsThroughTheirOwnAnswers)
     }
 }
 
-TEST_F(CatalogLoaderGeometryTest, TiledMapMessagesGoToTheDebugOutputOnly)
+TEST_F(CatalogLoaderGeometryTest, TiledMapProblemsAreWarnedOfAndTheGlobeLoadsWithoutTheMap)
 {
     struct Case {
         const char* text;
         const char* message;
     };
     const Case cases[] = {
-        { R"({"type": "wms"})", "Unknown tiled map type." },
-        { R"({"layer": "L"})", "Unknown tiled map type." },
-        { R"({"type": "WMS", "levelCount": 2, "tileSize": 256})", "Bad or missing layer name for WMS tiled texture" },
+        { R"({"type": "wms"})", "Unknown tiled map type. type 'wms' is none of WMS, MultiWMS and NameTemplate." },
+        { R"({"layer": "L"})", "Unknown tiled map type. type '' is none of WMS, MultiWMS and NameTemplate." },
+        { R"({"type": "WMS", "levelCount": 2, "tileSize": 256})",
+            "Bad or missing layer name for WMS tiled texture. Missing layer." },
         { R"({"type": "WMS", "layer": "L", "levelCount": [2], "tileSize": 256})",
-            "Bad or missing level count for WMS tiled texture" },
-        { R"({"type": "WMS", "layer": "L", "levelCount": 2})", "Bad or missing tileSize for WMS tiled texture" },
+            "Bad or missing level count for WMS tiled texture. Cannot read levelCount '[2]' as a number." },
+        { R"({"type": "WMS", "layer": "L", "levelCount": "many", "tileSize": 256})",
+            "Bad or missing level count for WMS tiled texture. Cannot read levelCount 'many' as a number." },
+        { R"({"type": "WMS", "layer": "L", "levelCount": 2})",
+            "Bad or missing tileSize for WMS tiled texture. Missing tileSize." },
+        { R"({"type": "WMS", "layer": "L", "levelCount": 2, "tileSize": true})",
+            "Bad or missing tileSize for WMS tiled texture. Cannot read tileSize 'true' as a number." },
         { R"({"type": "MultiWMS", "baseLayer": 1, "baseLevelCount": 2, "tileSize": 256})",
-            "Bad or missing base layer name for MultiWMS tiled texture" },
+            "Bad or missing base layer name for MultiWMS tiled texture. baseLayer '1' is no text." },
         { R"({"type": "MultiWMS", "baseLayer": "B", "tileSize": 256})",
-            "Bad or missing base level count for MultiWMS tiled texture" },
+            "Bad or missing base level count for MultiWMS tiled texture. Missing baseLevelCount." },
         { R"({"type": "MultiWMS", "baseLayer": "B", "baseLevelCount": 2, "detailLayer": 3, "tileSize": 256})",
-            "Bad detail layer name for MultiWMS tiled texture" },
+            "Bad detail layer name for MultiWMS tiled texture. detailLayer '3' is no text." },
         { R"({"type": "MultiWMS", "baseLayer": "B", "baseLevelCount": 2, "detailLayer": "D", "tileSize": 256})",
-            "Bad or missing detail level count for MultiWMS tiled texture" },
+            "Bad or missing detail level count for MultiWMS tiled texture. Missing detailLevelCount." },
         { R"({"type": "MultiWMS", "baseLayer": "B", "baseLevelCount": 2})",
-            "Bad or missing tileSize for MultiWMS tiled texture" },
+            "Bad or missing tileSize for MultiWMS tiled texture. Missing tileSize." },
         { R"({"type": "NameTemplate", "tileSize": 256, "levelCount": 2})",
             "Missing template for NameTemplate tiled texture" },
         { R"({"type": "NameTemplate", "template": "t", "tileSize": {}, "levelCount": 2})",
-            "Bad or missing tileSize for NameTemplate tiled texture" },
+            "Bad or missing tileSize for NameTemplate tiled texture. Cannot read tileSize '{}' as a number." },
         { R"({"type": "NameTemplate", "template": "t", "tileSize": 256})",
-            "Bad or missing level count for NameTemplate tiled texture" },
+            "Bad or missing level count for NameTemplate tiled texture. Missing levelCount." },
         { R"({"type": "NameTemplate", "template": "t", "tileSize": 256, "levelCount": 2,
             "tileBorderThickness": "thin"})",
-            "NameTemplate tiled texture has invalid border thickness." },
+            "NameTemplate tiled texture has invalid border thickness. Cannot read tileBorderThickness 'thin' as a "
+            "number." },
     };
     useTextureLoader();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         testsupport::QtMessageCapture messages;
+        loader.clearMessageLog();
         EXPECT_FALSE(tiledMap(c.text));
-        EXPECT_EQ(messages.messages(QtDebugMsg), QStringList{ QString::fromUtf8(c.message) });
-        // As a globe's base map: the globe loads without it, and nothing goes to the log.
-        messages.clear();
+        EXPECT_EQ(log(), std::string(c.message) + "\n");
+        // As a globe's base map: the globe loads without it, after the warning under the body's name.
+        loader.clearMessageLog();
         const CountedPtr<WorldGeometry> g = globe(std::string(R"({"radius": 1, "baseMap": )") + c.text + "}");
         ASSERT_TRUE(g);
         EXPECT_FALSE(g->tiledBaseMap());
-        EXPECT_EQ(log(), "");
-        EXPECT_EQ(messages.messages(QtDebugMsg), QStringList{ QString::fromUtf8(c.message) });
+        EXPECT_EQ(log(), std::string(c.message) + "\n");
+        EXPECT_TRUE(messages.messages(QtDebugMsg).isEmpty());
     }
+
+    // Level counts and tile sizes outside their ranges are taken at the nearer limit, with a warning.
+    loader.clearMessageLog();
+    EXPECT_TRUE(tiledMap(R"({"type": "WMS", "layer": "L", "levelCount": 20, "tileSize": 64})"));
+    EXPECT_EQ(log(), "levelCount '20' is outside 1 to 16; using 16.\ntileSize '64' is outside 128 to 8192; using 128.\n");
 
     // Without a texture loader nothing is built, and nothing asks for it.
     testsupport::QtMessageCapture messages;
@@ -563,7 +585,8 @@ TEST_F(CatalogLoaderGeometryTest, TimeSwitchedSequences)
             {"geometry": {"type": "Globe"}}]})",
             "Step in time switched geometry is missing startTime\n" },
         { R"({"type": "TimeSwitched", "sequence": [{"startTime": "yesterday"}]})",
-            "Invalid startTime specified in time switched geometry\n" },
+            "Invalid startTime specified in time switched geometry. Cannot read startTime 'yesterday' as a date "
+            "(yyyy-mm-dd hh:mm, ISO 8601 or a Julian date).\n" },
         { R"({"type": "TimeSwitched", "sequence": [{"startTime": 2451545.0, "geometry": {"type": "Teapot"}}]})",
             "Unknown type 'Teapot' for geometry.\n" },
     };

@@ -232,19 +232,24 @@ TEST_F(CatalogLoaderMeshesTest, RefusedItemsAndImportsSayWhy)
             "Error Item 'B': Error loading mesh file " + resolved("models/ship.lwo")
                 + ": Unrecognized 3D mesh file extension lwo\n" + skipped("B", "Invalid geometry for body.") },
         { R"("source": "models/box.dmod", "meshRotation": [1, 0, 0])",
-            "Error Item 'B': Invalid quaternion given for meshRotation\n"
+            "Error Item 'B': Invalid quaternion given for meshRotation. Cannot read meshRotation '[1,0,0]' "
+            "as a quaternion (a list of four numbers w, x, y, z).\n"
                 + skipped("B", "Invalid geometry for body.") },
         { R"("source": "models/box.dmod", "meshRotation": [0, 0, 0, 0])",
-            "Error Item 'B': Invalid quaternion given for meshRotation\n"
+            "Error Item 'B': Invalid quaternion given for meshRotation. Cannot read meshRotation '[0,0,0,0]' "
+            "as a quaternion (a list of four numbers w, x, y, z).\n"
                 + skipped("B", "Invalid geometry for body.") },
         { R"("source": "models/box.dmod", "meshRotation": [1e308, 1e308, 1e308, 1e308])",
-            "Error Item 'B': Invalid quaternion given for meshRotation\n"
+            "Error Item 'B': Invalid quaternion given for meshRotation. Cannot read meshRotation '[1e+308,1e+308,1e+308,1e+308]' "
+            "as a quaternion (a list of four numbers w, x, y, z).\n"
                 + skipped("B", "Invalid geometry for body.") },
         { R"("source": "models/box.dmod", "meshRotation": "identity")",
-            "Error Item 'B': Invalid quaternion given for meshRotation\n"
+            "Error Item 'B': Invalid quaternion given for meshRotation. Cannot read meshRotation 'identity' "
+            "as a quaternion (a list of four numbers w, x, y, z).\n"
                 + skipped("B", "Invalid geometry for body.") },
         { R"("source": "models/box.dmod", "meshOffset": [1, 2])",
-            "Error Item 'B': Invalid vector given for meshOffset\n" + skipped("B", "Invalid geometry for body.") },
+            "Error Item 'B': Invalid vector given for meshOffset. Cannot read meshOffset '[1,2]' as a vector (a list of "
+            "three numbers).\n" + skipped("B", "Invalid geometry for body.") },
         // Upper case goes to the binary reader too.
         { R"("source": "models/BOX.DMOD")", "" },
     };

@@ -65,44 +65,57 @@ std::string emitterWith(const std::string& keys)
 
 } // namespace
 
-TEST_F(CatalogLoaderParticlesTest, EmitterRefusalsAndWhereTheirMessagesGo)
+TEST_F(CatalogLoaderParticlesTest, EmitterRefusalsAndUnreadValuesAreWarnedOf)
 {
     struct Case {
         std::string json;
-        QString message; // debug output; empty when the emitter is built
-        QString log = ""; // message log
+        QString log; // message log; empty when the emitter is built without a word
+        bool built = false;
     };
     const Case cases[] = {
-        { emitterWith(R"("lifetime": 1)"), "Spawn rate not specified for particle emitter." },
-        { emitterWith(R"("spawnRate": 1)"), "Lifetime not specified for particle emitter." },
-        { R"({"spawnRate": 1, "lifetime": 1, "generator": "Point"})", "Invalid or missing generator for particle emitter." },
-        { R"({"spawnRate": 1, "lifetime": 1, "generator": {}})", "Missing type for particle generator." },
-        { R"({"spawnRate": 1, "lifetime": 1, "generator": {"type": "Cone"}})", "Unknown particle generator type Cone" },
-        { R"({"spawnRate": 1, "lifetime": 1, "generator": {"type": "point"}})", "Unknown particle generator type point" },
-        { emitterWith(R"("spawnRate": 1, "lifetime": 0)"), "Particle lifetime must be a positive value." },
-        { emitterWith(R"("spawnRate": 1, "lifetime": "forever")"), "Particle lifetime must be a positive value." },
-        { emitterWith(R"("spawnRate": -1, "lifetime": 1)"), "Particle spawn rate must be a positive value." },
-        { emitterWith(R"("spawnRate": 1000, "lifetime": 200)"), "" },
+        { emitterWith(R"("lifetime": 1)"), "Spawn rate not specified for particle emitter.\n" },
+        { emitterWith(R"("spawnRate": 1)"), "Lifetime not specified for particle emitter.\n" },
+        { R"({"spawnRate": 1, "lifetime": 1, "generator": "Point"})", "Invalid or missing generator for particle emitter.\n" },
+        { R"({"spawnRate": 1, "lifetime": 1, "generator": {}})", "Missing type for particle generator.\n" },
+        { R"({"spawnRate": 1, "lifetime": 1, "generator": {"type": "Cone"}})", "Unknown particle generator type Cone\n" },
+        { R"({"spawnRate": 1, "lifetime": 1, "generator": {"type": "point"}})", "Unknown particle generator type point\n" },
+        { emitterWith(R"("spawnRate": 1, "lifetime": 0)"),
+            "Particle lifetime must be a positive value. lifetime '0' is not.\n" },
+        { emitterWith(R"("spawnRate": 1, "lifetime": "forever")"),
+            "Particle lifetime must be a positive value. Cannot read lifetime 'forever' as a number.\n" },
+        { emitterWith(R"("spawnRate": true, "lifetime": 1)"),
+            "Particle spawn rate must be a positive value. Cannot read spawnRate 'true' as a number.\n" },
+        { emitterWith(R"("spawnRate": -1, "lifetime": 1)"),
+            "Particle spawn rate must be a positive value. spawnRate '-1' is not.\n" },
+        { emitterWith(R"("spawnRate": 1000, "lifetime": 200)"), "", true },
         { emitterWith(R"("spawnRate": 1000, "lifetime": 200.5)"),
-            "200K particle per emitter rate exceeded. Reduce particle spawn rate." },
+            "200K particle per emitter rate exceeded. Reduce particle spawn rate.\n" },
         { emitterWith(R"("spawnRate": 1, "lifetime": 1, "phaseAsymmetry": 1)"),
-            "Value for phaseAsymmetry must be between -1 and 1" },
-        { emitterWith(R"("spawnRate": 1, "lifetime": 1, "phaseAsymmetry": 0.99)"), "" },
-        // A negative size would cover the view: refused where the user sees it.
-        { emitterWith(R"("spawnRate": 1, "lifetime": 1, "startSize": -300, "endSize": -1e6)"), "",
+            "Value for phaseAsymmetry must be between -1 and 1, not 1; using the default.\n", true },
+        { emitterWith(R"("spawnRate": 1, "lifetime": 1, "phaseAsymmetry": 0.99)"), "", true },
+        // Generator values that do not read count as 0 and are warned of.
+        { R"({"spawnRate": 1, "lifetime": 1, "generator": {"type": "Disc", "radius": "wide"}})",
+            "Cannot read radius 'wide' as a number; using the default.\n", true },
+        { R"({"spawnRate": 1, "lifetime": 1, "generator": {"type": "Point", "position": ["1", "two", 3]}})",
+            "Cannot read position '[\"1\",\"two\",3]' as a vector (a list of three numbers); using the default.\n",
+            true },
+        { emitterWith(R"("spawnRate": 1, "lifetime": 1, "force": [0, 0])"),
+            "Cannot read force '[0,0]' as a vector (a list of three numbers); using the default.\n", true },
+        // A negative size would cover the view.
+        { emitterWith(R"("spawnRate": 1, "lifetime": 1, "startSize": -300, "endSize": -1e6)"),
             "Particle startSize must not be negative; the emitter is left out\n" },
-        { emitterWith(R"("spawnRate": 1, "lifetime": 1, "startSize": 2, "endSize": "-1 m")"), "",
+        { emitterWith(R"("spawnRate": 1, "lifetime": 1, "startSize": 2, "endSize": "-1 m")"),
             "Particle endSize must not be negative; the emitter is left out\n" },
-        { emitterWith(R"("spawnRate": 1, "lifetime": 1, "startSize": 0, "endSize": 0)"), "" },
+        { emitterWith(R"("spawnRate": 1, "lifetime": 1, "startSize": 0, "endSize": 0)"), "", true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
         loader.clearMessageLog();
         QStringList lines;
         const CountedPtr<ParticleEmitter> e = emitter(c.json, &lines);
-        const bool refusedOnlyByMessage = c.message.startsWith("Value for phaseAsymmetry");
-        EXPECT_EQ(bool(e), (c.message.isEmpty() && c.log.isEmpty()) || refusedOnlyByMessage);
-        EXPECT_EQ(lines, c.message.isEmpty() ? QStringList() : QStringList { c.message });
+        EXPECT_EQ(bool(e), c.built);
+        // Nothing goes to the debug output alone any more.
+        EXPECT_EQ(lines, QStringList());
         EXPECT_EQ(loader.messageLog(), c.log);
     }
     EXPECT_FLOAT_EQ(emitter(emitterWith(R"("spawnRate": 1, "lifetime": 1, "phaseAsymmetry": 0.99)"))->phaseAsymmetry(), 0.99f);
@@ -198,13 +211,15 @@ TEST_F(CatalogLoaderParticlesTest, StripAndArcStripGenerators)
             "Bad number of values in arcs list for arc strip particle generator", 0 },
         { R"({"type": "ArcStrip"})", "Missing arcs for arc strip particle generator", 0 },
         { R"({"type": "ArcStrip", "arcs": {}})", "Arc strip particles arcs must be a list of numbers", 0 },
+        { R"({"type": "ArcStrip", "arcs": [0, 90, 10, 2, 0, "east", 10, 2]})",
+            "Arc strip particles arcs must be a list of numbers. Cannot read arcs element 6 'east' as a number.", 0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.generator);
-        testsupport::QtMessageCapture messages;
+        loader.clearMessageLog();
         const auto generator = loader.loadParticleGenerator(jsonItem(c.generator));
         EXPECT_EQ(bool(generator), c.message.isEmpty());
-        EXPECT_EQ(messages.messages(), c.message.isEmpty() ? QStringList() : QStringList { c.message });
+        EXPECT_EQ(loader.messageLog(), c.message.isEmpty() ? QString() : c.message + "\n");
         if (auto* strip = dynamic_cast<tavril::StripParticleGenerator*>(generator.get())) {
             EXPECT_EQ(strip->segmentCount(), c.segments);
         } else if (auto* arcs = dynamic_cast<tavril::ArcStripParticleGenerator*>(generator.get())) {
@@ -243,7 +258,8 @@ TEST_F(CatalogLoaderParticlesTest, ParticleSystems)
         { R"({"emitters": [)" + good + ", 7, " + untextured + "]}", true, 2, "Bad emitter in particle system; the emitter is left out\n",
             { "flare.png", "" } },
         // Every emitter failing still gives a system, without emitters.
-        { R"({"emitters": [{"spawnRate": 1}, {"lifetime": 2}]})", true, 0, "", {} },
+        { R"({"emitters": [{"spawnRate": 1}, {"lifetime": 2}]})", true, 0,
+            "Lifetime not specified for particle emitter.\nSpawn rate not specified for particle emitter.\n", {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);

@@ -68,7 +68,9 @@ TEST_F(CatalogLoaderPlotsTest, ArcPlotsFollowTheirStyle)
          "arcPlot": {"sampleCount": 1000000, "color": "#ff0000", "duration": 10, "lead": "2h", "fade": 2}},
         {"name": "NotAMap", "center": "Sun", "trajectory": {"type": "FixedPoint", "position": [1, 0, 0]},
          "arcPlot": 7})");
-    EXPECT_EQ(log(), "");
+    EXPECT_EQ(log(),
+        "Warning Item 'Few': sampleCount '10' is outside 100 to 50000; using 100.\n"
+        "Warning Item 'Many': sampleCount '1000000' is outside 100 to 50000; using 50000.\n");
 
     const TrajectoryGeometry* plot = plotOn("Sun", "arc-Planet-Sun-main");
     ASSERT_TRUE(plot);

@@ -76,10 +76,14 @@ TEST_F(CatalogLoaderViewpointsTest, DistanceAndUpMode)
         loader.clearMessageLog();
         const CountedPtr<Viewpoint> viewpoint = loader.loadViewpoint(jsonItem(c.item), &catalog);
         ASSERT_TRUE(viewpoint) << c.item;
-        // Units are not read: a text with one is warned of and counts as 0.
+        // Units are not read: a text with one is warned of and counts as 0. Up
+        // words are compared as written: another is warned of.
         EXPECT_EQ(loader.messageLog().toStdString(),
             c.item.find("10 km") != std::string::npos
                 ? "Cannot read altitude '10 km' as a number; using the default.\n"
+                : c.item.find("eclipticsouth") != std::string::npos
+                ? "Cannot read up 'eclipticsouth' as CenterNorth, CenterSouth, EclipticNorth or EclipticSouth; using "
+                  "the default.\n"
                 : "")
             << c.item;
         EXPECT_EQ(viewpoint->distance(), c.distance) << c.item;

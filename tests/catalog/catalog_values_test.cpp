@@ -69,7 +69,8 @@ TEST(CatalogValues, Distances)
             { "1 au", 149597870.691 },
             { "2.5 m", 0.0025 },
             { ".5 km", 0.5 },
-            { true, 1.0 },
+            // A boolean is no number: true would read as 1.
+            { true, kNoValue },
             { "10 KM", kNoValue },
             { "10 kilometers", kNoValue },
             { "5. km", kNoValue },
@@ -139,7 +140,8 @@ TEST(CatalogValues, NumbersAreFiniteAndIntegersSaturate)
         { json("4000000000"), true, 4e9, std::numeric_limits<int>::max() },
         { 1e30, true, 1e30, std::numeric_limits<int>::max() },
         { -1e30, true, -1e30, std::numeric_limits<int>::min() },
-        { false, true, 0.0, 0 },
+        { false, false, 0.0, 0 },
+        { true, false, 0.0, 0 },
         { "nan", false, 0.0, 0 },
         { "-inf", false, 0.0, 0 },
         { "1e999", false, 0.0, 0 },
@@ -197,7 +199,7 @@ TEST(CatalogValues, Colors)
         { "MAROON", { 128.0f / 255.0f, 0.0f, 0.0f, 0.0f } },
         { "grey", fallback },
         { json("[255, 0, 0]"), { 255.0f, 0.0f, 0.0f, 0.0f } },
-        { json("[0.5, \"x\", 2]"), { 0.5f, 0.0f, 2.0f, 0.0f } },
+        { json("[0.5, \"x\", 2]"), fallback },
         { json("[1, 0]"), fallback },
         // Beyond the float range a component is no number.
         { json("[1e300, 0, 0]"), fallback },
@@ -228,7 +230,7 @@ TEST(CatalogValues, KeyedValuesWarnOfWhatTheyCannotRead)
         QString warning; // empty: none
     } cases[] = {
         { [&] { return numberValue(item, "count", -1.0, warn); }, 12.0, "" },
-        { [&] { return numberValue(item, "flag", -1.0, warn); }, 1.0, "" },
+        { [&] { return numberValue(item, "flag", -1.0, warn); }, -1.0, "Cannot read flag 'true' as a number" },
         { [&] { return numberValue(item, "absent", -1.0, warn); }, -1.0, "" },
         { [&] { return numberValue(item, "void", -1.0, warn); }, -1.0, "" },
         { [&] { return numberValue(item, "list", -1.0, warn); }, -1.0,
@@ -265,13 +267,72 @@ TEST(CatalogValues, KeyedValuesWarnOfWhatTheyCannotRead)
     EXPECT_EQ(numberValue(item, "list", 4.0, nullptr), 4.0);
 }
 
+TEST(CatalogValues, RequiredKeysSayWhatIsMissingOrUnreadable)
+{
+    const QVariantMap item = testsupport::jsonItem(R"({"axis": "9000 kilometers", "near": "2 km", "span": "3 weeks",
+        "often": 2, "when": "tomorrow", "at": [1, "two", 3], "turn": [1, 0, 0], "tilt": "steep", "count": 7,
+        "many": 100000, "few": "-4", "flag": false, "void": null})");
+    QStringList reasons;
+    const ValueWarning refuse = [&reasons](const QString& reason) { reasons.append(reason); };
+    QStringList warnings;
+    const ValueWarning warn = [&warnings](const QString& message) { warnings.append(message); };
+    const QString none = QStringLiteral("none");
+    const auto shown = [&none](const auto& value) { return value ? QString::number(double(*value)) : none; };
+    struct Case {
+        std::function<QString()> read;
+        QString expected;
+        QString reason; // empty: none
+        QString warning = QString();
+    } cases[] = {
+        { [&] { return shown(requiredDistance(item, "near", LengthUnit::Kilometer, refuse)); }, "2", "" },
+        { [&] { return shown(requiredDistance(item, "axis", LengthUnit::Kilometer, refuse)); }, none,
+            "Cannot read axis '9000 kilometers' as a length (a plain number, or one with mm, cm, m, km or au)." },
+        { [&] { return shown(requiredDistance(item, "absent", LengthUnit::Kilometer, refuse)); }, none,
+            "Missing absent." },
+        { [&] { return shown(requiredDistance(item, "void", LengthUnit::Kilometer, refuse)); }, none,
+            "Missing void." },
+        { [&] { return shown(requiredDuration(item, "often", DurationUnit::Day, refuse)); }, "172800", "" },
+        { [&] { return shown(requiredDuration(item, "span", DurationUnit::Day, refuse)); }, none,
+            "Cannot read span '3 weeks' as a duration (a plain number, or one with ms, s, m, h, d, y or a)." },
+        { [&] { return shown(requiredDuration(item, "often", std::nullopt, refuse)); }, none,
+            "Cannot read often '2' as a duration (a number with ms, s, m, h, d, y or a)." },
+        { [&] { return shown(requiredDate(item, "when", refuse)); }, none,
+            "Cannot read when 'tomorrow' as a date (yyyy-mm-dd hh:mm, ISO 8601 or a Julian date)." },
+        { [&] { return shown(requiredNumber(item, "flag", refuse)); }, none, "Cannot read flag 'false' as a number." },
+        { [&] { return shown(requiredAngle(item, "tilt", refuse)); }, none,
+            "Cannot read tilt 'steep' as an angle in degrees." },
+        { [&] { return requiredVector(item, "at", refuse) ? QString("read") : none; }, none,
+            "Cannot read at '[1,\"two\",3]' as a vector (a list of three numbers)." },
+        { [&] { return requiredQuaternion(item, "turn", refuse) ? QString("read") : none; }, none,
+            "Cannot read turn '[1,0,0]' as a quaternion (a list of four numbers w, x, y, z)." },
+        { [&] { return shown(requiredIntegerWithin(item, "count", 1, 16, refuse, warn)); }, "7", "" },
+        { [&] { return shown(requiredIntegerWithin(item, "many", 1, 16, refuse, warn)); }, "16", "",
+            "many '100000' is outside 1 to 16; using 16." },
+        { [&] { return QString::number(integerValueWithin(item, "few", 100, 100, 500, warn)); }, "100", "",
+            "few '-4' is outside 100 to 500; using 100." },
+        { [&] { return QString::number(integerValueWithin(item, "absent", 300, 100, 500, warn)); }, "300", "" },
+        { [&] { return QString::number(integerValueWithin(item, "flag", 300, 100, 500, warn)); }, "300", "",
+            "Cannot read flag 'false' as a number; using the default." },
+    };
+    for (const Case& c : cases) {
+        reasons.clear();
+        warnings.clear();
+        EXPECT_EQ(c.read(), c.expected) << c.reason.toStdString() << c.warning.toStdString();
+        EXPECT_EQ(reasons, c.reason.isEmpty() ? QStringList() : QStringList { c.reason });
+        EXPECT_EQ(warnings, c.warning.isEmpty() ? QStringList() : QStringList { c.warning });
+    }
+}
+
 TEST(CatalogValues, VectorsAndQuaternions)
 {
     bool ok = false;
     EXPECT_EQ(variantToVector3(json("[1, \"2\", 3.5]"), &ok), Eigen::Vector3d(1.0, 2.0, 3.5));
     EXPECT_TRUE(ok);
-    EXPECT_EQ(variantToVector3(json("[1, \"two\", 3]"), &ok), Eigen::Vector3d(1.0, 0.0, 3.0));
-    EXPECT_TRUE(ok);
+    // A text that reads as no number makes the whole vector fail.
+    for (const char* text : { "[1, \"two\", 3]", "[1, true, 3]", "[1, 2, \"nan\"]" }) {
+        EXPECT_EQ(variantToVector3(json(text), &ok), Eigen::Vector3d::Zero()) << text;
+        EXPECT_FALSE(ok) << text;
+    }
     EXPECT_EQ(variantToVector3(json("[1, 2]"), &ok), Eigen::Vector3d::Zero());
     EXPECT_FALSE(ok);
     EXPECT_EQ(variantToVector3(json("[1, 2, {}]"), &ok), Eigen::Vector3d::Zero());
@@ -286,6 +347,7 @@ TEST(CatalogValues, VectorsAndQuaternions)
         { "[2, 0, 0, 0]", Eigen::Quaterniond::Identity(), true },
         { "[1, 1, 0, 0]", Eigen::Quaterniond(std::sqrt(0.5), std::sqrt(0.5), 0.0, 0.0), true },
         { "[0, 0, 1]", Eigen::Quaterniond::Identity(), false },
+        { "[1, \"half\", 0, 0]", Eigen::Quaterniond::Identity(), false },
         // Four zeros are no rotation.
         { "[0, 0, 0, 0]", Eigen::Quaterniond::Identity(), false },
         // A length that overflows would divide every component to zero.
