@@ -42,44 +42,40 @@ const Eigen::Vector4f kWhite(1.0f, 1.0f, 1.0f, 0.0f);
 // The toolkit's long messages hold up to 1840 characters.
 constexpr int kSpiceLongMessageLength = 1841;
 
-// A comment runs from "//" to the first line break, unless a double quote
-// comes first (so "//" in a quoted URL stays); it becomes one blank and the
-// line break stays, so that the parser's error lines are the file's own.
-// Linear in the text's length. Text is a QString or UTF-8 bytes in a
-// QByteArray: the characters sought are single bytes there, never part of a
-// longer sequence.
 template <typename Text>
-Text removeCatalogComments(const Text& text)
+Text removeComments(const Text& text)
 {
     const int length = text.size();
     const auto* chars = text.constData();
+    const auto isLineBreak = [&](int i) { return chars[i] == '\n' || chars[i] == '\r'; };
     Text result;
-    // The next '"', '\n' or '\r' at or after a position: positions only grow,
-    // so each stretch of the text is searched once, however many "//" it holds.
-    int stop = -1;
-    const auto nextStop = [&](int from) {
-        if (from > stop) {
-            stop = from;
-            while (stop < length && chars[stop] != '"' && chars[stop] != '\n' && chars[stop] != '\r') {
-                ++stop;
-            }
-        }
-        return stop;
-    };
     int copied = 0;
-    for (int i = 0; i + 1 < length; ++i) {
-        if (chars[i] != '/' || chars[i + 1] != '/') {
-            continue;
-        }
-        const int end = nextStop(i + 2);
-        if (end < length && chars[end] != '"') {
+    bool inString = false;
+    for (int i = 0; i < length; ++i) {
+        if (isLineBreak(i)) {
+            // JSON strings hold no line break: an unclosed one must not hide the comments after it.
+            inString = false;
+        } else if (inString) {
+            if (chars[i] == '\\' && i + 1 < length && !isLineBreak(i + 1)) {
+                ++i;
+            } else if (chars[i] == '"') {
+                inString = false;
+            }
+        } else if (chars[i] == '"') {
+            inString = true;
+        } else if (chars[i] == '/' && i + 1 < length && chars[i + 1] == '/') {
+            int end = i + 2;
+            while (end < length && !isLineBreak(end)) {
+                ++end;
+            }
             if (copied == 0) {
                 result.reserve(length);
             }
             result.append(chars + copied, i - copied);
             result.append(' ');
             copied = end;
-            i = end;
+            // The line break, if any, is read next, outside any string.
+            i = end - 1;
         }
     }
     if (copied == 0) {
@@ -90,6 +86,16 @@ Text removeCatalogComments(const Text& text)
 }
 
 } // namespace
+
+QByteArray removeCatalogComments(const QByteArray& text)
+{
+    return removeComments(text);
+}
+
+QString removeCatalogComments(const QString& text)
+{
+    return removeComments(text);
+}
 
 QString qualifiedTleKey(const QString& source, const QString& name)
 {

@@ -64,6 +64,15 @@ class TleTrajectory;
 class UniverseCatalog;
 class Viewpoint;
 
+// The catalog text with each "//" comment that starts outside a string
+// replaced by one space: the comment runs to its line break ("\n" or "\r",
+// which stays, so that error lines are the file's own) or to the end of the
+// text, whatever it holds. A string ends at its closing double quote (a
+// backslash escapes the next character) or at the end of its line. Linear in
+// the text's length; UTF-8 bytes or decoded text.
+QByteArray removeCatalogComments(const QByteArray& text);
+QString removeCatalogComments(const QString& text);
+
 // The key of an element set among the received and registered ones: source, "!" and name.
 QString qualifiedTleKey(const QString& source, const QString& name);
 

@@ -146,10 +146,18 @@ QString reasonOf(QString message)
     return message;
 }
 
+// The 1-based line of an offset: "\n", "\r\n" and a lone "\r" each end a line.
 int lineAt(const QByteArray& text, std::size_t position)
 {
-    const int end = static_cast<int>(std::min<std::size_t>(position, static_cast<std::size_t>(text.size())));
-    return 1 + static_cast<int>(std::count(text.constBegin(), text.constBegin() + end, '\n'));
+    const int size = text.size();
+    const int end = static_cast<int>(std::min<std::size_t>(position, static_cast<std::size_t>(size)));
+    int line = 1;
+    for (int i = 0; i < end; ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == size || text[i + 1] != '\n'))) {
+            ++line;
+        }
+    }
+    return line;
 }
 
 // The offset just past the bracket that opens nesting level kMaxJsonNesting + 1:

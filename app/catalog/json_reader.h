@@ -20,5 +20,5 @@ constexpr int kMaxJsonNesting = 256;
 // strings as QString, true and false as bool, null as a null QVariant,
 // integral literals as qlonglong (beyond its range, double) and every other
 // number as double. On failure returns false, leaves `value` null and, when
-// `error` is given, fills it.
+// `error` is given, fills it. Lines end at "\n", "\r\n" or a lone "\r".
 bool parseJson(const QByteArray& text, QVariant* value, JsonError* error = nullptr);

@@ -195,13 +195,31 @@ TEST_F(CatalogLoaderTest, VisualizerItemsFindTheirBodyExactly)
 
 TEST_F(CatalogLoaderTest, CommentsAndErrorLines)
 {
-    files.write("comments.json",
-        "{\n// one\n// two\n\"version\": \"1.0\", // three\n\"name\": \"http://example.org/a//b\",\n"
-        "\"items\": [] //\n}\n");
+    // A comment starts at "//" outside a string, whatever it holds, and runs to its line's end.
+    const struct {
+        QByteArray text;
+        QString name;
+    } commentedCases[] = {
+        { "{\n// one\n// two\n\"version\": \"1.0\", // three\n\"name\": \"http://example.org/a//b\",\n"
+          "\"items\": [] //\n}\n",
+            "http://example.org/a//b" },
+        { "{\"version\": \"1.0\", \"name\": \"last\"}\n// no line break after me", "last" },
+        { "{\"version\": \"1.0\", \"name\": \"last\"} // no line break after me", "last" },
+        { "{\n  \"version\": \"1.0\",\n  // \"name\": \"old\",\n"
+          "  \"name\": \"say \\\"hi\\\" // C:\\\\//x\", // the \"new\" name\n"
+          "  // \"items\": [{\"name\": \"Gone\"}],\n  \"items\": []\n}",
+            "say \"hi\" // C:\\//x" },
+        { "{\r// a \"quoted\" comment\r\"version\": \"1.0\", // two\r\"name\": \"a//b\"\r}", "a//b" },
+    };
     QtMessageCapture messages;
-    load("comments.json");
-    EXPECT_EQ(loader.messageLog(), "");
-    EXPECT_TRUE(messages.messages().contains("Loading catalog http://example.org/a//b"));
+    for (const auto& c : commentedCases) {
+        files.write("comments.json", c.text);
+        messages.clear();
+        load("comments.json");
+        EXPECT_EQ(loader.messageLog(), "") << c.text.constData();
+        EXPECT_EQ(messages.messages(QtDebugMsg), QStringList { "Loading catalog " + c.name }) << c.text.constData();
+    }
+    EXPECT_FALSE(catalog.find("Gone", UniverseCatalog::ExactMatch));
 
     // Slashes by the hundred thousand in one string are searched past once.
     const QByteArray slashes(200000, '/');
@@ -226,8 +244,10 @@ TEST_F(CatalogLoaderTest, CommentsAndErrorLines)
     } cases[] = {
         { "{\n// one\n// two\n\"version\": \"1.0\",\n bad}", 5 },
         { commented, 22 },
-        // A comment holding a double quote stays, and the parse fails on it.
-        { "{\"version\": \"1.0\"\n// say \"hi\"\n}", 2 },
+        // A string broken by a line break ends there: the comments after it are still comments.
+        { "{\"version\": \"1.0\",\n\"name\": \"broken,\n// a \"quoted\" comment\n\"items\": []\n}", 2 },
+        // A bare carriage return ends a line.
+        { "{\r// one\r\"version\": \"1.0\", // two\r bad}", 4 },
         { "{\"version\": \"1.0\", \"items\": [\n" + std::string(100000, '[').append("\n") + "]}", 2 },
     };
     for (const Case& c : cases) {

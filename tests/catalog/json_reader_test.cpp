@@ -60,6 +60,9 @@ TEST(JsonReader, RefusesBrokenTextWithItsLine)
         { "{\"a\": \"line\nbreak\"}", 1 },
         { "[\"\xFF\"]", 1 },
         { "{'a': 1}", 1 },
+        // "\r\n" ends one line, and so does a bare "\r".
+        { "{\r\n  \"a\": 1,\r\n  \"b\": tru\r\n}", 3 },
+        { "{\r  \"a\": 1,\r\r  \"b\": tru\r}", 4 },
     };
     for (const Case& c : cases) {
         QVariant value = 5;
