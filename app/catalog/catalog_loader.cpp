@@ -85,6 +85,18 @@ Text removeComments(const Text& text)
     return result;
 }
 
+// The element of `items` that a repeated key lies in; -1 for one outside
+// the items, or for any when `items` itself is repeated: which of the lists
+// held the key is not known then.
+int itemIndexOf(const JsonRepeatedKey& repeat, bool itemsRepeated)
+{
+    if (itemsRepeated || repeat.path.size() < 2 || repeat.path[0] != QLatin1String("items")
+        || repeat.path[1].userType() != QMetaType::Int) {
+        return -1;
+    }
+    return repeat.path[1].toInt();
+}
+
 } // namespace
 
 QByteArray removeCatalogComments(const QByteArray& text)
@@ -154,8 +166,9 @@ std::unique_ptr<CatalogContents> CatalogLoader::loadJsonCatalogFile(
     // has; that second parse gives the error's line and reason.
     QVariant parsed;
     JsonError error;
-    if (!parseJson(removeCatalogComments(bytes), &parsed)
-        && !parseJson(removeCatalogComments(QString::fromUtf8(bytes)).toUtf8(), &parsed, &error)) {
+    JsonRepeatedKeys repeatedKeys;
+    if (!parseJson(removeCatalogComments(bytes), &parsed, nullptr, &repeatedKeys)
+        && !parseJson(removeCatalogComments(QString::fromUtf8(bytes)).toUtf8(), &parsed, &error, &repeatedKeys)) {
         reportError(QStringLiteral("Error in %1, line %2: %3").arg(shownName).arg(error.line).arg(error.message));
         return result;
     }
@@ -171,15 +184,41 @@ std::unique_ptr<CatalogContents> CatalogLoader::loadJsonCatalogFile(
     m_modelSearchPath = directory;
     setTextureSearchPath(directory);
 
-    return loadCatalog(map, catalog, depth + 1);
+    return loadCatalog(map, catalog, depth + 1, &repeatedKeys);
 }
 
 std::unique_ptr<CatalogContents> CatalogLoader::loadCatalog(
-    const QVariantMap& contents, UniverseCatalog* catalog, unsigned depth)
+    const QVariantMap& contents, UniverseCatalog* catalog, unsigned depth, const JsonRepeatedKeys* repeatedKeys)
 {
     qDebug().noquote() << QStringLiteral("Loading catalog ") + contents.value(QStringLiteral("name")).toString();
     m_currentItemName.clear();
     auto result = std::make_unique<CatalogContents>();
+
+    const QList<JsonRepeatedKey> repeats = repeatedKeys ? repeatedKeys->listed : QList<JsonRepeatedKey>();
+    const bool itemsRepeated = std::any_of(repeats.cbegin(), repeats.cend(),
+        [](const JsonRepeatedKey& repeat) { return repeat.path.isEmpty() && repeat.key == QLatin1String("items"); });
+    for (const JsonRepeatedKey& repeat : repeats) {
+        if (itemIndexOf(repeat, itemsRepeated) < 0) {
+            reportRepeatedKey(repeat);
+        }
+    }
+    if (repeatedKeys && repeatedKeys->count > repeats.size()) {
+        reportWarning(QStringLiteral("%1 more keys are written twice in one object; the last values are used")
+                          .arg(repeatedKeys->count - repeats.size()));
+    }
+    // Repeats come in text order, so those of the items in item order.
+    int nextRepeat = 0;
+    const auto reportItemRepeats = [&](int index) {
+        for (; nextRepeat < repeats.size(); ++nextRepeat) {
+            const int itemIndex = itemIndexOf(repeats[nextRepeat], itemsRepeated);
+            if (itemIndex > index) {
+                break;
+            }
+            if (itemIndex == index) {
+                reportRepeatedKey(repeats[nextRepeat]);
+            }
+        }
+    };
 
     if (!contents.contains(QStringLiteral("version"))) {
         reportError(QStringLiteral("Version missing from catalog file"));
@@ -230,13 +269,16 @@ std::unique_ptr<CatalogContents> CatalogLoader::loadCatalog(
             reportError(QStringLiteral("items is not a list."));
             return result;
         }
-        for (const QVariant& item : items.toList()) {
+        const QVariantList list = items.toList();
+        for (int index = 0; index < list.size(); ++index) {
             m_currentItemName.clear();
-            if (!isMap(item)) {
+            if (isMap(list[index])) {
+                loadItem(list[index].toMap(), catalog, result.get());
+            } else {
                 reportError(QStringLiteral("Invalid item in bodies list."));
-                continue;
             }
-            loadItem(item.toMap(), catalog, result.get());
+            // Under the name the item's own messages have.
+            reportItemRepeats(index);
         }
         m_currentItemName.clear();
     }
@@ -455,6 +497,13 @@ CatalogLoader::CurrentFileScope::CurrentFileScope(CatalogLoader& loader, const Q
 CatalogLoader::CurrentFileScope::~CurrentFileScope()
 {
     m_loader.m_currentFileName = m_savedName;
+}
+
+void CatalogLoader::reportRepeatedKey(const JsonRepeatedKey& repeat)
+{
+    // One arg() call: a "%1" in the key stays as it is.
+    reportWarning(QStringLiteral("key \"%1\" is written twice in one object (line %2); the last value is used")
+                      .arg(repeat.key, QString::number(repeat.line)));
 }
 
 void CatalogLoader::reportError(const QString& message)

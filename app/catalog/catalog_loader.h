@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/catalog/catalog_contents.h"
+#include "app/catalog/json_reader.h"
 #include "app/catalog/tle_record.h"
 #include "tavril/scene/counted_ptr.h"
 
@@ -107,9 +108,11 @@ public:
     // starts with); its requires resolve beside it.
     std::unique_ptr<CatalogContents> loadJsonCatalogFile(const QString& fileName, UniverseCatalog* catalog,
         unsigned depth);
-    // Processes a parsed catalog: version, requires, kernels, items.
+    // Processes a parsed catalog: version, requires, kernels, items. Keys its
+    // text repeats in one object are warned of: those inside an item after
+    // the item's own messages, under its name; the others first.
     std::unique_ptr<CatalogContents> loadCatalog(const QVariantMap& contents, UniverseCatalog* catalog,
-        unsigned depth);
+        unsigned depth, const JsonRepeatedKeys* repeatedKeys = nullptr);
     // Reads an ssc catalog file at a nesting depth: its objects, translated
     // into catalog items, go through loadCatalog with search paths beside the
     // file. Returns the names of the bodies loaded; empty after a message.
@@ -386,6 +389,7 @@ public:
 private:
     enum class MessageKind { Error, Warning };
     void report(MessageKind kind, const QString& message);
+    void reportRepeatedKey(const JsonRepeatedKey& repeat);
 
     void loadItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents);
     void loadBodyItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents);

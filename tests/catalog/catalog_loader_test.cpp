@@ -260,6 +260,69 @@ TEST_F(CatalogLoaderTest, CommentsAndErrorLines)
     EXPECT_TRUE(loader.messageLog().contains("nesting deeper than 256 levels"));
 }
 
+// A key written twice in one object keeps its last value and is warned of,
+// with its line, under the item it lies in as that item's messages name it.
+TEST_F(CatalogLoaderTest, RepeatedKeysAreWarnedWithTheirItemAndLine)
+{
+    files.write("moons.json", "{\"version\": \"1.0\", \"items\": [\n"
+                              "  {\"name\": \"Moonlet\", \"center\": \"SSB\",\n"
+                              "   \"class\": \"moon\", \"class\": \"asteroid\"}]}");
+    files.write("catalog.json",
+        "{\"version\": \"1.0\", \"require\": [\"moons.json\"],\n"
+        " \"name\": \"first\",\n"
+        " \"name\": \"second\", // \"name\": \"third\"\n"
+        " \"items\": [\n"
+        "  {\"name\": \"Probe\", \"center\": \"SSB\",\n"
+        "   \"trajectory\": {\"type\": \"FixedPoint\", \"position\": [1, 0, 0],\r"
+        "                  \"position\": [2, 0, 0]}},\n"
+        "  {\"type\": \"Visualizer\", \"tag\": \"t\", \"body\": \"Probe\", \"tag\": \"u\", "
+        "\"style\": {\"type\": \"BodyAxes\"}},\n"
+        "  {\"type\": \"Viewpoint\", \"name\": \"V\", \"center\": \"Probe\", \"name\": \"W\"}]}\n");
+    const auto twice = [](const QString& key, int line) {
+        return QStringLiteral("key \"%1\" is written twice in one object (line %2); the last value is used\n")
+            .arg(key)
+            .arg(line);
+    };
+    QtMessageCapture messages;
+    load("catalog.json");
+    EXPECT_EQ(loader.messageLog().toStdString(),
+        ("catalog.json: " + twice("name", 3) + "moons.json: Warning Item 'Moonlet': " + twice("class", 3)
+            + "catalog.json: Warning Item 'Probe': " + twice("position", 7) + "catalog.json: " + twice("tag", 8)
+            + "catalog.json: Error Item 'W': Viewpoint is missing reference body\n"
+            + "catalog.json: Warning Item 'W': " + twice("name", 9))
+            .toStdString());
+    EXPECT_TRUE(messages.messages(QtDebugMsg).contains("Loading catalog second"));
+    tavril::Entity* probe = catalog.find("Probe", UniverseCatalog::ExactMatch);
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->position(0.0), Eigen::Vector3d(2.0, 0.0, 0.0));
+    EXPECT_TRUE(probe->visualizer("u"));
+    EXPECT_FALSE(probe->visualizer("t"));
+
+    // Of two item lists, which one held a repeat is not known: it is told by its line alone.
+    files.write("catalog.json",
+        "{\"version\": \"1.0\",\n"
+        " \"items\": [{\"name\": \"A\", \"center\": \"SSB\", \"class\": \"moon\", \"class\": \"moon\"}],\n"
+        " \"items\": [{\"name\": \"B\", \"center\": \"SSB\"}]}");
+    load("catalog.json");
+    EXPECT_EQ(loader.messageLog(), twice("class", 2) + twice("items", 3));
+    EXPECT_FALSE(catalog.find("A", UniverseCatalog::ExactMatch));
+    EXPECT_TRUE(catalog.find("B", UniverseCatalog::ExactMatch));
+
+    // Past the first hundred, the rest are counted.
+    QByteArray many = "{\"version\": \"1.0\"";
+    QString manyLog;
+    for (int i = 0; i < 103; ++i) {
+        many += ",\n\"name\": \"" + QByteArray::number(i) + "\"";
+        if (i > 0 && i <= kMaxListedRepeatedKeys) {
+            manyLog += twice("name", i + 2);
+        }
+    }
+    files.write("catalog.json", many + "}");
+    load("catalog.json");
+    EXPECT_EQ(loader.messageLog(),
+        manyLog + "2 more keys are written twice in one object; the last values are used\n");
+}
+
 // Text is UTF-8; bytes that are not (a stray byte, a cut sequence) become
 // replacement characters rather than refusing the file, and a byte-order
 // mark or a comment holding multi-byte text changes nothing.
