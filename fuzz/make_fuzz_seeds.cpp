@@ -278,6 +278,9 @@ const TextSeed kTextSeeds[] = {
         "   \"label\": {\"color\": [1, 0.5, -2.5e-3], \"showText\": false}, \"visible\": null,\n"
         "   \"description\": \"caf\\u00e9 \\\"quoted\\\" \\ud83d\\ude80\", \"n\": -9223372036854775809}]}\n" },
     { "json_reader", "nested.json", "[[[[{\"a\": [[[{}]]]}]]]]" },
+    { "json_reader", "comments_and_repeats.json",
+        "// \"quoted\" comment\r{\"a\": \"http://x//y\", \"a\": [{\"k\": 1, \"k\": 2}],\r\n \"s\": \"\\\"k\\\": // \"\n"
+        " // \"a\": 3,\n \"a\": 4} // last line" },
     { "json_reader", "broken_escape.json", "{\"a\": \"\\x\"}" },
     { "json_reader", "unclosed.json", "{\"items\": [1, 2,\n" },
     { "json_reader", "bad_utf8.json", "[\"\xC3\x28\"]" },

@@ -42,44 +42,40 @@ const Eigen::Vector4f kWhite(1.0f, 1.0f, 1.0f, 0.0f);
 // The toolkit's long messages hold up to 1840 characters.
 constexpr int kSpiceLongMessageLength = 1841;
 
-// A comment runs from "//" to the first line break, unless a double quote
-// comes first (so "//" in a quoted URL stays); it becomes one blank and the
-// line break stays, so that the parser's error lines are the file's own.
-// Linear in the text's length. Text is a QString or UTF-8 bytes in a
-// QByteArray: the characters sought are single bytes there, never part of a
-// longer sequence.
 template <typename Text>
-Text removeCatalogComments(const Text& text)
+Text removeComments(const Text& text)
 {
     const int length = text.size();
     const auto* chars = text.constData();
+    const auto isLineBreak = [&](int i) { return chars[i] == '\n' || chars[i] == '\r'; };
     Text result;
-    // The next '"', '\n' or '\r' at or after a position: positions only grow,
-    // so each stretch of the text is searched once, however many "//" it holds.
-    int stop = -1;
-    const auto nextStop = [&](int from) {
-        if (from > stop) {
-            stop = from;
-            while (stop < length && chars[stop] != '"' && chars[stop] != '\n' && chars[stop] != '\r') {
-                ++stop;
-            }
-        }
-        return stop;
-    };
     int copied = 0;
-    for (int i = 0; i + 1 < length; ++i) {
-        if (chars[i] != '/' || chars[i + 1] != '/') {
-            continue;
-        }
-        const int end = nextStop(i + 2);
-        if (end < length && chars[end] != '"') {
+    bool inString = false;
+    for (int i = 0; i < length; ++i) {
+        if (isLineBreak(i)) {
+            // JSON strings hold no line break: an unclosed one must not hide the comments after it.
+            inString = false;
+        } else if (inString) {
+            if (chars[i] == '\\' && i + 1 < length && !isLineBreak(i + 1)) {
+                ++i;
+            } else if (chars[i] == '"') {
+                inString = false;
+            }
+        } else if (chars[i] == '"') {
+            inString = true;
+        } else if (chars[i] == '/' && i + 1 < length && chars[i + 1] == '/') {
+            int end = i + 2;
+            while (end < length && !isLineBreak(end)) {
+                ++end;
+            }
             if (copied == 0) {
                 result.reserve(length);
             }
             result.append(chars + copied, i - copied);
             result.append(' ');
             copied = end;
-            i = end;
+            // The line break, if any, is read next, outside any string.
+            i = end - 1;
         }
     }
     if (copied == 0) {
@@ -95,7 +91,29 @@ QString withReason(const QString& message, const QString& reason)
     return message + (message.endsWith(QLatin1Char('.')) ? QStringLiteral(" ") : QStringLiteral(". ")) + reason;
 }
 
+// The element of `items` that a repeated key lies in; -1 for one outside
+// the items, or for any when `items` itself is repeated: which of the lists
+// held the key is not known then.
+int itemIndexOf(const JsonRepeatedKey& repeat, bool itemsRepeated)
+{
+    if (itemsRepeated || repeat.path.size() < 2 || repeat.path[0] != QLatin1String("items")
+        || repeat.path[1].userType() != QMetaType::Int) {
+        return -1;
+    }
+    return repeat.path[1].toInt();
+}
+
 } // namespace
+
+QByteArray removeCatalogComments(const QByteArray& text)
+{
+    return removeComments(text);
+}
+
+QString removeCatalogComments(const QString& text)
+{
+    return removeComments(text);
+}
 
 QString qualifiedTleKey(const QString& source, const QString& name)
 {
@@ -154,9 +172,10 @@ std::unique_ptr<CatalogContents> CatalogLoader::loadJsonCatalogFile(
     // has; that second parse gives the error's line and reason.
     QVariant parsed;
     JsonError error;
-    if (!parseJson(removeCatalogComments(bytes), &parsed)
-        && !parseJson(removeCatalogComments(QString::fromUtf8(bytes)).toUtf8(), &parsed, &error)) {
-        reportError(QStringLiteral("Error in %1, line %2: %3").arg(shownName).arg(error.line).arg(error.message));
+    JsonRepeatedKeys repeatedKeys;
+    if (!parseJson(removeCatalogComments(bytes), &parsed, nullptr, &repeatedKeys)
+        && !parseJson(removeCatalogComments(QString::fromUtf8(bytes)).toUtf8(), &parsed, &error, &repeatedKeys)) {
+        reportError(QStringLiteral("Error in %1, line %2: %3").arg(shownName, QString::number(error.line), error.message));
         return result;
     }
     const QVariantMap map = parsed.toMap();
@@ -171,11 +190,11 @@ std::unique_ptr<CatalogContents> CatalogLoader::loadJsonCatalogFile(
     m_modelSearchPath = directory;
     setTextureSearchPath(directory);
 
-    return loadCatalog(map, catalog, depth + 1);
+    return loadCatalog(map, catalog, depth + 1, &repeatedKeys);
 }
 
 std::unique_ptr<CatalogContents> CatalogLoader::loadCatalog(
-    const QVariantMap& contents, UniverseCatalog* catalog, unsigned depth)
+    const QVariantMap& contents, UniverseCatalog* catalog, unsigned depth, const JsonRepeatedKeys* repeatedKeys)
 {
     qDebug().noquote() << QStringLiteral("Loading catalog ") + contents.value(QStringLiteral("name")).toString();
     m_currentItemName.clear();
@@ -184,6 +203,32 @@ std::unique_ptr<CatalogContents> CatalogLoader::loadCatalog(
     // A catalog given as a map has no file to name.
     const bool named = !m_currentFileName.isEmpty();
     const QString inFile = named ? QStringLiteral(" in ") + m_currentFileName : QString();
+    const QList<JsonRepeatedKey> repeats = repeatedKeys ? repeatedKeys->listed : QList<JsonRepeatedKey>();
+    const bool itemsRepeated = std::any_of(repeats.cbegin(), repeats.cend(),
+        [](const JsonRepeatedKey& repeat) { return repeat.path.isEmpty() && repeat.key == QLatin1String("items"); });
+    for (const JsonRepeatedKey& repeat : repeats) {
+        if (itemIndexOf(repeat, itemsRepeated) < 0) {
+            reportRepeatedKey(repeat);
+        }
+    }
+    if (repeatedKeys && repeatedKeys->count > repeats.size()) {
+        reportWarning(QStringLiteral("%1 more keys are written twice in one object; the last values are used")
+                          .arg(repeatedKeys->count - repeats.size()));
+    }
+    // Repeats come in text order, so those of the items in item order.
+    int nextRepeat = 0;
+    const auto reportItemRepeats = [&](int index) {
+        for (; nextRepeat < repeats.size(); ++nextRepeat) {
+            const int itemIndex = itemIndexOf(repeats[nextRepeat], itemsRepeated);
+            if (itemIndex > index) {
+                break;
+            }
+            if (itemIndex == index) {
+                reportRepeatedKey(repeats[nextRepeat]);
+            }
+        }
+    };
+
     if (!contents.contains(QStringLiteral("version"))) {
         reportError(QStringLiteral("Version missing from catalog file")
             + (named ? QLatin1Char(' ') + m_currentFileName : QString()));
@@ -240,13 +285,16 @@ std::unique_ptr<CatalogContents> CatalogLoader::loadCatalog(
             reportError(QStringLiteral("items is not a list."));
             return result;
         }
-        for (const QVariant& item : items.toList()) {
+        const QVariantList list = items.toList();
+        for (int index = 0; index < list.size(); ++index) {
             m_currentItemName.clear();
-            if (!isMap(item)) {
+            if (isMap(list[index])) {
+                loadItem(list[index].toMap(), catalog, result.get());
+            } else {
                 reportError(QStringLiteral("Invalid item in bodies list."));
-                continue;
             }
-            loadItem(item.toMap(), catalog, result.get());
+            // Under the name the item's own messages have.
+            reportItemRepeats(index);
         }
         m_currentItemName.clear();
     }
@@ -285,7 +333,7 @@ bool CatalogLoader::openCatalogFile(QFile& file, const QString& cannotOpen, bool
         if (file.size() <= MaxCatalogFileSize) {
             return true;
         }
-        reportError(QStringLiteral("Catalog file %1 is larger than %2 MiB").arg(path).arg(MaxCatalogFileSize >> 20));
+        reportError(QStringLiteral("Catalog file %1 is larger than %2 MiB").arg(path, QString::number(MaxCatalogFileSize >> 20)));
         file.close();
         return false;
     }
@@ -480,6 +528,13 @@ std::function<void(const QString&)> CatalogLoader::itemRefusal(const QString& me
 std::function<void(const QString&)> CatalogLoader::partRefusal(const QString& message)
 {
     return [this, message](const QString& reason) { reportWarning(withReason(message, reason)); };
+}
+
+void CatalogLoader::reportRepeatedKey(const JsonRepeatedKey& repeat)
+{
+    // One arg() call: a "%1" in the key stays as it is.
+    reportWarning(QStringLiteral("key \"%1\" is written twice in one object (line %2); the last value is used")
+                      .arg(repeat.key, QString::number(repeat.line)));
 }
 
 void CatalogLoader::reportError(const QString& message)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/catalog/catalog_contents.h"
+#include "app/catalog/json_reader.h"
 #include "app/catalog/tle_record.h"
 #include "tavril/scene/counted_ptr.h"
 
@@ -64,6 +65,15 @@ class TleTrajectory;
 class UniverseCatalog;
 class Viewpoint;
 
+// The catalog text with each "//" comment that starts outside a string
+// replaced by one space: the comment runs to its line break ("\n" or "\r",
+// which stays, so that error lines are the file's own) or to the end of the
+// text, whatever it holds. A string ends at its closing double quote (a
+// backslash escapes the next character) or at the end of its line. Linear in
+// the text's length; UTF-8 bytes or decoded text.
+QByteArray removeCatalogComments(const QByteArray& text);
+QString removeCatalogComments(const QString& text);
+
 // The key of an element set among the received and registered ones: source, "!" and name.
 QString qualifiedTleKey(const QString& source, const QString& name);
 
@@ -98,9 +108,11 @@ public:
     // starts with); its requires resolve beside it.
     std::unique_ptr<CatalogContents> loadJsonCatalogFile(const QString& fileName, UniverseCatalog* catalog,
         unsigned depth);
-    // Processes a parsed catalog: version, requires, kernels, items.
+    // Processes a parsed catalog: version, requires, kernels, items. Keys its
+    // text repeats in one object are warned of: those inside an item after
+    // the item's own messages, under its name; the others first.
     std::unique_ptr<CatalogContents> loadCatalog(const QVariantMap& contents, UniverseCatalog* catalog,
-        unsigned depth);
+        unsigned depth, const JsonRepeatedKeys* repeatedKeys = nullptr);
     // Reads an ssc catalog file at a nesting depth: its objects, translated
     // into catalog items, go through loadCatalog with search paths beside the
     // file. Returns the names of the bodies loaded; empty after a message.
@@ -389,6 +401,7 @@ private:
     // the item loads without.
     std::function<void(const QString&)> itemRefusal(const QString& message);
     std::function<void(const QString&)> partRefusal(const QString& message);
+    void reportRepeatedKey(const JsonRepeatedKey& repeat);
 
     void loadItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents);
     // The warning of loadSpiceTrajectory, naming the ids as the item gives them.

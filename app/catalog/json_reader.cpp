@@ -17,9 +17,14 @@ namespace {
 using Json = nlohmann::json;
 
 // Builds the QVariant tree from the parser's events, refusing nesting deeper
-// than kMaxJsonNesting.
+// than kMaxJsonNesting, and notes repeated keys when asked to.
 class VariantBuilder : public nlohmann::json_sax<Json> {
 public:
+    explicit VariantBuilder(bool watchRepeats)
+        : m_watchRepeats(watchRepeats)
+    {
+    }
+
     bool null() override { return addValue(QVariant()); }
     bool boolean(bool value) override { return addValue(value); }
     bool number_integer(number_integer_t value) override { return addValue(qlonglong(value)); }
@@ -37,7 +42,12 @@ public:
     bool start_object(std::size_t /*elements*/) override { return open(true); }
     bool key(string_t& value) override
     {
-        m_stack.back().key = sharedText(value);
+        Container& object = m_stack.back();
+        object.key = sharedText(value);
+        if (m_watchRepeats && object.map.contains(object.key)) {
+            noteRepeat(object.key);
+        }
+        ++m_keyCount;
         return true;
     }
     bool end_object() override { return close(); }
@@ -56,6 +66,10 @@ public:
     std::size_t errorPosition() const { return m_errorPosition; }
     QString errorMessage() const { return m_errorMessage; }
     QVariant takeResult() { return std::move(m_result); }
+    // The listed repeats without their lines, and the ordinal (0-based, in
+    // text order among all keys) of each.
+    JsonRepeatedKeys takeRepeats() { return std::move(m_repeats); }
+    const std::vector<qint64>& repeatOrdinals() const { return m_repeatOrdinals; }
 
 private:
     struct Container {
@@ -81,6 +95,21 @@ private:
         Container top = std::move(m_stack.back());
         m_stack.pop_back();
         return addValue(top.isObject ? QVariant(std::move(top.map)) : QVariant(std::move(top.list)));
+    }
+
+    void noteRepeat(const QString& key)
+    {
+        if (m_repeats.count++ >= kMaxListedRepeatedKeys) {
+            return;
+        }
+        JsonRepeatedKey repeat;
+        repeat.key = key;
+        for (std::size_t level = 0; level + 1 < m_stack.size(); ++level) {
+            const Container& container = m_stack[level];
+            repeat.path.append(container.isObject ? QVariant(container.key) : QVariant(container.list.size()));
+        }
+        m_repeats.listed.append(repeat);
+        m_repeatOrdinals.push_back(m_keyCount);
     }
 
     bool addValue(QVariant&& value)
@@ -122,6 +151,10 @@ private:
     std::unordered_map<std::string, QString> m_sharedTexts;
     std::vector<Container> m_stack;
     QVariant m_result;
+    const bool m_watchRepeats;
+    qint64 m_keyCount = 0;
+    JsonRepeatedKeys m_repeats;
+    std::vector<qint64> m_repeatOrdinals;
     bool m_tooDeep = false;
     std::size_t m_errorPosition = 0;
     QString m_errorMessage;
@@ -146,10 +179,67 @@ QString reasonOf(QString message)
     return message;
 }
 
+// The 1-based lines of ascending offsets: "\n", "\r\n" and a lone "\r" each end a line.
+std::vector<int> linesAt(const QByteArray& text, const std::vector<std::size_t>& positions)
+{
+    std::vector<int> lines;
+    lines.reserve(positions.size());
+    const std::size_t size = static_cast<std::size_t>(text.size());
+    int line = 1;
+    std::size_t scanned = 0;
+    for (const std::size_t position : positions) {
+        for (const std::size_t end = std::min(position, size); scanned < end; ++scanned) {
+            const char c = text[static_cast<int>(scanned)];
+            if (c == '\n' || (c == '\r' && (scanned + 1 == size || text[static_cast<int>(scanned) + 1] != '\n'))) {
+                ++line;
+            }
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 int lineAt(const QByteArray& text, std::size_t position)
 {
-    const int end = static_cast<int>(std::min<std::size_t>(position, static_cast<std::size_t>(text.size())));
-    return 1 + static_cast<int>(std::count(text.constBegin(), text.constBegin() + end, '\n'));
+    return linesAt(text, { position }).front();
+}
+
+bool isJsonWhitespace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The offsets of the keys of the given ordinals (ascending; 0-based among
+// all keys in text order). The parser accepted the text, so strings and
+// escapes are well formed, and a key is a string that a colon follows.
+std::vector<std::size_t> keyPositions(const QByteArray& text, const std::vector<qint64>& ordinals)
+{
+    std::vector<std::size_t> positions;
+    positions.reserve(ordinals.size());
+    const int size = text.size();
+    qint64 ordinal = 0;
+    for (int i = 0; i < size && positions.size() < ordinals.size(); ++i) {
+        if (text[i] != '"') {
+            continue;
+        }
+        const int start = i;
+        for (++i; i < size && text[i] != '"'; ++i) {
+            if (text[i] == '\\') {
+                ++i;
+            }
+        }
+        int next = i + 1;
+        while (next < size && isJsonWhitespace(text[next])) {
+            ++next;
+        }
+        if (next < size && text[next] == ':') {
+            if (ordinal == ordinals[positions.size()]) {
+                positions.push_back(static_cast<std::size_t>(start));
+            }
+            ++ordinal;
+        }
+    }
+    return positions;
 }
 
 // The offset just past the bracket that opens nesting level kMaxJsonNesting + 1:
@@ -181,18 +271,28 @@ std::size_t tooDeepPosition(const QByteArray& text)
 
 } // namespace
 
-bool parseJson(const QByteArray& text, QVariant* value, JsonError* error)
+bool parseJson(const QByteArray& text, QVariant* value, JsonError* error, JsonRepeatedKeys* repeatedKeys)
 {
     *value = QVariant();
+    if (repeatedKeys) {
+        *repeatedKeys = JsonRepeatedKeys();
+    }
     QByteArray body = text;
     if (body.startsWith("\xEF\xBB\xBF")) {
         body.remove(0, 3);
     }
-    VariantBuilder builder;
+    VariantBuilder builder(repeatedKeys != nullptr);
     const bool parsed = Json::sax_parse(body.constBegin(), body.constEnd(), &builder, nlohmann::json::input_format_t::json,
         true, false);
     if (parsed) {
         *value = builder.takeResult();
+        if (repeatedKeys) {
+            *repeatedKeys = builder.takeRepeats();
+            const std::vector<int> lines = linesAt(body, keyPositions(body, builder.repeatOrdinals()));
+            for (int i = 0; i < repeatedKeys->listed.size() && i < static_cast<int>(lines.size()); ++i) {
+                repeatedKeys->listed[i].line = lines[static_cast<std::size_t>(i)];
+            }
+        }
         return true;
     }
     if (error) {

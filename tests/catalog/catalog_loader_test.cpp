@@ -230,13 +230,31 @@ TEST_F(CatalogLoaderTest, VisualizerItemsFindTheirBodyExactly)
 
 TEST_F(CatalogLoaderTest, CommentsAndErrorLines)
 {
-    files.write("comments.json",
-        "{\n// one\n// two\n\"version\": \"1.0\", // three\n\"name\": \"http://example.org/a//b\",\n"
-        "\"items\": [] //\n}\n");
+    // A comment starts at "//" outside a string, whatever it holds, and runs to its line's end.
+    const struct {
+        QByteArray text;
+        QString name;
+    } commentedCases[] = {
+        { "{\n// one\n// two\n\"version\": \"1.0\", // three\n\"name\": \"http://example.org/a//b\",\n"
+          "\"items\": [] //\n}\n",
+            "http://example.org/a//b" },
+        { "{\"version\": \"1.0\", \"name\": \"last\"}\n// no line break after me", "last" },
+        { "{\"version\": \"1.0\", \"name\": \"last\"} // no line break after me", "last" },
+        { "{\n  \"version\": \"1.0\",\n  // \"name\": \"old\",\n"
+          "  \"name\": \"say \\\"hi\\\" // C:\\\\//x\", // the \"new\" name\n"
+          "  // \"items\": [{\"name\": \"Gone\"}],\n  \"items\": []\n}",
+            "say \"hi\" // C:\\//x" },
+        { "{\r// a \"quoted\" comment\r\"version\": \"1.0\", // two\r\"name\": \"a//b\"\r}", "a//b" },
+    };
     QtMessageCapture messages;
-    load("comments.json");
-    EXPECT_EQ(loader.messageLog(), "");
-    EXPECT_TRUE(messages.messages().contains("Loading catalog http://example.org/a//b"));
+    for (const auto& c : commentedCases) {
+        files.write("comments.json", c.text);
+        messages.clear();
+        load("comments.json");
+        EXPECT_EQ(loader.messageLog(), "") << c.text.constData();
+        EXPECT_EQ(messages.messages(QtDebugMsg), QStringList { "Loading catalog " + c.name }) << c.text.constData();
+    }
+    EXPECT_FALSE(catalog.find("Gone", UniverseCatalog::ExactMatch));
 
     // Slashes by the hundred thousand in one string are searched past once.
     const QByteArray slashes(200000, '/');
@@ -261,8 +279,10 @@ TEST_F(CatalogLoaderTest, CommentsAndErrorLines)
     } cases[] = {
         { "{\n// one\n// two\n\"version\": \"1.0\",\n bad}", 5 },
         { commented, 22 },
-        // A comment holding a double quote stays, and the parse fails on it.
-        { "{\"version\": \"1.0\"\n// say \"hi\"\n}", 2 },
+        // A string broken by a line break ends there: the comments after it are still comments.
+        { "{\"version\": \"1.0\",\n\"name\": \"broken,\n// a \"quoted\" comment\n\"items\": []\n}", 2 },
+        // A bare carriage return ends a line.
+        { "{\r// one\r\"version\": \"1.0\", // two\r bad}", 4 },
         { "{\"version\": \"1.0\", \"items\": [\n" + std::string(100000, '[').append("\n") + "]}", 2 },
     };
     for (const Case& c : cases) {
@@ -273,6 +293,69 @@ TEST_F(CatalogLoaderTest, CommentsAndErrorLines)
         EXPECT_EQ(loader.messageLog().count('\n'), 1);
     }
     EXPECT_TRUE(loader.messageLog().contains("nesting deeper than 256 levels"));
+}
+
+// A key written twice in one object keeps its last value and is warned of,
+// with its line, under the item it lies in as that item's messages name it.
+TEST_F(CatalogLoaderTest, RepeatedKeysAreWarnedWithTheirItemAndLine)
+{
+    files.write("moons.json", "{\"version\": \"1.0\", \"items\": [\n"
+                              "  {\"name\": \"Moonlet\", \"center\": \"SSB\",\n"
+                              "   \"class\": \"moon\", \"class\": \"asteroid\"}]}");
+    files.write("catalog.json",
+        "{\"version\": \"1.0\", \"require\": [\"moons.json\"],\n"
+        " \"name\": \"first\",\n"
+        " \"name\": \"second\", // \"name\": \"third\"\n"
+        " \"items\": [\n"
+        "  {\"name\": \"Probe\", \"center\": \"SSB\",\n"
+        "   \"trajectory\": {\"type\": \"FixedPoint\", \"position\": [1, 0, 0],\r"
+        "                  \"position\": [2, 0, 0]}},\n"
+        "  {\"type\": \"Visualizer\", \"tag\": \"t\", \"body\": \"Probe\", \"tag\": \"u\", "
+        "\"style\": {\"type\": \"BodyAxes\"}},\n"
+        "  {\"type\": \"Viewpoint\", \"name\": \"V\", \"center\": \"Probe\", \"name\": \"W\"}]}\n");
+    const auto twice = [](const QString& key, int line) {
+        return QStringLiteral("key \"%1\" is written twice in one object (line %2); the last value is used\n")
+            .arg(key)
+            .arg(line);
+    };
+    QtMessageCapture messages;
+    load("catalog.json");
+    EXPECT_EQ(loader.messageLog().toStdString(),
+        ("catalog.json: " + twice("name", 3) + "moons.json: Warning Item 'Moonlet': " + twice("class", 3)
+            + "catalog.json: Warning Item 'Probe': " + twice("position", 7) + "catalog.json: " + twice("tag", 8)
+            + "catalog.json: Error Item 'W': Viewpoint is missing reference body\n"
+            + "catalog.json: Warning Item 'W': " + twice("name", 9))
+            .toStdString());
+    EXPECT_TRUE(messages.messages(QtDebugMsg).contains("Loading catalog second"));
+    tavril::Entity* probe = catalog.find("Probe", UniverseCatalog::ExactMatch);
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->position(0.0), Eigen::Vector3d(2.0, 0.0, 0.0));
+    EXPECT_TRUE(probe->visualizer("u"));
+    EXPECT_FALSE(probe->visualizer("t"));
+
+    // Of two item lists, which one held a repeat is not known: it is told by its line alone.
+    files.write("catalog.json",
+        "{\"version\": \"1.0\",\n"
+        " \"items\": [{\"name\": \"A\", \"center\": \"SSB\", \"class\": \"moon\", \"class\": \"moon\"}],\n"
+        " \"items\": [{\"name\": \"B\", \"center\": \"SSB\"}]}");
+    load("catalog.json");
+    EXPECT_EQ(loader.messageLog(), twice("class", 2) + twice("items", 3));
+    EXPECT_FALSE(catalog.find("A", UniverseCatalog::ExactMatch));
+    EXPECT_TRUE(catalog.find("B", UniverseCatalog::ExactMatch));
+
+    // Past the first hundred, the rest are counted.
+    QByteArray many = "{\"version\": \"1.0\"";
+    QString manyLog;
+    for (int i = 0; i < 103; ++i) {
+        many += ",\n\"name\": \"" + QByteArray::number(i) + "\"";
+        if (i > 0 && i <= kMaxListedRepeatedKeys) {
+            manyLog += twice("name", i + 2);
+        }
+    }
+    files.write("catalog.json", many + "}");
+    load("catalog.json");
+    EXPECT_EQ(loader.messageLog(),
+        manyLog + "2 more keys are written twice in one object; the last values are used\n");
 }
 
 // Text is UTF-8; bytes that are not (a stray byte, a cut sequence) become

@@ -68,13 +68,10 @@ std::vector<Block> fencedBlocks(const QString& document)
     return blocks;
 }
 
-// The example as the loader reads it: "//" comments end at the line's end
-// unless a double quote comes first.
+// The example as the loader reads it, without its comments.
 QVariantMap parsedExample(const QString& text)
 {
-    QString withoutComments = text;
-    withoutComments.remove(QRegularExpression(QStringLiteral("//[^\"\\n]*$"), QRegularExpression::MultilineOption));
-    return jsonValue(withoutComments.toStdString()).toMap();
+    return jsonValue(removeCatalogComments(text).toStdString()).toMap();
 }
 
 // Files the examples name that a text block cannot show.

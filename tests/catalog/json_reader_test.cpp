@@ -60,6 +60,9 @@ TEST(JsonReader, RefusesBrokenTextWithItsLine)
         { "{\"a\": \"line\nbreak\"}", 1 },
         { "[\"\xFF\"]", 1 },
         { "{'a': 1}", 1 },
+        // "\r\n" ends one line, and so does a bare "\r".
+        { "{\r\n  \"a\": 1,\r\n  \"b\": tru\r\n}", 3 },
+        { "{\r  \"a\": 1,\r\r  \"b\": tru\r}", 4 },
     };
     for (const Case& c : cases) {
         QVariant value = 5;
@@ -70,6 +73,49 @@ TEST(JsonReader, RefusesBrokenTextWithItsLine)
         EXPECT_FALSE(error.message.isEmpty());
         EXPECT_FALSE(error.message.contains("json.exception")) << error.message.toStdString();
     }
+}
+
+TEST(JsonReader, ReportsRepeatedKeysWithTheirLineAndPlace)
+{
+    // Keys in string values and escaped quotes are no keys; a key written three times repeats twice.
+    const QByteArray text = "{\"a\": 1, \"s\": \"\\\"a\\\": 2, \", \"a\": 3,\n"
+                            " \"list\": [0, {\"k\": {\"x\": 1,\r \"x\": 2}, \"k\": {}}],\r\n"
+                            " \"a\": 4}";
+    QVariant value;
+    JsonRepeatedKeys repeats;
+    ASSERT_TRUE(parseJson(text, &value, nullptr, &repeats));
+    EXPECT_EQ(value.toMap().value("a"), QVariant(qlonglong(4)));
+    EXPECT_EQ(value.toMap().value("list").toList().value(1).toMap().value("k"), QVariantMap());
+    struct Expected {
+        QString key;
+        int line;
+        QVariantList path;
+    } expected[] = {
+        { "a", 1, {} },
+        { "x", 3, { "list", 1, "k" } },
+        { "k", 3, { "list", 1 } },
+        { "a", 4, {} },
+    };
+    ASSERT_EQ(repeats.listed.size(), 4);
+    EXPECT_EQ(repeats.count, 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(repeats.listed[i].key, expected[i].key) << i;
+        EXPECT_EQ(repeats.listed[i].line, expected[i].line) << i;
+        EXPECT_EQ(repeats.listed[i].path, expected[i].path) << i;
+    }
+
+    // Past the listed ones, repeats are counted only; a failed parse lists none.
+    QByteArray many = "{\"a\": 0";
+    for (int i = 0; i < kMaxListedRepeatedKeys + 50; ++i) {
+        many += ",\n\"a\": 0";
+    }
+    ASSERT_TRUE(parseJson(many + "}", &value, nullptr, &repeats));
+    EXPECT_EQ(repeats.listed.size(), kMaxListedRepeatedKeys);
+    EXPECT_EQ(repeats.listed.back().line, kMaxListedRepeatedKeys + 1);
+    EXPECT_EQ(repeats.count, kMaxListedRepeatedKeys + 50);
+    EXPECT_FALSE(parseJson(many, &value, nullptr, &repeats));
+    EXPECT_TRUE(repeats.listed.isEmpty());
+    EXPECT_EQ(repeats.count, 0);
 }
 
 TEST(JsonReader, NumbersBeyondDoubleAreRefused)
