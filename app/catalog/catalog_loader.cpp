@@ -530,6 +530,17 @@ std::function<void(const QString&)> CatalogLoader::partRefusal(const QString& me
     return [this, message](const QString& reason) { reportWarning(withReason(message, reason)); };
 }
 
+std::optional<double> CatalogLoader::requiredPeriod(const QVariantMap& item, const QString& refusal)
+{
+    const QString key = QStringLiteral("period");
+    const std::optional<double> period = requiredDuration(item, key, DurationUnit::Day, itemRefusal(refusal));
+    if (period && *period == 0.0) {
+        itemRefusal(refusal)(keyValueText(item, key) + QStringLiteral(" is zero."));
+        return std::nullopt;
+    }
+    return period;
+}
+
 void CatalogLoader::reportRepeatedKey(const JsonRepeatedKey& repeat)
 {
     // One arg() call: a "%1" in the key stays as it is.

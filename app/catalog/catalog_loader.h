@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QFile;
 class QTextStream;
@@ -401,6 +402,9 @@ private:
     // the item loads without.
     std::function<void(const QString&)> itemRefusal(const QString& message);
     std::function<void(const QString&)> partRefusal(const QString& message);
+    // The required `period` (a plain number in days) of an orbit or a
+    // rotation, which must not be 0; none after `refusal` and the reason.
+    std::optional<double> requiredPeriod(const QVariantMap& item, const QString& refusal);
     void reportRepeatedKey(const JsonRepeatedKey& repeat);
 
     void loadItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents);

@@ -136,14 +136,8 @@ CountedPtr<RotationModel> CatalogLoader::loadFixedEulerRotationModel(const QVari
 CountedPtr<RotationModel> CatalogLoader::loadUniformRotationModel(const QVariantMap& item)
 {
     // Without a finite, non-zero period there is no rotation rate; a negative one turns retrograde.
-    const QString periodRefusal = QStringLiteral("Bad or missing period for uniform rotation.");
-    const std::optional<double> period
-        = requiredDuration(item, QStringLiteral("period"), DurationUnit::Day, itemRefusal(periodRefusal));
+    const std::optional<double> period = requiredPeriod(item, QStringLiteral("Bad or missing period for uniform rotation."));
     if (!period) {
-        return nullptr;
-    }
-    if (*period == 0.0) {
-        itemRefusal(periodRefusal)(keyValueText(item, QStringLiteral("period")) + QStringLiteral(" is zero."));
         return nullptr;
     }
     double epoch = 0.0;

@@ -138,14 +138,8 @@ CountedPtr<Trajectory> CatalogLoader::loadKeplerianTrajectory(const QVariantMap&
         return nullptr;
     }
     // A period of 0 gives no mean motion; a negative one runs the orbit backwards.
-    const QString periodRefusal = QStringLiteral("Missing or invalid period for Keplerian orbit.");
-    const std::optional<double> period
-        = requiredDuration(item, QStringLiteral("period"), DurationUnit::Day, itemRefusal(periodRefusal));
+    const std::optional<double> period = requiredPeriod(item, QStringLiteral("Missing or invalid period for Keplerian orbit."));
     if (!period) {
-        return nullptr;
-    }
-    if (*period == 0.0) {
-        itemRefusal(periodRefusal)(keyValueText(item, QStringLiteral("period")) + QStringLiteral(" is zero."));
         return nullptr;
     }
     tavril::OrbitalElements elements;
