@@ -2,6 +2,7 @@
 
 #include "app/catalog/annotation_script.h"
 #include "app/catalog/body_info.h"
+#include "app/catalog/catalog_item_keys.h"
 #include "app/catalog/catalog_keys.h"
 #include "app/catalog/catalog_values.h"
 #include "app/catalog/data_file.h"
@@ -246,6 +247,11 @@ std::unique_ptr<CatalogContents> CatalogLoader::loadCatalog(
             QStringLiteral("Unsupported catalog file version %1 (only version 1.0 allowed)%2").arg(version, inFile));
         return result;
     }
+    if (m_warnUnknownKeys) {
+        for (const QString& warning : unknownCatalogKeys(contents)) {
+            reportWarning(warning);
+        }
+    }
 
     if (contents.contains(QStringLiteral("require"))) {
         const QVariant require = contents.value(QStringLiteral("require"));
@@ -383,6 +389,13 @@ CatalogLoader::EvaluationSpanScope::~EvaluationSpanScope()
 
 void CatalogLoader::loadItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents)
 {
+    if (m_warnUnknownKeys) {
+        m_currentItemName = catalogItemName(item);
+        for (const QString& warning : unknownItemKeys(item)) {
+            reportWarning(warning);
+        }
+        m_currentItemName.clear();
+    }
     const QString type = item.value(QStringLiteral("type")).toString();
     if (type.isEmpty() || type == QLatin1String("body")) {
         loadBodyItem(item, catalog, contents);

@@ -522,6 +522,9 @@ private:
     QHash<QString, tavril::CountedPtr<ChebyshevPolyTrajectory>> m_chebyshevCache;
     QHash<QString, tavril::CountedPtr<tavril::MeshGeometry>> m_meshCache;
     bool m_texturesNextToMesh = true;
+    // Off while an ssc catalog loads: its items keep the ssc properties that
+    // have no catalog key under their own names.
+    bool m_warnUnknownKeys = true;
     // A line of the message log and the file being read when it was reported (empty for none).
     struct LoggedMessage {
         QString file;

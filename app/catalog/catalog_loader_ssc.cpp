@@ -63,5 +63,9 @@ QStringList CatalogLoader::loadSscCatalogFile(const QString& fileName, UniverseC
     contents.insert(QStringLiteral("name"), fileName);
     contents.insert(QStringLiteral("version"), QStringLiteral("1.0"));
     contents.insert(QStringLiteral("items"), items);
-    return loadCatalog(contents, catalog, depth + 1)->bodyNames;
+    const bool warnUnknownKeys = m_warnUnknownKeys;
+    m_warnUnknownKeys = false;
+    const QStringList bodyNames = loadCatalog(contents, catalog, depth + 1)->bodyNames;
+    m_warnUnknownKeys = warnUnknownKeys;
+    return bodyNames;
 }

@@ -110,8 +110,11 @@ TEST_F(CatalogLoaderBodiesTest, ArcsFollowOneAnotherAndTwoWithoutEndTimeFail)
         {"name": "BadStart", "center": "Sun", "startTime": "yesterday"},
         {"name": "BadEnd", "center": "Sun", "endTime": [1]},
         {"name": "BadTrajectory", "center": "Sun", "trajectory": {"type": "Warp"}})");
+    // A centre beside the arcs is not read: each arc has its own.
     EXPECT_EQ(log(),
-        skipped("Twice", "End time must be after the start time") + skipped("NotList", "Arcs must be an array")
+        "Warning Item 'Craft': Key \"center\" in the item is not read beside \"arcs\"; it is ignored.\n"
+        "Warning Item 'Twice': Key \"center\" in the item is not read beside \"arcs\"; it is ignored.\n"
+            + skipped("Twice", "End time must be after the start time") + skipped("NotList", "Arcs must be an array")
             + skipped("BadArc", "Invalid arc in arcs list.") + skipped("BadStart", "Invalid startTime specified. Cannot read startTime 'yesterday' as a date (yyyy-mm-dd hh:mm, ISO 8601 or a Julian date).")
             + skipped("BadEnd", "Invalid endTime specified. Cannot read endTime '[1]' as a date (yyyy-mm-dd hh:mm, ISO 8601 or a Julian date).")
             + "Error Item 'BadTrajectory': Unknown trajectory type 'Warp'\n"

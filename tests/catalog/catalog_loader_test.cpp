@@ -584,7 +584,13 @@ TEST_F(CatalogLoaderTest, SscCatalogsLoadLikeTheirJsonTwins)
     item.insert("name", "Moon3");
     loader.clearMessageLog();
     loader.loadCatalog({ { "version", "1.0" }, { "items", QVariantList({ item }) } }, &catalog, 1);
-    EXPECT_EQ(loader.messageLog(), "");
+    // Read as a JSON catalog's item, its keys are all known but the ssc
+    // properties that have no catalog key, which an ssc catalog passes over.
+    EXPECT_EQ(loader.messageLog().toStdString(),
+        "Warning Item 'Moon3': Unknown key \"Texture\" in the item; it is ignored.\n"
+        "Warning Item 'Moon3': Unknown key \"_disposition\" in the item; it is ignored.\n"
+        "Warning Item 'Moon3': Unknown key \"_parent\" in the item; it is ignored (did you mean \"parent\"?).\n"
+        "Warning Item 'Moon3': Unknown key \"_type\" in the item; it is ignored (did you mean \"type\"?).\n");
     tavril::Entity* moon = catalog.find("Moon3", UniverseCatalog::ExactMatch);
     ASSERT_TRUE(moon);
     EXPECT_LT((moon->position(t) - twin).norm(), 1e-6);

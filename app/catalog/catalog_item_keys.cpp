@@ -1,0 +1,429 @@
+#include "app/catalog/catalog_item_keys.h"
+
+#include "app/catalog/catalog_keys.h"
+#include "app/catalog/catalog_values.h"
+
+#include <QHash>
+#include <QSet>
+#include <QVariantList>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// The objects the readers read, grouped as the key that holds them chooses
+// a reader: within a family the object's `type` chooses the kind.
+enum class Family {
+    Catalog,
+    Item,
+    Arc,
+    Label,
+    TrajectoryPlot,
+    ArcPlot,
+    Radiation,
+    ColorScheme,
+    Interval,
+    Trajectory,
+    Segment,
+    RotationModel,
+    Frame,
+    Direction,
+    Geometry,
+    TiledMap,
+    RingSystem,
+    Step,
+    Emitter,
+    Generator,
+    Group,
+    Style,
+    Feature,
+    Note,
+};
+
+// A key whose value is an object of a family, or a list of them.
+struct Nested {
+    const char* key;
+    Family family;
+    // The word for one element of a list ("arc"); null for a single object.
+    const char* element;
+};
+
+struct Kind {
+    Family family;
+    // The `type` that chooses this kind; null for the only kind of its family.
+    const char* type;
+    // The keys its reader takes besides `type` and the nested ones, blank-separated.
+    const char* keys;
+    std::vector<Nested> nested;
+    // Chooses the kind by its `type` instead of `type` above, when not null.
+    bool (*selects)(const QString& type) = nullptr;
+    // While the object has no `unlessPresent` key, it is itself the one
+    // object of the family `inlined` (a body its arc, observations their group).
+    const char* unlessPresent = nullptr;
+    Family inlined = Family::Catalog;
+};
+
+bool selectsBody(const QString& type)
+{
+    return type.isEmpty() || type == QLatin1String("body");
+}
+
+bool selectsInertialFrame(const QString& type)
+{
+    return inertialFrameNamed(type) != nullptr;
+}
+
+// Every key a reader looks up must be listed here under the kind it reads.
+const std::vector<Kind>& kinds()
+{
+    static const auto* table = new std::vector<Kind> {
+        { Family::Catalog, nullptr, "name version require spiceKernels items", {} },
+
+        { Family::Item, nullptr, "name class description infoSource mass density visible parent startTime",
+            { { "geometry", Family::Geometry, nullptr }, { "label", Family::Label, nullptr },
+                { "trajectoryPlot", Family::TrajectoryPlot, nullptr }, { "radiation", Family::Radiation, nullptr },
+                { "arcs", Family::Arc, "arc" } },
+            selectsBody, "arcs", Family::Arc },
+        { Family::Item, "Visualizer", "tag body", { { "style", Family::Style, nullptr } } },
+        { Family::Item, "FeatureLabels", "body", { { "features", Family::Feature, "feature" } } },
+        { Family::Item, "Viewpoint", "name center reference up azimuth elevation altitude", {} },
+        { Family::Item, "AnnotationScript", "name color textPosition textAlignment",
+            { { "script", Family::Note, "note" } } },
+
+        { Family::Arc, nullptr, "center arcName endTime",
+            { { "trajectory", Family::Trajectory, nullptr }, { "rotationModel", Family::RotationModel, nullptr },
+                { "trajectoryFrame", Family::Frame, nullptr }, { "bodyFrame", Family::Frame, nullptr },
+                { "intermediateFrame", Family::Frame, nullptr }, { "arcPlot", Family::ArcPlot, nullptr } } },
+        { Family::Label, nullptr, "color fadeSize showText", {} },
+        { Family::TrajectoryPlot, nullptr, "sampleCount lineWidth duration lead fade color opacity", {} },
+        { Family::ArcPlot, nullptr, "color sampleCount duration fade lead", {} },
+
+        { Family::Radiation, "Interpolated", "source radExposureOnTrajectory",
+            { { "colorScheme", Family::ColorScheme, nullptr } } },
+        { Family::ColorScheme, "RadiationMap", "startValue endValue", {} },
+        { Family::ColorScheme, "ResolutionMap", "startValue endValue", {} },
+        { Family::ColorScheme, "Custom", "startValue endValue", { { "intervals", Family::Interval, "interval" } } },
+        { Family::Interval, nullptr, "color startValue", {} },
+
+        { Family::Trajectory, "FixedPoint", "position", {} },
+        { Family::Trajectory, "FixedSpherical", "latitude longitude radius", {} },
+        { Family::Trajectory, "Keplerian",
+            "semiMajorAxis period eccentricity inclination ascendingNode argumentOfPeriapsis meanAnomaly epoch", {} },
+        { Family::Trajectory, "Builtin", "name", {} },
+        { Family::Trajectory, "InterpolatedStates", "source", {} },
+        { Family::Trajectory, "ChebyshevPoly", "period source", {} },
+        { Family::Trajectory, "TLE", "name line1 line2 source", {} },
+        { Family::Trajectory, "LinearCombination", "weights period",
+            { { "trajectories", Family::Trajectory, "trajectory" } } },
+        { Family::Trajectory, "Composite", "startTime", { { "segments", Family::Segment, "segment" } } },
+        { Family::Trajectory, "Spice", "target center frame", {} },
+        { Family::Segment, nullptr, "endTime", { { "trajectory", Family::Trajectory, nullptr } } },
+
+        { Family::RotationModel, "Fixed", "quaternion inclination ascendingNode meridianAngle", {} },
+        { Family::RotationModel, "FixedEuler", "sequence angles", {} },
+        { Family::RotationModel, "Uniform", "period epoch inclination ascendingNode meridianAngle", {} },
+        { Family::RotationModel, "Builtin", "name", {} },
+        { Family::RotationModel, "Interpolated", "source compatibility", {} },
+        { Family::RotationModel, "Spice", "fromFrame toFrame", {} },
+
+        { Family::Frame, "BodyFixed", "body compatibility", {} },
+        { Family::Frame, "TwoVector", "primaryAxis secondaryAxis",
+            { { "primary", Family::Direction, nullptr }, { "secondary", Family::Direction, nullptr } } },
+        { Family::Frame, "Spice", "name", {} },
+        { Family::Frame, nullptr, "", {}, selectsInertialFrame },
+        { Family::Direction, "RelativePosition", "observer target", {} },
+        { Family::Direction, "RelativeVelocity", "observer target", {} },
+        { Family::Direction, "ConstantVector", "direction", { { "frame", Family::Frame, nullptr } } },
+
+        { Family::Geometry, "Globe", "radius radii emissive specularPower specularColor atmosphere",
+            { { "baseMap", Family::TiledMap, nullptr }, { "normalMap", Family::TiledMap, nullptr },
+                { "cloudMap", Family::TiledMap, nullptr }, { "ringSystem", Family::RingSystem, nullptr } } },
+        { Family::Geometry, "Mesh", "source size scale meshRotation meshOffset", {} },
+        { Family::Geometry, "Rings", "innerRadius outerRadius texture", {} },
+        { Family::Geometry, "Axes", "scale", {} },
+        { Family::Geometry, "TimeSwitched", "", { { "sequence", Family::Step, "step" } } },
+        { Family::Geometry, "KeplerianSwarm", "source format color opacity particleSize fadeSize", {} },
+        { Family::Geometry, "ParticleSystem", "", { { "emitters", Family::Emitter, "emitter" } } },
+        { Family::Geometry, "Sensor",
+            "target range shape horizontalFov verticalFov frustumColor frustumBaseColor frustumOpacity gridOpacity "
+            "orientation",
+            {} },
+        { Family::Geometry, "Spice",
+            "instrName target range frustumColor frustumBaseColor frustumOpacity gridOpacity footprintOpacity "
+            "onlyVisibleDuringObs rangeTracking sideDivisions",
+            {} },
+        { Family::Geometry, "Observations",
+            "sensor label showResWithColor alongTrackDivisions sideDivisions fillInObservations "
+            "displayOnCelestialSphere footprintColor footprintOpacity shadowVolumeScaleFactor",
+            { { "colorScheme", Family::ColorScheme, nullptr }, { "groups", Family::Group, "group" } }, nullptr,
+            "groups", Family::Group },
+        { Family::TiledMap, "WMS", "layer levelCount tileSize", {} },
+        { Family::TiledMap, "MultiWMS", "baseLayer baseLevelCount detailLayer detailLevelCount tileSize topLayer", {} },
+        { Family::TiledMap, "NameTemplate", "template tileSize levelCount tileBorderThickness", {} },
+        { Family::RingSystem, nullptr, "innerRadius outerRadius texture", {} },
+        { Family::Step, nullptr, "startTime", { { "geometry", Family::Geometry, nullptr } } },
+        { Family::Emitter, nullptr,
+            "texture spawnRate lifetime startSize endSize startTime endTime velocityVariation trace force colors "
+            "emissive phaseAsymmetry",
+            { { "generator", Family::Generator, nullptr } } },
+        { Family::Generator, "Point", "position velocity", {} },
+        { Family::Generator, "Box", "sides center velocity", {} },
+        { Family::Generator, "Disc", "radius velocity", {} },
+        { Family::Generator, "Strip", "states", {} },
+        { Family::Generator, "ArcStrip", "arcs", {} },
+        { Family::Group, nullptr, "obsRate startTime endTime", {} },
+
+        { Family::Style, "BodyAxes", "size", {} },
+        { Family::Style, "FrameAxes", "size", {} },
+        { Family::Style, "BodyDirection", "size target color", {} },
+        { Family::Style, "Plane", "size gridSubdivision opacity color", { { "frame", Family::Frame, nullptr } } },
+        { Family::Feature, nullptr, "name longitude latitude diameter", {} },
+        { Family::Note, nullptr, "startTime endTime duration text lineIndex color", {} },
+    };
+    return *table;
+}
+
+// The keys a kind takes, all of them: its own, `type` when a type chooses
+// it, and the nested ones; and the same sorted, for suggestions.
+struct TakenKeys {
+    QSet<QString> set;
+    QStringList sorted;
+};
+
+TakenKeys takenKeys(const Kind& kind)
+{
+    TakenKeys keys;
+    keys.sorted = QString::fromLatin1(kind.keys).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (kind.type || kind.selects) {
+        keys.sorted.append(QStringLiteral("type"));
+    }
+    for (const Nested& nested : kind.nested) {
+        keys.sorted.append(QLatin1String(nested.key));
+    }
+    keys.sorted.sort();
+    keys.set = QSet<QString>(keys.sorted.cbegin(), keys.sorted.cend());
+    return keys;
+}
+
+const TakenKeys& keysOf(const Kind& kind)
+{
+    static auto* cache = new QHash<const Kind*, TakenKeys>();
+    auto it = cache->find(&kind);
+    if (it == cache->end()) {
+        it = cache->insert(&kind, takenKeys(kind));
+    }
+    return *it;
+}
+
+// The kind of the family whose reader reads the object; null for a type no reader of the family knows.
+const Kind* kindOf(Family family, const QVariantMap& object)
+{
+    const QString type = object.value(QStringLiteral("type")).toString();
+    for (const Kind& kind : kinds()) {
+        if (kind.family != family) {
+            continue;
+        }
+        if (kind.selects ? kind.selects(type) : !kind.type || type == QLatin1String(kind.type)) {
+            return &kind;
+        }
+    }
+    return nullptr;
+}
+
+// The only kind of a family that no type chooses.
+const Kind& onlyKind(Family family)
+{
+    const auto& table = kinds();
+    return *std::find_if(table.begin(), table.end(), [family](const Kind& kind) { return kind.family == family; });
+}
+
+const Nested* nestedEntry(const Kind& kind, const QString& key)
+{
+    for (const Nested& nested : kind.nested) {
+        if (key == QLatin1String(nested.key)) {
+            return &nested;
+        }
+    }
+    return nullptr;
+}
+
+// Edits (insertions, deletions, substitutions, swaps of neighbours) that turn
+// one text into the other.
+int editDistance(const QString& a, const QString& b)
+{
+    const int n = a.size();
+    const int m = b.size();
+    std::vector<std::vector<int>> d(std::size_t(n + 1), std::vector<int>(std::size_t(m + 1)));
+    for (int i = 0; i <= n; ++i) {
+        d[i][0] = i;
+    }
+    for (int j = 0; j <= m; ++j) {
+        d[0][j] = j;
+    }
+    for (int i = 1; i <= n; ++i) {
+        for (int j = 1; j <= m; ++j) {
+            const int substitution = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({ d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + substitution });
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        }
+    }
+    return d[std::size_t(n)][std::size_t(m)];
+}
+
+// Keys longer than this are not compared: no known key comes near, and the
+// comparison's cost grows with the product of the lengths.
+constexpr int MaxComparedKeyLength = 64;
+
+// The known key an unknown one most likely stands for: the same in another
+// letter case, else the nearest within one edit (two for keys of eight
+// letters or more); empty when none is that near.
+QString nearestKey(const QString& key, const std::vector<const QStringList*>& known)
+{
+    if (key.size() > MaxComparedKeyLength) {
+        return QString();
+    }
+    for (const QStringList* candidates : known) {
+        for (const QString& candidate : *candidates) {
+            if (candidate.compare(key, Qt::CaseInsensitive) == 0) {
+                return candidate;
+            }
+        }
+    }
+    const int allowed = key.size() >= 8 ? 2 : key.size() >= 4 ? 1 : 0;
+    const QString lower = key.toLower();
+    QString nearest;
+    int best = allowed + 1;
+    for (const QStringList* candidates : known) {
+        for (const QString& candidate : *candidates) {
+            if (std::abs(candidate.size() - key.size()) > allowed) {
+                continue;
+            }
+            const int distance = editDistance(lower, candidate.toLower());
+            if (distance < best) {
+                best = distance;
+                nearest = candidate;
+            }
+        }
+    }
+    return nearest;
+}
+
+QString unknownKeyWarning(const QString& key, const QString& where, const std::vector<const QStringList*>& known)
+{
+    QString warning = QStringLiteral("Unknown key \"%1\" in %2; it is ignored").arg(key, where);
+    const QString nearest = nearestKey(key, known);
+    if (!nearest.isEmpty()) {
+        warning += QStringLiteral(" (did you mean \"%1\"?)").arg(nearest);
+    }
+    return warning + QLatin1Char('.');
+}
+
+// The object as messages name it: its type, if one chose its kind, before
+// the key or list element that holds it ("the Keplerian trajectory", "arc 2").
+QString objectWords(const Kind& kind, const QVariantMap& object, const QString& article, const QString& holder)
+{
+    if (!kind.type && !kind.selects) {
+        return article + holder;
+    }
+    return article + object.value(QStringLiteral("type")).toString() + QLatin1Char(' ') + holder;
+}
+
+void checkObject(
+    const QVariantMap& object, const Kind& kind, const QString& where, const QString& outer, QStringList* warnings);
+
+// Checks the object or objects under a nested key.
+void checkNested(const Nested& nested, const QVariant& value, const QString& outer, QStringList* warnings)
+{
+    const auto check = [&](const QVariantMap& child, const QString& article, const QString& holder) {
+        if (const Kind* kind = kindOf(nested.family, child)) {
+            const QString where = objectWords(*kind, child, article, holder) + outer;
+            checkObject(child, *kind, where, QStringLiteral(" of ") + where, warnings);
+        }
+    };
+    if (!nested.element) {
+        if (isMap(value)) {
+            check(value.toMap(), QStringLiteral("the "), QLatin1String(nested.key));
+        }
+        return;
+    }
+    if (!isList(value)) {
+        return;
+    }
+    const QVariantList elements = value.toList();
+    for (int i = 0; i < elements.size(); ++i) {
+        if (isMap(elements[i])) {
+            check(
+                elements[i].toMap(), QString(), QStringLiteral("%1 %2").arg(QLatin1String(nested.element)).arg(i + 1));
+        }
+    }
+}
+
+// `where` names the object in its warnings; `outer` ends the names of the
+// objects nested in it (empty for an item's own: the message names the item).
+void checkObject(
+    const QVariantMap& object, const Kind& kind, const QString& where, const QString& outer, QStringList* warnings)
+{
+    const TakenKeys& known = keysOf(kind);
+    const Kind* inlined = kind.unlessPresent ? &onlyKind(kind.inlined) : nullptr;
+    const bool inlines = inlined && !isPresent(object, QLatin1String(kind.unlessPresent));
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        const QString& key = it.key();
+        if (known.set.contains(key)) {
+            if (const Nested* nested = nestedEntry(kind, key)) {
+                checkNested(*nested, it.value(), outer, warnings);
+            }
+        } else if (inlined && keysOf(*inlined).set.contains(key)) {
+            if (inlines) {
+                if (const Nested* nested = nestedEntry(*inlined, key)) {
+                    checkNested(*nested, it.value(), outer, warnings);
+                }
+            } else {
+                warnings->append(QStringLiteral("Key \"%1\" in %2 is not read beside \"%3\"; it is ignored.")
+                                     .arg(key, where, QLatin1String(kind.unlessPresent)));
+            }
+        } else {
+            std::vector<const QStringList*> candidates { &known.sorted };
+            if (inlines) {
+                candidates.push_back(&keysOf(*inlined).sorted);
+            }
+            warnings->append(unknownKeyWarning(key, where, candidates));
+        }
+    }
+}
+
+} // namespace
+
+QString catalogItemName(const QVariantMap& item)
+{
+    for (const char* key : { "name", "body" }) {
+        const QVariant name = item.value(QLatin1String(key));
+        if (isText(name)) {
+            return name.toString();
+        }
+    }
+    return QString();
+}
+
+QStringList unknownCatalogKeys(const QVariantMap& catalog)
+{
+    QStringList warnings;
+    checkObject(catalog, onlyKind(Family::Catalog), QStringLiteral("the catalog"), QString(), &warnings);
+    return warnings;
+}
+
+QStringList unknownItemKeys(const QVariantMap& item)
+{
+    QStringList warnings;
+    const Kind* kind = kindOf(Family::Item, item);
+    if (!kind) {
+        return warnings;
+    }
+    const QString where
+        = kind->type ? QStringLiteral("the %1 item").arg(QLatin1String(kind->type)) : QStringLiteral("the item");
+    checkObject(item, *kind, where, QString(), &warnings);
+    return warnings;
+}

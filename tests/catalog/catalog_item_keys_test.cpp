@@ -1,0 +1,137 @@
+#include "app/catalog/catalog_item_keys.h"
+
+#include "app/catalog/catalog_contents.h"
+#include "app/catalog/catalog_loader.h"
+#include "app/catalog/universe_catalog.h"
+#include "tests/catalog/json_items.h"
+
+#include "spice/SpiceUsr.h"
+#include "tavril/scene/universe.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using testsupport::jsonItem;
+
+// A body about the origin with the given keys after its name; it loads
+// without a message when they are right.
+std::string probe(const std::string& keys)
+{
+    return R"({"name": "Probe", "center": "SSB", )" + keys + "}";
+}
+
+const char* const kOrbit = R"("type": "Keplerian", "semiMajorAxis": 7000, "period": 0.1)";
+
+TEST(CatalogItemKeys, KeysNoReaderTakesAreWarnedWithTheItemAndWhereTheySit)
+{
+    struct Case {
+        std::string catalog;
+        std::string log;
+        bool probeLoads;
+    };
+    const auto catalog = [](const std::string& items) { return R"({"version": "1.0", "items": [)" + items + "]}"; };
+    const std::string prefix = "Warning Item 'Probe': ";
+    const Case cases[] = {
+        { catalog(probe(R"("trajectory": {)" + std::string(kOrbit) + R"(, "eccentricty": 0.3})")),
+            prefix
+                + "Unknown key \"eccentricty\" in the Keplerian trajectory; it is ignored (did you mean "
+                  "\"eccentricity\"?).\n",
+            true },
+        { catalog(probe(R"("trajectory": {)" + std::string(kOrbit) + R"(, "Eccentricity": 0.3})")),
+            prefix
+                + "Unknown key \"Eccentricity\" in the Keplerian trajectory; it is ignored (did you mean "
+                  "\"eccentricity\"?).\n",
+            true },
+        // A key of a rotation model, which a Keplerian orbit does not take.
+        { catalog(probe(R"("trajectory": {)" + std::string(kOrbit) + R"(, "meridianAngle": 10})")),
+            prefix + "Unknown key \"meridianAngle\" in the Keplerian trajectory; it is ignored.\n", true },
+        { catalog(probe(R"("massa": "850 kg", "colour": "red")")),
+            prefix + "Unknown key \"colour\" in the item; it is ignored.\n" + prefix
+                + "Unknown key \"massa\" in the item; it is ignored (did you mean \"mass\"?).\n",
+            true },
+        { catalog(R"({"name": "Probe", "startTime": "1990-01-01", "arcs": [
+                {"center": "SSB", "endTime": "2000-01-01", "startTime": "1995-01-01"},
+                {"center": "SSB", "arcPlot": {"colour": "red"},
+                 "bodyFrame": {"type": "TwoVector", "primaryAxis": "x", "secondaryAxis": "y",
+                     "primary": {"type": "ConstantVector", "direction": [1, 0, 0]},
+                     "secondary": {"type": "ConstantVector", "direction": [0, 1, 0], "frmae": "EclipticJ2000"}}}],
+              "trajectory": {"type": "FixedPoint", "position": [1, 0, 0]}})"),
+            prefix + "Unknown key \"startTime\" in arc 1; it is ignored.\n" + prefix
+                + "Unknown key \"colour\" in the arcPlot of arc 2; it is ignored (did you mean \"color\"?).\n" + prefix
+                + "Unknown key \"frmae\" in the ConstantVector secondary of the TwoVector bodyFrame of arc 2; it is "
+                  "ignored (did you mean \"frame\"?).\n"
+                + prefix + "Key \"trajectory\" in the item is not read beside \"arcs\"; it is ignored.\n",
+            true },
+        { catalog(probe(R"("trajectory": {"type": "LinearCombination", "weights": [1, 1], "trajectories": [
+                {"type": "FixedPoint", "position": [1, 0, 0]},
+                {"type": "FixedPoint", "position": [0, 1, 0], "positon": [0, 2, 0]}]})")),
+            prefix
+                + "Unknown key \"positon\" in FixedPoint trajectory 2 of the LinearCombination trajectory; it is "
+                  "ignored (did you mean \"position\"?).\n",
+            true },
+        { catalog(probe(R"("geometry": {"type": "ParticleSystem", "emitters": [
+                {"lifetime": 10, "spawnRate": 5, "generator": {"type": "Point", "speed": [1, 0, 0]}}]})")),
+            prefix
+                + "Unknown key \"speed\" in the Point generator of emitter 1 of the ParticleSystem geometry; it is "
+                  "ignored.\n",
+            true },
+        { catalog(probe("\"label\": {\"showtext\": false}") + R"(, {"type": "Visualizer", "tag": "axes",
+                "body": "Probe", "style": {"type": "BodyAxes", "sise": 2}})"),
+            prefix + "Unknown key \"showtext\" in the label; it is ignored (did you mean \"showText\"?).\n" + prefix
+                + "Unknown key \"sise\" in the BodyAxes style; it is ignored (did you mean \"size\"?).\n",
+            true },
+        // The catalog's own keys, with no item to name.
+        { R"({"version": "1.0", "itmes": [], "items": [)" + probe(R"("visible": true)") + "]}",
+            "Unknown key \"itmes\" in the catalog; it is ignored (did you mean \"items\"?).\n", true },
+        // A type no reader knows is the reader's to tell: nothing of it is warned of.
+        { catalog(probe(R"("trajectory": {"type": "Keplerain", "eccentricty": 0.3})")),
+            "Error Item 'Probe': Unknown trajectory type 'Keplerain'\nError Item 'Probe': Invalid Trajectory\n"
+            "Error Item 'Probe': Skipping body 'Probe' because of errors.\n",
+            false },
+        { catalog(R"({"type": "Body", "name": "Probe", "center": "SSB", "eccentricty": 0.3})"), "", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.catalog);
+        CatalogLoader loader(tavril::makeCounted<tavril::Universe>());
+        UniverseCatalog universeCatalog;
+        const auto contents = loader.loadCatalog(jsonItem(c.catalog), &universeCatalog, 1);
+        EXPECT_EQ(loader.messageLog().toStdString(), c.log);
+        EXPECT_EQ(contents->bodyNames.contains(QStringLiteral("Probe")), c.probeLoads);
+    }
+}
+
+// The catalogs the program ships load without a warning of a key: every key
+// they write is one a reader takes.
+TEST(CatalogItemKeys, DataDirectoryCatalogsUseOnlyKeysTheReadersTake)
+{
+    int catalogs = 0;
+    QDirIterator files(
+        QStringLiteral(ORRELIS_DATA_DIR), { QStringLiteral("*.json") }, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        if (!file.readAll().contains("\"version\"")) {
+            continue; // not a catalog: the gallery list, the star names
+        }
+        ++catalogs;
+        CatalogLoader loader(tavril::makeCounted<tavril::Universe>());
+        UniverseCatalog universeCatalog;
+        const auto contents = loader.loadCatalogFile(path, &universeCatalog);
+        loader.unloadSpiceKernels(contents->spiceKernels);
+        for (const QString& line : loader.messageLog().split(QLatin1Char('\n'))) {
+            EXPECT_FALSE(line.contains(QLatin1String(" key \"")) || line.contains(QLatin1String("Key \"")))
+                << path.toStdString() << ": " << line.toStdString();
+        }
+    }
+    EXPECT_GE(catalogs, 10);
+}
+
+} // namespace
