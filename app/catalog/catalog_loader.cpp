@@ -294,13 +294,17 @@ std::unique_ptr<CatalogContents> CatalogLoader::loadCatalog(
         const QVariantList list = items.toList();
         for (int index = 0; index < list.size(); ++index) {
             m_currentItemName.clear();
+            const int firstMessage = m_messages.size();
             if (isMap(list[index])) {
                 loadItem(list[index].toMap(), catalog, result.get());
             } else {
                 reportError(QStringLiteral("Invalid item in bodies list."));
             }
-            // Under the name the item's own messages have.
+            // Under the name the item's own messages have, and before them, as
+            // the keys come before what is made of them.
+            const int repeatsFrom = m_messages.size();
             reportItemRepeats(index);
+            std::rotate(m_messages.begin() + firstMessage, m_messages.begin() + repeatsFrom, m_messages.end());
         }
         m_currentItemName.clear();
     }

@@ -296,7 +296,8 @@ TEST_F(CatalogLoaderTest, CommentsAndErrorLines)
 }
 
 // A key written twice in one object keeps its last value and is warned of,
-// with its line, under the item it lies in as that item's messages name it.
+// with its line, under the item it lies in as that item's messages name it
+// and before them.
 TEST_F(CatalogLoaderTest, RepeatedKeysAreWarnedWithTheirItemAndLine)
 {
     files.write("moons.json", "{\"version\": \"1.0\", \"items\": [\n"
@@ -323,8 +324,8 @@ TEST_F(CatalogLoaderTest, RepeatedKeysAreWarnedWithTheirItemAndLine)
     EXPECT_EQ(loader.messageLog().toStdString(),
         ("catalog.json: " + twice("name", 3) + "moons.json: Warning Item 'Moonlet': " + twice("class", 3)
             + "catalog.json: Warning Item 'Probe': " + twice("position", 7) + "catalog.json: " + twice("tag", 8)
-            + "catalog.json: Error Item 'W': Viewpoint is missing reference body\n"
-            + "catalog.json: Warning Item 'W': " + twice("name", 9))
+            + "catalog.json: Warning Item 'W': " + twice("name", 9)
+            + "catalog.json: Error Item 'W': Viewpoint is missing reference body\n")
             .toStdString());
     EXPECT_TRUE(messages.messages(QtDebugMsg).contains("Loading catalog second"));
     tavril::Entity* probe = catalog.find("Probe", UniverseCatalog::ExactMatch);
