@@ -322,31 +322,61 @@ QString unknownKeyWarning(const QString& key, const QString& where, const std::v
     return warning + QLatin1Char('.');
 }
 
-// The object as messages name it: its type, if one chose its kind, before
-// the key or list element that holds it ("the Keplerian trajectory", "arc 2").
-QString objectWords(const Kind& kind, const QVariantMap& object, const QString& article, const QString& holder)
+// Where an object sits, as its warnings name it: the words are made only
+// for a warning, since most objects have none.
+struct Place {
+    // Null for an item or the catalog, whose messages name it.
+    const Place* outer = nullptr;
+    // The words of an item or the catalog ("the item").
+    QString top;
+    // The key or list element word that holds the object, with its number in a list (from 1; 0 for none).
+    const char* holder = nullptr;
+    int number = 0;
+    // The type, when one chose the object's kind.
+    QString type;
+};
+
+// "the Keplerian trajectory of arc 2", "the item".
+QString placeWords(const Place& place)
 {
-    if (!kind.type && !kind.selects) {
-        return article + holder;
+    if (!place.holder) {
+        return place.top;
     }
-    return article + object.value(QStringLiteral("type")).toString() + QLatin1Char(' ') + holder;
+    QString words = place.number == 0 ? QStringLiteral("the ") : QString();
+    if (!place.type.isEmpty()) {
+        words += place.type + QLatin1Char(' ');
+    }
+    words += QLatin1String(place.holder);
+    if (place.number != 0) {
+        words += QLatin1Char(' ') + QString::number(place.number);
+    }
+    // Objects of an item end their names there: the message names the item.
+    if (place.outer && place.outer->holder) {
+        words += QStringLiteral(" of ") + placeWords(*place.outer);
+    }
+    return words;
 }
 
-void checkObject(
-    const QVariantMap& object, const Kind& kind, const QString& where, const QString& outer, QStringList* warnings);
+void checkObject(const QVariantMap& object, const Kind& kind, const Place& place, QStringList* warnings);
 
 // Checks the object or objects under a nested key.
-void checkNested(const Nested& nested, const QVariant& value, const QString& outer, QStringList* warnings)
+void checkNested(const Nested& nested, const QVariant& value, const Place& outer, QStringList* warnings)
 {
-    const auto check = [&](const QVariantMap& child, const QString& article, const QString& holder) {
+    const auto check = [&](const QVariantMap& child, int number) {
         if (const Kind* kind = kindOf(nested.family, child)) {
-            const QString where = objectWords(*kind, child, article, holder) + outer;
-            checkObject(child, *kind, where, QStringLiteral(" of ") + where, warnings);
+            Place place;
+            place.outer = &outer;
+            place.holder = number == 0 ? nested.key : nested.element;
+            place.number = number;
+            if (kind->type || kind->selects) {
+                place.type = child.value(QStringLiteral("type")).toString();
+            }
+            checkObject(child, *kind, place, warnings);
         }
     };
     if (!nested.element) {
         if (isMap(value)) {
-            check(value.toMap(), QStringLiteral("the "), QLatin1String(nested.key));
+            check(value.toMap(), 0);
         }
         return;
     }
@@ -356,16 +386,12 @@ void checkNested(const Nested& nested, const QVariant& value, const QString& out
     const QVariantList elements = value.toList();
     for (int i = 0; i < elements.size(); ++i) {
         if (isMap(elements[i])) {
-            check(
-                elements[i].toMap(), QString(), QStringLiteral("%1 %2").arg(QLatin1String(nested.element)).arg(i + 1));
+            check(elements[i].toMap(), i + 1);
         }
     }
 }
 
-// `where` names the object in its warnings; `outer` ends the names of the
-// objects nested in it (empty for an item's own: the message names the item).
-void checkObject(
-    const QVariantMap& object, const Kind& kind, const QString& where, const QString& outer, QStringList* warnings)
+void checkObject(const QVariantMap& object, const Kind& kind, const Place& place, QStringList* warnings)
 {
     const TakenKeys& known = keysOf(kind);
     const Kind* inlined = kind.unlessPresent ? &onlyKind(kind.inlined) : nullptr;
@@ -374,23 +400,23 @@ void checkObject(
         const QString& key = it.key();
         if (known.set.contains(key)) {
             if (const Nested* nested = nestedEntry(kind, key)) {
-                checkNested(*nested, it.value(), outer, warnings);
+                checkNested(*nested, it.value(), place, warnings);
             }
         } else if (inlined && keysOf(*inlined).set.contains(key)) {
             if (inlines) {
                 if (const Nested* nested = nestedEntry(*inlined, key)) {
-                    checkNested(*nested, it.value(), outer, warnings);
+                    checkNested(*nested, it.value(), place, warnings);
                 }
             } else {
                 warnings->append(QStringLiteral("Key \"%1\" in %2 is not read beside \"%3\"; it is ignored.")
-                                     .arg(key, where, QLatin1String(kind.unlessPresent)));
+                                     .arg(key, placeWords(place), QLatin1String(kind.unlessPresent)));
             }
         } else {
             std::vector<const QStringList*> candidates { &known.sorted };
             if (inlines) {
                 candidates.push_back(&keysOf(*inlined).sorted);
             }
-            warnings->append(unknownKeyWarning(key, where, candidates));
+            warnings->append(unknownKeyWarning(key, placeWords(place), candidates));
         }
     }
 }
@@ -411,7 +437,9 @@ QString catalogItemName(const QVariantMap& item)
 QStringList unknownCatalogKeys(const QVariantMap& catalog)
 {
     QStringList warnings;
-    checkObject(catalog, onlyKind(Family::Catalog), QStringLiteral("the catalog"), QString(), &warnings);
+    Place place;
+    place.top = QStringLiteral("the catalog");
+    checkObject(catalog, onlyKind(Family::Catalog), place, &warnings);
     return warnings;
 }
 
@@ -422,8 +450,8 @@ QStringList unknownItemKeys(const QVariantMap& item)
     if (!kind) {
         return warnings;
     }
-    const QString where
-        = kind->type ? QStringLiteral("the %1 item").arg(QLatin1String(kind->type)) : QStringLiteral("the item");
-    checkObject(item, *kind, where, QString(), &warnings);
+    Place place;
+    place.top = kind->type ? QStringLiteral("the %1 item").arg(QLatin1String(kind->type)) : QStringLiteral("the item");
+    checkObject(item, *kind, place, &warnings);
     return warnings;
 }

@@ -46,6 +46,10 @@ constexpr int kSpiceLongMessageLength = 1841;
 template <typename Text>
 Text removeComments(const Text& text)
 {
+    // Most large catalogs are written by programs, without a comment: one fast search passes them.
+    if (text.indexOf("//") < 0) {
+        return text;
+    }
     const int length = text.size();
     const auto* chars = text.constData();
     const auto isLineBreak = [&](int i) { return chars[i] == '\n' || chars[i] == '\r'; };

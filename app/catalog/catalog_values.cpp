@@ -187,16 +187,28 @@ QString lengthKind()
     return QStringLiteral("a length (a plain number, or one with %1)").arg(symbolList(kLengthSymbols));
 }
 
-QString durationKind(bool plainNumbers = true)
+QString durationKind()
 {
-    const QString kind = plainNumbers ? QStringLiteral("a duration (a plain number, or one with %1)")
-                                      : QStringLiteral("a duration (a number with %1)");
-    return kind.arg(symbolList(kDurationSymbols));
+    return QStringLiteral("a duration (a plain number, or one with %1)").arg(symbolList(kDurationSymbols));
 }
+
+// Of a duration that takes no plain number.
+QString symbolDurationKind()
+{
+    return QStringLiteral("a duration (a number with %1)").arg(symbolList(kDurationSymbols));
+}
+
+// What a value should have been, for its message: made only when one is written.
+using ExpectedKind = QString (*)();
 
 QString dateKind()
 {
     return QStringLiteral("a date (yyyy-mm-dd hh:mm, ISO 8601 or a Julian date)");
+}
+
+QString colorKind()
+{
+    return QStringLiteral("a colour");
 }
 
 QString vectorKind()
@@ -209,16 +221,16 @@ QString quaternionKind()
     return QStringLiteral("a quaternion (a list of four numbers w, x, y, z)");
 }
 
-QString unreadableText(const QString& key, const QVariant& value, const QString& expected)
+QString unreadableText(const QString& key, const QVariant& value, ExpectedKind expected)
 {
-    return QStringLiteral("Cannot read %1 '%2' as %3").arg(key, catalogValueText(value), expected);
+    return QStringLiteral("Cannot read %1 '%2' as %3").arg(key, catalogValueText(value), expected());
 }
 
 // The fallback when the key is absent or null or its value does not read;
 // in the last case, a warning through `warn`.
 template <typename T, typename Read>
 T keyedValue(const QVariantMap& map, const QString& key, const T& fallback, const ValueWarning& warn,
-    const QString& expected, Read read)
+    ExpectedKind expected, Read read)
 {
     const auto it = map.constFind(key);
     if (it == map.constEnd() || it->isNull()) {
@@ -239,7 +251,7 @@ T keyedValue(const QVariantMap& map, const QString& key, const T& fallback, cons
 // reason through `refuse`.
 template <typename T, typename Read>
 std::optional<T> requiredKeyedValue(
-    const QVariantMap& map, const QString& key, const ValueWarning& refuse, const QString& expected, Read read)
+    const QVariantMap& map, const QString& key, const ValueWarning& refuse, ExpectedKind expected, Read read)
 {
     const auto it = map.constFind(key);
     if (it == map.constEnd() || it->isNull()) {
@@ -739,19 +751,19 @@ double parseDateValue(const QVariant& value, bool* ok)
 
 double numberValue(const QVariantMap& map, const QString& key, double fallback, const ValueWarning& warn)
 {
-    return keyedValue(map, key, fallback, warn, numberKind(),
+    return keyedValue(map, key, fallback, warn, numberKind,
         [](const QVariant& value, bool* ok) { return catalogNumber(value, ok); });
 }
 
 float floatValue(const QVariantMap& map, const QString& key, float fallback, const ValueWarning& warn)
 {
-    return keyedValue(map, key, fallback, warn, numberKind(),
+    return keyedValue(map, key, fallback, warn, numberKind,
         [](const QVariant& value, bool* ok) { return catalogFloat(value, ok); });
 }
 
 int integerValue(const QVariantMap& map, const QString& key, int fallback, const ValueWarning& warn)
 {
-    return keyedValue(map, key, fallback, warn, numberKind(),
+    return keyedValue(map, key, fallback, warn, numberKind,
         [](const QVariant& value, bool* ok) { return catalogInteger(value, ok); });
 }
 
@@ -763,34 +775,34 @@ int integerValueWithin(
 
 double angleValue(const QVariantMap& map, const QString& key, double fallbackRadians, const ValueWarning& warn)
 {
-    return keyedValue(map, key, fallbackRadians, warn, angleKind(),
+    return keyedValue(map, key, fallbackRadians, warn, angleKind,
         [](const QVariant& value, bool* ok) { return catalogNumber(value, ok) * kRadiansPerDegree; });
 }
 
 double distanceValue(const QVariantMap& map, const QString& key, LengthUnit defaultUnit, double fallbackKm,
     const ValueWarning& warn)
 {
-    return keyedValue(map, key, fallbackKm, warn, lengthKind(),
+    return keyedValue(map, key, fallbackKm, warn, lengthKind,
         [defaultUnit](const QVariant& value, bool* ok) { return parseDistance(value, defaultUnit, ok); });
 }
 
 double durationValue(const QVariantMap& map, const QString& key, DurationUnit defaultUnit, double fallbackSeconds,
     const ValueWarning& warn)
 {
-    return keyedValue(map, key, fallbackSeconds, warn, durationKind(),
+    return keyedValue(map, key, fallbackSeconds, warn, durationKind,
         [defaultUnit](const QVariant& value, bool* ok) { return parseDuration(value, defaultUnit, ok); });
 }
 
 double dateValue(const QVariantMap& map, const QString& key, double fallback, const ValueWarning& warn)
 {
-    return keyedValue(map, key, fallback, warn, dateKind(),
+    return keyedValue(map, key, fallback, warn, dateKind,
         [](const QVariant& value, bool* ok) { return parseDateValue(value, ok); });
 }
 
 Eigen::Vector4f colorValue(
     const QVariantMap& map, const QString& key, const Eigen::Vector4f& fallback, const ValueWarning& warn)
 {
-    return keyedValue(map, key, fallback, warn, QStringLiteral("a colour"), [](const QVariant& value, bool* ok) {
+    return keyedValue(map, key, fallback, warn, colorKind, [](const QVariant& value, bool* ok) {
         const std::optional<Eigen::Vector4f> color = readColor(value);
         *ok = color.has_value();
         return color.value_or(Eigen::Vector4f::Zero());
@@ -806,19 +818,19 @@ tavril::Spectrum colorSpectrumValue(const QVariantMap& map, const QString& key, 
 Eigen::Vector3d vectorValue(
     const QVariantMap& map, const QString& key, const Eigen::Vector3d& fallback, const ValueWarning& warn)
 {
-    return keyedValue(map, key, fallback, warn, vectorKind(),
+    return keyedValue(map, key, fallback, warn, vectorKind,
         [](const QVariant& value, bool* ok) { return variantToVector3(value, ok); });
 }
 
 std::optional<double> requiredNumber(const QVariantMap& map, const QString& key, const ValueWarning& refuse)
 {
-    return requiredKeyedValue<double>(map, key, refuse, numberKind(),
+    return requiredKeyedValue<double>(map, key, refuse, numberKind,
         [](const QVariant& value, bool* ok) { return catalogNumber(value, ok); });
 }
 
 std::optional<int> requiredInteger(const QVariantMap& map, const QString& key, const ValueWarning& refuse)
 {
-    return requiredKeyedValue<int>(map, key, refuse, numberKind(),
+    return requiredKeyedValue<int>(map, key, refuse, numberKind,
         [](const QVariant& value, bool* ok) { return catalogInteger(value, ok); });
 }
 
@@ -834,40 +846,40 @@ std::optional<int> requiredIntegerWithin(const QVariantMap& map, const QString& 
 
 std::optional<double> requiredAngle(const QVariantMap& map, const QString& key, const ValueWarning& refuse)
 {
-    return requiredKeyedValue<double>(map, key, refuse, angleKind(),
+    return requiredKeyedValue<double>(map, key, refuse, angleKind,
         [](const QVariant& value, bool* ok) { return catalogNumber(value, ok) * kRadiansPerDegree; });
 }
 
 std::optional<double> requiredDistance(
     const QVariantMap& map, const QString& key, LengthUnit defaultUnit, const ValueWarning& refuse)
 {
-    return requiredKeyedValue<double>(map, key, refuse, lengthKind(),
+    return requiredKeyedValue<double>(map, key, refuse, lengthKind,
         [defaultUnit](const QVariant& value, bool* ok) { return parseDistance(value, defaultUnit, ok); });
 }
 
 std::optional<double> requiredDuration(
     const QVariantMap& map, const QString& key, std::optional<DurationUnit> defaultUnit, const ValueWarning& refuse)
 {
-    return requiredKeyedValue<double>(map, key, refuse, durationKind(defaultUnit.has_value()),
+    return requiredKeyedValue<double>(map, key, refuse, defaultUnit ? durationKind : symbolDurationKind,
         [defaultUnit](const QVariant& value, bool* ok) { return parseDuration(value, defaultUnit, ok); });
 }
 
 std::optional<double> requiredDate(const QVariantMap& map, const QString& key, const ValueWarning& refuse)
 {
-    return requiredKeyedValue<double>(map, key, refuse, dateKind(),
+    return requiredKeyedValue<double>(map, key, refuse, dateKind,
         [](const QVariant& value, bool* ok) { return parseDateValue(value, ok); });
 }
 
 std::optional<Eigen::Vector3d> requiredVector(const QVariantMap& map, const QString& key, const ValueWarning& refuse)
 {
-    return requiredKeyedValue<Eigen::Vector3d>(map, key, refuse, vectorKind(),
+    return requiredKeyedValue<Eigen::Vector3d>(map, key, refuse, vectorKind,
         [](const QVariant& value, bool* ok) { return variantToVector3(value, ok); });
 }
 
 std::optional<Eigen::Quaterniond> requiredQuaternion(
     const QVariantMap& map, const QString& key, const ValueWarning& refuse)
 {
-    return requiredKeyedValue<Eigen::Quaterniond>(map, key, refuse, quaternionKind(),
+    return requiredKeyedValue<Eigen::Quaterniond>(map, key, refuse, quaternionKind,
         [](const QVariant& value, bool* ok) { return variantToQuaternion(value, ok); });
 }
 

@@ -44,10 +44,7 @@ public:
     {
         Container& object = m_stack.back();
         object.key = sharedText(value);
-        if (m_watchRepeats && object.map.contains(object.key)) {
-            noteRepeat(object.key);
-        }
-        ++m_keyCount;
+        object.keyOrdinal = m_keyCount++;
         return true;
     }
     bool end_object() override { return close(); }
@@ -68,8 +65,26 @@ public:
     QVariant takeResult() { return std::move(m_result); }
     // The listed repeats without their lines, and the ordinal (0-based, in
     // text order among all keys) of each.
-    JsonRepeatedKeys takeRepeats() { return std::move(m_repeats); }
-    const std::vector<qint64>& repeatOrdinals() const { return m_repeatOrdinals; }
+    // The repeats in text order, with the ordinals of their keys among all keys.
+    JsonRepeatedKeys takeRepeats(std::vector<qint64>* ordinals)
+    {
+        // A repeat is seen when its value is complete: one holding an object
+        // is seen after the repeats within it.
+        std::vector<std::size_t> order(m_repeatOrdinals.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            order[i] = i;
+        }
+        std::sort(order.begin(), order.end(),
+            [this](std::size_t a, std::size_t b) { return m_repeatOrdinals[a] < m_repeatOrdinals[b]; });
+        JsonRepeatedKeys repeats;
+        repeats.count = m_repeats.count;
+        ordinals->clear();
+        for (const std::size_t i : order) {
+            repeats.listed.append(m_repeats.listed[static_cast<int>(i)]);
+            ordinals->push_back(m_repeatOrdinals[i]);
+        }
+        return repeats;
+    }
 
 private:
     struct Container {
@@ -77,6 +92,7 @@ private:
         QVariantMap map;
         QVariantList list;
         QString key;
+        qint64 keyOrdinal = 0;
     };
 
     bool open(bool isObject)
@@ -97,7 +113,8 @@ private:
         return addValue(top.isObject ? QVariant(std::move(top.map)) : QVariant(std::move(top.list)));
     }
 
-    void noteRepeat(const QString& key)
+    // The stack's top is the object that holds the key.
+    void noteRepeat(const QString& key, qint64 ordinal)
     {
         if (m_repeats.count++ >= kMaxListedRepeatedKeys) {
             return;
@@ -109,7 +126,7 @@ private:
             repeat.path.append(container.isObject ? QVariant(container.key) : QVariant(container.list.size()));
         }
         m_repeats.listed.append(repeat);
-        m_repeatOrdinals.push_back(m_keyCount);
+        m_repeatOrdinals.push_back(ordinal);
     }
 
     bool addValue(QVariant&& value)
@@ -117,7 +134,13 @@ private:
         if (m_stack.empty()) {
             m_result = std::move(value);
         } else if (m_stack.back().isObject) {
-            m_stack.back().map.insert(m_stack.back().key, std::move(value));
+            Container& object = m_stack.back();
+            // A key already there leaves the size as it was: no second look-up for the many that are not.
+            const int size = object.map.size();
+            object.map.insert(object.key, std::move(value));
+            if (m_watchRepeats && object.map.size() == size) {
+                noteRepeat(object.key, object.keyOrdinal);
+            }
         } else {
             m_stack.back().list.append(std::move(value));
         }
@@ -287,8 +310,9 @@ bool parseJson(const QByteArray& text, QVariant* value, JsonError* error, JsonRe
     if (parsed) {
         *value = builder.takeResult();
         if (repeatedKeys) {
-            *repeatedKeys = builder.takeRepeats();
-            const std::vector<int> lines = linesAt(body, keyPositions(body, builder.repeatOrdinals()));
+            std::vector<qint64> ordinals;
+            *repeatedKeys = builder.takeRepeats(&ordinals);
+            const std::vector<int> lines = linesAt(body, keyPositions(body, ordinals));
             for (int i = 0; i < repeatedKeys->listed.size() && i < static_cast<int>(lines.size()); ++i) {
                 repeatedKeys->listed[i].line = lines[static_cast<std::size_t>(i)];
             }
