@@ -245,15 +245,37 @@ CountedPtr<tavril::ParticleEmitter> CatalogLoader::loadParticleEmitter(const QVa
         const int keys = entries.size() / 2;
         // Keys past the fifth have no place in the emitter and are ignored.
         for (int k = 0; k < std::min(keys, tavril::ParticleEmitter::MaxColorKeys); ++k) {
-            const Eigen::Vector4f color = parseColor(entries.at(2 * k), Eigen::Vector4f(1.0f, 1.0f, 1.0f, 0.0f));
-            bool ok = false;
-            const float opacity = catalogFloat(entries.at(2 * k + 1), &ok);
-            emitter->setColorKey(k, color.head<3>(), ok ? opacity : 1.0f);
+            bool colorOk = false;
+            const Eigen::Vector4f color
+                = parseColor(entries.at(2 * k), Eigen::Vector4f(1.0f, 1.0f, 1.0f, 0.0f), &colorOk);
+            bool opacityOk = false;
+            const float opacity = catalogFloat(entries.at(2 * k + 1), &opacityOk);
+            // Entries are counted from 1 as an author counts them: a colour, then its opacity.
+            if (!colorOk) {
+                reportWarning(QStringLiteral("Cannot read colors entry %1 '%2' as a colour; using white.")
+                                  .arg(QString::number(2 * k + 1), catalogValueText(entries.at(2 * k))));
+            }
+            if (!opacityOk) {
+                reportWarning(QStringLiteral("Cannot read colors entry %1 '%2' as an opacity; using 1.")
+                                  .arg(QString::number(2 * k + 2), catalogValueText(entries.at(2 * k + 1))));
+            }
+            emitter->setColorKey(k, color.head<3>(), opacityOk ? opacity : 1.0f);
         }
         // Five or more keys are stored but leave the count at one.
         if (keys >= 1 && keys < tavril::ParticleEmitter::MaxColorKeys) {
             emitter->setColorKeyCount(keys);
+        } else if (keys >= tavril::ParticleEmitter::MaxColorKeys) {
+            reportWarning(QStringLiteral("colors gives %1 colour keys; an emitter fades through at most %2, so only "
+                                         "the first is used.")
+                              .arg(QString::number(keys), QString::number(tavril::ParticleEmitter::MaxColorKeys - 1)));
         }
+        if (entries.size() % 2 != 0) {
+            reportWarning(QStringLiteral("colors ends in '%1' without an opacity; it is left out.")
+                              .arg(catalogValueText(entries.last())));
+        }
+    } else if (isPresent(item, QStringLiteral("colors"))) {
+        reportWarning(QStringLiteral("Cannot read colors '%1' as a list of colours and opacities; using white.")
+                          .arg(catalogValueText(colors)));
     }
 
     const QVariant emissive = item.value(QStringLiteral("emissive"));

@@ -120,7 +120,9 @@ CountedPtr<RotationModel> CatalogLoader::loadFixedEulerRotationModel(const QVari
         bool ok = false;
         const double angle = catalogNumber(angles[i], &ok) * kRadiansPerDegree;
         if (!ok) {
-            reportError(QStringLiteral("Bad angle in FixedEuler rotation model"));
+            itemRefusal(QStringLiteral("Bad angle in FixedEuler rotation model"))(
+                QStringLiteral("Cannot read angle %1 '%2' as an angle in degrees.")
+                    .arg(QString::number(i + 1), catalogValueText(angles[i])));
             return nullptr;
         }
         const int axis = eulerAxis(sequence[i]);

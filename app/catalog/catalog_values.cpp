@@ -671,9 +671,11 @@ bool parseNumberPair(const QVariant& value, double* first, double* second)
     return true;
 }
 
-Eigen::Vector4f parseColor(const QVariant& value, const Eigen::Vector4f& defaultColor)
+Eigen::Vector4f parseColor(const QVariant& value, const Eigen::Vector4f& defaultColor, bool* ok)
 {
-    return readColor(value).value_or(defaultColor);
+    const std::optional<Eigen::Vector4f> color = readColor(value);
+    setOk(ok, color.has_value());
+    return color.value_or(defaultColor);
 }
 
 tavril::Spectrum parseColorSpectrum(const QVariant& value)

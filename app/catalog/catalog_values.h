@@ -57,8 +57,8 @@ bool parseNumberPair(const QVariant& value, double* first, double* second);
 // A colour as red, green, blue and a fourth component 0: a list of three
 // numbers taken as they are (not divided by 255; beyond the float range none), "#rrggbb" with exactly six
 // hex digits, or one of 18 colour names (any letter case). Anything else
-// gives the default.
-Eigen::Vector4f parseColor(const QVariant& value, const Eigen::Vector4f& defaultColor);
+// gives the default, and ok false.
+Eigen::Vector4f parseColor(const QVariant& value, const Eigen::Vector4f& defaultColor, bool* ok = nullptr);
 
 // A colour as parseColor reads it, white by default, as a spectrum.
 tavril::Spectrum parseColorSpectrum(const QVariant& value);

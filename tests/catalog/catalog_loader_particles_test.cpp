@@ -148,34 +148,44 @@ TEST_F(CatalogLoaderParticlesTest, EmitterSettings)
     EXPECT_TRUE(plain->isEmissive());
 }
 
+// Colour keys that do not read, or that the emitter has no use for, are told.
 TEST_F(CatalogLoaderParticlesTest, ColourKeys)
 {
     struct Case {
         const char* colors;
         std::int32_t count;
         std::vector<Eigen::Vector4f> keys;
+        std::string log;
     };
     const Eigen::Vector4f white(1, 1, 1, 1);
     const Eigen::Vector4f clearRed(1, 0, 0, 0);
     const Case cases[] = {
-        { R"(["white", 1, "red", 0])", 2, { white, clearRed } },
-        { R"(["#00ff00", "dim"])", 1, { Eigen::Vector4f(0, 1, 0, 1) } },
-        { R"([])", 1, { white } },
-        { R"("red")", 1, { white } },
+        { R"(["white", 1, "red", 0])", 2, { white, clearRed }, "" },
+        { R"(["#00ff00", "dim"])", 1, { Eigen::Vector4f(0, 1, 0, 1) },
+            "Cannot read colors entry 2 'dim' as an opacity; using 1.\n" },
+        { R"(["rosso", 0.5, "red", 1])", 2, { Eigen::Vector4f(1, 1, 1, 0.5f), Eigen::Vector4f(1, 0, 0, 1) },
+            "Cannot read colors entry 1 'rosso' as a colour; using white.\n" },
+        { R"([])", 1, { white }, "" },
+        { R"("red")", 1, { white }, "Cannot read colors 'red' as a list of colours and opacities; using white.\n" },
         // Five keys and more are stored (up to five) but leave the count at one.
         { R"(["white", 1, "red", 0, "blue", 1, "green", 1, [0.5, 0.5, 0.5], 0.5, "black"])", 1,
             { white, clearRed, Eigen::Vector4f(0, 0, 1, 1), Eigen::Vector4f(0, 0.50196081f, 0, 1),
-                Eigen::Vector4f(0.5f, 0.5f, 0.5f, 0.5f) } },
+                Eigen::Vector4f(0.5f, 0.5f, 0.5f, 0.5f) },
+            "colors gives 5 colour keys; an emitter fades through at most 4, so only the first is used.\n"
+            "colors ends in 'black' without an opacity; it is left out.\n" },
         { R"(["white", 1, "red", 0, "blue", 1, "green", 1, "white", 1, "red", 1, "blue", 1])", 1,
-            { white, clearRed, Eigen::Vector4f(0, 0, 1, 1), Eigen::Vector4f(0, 0.50196081f, 0, 1), white } },
+            { white, clearRed, Eigen::Vector4f(0, 0, 1, 1), Eigen::Vector4f(0, 0.50196081f, 0, 1), white },
+            "colors gives 7 colour keys; an emitter fades through at most 4, so only the first is used.\n" },
         { R"(["white", 1, "red", 0, "blue", 1, "white", 0.5])", 4,
-            { white, clearRed, Eigen::Vector4f(0, 0, 1, 1), Eigen::Vector4f(1, 1, 1, 0.5f) } },
+            { white, clearRed, Eigen::Vector4f(0, 0, 1, 1), Eigen::Vector4f(1, 1, 1, 0.5f) }, "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.colors);
+        loader.clearMessageLog();
         const CountedPtr<ParticleEmitter> e
             = emitter(emitterWith(std::string(R"("spawnRate": 1, "lifetime": 1, "colors": )") + c.colors));
         ASSERT_TRUE(e);
+        EXPECT_EQ(loader.messageLog().toStdString(), c.log);
         EXPECT_EQ(e->colorKeyCount(), c.count);
         for (std::size_t k = 0; k < c.keys.size(); ++k) {
             EXPECT_TRUE(e->colorKey(int(k)).isApprox(c.keys[k], 1e-6f)) << k << ": " << e->colorKey(int(k)).transpose();

@@ -58,7 +58,7 @@ TEST_F(RotationModelItems, RefusedItemsAndTheirMessages)
         { R"({"type": "FixedEuler", "sequence": "XW", "angles": [1, 2]})",
             "Bad axis identifier 'W' in FixedEuler sequence\n" },
         // The angle is checked before its axis.
-        { R"({"type": "FixedEuler", "sequence": "XW", "angles": [1, "two"]})", "Bad angle in FixedEuler rotation model\n" },
+        { R"({"type": "FixedEuler", "sequence": "XW", "angles": [1, "two"]})", "Bad angle in FixedEuler rotation model. Cannot read angle 2 'two' as an angle in degrees.\n" },
         { R"({"type": "Uniform"})", "Bad or missing period for uniform rotation. Missing period.\n" },
         { R"({"type": "Uniform", "period": "long"})", "Bad or missing period for uniform rotation. Cannot read period 'long' as a duration (a plain number, or one with ms, s, m, h, d, y or a).\n" },
         { R"({"type": "Uniform", "period": 0})", "Bad or missing period for uniform rotation. period '0' is zero.\n" },
