@@ -1,7 +1,8 @@
 // The catalog reference for authors (docs/CATALOGS.md), held to the catalog
 // reader: every example it shows loads through the real loader, from a file,
-// without a message of any kind, and makes each item it names; the sample
-// data files it shows are the ones the examples read.
+// without a message of any kind, and makes each item it names with the
+// atmosphere, emitters and observations it asks for; the sample data files it
+// shows, and the tables its commands make, are the ones the examples read.
 
 #include "app/catalog/catalog_loader.h"
 
@@ -12,6 +13,10 @@
 #include "app/ephemeris/iau_lunar_rotation_model.h"
 #include "app/ephemeris/mars_sat_orbit.h"
 #include "app/ephemeris/spice_error.h"
+#include "app/observations/spice_sensor.h"
+#include "app/observations/stored_sensor_observations.h"
+#include "tavril/geometry/particle_system_geometry.h"
+#include "tavril/geometry/world_geometry.h"
 #include "tavril/scene/body.h"
 #include "tavril/scene/chronology.h"
 #include "tavril/scene/universe.h"
@@ -29,6 +34,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -103,7 +109,7 @@ QByteArray binaryOrbitList()
 const char* const kWorld = R"({"version": "1.0", "items": [
     {"name": "Sun", "center": "SSB", "geometry": {"type": "Globe", "radius": 696000, "emissive": true}},
     {"name": "Earth", "center": "Sun", "trajectory": {"type": "FixedPoint", "position": [149597870.7, 0, 0]},
-     "geometry": {"type": "Globe", "radius": 6378.1366}},
+     "rotationModel": {"type": "Uniform", "period": "23.9345 h"}, "geometry": {"type": "Globe", "radius": 6378.1366}},
     {"name": "Moon", "center": "Earth", "trajectory": {"type": "FixedPoint", "position": [384400, 0, 0]},
      "geometry": {"type": "Globe", "radius": 1737.4}},
     {"name": "Mars", "center": "Sun", "trajectory": {"type": "FixedPoint", "position": [0, 227900000, 0]},
@@ -137,12 +143,81 @@ protected:
         }
         m_files.write(QStringLiteral("probe.cheb"), chebyshevFile());
         m_files.write(QStringLiteral("belt.bin"), binaryOrbitList());
+        for (const Block& block : m_blocks) {
+            if (block.info == QLatin1String("sh")) {
+                runToolCommands(block);
+            }
+        }
         // The sample files the document shows, under the names it gives them.
         for (const Block& block : m_blocks) {
             const QStringList words = block.info.split(QLatin1Char(' '), Qt::SkipEmptyParts);
             if (words.size() == 2 && words[0] == QLatin1String("text")) {
                 m_files.write(words[1], block.text.toUtf8());
             }
+        }
+    }
+
+    // The document's commands of the program's atmosphere table maker, run
+    // as they are written, each table written under its file name into the
+    // folder; smaller tables than the tool's defaults, unless the command
+    // gives sizes, keep the test quick.
+    void runToolCommands(const Block& block)
+    {
+        for (const QString& line : block.text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (words.size() < 2 || !words.first().endsWith(QLatin1String("/make_atmosphere_table"))) {
+                ADD_FAILURE() << "a command the test does not run, at line " << block.line << ": "
+                              << line.toStdString();
+                continue;
+            }
+            words.removeFirst();
+            const QString table = m_files.path(QFileInfo(words.takeLast()).fileName());
+            const QStringList arguments = QStringList { QStringLiteral("--transmittance-size"), QStringLiteral("32x8"),
+                QStringLiteral("--scatter-size"), QStringLiteral("8x16x4") }
+                + words + QStringList { table };
+            QProcess tool;
+            tool.setProcessChannelMode(QProcess::MergedChannels);
+            tool.start(QStringLiteral(ORRELIS_TOOL_DIR "/make_atmosphere_table"), arguments);
+            ASSERT_TRUE(tool.waitForFinished(120000)) << tool.errorString().toStdString();
+            EXPECT_EQ(tool.exitCode(), 0) << line.toStdString() << "\n" << tool.readAll().toStdString();
+            EXPECT_TRUE(QFileInfo(table).size() > 0) << table.toStdString();
+        }
+    }
+
+    // What an item asks of its geometry that a load can leave out without a
+    // word: a globe's atmosphere (a table file that is not there), its
+    // emitters, and footprints that lie on the target and are drawn there,
+    // which takes the observations body turning with the target.
+    static void expectGeometryAsWritten(const QVariantMap& item, const tavril::Entity* body)
+    {
+        const QVariantMap geometry = item.value(QStringLiteral("geometry")).toMap();
+        const QString type = geometry.value(QStringLiteral("type")).toString();
+        if (type == QLatin1String("Globe") && geometry.contains(QStringLiteral("atmosphere"))) {
+            const auto* globe = dynamic_cast<const tavril::WorldGeometry*>(body->geometry());
+            EXPECT_TRUE(globe && globe->atmosphere()) << "no atmosphere";
+        } else if (type == QLatin1String("ParticleSystem")) {
+            const auto* particles = dynamic_cast<const tavril::ParticleSystemGeometry*>(body->geometry());
+            ASSERT_TRUE(particles);
+            EXPECT_EQ(
+                particles->emitters().size(), std::size_t(geometry.value(QStringLiteral("emitters")).toList().size()));
+        } else if (type == QLatin1String("Observations")) {
+            const auto* observations = dynamic_cast<const StoredSensorObservations*>(body->geometry());
+            ASSERT_TRUE(observations && observations->sensor() && observations->sensor()->target());
+            EXPECT_FALSE(observations->footprints().empty() && observations->swaths().empty());
+            const tavril::Entity* target = observations->sensor()->target();
+            const Eigen::Vector3d semiAxes = target->geometry()->ellipsoid().semiAxes();
+            int offTarget = 0;
+            int turnedAway = 0;
+            for (const FootprintRecord& footprint : observations->footprints()) {
+                for (const Eigen::Vector3d& point : footprint.points) {
+                    offTarget
+                        += point.norm() < 0.999 * semiAxes.minCoeff() || point.norm() > 1.001 * semiAxes.maxCoeff();
+                }
+                const double t = footprint.time;
+                turnedAway += body->orientation(t).angularDistance(target->orientation(t)) > 1e-9;
+            }
+            EXPECT_EQ(offTarget, 0) << "footprint points off the target";
+            EXPECT_EQ(turnedAway, 0) << "footprints drawn in axes other than the target's";
         }
     }
 
@@ -177,8 +252,7 @@ protected:
         auto textureLoader = tavril::makeCounted<testsupport::SearchPathTextureLoader>();
         loader.setTextureLoader(textureLoader);
         loader.addBuiltinTrajectory(QStringLiteral("Deimos"), MarsSatOrbit::create(1).get());
-        loader.addBuiltinRotationModel(
-            QStringLiteral("IAU Moon"), tavril::makeCounted<IAULunarRotationModel>().get());
+        loader.addBuiltinRotationModel(QStringLiteral("IAU Moon"), tavril::makeCounted<IAULunarRotationModel>().get());
         UniverseCatalog catalog;
         auto barycenter = tavril::makeCounted<tavril::Body>();
         barycenter->setName("SSB");
@@ -233,6 +307,9 @@ protected:
             SCOPED_TRACE(name.toStdString());
             if (type.isEmpty() || type == QLatin1String("body")) {
                 EXPECT_TRUE(contents->bodyNames.contains(name));
+                if (const tavril::Entity* made = catalog.find(name, UniverseCatalog::ExactMatch)) {
+                    expectGeometryAsWritten(item, made);
+                }
             } else if (type == QLatin1String("Visualizer")) {
                 EXPECT_TRUE(body && body->visualizer(item.value(QStringLiteral("tag")).toString().toStdString()));
             } else if (type == QLatin1String("FeatureLabels")) {
