@@ -1559,6 +1559,70 @@ TEST_F(KernelGapTest, ACameraAtALostCentreKeepsItsOffsetFromTheBodyItMovesWith)
     }
 }
 
+// Held at a lost centre, the camera goes on about the nearest body up that
+// centre's chain that has a position, tick by tick: a moon without data from
+// t = 500 s on, about a planet without data from 500 s to 1,500 s, holds the
+// camera about the Earth, then about the planet from its return on, where
+// the camera stood (no jump), so it keeps its offset from the planet for
+// 10^5 s rather than drifting 1.3 million km from it; back before 500 s the
+// camera is on the moon again.
+TEST_F(KernelGapTest, AHeldCameraMovesOnWithTheNearestBodyThatHasAPosition)
+{
+    UniverseView& view = makeView();
+    const testsupport::LoadedSpkKernel planetKernel(testsupport::straightLineSpkKernel(-82, 399,
+        Eigen::Vector3d(3e5, -2e5, 1e5), Eigen::Vector3d(9.0, -9.0, 3.0), { { 0.0, 500.0 }, { 1500.0, 2e5 } }));
+    const testsupport::LoadedSpkKernel moonKernel(testsupport::straightLineSpkKernel(
+        -83, -82, Eigen::Vector3d(2e4, 0.0, 5e3), Eigen::Vector3d(0.2, 0.5, -0.1), { { 0.0, 500.0 } }));
+    ASSERT_TRUE(planetKernel.loaded() && moonKernel.loaded());
+    Entity* planet = add(testsupport::makeEntity(
+        "Gappy Planet", makeCounted<SpiceTrajectory>(-82, 399, "J2000"), CountedPtr<Entity>(m_earth)));
+    Entity* moon = add(testsupport::makeEntity(
+        "Short Moon", makeCounted<SpiceTrajectory>(-83, -82, "J2000"), CountedPtr<Entity>(planet)));
+
+    m_settings->setPauseState(true);
+    view.setSimulationTime(450.0);
+    view.setCentralBody("Short Moon");
+    view.setObserverPosition(Eigen::Vector3d(0.0, 6e4, 0.0));
+    view.tick(0.0);
+    ASSERT_EQ(observer().center(), moon);
+
+    // 100 s a tick.
+    m_settings->setTimeScale(1e4);
+    m_settings->setPauseState(false);
+    Eigen::Vector3d earthOffset = offsetFrom(m_earth);
+    int heldAboutEarth = 0;
+    while (view.simulationTime() < 1400.0) {
+        view.tick(0.01);
+        ASSERT_EQ(observer().center(), m_earth) << view.simulationTime();
+        if (heldAboutEarth++ > 0) {
+            EXPECT_TRUE(vectorsNear(offsetFrom(m_earth), earthOffset, 1e-6)) << view.simulationTime();
+        }
+        earthOffset = offsetFrom(m_earth);
+    }
+    EXPECT_GT(heldAboutEarth, 5);
+    // The planet is back: the camera changes hands where it stands.
+    view.tick(0.01);
+    ASSERT_EQ(observer().center(), planet) << view.simulationTime();
+    EXPECT_TRUE(vectorsNear(offsetFrom(m_earth), earthOffset, 1e-6));
+    const Eigen::Vector3d planetOffset = offsetFrom(planet);
+    for (int i = 0; i < 10; ++i) {
+        view.tick(0.01);
+        ASSERT_EQ(observer().center(), planet);
+        EXPECT_TRUE(vectorsNear(offsetFrom(planet), planetOffset, 1e-6)) << view.simulationTime();
+    }
+    m_settings->setPauseState(true);
+    view.setSimulationTime(1e5);
+    view.tick(0.0);
+    EXPECT_EQ(observer().center(), planet);
+    EXPECT_TRUE(vectorsNear(offsetFrom(planet), planetOffset, 1e-6));
+
+    view.setSimulationTime(300.0);
+    view.tick(0.0);
+    EXPECT_EQ(observer().center(), moon);
+    EXPECT_EQ(view.statusMessage(), "Camera back on Short Moon");
+    EXPECT_TRUE(vectorsNear(observer().position(), Eigen::Vector3d(0.0, 6e4, 0.0), 1e-6));
+}
+
 // Where the probe's data end, the status line says what the camera lost (its
 // centre, or the body its frame follows) and, once the data are back, what
 // came back; a frame toward the probe is refused naming it.
