@@ -502,24 +502,50 @@ TEST_F(CameraCommandsTest, StateUrlsRestoreTheView)
         EXPECT_NEAR(view.fovY(), c.fovDegrees * kDegree, 5e-6 * c.fovDegrees * kDegree);
     }
 
-    // Level-locked comes back level with the frame's own y axis.
-    view.setCentralBody(QString::fromUtf8(names[0]));
-    observer().setOrientation(Eigen::Quaterniond(0.3, 0.1, 0.8, -0.2).normalized());
-    BodyObject handle(bodies[1]);
-    view.trackBodyLevel(&handle);
-    const QUrl level = view.stateUrl();
-    const QUrlQuery items(level);
-    EXPECT_EQ(items.queryItemValue("frame"), "tracklev");
-    EXPECT_TRUE(items.hasQueryItem("upx") && items.hasQueryItem("upy") && items.hasQueryItem("upz"));
-    EXPECT_EQ(items.queryItemValue("ftarget", QUrl::FullyDecoded), "A&B=C");
-    view.setCentralBody("Elsewhere");
-    view.setStateFromUrl(throughText(level));
-    EXPECT_EQ(view.observerFrameMode(), SimulationSettings::LockedLevel);
-    const auto* frame = dynamic_cast<TwoVectorFrame*>(observer().positionFrame());
-    ASSERT_NE(frame, nullptr);
-    const auto* up = dynamic_cast<ConstantFrameDirection*>(frame->secondary());
-    ASSERT_NE(up, nullptr);
-    EXPECT_EQ(up->vector(), Eigen::Vector3d::UnitY());
+    // Level-locked comes back level with the up it was set with, the
+    // camera where it was: within a metre and a degree. Levelled with +y
+    // instead, these cameras 40,000 km out came back tens of thousands of
+    // kilometres away, rolled by tens of degrees.
+    const Eigen::Quaterniond ups[] = { Eigen::Quaterniond(0.3, 0.1, 0.8, -0.2).normalized(),
+        Eigen::Quaterniond(0.9, -0.4, 0.1, 0.3).normalized(), testsupport::rotationX(0.5 * EIGEN_PI) };
+    for (const Eigen::Quaterniond& upTurn : ups) {
+        SCOPED_TRACE(upTurn.coeffs().transpose());
+        view.setSimulationTime(5000.0 * kSecondsPerDay);
+        view.setCentralBody(QString::fromUtf8(names[0]));
+        observer().setOrientation(upTurn);
+        BodyObject handle(bodies[1]);
+        view.trackBodyLevel(&handle);
+        ASSERT_EQ(view.observerFrameMode(), SimulationSettings::LockedLevel);
+        observer().setPosition(Eigen::Vector3d(2.5e4, -1.5e4, 2.7e4));
+        observer().setOrientation(Eigen::Quaterniond(0.6, -0.2, 0.7, 0.3).normalized());
+        const double t = view.simulationTime();
+        const Eigen::Vector3d place = observer().absolutePosition(t);
+        const Eigen::Quaterniond facing = observer().absoluteOrientation(t);
+        const auto* upward = dynamic_cast<ConstantFrameDirection*>(
+            static_cast<TwoVectorFrame*>(observer().positionFrame())->secondary());
+        ASSERT_NE(upward, nullptr);
+        const Eigen::Vector3d setUp = upward->vector();
+        const QUrl level = view.stateUrl();
+        const QUrlQuery items(level);
+        EXPECT_EQ(items.queryItemValue("frame"), "tracklev");
+        EXPECT_EQ(items.queryItemValue("ftarget", QUrl::FullyDecoded), "A&B=C");
+
+        view.setCentralBody("Elsewhere");
+        view.changeObserverFrame(SimulationSettings::Inertial);
+        observer().setPosition(Eigen::Vector3d(1.0, 2.0, 3.0));
+        ASSERT_TRUE(view.setStateFromUrl(throughText(level)));
+        EXPECT_EQ(view.observerFrameMode(), SimulationSettings::LockedLevel);
+        EXPECT_EQ(observer().center(), bodies[0]);
+        const auto* frame = dynamic_cast<TwoVectorFrame*>(observer().positionFrame());
+        ASSERT_NE(frame, nullptr);
+        const auto* up = dynamic_cast<ConstantFrameDirection*>(frame->secondary());
+        ASSERT_NE(up, nullptr);
+        EXPECT_TRUE(vectorsNear(up->vector(), setUp, 1e-14));
+        // The URL's time is the copied one to the 40 µs of a Julian date.
+        EXPECT_NEAR(view.simulationTime(), t, 1e-4);
+        EXPECT_TRUE(vectorsNear(observer().absolutePosition(view.simulationTime()), place, 1e-3));
+        EXPECT_TRUE(rotationsNear(observer().absoluteOrientation(view.simulationTime()), facing, kDegree));
+    }
 
     // After a view along a vector, in frames of its own, the URL holds the
     // absolute pose about the centre in inertial axes.
