@@ -18,14 +18,16 @@ function absenceText(bodies, t) {
     return ""
 }
 
-// What a read-out of these bodies says beside its figures at time t when a
-// position stands still at an end of its data (the first such body, in the
-// handles' words); empty when every one moves as its data say.
+// What a read-out of these bodies says beside its figures at time t where
+// positions stand still at an end of their data: a line for each such body,
+// in the handles' words and in the order given (a body given twice is said
+// once); empty when every one moves as its data say.
 function holdText(bodies, t) {
+    var lines = []
     for (var i = 0; i < bodies.length; ++i) {
         var hold = bodies[i].holdAt(t)
-        if (hold !== "")
-            return hold
+        if (hold !== "" && lines.indexOf(hold) < 0)
+            lines.push(hold)
     }
-    return ""
+    return lines.join("\n")
 }

@@ -16,15 +16,19 @@ const char* const kScheme = "orrel";
 const char* const kFrameWords[] = { "icrf", "bfix", "synodic", "track", "tracklev" };
 const char* const kKnownKeys[] = { "ftarget", "upx", "upy", "upz", "select", "frame", "jd", "x", "y", "z", "qw", "qx",
     "qy", "qz", "ts", "fov", "clouds", "atm" };
-// The level-locked up direction: written for the record, never read, so
-// neither told when repeated.
+// The level-locked up direction, read with "tracklev".
 const char* const kUpKeys[] = { "upx", "upy", "upz" };
 // All four quaternion components this close to zero mean no orientation.
 constexpr double kZeroQuaternion = 1e-12;
+// Nor do up components this close to zero give a direction.
+constexpr double kZeroUp = 1e-12;
+// The up direction turns the whole frame, and with it the camera's place
+// about the centre: six decimals would move a camera 40,000 km out by 40 m.
+constexpr int kUpDecimals = 15;
 
-QString fixed(double value)
+QString fixed(double value, int decimals = 6)
 {
-    return QString::number(value, 'f', 6);
+    return QString::number(value, 'f', decimals);
 }
 
 // Values are stored percent-encoded, so that '%', '&', '=' and '+' in names
@@ -101,7 +105,7 @@ QStringList unreadKeyNotes(const QUrlQuery& query)
             }
         } else if (!seen.contains(key)) {
             seen.append(key);
-        } else if (!isOneOf(key, kUpKeys) && !repeated.contains(key)) {
+        } else if (!repeated.contains(key)) {
             repeated.append(key);
         }
     }
@@ -155,9 +159,9 @@ QUrl writeStateUrl(const StateUrlRecord& record)
         addItem(query, "ftarget", record.frameTarget);
     }
     if (record.up) {
-        addItem(query, "upx", fixed(record.up->x()));
-        addItem(query, "upy", fixed(record.up->y()));
-        addItem(query, "upz", fixed(record.up->z()));
+        addItem(query, "upx", fixed(record.up->x(), kUpDecimals));
+        addItem(query, "upy", fixed(record.up->y(), kUpDecimals));
+        addItem(query, "upz", fixed(record.up->z(), kUpDecimals));
     }
     if (!record.selection.isEmpty()) {
         addItem(query, "select", record.selection);
@@ -239,6 +243,30 @@ bool parseStateUrl(const QUrl& url, StateUrlRecord* record, QString* error)
                   .arg(QLatin1String(kFrameWords[0]), QLatin1String(kFrameWords[1]), QLatin1String(kFrameWords[2]),
                       QLatin1String(kFrameWords[3]), QLatin1String(kFrameWords[4])));
     }
+    // The level-locked frame comes back level with the up it was written
+    // with (missing components read 0); without any, with +y.
+    QStringList upKeys;
+    Eigen::Vector3d up = Eigen::Vector3d::Zero();
+    for (int axis = 0; axis < 3; ++axis) {
+        const NumberItem item = number(query, kUpKeys[axis]);
+        if (!item.present) {
+            continue;
+        }
+        upKeys.append(QLatin1String(kUpKeys[axis]));
+        if (read.frameMode == 4 && !item.value) {
+            return fail(unusableNumberText(kUpKeys[axis]));
+        }
+        up[axis] = item.value.value_or(0.0);
+    }
+    if (!upKeys.isEmpty() && read.frameMode != 4) {
+        read.notes.append(itemsText(
+            upKeys, "is read only with frame tracklev; ignored", "are read only with frame tracklev; ignored"));
+    } else if (!upKeys.isEmpty() && up.cwiseAbs().maxCoeff() <= kZeroUp) {
+        read.notes.append(
+            itemsText(upKeys, "gives no direction; up (0, 1, 0) taken", "give no direction; up (0, 1, 0) taken"));
+    } else if (!upKeys.isEmpty()) {
+        read.up = up;
+    }
     const bool locked = read.frameMode == 3 || read.frameMode == 4;
     if (locked) {
         read.frameTarget = query.queryItemValue(QStringLiteral("ftarget"), QUrl::FullyDecoded);
@@ -248,6 +276,7 @@ bool parseStateUrl(const QUrl& url, StateUrlRecord* record, QString* error)
                 + QStringLiteral(": %1 needs an \"ftarget\"; inertial frame taken")
                       .arg(stateUrlFrameWord(read.frameMode)));
             read.frameMode = 0;
+            read.up.reset();
         }
     } else if (present("ftarget")) {
         read.notes.append(itemText("ftarget")

@@ -20,7 +20,8 @@ struct StateUrlRecord {
     int frameMode = 0;
     // The target of the locked modes; empty for none, and read only with them.
     QString frameTarget;
-    // The level-locked up direction (inertial axes): written, never read.
+    // The level-locked up direction (ICRF axes), written and read with
+    // "tracklev" only; none read means +y.
     std::optional<Eigen::Vector3d> up;
     // Empty for no selection.
     QString selection;
@@ -68,8 +69,10 @@ QUrl writeStateUrl(const StateUrlRecord& record);
 // camera's place and orientation and the time; a missing one reads 0. Every
 // other item present that the record leaves out is named in record->notes:
 // an unknown key or frame word, a repeated key, an "ftarget" without a locked
-// frame, a locked frame without one, and a rate, field of view or switch that
-// does not read or lies outside what the view takes. The written up direction
-// is known and never read. Names are looked up by the view, which notes a
+// frame, a locked frame without one, an up direction without "tracklev" or
+// of length zero, and a rate, field of view or switch that does not read or
+// lies outside what the view takes. An up item present with "tracklev" but
+// unusable refuses the URL, as the frame it turns would put the camera where
+// the URL never said. Names are looked up by the view, which notes a
 // selection it does not find.
 bool parseStateUrl(const QUrl& url, StateUrlRecord* record, QString* error);

@@ -630,7 +630,9 @@ private:
     // lost: the centre, or the frame and the body it follows. The placement
     // it lost is kept until the camera goes back to it
     // (returnToLostPlacement) or the user moves the camera or gives it a
-    // command.
+    // command. Meanwhile a camera held at a lost centre goes on about the
+    // nearest body up that centre's chain that has a position at each tick
+    // (ObserverController::followNearestCenter).
     void keepCameraFinite();
     // Puts the camera back on the centre and frame it lost, with the mode and
     // relative pose it had, once they have a finite state again and the

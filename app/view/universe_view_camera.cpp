@@ -218,6 +218,14 @@ void UniverseView::keepCameraFinite()
     if (returnToLostPlacement()) {
         return;
     }
+    // Held about a body up its lost centre's chain, the camera moves on with
+    // the nearest one that has a position: a parent whose data come back
+    // takes it over from the grandparent where the camera stands.
+    if (m_lostPlacement && m_lostPlacement->centerLost
+        && m_controller->followNearestCenter(m_lostPlacement->lost.center.get(), m_simulationTime)) {
+        m_lostPlacement->held = m_observer->placement();
+        return;
+    }
     const CountedPtr<Entity> center(m_observer->center());
     const int mode = m_observerFrameMode;
     tavril::ObserverPlacement lost;

@@ -107,8 +107,9 @@ bool UniverseView::setStateFromUrl(const QUrl& url)
             mode = SimulationSettings::Inertial;
         }
     }
-    // A level-locked view comes back level with the frame's own y axis.
-    const tavril::CountedPtr<tavril::Frame> frame = observerFrame(mode, center, target, Eigen::Vector3d::UnitY(), t);
+    // A level-locked view comes back level with the up it was copied with.
+    const tavril::CountedPtr<tavril::Frame> frame
+        = observerFrame(mode, center, target, record.up.value_or(Eigen::Vector3d::UnitY()), t);
     const BodyPresence presence = bodyPresenceAt(*center, t);
     if (presence == BodyPresence::NotExisting) {
         return refuse(tr("URL refused: %1 does not exist at the URL's time").arg(entityDisplayName(*center)));

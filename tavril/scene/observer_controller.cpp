@@ -75,6 +75,18 @@ bool rotationOver(const Eigen::Vector3d& velocity, double dt, Eigen::Quaterniond
 
 } // namespace
 
+Entity* nearestBodyWithPosition(Entity* body, double t)
+{
+    for (int depth = 0; body && depth < kMaxCenterChain; ++depth) {
+        if (body->position(t).allFinite()) {
+            return body;
+        }
+        const Arc* arc = body->chronology()->activeArc(t);
+        body = arc ? arc->center() : nullptr;
+    }
+    return nullptr;
+}
+
 ObserverController::ObserverController() = default;
 
 ObserverController::~ObserverController() = default;
@@ -222,17 +234,7 @@ bool ObserverController::keepFinite(double t, ObserverPlacement* lost)
         // what it showed and never falls behind; or about none.
         const Entity* lostCenter = before.center.get();
         const Arc* arc = lostCenter->chronology()->activeArc(t);
-        Entity* body = arc ? arc->center() : nullptr;
-        for (int depth = 0; body && depth < kMaxCenterChain; ++depth) {
-            if (body->position(t).allFinite()) {
-                break;
-            }
-            arc = body->chronology()->activeArc(t);
-            body = arc ? arc->center() : nullptr;
-        }
-        if (body && !body->position(t).allFinite()) {
-            body = nullptr;
-        }
+        Entity* body = nearestBodyWithPosition(arc ? arc->center() : nullptr, t);
         held.center = CountedPtr<Entity>(body);
         // Where that offset is not known (no sound time, or the body had no
         // position then), its offset from the lost centre becomes one from
@@ -248,6 +250,18 @@ bool ObserverController::keepFinite(double t, ObserverPlacement* lost)
     }
     stop();
     return true;
+}
+
+bool ObserverController::followNearestCenter(Entity* lost, double t)
+{
+    if (!m_observer || !lost) {
+        return false;
+    }
+    Entity* nearest = nearestBodyWithPosition(lost, t);
+    if (!nearest || nearest == m_observer->center() || !m_observer->absolutePosition(t).allFinite()) {
+        return false;
+    }
+    return m_observer->updateCenter(CountedPtr<Entity>(nearest), t);
 }
 
 void ObserverController::changeDistance(double factor)

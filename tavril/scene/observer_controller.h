@@ -10,8 +10,14 @@
 
 namespace tavril {
 
+class Entity;
 class Observer;
 struct ObserverPlacement;
+
+// The body, or else the first body up its chain of centres (through the arcs
+// in effect at t, TDB seconds), whose position at t is finite; null when
+// none has one within the depth guard, or for a null body.
+Entity* nearestBodyWithPosition(Entity* body, double t);
 
 // Turns user input into damped motion of an observer: an orbit about its
 // centre, a rotation in place and a dolly toward or away from the centre, all
@@ -70,6 +76,16 @@ public:
     // had then. Returns whether it held the camera; when it did and `lost`
     // is given, that receives the placement the camera had.
     bool keepFinite(double t, ObserverPlacement* lost = nullptr);
+
+    // For a camera held in inertial axes because its centre `lost` has no
+    // position: puts its centre on the nearest body that has a position at
+    // simulation time t, `lost` itself or else the first up its chain of
+    // centres (through the arcs in effect at t), keeping the camera's
+    // absolute position there, so it moves on with a body whose data have
+    // come back without a jump. Nothing changes when that body is already
+    // the centre, when there is none, or when the camera has no absolute
+    // position at t (keepFinite holds it then). Returns whether it moved it.
+    bool followNearestCenter(Entity* lost, double t);
 
 private:
     void changeDistance(double factor);

@@ -71,7 +71,8 @@ bool CurveFrustum::excludes(const Eigen::Vector3d& center, double radius) const
 
 bool TrajectoryCurve::addSample(const TrajectoryCurveSample& sample)
 {
-    if (!std::isfinite(sample.time) || !isFinite(sample.position) || !isFinite(sample.velocity)) {
+    if (!std::isfinite(sample.time) || !std::isfinite(sample.stateTime()) || !isFinite(sample.position)
+        || !isFinite(sample.velocity)) {
         return false;
     }
     if (m_samples.empty()) {
@@ -79,7 +80,10 @@ bool TrajectoryCurve::addSample(const TrajectoryCurveSample& sample)
         return true;
     }
     const auto bound = [](const TrajectoryCurveSample& a, const TrajectoryCurveSample& b) {
-        const double dt = b.time - a.time;
+        const double dt = b.stateTime() - a.stateTime();
+        if (!(dt > 0.0)) {
+            return 0.0;
+        }
         return HermiteSegment(point(a.position), point(b.position), dt * direction(a.velocity),
             dt * direction(b.velocity))
             .bound();
@@ -160,27 +164,33 @@ void TrajectoryCurve::draw(const Eigen::Matrix4d& transform, const CurveFrustum&
         double r = sample.segmentBound;
         const bool last = sample.time >= end;
         const double z = previousPoint.z();
+        // The segment runs over the times of the states its ends hold.
+        const double t0 = previous.stateTime();
+        const double dt = sample.stateTime() - t0;
 
-        if (r >= (std::abs(z) - r) * threshold || last || firstSegment) {
-            if (frustum.excludes(previousPoint.head<3>(), r)) {
+        if (!(dt > 0.0)) {
+            // The path stands still here: no line.
+            endStrip();
+            firstSegment = false;
+        } else if (r >= (std::abs(z) - r) * threshold || last || firstSegment) {
+            double s0 = 0.0;
+            double s1 = 1.0;
+            if (firstSegment) {
+                s0 = std::clamp((start - t0) / dt, 0.0, 1.0);
+                firstSegment = false;
+            }
+            if (last) {
+                s1 = std::min((end - t0) / dt, 1.0);
+            }
+            if (!(s1 > s0) || frustum.excludes(previousPoint.head<3>(), r)) {
                 endStrip();
             } else {
-                const double dt = sample.time - previous.time;
-                double s0 = 0.0;
-                double s1 = 1.0;
-                if (firstSegment) {
-                    s0 = std::clamp((start - previous.time) / dt, 0.0, 1.0);
-                    firstSegment = false;
-                }
-                if (last) {
-                    s1 = (end - previous.time) / dt;
-                }
                 r *= s1 - s0;
                 const HermiteSegment segment(previousPoint, p, dt * previousVelocity, dt * v);
                 CurveSubdivision subdivision(
                     segment, frustum, threshold, sample.color, sink, stripOpen, splitBudget);
                 if (fade.enabled) {
-                    subdivision.setFade((fade.start - previous.time) / dt, dt / (fade.end - fade.start));
+                    subdivision.setFade((fade.start - t0) / dt, dt / (fade.end - fade.start));
                 }
                 subdivision.draw(s0, s1, r);
             }
@@ -190,10 +200,10 @@ void TrajectoryCurve::draw(const Eigen::Matrix4d& transform, const CurveFrustum&
             if (!stripOpen) {
                 sink.beginStrip();
                 stripOpen = true;
-                sink.color(withAlphaFactor(previous.color, fadeAtTime(previous.time)));
+                sink.color(withAlphaFactor(previous.color, fadeAtTime(t0)));
                 sink.vertex(previousPoint.head<3>());
             }
-            sink.color(withAlphaFactor(sample.color, fadeAtTime(sample.time)));
+            sink.color(withAlphaFactor(sample.color, fadeAtTime(sample.stateTime())));
             sink.vertex(p.head<3>());
         }
 

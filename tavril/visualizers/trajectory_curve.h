@@ -3,8 +3,10 @@
 #include <Eigen/Core>
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <deque>
+#include <limits>
 
 namespace tavril {
 
@@ -19,6 +21,13 @@ struct TrajectoryCurveSample {
     // point (km); meaningless for the first sample.
     double segmentBound = 0.0;
     Eigen::Vector4f color = Eigen::Vector4f::Ones(); // RGBA
+    // Where the path stands still because the time lies past an end of its
+    // data: the time of the end whose state the sample holds (TDB seconds);
+    // NaN where the state follows the time (Trajectory::heldTime).
+    double heldTime = std::numeric_limits<double>::quiet_NaN();
+
+    // The time of the state held: heldTime, else time.
+    double stateTime() const { return std::isnan(heldTime) ? time : heldTime; }
 };
 
 // The cubic P(s) = c0 + c1 s + c2 s² + c3 s³, s in [0, 1], through two points
@@ -67,6 +76,10 @@ public:
     // At the back when later than the last sample, at the front when earlier
     // than the first; times in between or equal, and samples with a
     // non-finite time, position or velocity, are ignored. False when ignored.
+    // Between samples the curve runs over the times of the states they hold
+    // (stateTime): a held sample ends the line at the end of the data, and
+    // nothing is drawn between samples holding the same state, where the
+    // path stands still.
     bool addSample(const TrajectoryCurveSample& sample);
     void removeSamplesAfter(double t);
     void removeSamplesBefore(double t);

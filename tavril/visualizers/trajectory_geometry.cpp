@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tavril {
 
@@ -59,6 +60,16 @@ double TrajectorySampleGenerator::endTime() const
     return m_trajectory->endTime();
 }
 
+double TrajectoryPlotGenerator::heldTime(double) const
+{
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+double TrajectorySampleGenerator::heldTime(double t) const
+{
+    return m_trajectory->heldTime(t);
+}
+
 TrajectoryGeometry::TrajectoryGeometry()
 {
     setDepthSpanPolicy(SplitAcrossSpans);
@@ -86,10 +97,11 @@ void TrajectoryGeometry::setFrame(const CountedPtr<Frame>& frame)
     m_frame = frame;
 }
 
-TrajectoryCurveSample TrajectoryGeometry::makeSample(double t, const StateVector& state) const
+TrajectoryCurveSample TrajectoryGeometry::makeSample(double t, const StateVector& state, double heldTime) const
 {
     TrajectoryCurveSample sample;
     sample.time = t;
+    sample.heldTime = heldTime;
     sample.position = state.position;
     sample.velocity = state.velocity;
     const Spectrum rgb
@@ -100,25 +112,31 @@ TrajectoryCurveSample TrajectoryGeometry::makeSample(double t, const StateVector
 
 void TrajectoryGeometry::addSample(double t, const StateVector& state)
 {
+    appendSample(makeSample(t, state, std::numeric_limits<double>::quiet_NaN()));
+}
+
+void TrajectoryGeometry::appendSample(const TrajectoryCurveSample& sample)
+{
     if (!m_curve) {
         m_curve = std::make_unique<TrajectoryCurve>();
     }
-    if (!m_curve->empty() && !(t > m_curve->back().time)) {
+    if (!m_curve->empty() && !(sample.time > m_curve->back().time)) {
         return;
     }
-    if (!m_curve->addSample(makeSample(t, state))) {
+    if (!m_curve->addSample(sample)) {
         return;
     }
     if (m_curve->size() == 1) {
-        m_windowStart = t;
+        m_windowStart = sample.time;
     }
-    m_maxRadius = std::max(m_maxRadius, state.position.norm());
-    m_windowEnd = t;
+    m_maxRadius = std::max(m_maxRadius, sample.position.norm());
+    m_windowEnd = sample.time;
 }
 
-void TrajectoryGeometry::addGeneratedSample(double t, const StateVector& state)
+void TrajectoryGeometry::addGeneratedSample(const TrajectoryPlotGenerator& generator, double t)
 {
-    if (hasData(state) && m_curve->addSample(makeSample(t, state))) {
+    const StateVector state = generator.state(t);
+    if (hasData(state) && m_curve->addSample(makeSample(t, state, generator.heldTime(t)))) {
         m_maxRadius = std::max(m_maxRadius, state.position.norm());
     }
 }
@@ -157,7 +175,7 @@ void TrajectoryGeometry::recomputeSamples(
         const double t = start + double(i) * step;
         const StateVector state = generator->state(t);
         if (hasData(state)) {
-            addSample(t, state);
+            appendSample(makeSample(t, state, generator->heldTime(t)));
         }
     }
     m_maxRadius *= kRadiusMargin;
@@ -195,7 +213,7 @@ void TrajectoryGeometry::updateSamples(
                 if (!(h > lo)) {
                     break;
                 }
-                addGeneratedSample(h, generator->state(h));
+                addGeneratedSample(*generator, h);
             }
         }
         if (end > last) {
@@ -204,7 +222,7 @@ void TrajectoryGeometry::updateSamples(
                 if (!(h < hi)) {
                     break;
                 }
-                addGeneratedSample(h, generator->state(h));
+                addGeneratedSample(*generator, h);
             }
         }
         m_curve->removeSamplesAfter(hi);

@@ -27,6 +27,10 @@ public:
     // The span of valid states, TDB seconds.
     virtual double startTime() const = 0;
     virtual double endTime() const = 0;
+    // Where state(t) stands still because t lies past an end of the data:
+    // the time of the state it holds (Trajectory::heldTime); NaN where the
+    // state follows t, as it does everywhere unless a generator says more.
+    virtual double heldTime(double t) const;
 };
 
 // The generator over a trajectory (not owned), valid over its valid range.
@@ -37,6 +41,7 @@ public:
     StateVector state(double t) const override;
     double startTime() const override;
     double endTime() const override;
+    double heldTime(double t) const override;
 
 private:
     const Trajectory* m_trajectory;
@@ -108,9 +113,11 @@ public:
     void setLineStripSink(LineStripSink* sink) { m_sink = sink; }
 
 private:
-    TrajectoryCurveSample makeSample(double t, const StateVector& state) const;
-    // Adds a generated state at either end unless its position is zero.
-    void addGeneratedSample(double t, const StateVector& state);
+    TrajectoryCurveSample makeSample(double t, const StateVector& state, double heldTime) const;
+    // Appends a sample later than the last one (the first starts the window).
+    void appendSample(const TrajectoryCurveSample& sample);
+    // Adds the generator's state at t at either end unless its position is zero.
+    void addGeneratedSample(const TrajectoryPlotGenerator& generator, double t);
 
     CountedPtr<Frame> m_frame;
     Spectrum m_color = Spectrum::White();

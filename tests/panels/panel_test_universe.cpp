@@ -149,6 +149,12 @@ PanelTestUniverse buildPanelTestUniverse(UniverseCatalog& catalog, UniverseView&
         makeCounted<ChebyshevPolyTrajectory>(cometCoefficients, 1u, 1, -kCometDataEnd, 2.0 * kCometDataEnd),
         globe(5.0, 5.0), u.sun);
     add(u.comet, infoOfClass(BodyClass::Other, "A body on data of its own."));
+    // x = 10,000 km + 5,000 km·T1 about the comet.
+    const double moonletCoefficients[] = { 1e4, 5e3, 0.0, 0.0, 0.0, 0.0 };
+    u.moonlet = makeEntity("Moonlet",
+        makeCounted<ChebyshevPolyTrajectory>(moonletCoefficients, 1u, 1, -kMoonletDataEnd, 2.0 * kMoonletDataEnd),
+        u.comet);
+    add(u.moonlet, infoOfClass(BodyClass::Other, "A body about the comet on data of its own."));
 
     u.camera = makeSensorBody("Probe Camera", tavril::Spectrum(1.0f, 0.5f, 0.0f), u.probe, u.mars);
     u.spectrometer = makeSensorBody("Probe Spectrometer", tavril::Spectrum(0.0f, 0.5f, 1.0f), u.probe, u.mars);

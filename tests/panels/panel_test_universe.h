@@ -29,6 +29,10 @@ namespace testsupport {
 //   from -kCometDataEnd to kCometDataEnd, two AU from the Sun on the far
 //   side from Mars and moving at 1 km/s, held at the ends of its data
 //   outside them.
+// - "Moonlet": a point about Comet on data of its own (a Chebyshev
+//   polynomial) from -kMoonletDataEnd to kMoonletDataEnd, 5000 km from it
+//   at the start of its data and 15,000 km at their end, held at the ends
+//   as well, as the Moon about the Earth outside the planetary files.
 // - "Camera Map": an observation of Probe Camera coloured by a resolution
 //   scheme, with no resolution data.
 // - "Mars <Trojan> & Co" and "Mariner 1" to "Mariner 5": points whose names
@@ -45,6 +49,7 @@ struct PanelTestUniverse {
     tavril::CountedPtr<tavril::Body> cameraMap;
     tavril::CountedPtr<tavril::Body> lander;
     tavril::CountedPtr<tavril::Body> comet;
+    tavril::CountedPtr<tavril::Entity> moonlet;
     std::shared_ptr<LoadedRestingKernel> landerKernel;
 
     SpiceSensor* cameraSensor() const;
@@ -64,6 +69,7 @@ constexpr double kResolutionSchemeStarts[] = { 0.0, 1500.0, 12345.6, 250000.0 };
 constexpr double kLanderDataEnd = 1e6; // TDB seconds
 constexpr double kLanderOffset = 6400.0; // km along +x
 constexpr double kCometDataEnd = 1e7; // TDB seconds
+constexpr double kMoonletDataEnd = 5e6; // TDB seconds
 
 PanelTestUniverse buildPanelTestUniverse(UniverseCatalog& catalog, UniverseView& view);
 

@@ -134,25 +134,40 @@ Item {
 
         // Outside its data a body stands at the end's position: the distance
         // is the model's, and in place of a speed, which would claim a
-        // motion, the panel says the position is held, with the date; the
-        // panel grows to show all of it. Inside the data it measures as ever.
+        // motion, the panel says the position is held, with the date, for
+        // each body held (a moon about a held planet, held itself, as well);
+        // the panel grows to show all of it. Inside the data it measures as
+        // ever.
         function test_distanceToABodyHeldAtTheEndOfItsData_data() {
             return [
-                { tag: "inside its data", t: 0,
+                { tag: "inside its data", t: 0, target: "Comet", center: "Sun",
                   lines: ["Distance: 299,195,741.40 km", "Relative speed: 1.000000 km/s"] },
-                { tag: "after the end", t: 2e7,
+                { tag: "after the end", t: 2e7, target: "Comet", center: "Sun",
                   lines: ["Distance: 289,195,741.40 km",
                           "Comet has its position held at the end of its data (2000 Apr 26, 05:45:35 UTC)"] },
-                { tag: "before the start", t: -2e7,
+                { tag: "before the start", t: -2e7, target: "Comet", center: "Sun",
                   lines: ["Distance: 309,195,741.40 km",
-                          "Comet has its position held at the start of its data (1999 Sep 07, 18:12:15 UTC)"] }
+                          "Comet has its position held at the start of its data (1999 Sep 07, 18:12:15 UTC)"] },
+                { tag: "a moon inside both bodies' data", t: 0, target: "Comet", center: "Moonlet",
+                  lines: ["Distance: 10,000.00 km", "Relative speed: 0.001000 km/s"] },
+                { tag: "a moon past its data", t: 7e6, target: "Comet", center: "Moonlet",
+                  lines: ["Distance: 15,000.00 km",
+                          "Moonlet has its position held at the end of its data (2000 Feb 28, 08:52:15 UTC)"] },
+                { tag: "a moon and its planet past their data", t: 2e7, target: "Comet", center: "Moonlet",
+                  lines: ["Distance: 15,000.00 km",
+                          "Comet has its position held at the end of its data (2000 Apr 26, 05:45:35 UTC)\n"
+                          + "Moonlet has its position held at the end of its data (2000 Feb 28, 08:52:15 UTC)"] },
+                { tag: "a planet and its moon before their data", t: -2e7, target: "Moonlet", center: "Comet",
+                  lines: ["Distance: 5,000.00 km",
+                          "Moonlet has its position held at the start of its data (1999 Nov 04, 15:05:35 UTC)\n"
+                          + "Comet has its position held at the start of its data (1999 Sep 07, 18:12:15 UTC)"] }
             ]
         }
 
         function test_distanceToABodyHeldAtTheEndOfItsData(data) {
             var panel = make("DistancePanel.qml")
             universeView.simulationTime = data.t
-            panel.show(body("Comet"), body("Sun"), false)
+            panel.show(body(data.target), body(data.center), false)
             compare(lines(panel), data.lines)
             // Laid out for the frames of its fade.
             tryCompare(panel, "opacity", 1, 60000)

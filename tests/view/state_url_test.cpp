@@ -165,10 +165,11 @@ TEST(StateUrl, ItemsLeftOutAreNamed)
         { "clouds=2.5", -1, "", {}, {}, {}, { "URL item \"clouds\" is not a whole number; ignored" } },
         { "clouds=", -1, "", {}, {}, {}, { "URL item \"clouds\" is not a whole number; ignored" } },
         { "atm=abc", -1, "", {}, {}, {}, { "URL item \"atm\" is not a whole number; ignored" } },
-        // Keys no reader takes, each named once; the written up direction is known.
+        // Keys no reader takes, each named once.
         { "fvo=30", -1, "", {}, {}, {}, { "URL item \"fvo\" is unknown; ignored" } },
         { "fvo=30&zoom=2&fvo=1", -1, "", {}, {}, {}, { "URL items \"fvo\", \"zoom\" are unknown; ignored" } },
-        { "upx=0&upy=1&upz=0", -1, "", {}, {}, {}, {} },
+        { "upx=0&upy=1&upz=0", -1, "", {}, {}, {},
+            { "URL items \"upx\", \"upy\", \"upz\" are read only with frame tracklev; ignored" } },
         // The first of a repeated key is read.
         { "fov=30&fov=40", -1, "", {}, 30.0, {}, { "URL item \"fov\" is given again; the first is read" } },
         { "ts=2&clouds=1&ts=3&clouds=0", -1, "", 2.0, {}, 1,
@@ -211,7 +212,8 @@ TEST(StateUrl, WrittenItemsFollowTheTable)
     record.timeScale = 1e-3;
     record.fovDegrees = 33.33333333;
     EXPECT_EQ(QString::fromLatin1(writeStateUrl(record).toEncoded(QUrl::FullyEncoded)),
-        "orrel:Earth?ftarget=Moon&upx=0.000000&upy=0.600000&upz=0.800000&select=Moon&frame=tracklev"
+        "orrel:Earth?ftarget=Moon&upx=0.000000000000000&upy=0.600000000000000&upz=0.800000000000000&select=Moon"
+        "&frame=tracklev"
         "&jd=2451545.500000&x=1.000000&y=-2.500000&z=100000000.000000&qw=0.500000&qx=-0.500000&qy=0.500000"
         "&qz=-0.500000&ts=0.001&fov=33.3333");
     // Read back, every item is known and used, up direction and all, but the
@@ -223,9 +225,62 @@ TEST(StateUrl, WrittenItemsFollowTheTable)
     EXPECT_EQ(read.frameTarget, "Moon");
     EXPECT_EQ(read.selection, "Moon");
     EXPECT_EQ(read.frameMode, 4);
+    EXPECT_EQ(read.up, record.up);
     for (int mode : { 0, 1, 2, 3, 4, 5, -1 }) {
         EXPECT_EQ(stateUrlFrameWord(mode),
             QStringList({ "icrf", "bfix", "synodic", "track", "tracklev", "icrf", "icrf" })[mode < 0 ? 6 : mode]);
+    }
+}
+
+// A level-locked frame is read with the up it was written with, each
+// component to the last digit a double holds; an up that gives no direction,
+// or comes with another frame, is told and left out; one that does not read
+// refuses the URL, as a frame turned about the wrong up would put the camera
+// where the URL never said.
+TEST(StateUrl, TheLevelLockedUpIsReadWithItsFrame)
+{
+    const QString noDirection = "URL items \"upx\", \"upy\", \"upz\" give no direction; up (0, 1, 0) taken";
+    const struct Case {
+        const char* items;
+        int frameMode;
+        std::optional<Eigen::Vector3d> up;
+        QStringList notes;
+    } cases[] = {
+        { "frame=tracklev&ftarget=Moon&upx=0&upy=0.6&upz=0.8", 4, Eigen::Vector3d(0.0, 0.6, 0.8), {} },
+        { "frame=tracklev&ftarget=Moon&upx=0.123456789012345&upy=-0.5&upz=0.858317064774283", 4,
+            Eigen::Vector3d(0.123456789012345, -0.5, 0.858317064774283), {} },
+        { "frame=tracklev&ftarget=Moon", 4, {}, {} },
+        // A component not given reads 0.
+        { "frame=tracklev&ftarget=Moon&upz=2", 4, Eigen::Vector3d(0.0, 0.0, 2.0), {} },
+        { "frame=tracklev&ftarget=Moon&upx=0&upy=0&upz=0", 4, {}, { noDirection } },
+        { "frame=tracklev&ftarget=Moon&upy=1&upy=2", 4, Eigen::Vector3d::UnitY(),
+            { "URL item \"upy\" is given again; the first is read" } },
+        { "frame=track&ftarget=Moon&upy=1", 3, {}, { "URL item \"upy\" is read only with frame tracklev; ignored" } },
+        { "frame=track&ftarget=Moon&upy=abc", 3, {}, { "URL item \"upy\" is read only with frame tracklev; ignored" } },
+        { "frame=tracklev&upy=1", 0, {},
+            { "URL item \"frame\": tracklev needs an \"ftarget\"; inertial frame taken" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.items);
+        StateUrlRecord read;
+        QString error;
+        const QString text = QStringLiteral("orrel:Earth?jd=2451545.25&qw=1&") + QLatin1String(c.items);
+        ASSERT_TRUE(parseStateUrl(QUrl(text, QUrl::TolerantMode), &read, &error)) << error.toStdString();
+        EXPECT_EQ(read.frameMode, c.frameMode);
+        EXPECT_EQ(read.up, c.up);
+        EXPECT_EQ(read.notes, c.notes);
+    }
+
+    for (const char* key : { "upx", "upy", "upz" }) {
+        SCOPED_TRACE(key);
+        StateUrlRecord read;
+        read.center = "untouched";
+        QString error;
+        const QString text
+            = QStringLiteral("orrel:Earth?jd=2451545.25&qw=1&frame=tracklev&ftarget=Moon&%1=1e400").arg(key);
+        EXPECT_FALSE(parseStateUrl(QUrl(text, QUrl::TolerantMode), &read, &error));
+        EXPECT_EQ(error, QStringLiteral("URL item \"%1\" is not a usable number").arg(key));
+        EXPECT_EQ(read.center, "untouched");
     }
 }
 

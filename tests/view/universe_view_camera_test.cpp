@@ -502,24 +502,50 @@ TEST_F(CameraCommandsTest, StateUrlsRestoreTheView)
         EXPECT_NEAR(view.fovY(), c.fovDegrees * kDegree, 5e-6 * c.fovDegrees * kDegree);
     }
 
-    // Level-locked comes back level with the frame's own y axis.
-    view.setCentralBody(QString::fromUtf8(names[0]));
-    observer().setOrientation(Eigen::Quaterniond(0.3, 0.1, 0.8, -0.2).normalized());
-    BodyObject handle(bodies[1]);
-    view.trackBodyLevel(&handle);
-    const QUrl level = view.stateUrl();
-    const QUrlQuery items(level);
-    EXPECT_EQ(items.queryItemValue("frame"), "tracklev");
-    EXPECT_TRUE(items.hasQueryItem("upx") && items.hasQueryItem("upy") && items.hasQueryItem("upz"));
-    EXPECT_EQ(items.queryItemValue("ftarget", QUrl::FullyDecoded), "A&B=C");
-    view.setCentralBody("Elsewhere");
-    view.setStateFromUrl(throughText(level));
-    EXPECT_EQ(view.observerFrameMode(), SimulationSettings::LockedLevel);
-    const auto* frame = dynamic_cast<TwoVectorFrame*>(observer().positionFrame());
-    ASSERT_NE(frame, nullptr);
-    const auto* up = dynamic_cast<ConstantFrameDirection*>(frame->secondary());
-    ASSERT_NE(up, nullptr);
-    EXPECT_EQ(up->vector(), Eigen::Vector3d::UnitY());
+    // Level-locked comes back level with the up it was set with, the
+    // camera where it was: within a metre and a degree. Levelled with +y
+    // instead, these cameras 40,000 km out came back tens of thousands of
+    // kilometres away, rolled by tens of degrees.
+    const Eigen::Quaterniond ups[] = { Eigen::Quaterniond(0.3, 0.1, 0.8, -0.2).normalized(),
+        Eigen::Quaterniond(0.9, -0.4, 0.1, 0.3).normalized(), testsupport::rotationX(0.5 * EIGEN_PI) };
+    for (const Eigen::Quaterniond& upTurn : ups) {
+        SCOPED_TRACE(upTurn.coeffs().transpose());
+        view.setSimulationTime(5000.0 * kSecondsPerDay);
+        view.setCentralBody(QString::fromUtf8(names[0]));
+        observer().setOrientation(upTurn);
+        BodyObject handle(bodies[1]);
+        view.trackBodyLevel(&handle);
+        ASSERT_EQ(view.observerFrameMode(), SimulationSettings::LockedLevel);
+        observer().setPosition(Eigen::Vector3d(2.5e4, -1.5e4, 2.7e4));
+        observer().setOrientation(Eigen::Quaterniond(0.6, -0.2, 0.7, 0.3).normalized());
+        const double t = view.simulationTime();
+        const Eigen::Vector3d place = observer().absolutePosition(t);
+        const Eigen::Quaterniond facing = observer().absoluteOrientation(t);
+        const auto* upward = dynamic_cast<ConstantFrameDirection*>(
+            static_cast<TwoVectorFrame*>(observer().positionFrame())->secondary());
+        ASSERT_NE(upward, nullptr);
+        const Eigen::Vector3d setUp = upward->vector();
+        const QUrl level = view.stateUrl();
+        const QUrlQuery items(level);
+        EXPECT_EQ(items.queryItemValue("frame"), "tracklev");
+        EXPECT_EQ(items.queryItemValue("ftarget", QUrl::FullyDecoded), "A&B=C");
+
+        view.setCentralBody("Elsewhere");
+        view.changeObserverFrame(SimulationSettings::Inertial);
+        observer().setPosition(Eigen::Vector3d(1.0, 2.0, 3.0));
+        ASSERT_TRUE(view.setStateFromUrl(throughText(level)));
+        EXPECT_EQ(view.observerFrameMode(), SimulationSettings::LockedLevel);
+        EXPECT_EQ(observer().center(), bodies[0]);
+        const auto* frame = dynamic_cast<TwoVectorFrame*>(observer().positionFrame());
+        ASSERT_NE(frame, nullptr);
+        const auto* up = dynamic_cast<ConstantFrameDirection*>(frame->secondary());
+        ASSERT_NE(up, nullptr);
+        EXPECT_TRUE(vectorsNear(up->vector(), setUp, 1e-14));
+        // The URL's time is the copied one to the 40 µs of a Julian date.
+        EXPECT_NEAR(view.simulationTime(), t, 1e-4);
+        EXPECT_TRUE(vectorsNear(observer().absolutePosition(view.simulationTime()), place, 1e-3));
+        EXPECT_TRUE(rotationsNear(observer().absoluteOrientation(view.simulationTime()), facing, kDegree));
+    }
 
     // After a view along a vector, in frames of its own, the URL holds the
     // absolute pose about the centre in inertial axes.
@@ -1557,6 +1583,70 @@ TEST_F(KernelGapTest, ACameraAtALostCentreKeepsItsOffsetFromTheBodyItMovesWith)
         EXPECT_GT(held, 0);
         EXPECT_GT(rode, 0);
     }
+}
+
+// Held at a lost centre, the camera goes on about the nearest body up that
+// centre's chain that has a position, tick by tick: a moon without data from
+// t = 500 s on, about a planet without data from 500 s to 1,500 s, holds the
+// camera about the Earth, then about the planet from its return on, where
+// the camera stood (no jump), so it keeps its offset from the planet for
+// 10^5 s rather than drifting 1.3 million km from it; back before 500 s the
+// camera is on the moon again.
+TEST_F(KernelGapTest, AHeldCameraMovesOnWithTheNearestBodyThatHasAPosition)
+{
+    UniverseView& view = makeView();
+    const testsupport::LoadedSpkKernel planetKernel(testsupport::straightLineSpkKernel(-82, 399,
+        Eigen::Vector3d(3e5, -2e5, 1e5), Eigen::Vector3d(9.0, -9.0, 3.0), { { 0.0, 500.0 }, { 1500.0, 2e5 } }));
+    const testsupport::LoadedSpkKernel moonKernel(testsupport::straightLineSpkKernel(
+        -83, -82, Eigen::Vector3d(2e4, 0.0, 5e3), Eigen::Vector3d(0.2, 0.5, -0.1), { { 0.0, 500.0 } }));
+    ASSERT_TRUE(planetKernel.loaded() && moonKernel.loaded());
+    Entity* planet = add(testsupport::makeEntity(
+        "Gappy Planet", makeCounted<SpiceTrajectory>(-82, 399, "J2000"), CountedPtr<Entity>(m_earth)));
+    Entity* moon = add(testsupport::makeEntity(
+        "Short Moon", makeCounted<SpiceTrajectory>(-83, -82, "J2000"), CountedPtr<Entity>(planet)));
+
+    m_settings->setPauseState(true);
+    view.setSimulationTime(450.0);
+    view.setCentralBody("Short Moon");
+    view.setObserverPosition(Eigen::Vector3d(0.0, 6e4, 0.0));
+    view.tick(0.0);
+    ASSERT_EQ(observer().center(), moon);
+
+    // 100 s a tick.
+    m_settings->setTimeScale(1e4);
+    m_settings->setPauseState(false);
+    Eigen::Vector3d earthOffset = offsetFrom(m_earth);
+    int heldAboutEarth = 0;
+    while (view.simulationTime() < 1400.0) {
+        view.tick(0.01);
+        ASSERT_EQ(observer().center(), m_earth) << view.simulationTime();
+        if (heldAboutEarth++ > 0) {
+            EXPECT_TRUE(vectorsNear(offsetFrom(m_earth), earthOffset, 1e-6)) << view.simulationTime();
+        }
+        earthOffset = offsetFrom(m_earth);
+    }
+    EXPECT_GT(heldAboutEarth, 5);
+    // The planet is back: the camera changes hands where it stands.
+    view.tick(0.01);
+    ASSERT_EQ(observer().center(), planet) << view.simulationTime();
+    EXPECT_TRUE(vectorsNear(offsetFrom(m_earth), earthOffset, 1e-6));
+    const Eigen::Vector3d planetOffset = offsetFrom(planet);
+    for (int i = 0; i < 10; ++i) {
+        view.tick(0.01);
+        ASSERT_EQ(observer().center(), planet);
+        EXPECT_TRUE(vectorsNear(offsetFrom(planet), planetOffset, 1e-6)) << view.simulationTime();
+    }
+    m_settings->setPauseState(true);
+    view.setSimulationTime(1e5);
+    view.tick(0.0);
+    EXPECT_EQ(observer().center(), planet);
+    EXPECT_TRUE(vectorsNear(offsetFrom(planet), planetOffset, 1e-6));
+
+    view.setSimulationTime(300.0);
+    view.tick(0.0);
+    EXPECT_EQ(observer().center(), moon);
+    EXPECT_EQ(view.statusMessage(), "Camera back on Short Moon");
+    EXPECT_TRUE(vectorsNear(observer().position(), Eigen::Vector3d(0.0, 6e4, 0.0), 1e-6));
 }
 
 // Where the probe's data end, the status line says what the camera lost (its

@@ -17,9 +17,12 @@
 #include "tests/support/sky_view.h"
 #include "tests/support/spinning_frame.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 using tavril::CountedPtr;
 using tavril::makeCounted;
@@ -170,6 +173,100 @@ TEST_F(TrajectoryGeometryGLTest, HeldBodyPlotStaysWithinItsLineBudget)
     // Still drawn through the middle of the view.
     EXPECT_GT(readPixel(128, 128)[0], 0);
     EXPECT_GT(readPixel(200, 128)[0], 0);
+}
+
+// A circle whose data end at endTime: later it holds the state of that end,
+// velocity and all, as a planet's ephemeris does past its last year.
+class CircleHeldAfter : public testsupport::CircularTrajectory {
+public:
+    CircleHeldAfter(double radius, double period, double endTime)
+        : CircularTrajectory(radius, period)
+        , m_end(endTime)
+    {
+    }
+
+    StateVector state(double t) const override { return CircularTrajectory::state(std::min(t, m_end)); }
+    double heldTime(double t) const override { return t > m_end ? m_end : std::nan(""); }
+
+private:
+    double m_end;
+};
+
+// The orbit line of a body held where its data end runs up to that point
+// and no further: a 100 km orbit of period 1000 s whose data end a quarter
+// of the way round, at (0, 100 km), where the body was moving toward −x,
+// plotted as the view plots an orbit (a window of 0.99 period, 100 samples)
+// and seen from 2 km above that point (a pixel is 15.6 m there). Kept
+// velocities would stroke ±0.6 km through the point, along x, on every
+// sample step past the end.
+TEST_F(TrajectoryGeometryGLTest, AHeldBodysOrbitLineEndsWhereItsDataEnd)
+{
+    constexpr double radius = 100.0;
+    constexpr double period = 1000.0;
+    constexpr double dataEnd = 250.0;
+    constexpr double duration = 990.0;
+    const auto orbit = makeCounted<CircleHeldAfter>(radius, period, dataEnd);
+    const Eigen::Vector3d origin(0.0, -radius, -2.0);
+    const struct {
+        const char* what;
+        double t;
+        bool drawn;
+    } cases[] = {
+        { "a quarter period past the end", 500.0, true },
+        { "a whole window past the end", 2000.0, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TrajectoryGeometry plot;
+        plot.setWindowMode(TrajectoryGeometry::MovingWindow);
+        plot.setDuration(duration);
+        plot.setLineWidth(3.0f);
+        plot.computeSamples(orbit.get(), c.t - duration, c.t, 100);
+        placeView(*m_rc, origin, 0.1f, 1000.0f);
+
+        RecordingLineStripSink sink;
+        plot.setLineStripSink(&sink);
+        m_rc->setRenderPass(0);
+        plot.render(*m_rc, c.t);
+        const std::vector<StripVertex> vertices = sink.allVertices();
+        EXPECT_EQ(!vertices.empty(), c.drawn);
+        double farthest = -EIGEN_PI;
+        for (const StripVertex& v : vertices) {
+            const Eigen::Vector3d position = v.point - origin;
+            EXPECT_NEAR(position.norm(), radius, 1e-3);
+            farthest = std::max(farthest, std::atan2(position.y(), position.x()));
+        }
+        if (c.drawn) {
+            EXPECT_NEAR(farthest, EIGEN_PI / 2.0, 1e-9) << "the line ends at the held point";
+        }
+
+        plot.setLineStripSink(nullptr);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        drawBothPasses(*m_rc, plot, c.t);
+        testsupport::saveScreenshot(c.drawn ? "trajectory_held_quarter" : "trajectory_held_window");
+        // The orbit comes in from +x along the middle row and stops at the
+        // centre; ahead of the point (left of it) nothing is drawn.
+        constexpr int width = testsupport::GLTestContext::Width;
+        constexpr int height = testsupport::GLTestContext::Height;
+        const std::vector<std::uint8_t> pixels = testsupport::readPixels(0, 0, width, height);
+        int litLeft = 0;
+        int litRight = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                if (pixels[std::size_t(4 * (y * width + x))] > 0) {
+                    litLeft += x < 126 ? 1 : 0;
+                    litRight += x > 130 ? 1 : 0;
+                }
+            }
+        }
+        EXPECT_EQ(litLeft, 0);
+        if (c.drawn) {
+            EXPECT_GE(litRight, 3 * 120);
+            EXPECT_GT(readPixel(200, 128)[0], 250);
+        } else {
+            EXPECT_EQ(litRight, 0);
+        }
+    }
 }
 
 TEST_F(TrajectoryGeometryGLTest, LinesStopAtTheWidestWidth)
