@@ -93,6 +93,18 @@ Eigen::Vector2f drawAlignedText(const QString& text, const Eigen::Vector2f& poin
 // its longest start that fits with "..." after it (blanks before the dots
 // dropped); empty when not even the dots fit.
 QString fitTextToWidth(const QString& text, float maxWidth, const tavril::TextureFont& font);
+// The text in lines at most maxWidth pixels wide in the font, each as long as
+// it can be: broken where text may break (after a blank, a hyphen or a slash),
+// inside a word only where the word alone is wider, without the blanks at the
+// breaks. At most maxLines lines (one when less): where the text needs more, the
+// last is cut as fitTextToWidth cuts. No line for an empty or blank text.
+// Tells through `cut`, when given, whether the text was cut.
+QStringList wrapTextToWidth(
+    const QString& text, float maxWidth, const tavril::TextureFont& font, int maxLines, bool* cut = nullptr);
+// The width (pixels) a line of the messages at the top of the overlay may
+// take in a window that wide, with the font they are drawn in: centred,
+// they end before the time block.
+float messageLineRoom(int windowWidth, const tavril::TextureFont& font);
 // A line strip of segments + 1 points along the arc from startAngle to endAngle (radians).
 void drawArc(double startAngle, double endAngle, double radius, const Eigen::Vector2f& centre, int segments);
 // One quad from (x, y) at the bottom left, the texture upright on it.
@@ -658,19 +670,19 @@ private:
     // Returns the number of message lines drawn; a status waiting for the
     // start-up veil to lift shows with the text's alpha.
     int drawMessages(float textAlpha);
-    // A message line as it was last fitted into its room, refitted only when
-    // its text, its room or the font changes.
+    // A message as it was last wrapped into its room, wrapped again only
+    // when its text, its room or the font changes.
     struct FittedMessage {
         QString text;
         float room = -1.0f;
         const tavril::TextureFont* font = nullptr;
-        QString shown;
+        QStringList shown;
         // The last text cut short, which went whole to the terminal.
         QString reported;
     };
-    // The text as fitTextToWidth cuts it to the room in the medium font;
-    // a text cut for the first time is written whole to the terminal.
-    const QString& fittedMessage(FittedMessage& line, const QString& text, float room);
+    // The lines of the text as wrapTextToWidth wraps it into the room in the
+    // medium font; a text cut for the first time is written whole to the terminal.
+    const QStringList& fittedMessage(FittedMessage& line, const QString& text, float room);
     void drawAnnotations(int freeMessageLine, float alpha);
     void drawMarkers();
     // Between the renderer's beginViewSet and endViewSet.
@@ -796,7 +808,7 @@ private:
     double m_noteDuration = 2.5;
     double m_noteStartTime = 0.0;
     QString m_noteText;
-    // The note, SPICE and status lines as last drawn.
+    // The note, SPICE and status messages as last drawn.
     std::array<FittedMessage, 2> m_fittedMessages;
     std::vector<FittedMessage> m_fittedStatusLines;
     SimulationSettings* m_settings = nullptr;
