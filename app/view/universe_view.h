@@ -184,6 +184,10 @@ public:
     // timed as one.
     void setStatusLines(const QStringList& lines);
     void setSpiceMessage(const QString& message);
+    // Takes the SPICE line off the overlay and drops the failures not yet
+    // reported: they were about bodies that have left the scene. Bodies that
+    // still fail are reported again at their next frame.
+    void forgetSpiceFailures();
     QString noteText() const { return m_noteText; }
     double noteDuration() const { return m_noteDuration; }
     double noteStartTime() const { return m_noteStartTime; }
@@ -269,6 +273,28 @@ public:
     // The view as a state URL: centre, frame, camera, time, rate, field of
     // view and selection.
     QUrl stateUrl() const;
+    // The view the user set, as a state URL to take it back by once the
+    // bodies are swapped: stateUrl(), except that a camera held while its
+    // centre has no position is written at the place it waits to go back to.
+    // Empty for a camera about no body that waits for none.
+    QUrl viewStateUrl() const;
+    // The centre of that view: the one a held camera waits for, else the
+    // camera's; null for none.
+    tavril::Entity* viewCenter() const;
+    enum StateUrlOutcome {
+        StateUrlApplied,
+        StateUrlHeld,
+        StateUrlRefused,
+    };
+    // Takes the view back to a URL of viewStateUrl once the bodies have been
+    // swapped, as setStateFromUrl does but saying nothing on the terminal or
+    // the status line: the swap says what it did. Where the URL's centre is
+    // among the bodies but drawn nowhere at the URL's time, the camera is
+    // put about holdCenter (null for no body, else a body present now),
+    // keeping its place, and held there to go back to the URL's place once
+    // the centre has a position, as a camera that lost its centre is
+    // (StateUrlHeld). A URL refused changes nothing.
+    StateUrlOutcome returnToStateUrl(const QUrl& url, tavril::Entity* holdCenter);
     // SimulationSettings::ObserverFrame of the frame the observer stands in.
     int observerFrameMode() const { return m_observerFrameMode; }
     // Keeps the camera's absolute position within maxDistance km of the
@@ -649,6 +675,17 @@ private:
     // camera still stands where keepCameraFinite left it; says on the status
     // line what came back. Returns whether it did.
     bool returnToLostPlacement();
+    // The placement a held camera waits to go back to while its centre has
+    // no position, as long as it stands where it was held; null otherwise.
+    const tavril::ObserverPlacement* awaitedPlacement() const;
+    QUrl stateUrlOf(const tavril::ObserverPlacement& placement, int frameMode) const;
+    // setStateFromUrl (returning false) or returnToStateUrl (returning
+    // true); *refusal says why a URL was refused.
+    StateUrlOutcome applyStateUrl(const QUrl& url, tavril::Entity* holdCenter, bool returning, QString* refusal);
+    // Puts the camera about holdCenter (null for no body), keeping its place,
+    // and holds it there to go back to the placement (of that frame mode);
+    // false, changing nothing, when it cannot stand there.
+    bool holdForPlacement(const tavril::ObserverPlacement& placement, int mode, tavril::Entity* holdCenter);
     void trackEntity(tavril::Entity* body, int mode, const Eigen::Vector3d& up);
     // One step of the field-of-view animation; false once it has ended.
     bool stepFovAnimation();
