@@ -297,14 +297,15 @@ void Orrelis::onBodiesSpiceDrivenChanged(bool isSpiceDriven)
         return;
     }
     // The view as a state URL: centre, camera, frame, field of view, time
-    // and rate come back by name once the bodies are new. A camera about no
-    // body has no URL to come back by.
-    const Entity* center = m_view->observer()->center();
+    // and rate come back by name once the bodies are new; a camera held
+    // while its centre has no position comes back to where it waits to go.
+    // A camera about no body has no URL to come back by.
+    const Entity* center = m_view->viewCenter();
     const QString centerName = center ? QString::fromStdString(center->name()) : QString();
     const QString centerShown = center ? UniverseView::entityDisplayName(*center) : QString();
     const Entity* selection = m_view->selectedEntity();
     const QString selectionName = selection ? QString::fromStdString(selection->name()) : QString();
-    const QUrl saved = m_view->stateUrl();
+    const QUrl saved = m_view->viewStateUrl();
 
     QStringList userPaths;
     for (const LoadedCatalog* record : m_loadedCatalogs) {
@@ -317,6 +318,8 @@ void Orrelis::onBodiesSpiceDrivenChanged(bool isSpiceDriven)
     const QString current = isSpiceDriven ? kDefaultSolarSystem : kSpiceSolarSystem;
     const QString next = isSpiceDriven ? kSpiceSolarSystem : kDefaultSolarSystem;
     if (unloadCatalog(current, false)) {
+        // What the SPICE toolkit failed to give was about bodies now gone.
+        m_view->forgetSpiceFailures();
         loadSolarSystemCatalog(next);
     }
 
@@ -325,23 +328,27 @@ void Orrelis::onBodiesSpiceDrivenChanged(bool isSpiceDriven)
         updateUnloadAction();
     }
 
+    // Where the view cannot come back, the camera goes onto the Sun, where
+    // the user can find it, or, while the Sun has no position either, about
+    // no body; either way it keeps its place. While its centre is among the
+    // bodies but has no position, it is held there to go back to the view.
+    Entity* sun = m_catalog->find(QStringLiteral("Sun"), UniverseCatalog::ExactMatch);
+    const bool onSun = sun && m_view->isPresentNow(*sun);
     const bool centered = !centerName.isEmpty();
-    const bool restored = centered && m_view->setStateFromUrl(saved);
+    const UniverseView::StateUrlOutcome back
+        = centered ? m_view->returnToStateUrl(saved, onSun ? sun : nullptr) : UniverseView::StateUrlRefused;
     const QString switched
         = isSpiceDriven ? tr("Bodies are driven from spice data") : tr("Bodies are driven with default data");
     QString message = switched;
-    if (!restored) {
-        // The swap left the camera about a stand-in at the origin: it goes
-        // onto the Sun, where the user can find it, or, while the Sun has no
-        // position either, about no body, as a held camera is; either way it
-        // keeps its place. The selection comes back by name.
-        Entity* sun = m_catalog->find(QStringLiteral("Sun"), UniverseCatalog::ExactMatch);
-        const bool onSun = sun && m_view->isPresentNow(*sun);
-        if (onSun) {
-            m_view->setBodyToObserverCenter(sun);
-        } else {
-            m_view->releaseObserverCenter();
+    if (back != UniverseView::StateUrlApplied) {
+        if (back == UniverseView::StateUrlRefused) {
+            if (onSun) {
+                m_view->setBodyToObserverCenter(sun);
+            } else {
+                m_view->releaseObserverCenter();
+            }
         }
+        // The selection comes back by name.
         if (Entity* selected = m_catalog->find(selectionName, UniverseCatalog::ExactMatch)) {
             m_view->setSelectedBody(selected);
         }

@@ -374,6 +374,12 @@ void UniverseView::setSpiceMessage(const QString& message)
     m_spiceMessageTime = m_realTime;
 }
 
+void UniverseView::forgetSpiceFailures()
+{
+    SpiceError::instance()->clearFailures();
+    m_spiceMessage.clear();
+}
+
 void UniverseView::setInfoText(bool enable)
 {
     m_infoTextVisible = enable;

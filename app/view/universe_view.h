@@ -93,6 +93,18 @@ Eigen::Vector2f drawAlignedText(const QString& text, const Eigen::Vector2f& poin
 // its longest start that fits with "..." after it (blanks before the dots
 // dropped); empty when not even the dots fit.
 QString fitTextToWidth(const QString& text, float maxWidth, const tavril::TextureFont& font);
+// The text in lines at most maxWidth pixels wide in the font, each as long as
+// it can be: broken where text may break (after a blank, a hyphen or a slash),
+// inside a word only where the word alone is wider, without the blanks at the
+// breaks. At most maxLines lines (one when less): where the text needs more, the
+// last is cut as fitTextToWidth cuts. No line for an empty or blank text.
+// Tells through `cut`, when given, whether the text was cut.
+QStringList wrapTextToWidth(
+    const QString& text, float maxWidth, const tavril::TextureFont& font, int maxLines, bool* cut = nullptr);
+// The width (pixels) a line of the messages at the top of the overlay may
+// take in a window that wide, with the font they are drawn in: centred,
+// they end before the time block.
+float messageLineRoom(int windowWidth, const tavril::TextureFont& font);
 // A line strip of segments + 1 points along the arc from startAngle to endAngle (radians).
 void drawArc(double startAngle, double endAngle, double radius, const Eigen::Vector2f& centre, int segments);
 // One quad from (x, y) at the bottom left, the texture upright on it.
@@ -172,6 +184,10 @@ public:
     // timed as one.
     void setStatusLines(const QStringList& lines);
     void setSpiceMessage(const QString& message);
+    // Takes the SPICE line off the overlay and drops the failures not yet
+    // reported: they were about bodies that have left the scene. Bodies that
+    // still fail are reported again at their next frame.
+    void forgetSpiceFailures();
     QString noteText() const { return m_noteText; }
     double noteDuration() const { return m_noteDuration; }
     double noteStartTime() const { return m_noteStartTime; }
@@ -257,6 +273,28 @@ public:
     // The view as a state URL: centre, frame, camera, time, rate, field of
     // view and selection.
     QUrl stateUrl() const;
+    // The view the user set, as a state URL to take it back by once the
+    // bodies are swapped: stateUrl(), except that a camera held while its
+    // centre has no position is written at the place it waits to go back to.
+    // Empty for a camera about no body that waits for none.
+    QUrl viewStateUrl() const;
+    // The centre of that view: the one a held camera waits for, else the
+    // camera's; null for none.
+    tavril::Entity* viewCenter() const;
+    enum StateUrlOutcome {
+        StateUrlApplied,
+        StateUrlHeld,
+        StateUrlRefused,
+    };
+    // Takes the view back to a URL of viewStateUrl once the bodies have been
+    // swapped, as setStateFromUrl does but saying nothing on the terminal or
+    // the status line: the swap says what it did. Where the URL's centre is
+    // among the bodies but drawn nowhere at the URL's time, the camera is
+    // put about holdCenter (null for no body, else a body present now),
+    // keeping its place, and held there to go back to the URL's place once
+    // the centre has a position, as a camera that lost its centre is
+    // (StateUrlHeld). A URL refused changes nothing.
+    StateUrlOutcome returnToStateUrl(const QUrl& url, tavril::Entity* holdCenter);
     // SimulationSettings::ObserverFrame of the frame the observer stands in.
     int observerFrameMode() const { return m_observerFrameMode; }
     // Keeps the camera's absolute position within maxDistance km of the
@@ -639,6 +677,17 @@ private:
     // camera still stands where keepCameraFinite left it; says on the status
     // line what came back. Returns whether it did.
     bool returnToLostPlacement();
+    // The placement a held camera waits to go back to while its centre has
+    // no position, as long as it stands where it was held; null otherwise.
+    const tavril::ObserverPlacement* awaitedPlacement() const;
+    QUrl stateUrlOf(const tavril::ObserverPlacement& placement, int frameMode) const;
+    // setStateFromUrl (returning false) or returnToStateUrl (returning
+    // true); *refusal says why a URL was refused.
+    StateUrlOutcome applyStateUrl(const QUrl& url, tavril::Entity* holdCenter, bool returning, QString* refusal);
+    // Puts the camera about holdCenter (null for no body), keeping its place,
+    // and holds it there to go back to the placement (of that frame mode);
+    // false, changing nothing, when it cannot stand there.
+    bool holdForPlacement(const tavril::ObserverPlacement& placement, int mode, tavril::Entity* holdCenter);
     void trackEntity(tavril::Entity* body, int mode, const Eigen::Vector3d& up);
     // One step of the field-of-view animation; false once it has ended.
     bool stepFovAnimation();
@@ -660,19 +709,19 @@ private:
     // Returns the number of message lines drawn; a status waiting for the
     // start-up veil to lift shows with the text's alpha.
     int drawMessages(float textAlpha);
-    // A message line as it was last fitted into its room, refitted only when
-    // its text, its room or the font changes.
+    // A message as it was last wrapped into its room, wrapped again only
+    // when its text, its room or the font changes.
     struct FittedMessage {
         QString text;
         float room = -1.0f;
         const tavril::TextureFont* font = nullptr;
-        QString shown;
+        QStringList shown;
         // The last text cut short, which went whole to the terminal.
         QString reported;
     };
-    // The text as fitTextToWidth cuts it to the room in the medium font;
-    // a text cut for the first time is written whole to the terminal.
-    const QString& fittedMessage(FittedMessage& line, const QString& text, float room);
+    // The lines of the text as wrapTextToWidth wraps it into the room in the
+    // medium font; a text cut for the first time is written whole to the terminal.
+    const QStringList& fittedMessage(FittedMessage& line, const QString& text, float room);
     void drawAnnotations(int freeMessageLine, float alpha);
     void drawMarkers();
     // Between the renderer's beginViewSet and endViewSet.
@@ -798,7 +847,7 @@ private:
     double m_noteDuration = 2.5;
     double m_noteStartTime = 0.0;
     QString m_noteText;
-    // The note, SPICE and status lines as last drawn.
+    // The note, SPICE and status messages as last drawn.
     std::array<FittedMessage, 2> m_fittedMessages;
     std::vector<FittedMessage> m_fittedStatusLines;
     SimulationSettings* m_settings = nullptr;

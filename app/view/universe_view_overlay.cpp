@@ -14,6 +14,7 @@
 #include "tavril/scene/observer.h"
 
 #include <QDebug>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +37,10 @@ constexpr float kTimeBlockEms = 18.0f;
 // A message line ends at least this many widths of "m" before the time
 // block, so that neither line's dimmed box reaches the other's letters.
 constexpr float kMessageGapEms = 1.0f;
+// A message wraps onto at most this many lines: enough for the longest the
+// program says, with long paths and names, in a window 800 pixels wide. A
+// longer one is cut there, and the terminal has it whole.
+constexpr int kMessageLinesMost = 6;
 constexpr float kReticleLineWidth = 1.5f;
 constexpr int kReticleArcSegments = 100;
 // A ring's label sits this far (pixels) below its top.
@@ -87,6 +92,12 @@ float alignedStart(float x, float textWidth, int alignment)
 
 } // namespace
 
+float messageLineRoom(int windowWidth, const TextureFont& font)
+{
+    // Centred lines that end before the time block, whether it is shown or not.
+    return 2.0f * (timeBlockLeft(windowWidth, font) - kMessageGapEms * emWidth(font) - float(windowWidth / 2));
+}
+
 QString fitTextToWidth(const QString& text, float maxWidth, const TextureFont& font)
 {
     const auto width = [&font](const QString& part) { return font.textWidthUtf8(part.toUtf8().toStdString()); };
@@ -114,6 +125,78 @@ QString fitTextToWidth(const QString& text, float maxWidth, const TextureFont& f
         start.chop(1);
     }
     return start + ellipsis;
+}
+
+QStringList wrapTextToWidth(const QString& text, float maxWidth, const TextureFont& font, int maxLines, bool* cut)
+{
+    const auto width = [&](int from, int to) {
+        return font.textWidthUtf8(QStringView(text).mid(from, to - from).toUtf8().toStdString());
+    };
+    const auto skipBlanks = [&](int position) {
+        while (position < text.size() && text[position].isSpace()) {
+            ++position;
+        }
+        return position;
+    };
+    const auto endWithoutBlanks = [&](int from, int to) {
+        while (to > from && text[to - 1].isSpace()) {
+            --to;
+        }
+        return to;
+    };
+    // The last of the ends (ascending) whose line from `from` fits; -1 for none.
+    const auto lastFitting = [&](int from, const std::vector<int>& ends) {
+        int fitting = -1;
+        int low = 0;
+        int high = int(ends.size()) - 1;
+        while (low <= high) {
+            const int middle = (low + high) / 2;
+            if (width(from, endWithoutBlanks(from, ends[std::size_t(middle)])) <= maxWidth) {
+                fitting = ends[std::size_t(middle)];
+                low = middle + 1;
+            } else {
+                high = middle - 1;
+            }
+        }
+        return fitting;
+    };
+    const auto boundaries = [&](QTextBoundaryFinder::BoundaryType type, int from, int to) {
+        std::vector<int> ends;
+        QTextBoundaryFinder finder(type, text);
+        finder.setPosition(from);
+        for (int end = finder.toNextBoundary(); end != -1 && end <= to; end = finder.toNextBoundary()) {
+            ends.push_back(end);
+        }
+        return ends;
+    };
+
+    const std::vector<int> breaks = boundaries(QTextBoundaryFinder::Line, 0, text.size());
+    QStringList lines;
+    int start = skipBlanks(0);
+    while (start < text.size()) {
+        if (lines.size() + 1 >= std::max(maxLines, 1)) {
+            const QString rest = text.mid(start, endWithoutBlanks(start, text.size()) - start);
+            lines.append(fitTextToWidth(rest, maxWidth, font));
+            if (cut) {
+                *cut = lines.back() != rest;
+            }
+            return lines;
+        }
+        const std::vector<int> ends(std::upper_bound(breaks.begin(), breaks.end(), start), breaks.end());
+        int end = lastFitting(start, ends);
+        if (end < 0) {
+            // A word wider than the line: as much of it as fits, one character at least.
+            const std::vector<int> characters
+                = boundaries(QTextBoundaryFinder::Grapheme, start, ends.empty() ? text.size() : ends.front());
+            end = std::max(lastFitting(start, characters), characters.empty() ? text.size() : characters.front());
+        }
+        lines.append(text.mid(start, endWithoutBlanks(start, end) - start));
+        start = skipBlanks(end);
+    }
+    if (cut) {
+        *cut = false;
+    }
+    return lines;
 }
 
 Eigen::Vector2f drawAlignedText(const QString& text, const Eigen::Vector2f& point, int alignment, TextureFont* font)
@@ -307,18 +390,17 @@ int UniverseView::drawMessages(float textAlpha)
         m_statusMessageTime = m_realTime;
         m_statusMessageWaiting = false;
     }
-    // Centred lines that end before the time block, whether it is shown or not.
-    const float room
-        = 2.0f * (timeBlockLeft(w, *m_mediumFont) - kMessageGapEms * emWidth(*m_mediumFont) - float(w / 2));
+    const float room = messageLineRoom(w, *m_mediumFont);
     int line = 0;
     const auto draw = [&](FittedMessage& fitted, const QString& text, float alpha) {
         if (alpha <= 0.0f || text.isEmpty()) {
             return;
         }
-        drawBackedText(fittedMessage(fitted, text, room),
-            Eigen::Vector2f(float(w / 2), float(h - (line + 1) * mediumLine)), AlignTextCenter, m_mediumFont.get(),
-            kHighlightColor, alpha);
-        ++line;
+        for (const QString& shown : fittedMessage(fitted, text, room)) {
+            drawBackedText(shown, Eigen::Vector2f(float(w / 2), float(h - (line + 1) * mediumLine)), AlignTextCenter,
+                m_mediumFont.get(), kHighlightColor, alpha);
+            ++line;
+        }
     };
     draw(m_fittedMessages[0], m_noteText, messageAlpha(m_realTime - m_noteStartTime, m_noteDuration));
     draw(m_fittedMessages[1], m_spiceMessage,
@@ -338,7 +420,7 @@ int UniverseView::drawMessages(float textAlpha)
     return line;
 }
 
-const QString& UniverseView::fittedMessage(FittedMessage& line, const QString& text, float room)
+const QStringList& UniverseView::fittedMessage(FittedMessage& line, const QString& text, float room)
 {
     if (text == line.text && room == line.room && m_mediumFont.get() == line.font) {
         return line.shown;
@@ -346,8 +428,9 @@ const QString& UniverseView::fittedMessage(FittedMessage& line, const QString& t
     line.text = text;
     line.room = room;
     line.font = m_mediumFont.get();
-    line.shown = fitTextToWidth(text, room, *m_mediumFont);
-    if (line.shown != text && text != line.reported) {
+    bool cut = false;
+    line.shown = wrapTextToWidth(text, room, *m_mediumFont, kMessageLinesMost, &cut);
+    if (cut && text != line.reported) {
         // Cut on the screen, whole on the terminal.
         qInfo().noquote() << text;
         line.reported = text;

@@ -3,6 +3,7 @@
 #include "app/catalog/universe_catalog.h"
 #include "app/units/measurement_units.h"
 #include "app/view/body_presence.h"
+#include "app/view/observer_action.h"
 #include "app/view/simulation_settings.h"
 #include "app/view/state_url.h"
 #include "common/constants.h"
@@ -10,6 +11,7 @@
 #include "tavril/scene/entity.h"
 #include "tavril/scene/inertial_frame.h"
 #include "tavril/scene/observer.h"
+#include "tavril/scene/scene_revision.h"
 #include "tavril/scene/two_vector_frame.h"
 
 #include <QDebug>
@@ -29,18 +31,43 @@ QString entityName(const Entity* entity)
 
 QUrl UniverseView::stateUrl() const
 {
+    return stateUrlOf(m_observer->placement(), m_observerFrameMode);
+}
+
+const tavril::ObserverPlacement* UniverseView::awaitedPlacement() const
+{
+    const bool awaiting
+        = m_lostPlacement && m_lostPlacement->centerLost && m_observer->isPlacedAt(m_lostPlacement->held);
+    return awaiting ? &m_lostPlacement->lost : nullptr;
+}
+
+Entity* UniverseView::viewCenter() const
+{
+    const tavril::ObserverPlacement* awaited = awaitedPlacement();
+    return awaited ? awaited->center.get() : m_observer->center();
+}
+
+QUrl UniverseView::viewStateUrl() const
+{
+    if (const tavril::ObserverPlacement* awaited = awaitedPlacement()) {
+        return stateUrlOf(*awaited, m_lostPlacement->frameMode);
+    }
+    return m_observer->center() ? stateUrl() : QUrl();
+}
+
+QUrl UniverseView::stateUrlOf(const tavril::ObserverPlacement& placement, int frameMode) const
+{
     StateUrlRecord record;
-    const Entity* center = m_observer->center();
-    record.center = entityName(center);
-    record.frameMode = m_observerFrameMode;
-    const bool locked
-        = m_observerFrameMode == SimulationSettings::Locked || m_observerFrameMode == SimulationSettings::LockedLevel;
-    if (const auto* frame = dynamic_cast<const tavril::TwoVectorFrame*>(m_observer->positionFrame()); frame && locked) {
+    record.center = entityName(placement.center.get());
+    record.frameMode = frameMode;
+    const bool locked = frameMode == SimulationSettings::Locked || frameMode == SimulationSettings::LockedLevel;
+    if (const auto* frame = dynamic_cast<const tavril::TwoVectorFrame*>(placement.positionFrame.get());
+        frame && locked) {
         if (const Entity* target = lockedFrameTarget(frame)) {
             record.frameTarget = entityName(target);
         }
         const auto* upward = dynamic_cast<const tavril::ConstantFrameDirection*>(frame->secondary());
-        if (upward && m_observerFrameMode == SimulationSettings::LockedLevel) {
+        if (upward && frameMode == SimulationSettings::LockedLevel) {
             record.up = upward->vector();
         }
     }
@@ -48,8 +75,7 @@ QUrl UniverseView::stateUrl() const
         record.selection = entityName(m_selectedEntity.get());
     }
     record.simulationTime = m_simulationTime;
-    const bool inertialWord
-        = m_observerFrameMode < SimulationSettings::BodyFixed || m_observerFrameMode > SimulationSettings::LockedLevel;
+    const bool inertialWord = frameMode < SimulationSettings::BodyFixed || frameMode > SimulationSettings::LockedLevel;
     if (inertialWord) {
         // The camera may stand in any inertial axes (a viewpoint and a go-to
         // leave it in the ICRF's) or, after a view along a vector, in any
@@ -58,12 +84,12 @@ QUrl UniverseView::stateUrl() const
         // frame bias, about a metre at 1e4 km).
         const double t = m_simulationTime;
         const Eigen::Quaterniond axes = tavril::InertialFrame::equatorJ2000()->orientation(t).conjugate();
-        record.position = axes * (m_observer->positionFrame()->orientation(t) * m_observer->position());
-        record.orientation = axes * m_observer->absoluteOrientation(t);
+        record.position = axes * (placement.positionFrame->orientation(t) * placement.position);
+        record.orientation = axes * (placement.pointingFrame->orientation(t) * placement.orientation);
         record.frameMode = SimulationSettings::Inertial;
     } else {
-        record.position = m_observer->position();
-        record.orientation = m_observer->orientation();
+        record.position = placement.position;
+        record.orientation = placement.orientation;
     }
     record.timeScale = m_settings->pauseState() ? 0.0 : m_settings->timeScale();
     record.fovDegrees = m_fovY * kDegreesPerRadian;
@@ -75,10 +101,27 @@ bool UniverseView::setStateFromUrl(const QUrl& url)
     // Said on the terminal and on the status line: a URL comes from a link,
     // the clipboard or the command line, where nothing else would show why
     // the view did not change or what of the URL it left out.
-    const auto refuse = [this](const QString& line) {
-        qDebug().noquote() << line;
-        setStatusMessage(line);
+    QString refusal;
+    if (applyStateUrl(url, nullptr, false, &refusal) == StateUrlRefused) {
+        qDebug().noquote() << refusal;
+        setStatusMessage(refusal);
         return false;
+    }
+    return true;
+}
+
+UniverseView::StateUrlOutcome UniverseView::returnToStateUrl(const QUrl& url, Entity* holdCenter)
+{
+    QString refusal;
+    return applyStateUrl(url, holdCenter, true, &refusal);
+}
+
+UniverseView::StateUrlOutcome UniverseView::applyStateUrl(
+    const QUrl& url, Entity* holdCenter, bool returning, QString* refusal)
+{
+    const auto refuse = [refusal](const QString& line) {
+        *refusal = line;
+        return StateUrlRefused;
     };
     StateUrlRecord record;
     QString error;
@@ -111,6 +154,13 @@ bool UniverseView::setStateFromUrl(const QUrl& url)
     const tavril::CountedPtr<tavril::Frame> frame
         = observerFrame(mode, center, target, record.up.value_or(Eigen::Vector3d::UnitY()), t);
     const BodyPresence presence = bodyPresenceAt(*center, t);
+    // The URL was written at the present time, give or take its rounding.
+    if (presence != BodyPresence::Present && returning) {
+        return holdForPlacement(
+            { tavril::CountedPtr<Entity>(center), frame, frame, record.position, record.orientation }, mode, holdCenter)
+            ? StateUrlHeld
+            : StateUrlRefused;
+    }
     if (presence == BodyPresence::NotExisting) {
         return refuse(tr("URL refused: %1 does not exist at the URL's time").arg(entityDisplayName(*center)));
     }
@@ -142,7 +192,9 @@ bool UniverseView::setStateFromUrl(const QUrl& url)
         { tavril::CountedPtr<Entity>(center), frame, frame, record.position, record.orientation }, m_simulationTime);
     m_lostPlacement.reset();
     setObserverFrameMode(mode);
-    setStatusMessage(tr("Set center to %1").arg(entityDisplayName(*center)));
+    if (!returning) {
+        setStatusMessage(tr("Set center to %1").arg(entityDisplayName(*center)));
+    }
     setSelectedBody(selection ? selection : center);
 
     if (record.fovDegrees) {
@@ -160,6 +212,9 @@ bool UniverseView::setStateFromUrl(const QUrl& url)
     if (record.atmospheres) {
         m_settings->setAtmosphereVisibility(*record.atmospheres != 0);
     }
+    if (returning) {
+        return StateUrlApplied;
+    }
     // Each note a line on the terminal and a line of the status.
     for (const QString& note : record.notes) {
         qDebug().noquote() << note;
@@ -167,5 +222,19 @@ bool UniverseView::setStateFromUrl(const QUrl& url)
     if (!record.notes.isEmpty()) {
         setStatusLines(record.notes);
     }
+    return StateUrlApplied;
+}
+
+bool UniverseView::holdForPlacement(const tavril::ObserverPlacement& placement, int mode, Entity* holdCenter)
+{
+    // In place, in inertial axes, as keepCameraFinite holds a camera.
+    const tavril::CountedPtr<tavril::Frame> inertial(tavril::InertialFrame::equatorJ2000());
+    if ((holdCenter && !isPresentNow(*holdCenter))
+        || !m_observer->updateReference(tavril::CountedPtr<Entity>(holdCenter), inertial, inertial, m_simulationTime)) {
+        return false;
+    }
+    m_currentAction = nullptr;
+    setObserverFrameMode(SimulationSettings::Inertial);
+    m_lostPlacement = LostPlacement { placement, mode, m_observer->placement(), tavril::sceneRevision(), true, {} };
     return true;
 }

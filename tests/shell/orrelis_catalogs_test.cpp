@@ -8,6 +8,7 @@
 #include "common/constants.h"
 #include "tavril/geometry/world_geometry.h"
 #include "tavril/render/hierarchical_tiled_map.h"
+#include "tavril/scene/calendar_date.h"
 #include "tavril/scene/entity.h"
 #include "tavril/scene/observer.h"
 #include "tavril/scene/universe.h"
@@ -600,6 +601,115 @@ TEST_F(OrrelisUnloading, SwitchingToSpiceBodiesPastTheirDataSaysWhichBodyHasNoPo
         EXPECT_EQ(view->selectedEntity(), catalogBody(window, "Earth"));
         EXPECT_LT((view->observer()->absolutePosition(t) - place).norm(), 1e-6);
     });
+    EXPECT_EQ(status, 0);
+}
+
+// The SPICE switch and back at a time the SPICE kernels do not cover (1750,
+// as the planetary kernel's 1800 to 2100): while the SPICE-driven Earth has
+// no position the camera is held in place, and the default bodies take the
+// view back whole, centre, frame, pose and selection, with the centre
+// indicator on the Earth. Only the switch speaks: no URL refused on the
+// terminal, and no SPICE line about the bodies gone once it is back. A
+// camera held so goes back onto the Earth as the time comes within the
+// kernels, as one that lost its centre with the time does.
+TEST_F(OrrelisUnloading, TheSpiceSwitchAndBackWhereSpiceHasNoDataKeepsTheView)
+{
+    const double dataStart = -1e8;
+    const double dataEnd = 1e8;
+    m_scratch.write(QStringLiteral("root/data/kernels/sun.bsp"),
+        QByteArray::fromStdString(testsupport::restingSpkKernel(10, 0, Eigen::Vector3d::Zero(), dataStart, dataEnd)));
+    m_scratch.write(QStringLiteral("root/data/kernels/earth.bsp"),
+        QByteArray::fromStdString(
+            testsupport::restingSpkKernel(399, 10, Eigen::Vector3d(0.0, 149597870.7, 0.0), dataStart, dataEnd)));
+    m_scratch.write(QStringLiteral("root/data/solarsys.json"), R"({"name": "System", "version": "1.0",
+        "spiceKernels": ["kernels/sun.bsp", "kernels/earth.bsp"],
+        "items": [
+          {"name": "Sun", "class": "star", "center": "SSB",
+           "trajectory": {"type": "Spice", "target": 10, "center": 0, "frame": "J2000"}},
+          {"name": "Earth", "class": "planet", "center": "Sun",
+           "trajectory": {"type": "Spice", "target": 399, "center": 10, "frame": "J2000"}}]})");
+    m_scratch.write(QStringLiteral("root/data/solarsys_nospice.json"), R"({"name": "System", "version": "1.0",
+        "items": [
+          {"name": "Sun", "class": "star", "center": "SSB",
+           "trajectory": {"type": "FixedPoint", "position": [0, 0, 0]}},
+          {"name": "Earth", "class": "planet", "center": "Sun",
+           "trajectory": {"type": "FixedPoint", "position": [0, 149597870.7, 0]}}]})");
+    programrun::writeSettingsFile("[General]\nspiceBodies=false\n");
+    const int status = runProgram(
+        m_scratch.path(QStringLiteral("root/bin")), {},
+        [&](Orrelis& window) {
+            UniverseView* view = window.view();
+            window.settings()->setPauseState(true);
+            view->tick(UniverseView::StartUpFadeDuration + 1.0);
+            ASSERT_TRUE(programrun::uncoverScene(view));
+            view->setSimulationTime(
+                tavril::CalendarDate(1750, 1, 1, 0, 0, 0, 0, tavril::TimeScale::UTC).toTdbSeconds());
+            const double t = view->simulationTime();
+            view->setBodyToObserverCenter(catalogBody(window, "Earth"));
+            view->setSelectedBody(catalogBody(window, "Earth"));
+            view->applyObserverFrame(SimulationSettings::Inertial, Eigen::Vector3d::UnitY());
+            // Looking down its −z axis at the Earth from 20,000 km.
+            const Eigen::Vector3d position(0.0, 0.0, 2e4);
+            view->observer()->setPosition(position);
+            view->observer()->setOrientation(Eigen::Quaterniond::Identity());
+            const Eigen::Vector3d place = view->observer()->absolutePosition(t);
+            // Pixels that the centre indicator changes about the window's centre.
+            const auto indicatorPixels = [&] {
+                window.settings()->setCenterIndicatorVisibility(false);
+                const QImage without = view->grabFrame();
+                window.settings()->setCenterIndicatorVisibility(true);
+                const QImage with = view->grabFrame();
+                int changed = 0;
+                for (int y = with.height() / 2 - 20; y <= with.height() / 2 + 20; ++y) {
+                    for (int x = with.width() / 2 - 20; x <= with.width() / 2 + 20; ++x) {
+                        changed += with.pixel(x, y) != without.pixel(x, y);
+                    }
+                }
+                return changed;
+            };
+            ASSERT_GT(indicatorPixels(), 20);
+
+            QtMessageCapture terminal;
+            window.settings()->setBodiesSpiceDriven(true);
+            EXPECT_EQ(view->statusMessage(),
+                "Bodies are driven from spice data. Earth has no position at this time: camera held in place");
+            EXPECT_EQ(view->observer()->center(), nullptr);
+            EXPECT_LT((view->observer()->absolutePosition(t) - place).norm(), 1e-6);
+            EXPECT_EQ(view->selectedEntity(), catalogBody(window, "Earth"));
+            EXPECT_EQ(indicatorPixels(), 0);
+            // A frame drawn with the SPICE bodies says what they lack.
+            EXPECT_TRUE(view->spiceMessage().startsWith(QLatin1String("No Spice Data")))
+                << view->spiceMessage().toStdString();
+
+            window.settings()->setBodiesSpiceDriven(false);
+            EXPECT_EQ(view->statusMessage(), "Bodies are driven with default data");
+            tavril::Entity* earth = catalogBody(window, "Earth");
+            EXPECT_EQ(view->observer()->center(), earth);
+            EXPECT_EQ(view->selectedEntity(), earth);
+            EXPECT_EQ(view->observerFrameMode(), SimulationSettings::Inertial);
+            // Six decimals of a kilometre through the state URL.
+            EXPECT_LT((view->observer()->position() - position).norm(), 1e-5);
+            EXPECT_LT(view->observer()->orientation().angularDistance(Eigen::Quaterniond::Identity()), 1e-5);
+            EXPECT_GT(indicatorPixels(), 20);
+            view->tick(0.1);
+            view->grabFrame();
+            EXPECT_EQ(view->spiceMessage(), QString());
+            EXPECT_EQ(view->statusMessage(), "Bodies are driven with default data");
+            for (const QString& line : terminal.messages()) {
+                EXPECT_FALSE(line.contains(QLatin1String("URL"))) << line.toStdString();
+            }
+
+            // Held by the SPICE-driven bodies again, the camera goes back
+            // onto the Earth once the time is within their kernels.
+            window.settings()->setBodiesSpiceDriven(true);
+            EXPECT_EQ(view->observer()->center(), nullptr);
+            view->setSimulationTime(0.0);
+            view->tick(0.1);
+            EXPECT_EQ(view->observer()->center(), catalogBody(window, "Earth"));
+            EXPECT_LT((view->observer()->position() - position).norm(), 1e-5);
+            EXPECT_EQ(view->statusMessage(), "Camera back on Earth");
+        },
+        nullptr, nullptr, [](Orrelis& window) { window.view()->setUpdateInterval(1000000); });
     EXPECT_EQ(status, 0);
 }
 

@@ -85,13 +85,12 @@ TEST_F(OverlayDrawingTest, AlignedTextStartsEndsOrCentresAtItsPoint)
     EXPECT_EQ(drawAlignedText(text, Eigen::Vector2f(5.0f, 5.0f), AlignTextStart, nullptr), Eigen::Vector2f(5.0f, 5.0f));
 }
 
-// Widths are the font's advances, summed per character however many bytes
-// it takes.
-TEST(FitTextToWidth, KeepsWhatFitsAndCutsTheRestWithDots)
+// A font of advances alone: a 5, b 6, the blank 3, the dot 2, the slash 4,
+// the hyphen 3, é 7 and Δ 9 pixels.
+void addAdvances(tavril::TextureFont& font)
 {
-    tavril::TextureFont font;
-    const std::pair<char32_t, float> advances[]
-        = { { U'a', 5.0f }, { U'b', 6.0f }, { U' ', 3.0f }, { U'.', 2.0f }, { U'\u00e9', 7.0f }, { U'\u0394', 9.0f } };
+    const std::pair<char32_t, float> advances[] = { { U'a', 5.0f }, { U'b', 6.0f }, { U' ', 3.0f }, { U'.', 2.0f },
+        { U'/', 4.0f }, { U'-', 3.0f }, { U'\u00e9', 7.0f }, { U'\u0394', 9.0f } };
     for (const auto& [code, advance] : advances) {
         tavril::Glyph glyph;
         glyph.character = code;
@@ -99,6 +98,14 @@ TEST(FitTextToWidth, KeepsWhatFitsAndCutsTheRestWithDots)
         font.addGlyph(glyph);
     }
     font.buildCharacterMap();
+}
+
+// Widths are the font's advances, summed per character however many bytes
+// it takes.
+TEST(FitTextToWidth, KeepsWhatFitsAndCutsTheRestWithDots)
+{
+    tavril::TextureFont font;
+    addAdvances(font);
 
     struct Case {
         const char* text;
@@ -116,6 +123,46 @@ TEST(FitTextToWidth, KeepsWhatFitsAndCutsTheRestWithDots)
     for (const Case& c : cases) {
         EXPECT_EQ(fitTextToWidth(QString::fromUtf8(c.text), c.maxWidth, font), QString::fromUtf8(c.fitted))
             << c.text << " in " << c.maxWidth;
+    }
+}
+
+// Each line as long as it can be, broken where text may break, inside a
+// word only where the word alone is wider than the line; the blanks at the
+// breaks go. At most maxLines lines, the last cut as fitTextToWidth cuts.
+TEST(WrapTextToWidth, BreaksBetweenWordsAndCutsOnlyPastTheLastLine)
+{
+    tavril::TextureFont font;
+    addAdvances(font);
+    struct Case {
+        const char* text;
+        float maxWidth;
+        int maxLines;
+        QStringList lines;
+        bool cut;
+    };
+    const Case cases[] = {
+        { "ab ab", 25.0f, 4, { "ab ab" }, false }, // exactly its width
+        { "ab ab ab", 25.0f, 4, { "ab ab", "ab" }, false },
+        { "ab   ab ", 11.0f, 4, { "ab", "ab" }, false }, // blanks at a break and at the end go
+        { "  ab", 11.0f, 4, { "ab" }, false },
+        { "a/bb/ab", 25.0f, 4, { "a/bb/", "ab" }, false }, // a path after its slashes
+        { "ab-ab", 15.0f, 4, { "ab-", "ab" }, false },
+        { "ab aaaaaa", 12.0f, 4, { "ab", "aa", "aa", "aa" }, false }, // a word wider than the line
+        { "aa", 4.0f, 4, { "a", "a" }, false }, // one character at least
+        { "a\u00e9\u0394b a", 21.0f, 4, { "a\u00e9\u0394", "b a" }, false },
+        { "ab ab", 11.0f, 2, { "ab", "ab" }, false },
+        { "ab ab ab ab", 11.0f, 2, { "ab", "a..." }, true },
+        { "ab ab ab", 100.0f, 1, { "ab ab ab" }, false },
+        { "ab ab ab", 20.0f, 1, { "ab..." }, true },
+        { "ab ab ab", 20.0f, 0, { "ab..." }, true }, // one line at least
+        { "", 10.0f, 4, {}, false },
+        { "   ", 10.0f, 4, {}, false },
+    };
+    for (const Case& c : cases) {
+        bool cut = !c.cut;
+        EXPECT_EQ(wrapTextToWidth(QString::fromUtf8(c.text), c.maxWidth, font, c.maxLines, &cut), c.lines)
+            << c.text << " in " << c.maxWidth;
+        EXPECT_EQ(cut, c.cut) << c.text << " in " << c.maxWidth;
     }
 }
 

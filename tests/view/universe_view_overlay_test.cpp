@@ -142,6 +142,31 @@ protected:
         ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     }
 
+    // Message lines of a frame of the view in its medium font, from the top,
+    // holding the messages' highlight colour between the selected body's
+    // name at the left and the time block, just above their baselines (the
+    // line above reaches down past its own).
+    static int litMessageLines(UniverseView& view, const QImage& image)
+    {
+        const int mediumLine = int(view.textFont(2)->maxAscent() + view.textFont(2)->maxDescent());
+        const int timeLeft = int(image.width() - 18 * view.textFont(2)->textWidth("m"));
+        int lines = 0;
+        for (int line = 0; line < 12; ++line) {
+            bool lit = false;
+            const int baseline = image.height() - (line + 1) * mediumLine;
+            for (int y = baseline + 1; y <= baseline + mediumLine / 2 && y >= 0; ++y) {
+                for (int x = image.width() / 4; x < timeLeft && !lit; ++x) {
+                    lit = qGreen(image.pixel(x, image.height() - 1 - y)) > 0.65 * 255;
+                }
+            }
+            if (!lit) {
+                break;
+            }
+            ++lines;
+        }
+        return lines;
+    }
+
     // A globe 1000 km in radius, 3000 km below the camera, in the catalog
     // and the scene under the name (UTF-8), and selected.
     CountedPtr<Body> selectGlobeBelow(const char* name)
@@ -231,14 +256,28 @@ TEST_F(UniverseViewOverlay, StatusFromTheStartShowsOnceTheTextIsIn)
     EXPECT_FALSE(failed_c());
 }
 
-// Message lines too long for the room left of the time block are cut with
-// dots before it, still centred, at the widths of common windows; the
-// terminal has the whole text once.
-TEST_F(UniverseViewOverlay, LongMessagesEndBeforeTheTimeBlock)
+// Messages too long for the room left of the time block wrap onto the lines
+// below, each line centred and ending before it, at the widths of common
+// windows: a long path breaks after its slashes. Past six lines a message
+// is cut with dots, and the terminal has the whole text once. The test font
+// draws every glyph 8 pixels wide and the blank as nothing: at 800 pixels a
+// line holds 62 glyphs, at 1024 90 and at 1280 122.
+TEST_F(UniverseViewOverlay, LongMessagesWrapBeforeTheTimeBlock)
 {
-    const QString status = QStringLiteral("Could not save the settings to ") + QStringLiteral("/mission").repeated(30);
+    const QString status = QStringLiteral("Could not save the settings to ") + QStringLiteral("/mission").repeated(40);
     const QString spice = QStringLiteral("No Spice Data (bodies: ") + QStringLiteral("JUPITER BARYCENTER, ").repeated(10);
-    for (const int width : { 800, 1024, 1280 }) {
+    const struct {
+        int width;
+        int spiceLines;
+        int statusLines;
+        QStringList cut;
+    } cases[] = {
+        { 800, 4, 6, { status } },
+        { 1024, 3, 4, {} },
+        { 1280, 2, 3, {} },
+    };
+    for (const auto& c : cases) {
+        const int width = c.width;
         UniverseView& view = showWithSolidFonts(width, kHeight);
         testsupport::passStartUpFade(view);
         testsupport::QtMessageCapture terminal;
@@ -250,8 +289,9 @@ TEST_F(UniverseViewOverlay, LongMessagesEndBeforeTheTimeBlock)
         ASSERT_EQ(image.width(), width);
 
         const int timeLeft = width - 18 * kMediumWidth;
-        // The SPICE line first, then the status line, over the time and rate lines.
-        for (const int line : { 0, 1 }) {
+        // The SPICE lines first, then the status lines, over the time and rate lines.
+        int lines = 0;
+        for (int line = 0; line < 12; ++line) {
             const int row = kHeight - (line + 1) * kMediumHeight + kMediumHeight / 2;
             int first = -1;
             int last = -1;
@@ -262,15 +302,20 @@ TEST_F(UniverseViewOverlay, LongMessagesEndBeforeTheTimeBlock)
                     last = x;
                 }
             }
-            EXPECT_GT(first, 0) << width << " line " << line;
+            if (first < 0) {
+                break;
+            }
+            ++lines;
             EXPECT_LT(last, timeLeft - kMediumWidth) << width << " line " << line;
-            EXPECT_GT(last, timeLeft - 2 * kMediumWidth) << width << " line " << line << ": cut no shorter than it must";
             EXPECT_NEAR(first + last + 1, width, 1) << width << " line " << line;
-            // The time block's first glyph keeps the text colour, undimmed.
-            EXPECT_NEAR(qGreen(image.pixel(timeLeft + kMediumWidth / 2, kHeight - 1 - row)), 0.5 * 255, 2)
-                << width << " line " << line;
+            // The time and rate lines' first glyphs keep the text colour, undimmed.
+            if (line < 2) {
+                EXPECT_NEAR(qGreen(image.pixel(timeLeft + kMediumWidth / 2, kHeight - 1 - row)), 0.5 * 255, 2)
+                    << width << " line " << line;
+            }
         }
-        EXPECT_EQ(terminal.messages(QtInfoMsg), QStringList({ spice, status })) << width;
+        EXPECT_EQ(lines, c.spiceLines + c.statusLines) << width;
+        EXPECT_EQ(terminal.messages(QtInfoMsg), c.cut) << width;
     }
     EXPECT_FALSE(failed_c());
 }
@@ -289,28 +334,7 @@ TEST_F(UniverseViewOverlay, StateUrlNotesAreReadWholeAt1280Pixels)
         m_catalog.addBody(QLatin1String(name), body.get(), nullptr);
         view.replaceEntity(body, nullptr);
     }
-    const int mediumLine = int(view.textFont(2)->maxAscent() + view.textFont(2)->maxDescent());
-    const int timeLeft = int(width - 18 * view.textFont(2)->textWidth("m"));
-    // Message lines, from the top, holding the messages' highlight colour
-    // between the selected body's name at the left and the time block, just
-    // above their baselines (the line above reaches down past its own).
-    const auto litLines = [&](const QImage& image) {
-        int lines = 0;
-        for (int line = 0; line < 12; ++line) {
-            bool lit = false;
-            const int baseline = kHeight - (line + 1) * mediumLine;
-            for (int y = baseline + 1; y <= baseline + mediumLine / 2 && y >= 0; ++y) {
-                for (int x = width / 4; x < timeLeft && !lit; ++x) {
-                    lit = qGreen(image.pixel(x, kHeight - 1 - y)) > 0.65 * 255;
-                }
-            }
-            if (!lit) {
-                break;
-            }
-            ++lines;
-        }
-        return lines;
-    };
+    const auto litLines = [&](const QImage& image) { return litMessageLines(view, image); };
     const struct {
         const char* url;
         int lines;
@@ -333,6 +357,95 @@ TEST_F(UniverseViewOverlay, StateUrlNotesAreReadWholeAt1280Pixels)
         EXPECT_EQ(terminal.messages(QtInfoMsg), QStringList());
         EXPECT_EQ(terminal.messages(QtDebugMsg).size(), c.lines);
         view.tick(3.0);
+    }
+    EXPECT_FALSE(failed_c());
+}
+
+// Every message the status line shows, with names and paths as long as
+// users give them, is read whole in the program's fonts in its default
+// window, 1024 pixels wide, and in one of 800: wrapped onto the lines below,
+// none cut. (A line cut on the screen would go whole to the terminal.)
+TEST_F(UniverseViewOverlay, EveryStatusMessageIsReadWholeAt1024And800Pixels)
+{
+    writeRealFonts();
+    const char* const body = "Comet 67P/Churyumov-Gerasimenko";
+    const char* const messages[] = {
+        // The camera and its commands.
+        "Set center to %1",
+        "Set fixed center to %1",
+        "Set %1 fixed frame",
+        "Tracking %1",
+        "Go to %1",
+        "Pointing camera at %1",
+        "Jump to %1 Point of View",
+        "Camera back on %1",
+        "Camera back in its frame, which follows %1",
+        "Camera back in its frame",
+        "Camera stays: %1 does not exist at this time",
+        "Camera stays: %1 has no orientation at this time",
+        "Camera stays: it has no center for that frame",
+        "Camera stays: that frame has no orientation at this time",
+        "Camera stays: there is no Sun to go home to",
+        "Camera stays: viewpoint \"Rosetta at %1, closest approach\" cannot be taken now",
+        "Camera stopped: %1 has no position at this time",
+        "Camera stopped: its frame follows %1, which has no position at this time",
+        "Camera stopped: its frame follows %1, which does not exist at this time",
+        "Camera stopped: its frame has no orientation at this time",
+        "Camera stopped: the motion cannot go on",
+        "No viewpoint named \"Rosetta at %1, closest approach\"",
+        "Motion canceled",
+        "118.6° x 90.0° field of view",
+        "Limiting magnitude 12.0",
+        "Time stopped at the start of the time range",
+        "Captured screenshot to clipboard",
+        "Map layer earth-global failed: Host tiles.planetary-maps.example.org not found",
+        "Map layer moon-lro-wac failed: the server answered \"LayerNotDefined: Layer 'lro_wac_mosaic_global_100m' is "
+        "not served\"",
+        // State URLs.
+        "URL refused: %1 has no position at the URL's time",
+        "URL refused: %1 does not exist at the URL's time",
+        "URL refused: that frame has no orientation at the URL's time",
+        "Central body \"%1\" from URL not found in catalog",
+        "Frame target \"%1\" from URL not found in catalog",
+        "URL item \"x\" puts the camera beyond the view's reach of 500000000000 km",
+        "URL item \"select\": \"%1\" is not in the catalog; ignored",
+        "URL item \"ftarget\" is the center itself; inertial frame taken",
+        "Copied viewpoint URL to clipboard",
+        "No state URL can be copied while the camera has no center",
+        // The main window.
+        "Could not save the screenshot to /proc/nope.png: Cannot open device for writing: Permission denied",
+        "Could not save the screenshot to /home/astronomer/Pictures/Orrelis/2024-04-08 total solar eclipse "
+        "over Dallas.png: Cannot open device for writing: No such file or directory",
+        "Could not save the settings to /home/astronomer/.config/Halvorn/Orrelis.conf: Permission denied",
+        "Announcement not received from https://announcements.orrelis.example.org: Host "
+        "announcements.orrelis.example.org not found",
+        "Unloaded rosetta-67p-mission.json: 14 bodies, 6 viewpoints, 12 visualizers, 3 annotation scripts, "
+        "9 SPICE kernels and the surface feature labels of %1",
+        "Bodies are driven from spice data",
+        "Bodies are driven with default data",
+        "Bodies are driven from spice data. %1 has no position at this time: camera held in place",
+        "Bodies are driven with default data. %1 is not among them: camera on the Sun",
+        "Bodies are driven from spice data. %1 does not exist at this time: camera held in place",
+        "Bodies are driven from spice data. %1: the view could not be kept: camera held in place",
+    };
+    for (const int width : { 1024, 800 }) {
+        UniverseView& view = show(makeView(width, kHeight));
+        const TextureFont& font = *view.textFont(2);
+        for (const char* words : messages) {
+            const QString message = QString::fromUtf8(words).arg(QLatin1String(body));
+            SCOPED_TRACE(message.toStdString());
+            testsupport::QtMessageCapture terminal;
+            view.setStatusMessage(message);
+            const QImage image = view.grabFrame();
+            EXPECT_EQ(terminal.messages(QtInfoMsg), QStringList()) << width;
+            const int lines = wrapTextToWidth(message, messageLineRoom(width, font), font, 99).size();
+            EXPECT_EQ(litMessageLines(view, image), lines) << width;
+            if (width == 1024 && message.startsWith(QLatin1String("Could not save the screenshot to /home"))) {
+                saveScreenshot(image, "overlay_status_wrapped_at_1024");
+                EXPECT_EQ(lines, 3);
+            }
+            view.tick(3.0);
+        }
     }
     EXPECT_FALSE(failed_c());
 }
