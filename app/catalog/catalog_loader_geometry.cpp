@@ -145,7 +145,7 @@ CountedPtr<Geometry> CatalogLoader::loadGeometry(const QVariantMap& item, Univer
     if (kind == QLatin1String("Observations")) {
         return loadObservationsGeometry(item, catalog, bodyName);
     }
-    reportError(QStringLiteral("Unknown type '%1' for geometry.").arg(kind));
+    reportError(QStringLiteral("Unknown type '%1' for geometry.").arg(messageQuote(kind)));
     return nullptr;
 }
 

@@ -159,7 +159,8 @@ CountedPtr<SpiceSensor> CatalogLoader::loadSpiceSensorGeometry(const QVariantMap
         }
     }
     if (!known) {
-        reportError(QStringLiteral("Unknown instrument '%1' for SPICE Sensor.").arg(instrumentName.toString()));
+        reportError(
+            QStringLiteral("Unknown instrument '%1' for SPICE Sensor.").arg(messageQuote(instrumentName.toString())));
         return nullptr;
     }
     double rangeKm = 0.0;

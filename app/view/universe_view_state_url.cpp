@@ -1,5 +1,6 @@
 #include "app/view/universe_view.h"
 
+#include "app/catalog/catalog_values.h"
 #include "app/catalog/universe_catalog.h"
 #include "app/units/measurement_units.h"
 #include "app/view/body_presence.h"
@@ -87,7 +88,7 @@ bool UniverseView::setStateFromUrl(const QUrl& url)
     }
     Entity* center = m_catalog ? m_catalog->find(record.center, UniverseCatalog::ExactMatch) : nullptr;
     if (!center) {
-        return refuse(tr("Central body \"%1\" from URL not found in catalog").arg(record.center));
+        return refuse(tr("Central body \"%1\" from URL not found in catalog").arg(messageQuote(record.center)));
     }
 
     // Everything the URL sets is worked out first and applied only when the
@@ -100,7 +101,8 @@ bool UniverseView::setStateFromUrl(const QUrl& url)
         // the URL cannot be followed, as without its centre.
         target = m_catalog->find(record.frameTarget, UniverseCatalog::ExactMatch);
         if (!target) {
-            return refuse(tr("Frame target \"%1\" from URL not found in catalog").arg(record.frameTarget));
+            return refuse(
+                tr("Frame target \"%1\" from URL not found in catalog").arg(messageQuote(record.frameTarget)));
         }
         if (target == center) {
             record.notes.append(tr("URL item \"ftarget\" is the center itself; inertial frame taken"));
@@ -132,7 +134,8 @@ bool UniverseView::setStateFromUrl(const QUrl& url)
     }
     Entity* selection = record.selection.isEmpty() ? nullptr : m_catalog->find(record.selection, UniverseCatalog::ExactMatch);
     if (!record.selection.isEmpty() && !selection) {
-        record.notes.append(tr("URL item \"select\": \"%1\" is not in the catalog; ignored").arg(record.selection));
+        record.notes.append(
+            tr("URL item \"select\": \"%1\" is not in the catalog; ignored").arg(messageQuote(record.selection)));
     }
 
     setSimulationTime(t);

@@ -107,6 +107,36 @@ TEST(CatalogItemKeys, KeysNoReaderTakesAreWarnedWithTheItemAndWhereTheySit)
     }
 }
 
+// Keys and names from a catalog are quoted on one line and cut: a line break
+// in one writes no line of its own in the message log, and a long one does
+// not fill it.
+TEST(CatalogItemKeys, KeysAndNamesInMessagesAreCutAndEscaped)
+{
+    const std::string longKey(1 << 20, 'k');
+    const std::string catalog = R"({"version": "1.0", "items": [
+        {"name": "Probe", "center": "SSB", ")"
+        + longKey + R"(": 1, "forged\nError Item 'Earth': x": 2},
+        {"name": "Earth\nError Item 'Moon': forged", "center": "SSB", "mass": "heavy"},
+        {"name": ")"
+        + std::string(100, 'N') + R"(", "center": "SSB", "masss": 1}]})";
+    CatalogLoader loader(tavril::makeCounted<tavril::Universe>());
+    UniverseCatalog universeCatalog;
+    const auto contents = loader.loadCatalog(jsonItem(catalog), &universeCatalog, 1);
+    EXPECT_EQ(loader.messageLog().toStdString(),
+        "Warning Item 'Probe': Unknown key \"forged\\nError Item 'Earth': x\" in the item; it is ignored.\n"
+        "Warning Item 'Probe': Unknown key \""
+            + std::string(60, 'k')
+            + "...\" in the item; it is ignored.\n"
+              "Warning Item 'Earth\\nError Item 'Moon': forged': Bad value given for mass; the body is loaded without "
+              "a "
+              "mass\n"
+              "Warning Item '"
+            + std::string(60, 'N')
+            + "...': Unknown key \"masss\" in the item; it is ignored (did you "
+              "mean \"mass\"?).\n");
+    EXPECT_EQ(contents->bodyNames.size(), 3);
+}
+
 // The catalogs the program ships load without a warning of a key: every key
 // they write is one a reader takes.
 TEST(CatalogItemKeys, DataDirectoryCatalogsUseOnlyKeysTheReadersTake)
