@@ -553,6 +553,15 @@ std::function<void(const QString&)> CatalogLoader::partRefusal(const QString& me
     return [this, message](const QString& reason) { reportWarning(withReason(message, reason)); };
 }
 
+std::function<void(const QString&)> CatalogLoader::emitterRefusal(int number, const QString& message)
+{
+    return [this, number, message](const QString& reason) {
+        // One arg() call: a "%1" in the reason stays as it is.
+        reportWarning(QStringLiteral("Emitter %1 is left out: %2")
+                          .arg(QString::number(number), message.isEmpty() ? reason : withReason(message, reason)));
+    };
+}
+
 std::optional<double> CatalogLoader::requiredPeriod(const QVariantMap& item, const QString& refusal)
 {
     const QString key = QStringLiteral("period");

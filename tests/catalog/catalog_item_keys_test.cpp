@@ -77,7 +77,7 @@ TEST(CatalogItemKeys, KeysNoReaderTakesAreWarnedWithTheItemAndWhereTheySit)
                   "ignored (did you mean \"position\"?).\n",
             true },
         { catalog(probe(R"("geometry": {"type": "ParticleSystem", "emitters": [
-                {"lifetime": 10, "spawnRate": 5, "generator": {"type": "Point", "speed": [1, 0, 0]}}]})")),
+                {"lifetime": 10, "spawnRate": 5, "endTime": 2451546.0, "generator": {"type": "Point", "speed": [1, 0, 0]}}]})")),
             prefix
                 + "Unknown key \"speed\" in the Point generator of emitter 1 of the ParticleSystem geometry; it is "
                   "ignored.\n",
