@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzsupport::silenceDiagnostics();
     const QString path = fuzzsupport::writeInputFile(data, size);
     for (auto* load : { &loadAstorbFile, &loadBinaryAstorbFile, &loadBinaryKeplerianOrbitFile }) {
-        const auto swarm = load(path, MaxOrbitListRecords);
+        const auto swarm = load(path, MaxOrbitListRecords, nullptr);
         if (!swarm) {
             continue;
         }

@@ -314,7 +314,7 @@ QString nearestKey(const QString& key, const std::vector<const QStringList*>& kn
 
 QString unknownKeyWarning(const QString& key, const QString& where, const std::vector<const QStringList*>& known)
 {
-    QString warning = QStringLiteral("Unknown key \"%1\" in %2; it is ignored").arg(key, where);
+    QString warning = QStringLiteral("Unknown key \"%1\" in %2; it is ignored").arg(messageQuote(key), where);
     const QString nearest = nearestKey(key, known);
     if (!nearest.isEmpty()) {
         warning += QStringLiteral(" (did you mean \"%1\"?)").arg(nearest);
@@ -409,7 +409,7 @@ void checkObject(const QVariantMap& object, const Kind& kind, const Place& place
                 }
             } else {
                 warnings->append(QStringLiteral("Key \"%1\" in %2 is not read beside \"%3\"; it is ignored.")
-                                     .arg(key, placeWords(place), QLatin1String(kind.unlessPresent)));
+                                     .arg(messageQuote(key), placeWords(place), QLatin1String(kind.unlessPresent)));
             }
         } else {
             std::vector<const QStringList*> candidates { &known.sorted };

@@ -247,8 +247,8 @@ std::unique_ptr<CatalogContents> CatalogLoader::loadCatalog(
         return result;
     }
     if (version != QLatin1String("1.0")) {
-        reportError(
-            QStringLiteral("Unsupported catalog file version %1 (only version 1.0 allowed)%2").arg(version, inFile));
+        reportError(QStringLiteral("Unsupported catalog file version %1 (only version 1.0 allowed)%2")
+                        .arg(messageQuote(version), inFile));
         return result;
     }
     if (m_warnUnknownKeys) {
@@ -432,7 +432,7 @@ void CatalogLoader::loadVisualizerItem(const QVariantMap& item, UniverseCatalog*
     }
     tavril::Entity* body = catalog->find(bodyName.toString(), UniverseCatalog::ExactMatch);
     if (!body) {
-        reportError(QStringLiteral("Can't find body '%1' for visualizer.").arg(bodyName.toString()));
+        reportError(QStringLiteral("Can't find body '%1' for visualizer.").arg(messageQuote(bodyName.toString())));
         return;
     }
     const tavril::CountedPtr<tavril::Visualizer> visualizer = loadVisualizerStyle(item, catalog);
@@ -452,7 +452,7 @@ void CatalogLoader::loadFeatureLabelItem(const QVariantMap& item, UniverseCatalo
     }
     tavril::Entity* body = catalog->find(bodyName.toString(), UniverseCatalog::ExactMatch);
     if (!body) {
-        reportError(QStringLiteral("Can't find body '%1' for feature labels.").arg(bodyName.toString()));
+        reportError(QStringLiteral("Can't find body '%1' for feature labels.").arg(messageQuote(bodyName.toString())));
         return;
     }
     // Its messages name the list by its body.
@@ -499,10 +499,12 @@ void CatalogLoader::report(MessageKind kind, const QString& message)
     }
     QString line;
     if (!m_currentItemName.isEmpty()) {
-        line = (kind == MessageKind::Error ? QStringLiteral("Error Item '%1': ") : QStringLiteral("Warning Item '%1': "))
-                   .arg(m_currentItemName);
+        line
+            = (kind == MessageKind::Error ? QStringLiteral("Error Item '%1': ") : QStringLiteral("Warning Item '%1': "))
+                  .arg(messageQuote(m_currentItemName));
     }
-    line += message;
+    // Whatever a message quotes from a catalog (a path, a reason), it stays one line.
+    line += escapeControlCharacters(message);
     m_messages.append(LoggedMessage { m_currentFileName, line });
 }
 
@@ -515,7 +517,7 @@ QString CatalogLoader::messageLog() const
     QString log;
     for (const LoggedMessage& message : m_messages) {
         if (nameFiles && !message.file.isEmpty()) {
-            log += message.file + QStringLiteral(": ");
+            log += escapeControlCharacters(message.file) + QStringLiteral(": ");
         }
         log += message.text + QLatin1Char('\n');
     }
@@ -551,6 +553,15 @@ std::function<void(const QString&)> CatalogLoader::partRefusal(const QString& me
     return [this, message](const QString& reason) { reportWarning(withReason(message, reason)); };
 }
 
+std::function<void(const QString&)> CatalogLoader::emitterRefusal(int number, const QString& message)
+{
+    return [this, number, message](const QString& reason) {
+        // One arg() call: a "%1" in the reason stays as it is.
+        reportWarning(QStringLiteral("Emitter %1 is left out: %2")
+                          .arg(QString::number(number), message.isEmpty() ? reason : withReason(message, reason)));
+    };
+}
+
 std::optional<double> CatalogLoader::requiredPeriod(const QVariantMap& item, const QString& refusal)
 {
     const QString key = QStringLiteral("period");
@@ -566,7 +577,7 @@ void CatalogLoader::reportRepeatedKey(const JsonRepeatedKey& repeat)
 {
     // One arg() call: a "%1" in the key stays as it is.
     reportWarning(QStringLiteral("key \"%1\" is written twice in one object (line %2); the last value is used")
-                      .arg(repeat.key, QString::number(repeat.line)));
+                      .arg(messageQuote(repeat.key), QString::number(repeat.line)));
 }
 
 void CatalogLoader::reportError(const QString& message)

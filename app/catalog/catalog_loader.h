@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 class QFile;
 class QTextStream;
@@ -190,16 +191,20 @@ public:
         const QString& bodyName);
     // A "Globe": an ellipsoid with its maps, specular highlight, clouds,
     // atmosphere and rings; null after a message for bad radii or a bad
-    // specular power. Makes no GL call: the globe uploads its atmosphere's
+    // specular power. An atmosphere file that cannot be read, or whose table
+    // does not load, is warned of with its path, and the globe loads
+    // without one. Makes no GL call: the globe uploads its atmosphere's
     // tables when it is first drawn.
     tavril::CountedPtr<tavril::WorldGeometry> loadGlobeGeometry(const QVariantMap& item);
     // The texture a catalog names (text), asked of the texture loader for
     // the current item, which it names as the requester; null without a
     // texture loader.
     tavril::TextureMap* loadItemTexture(const QVariant& name, const tavril::TextureProperties& properties);
-    // A "WMS", "MultiWMS" or "NameTemplate" tiled map; null after a line to
-    // Qt's debug log (never the message log). Nothing is built without a
-    // texture loader.
+    // The current item's name as the texture loader's messages name it.
+    std::string textureRequesterName() const;
+    // A "WMS", "MultiWMS" or "NameTemplate" tiled map, whose tiles name the
+    // current item as theirs; null after a warning, or without a texture
+    // loader after a line to Qt's debug log.
     tavril::CountedPtr<tavril::HierarchicalTiledMap> loadTiledMap(
         const QVariantMap& item, PathRelativeTextureLoader* textureLoader);
     // "Rings", and a globe's `ringSystem`; null after a message.
@@ -225,21 +230,24 @@ public:
     // Whether a mesh's textures are looked for beside the mesh file (true)
     // or on the texture search path in force (false, while an ssc catalog loads).
     bool texturesNextToMesh() const { return m_texturesNextToMesh; }
-    // "ParticleSystem": its emitters, each with its texture; emitters that
-    // fail are left out after their debug lines. Null after a message only
-    // when `emitters` is missing or no list. A warning says when the
-    // emitters together ask for more than a system draws.
+    // "ParticleSystem": its emitters, each with its texture; an emitter that
+    // cannot be built is left out after a warning that names it by its place
+    // in the list. Null after a message only when `emitters` is missing or no
+    // list. A warning says when the emitters together ask for more than a
+    // system draws.
     tavril::CountedPtr<tavril::ParticleSystemGeometry> loadParticleSystemGeometry(const QVariantMap& item);
-    // The emitter and generator readers write their messages to Qt's debug
-    // log, not the message log, and return null after one; only a negative
-    // particle size is refused in the message log.
-    tavril::CountedPtr<tavril::ParticleEmitter> loadParticleEmitter(const QVariantMap& item);
-    tavril::CountedPtr<tavril::InitialStateGenerator> loadParticleGenerator(const QVariantMap& item);
-    tavril::CountedPtr<tavril::StripParticleGenerator> loadStripGenerator(const QVariantMap& item);
-    tavril::CountedPtr<tavril::ArcStripParticleGenerator> loadArcStripGenerator(const QVariantMap& item);
+    // The emitter at place `number` of its list (from 1), and its generator:
+    // null after the warning "Emitter <number> is left out: " and why. An
+    // emitter that can never send out a particle (its endTime not after its
+    // startTime) and a disc generator without a radius are built, and warned of.
+    tavril::CountedPtr<tavril::ParticleEmitter> loadParticleEmitter(const QVariantMap& item, int number);
+    tavril::CountedPtr<tavril::InitialStateGenerator> loadParticleGenerator(const QVariantMap& item, int emitterNumber);
+    tavril::CountedPtr<tavril::StripParticleGenerator> loadStripGenerator(const QVariantMap& item, int emitterNumber);
+    tavril::CountedPtr<tavril::ArcStripParticleGenerator> loadArcStripGenerator(
+        const QVariantMap& item, int emitterNumber);
     // "KeplerianSwarm": an orbit list read by its `format`, with the item's
-    // colour, opacity, particle size and fade size; null after a message (the
-    // file readers write theirs to Qt's debug log).
+    // colour, opacity, particle size and fade size; null after a message (a
+    // file that cannot be read is told by the file reader's own line).
     tavril::CountedPtr<KeplerianSwarm> loadKeplerianSwarmGeometry(const QVariantMap& item);
     // The warning of loadCatalogFile, under the name of the loaded body that
     // asks for the most particles.
@@ -402,6 +410,10 @@ private:
     // the item loads without.
     std::function<void(const QString&)> itemRefusal(const QString& message);
     std::function<void(const QString&)> partRefusal(const QString& message);
+    // The warning that an emitter of a particle system, by its place in the
+    // list (from 1), is left out of its item: "Emitter <number> is left out: "
+    // followed by `message`, when given, and the reason.
+    std::function<void(const QString&)> emitterRefusal(int number, const QString& message = QString());
     // The required `period` (a plain number in days) of an orbit or a
     // rotation, which must not be 0; none after `refusal` and the reason.
     std::optional<double> requiredPeriod(const QVariantMap& item, const QString& refusal);

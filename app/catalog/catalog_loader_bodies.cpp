@@ -110,7 +110,7 @@ QString spiceFrameProblem(const std::string& spiceFrameName, const Frame* frame,
     }
     const QString name = QString::fromStdString(spiceFrameName);
     if (!isKnownSpiceFrame(name)) {
-        return QString::fromLatin1(messages.unknownFrame).arg(name);
+        return QString::fromLatin1(messages.unknownFrame).arg(messageQuote(name));
     }
     switch (fit) {
     case SpiceFrameFit::NameMismatch:
@@ -177,7 +177,7 @@ void CatalogLoader::loadBodyItem(const QVariantMap& item, UniverseCatalog* catal
     }
 
     if (arcs.isEmpty() || failed) {
-        reportError(QStringLiteral("Skipping body '%1' because of errors.").arg(name));
+        reportError(QStringLiteral("Skipping body '%1' because of errors.").arg(messageQuote(name)));
         if (!redefined) {
             catalog->removeBody(name);
         }
@@ -264,10 +264,10 @@ CountedPtr<Arc> CatalogLoader::loadArc(const QVariantMap& item, UniverseCatalog*
     // origin is what the item names, the author must learn that the place
     // shown is not the one meant.
     if (!center && centerName.toString() != QLatin1String(OriginCenterName)) {
-        reportWarning(QStringLiteral("Unknown center '%1'").arg(centerName.toString()));
+        reportWarning(QStringLiteral("Unknown center '%1'").arg(messageQuote(centerName.toString())));
     }
     if (center && centerChainReaches(center.get(), body)) {
-        reportError(QStringLiteral("Circular center '%1' for body.").arg(centerName.toString()));
+        reportError(QStringLiteral("Circular center '%1' for body.").arg(messageQuote(centerName.toString())));
         return nullptr;
     }
     arc->setCenter(center);

@@ -48,7 +48,7 @@ CountedPtr<Frame> CatalogLoader::loadFrame(const QVariantMap& item, UniverseCata
     if (tavril::InertialFrame* frame = inertialFrameNamed(type)) {
         return CountedPtr<Frame>(frame);
     }
-    reportError(QStringLiteral("Unknown frame type '%1'").arg(type));
+    reportError(QStringLiteral("Unknown frame type '%1'").arg(messageQuote(type)));
     return nullptr;
 }
 
@@ -57,7 +57,7 @@ CountedPtr<Frame> CatalogLoader::loadInertialFrame(const QString& name)
     if (tavril::InertialFrame* frame = inertialFrameNamed(name)) {
         return CountedPtr<Frame>(frame);
     }
-    reportError(QStringLiteral("Unknown inertial frame: '%1'").arg(name));
+    reportError(QStringLiteral("Unknown inertial frame: '%1'").arg(messageQuote(name)));
     return nullptr;
 }
 
@@ -70,7 +70,8 @@ CountedPtr<Frame> CatalogLoader::loadBodyFixedFrame(const QVariantMap& item, Uni
     }
     const CountedPtr<tavril::Entity> body = catalog->find(bodyName.toString(), UniverseCatalog::ExactMatch);
     if (!body) {
-        reportError(QStringLiteral("BodyFixed frame refers to unknown body '%1'").arg(bodyName.toString()));
+        reportError(
+            QStringLiteral("BodyFixed frame refers to unknown body '%1'").arg(messageQuote(bodyName.toString())));
         return nullptr;
     }
     const QVariant compatibility = item.value(QStringLiteral("compatibility"));
@@ -104,13 +105,14 @@ CountedPtr<Frame> CatalogLoader::loadTwoVectorFrame(const QVariantMap& item, Uni
     }
     int primaryCode = 0;
     if (!parseAxisLabel(primaryAxis.toString(), &primaryCode)) {
-        reportError(QStringLiteral("Invalid label '%1' for primary axis in TwoVector frame").arg(primaryAxis.toString()));
+        reportError(QStringLiteral("Invalid label '%1' for primary axis in TwoVector frame")
+                        .arg(messageQuote(primaryAxis.toString())));
         return nullptr;
     }
     int secondaryCode = 0;
     if (!parseAxisLabel(secondaryAxis.toString(), &secondaryCode)) {
-        reportError(
-            QStringLiteral("Invalid label '%1' for secondary axis in TwoVector frame").arg(secondaryAxis.toString()));
+        reportError(QStringLiteral("Invalid label '%1' for secondary axis in TwoVector frame")
+                        .arg(messageQuote(secondaryAxis.toString())));
         return nullptr;
     }
     if (!axesAreIndependent(primaryCode, secondaryCode)) {
@@ -137,7 +139,7 @@ CountedPtr<Frame> CatalogLoader::loadSpiceFrame(const QVariantMap& item)
     }
     const QString name = nameValue.toString();
     if (!isKnownSpiceFrame(name)) {
-        reportError(QStringLiteral("Unknown SPICE frame '%1'.").arg(name));
+        reportError(QStringLiteral("Unknown SPICE frame '%1'.").arg(messageQuote(name)));
         return nullptr;
     }
     return CountedPtr<Frame>(new SpiceFrame(name.toLatin1().toStdString()));
@@ -160,7 +162,7 @@ CountedPtr<TwoVectorFrameDirection> CatalogLoader::loadFrameDirection(const QVar
     if (type == QLatin1String("ConstantVector")) {
         return loadConstantVectorDirection(item, catalog);
     }
-    reportError(QStringLiteral("Unknoown TwoVector frame direction type '%1'").arg(type));
+    reportError(QStringLiteral("Unknoown TwoVector frame direction type '%1'").arg(messageQuote(type)));
     return nullptr;
 }
 
@@ -179,12 +181,14 @@ bool CatalogLoader::findDirectionBodies(const QVariantMap& item, UniverseCatalog
     }
     *observer = catalog->find(observerName.toString(), UniverseCatalog::ExactMatch);
     if (!*observer) {
-        qDebug().noquote() << QStringLiteral("Observer body %1 for %2 direction not found").arg(observerName.toString(), kind);
+        qDebug().noquote() << QStringLiteral("Observer body %1 for %2 direction not found")
+                                  .arg(messageQuote(observerName.toString()), kind);
         return false;
     }
     *target = catalog->find(targetName.toString(), UniverseCatalog::ExactMatch);
     if (!*target) {
-        qDebug().noquote() << QStringLiteral("Target body %1 for %2 direction not found").arg(targetName.toString(), kind);
+        qDebug().noquote() << QStringLiteral("Target body %1 for %2 direction not found")
+                                  .arg(messageQuote(targetName.toString()), kind);
         return false;
     }
     // The vector from a body to itself is zero at every time: no direction to align an axis with.

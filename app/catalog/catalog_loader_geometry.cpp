@@ -25,12 +25,13 @@
 #include "tavril/visualizers/sensor_frustum_geometry.h"
 #include "tavril/visualizers/time_switched_geometry.h"
 
-#include <QFile>
 #include <QtDebug>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 using tavril::ArrowGeometry;
 using tavril::CountedPtr;
@@ -78,32 +79,6 @@ void debugLine(const QString& message)
     qDebug().noquote() << message;
 }
 
-// The bytes of an atmosphere file, or null: a missing file silently, a file
-// that is not a regular file or is over the size cap after a debug line.
-CountedPtr<tavril::DataChunk> readAtmosphereFile(const QString& fileName)
-{
-    QFile file(fileName);
-    QString reason;
-    switch (openDataFile(file, reason)) {
-    case DataFileOpening::Unavailable:
-        return nullptr;
-    case DataFileOpening::Refused:
-    case DataFileOpening::Empty:
-        debugLine(QStringLiteral("Atmosphere file %1 not read: %2").arg(fileName, reason));
-        return nullptr;
-    case DataFileOpening::Opened:
-        break;
-    }
-    if (file.size() > CatalogLoader::MaxAtmosphereFileSize) {
-        debugLine(QStringLiteral("Atmosphere file %1 not read: larger than %2 bytes")
-                      .arg(fileName)
-                      .arg(CatalogLoader::MaxAtmosphereFileSize));
-        return nullptr;
-    }
-    const QByteArray bytes = file.readAll();
-    return tavril::makeCounted<tavril::DataChunk>(bytes.constData(), std::uint64_t(bytes.size()));
-}
-
 } // namespace
 
 CountedPtr<Geometry> CatalogLoader::loadGeometry(const QVariantMap& item, UniverseCatalog* catalog,
@@ -145,7 +120,7 @@ CountedPtr<Geometry> CatalogLoader::loadGeometry(const QVariantMap& item, Univer
     if (kind == QLatin1String("Observations")) {
         return loadObservationsGeometry(item, catalog, bodyName);
     }
-    reportError(QStringLiteral("Unknown type '%1' for geometry.").arg(kind));
+    reportError(QStringLiteral("Unknown type '%1' for geometry.").arg(messageQuote(kind)));
     return nullptr;
 }
 
@@ -243,10 +218,21 @@ CountedPtr<WorldGeometry> CatalogLoader::loadGlobeGeometry(const QVariantMap& it
 
     const QVariant atmosphere = item.value(QStringLiteral("atmosphere"));
     if (isText(atmosphere)) {
-        if (const CountedPtr<tavril::DataChunk> chunk = readAtmosphereFile(resolveDataFileName(atmosphere.toString()))) {
-            if (const CountedPtr<tavril::Atmosphere> loaded = tavril::Atmosphere::loadAtmScat(*chunk)) {
-                globe->setAtmosphere(loaded.get());
-            }
+        const QString path = resolveDataFileName(atmosphere.toString());
+        std::vector<unsigned char> bytes;
+        QString reason;
+        CountedPtr<tavril::Atmosphere> loaded;
+        if (readDataFile(path, MaxAtmosphereFileSize, bytes, reason)) {
+            const auto chunk = tavril::makeCounted<tavril::DataChunk>(std::move(bytes));
+            std::string tableReason;
+            loaded = tavril::Atmosphere::loadAtmScat(*chunk, &tableReason);
+            reason = QString::fromStdString(tableReason);
+        }
+        if (loaded) {
+            globe->setAtmosphere(loaded.get());
+        } else {
+            reportWarning(QStringLiteral("Atmosphere file %1 not loaded: %2; the globe is loaded without an atmosphere")
+                              .arg(path, reason));
         }
     }
 
@@ -270,9 +256,14 @@ tavril::TextureMap* CatalogLoader::loadItemTexture(const QVariant& name, const T
     }
     tavril::TextureMap* texture = m_textureLoader->loadTexture(name.toString().toUtf8().toStdString(), properties);
     if (!m_currentItemName.isEmpty()) {
-        m_textureLoader->setTextureRequester(texture, m_currentItemName.toUtf8().toStdString());
+        m_textureLoader->setTextureRequester(texture, textureRequesterName());
     }
     return texture;
+}
+
+std::string CatalogLoader::textureRequesterName() const
+{
+    return messageQuote(m_currentItemName).toUtf8().toStdString();
 }
 
 CountedPtr<PlanetaryRings> CatalogLoader::loadRingSystem(const QVariantMap& item)
@@ -307,6 +298,12 @@ CountedPtr<PlanetaryRings> CatalogLoader::loadRingSystem(const QVariantMap& item
     if (!outer) {
         return nullptr;
     }
+    if (*inner > *outer) {
+        reportWarning(QStringLiteral("%1 is beyond %2: the rings are loaded as written, their texture running from "
+                                     "the outer edge in; write the smaller radius as innerRadius.")
+                          .arg(keyValueText(item, QStringLiteral("innerRadius")),
+                              keyValueText(item, QStringLiteral("outerRadius"))));
+    }
     auto rings = tavril::makeCounted<PlanetaryRings>(float(*inner), float(*outer));
     if (m_textureLoader) {
         rings->setTexture(loadItemTexture(item.value(QStringLiteral("texture")), ringTextureProperties()));
@@ -335,7 +332,13 @@ CountedPtr<tavril::TimeSwitchedGeometry> CatalogLoader::loadTimeSwitchedGeometry
         return nullptr;
     }
     auto switched = tavril::makeCounted<tavril::TimeSwitchedGeometry>();
-    for (const QVariant& entry : sequence.toList()) {
+    const QVariantList entries = sequence.toList();
+    // The step added last, counted from 1, and its start.
+    int previousNumber = 0;
+    QVariantMap previousStep;
+    double previousStart = 0.0;
+    for (int index = 0; index < entries.size(); ++index) {
+        const QVariant& entry = entries[index];
         if (!isMap(entry)) {
             reportWarning(QStringLiteral("Invalid entry in time switched geometry sequence; the entry is left out"));
             continue;
@@ -358,6 +361,17 @@ CountedPtr<tavril::TimeSwitchedGeometry> CatalogLoader::loadTimeSwitchedGeometry
                 return nullptr;
             }
         }
+        // A step is shown until the next one starts: one that starts no earlier never is.
+        if (previousNumber > 0 && !(*startTime > previousStart)) {
+            reportWarning(
+                QStringLiteral("Step %1 of the time switched sequence: %2 is not after step %3's %4; steps "
+                               "must come in time order, and step %3 is never shown.")
+                    .arg(QString::number(index + 1), keyValueText(step, QStringLiteral("startTime")),
+                        QString::number(previousNumber), keyValueText(previousStep, QStringLiteral("startTime"))));
+        }
+        previousNumber = index + 1;
+        previousStep = step;
+        previousStart = *startTime;
         switched->addGeometry(*startTime, geometry.get());
     }
     return switched;
@@ -412,7 +426,9 @@ CountedPtr<HierarchicalTiledMap> CatalogLoader::loadTiledMap(
         if (!size) {
             return nullptr;
         }
-        return tavril::makeCounted<WMSTiledMap>(textureLoader, *layer, *size, *levelCount);
+        auto map = tavril::makeCounted<WMSTiledMap>(textureLoader, *layer, *size, *levelCount);
+        map->setRequester(textureRequesterName());
+        return map;
     }
 
     if (type == QLatin1String("MultiWMS")) {
@@ -451,8 +467,10 @@ CountedPtr<HierarchicalTiledMap> CatalogLoader::loadTiledMap(
         const QVariant topLayer = item.value(QStringLiteral("topLayer"));
         const QString topPattern = isText(topLayer) ? topLayer.toString() : QString();
         const int totalLevels = std::max(detailLevels, *baseLevels);
-        return tavril::makeCounted<MultiWMSTiledMap>(
+        auto map = tavril::makeCounted<MultiWMSTiledMap>(
             textureLoader, topPattern, *baseLayer, *baseLevels, detailName, totalLevels, *size);
+        map->setRequester(textureRequesterName());
+        return map;
     }
 
     if (!isPresent(item, QStringLiteral("template"))) {
@@ -485,8 +503,15 @@ CountedPtr<HierarchicalTiledMap> CatalogLoader::loadTiledMap(
     // Tiles are drawn at three fifths of their size in texels.
     const int reducedTileSize = 3 * *size / 5;
     const QString templateText = item.value(QStringLiteral("template")).toString();
+    const QStringList markers = { QStringLiteral("%level"), QStringLiteral("%column"), QStringLiteral("%row") };
+    if (std::none_of(
+            markers.cbegin(), markers.cend(), [&](const QString& marker) { return templateText.contains(marker); })) {
+        reportWarning(keyValueText(item, QStringLiteral("template"))
+            + QStringLiteral(" has none of %level, %column and %row: every tile of the map is that one file."));
+    }
     const std::string prefixed = textureLoader->searchPath() + "/" + templateText.toUtf8().toStdString();
     auto map = tavril::makeCounted<NameTemplateTiledMap>(textureLoader, prefixed, reducedTileSize, *levelCount);
+    map->setRequester(textureRequesterName());
     map->setBorder(border);
     const QString lower = templateText.toLower();
     if (lower.endsWith(QLatin1String(".dds")) || lower.endsWith(QLatin1String(".dxt5nm"))) {

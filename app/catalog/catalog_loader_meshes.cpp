@@ -110,7 +110,7 @@ CountedPtr<MeshGeometry> CatalogLoader::loadMeshFile(const QString& path)
     mesh->mergeMaterials();
     mesh->compressIndices();
     if (m_textureLoader) {
-        const std::string model = path.toUtf8().toStdString();
+        const std::string model = escapeControlCharacters(path).toUtf8().toStdString();
         for (std::uint32_t i = 0; i < mesh->materialCount(); ++i) {
             const tavril::Material& material = *mesh->material(i);
             for (tavril::TextureMap* texture :

@@ -84,17 +84,21 @@ CountedPtr<tavril::ParticleSystemGeometry> CatalogLoader::loadParticleSystemGeom
         return nullptr;
     }
     auto system = tavril::makeCounted<tavril::ParticleSystemGeometry>();
-    for (const QVariant& entry : emitters.toList()) {
-        if (!isMap(entry)) {
-            reportWarning(QStringLiteral("Bad emitter in particle system; the emitter is left out"));
+    const QVariantList entries = emitters.toList();
+    for (int index = 0; index < entries.size(); ++index) {
+        // Emitters are counted from 1, as an author counts them.
+        const int number = index + 1;
+        if (!isMap(entries[index])) {
+            emitterRefusal(number, QStringLiteral("Bad emitter in particle system."))(
+                QStringLiteral("'%1' is no object.").arg(catalogValueText(entries[index])));
             continue;
         }
-        const QVariantMap emitterItem = entry.toMap();
+        const QVariantMap emitterItem = entries[index].toMap();
         tavril::TextureMap* texture = nullptr;
         if (m_textureLoader) {
             texture = loadItemTexture(emitterItem.value(QStringLiteral("texture")), particleTextureProperties());
         }
-        if (const CountedPtr<tavril::ParticleEmitter> emitter = loadParticleEmitter(emitterItem)) {
+        if (const CountedPtr<tavril::ParticleEmitter> emitter = loadParticleEmitter(emitterItem, number)) {
             system->addEmitter(emitter.get(), texture);
         }
     }
@@ -157,31 +161,37 @@ void CatalogLoader::reportSceneParticleBudget(const CatalogContents& contents, c
     }
 }
 
-CountedPtr<tavril::ParticleEmitter> CatalogLoader::loadParticleEmitter(const QVariantMap& item)
+CountedPtr<tavril::ParticleEmitter> CatalogLoader::loadParticleEmitter(const QVariantMap& item, int number)
 {
     // The body loads without an emitter that cannot be built, after a warning.
     if (!isPresent(item, QStringLiteral("spawnRate"))) {
-        reportWarning(QStringLiteral("Spawn rate not specified for particle emitter."));
+        emitterRefusal(number)(QStringLiteral("Spawn rate not specified for particle emitter."));
         return nullptr;
     }
     if (!isPresent(item, QStringLiteral("lifetime"))) {
-        reportWarning(QStringLiteral("Lifetime not specified for particle emitter."));
+        emitterRefusal(number)(QStringLiteral("Lifetime not specified for particle emitter."));
         return nullptr;
     }
     const QVariant generatorItem = item.value(QStringLiteral("generator"));
     if (!isMap(generatorItem)) {
-        reportWarning(QStringLiteral("Invalid or missing generator for particle emitter."));
+        const QString refusal = QStringLiteral("Invalid or missing generator for particle emitter.");
+        if (isPresent(item, QStringLiteral("generator"))) {
+            emitterRefusal(number, refusal)(
+                keyValueText(item, QStringLiteral("generator")) + QStringLiteral(" is no object."));
+        } else {
+            emitterRefusal(number)(refusal);
+        }
         return nullptr;
     }
-    const CountedPtr<tavril::InitialStateGenerator> generator = loadParticleGenerator(generatorItem.toMap());
+    const CountedPtr<tavril::InitialStateGenerator> generator = loadParticleGenerator(generatorItem.toMap(), number);
     if (!generator) {
         return nullptr;
     }
 
-    const auto positive = [this, &item](const QString& key, const QString& refusal) -> std::optional<double> {
-        const std::optional<double> value = requiredNumber(item, key, partRefusal(refusal));
+    const auto positive = [this, &item, number](const QString& key, const QString& refusal) -> std::optional<double> {
+        const std::optional<double> value = requiredNumber(item, key, emitterRefusal(number, refusal));
         if (value && !(*value > 0.0)) {
-            partRefusal(refusal)(keyValueText(item, key) + QStringLiteral(" is not."));
+            emitterRefusal(number, refusal)(keyValueText(item, key) + QStringLiteral(" is not."));
             return std::nullopt;
         }
         return value;
@@ -197,8 +207,12 @@ CountedPtr<tavril::ParticleEmitter> CatalogLoader::loadParticleEmitter(const QVa
         return nullptr;
     }
     // Spawn rate × lifetime is the particles alive at once, which an emitter caps.
-    if (!(*spawnRate * *lifetime <= double(tavril::MaxEmitterParticles))) {
-        reportWarning(QStringLiteral("200K particle per emitter rate exceeded. Reduce particle spawn rate."));
+    const double alive = *spawnRate * *lifetime;
+    if (!(alive <= double(tavril::MaxEmitterParticles))) {
+        emitterRefusal(number, QStringLiteral("200K particle per emitter rate exceeded. Reduce particle spawn rate."))(
+            QStringLiteral("%1 times %2 is %3 particles alive at once, more than %4.")
+                .arg(keyValueText(item, QStringLiteral("spawnRate")), keyValueText(item, QStringLiteral("lifetime")),
+                    QString::number(alive, 'g', 10), particleCount(double(tavril::MaxEmitterParticles))));
         return nullptr;
     }
 
@@ -208,13 +222,13 @@ CountedPtr<tavril::ParticleEmitter> CatalogLoader::loadParticleEmitter(const QVa
         = float(distanceValue(item, QStringLiteral("startSize"), LengthUnit::Kilometer, 0.0, m_warnUnreadable));
     const float endSize
         = float(distanceValue(item, QStringLiteral("endSize"), LengthUnit::Kilometer, 0.0, m_warnUnreadable));
-    if (startSize < 0.0f) {
-        reportWarning(QStringLiteral("Particle startSize must not be negative; the emitter is left out"));
-        return nullptr;
-    }
-    if (endSize < 0.0f) {
-        reportWarning(QStringLiteral("Particle endSize must not be negative; the emitter is left out"));
-        return nullptr;
+    for (const auto& [key, size] :
+        { std::pair { QStringLiteral("startSize"), startSize }, std::pair { QStringLiteral("endSize"), endSize } }) {
+        if (size < 0.0f) {
+            emitterRefusal(number)(
+                keyValueText(item, key) + QStringLiteral(" is negative; a particle's size must not be."));
+            return nullptr;
+        }
     }
 
     auto emitter = tavril::makeCounted<tavril::ParticleEmitter>();
@@ -225,11 +239,33 @@ CountedPtr<tavril::ParticleEmitter> CatalogLoader::loadParticleEmitter(const QVa
     emitter->setEndSize(endSize);
 
     // Present values that do not read count as 0 (J2000.0 for the times), with a warning.
-    if (isPresent(item, QStringLiteral("startTime"))) {
+    const bool hasStart = isPresent(item, QStringLiteral("startTime"));
+    const bool hasEnd = isPresent(item, QStringLiteral("endTime"));
+    if (hasStart) {
         emitter->setStartTime(dateValue(item, QStringLiteral("startTime"), 0.0, m_warnUnreadable));
     }
-    if (isPresent(item, QStringLiteral("endTime"))) {
+    if (hasEnd) {
         emitter->setEndTime(dateValue(item, QStringLiteral("endTime"), 0.0, m_warnUnreadable));
+    }
+    // Particles are sent out from the start to the end: none at all unless the end comes later.
+    if (!(emitter->endTime() > emitter->startTime())) {
+        const QString emitterWords = QStringLiteral("Emitter %1 sends out no particle: ").arg(number);
+        if (!hasStart && !hasEnd) {
+            reportWarning(emitterWords + QStringLiteral("it has neither startTime nor endTime; give both."));
+        } else if (!hasEnd) {
+            reportWarning(emitterWords
+                + QStringLiteral("without an endTime it stops at J2000.0, not after its %1.")
+                      .arg(keyValueText(item, QStringLiteral("startTime"))));
+        } else if (!hasStart) {
+            reportWarning(emitterWords
+                + QStringLiteral("without a startTime it starts at J2000.0, not before its %1.")
+                      .arg(keyValueText(item, QStringLiteral("endTime"))));
+        } else {
+            reportWarning(emitterWords
+                + QStringLiteral("%1 is not after %2.")
+                      .arg(keyValueText(item, QStringLiteral("endTime")),
+                          keyValueText(item, QStringLiteral("startTime"))));
+        }
     }
     if (isPresent(item, QStringLiteral("velocityVariation"))) {
         emitter->setVelocityVariation(floatValue(item, QStringLiteral("velocityVariation"), 0.0f, m_warnUnreadable));
@@ -296,10 +332,11 @@ CountedPtr<tavril::ParticleEmitter> CatalogLoader::loadParticleEmitter(const QVa
     return emitter;
 }
 
-CountedPtr<tavril::InitialStateGenerator> CatalogLoader::loadParticleGenerator(const QVariantMap& item)
+CountedPtr<tavril::InitialStateGenerator> CatalogLoader::loadParticleGenerator(
+    const QVariantMap& item, int emitterNumber)
 {
     if (!isPresent(item, QStringLiteral("type"))) {
-        reportWarning(QStringLiteral("Missing type for particle generator."));
+        emitterRefusal(emitterNumber)(QStringLiteral("Missing type for particle generator."));
         return nullptr;
     }
     const QString type = item.value(QStringLiteral("type")).toString();
@@ -314,38 +351,51 @@ CountedPtr<tavril::InitialStateGenerator> CatalogLoader::loadParticleGenerator(c
         return tavril::makeCounted<tavril::BoxGenerator>(vector("sides"), vector("center"), vector("velocity"));
     }
     if (type == QLatin1String("Disc")) {
+        if (!isPresent(item, QStringLiteral("radius"))) {
+            reportWarning(QStringLiteral("Disc generator of emitter %1 has no radius: its particles all start at its "
+                                         "centre.")
+                              .arg(emitterNumber));
+        }
         return tavril::makeCounted<tavril::DiscGenerator>(
             floatValue(item, QStringLiteral("radius"), 0.0f, m_warnUnreadable), vector("velocity"));
     }
     if (type == QLatin1String("Strip")) {
-        return loadStripGenerator(item);
+        return loadStripGenerator(item, emitterNumber);
     }
     if (type == QLatin1String("ArcStrip")) {
-        return loadArcStripGenerator(item);
+        return loadArcStripGenerator(item, emitterNumber);
     }
-    reportWarning(QStringLiteral("Unknown particle generator type ") + type);
+    emitterRefusal(emitterNumber)(QStringLiteral("Unknown particle generator type '%1'; the types are Point, Box, "
+                                                 "Disc, Strip and ArcStrip.")
+                                      .arg(messageQuote(type)));
     return nullptr;
 }
 
-CountedPtr<tavril::StripParticleGenerator> CatalogLoader::loadStripGenerator(const QVariantMap& item)
+CountedPtr<tavril::StripParticleGenerator> CatalogLoader::loadStripGenerator(const QVariantMap& item, int emitterNumber)
 {
     if (!isPresent(item, QStringLiteral("states"))) {
-        reportWarning(QStringLiteral("Missing states for strip particle generator"));
+        emitterRefusal(emitterNumber)(QStringLiteral("Missing states for strip particle generator"));
         return nullptr;
     }
     const QVariant states = item.value(QStringLiteral("states"));
     if (!isList(states)) {
-        reportWarning(QStringLiteral("Strip particles states must be a list of numbers"));
+        emitterRefusal(emitterNumber)(QStringLiteral("Strip particles states must be a list of numbers"));
         return nullptr;
     }
     const QVariantList values = states.toList();
     if (values.size() < MinStripValues || values.size() % StripStateValues != 0) {
-        reportWarning(QStringLiteral("Bad number of values in states list for strip particle generator"));
+        emitterRefusal(
+            emitterNumber, QStringLiteral("Bad number of values in states list for strip particle generator"))(
+            QStringLiteral("It holds %1; it takes a multiple of %2, at least %3.")
+                .arg(values.size())
+                .arg(StripStateValues)
+                .arg(MinStripValues));
         return nullptr;
     }
     std::vector<float> numbers;
     if (!readParticleNumbers(values, QStringLiteral("states"),
-            partRefusal(QStringLiteral("Strip particles states must be a list of numbers")), &numbers)) {
+            emitterRefusal(emitterNumber, QStringLiteral("Strip particles states must be a list of numbers")),
+            &numbers)) {
         return nullptr;
     }
     std::vector<Eigen::Vector3f> vectors;
@@ -356,25 +406,32 @@ CountedPtr<tavril::StripParticleGenerator> CatalogLoader::loadStripGenerator(con
     return tavril::makeCounted<tavril::StripParticleGenerator>(vectors);
 }
 
-CountedPtr<tavril::ArcStripParticleGenerator> CatalogLoader::loadArcStripGenerator(const QVariantMap& item)
+CountedPtr<tavril::ArcStripParticleGenerator> CatalogLoader::loadArcStripGenerator(
+    const QVariantMap& item, int emitterNumber)
 {
     if (!isPresent(item, QStringLiteral("arcs"))) {
-        reportWarning(QStringLiteral("Missing arcs for arc strip particle generator"));
+        emitterRefusal(emitterNumber)(QStringLiteral("Missing arcs for arc strip particle generator"));
         return nullptr;
     }
     const QVariant arcs = item.value(QStringLiteral("arcs"));
     if (!isList(arcs)) {
-        reportWarning(QStringLiteral("Arc strip particles arcs must be a list of numbers"));
+        emitterRefusal(emitterNumber)(QStringLiteral("Arc strip particles arcs must be a list of numbers"));
         return nullptr;
     }
     const QVariantList values = arcs.toList();
     if (values.size() < MinArcValues || values.size() % ArcPointValues != 0) {
-        reportWarning(QStringLiteral("Bad number of values in arcs list for arc strip particle generator"));
+        emitterRefusal(
+            emitterNumber, QStringLiteral("Bad number of values in arcs list for arc strip particle generator"))(
+            QStringLiteral("It holds %1; it takes a multiple of %2, at least %3.")
+                .arg(values.size())
+                .arg(ArcPointValues)
+                .arg(MinArcValues));
         return nullptr;
     }
     std::vector<float> numbers;
     if (!readParticleNumbers(values, QStringLiteral("arcs"),
-            partRefusal(QStringLiteral("Arc strip particles arcs must be a list of numbers")), &numbers)) {
+            emitterRefusal(emitterNumber, QStringLiteral("Arc strip particles arcs must be a list of numbers")),
+            &numbers)) {
         return nullptr;
     }
     std::vector<Eigen::Vector3f> points;
@@ -414,21 +471,25 @@ CountedPtr<KeplerianSwarm> CatalogLoader::loadKeplerianSwarmGeometry(const QVari
     const QString source = resolveDataFileName(item.value(QStringLiteral("source")).toString());
     const QString format = item.value(QStringLiteral("format")).toString();
     CountedPtr<KeplerianSwarm> swarm;
+    QString error;
     if (format == QLatin1String("astorb")) {
-        swarm = loadAstorbFile(source);
+        swarm = loadAstorbFile(source, MaxOrbitListRecords, &error);
     } else if (format == QLatin1String("binary")) {
-        swarm = loadBinaryAstorbFile(source);
+        swarm = loadBinaryAstorbFile(source, MaxOrbitListRecords, &error);
     } else if (format == QLatin1String("kepbin")) {
-        swarm = loadBinaryKeplerianOrbitFile(source);
+        swarm = loadBinaryKeplerianOrbitFile(source, MaxOrbitListRecords, &error);
     } else {
-        reportError(QStringLiteral("Unknown format for Keplerian swarm geometry."));
+        itemRefusal(QStringLiteral("Unknown format for Keplerian swarm geometry."))(
+            keyValueText(item, QStringLiteral("format")) + QStringLiteral(" is none of astorb, binary and kepbin."));
         return nullptr;
     }
-    if (swarm) {
-        swarm->setColor(tavril::Spectrum(color.x(), color.y(), color.z()));
-        swarm->setOpacity(opacity);
-        swarm->setPointSize(pointSize);
-        swarm->setFadeSize(fade);
+    if (!swarm) {
+        reportError(error);
+        return nullptr;
     }
+    swarm->setColor(tavril::Spectrum(color.x(), color.y(), color.z()));
+    swarm->setOpacity(opacity);
+    swarm->setPointSize(pointSize);
+    swarm->setFadeSize(fade);
     return swarm;
 }

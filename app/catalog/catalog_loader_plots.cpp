@@ -123,7 +123,7 @@ tavril::CountedPtr<RadiationExposureTable> CatalogLoader::loadRadiationModel(con
     if (kind == QLatin1String("Interpolated")) {
         return loadInterpolatedRadiationModel(item);
     }
-    reportError(QStringLiteral("Unknown Radiation Model type '%1'").arg(kind));
+    reportError(QStringLiteral("Unknown Radiation Model type '%1'").arg(messageQuote(kind)));
     return nullptr;
 }
 

@@ -76,7 +76,7 @@ CountedPtr<RotationModel> CatalogLoader::loadRotationModel(const QVariantMap& it
             return (this->*entry.reader)(item);
         }
     }
-    reportError(QStringLiteral("Unknown rotation model type '%1'").arg(type));
+    reportError(QStringLiteral("Unknown rotation model type '%1'").arg(messageQuote(type)));
     return nullptr;
 }
 
@@ -127,7 +127,8 @@ CountedPtr<RotationModel> CatalogLoader::loadFixedEulerRotationModel(const QVari
         }
         const int axis = eulerAxis(sequence[i]);
         if (axis < 0) {
-            reportError(QStringLiteral("Bad axis identifier '%1' in FixedEuler sequence").arg(sequence[i]));
+            reportError(
+                QStringLiteral("Bad axis identifier '%1' in FixedEuler sequence").arg(messageQuote(sequence[i])));
             return nullptr;
         }
         q = q * axisRotation(axis, angle);
@@ -173,7 +174,7 @@ CountedPtr<RotationModel> CatalogLoader::loadBuiltinRotationModel(const QVariant
     const QString name = item.value(QStringLiteral("name")).toString();
     const CountedPtr<RotationModel> model = m_builtinRotationModels.value(name);
     if (!model) {
-        reportError(QStringLiteral("Unknown builtin rotation model '%1'").arg(name));
+        reportError(QStringLiteral("Unknown builtin rotation model '%1'").arg(messageQuote(name)));
     }
     return model;
 }

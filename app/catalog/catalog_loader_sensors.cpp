@@ -21,8 +21,10 @@
 
 #include "SpiceUsr.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 using tavril::CountedPtr;
 using tavril::Entity;
@@ -38,6 +40,10 @@ constexpr float DefaultGridOpacity = 0.15f;
 constexpr double DefaultObservationRate = 60.0;
 // The draw order of sky outlines: above the stars and constellations.
 constexpr int SkyObservationsDrawOrder = 99;
+// The fewest divisions observations take from a catalog: a swath of three
+// steps, an outline of two points along each side.
+constexpr int LeastAlongTrackDivisions = 3;
+constexpr int LeastSideDivisions = 2;
 
 // A SPICE integer code written as a whole number or as the text of one.
 bool readInstrumentCode(const QVariant& value, int* code)
@@ -61,6 +67,18 @@ bool readInstrumentCode(const QVariant& value, int* code)
     }
     *code = int(number);
     return true;
+}
+
+// An opacity of a frustum, 0 to 1: outside them the nearer limit, which is
+// how it draws, with a warning.
+float opacityValue(const QVariantMap& item, const QString& key, float fallback, const ValueWarning& warn)
+{
+    const float opacity = floatValue(item, key, fallback, warn);
+    const float limited = std::clamp(opacity, 0.0f, 1.0f);
+    if (limited != opacity) {
+        warn(QStringLiteral("%1 is outside 0 to 1; using %2.").arg(keyValueText(item, key), QString::number(limited)));
+    }
+    return limited;
 }
 
 } // namespace
@@ -100,10 +118,17 @@ CountedPtr<SensorFrustumGeometry> CatalogLoader::loadSensorGeometry(const QVaria
     const double defaultFov = DefaultFieldOfViewDegrees * kRadiansPerDegree;
     const double horizontalFov = angleValue(item, QStringLiteral("horizontalFov"), defaultFov, m_warnUnreadable);
     const double verticalFov = angleValue(item, QStringLiteral("verticalFov"), defaultFov, m_warnUnreadable);
+    for (const auto& [key, fov] : { std::pair { QStringLiteral("horizontalFov"), horizontalFov },
+             std::pair { QStringLiteral("verticalFov"), verticalFov } }) {
+        if (!(fov > 0.0)) {
+            reportWarning(
+                keyValueText(item, key) + QStringLiteral(" is not above 0: the field of view is never seen."));
+        }
+    }
     const Spectrum color = colorSpectrumValue(item, QStringLiteral("frustumColor"), m_warnUnreadable);
     const float frustumOpacity
-        = floatValue(item, QStringLiteral("frustumOpacity"), DefaultFrustumOpacity, m_warnUnreadable);
-    const float gridOpacity = floatValue(item, QStringLiteral("gridOpacity"), DefaultGridOpacity, m_warnUnreadable);
+        = opacityValue(item, QStringLiteral("frustumOpacity"), DefaultFrustumOpacity, m_warnUnreadable);
+    const float gridOpacity = opacityValue(item, QStringLiteral("gridOpacity"), DefaultGridOpacity, m_warnUnreadable);
 
     Eigen::Quaterniond orientation = Eigen::Quaterniond::Identity();
     if (isPresent(item, QStringLiteral("orientation"))) {
@@ -159,7 +184,8 @@ CountedPtr<SpiceSensor> CatalogLoader::loadSpiceSensorGeometry(const QVariantMap
         }
     }
     if (!known) {
-        reportError(QStringLiteral("Unknown instrument '%1' for SPICE Sensor.").arg(instrumentName.toString()));
+        reportError(
+            QStringLiteral("Unknown instrument '%1' for SPICE Sensor.").arg(messageQuote(instrumentName.toString())));
         return nullptr;
     }
     double rangeKm = 0.0;
@@ -168,8 +194,8 @@ CountedPtr<SpiceSensor> CatalogLoader::loadSpiceSensorGeometry(const QVariantMap
     }
     const Spectrum color = colorSpectrumValue(item, QStringLiteral("frustumColor"), m_warnUnreadable);
     const float frustumOpacity
-        = floatValue(item, QStringLiteral("frustumOpacity"), DefaultFrustumOpacity, m_warnUnreadable);
-    const float gridOpacity = floatValue(item, QStringLiteral("gridOpacity"), DefaultGridOpacity, m_warnUnreadable);
+        = opacityValue(item, QStringLiteral("frustumOpacity"), DefaultFrustumOpacity, m_warnUnreadable);
+    const float gridOpacity = opacityValue(item, QStringLiteral("gridOpacity"), DefaultGridOpacity, m_warnUnreadable);
     const float footprintOpacity = floatValue(item, QStringLiteral("footprintOpacity"), 1.0f, m_warnUnreadable);
 
     Entity* targetBody = catalog->find(target.toString(), UniverseCatalog::ExactMatch);
@@ -214,7 +240,10 @@ CountedPtr<StoredSensorObservations> CatalogLoader::loadObservationsGeometry(
     }
     Entity* sensorBody = catalog->find(sensorName.toString(), UniverseCatalog::ExactMatch);
     if (!sensorBody) {
-        reportError(QStringLiteral("Sensor for sensor observations geometry not found"));
+        reportError(QStringLiteral("Sensor for sensor observations geometry not found: no body '%1' is defined before "
+                                   "this item; define the sensor body earlier in the file, or in a catalog loaded "
+                                   "before it.")
+                        .arg(messageQuote(sensorName.toString())));
         return nullptr;
     }
     if (!sensorBody->geometry()) {
@@ -251,42 +280,13 @@ CountedPtr<StoredSensorObservations> CatalogLoader::loadObservationsGeometry(
     if (const std::unique_ptr<tavril::ColorScheme> scheme = loadOptionalColorScheme(colorScheme)) {
         observations->setColorScheme(*scheme);
     }
-    // A division count above its least value and at most its cap; outside
-    // them the item is refused with the bound it passes.
-    auto divisionCount = [this, &item](const QString& key, const char* what, int least, int most) {
-        const std::optional<int> given = requiredInteger(item, key,
-            itemRefusal(QStringLiteral("Number of %1 division must be greater than %2").arg(QLatin1String(what)).arg(least)));
-        if (!given) {
-            return -1;
-        }
-        const int divisions = *given;
-        if (divisions <= least) {
-            reportError(
-                QStringLiteral("Number of %1 division must be greater than %2").arg(QLatin1String(what)).arg(least));
-            return -1;
-        }
-        if (divisions > most) {
-            reportError(QStringLiteral("Number of %1 division must be at most %2").arg(QLatin1String(what)).arg(most));
-            return -1;
-        }
-        return divisions;
-    };
-    if (isPresent(item, QStringLiteral("alongTrackDivisions"))) {
-        const int divisions = divisionCount(QStringLiteral("alongTrackDivisions"), "along track",
-            StoredSensorObservations::MinAlongTrackDivisions, StoredSensorObservations::MaxAlongTrackDivisions);
-        if (divisions < 0) {
-            return nullptr;
-        }
-        observations->setAlongTrackDivisions(divisions);
-    }
-    if (isPresent(item, QStringLiteral("sideDivisions"))) {
-        const int divisions = divisionCount(QStringLiteral("sideDivisions"), "side", StoredSensorObservations::MinSideDivisions,
-            StoredSensorObservations::MaxSideDivisions);
-        if (divisions < 0) {
-            return nullptr;
-        }
-        observations->setSideDivisions(divisions);
-    }
+    // A count outside its range takes the nearer limit, with a warning.
+    observations->setAlongTrackDivisions(
+        integerValueWithin(item, QStringLiteral("alongTrackDivisions"), observations->alongTrackDivisions(),
+            LeastAlongTrackDivisions, StoredSensorObservations::MaxAlongTrackDivisions, m_warnUnreadable));
+    observations->setSideDivisions(
+        integerValueWithin(item, QStringLiteral("sideDivisions"), observations->sideDivisions(), LeastSideDivisions,
+            StoredSensorObservations::MaxSideDivisions, m_warnUnreadable));
     observations->setShadowVolumeScaleFactor(floatValue(item, QStringLiteral("shadowVolumeScaleFactor"),
         observations->shadowVolumeScaleFactor(), m_warnUnreadable));
     if (fillInObservations.userType() == QMetaType::Bool) {

@@ -93,7 +93,7 @@ CountedPtr<Trajectory> CatalogLoader::loadTrajectory(const QVariantMap& item)
             return (this->*entry.reader)(item);
         }
     }
-    reportError(QStringLiteral("Unknown trajectory type '%1'").arg(type));
+    reportError(QStringLiteral("Unknown trajectory type '%1'").arg(messageQuote(type)));
     return nullptr;
 }
 
@@ -170,7 +170,7 @@ CountedPtr<Trajectory> CatalogLoader::loadBuiltinTrajectory(const QVariantMap& i
     const QString name = item.value(QStringLiteral("name")).toString();
     const CountedPtr<Trajectory> trajectory = m_builtinTrajectories.value(name);
     if (!trajectory) {
-        reportError(QStringLiteral("Unknown builtin trajectory '%1'").arg(name));
+        reportError(QStringLiteral("Unknown builtin trajectory '%1'").arg(messageQuote(name)));
     }
     return trajectory;
 }
@@ -254,7 +254,7 @@ CountedPtr<Trajectory> CatalogLoader::loadTleTrajectory(const QVariantMap& item)
     QString key;
     if (!source.isEmpty()) {
         if (!isWebUrl(source)) {
-            reportWarning(QStringLiteral("TLE source '%1' is not an http or https URL.").arg(source));
+            reportWarning(QStringLiteral("TLE source '%1' is not an http or https URL.").arg(messageQuote(source)));
         } else {
             key = qualifiedTleKey(source, name.toString());
             const auto received = m_receivedTleSets.constFind(key);
@@ -271,7 +271,7 @@ CountedPtr<Trajectory> CatalogLoader::loadTleTrajectory(const QVariantMap& item)
     const CountedPtr<TleTrajectory> trajectory = TleTrajectory::create(
         QString::fromLatin1(line1.toLatin1()), QString::fromLatin1(line2.toLatin1()), &reason);
     if (!trajectory) {
-        reportError(QStringLiteral("Invalid TLE data for '%1': %2").arg(name.toString(), reason));
+        reportError(QStringLiteral("Invalid TLE data for '%1': %2").arg(messageQuote(name.toString()), reason));
         return nullptr;
     }
     if (!key.isEmpty()) {
@@ -422,13 +422,13 @@ CountedPtr<Trajectory> CatalogLoader::loadSpiceTrajectory(const QVariantMap& ite
     const QVariant target = item.value(QStringLiteral("target"));
     int targetId = 0;
     if (!parseSpiceId(target, &targetId)) {
-        reportError(QStringLiteral("Unknown target '%1' for SPICE trajectory.").arg(target.toString()));
+        reportError(QStringLiteral("Unknown target '%1' for SPICE trajectory.").arg(messageQuote(target.toString())));
         return nullptr;
     }
     const QVariant center = item.value(QStringLiteral("center"));
     int centerId = 0;
     if (!parseSpiceId(center, &centerId)) {
-        reportError(QStringLiteral("Unknown center '%1' for SPICE trajectory.").arg(center.toString()));
+        reportError(QStringLiteral("Unknown center '%1' for SPICE trajectory.").arg(messageQuote(center.toString())));
         return nullptr;
     }
     warnOfSpiceBodiesWithoutData(target, targetId, center, centerId);
@@ -443,7 +443,7 @@ void CatalogLoader::warnOfSpiceBodiesWithoutData(
     const auto lacksData = [&covered](int id) { return id != 0 && covered.count(id) == 0; };
     // A name is shown with its code, a code alone.
     const auto describe = [](const QString& role, const QVariant& value, int id) {
-        const QString text = value.toString();
+        const QString text = messageQuote(value.toString());
         return text == QString::number(id) ? QStringLiteral("the %1 %2").arg(role, text)
                                            : QStringLiteral("the %1 \"%2\" (%3)").arg(role, text).arg(id);
     };

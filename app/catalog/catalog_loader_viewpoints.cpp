@@ -90,12 +90,12 @@ CountedPtr<Viewpoint> CatalogLoader::loadViewpoint(const QVariantMap& item, Univ
     const QString referenceName = item.value(QStringLiteral("reference")).toString();
     const CountedPtr<tavril::Entity> center = catalog->find(centerName, UniverseCatalog::ExactMatch);
     if (!center) {
-        reportError(QStringLiteral("Unknown center body '%1' for viewpoint").arg(centerName));
+        reportError(QStringLiteral("Unknown center body '%1' for viewpoint").arg(messageQuote(centerName)));
         return nullptr;
     }
     const CountedPtr<tavril::Entity> reference = catalog->find(referenceName, UniverseCatalog::ExactMatch);
     if (!reference) {
-        reportError(QStringLiteral("Unknown reference body '%1' for viewpoint").arg(referenceName));
+        reportError(QStringLiteral("Unknown reference body '%1' for viewpoint").arg(messageQuote(referenceName)));
         return nullptr;
     }
 
@@ -155,7 +155,8 @@ CountedPtr<AnnotationScript> CatalogLoader::loadAnnotationScript(const QVariantM
         } else if (text == QLatin1String("right")) {
             alignment = AnnotationScript::AlignRight;
         } else {
-            reportError(QStringLiteral("Unrecognized text alignment '%1' for AnnotationScript").arg(text));
+            reportError(
+                QStringLiteral("Unrecognized text alignment '%1' for AnnotationScript").arg(messageQuote(text)));
             return nullptr;
         }
     }

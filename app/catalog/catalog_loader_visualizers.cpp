@@ -101,7 +101,7 @@ CountedPtr<tavril::Visualizer> CatalogLoader::loadVisualizerStyle(const QVariant
     if (kind == QLatin1String("Plane")) {
         return loadPlaneVisualizer(style, catalog);
     }
-    reportError(QStringLiteral("Unknown visualizer type '%1'").arg(kind));
+    reportError(QStringLiteral("Unknown visualizer type '%1'").arg(messageQuote(kind)));
     return nullptr;
 }
 
@@ -144,7 +144,8 @@ CountedPtr<tavril::DirectionVectorVisualizer> CatalogLoader::loadBodyDirectionVi
     // Exact names only: a body must be defined before a direction points at it.
     tavril::Entity* targetBody = catalog->find(target.toString(), UniverseCatalog::ExactMatch);
     if (!targetBody) {
-        debugLine(QStringLiteral("Target body %1 for BodyDirection visualizer not found").arg(target.toString()));
+        debugLine(QStringLiteral("Target body %1 for BodyDirection visualizer not found")
+                      .arg(messageQuote(target.toString())));
         return nullptr;
     }
     auto direction
@@ -222,7 +223,7 @@ CountedPtr<tavril::Visualizer> CatalogLoader::loadFeatureLabels(const QVariantMa
     for (int index = 0; index < entries.size(); ++index) {
         // The list is all or nothing: a feature that does not read leaves every label out.
         const auto refuse = [this, index](const QString& problem, const QVariant& name) {
-            const QString feature = isText(name) ? QStringLiteral("'%1'").arg(name.toString())
+            const QString feature = isText(name) ? QStringLiteral("'%1'").arg(messageQuote(name.toString()))
                                                  : QStringLiteral("number %1").arg(index + 1);
             reportError(problem.arg(feature) + QStringLiteral("; no label of the list is loaded"));
             return nullptr;

@@ -198,6 +198,53 @@ QString symbolDurationKind()
     return QStringLiteral("a duration (a number with %1)").arg(symbolList(kDurationSymbols));
 }
 
+// The escape a message shows a character as, or empty for one it shows as it
+// is. Bidirectional controls could show a text in another order than it has.
+QString characterEscape(QChar c)
+{
+    switch (c.unicode()) {
+    case '\n':
+        return QStringLiteral("\\n");
+    case '\r':
+        return QStringLiteral("\\r");
+    case '\t':
+        return QStringLiteral("\\t");
+    default:
+        break;
+    }
+    const ushort code = c.unicode();
+    const bool bidiControl = (code >= 0x202a && code <= 0x202e) || (code >= 0x2066 && code <= 0x2069);
+    const QChar::Category category = c.category();
+    if (category == QChar::Other_Control || category == QChar::Separator_Line || category == QChar::Separator_Paragraph
+        || bidiControl) {
+        return QStringLiteral("\\u%1").arg(code, 4, 16, QLatin1Char('0'));
+    }
+    return QString();
+}
+
+// The text with its characters escaped; with a limit of 0 or more, cut before
+// the first character (a surrogate pair whole) that would take it past the
+// limit, and "..." added. Only what is shown is looked at.
+QString escapedText(const QString& text, int limit)
+{
+    QString shown;
+    for (int i = 0; i < text.size(); ++i) {
+        const QString escape = characterEscape(text.at(i));
+        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const int width = !escape.isEmpty() ? escape.size() : pair ? 2 : 1;
+        if (limit >= 0 && shown.size() + width > limit) {
+            return shown + QStringLiteral("...");
+        }
+        if (!escape.isEmpty()) {
+            shown += escape;
+        } else {
+            shown += text.midRef(i, width);
+            i += width - 1;
+        }
+    }
+    return shown;
+}
+
 // What a value should have been, for its message: made only when one is written.
 using ExpectedKind = QString (*)();
 
@@ -892,17 +939,22 @@ QString keyValueText(const QVariantMap& map, const QString& key)
 
 QString catalogValueText(const QVariant& value)
 {
-    constexpr int kLongestShown = 60;
-    QString text;
     if (isList(value) || isMap(value)) {
-        text = QString::fromUtf8(QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact));
-    } else {
-        text = value.toString();
+        return messageQuote(QString::fromUtf8(QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact)));
     }
-    if (text.size() > kLongestShown) {
-        text = text.left(kLongestShown) + QStringLiteral("...");
-    }
-    return text;
+    return messageQuote(value.toString());
+}
+
+QString messageQuote(const QString& text)
+{
+    return escapedText(text, kLongestQuotedText);
+}
+
+QString escapeControlCharacters(const QString& text)
+{
+    // Most lines hold nothing to escape: they come back as they are.
+    const bool plain = std::none_of(text.cbegin(), text.cend(), [](QChar c) { return !characterEscape(c).isEmpty(); });
+    return plain ? text : escapedText(text, -1);
 }
 
 tavril::CalendarDate toGregorianDate(const QDateTime& dateTime)

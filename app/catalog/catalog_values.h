@@ -142,8 +142,19 @@ std::optional<Eigen::Vector3d> requiredVector(const QVariantMap& map, const QStr
 std::optional<Eigen::Quaterniond> requiredQuaternion(
     const QVariantMap& map, const QString& key, const ValueWarning& refuse);
 
+// Text from outside the program (a key, a value, a name) as a message quotes
+// it: on one line, with each control character, line or paragraph separator
+// and bidirectional embedding, override or isolate written as an escape
+// ("\n", "\r", "\t", "\u001b"), and cut after kLongestQuotedText characters
+// of what it shows, with "...". A line break in a key would otherwise write a
+// line of its own into a log, and a long key fill it.
+constexpr int kLongestQuotedText = 60;
+QString messageQuote(const QString& text);
+// The same escapes without the cut, for whole lines and file paths.
+QString escapeControlCharacters(const QString& text);
+
 // A catalog value as a message shows it: text as it is, other values as
-// JSON, shortened past some tens of characters.
+// JSON, quoted as messageQuote quotes text.
 QString catalogValueText(const QVariant& value);
 // A key and its value as a message names them: "period '0 h'".
 QString keyValueText(const QVariantMap& map, const QString& key);

@@ -33,11 +33,20 @@ void debugLine(const QString& message)
     qDebug().noquote() << message;
 }
 
+// The line of a reader that returns null: to the debug log, and to `error` when given.
+void failureLine(const QString& message, QString* error)
+{
+    debugLine(message);
+    if (error) {
+        *error = message;
+    }
+}
+
 // Opens a list of at most maxBytes for reading. False after the
 // open-failure message; a regular file that is empty opens as one with no
 // records.
 bool openOrbitList(
-    QFile& file, const QString& openFailure, qint64 maxBytes = std::numeric_limits<qint64>::max())
+    QFile& file, const QString& openFailure, QString* error, qint64 maxBytes = std::numeric_limits<qint64>::max())
 {
     QString reason;
     switch (openDataFile(file, reason, maxBytes)) {
@@ -46,12 +55,12 @@ bool openOrbitList(
         // Empty: read as a list without records.
         return true;
     case DataFileOpening::Unavailable:
-        debugLine(openFailure + file.fileName());
+        failureLine(openFailure + file.fileName(), error);
         return false;
     case DataFileOpening::Refused:
         break;
     }
-    debugLine(openFailure + file.fileName() + QStringLiteral(": ") + reason);
+    failureLine(openFailure + file.fileName() + QStringLiteral(": ") + reason, error);
     return false;
 }
 
@@ -158,10 +167,10 @@ void skipRestOfLine(QFile& file)
 // last record or the cap; kind names the file in the messages.
 template <typename ReadRecord>
 CountedPtr<KeplerianSwarm> readBinaryOrbitList(const QString& path, qint64 maxRecords, const QString& openFailure,
-    const QString& kind, ReadRecord readRecord)
+    const QString& kind, QString* error, ReadRecord readRecord)
 {
     QFile file(path);
-    if (!openOrbitList(file, openFailure)) {
+    if (!openOrbitList(file, openFailure, error)) {
         return nullptr;
     }
     QDataStream in(&file);
@@ -180,10 +189,10 @@ CountedPtr<KeplerianSwarm> readBinaryOrbitList(const QString& path, qint64 maxRe
     }
     builder.reportLimits(kind, path);
     if (builder.added() == 0) {
-        debugLine(kind + QLatin1Char(' ') + path + QStringLiteral(" contains no records"));
+        failureLine(kind + QLatin1Char(' ') + path + QStringLiteral(" contains no records"), error);
         return nullptr;
     }
-    debugLine(QStringLiteral("%1 contains %2 objects").arg(kind).arg(builder.added()));
+    debugLine(QStringLiteral("%1 %2 contains %3 objects").arg(kind, path).arg(builder.added()));
     return builder.swarm();
 }
 
@@ -200,10 +209,10 @@ double discoveryTimeFromName(const QString& name)
     return ((year - 2000) * JulianYearDays + letter * HalfMonthDays) * kSecondsPerDay;
 }
 
-CountedPtr<KeplerianSwarm> loadAstorbFile(const QString& path, qint64 maxRecords)
+CountedPtr<KeplerianSwarm> loadAstorbFile(const QString& path, qint64 maxRecords, QString* error)
 {
     QFile file(path);
-    if (!openOrbitList(file, QStringLiteral("Unable to open astorb data file "), MaxAstorbFileBytes)) {
+    if (!openOrbitList(file, QStringLiteral("Unable to open astorb data file "), error, MaxAstorbFileBytes)) {
         return nullptr;
     }
     SwarmBuilder builder(maxRecords);
@@ -248,16 +257,16 @@ CountedPtr<KeplerianSwarm> loadAstorbFile(const QString& path, qint64 maxRecords
     }
     builder.reportLimits(QStringLiteral("astorb file"), path);
     if (builder.added() == 0) {
-        debugLine(QStringLiteral("astorb file ") + path + QStringLiteral(" contains no records"));
+        failureLine(QStringLiteral("astorb file ") + path + QStringLiteral(" contains no records"), error);
         return nullptr;
     }
     return builder.swarm();
 }
 
-CountedPtr<KeplerianSwarm> loadBinaryAstorbFile(const QString& path, qint64 maxRecords)
+CountedPtr<KeplerianSwarm> loadBinaryAstorbFile(const QString& path, qint64 maxRecords, QString* error)
 {
-    return readBinaryOrbitList(path, maxRecords, QStringLiteral("Unable to open astorb data file "),
-        QStringLiteral("Binary astorb file"), [](QDataStream& in, OrbitalElements& elements, double& discovery) {
+    return readBinaryOrbitList(path, maxRecords, QStringLiteral("Unable to open binary orbit list "),
+        QStringLiteral("Binary orbit list"), error, [](QDataStream& in, OrbitalElements& elements, double& discovery) {
             float a, e, i, node, perihelion, meanAnomaly, discoveryDate;
             double epoch;
             in >> a >> e >> i >> node >> perihelion >> meanAnomaly >> epoch >> discoveryDate;
@@ -273,10 +282,10 @@ CountedPtr<KeplerianSwarm> loadBinaryAstorbFile(const QString& path, qint64 maxR
         });
 }
 
-CountedPtr<KeplerianSwarm> loadBinaryKeplerianOrbitFile(const QString& path, qint64 maxRecords)
+CountedPtr<KeplerianSwarm> loadBinaryKeplerianOrbitFile(const QString& path, qint64 maxRecords, QString* error)
 {
     return readBinaryOrbitList(path, maxRecords, QStringLiteral("Unable to open binary Keplerian orbit file "),
-        QStringLiteral("Binary Keplerian orbit file"),
+        QStringLiteral("Binary Keplerian orbit file"), error,
         [](QDataStream& in, OrbitalElements& elements, double& discovery) {
             float a, e, i, node, periapsis, meanAnomaly, meanMotion;
             double epoch;

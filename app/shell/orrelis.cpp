@@ -3,6 +3,7 @@
 #include "app/catalog/catalog_contents.h"
 #include "app/catalog/data_file.h"
 #include "app/catalog/catalog_loader.h"
+#include "app/catalog/catalog_values.h"
 #include "app/catalog/gallery_list_file.h"
 #include "app/catalog/star_catalog_file.h"
 #include "app/catalog/star_names_file.h"
@@ -371,9 +372,12 @@ void Orrelis::processReceivedResource(QNetworkReply* reply)
     reportLateCatalogMessage(m_loader->missingTleSets(url));
 }
 
-void Orrelis::reportTextureRefusal(const QString& fileName, const QString& reason)
+void Orrelis::reportTextureRefusal(const QString& fileName, const QString& reason, const QString& requester)
 {
-    reportLateCatalogMessage(QStringLiteral("Error loading texture file %1: %2").arg(fileName, reason));
+    const QString file = escapeControlCharacters(fileName);
+    reportLateCatalogMessage(requester.isEmpty()
+            ? QStringLiteral("Error loading texture file %1: %2").arg(file, reason)
+            : QStringLiteral("Error loading texture file %1 for '%2': %3").arg(file, requester, reason));
 }
 
 void Orrelis::reportTexturesHeldBack(const QString& requester)

@@ -219,8 +219,9 @@ public slots:
     void processReceivedResource(QNetworkReply* reply);
     // A texture file that will not be shown (the texture loader reads files
     // after the catalog that named them has loaded): the line "Error loading
-    // texture file <file>: <reason>" goes to the catalog message log.
-    void reportTextureRefusal(const QString& fileName, const QString& reason);
+    // texture file <file> for '<requester>': <reason>" goes to the catalog
+    // message log; without a requester, the line has no "for".
+    void reportTextureRefusal(const QString& fileName, const QString& reason, const QString& requester);
     // Textures of a model or catalog item that wait for room in the texture
     // memory budget while in view: one line naming it, "Some textures of
     // <requester> are not shown: ...", goes to the catalog message log.

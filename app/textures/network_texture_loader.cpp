@@ -326,6 +326,13 @@ void NetworkTextureLoader::setTextureRequester(TextureMap* texture, const std::s
     m_reportedRequesters.remove(name);
 }
 
+void NetworkTextureLoader::setTileRequester(TextureMap* tile, const std::string& requester)
+{
+    if (tile) {
+        m_requesters.insert(tile, QString::fromStdString(requester));
+    }
+}
+
 QString NetworkTextureLoader::localSearchPath() const
 {
     return m_localLoader ? m_localLoader->searchPath() : QString();
@@ -448,7 +455,7 @@ void NetworkTextureLoader::reportTextureLoadFailure(TextureMap* texture, const Q
 void NetworkTextureLoader::refuseTexture(TextureMap* texture, const QString& reason)
 {
     texture->setStatus(TextureMap::Failed);
-    emit textureRefused(QString::fromStdString(texture->name()), reason);
+    emit textureRefused(QString::fromStdString(texture->name()), reason, m_requesters.value(texture));
 }
 
 void NetworkTextureLoader::refuseAndTell(TextureMap* texture, const QString& reason)

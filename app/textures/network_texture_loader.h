@@ -106,9 +106,12 @@ public:
     std::string resolveName(const std::string& name) override;
     std::string searchPath() const override;
     void setSearchPath(const std::string& path) override;
-    // Records who asked for the texture, for texturesHeldBack; naming a
-    // requester again lets it be reported once more.
+    // Records who asked for the texture, for texturesHeldBack and
+    // textureRefused; naming a requester again lets it be reported once more.
     void setTextureRequester(tavril::TextureMap* texture, const std::string& requester) override;
+    // The same for a tile, which a map names as it first asks for it: the
+    // requester is not reported once more for it.
+    void setTileRequester(tavril::TextureMap* tile, const std::string& requester) override;
 
     QString localSearchPath() const;
     void setLocalSearchPath(const QString& path);
@@ -157,10 +160,12 @@ signals:
     // Asks the file worker what the texture's file will take, before it is read.
     void localTextureSizeRequested(tavril::TextureMap* texture);
     void tileStampsUpdated(const TileStamps& stamps);
-    // A texture file that will not be shown, by its resolved name, and why:
+    // A texture file that will not be shown, by its resolved name, why, and
+    // who asked for it (setTextureRequester, setTileRequester; empty when no
+    // one was named):
     // refused by the worker, or as it is uploaded (a DDS file the DDS reader
     // refuses). Emitted once per texture, on the thread that owns this loader.
-    void textureRefused(const QString& fileName, const QString& reason);
+    void textureRefused(const QString& fileName, const QString& reason, const QString& requester);
     // A web-map layer whose server failed, and why (WMSRequester::layerFailed),
     // once per layer; emitted on the thread that owns this loader.
     void mapLayerFailed(const QString& layer, const QString& reason);

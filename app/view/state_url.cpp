@@ -80,7 +80,7 @@ QString itemsText(const QStringList& keys, const char* one, const char* many)
 {
     QStringList quoted;
     for (const QString& key : keys) {
-        quoted.append(QLatin1Char('"') + key + QLatin1Char('"'));
+        quoted.append(QLatin1Char('"') + messageQuote(key) + QLatin1Char('"'));
     }
     return QStringLiteral("URL %1 %2 %3")
         .arg(keys.size() == 1 ? QStringLiteral("item") : QStringLiteral("items"), quoted.join(QStringLiteral(", ")),

@@ -1,5 +1,6 @@
 #include "app/view/universe_view.h"
 
+#include "app/catalog/catalog_values.h"
 #include "app/catalog/universe_catalog.h"
 #include "app/units/measurement_units.h"
 #include "app/view/body_presence.h"
@@ -130,7 +131,7 @@ UniverseView::StateUrlOutcome UniverseView::applyStateUrl(
     }
     Entity* center = m_catalog ? m_catalog->find(record.center, UniverseCatalog::ExactMatch) : nullptr;
     if (!center) {
-        return refuse(tr("Central body \"%1\" from URL not found in catalog").arg(record.center));
+        return refuse(tr("Central body \"%1\" from URL not found in catalog").arg(messageQuote(record.center)));
     }
 
     // Everything the URL sets is worked out first and applied only when the
@@ -143,7 +144,8 @@ UniverseView::StateUrlOutcome UniverseView::applyStateUrl(
         // the URL cannot be followed, as without its centre.
         target = m_catalog->find(record.frameTarget, UniverseCatalog::ExactMatch);
         if (!target) {
-            return refuse(tr("Frame target \"%1\" from URL not found in catalog").arg(record.frameTarget));
+            return refuse(
+                tr("Frame target \"%1\" from URL not found in catalog").arg(messageQuote(record.frameTarget)));
         }
         if (target == center) {
             record.notes.append(tr("URL item \"ftarget\" is the center itself; inertial frame taken"));
@@ -183,7 +185,8 @@ UniverseView::StateUrlOutcome UniverseView::applyStateUrl(
     }
     Entity* selection = record.selection.isEmpty() ? nullptr : m_catalog->find(record.selection, UniverseCatalog::ExactMatch);
     if (!record.selection.isEmpty() && !selection) {
-        record.notes.append(tr("URL item \"select\": \"%1\" is not in the catalog; ignored").arg(record.selection));
+        record.notes.append(
+            tr("URL item \"select\": \"%1\" is not in the catalog; ignored").arg(messageQuote(record.selection)));
     }
 
     setSimulationTime(t);

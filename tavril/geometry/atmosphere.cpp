@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace tavril {
 
@@ -122,25 +123,29 @@ void Atmosphere::setRayleighCoefficients(float red, float green, float blue)
     m_rayleighCoefficients[2] = blue;
 }
 
-CountedPtr<Atmosphere> Atmosphere::loadAtmScat(const DataChunk& chunk)
+CountedPtr<Atmosphere> Atmosphere::loadAtmScat(const DataChunk& chunk, std::string* reason)
 {
+    const auto refuse = [reason](const std::string& message) -> CountedPtr<Atmosphere> {
+        debugLog("%s", message.c_str());
+        if (reason) {
+            *reason = message;
+        }
+        return nullptr;
+    };
     BinaryReader reader(std::string(reinterpret_cast<const char*>(chunk.data()), chunk.size()));
     reader.setFileByteOrder(LittleEndian);
 
     char magic[8] = {};
     reader.readBytes(magic, sizeof magic);
     if (reader.status() != BinaryReader::Good || std::memcmp(magic, Magic, sizeof magic) != 0) {
-        debugLog("Incorrect header in atmscat file.");
-        return nullptr;
+        return refuse("Incorrect header in atmscat file.");
     }
     const std::uint32_t version = reader.readUint32();
     if (reader.status() != BinaryReader::Good) {
-        debugLog("Error reading header of atmscat file.");
-        return nullptr;
+        return refuse("Error reading header of atmscat file.");
     }
     if (version != 1) {
-        debugLog("Unsupported atmscat file version %u", version);
-        return nullptr;
+        return refuse("Unsupported atmscat file version " + std::to_string(version));
     }
 
     float parameters[11];
@@ -152,8 +157,7 @@ CountedPtr<Atmosphere> Atmosphere::loadAtmScat(const DataChunk& chunk)
         dimension = reader.readUint32();
     }
     if (reader.status() != BinaryReader::Good) {
-        debugLog("Error reading header of atmscat file.");
-        return nullptr;
+        return refuse("Error reading header of atmscat file.");
     }
     const std::uint32_t width = dimensions[0];
     const std::uint32_t height = dimensions[1];
@@ -161,20 +165,17 @@ CountedPtr<Atmosphere> Atmosphere::loadAtmScat(const DataChunk& chunk)
     const std::uint32_t scatterHeight = dimensions[3];
     const std::uint32_t scatterDepth = dimensions[4];
     if (width == 0 || height == 0) {
-        debugLog("Bad atmscat file (zero dimension for transmittance table)");
-        return nullptr;
+        return refuse("Bad atmscat file (zero dimension for transmittance table)");
     }
     if (scatterWidth == 0 || scatterHeight == 0 || scatterDepth == 0) {
-        debugLog("Bad atmscat file (zero dimension for inscatter table)");
-        return nullptr;
+        return refuse("Bad atmscat file (zero dimension for inscatter table)");
     }
 
     // The dimensions are checked against the bytes the chunk holds before
     // anything is allocated: a few bytes must not ask for gigabytes.
     const std::uint64_t tableBytes = chunk.size() - std::min<std::uint64_t>(chunk.size(), HeaderSize);
     if (!tableFits(width, height, 1, TransmittanceEntrySize, tableBytes)) {
-        debugLog("Error reading transmittance table in atmscat file.");
-        return nullptr;
+        return refuse("Error reading transmittance table in atmscat file.");
     }
     const std::uint64_t transmittanceEntries = std::uint64_t(width) * height;
     const std::uint64_t scatterBytes = tableBytes - transmittanceEntries * TransmittanceEntrySize;
@@ -197,29 +198,24 @@ CountedPtr<Atmosphere> Atmosphere::loadAtmScat(const DataChunk& chunk)
     try {
         atmosphere->m_transmittanceTable.resize(transmittanceEntries * 3);
     } catch (const std::bad_alloc&) {
-        debugLog("Out of memory error (allocating atmosphere transmittance table)");
-        return nullptr;
+        return refuse("Out of memory error (allocating atmosphere transmittance table)");
     }
     readFloats(reader, atmosphere->m_transmittanceTable);
     if (reader.status() != BinaryReader::Good) {
-        debugLog("Error reading transmittance table in atmscat file.");
-        return nullptr;
+        return refuse("Error reading transmittance table in atmscat file.");
     }
 
     if (!scatterFits) {
-        debugLog("Error reading inscatter table in atmscat file.");
-        return nullptr;
+        return refuse("Error reading inscatter table in atmscat file.");
     }
     try {
         atmosphere->m_scatterTable.resize(std::uint64_t(scatterWidth) * scatterHeight * scatterDepth * 4);
     } catch (const std::bad_alloc&) {
-        debugLog("Out of memory error (allocating atmosphere inscatter table)");
-        return nullptr;
+        return refuse("Out of memory error (allocating atmosphere inscatter table)");
     }
     readFloats(reader, atmosphere->m_scatterTable);
     if (reader.status() != BinaryReader::Good) {
-        debugLog("Error reading inscatter table in atmscat file.");
-        return nullptr;
+        return refuse("Error reading inscatter table in atmscat file.");
     }
     return atmosphere;
 }

@@ -39,9 +39,10 @@ public:
 
     // A new atmosphere from the bytes of an "atmscatr" file, or null after one
     // debugLog line saying what is wrong (header, version, a zero dimension,
-    // a table shorter than its dimensions say). Nothing larger than the
-    // file's own tables is ever allocated.
-    static CountedPtr<Atmosphere> loadAtmScat(const DataChunk& chunk);
+    // a table shorter than its dimensions say), which `reason` (when given)
+    // also receives. Nothing larger than the file's own tables is ever
+    // allocated.
+    static CountedPtr<Atmosphere> loadAtmScat(const DataChunk& chunk, std::string* reason = nullptr);
 
     // Uploads the transmittance table as an RGB16F 2-D texture and the
     // scatter table as an RGBA16F 3-D texture, values clamped to

@@ -90,6 +90,9 @@ TextureSubrect HierarchicalTiledMap::tile(std::uint32_t level, std::uint32_t col
                 const std::string name = tileResourceName(tileLevel, x, y);
                 if (tileResourceAvailable(name) && m_loader) {
                     texture = m_loader->loadTexture(name, tileProperties(m_textureUsage));
+                    if (texture && !m_requester.empty()) {
+                        m_loader->setTileRequester(texture, m_requester);
+                    }
                 }
                 m_tiles[key] = CountedPtr<TextureMap>(texture);
             }

@@ -41,6 +41,9 @@ public:
     void setTextureUsage(std::int32_t usage) { m_textureUsage = usage; }
     // Inset, in texture coordinates of one tile, on every side of a tile.
     void setBorder(float border) { m_border = border; }
+    // Who shows the map (a catalog item): each tile is named to the loader
+    // as theirs when it is first asked for. Empty, the start, names no one.
+    void setRequester(const std::string& requester) { m_requester = requester; }
 
 private:
     std::int32_t m_textureUsage = 0;
@@ -49,6 +52,7 @@ private:
     std::unordered_map<std::uint64_t, CountedPtr<TextureMap>> m_tiles;
     std::int32_t m_tileSize = 0;
     float m_border = 0.0f;
+    std::string m_requester;
 };
 
 } // namespace tavril

@@ -47,6 +47,10 @@ void TextureMapLoader::makeResident(TextureMap* texture)
     handleMakeResident(texture);
 }
 
+void TextureMapLoader::setTileRequester(TextureMap* /*tile*/, const std::string& /*requester*/)
+{
+}
+
 std::int64_t TextureMapLoader::frameThreshold(std::uint64_t frames) const
 {
     constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());

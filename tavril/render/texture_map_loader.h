@@ -41,6 +41,11 @@ public:
     // Stamps the texture's use and requests its data.
     void makeResident(TextureMap* texture);
 
+    // Names who asked for a tile of a tiled map (the catalog item showing
+    // the map), so that what is told of the tile can say whose it is. This
+    // loader keeps no name.
+    virtual void setTileRequester(TextureMap* tile, const std::string& requester);
+
     // Once per rendered frame, before drawing.
     void incrementFrameCount() { ++m_frameCount; }
     std::uint64_t frameCount() const { return m_frameCount; }

@@ -77,7 +77,7 @@ TEST(CatalogItemKeys, KeysNoReaderTakesAreWarnedWithTheItemAndWhereTheySit)
                   "ignored (did you mean \"position\"?).\n",
             true },
         { catalog(probe(R"("geometry": {"type": "ParticleSystem", "emitters": [
-                {"lifetime": 10, "spawnRate": 5, "generator": {"type": "Point", "speed": [1, 0, 0]}}]})")),
+                {"lifetime": 10, "spawnRate": 5, "endTime": 2451546.0, "generator": {"type": "Point", "speed": [1, 0, 0]}}]})")),
             prefix
                 + "Unknown key \"speed\" in the Point generator of emitter 1 of the ParticleSystem geometry; it is "
                   "ignored.\n",
@@ -105,6 +105,36 @@ TEST(CatalogItemKeys, KeysNoReaderTakesAreWarnedWithTheItemAndWhereTheySit)
         EXPECT_EQ(loader.messageLog().toStdString(), c.log);
         EXPECT_EQ(contents->bodyNames.contains(QStringLiteral("Probe")), c.probeLoads);
     }
+}
+
+// Keys and names from a catalog are quoted on one line and cut: a line break
+// in one writes no line of its own in the message log, and a long one does
+// not fill it.
+TEST(CatalogItemKeys, KeysAndNamesInMessagesAreCutAndEscaped)
+{
+    const std::string longKey(1 << 20, 'k');
+    const std::string catalog = R"({"version": "1.0", "items": [
+        {"name": "Probe", "center": "SSB", ")"
+        + longKey + R"(": 1, "forged\nError Item 'Earth': x": 2},
+        {"name": "Earth\nError Item 'Moon': forged", "center": "SSB", "mass": "heavy"},
+        {"name": ")"
+        + std::string(100, 'N') + R"(", "center": "SSB", "masss": 1}]})";
+    CatalogLoader loader(tavril::makeCounted<tavril::Universe>());
+    UniverseCatalog universeCatalog;
+    const auto contents = loader.loadCatalog(jsonItem(catalog), &universeCatalog, 1);
+    EXPECT_EQ(loader.messageLog().toStdString(),
+        "Warning Item 'Probe': Unknown key \"forged\\nError Item 'Earth': x\" in the item; it is ignored.\n"
+        "Warning Item 'Probe': Unknown key \""
+            + std::string(60, 'k')
+            + "...\" in the item; it is ignored.\n"
+              "Warning Item 'Earth\\nError Item 'Moon': forged': Bad value given for mass; the body is loaded without "
+              "a "
+              "mass\n"
+              "Warning Item '"
+            + std::string(60, 'N')
+            + "...': Unknown key \"masss\" in the item; it is ignored (did you "
+              "mean \"mass\"?).\n");
+    EXPECT_EQ(contents->bodyNames.size(), 3);
 }
 
 // The catalogs the program ships load without a warning of a key: every key

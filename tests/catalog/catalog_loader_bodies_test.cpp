@@ -12,6 +12,7 @@
 #include "common/constants.h"
 #include "tavril/geometry/planetary_rings.h"
 #include "tavril/geometry/world_geometry.h"
+#include "tests/support/atm_scat_file.h"
 #include "tests/support/eigen_expect.h"
 #include "tests/support/marker_visualizer.h"
 #include "tests/support/qt_message_capture.h"
@@ -488,10 +489,13 @@ void collectSpiceBodies(const QVariant& value, std::vector<std::pair<int, int>>*
 
 // The data directory's catalogs load without a message once their kernels
 // and built-in models are set aside: the program registers the built-in
-// models, and the kernels, made at set-up, stand in as one segment a body. Without a texture loader or the
-// prepared atmosphere table the globes have no maps and no atmosphere.
+// models, and the kernels, made at set-up, stand in as one segment a body, as
+// a small table stands in for the atmosphere table made at set-up. Without a
+// texture loader the globes have no maps.
 TEST_F(CatalogLoaderBodiesTest, DataDirectoryCatalogsLoadWithoutMessages)
 {
+    QDir(files.path("")).mkpath(QStringLiteral("atmospheres"));
+    files.write("atmospheres/earth.atmscat", QByteArray::fromStdString(testsupport::AtmScatFile().bytes()));
     for (const char* name : { "solarsys.json", "solarsys_nospice.json" }) {
         UniverseCatalog dataCatalog;
         QFile file(QDir(QStringLiteral(ORRELIS_DATA_DIR)).filePath(name));
@@ -526,6 +530,7 @@ TEST_F(CatalogLoaderBodiesTest, DataDirectoryCatalogsLoadWithoutMessages)
                     tavril::makeCounted<tavril::FixedRotationModel>(Eigen::Quaterniond::Identity()).get());
             }
         }
+        loader.setDataSearchPath(files.path(""));
         loader.clearMessageLog();
         const auto loaded = loader.loadCatalog(contents, &dataCatalog, 1);
         EXPECT_EQ(log(), "") << name;

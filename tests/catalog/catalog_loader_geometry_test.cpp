@@ -19,6 +19,7 @@
 #include "tests/support/scratch_directory.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -50,9 +51,15 @@ public:
     std::string resolveName(const std::string& name) override { return name; }
     std::string searchPath() const override { return m_path; }
     void setSearchPath(const std::string& path) override { m_path = path; }
+    void setTileRequester(TextureMap* tile, const std::string& requester) override
+    {
+        tileRequesters.emplace_back(tile->name(), requester);
+    }
 
     std::vector<std::string> requests;
     std::vector<std::int32_t> usages;
+    // Each tile named with its requester.
+    std::vector<std::pair<std::string, std::string>> tileRequesters;
 
 private:
     std::string m_path = "/maps";
@@ -279,17 +286,29 @@ TEST_F(CatalogLoaderGeometryTest, RingItems)
         const char* log;
         float inner;
         float outer;
+        bool built = false;
     };
     const Case cases[] = {
-        { R"({"innerRadius": "1 au", "outerRadius": "2000000 m", "texture": "r.png"})", "", 149597870.691f, 2000.0f },
-        { R"({"innerRadius": 3000, "outerRadius": 2000, "texture": "r.png"})", "", 3000.0f, 2000.0f },
+        { R"({"innerRadius": "1 au", "outerRadius": "2000000 m", "texture": "r.png"})",
+            "innerRadius '1 au' is beyond outerRadius '2000000 m': the rings are loaded as written, their texture "
+            "running from the outer edge in; write the smaller radius as innerRadius.\n",
+            149597870.691f, 2000.0f, true },
+        { R"({"innerRadius": 3000, "outerRadius": 2000, "texture": "r.png"})",
+            "innerRadius '3000' is beyond outerRadius '2000': the rings are loaded as written, their texture running "
+            "from the outer edge in; write the smaller radius as innerRadius.\n",
+            3000.0f, 2000.0f, true },
+        { R"({"innerRadius": "2000 km", "outerRadius": 2000, "texture": "r.png"})", "", 2000.0f, 2000.0f, true },
         { R"({"outerRadius": 2000, "texture": "r.png"})", "innerRadius missing for ring system\n", 0, 0 },
         { R"({"innerRadius": 1, "texture": "r.png"})", "outerRadius missing for ring system\n", 0, 0 },
         { R"({"innerRadius": 1, "outerRadius": 2})", "texture missing for ring system\n", 0, 0 },
         { R"({"innerRadius": "abc", "outerRadius": 2, "texture": "r.png"})",
-            "Bad value for inner radius of ring system. Cannot read innerRadius 'abc' as a length (a plain number, or one with mm, cm, m, km or au).\n", 0, 0 },
+            "Bad value for inner radius of ring system. Cannot read innerRadius 'abc' as a length (a plain number, or "
+            "one with mm, cm, m, km or au).\n",
+            0, 0 },
         { R"({"innerRadius": 1, "outerRadius": [2], "texture": "r.png"})",
-            "Bad value for outer radius of ring system. Cannot read outerRadius '[2]' as a length (a plain number, or one with mm, cm, m, km or au).\n", 0, 0 },
+            "Bad value for outer radius of ring system. Cannot read outerRadius '[2]' as a length (a plain number, or "
+            "one with mm, cm, m, km or au).\n",
+            0, 0 },
         // A negative radius makes the strip cross the centre.
         { R"({"innerRadius": -1, "outerRadius": 2, "texture": "r.png"})",
             "Bad value for inner radius of ring system. innerRadius '-1' is negative or too large.\n", 0, 0 },
@@ -301,7 +320,7 @@ TEST_F(CatalogLoaderGeometryTest, RingItems)
         loader.clearMessageLog();
         const CountedPtr<tavril::PlanetaryRings> rings = loader.loadRingSystem(jsonItem(c.text));
         EXPECT_EQ(log(), c.log);
-        ASSERT_EQ(bool(rings), std::string(c.log).empty());
+        ASSERT_EQ(bool(rings), c.built);
         if (rings) {
             EXPECT_FLOAT_EQ(rings->innerRadius(), c.inner);
             EXPECT_FLOAT_EQ(rings->outerRadius(), c.outer);
@@ -312,7 +331,9 @@ TEST_F(CatalogLoaderGeometryTest, RingItems)
         const CountedPtr<WorldGeometry> g = globe(std::string(R"({"radius": 100, "ringSystem": )") + c.text + "}");
         ASSERT_TRUE(g);
         EXPECT_EQ(bool(g->ringSystem()), bool(rings));
-        EXPECT_EQ(log(), rings ? "" : c.log + std::string("Error in definition of ringSystem; the globe is loaded without rings\n"));
+        EXPECT_EQ(log(),
+            rings ? c.log
+                  : c.log + std::string("Error in definition of ringSystem; the globe is loaded without rings\n"));
     }
 }
 
@@ -496,9 +517,15 @@ TEST_F(CatalogLoaderGeometryTest, AtmosphereFilesAttachWithoutGL)
     EXPECT_EQ(log(), "");
     EXPECT_TRUE(debugLog.messages().empty());
 
+    // A file that cannot be read, or whose table does not load, is warned of
+    // with its path, and the globe loads without it.
+    const QString missingPath = files.path("") + "/none.atmscat";
     const CountedPtr<WorldGeometry> missing = globe(R"({"radius": 1000, "atmosphere": "none.atmscat"})");
     ASSERT_TRUE(missing);
     EXPECT_FALSE(missing->atmosphere());
+    EXPECT_EQ(log(),
+        "Atmosphere file " + missingPath.toStdString()
+            + " not loaded: No such file or directory; the globe is loaded without an atmosphere\n");
     EXPECT_TRUE(debugLog.messages().empty());
     EXPECT_TRUE(messages.messages().isEmpty());
 
@@ -506,7 +533,10 @@ TEST_F(CatalogLoaderGeometryTest, AtmosphereFilesAttachWithoutGL)
     ASSERT_TRUE(bad);
     EXPECT_FALSE(bad->atmosphere());
     EXPECT_EQ(debugLog.messages(), std::vector<std::string>{ "Unsupported atmscat file version 2" });
-    EXPECT_EQ(log(), "");
+    EXPECT_EQ(log(),
+        "Atmosphere file " + files.path("").toStdString()
+            + "/broken.atmscat not loaded: Unsupported atmscat file version 2; the globe is loaded without an "
+              "atmosphere\n");
 
     // Read whole, /dev/zero would never end; a sparse file over the cap is not read.
     const QString sparse = files.path("sparse.atmscat");
@@ -515,7 +545,10 @@ TEST_F(CatalogLoaderGeometryTest, AtmosphereFilesAttachWithoutGL)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_TRUE(file.resize(CatalogLoader::MaxAtmosphereFileSize + 1));
     }
-    for (const QString& path : { QStringLiteral("/dev/zero"), sparse }) {
+    const std::pair<QString, QString> refusals[] = { { QStringLiteral("/dev/zero"),
+                                                         QStringLiteral("not a regular file") },
+        { sparse, QStringLiteral("the file is larger than %1 bytes").arg(CatalogLoader::MaxAtmosphereFileSize) } };
+    for (const auto& [path, reason] : refusals) {
         SCOPED_TRACE(path.toStdString());
         messages.clear();
         debugLog.clear();
@@ -523,7 +556,10 @@ TEST_F(CatalogLoaderGeometryTest, AtmosphereFilesAttachWithoutGL)
             = globe(std::string(R"({"radius": 1000, "atmosphere": ")") + path.toStdString() + "\"}");
         ASSERT_TRUE(refused);
         EXPECT_FALSE(refused->atmosphere());
-        EXPECT_EQ(messages.messages(QtDebugMsg).size(), 1);
+        EXPECT_EQ(loader.messageLog(),
+            QStringLiteral("Atmosphere file %1 not loaded: %2; the globe is loaded without an atmosphere\n")
+                .arg(path, reason));
+        EXPECT_TRUE(messages.messages().isEmpty());
         EXPECT_TRUE(debugLog.messages().empty());
     }
     testsupport::HostileFiles hostile(files.path(""));
@@ -618,6 +654,58 @@ TEST_F(CatalogLoaderGeometryTest, TimeSwitchedSequences)
     auto* second = dynamic_cast<WorldGeometry*>(nested->find(2 * 86400.0 + 100.0));
     ASSERT_TRUE(second);
     EXPECT_EQ(second->ellipsoidAxes().x(), 40.0f);
+}
+
+// Parts of a scene that load but cannot be seen as written are told at
+// load, under their item and naming the key and value; everything still loads
+// as written. A map's tiles are named to the texture loader as the item's.
+TEST_F(CatalogLoaderGeometryTest, PartsThatCannotBeSeenAreToldUnderTheirItem)
+{
+    useTextureLoader();
+    files.write("catalog.json", R"({"version": "1.0", "items": [
+        {"name": "Ringed", "center": "SSB", "geometry": {"type": "Globe", "radius": 100, "atmosphere": "thin.atmscat",
+            "baseMap": {"type": "NameTemplate", "template": "tiles/one.png", "tileSize": 512, "levelCount": 2},
+            "normalMap": {"type": "NameTemplate", "template": "relief/%level/%column_%row.png", "tileSize": 512,
+                "levelCount": 2},
+            "ringSystem": {"innerRadius": 300, "outerRadius": "200 km", "texture": "rings.png"}}},
+        {"name": "Stages", "center": "SSB", "geometry": {"type": "TimeSwitched", "sequence": [
+            {"startTime": "2027-01-02 00:00", "geometry": {"type": "Globe", "radius": 1}},
+            {"startTime": "2027-01-01 00:00", "geometry": {"type": "Globe", "radius": 2}},
+            {"startTime": "2027-01-01 00:00"},
+            {"startTime": "2027-01-03 00:00"}]}}]})");
+    loader.clearMessageLog();
+    const auto contents = loader.loadCatalogFile(files.path("catalog.json"), &catalog);
+    EXPECT_EQ(contents->bodyNames, QStringList({ "Ringed", "Stages" }));
+    const std::string folder = QFileInfo(files.path("catalog.json")).absolutePath().toStdString();
+    EXPECT_EQ(log(),
+        "Warning Item 'Ringed': template 'tiles/one.png' has none of %level, %column and %row: every tile of the map "
+        "is that one file.\n"
+        "Warning Item 'Ringed': Atmosphere file "
+            + folder
+            + "/thin.atmscat not loaded: No such file or directory; "
+              "the globe is loaded without an atmosphere\n"
+              "Warning Item 'Ringed': innerRadius '300' is beyond outerRadius '200 km': the rings are loaded as "
+              "written, "
+              "their texture running from the outer edge in; write the smaller radius as innerRadius.\n"
+              "Warning Item 'Stages': Step 2 of the time switched sequence: startTime '2027-01-01 00:00' is not after "
+              "step "
+              "1's startTime '2027-01-02 00:00'; steps must come in time order, and step 1 is never shown.\n"
+              "Warning Item 'Stages': Step 3 of the time switched sequence: startTime '2027-01-01 00:00' is not after "
+              "step "
+              "2's startTime '2027-01-01 00:00'; steps must come in time order, and step 2 is never shown.\n");
+
+    auto* ringed = dynamic_cast<tavril::Body*>(catalog.find("Ringed", UniverseCatalog::ExactMatch));
+    ASSERT_TRUE(ringed);
+    auto* world = dynamic_cast<WorldGeometry*>(ringed->geometry());
+    ASSERT_TRUE(world && world->tiledBaseMap() && world->tiledNormalMap());
+    ASSERT_TRUE(world->ringSystem());
+    EXPECT_FALSE(world->atmosphere());
+    EXPECT_EQ(world->ringSystem()->innerRadius(), 300.0f);
+    world->tiledBaseMap()->tile(0, 1, 0);
+    world->tiledNormalMap()->tile(0, 1, 0);
+    EXPECT_EQ(textureLoader->tileRequesters,
+        (std::vector<std::pair<std::string, std::string>> {
+            { folder + "/tiles/one.png", "Ringed" }, { folder + "/relief/0/1_0.png", "Ringed" } }));
 }
 
 // Maps built before the globe is given up are released with it (the leak

@@ -40,11 +40,11 @@ private:
 
 class CatalogLoaderParticlesTest : public ::testing::Test {
 protected:
-    // The emitter of a one-emitter system, and the debug lines written on the way.
+    // The first emitter of a system, and the debug lines written on the way.
     CountedPtr<ParticleEmitter> emitter(const std::string& json, QStringList* debugLines = nullptr)
     {
         testsupport::QtMessageCapture messages;
-        const CountedPtr<ParticleEmitter> result = loader.loadParticleEmitter(jsonItem(json));
+        const CountedPtr<ParticleEmitter> result = loader.loadParticleEmitter(jsonItem(json), 1);
         if (debugLines) {
             *debugLines = messages.messages();
         }
@@ -56,11 +56,12 @@ protected:
     testsupport::ScratchDirectory files;
 };
 
-const char* const PointGenerator = R"("generator": {"type": "Point"})";
+const char* const PointGenerator = R"({"type": "Point"})";
 
-std::string emitterWith(const std::string& keys)
+// An emitter sending out particles over the day after J2000.0.
+std::string emitterWith(const std::string& keys, const std::string& generator = PointGenerator)
 {
-    return std::string("{") + PointGenerator + ", " + keys + "}";
+    return R"({"startTime": 2451545.0, "endTime": 2451546.0, "generator": )" + generator + ", " + keys + "}";
 }
 
 } // namespace
@@ -72,40 +73,52 @@ TEST_F(CatalogLoaderParticlesTest, EmitterRefusalsAndUnreadValuesAreWarnedOf)
         QString log; // message log; empty when the emitter is built without a word
         bool built = false;
     };
+    const QString leftOut = "Emitter 1 is left out: ";
     const Case cases[] = {
-        { emitterWith(R"("lifetime": 1)"), "Spawn rate not specified for particle emitter.\n" },
-        { emitterWith(R"("spawnRate": 1)"), "Lifetime not specified for particle emitter.\n" },
-        { R"({"spawnRate": 1, "lifetime": 1, "generator": "Point"})", "Invalid or missing generator for particle emitter.\n" },
-        { R"({"spawnRate": 1, "lifetime": 1, "generator": {}})", "Missing type for particle generator.\n" },
-        { R"({"spawnRate": 1, "lifetime": 1, "generator": {"type": "Cone"}})", "Unknown particle generator type Cone\n" },
-        { R"({"spawnRate": 1, "lifetime": 1, "generator": {"type": "point"}})", "Unknown particle generator type point\n" },
+        { emitterWith(R"("lifetime": 1)"), leftOut + "Spawn rate not specified for particle emitter.\n" },
+        { emitterWith(R"("spawnRate": 1)"), leftOut + "Lifetime not specified for particle emitter.\n" },
+        { R"({"spawnRate": 1, "lifetime": 1, "generator": "Point"})",
+            leftOut + "Invalid or missing generator for particle emitter. generator 'Point' is no object.\n" },
+        { R"({"spawnRate": 1, "lifetime": 1})", leftOut + "Invalid or missing generator for particle emitter.\n" },
+        { R"({"spawnRate": 1, "lifetime": 1, "generator": {}})", leftOut + "Missing type for particle generator.\n" },
+        { R"({"spawnRate": 1, "lifetime": 1, "generator": {"type": "Cone"}})",
+            leftOut + "Unknown particle generator type 'Cone'; the types are Point, Box, Disc, Strip and ArcStrip.\n" },
+        { R"({"spawnRate": 1, "lifetime": 1, "generator": {"type": "point"}})",
+            leftOut
+                + "Unknown particle generator type 'point'; the types are Point, Box, Disc, Strip and ArcStrip.\n" },
         { emitterWith(R"("spawnRate": 1, "lifetime": 0)"),
-            "Particle lifetime must be a positive value. lifetime '0' is not.\n" },
+            leftOut + "Particle lifetime must be a positive value. lifetime '0' is not.\n" },
         { emitterWith(R"("spawnRate": 1, "lifetime": "forever")"),
-            "Particle lifetime must be a positive value. Cannot read lifetime 'forever' as a number.\n" },
+            leftOut + "Particle lifetime must be a positive value. Cannot read lifetime 'forever' as a number.\n" },
+        { emitterWith(R"("spawnRate": 1, "lifetime": "20 s")"),
+            leftOut + "Particle lifetime must be a positive value. Cannot read lifetime '20 s' as a number.\n" },
         { emitterWith(R"("spawnRate": true, "lifetime": 1)"),
-            "Particle spawn rate must be a positive value. Cannot read spawnRate 'true' as a number.\n" },
+            leftOut + "Particle spawn rate must be a positive value. Cannot read spawnRate 'true' as a number.\n" },
+        { emitterWith(R"("spawnRate": "fifty", "lifetime": 1)"),
+            leftOut + "Particle spawn rate must be a positive value. Cannot read spawnRate 'fifty' as a number.\n" },
         { emitterWith(R"("spawnRate": -1, "lifetime": 1)"),
-            "Particle spawn rate must be a positive value. spawnRate '-1' is not.\n" },
+            leftOut + "Particle spawn rate must be a positive value. spawnRate '-1' is not.\n" },
         { emitterWith(R"("spawnRate": 1000, "lifetime": 200)"), "", true },
         { emitterWith(R"("spawnRate": 1000, "lifetime": 200.5)"),
-            "200K particle per emitter rate exceeded. Reduce particle spawn rate.\n" },
+            leftOut
+                + "200K particle per emitter rate exceeded. Reduce particle spawn rate. spawnRate '1000' times "
+                  "lifetime '200.5' is 200500 particles alive at once, more than 200000.\n" },
         { emitterWith(R"("spawnRate": 1, "lifetime": 1, "phaseAsymmetry": 1)"),
             "Value for phaseAsymmetry must be between -1 and 1, not 1; using the default.\n", true },
         { emitterWith(R"("spawnRate": 1, "lifetime": 1, "phaseAsymmetry": 0.99)"), "", true },
         // Generator values that do not read count as 0 and are warned of.
-        { R"({"spawnRate": 1, "lifetime": 1, "generator": {"type": "Disc", "radius": "wide"}})",
+        { emitterWith(R"("spawnRate": 1, "lifetime": 1)", R"({"type": "Disc", "radius": "wide"})"),
             "Cannot read radius 'wide' as a number; using the default.\n", true },
-        { R"({"spawnRate": 1, "lifetime": 1, "generator": {"type": "Point", "position": ["1", "two", 3]}})",
+        { emitterWith(R"("spawnRate": 1, "lifetime": 1)", R"({"type": "Point", "position": ["1", "two", 3]})"),
             "Cannot read position '[\"1\",\"two\",3]' as a vector (a list of three numbers); using the default.\n",
             true },
         { emitterWith(R"("spawnRate": 1, "lifetime": 1, "force": [0, 0])"),
             "Cannot read force '[0,0]' as a vector (a list of three numbers); using the default.\n", true },
         // A negative size would cover the view.
         { emitterWith(R"("spawnRate": 1, "lifetime": 1, "startSize": -300, "endSize": -1e6)"),
-            "Particle startSize must not be negative; the emitter is left out\n" },
+            leftOut + "startSize '-300' is negative; a particle's size must not be.\n" },
         { emitterWith(R"("spawnRate": 1, "lifetime": 1, "startSize": 2, "endSize": "-1 m")"),
-            "Particle endSize must not be negative; the emitter is left out\n" },
+            leftOut + "endSize '-1 m' is negative; a particle's size must not be.\n" },
         { emitterWith(R"("spawnRate": 1, "lifetime": 1, "startSize": 0, "endSize": 0)"), "", true },
     };
     for (const Case& c : cases) {
@@ -122,11 +135,83 @@ TEST_F(CatalogLoaderParticlesTest, EmitterRefusalsAndUnreadValuesAreWarnedOf)
     EXPECT_EQ(emitter(emitterWith(R"("spawnRate": 1, "lifetime": 1, "phaseAsymmetry": 1)"))->phaseAsymmetry(), 0.0f);
 }
 
+// An emitter that can never send out a particle, and a disc generator
+// without a radius, load as written and are told, naming the emitter by its
+// place and the keys by their values.
+TEST_F(CatalogLoaderParticlesTest, EmittersThatSendNothingAndDiscsWithoutRadiusAreTold)
+{
+    struct Case {
+        std::string json;
+        QString log;
+    };
+    const std::string rate = R"({"spawnRate": 1, "lifetime": 1, "generator": {"type": "Point"})";
+    const QString nothing = "Emitter 1 sends out no particle: ";
+    const Case cases[] = {
+        { rate + "}", nothing + "it has neither startTime nor endTime; give both.\n" },
+        { rate + R"(, "startTime": "2027-01-01 00:00"})",
+            nothing + "without an endTime it stops at J2000.0, not after its startTime '2027-01-01 00:00'.\n" },
+        { rate + R"(, "endTime": 2451544.5})",
+            nothing + "without a startTime it starts at J2000.0, not before its endTime '2451544.5'.\n" },
+        { rate + R"(, "startTime": "2027-01-02 00:00", "endTime": "2027-01-01 00:00"})",
+            nothing + "endTime '2027-01-01 00:00' is not after startTime '2027-01-02 00:00'.\n" },
+        { rate + R"(, "startTime": 2451546.0, "endTime": 2451546.0})",
+            nothing + "endTime '2451546' is not after startTime '2451546'.\n" },
+        { rate + R"(, "endTime": 2451546.0})", "" },
+        { emitterWith(R"("spawnRate": 1, "lifetime": 1)", R"({"type": "Disc", "velocity": [0, 0, 1]})"),
+            "Disc generator of emitter 1 has no radius: its particles all start at its centre.\n" },
+        { emitterWith(R"("spawnRate": 1, "lifetime": 1)", R"({"type": "Disc", "radius": 0.5})"), "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        loader.clearMessageLog();
+        EXPECT_TRUE(emitter(c.json));
+        EXPECT_EQ(loader.messageLog(), c.log);
+    }
+}
+
+// An emitter left out says so under its item, with its place in the list
+// and the value that refused it; the body loads with its other emitters.
+TEST_F(CatalogLoaderParticlesTest, EmittersLeftOutAreNamedByItemPlaceAndValue)
+{
+    const std::string emitters = emitterWith(R"("spawnRate": 10, "lifetime": 20)") + ", "
+        + emitterWith(R"("spawnRate": "fifty", "lifetime": 20)") + ", "
+        + emitterWith(R"("spawnrate": 10, "lifetime": 20)") + ", "
+        + emitterWith(R"("spawnRate": 20000, "lifetime": 20)") + ", "
+        + emitterWith(R"("spawnRate": 10, "lifetime": "20 s")");
+    files.write("plume.json",
+        QByteArray::fromStdString(R"({"version": "1.0", "items": [{"name": "Plume", "center": "SSB", "geometry": )"
+                                  R"({"type": "ParticleSystem", "emitters": [)"
+            + emitters + "]}}]}"));
+    UniverseCatalog catalog;
+    loader.clearMessageLog();
+    testsupport::QtMessageCapture quiet;
+    loader.loadCatalogFile(files.path("plume.json"), &catalog);
+    const QString item = "Warning Item 'Plume': ";
+    EXPECT_EQ(loader.messageLog(),
+        item
+            + "Unknown key \"spawnrate\" in emitter 3 of the ParticleSystem geometry; it is ignored (did you mean "
+              "\"spawnRate\"?).\n"
+            + item
+            + "Emitter 2 is left out: Particle spawn rate must be a positive value. Cannot read spawnRate "
+              "'fifty' as a number.\n"
+            + item + "Emitter 3 is left out: Spawn rate not specified for particle emitter.\n" + item
+            + "Emitter 4 is left out: 200K particle per emitter rate exceeded. Reduce particle spawn rate. spawnRate "
+              "'20000' times lifetime '20' is 400000 particles alive at once, more than 200000.\n"
+            + item
+            + "Emitter 5 is left out: Particle lifetime must be a positive value. Cannot read lifetime '20 s' "
+              "as a number.\n");
+    tavril::Entity* plume = catalog.find("Plume", UniverseCatalog::ExactMatch);
+    ASSERT_TRUE(plume);
+    auto* system = dynamic_cast<tavril::ParticleSystemGeometry*>(plume->geometry());
+    ASSERT_TRUE(system);
+    EXPECT_EQ(system->emitters().size(), 1u);
+}
+
 TEST_F(CatalogLoaderParticlesTest, EmitterSettings)
 {
-    const CountedPtr<ParticleEmitter> e = emitter(emitterWith(R"("spawnRate": 50, "lifetime": 3,
+    const CountedPtr<ParticleEmitter> e = emitter(R"({"generator": {"type": "Point"}, "spawnRate": 50, "lifetime": 3,
         "startSize": "2 m", "endSize": 4, "startTime": 2451546.0, "endTime": "2000-01-03 12:00",
-        "velocityVariation": 0.5, "trace": 0.25, "force": [0, 0, -0.001], "emissive": false)"));
+        "velocityVariation": 0.5, "trace": 0.25, "force": [0, 0, -0.001], "emissive": false})");
     ASSERT_TRUE(e);
     EXPECT_EQ(e->spawnRate(), 50.0);
     EXPECT_EQ(e->lifetime(), 3.0);
@@ -139,7 +224,8 @@ TEST_F(CatalogLoaderParticlesTest, EmitterSettings)
     EXPECT_EQ(e->force(), Eigen::Vector3f(0, 0, -0.001f));
     EXPECT_FALSE(e->isEmissive());
 
-    const CountedPtr<ParticleEmitter> plain = emitter(emitterWith(R"("spawnRate": 1, "lifetime": 1, "force": [1, 2])"));
+    const CountedPtr<ParticleEmitter> plain
+        = emitter(R"({"generator": {"type": "Point"}, "spawnRate": 1, "lifetime": 1, "force": [1, 2]})");
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->startTime(), 0.0);
     EXPECT_EQ(plain->endTime(), 0.0);
@@ -207,27 +293,39 @@ TEST_F(CatalogLoaderParticlesTest, StripAndArcStripGenerators)
         }
         return list + "]";
     };
+    const QString leftOut = "Emitter 1 is left out: ";
     const Case cases[] = {
         { R"({"type": "Strip", "states": )" + numbers(12) + "}", "", 1 },
         { R"({"type": "Strip", "states": )" + numbers(18) + "}", "", 2 },
         { R"({"type": "Strip", "states": )" + numbers(13) + "}",
-            "Bad number of values in states list for strip particle generator", 0 },
+            leftOut
+                + "Bad number of values in states list for strip particle generator. It holds 13; it takes a "
+                  "multiple of 6, at least 12.",
+            0 },
         { R"({"type": "Strip", "states": )" + numbers(6) + "}",
-            "Bad number of values in states list for strip particle generator", 0 },
-        { R"({"type": "Strip"})", "Missing states for strip particle generator", 0 },
-        { R"({"type": "Strip", "states": 3})", "Strip particles states must be a list of numbers", 0 },
+            leftOut
+                + "Bad number of values in states list for strip particle generator. It holds 6; it takes a "
+                  "multiple of 6, at least 12.",
+            0 },
+        { R"({"type": "Strip"})", leftOut + "Missing states for strip particle generator", 0 },
+        { R"({"type": "Strip", "states": 3})", leftOut + "Strip particles states must be a list of numbers", 0 },
         { R"({"type": "ArcStrip", "arcs": )" + numbers(8) + "}", "", 1 },
         { R"({"type": "ArcStrip", "arcs": )" + numbers(10) + "}",
-            "Bad number of values in arcs list for arc strip particle generator", 0 },
-        { R"({"type": "ArcStrip"})", "Missing arcs for arc strip particle generator", 0 },
-        { R"({"type": "ArcStrip", "arcs": {}})", "Arc strip particles arcs must be a list of numbers", 0 },
+            leftOut
+                + "Bad number of values in arcs list for arc strip particle generator. It holds 10; it takes a "
+                  "multiple of 4, at least 8.",
+            0 },
+        { R"({"type": "ArcStrip"})", leftOut + "Missing arcs for arc strip particle generator", 0 },
+        { R"({"type": "ArcStrip", "arcs": {}})", leftOut + "Arc strip particles arcs must be a list of numbers", 0 },
         { R"({"type": "ArcStrip", "arcs": [0, 90, 10, 2, 0, "east", 10, 2]})",
-            "Arc strip particles arcs must be a list of numbers. Cannot read arcs element 6 'east' as a number.", 0 },
+            leftOut
+                + "Arc strip particles arcs must be a list of numbers. Cannot read arcs element 6 'east' as a number.",
+            0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.generator);
         loader.clearMessageLog();
-        const auto generator = loader.loadParticleGenerator(jsonItem(c.generator));
+        const auto generator = loader.loadParticleGenerator(jsonItem(c.generator), 1);
         EXPECT_EQ(bool(generator), c.message.isEmpty());
         EXPECT_EQ(loader.messageLog(), c.message.isEmpty() ? QString() : c.message + "\n");
         if (auto* strip = dynamic_cast<tavril::StripParticleGenerator*>(generator.get())) {
@@ -238,7 +336,7 @@ TEST_F(CatalogLoaderParticlesTest, StripAndArcStripGenerators)
     }
 
     // Latitude 0, longitude 90, distance 10, speed 2: at (0, 10, 0) flying out at 2.
-    const auto arc = loader.loadArcStripGenerator(jsonItem(R"({"arcs": [0, 90, 10, 2, 0, 90, 10, 2]})"));
+    const auto arc = loader.loadArcStripGenerator(jsonItem(R"({"arcs": [0, 90, 10, 2, 0, 90, 10, 2]})"), 1);
     ASSERT_TRUE(arc);
     std::uint64_t state = tavril::seedParticleState(3);
     Eigen::Vector3f position, velocity;
@@ -265,11 +363,13 @@ TEST_F(CatalogLoaderParticlesTest, ParticleSystems)
     const Case cases[] = {
         { R"({"type": "ParticleSystem"})", false, 0, "Emitters are missing from particle system\n", {} },
         { R"({"emitters": {}})", false, 0, "Emitters in particle system must be an array\n", {} },
-        { R"({"emitters": [)" + good + ", 7, " + untextured + "]}", true, 2, "Bad emitter in particle system; the emitter is left out\n",
-            { "flare.png", "" } },
+        { R"({"emitters": [)" + good + ", 7, " + untextured + "]}", true, 2,
+            "Emitter 2 is left out: Bad emitter in particle system. '7' is no object.\n", { "flare.png", "" } },
         // Every emitter failing still gives a system, without emitters.
         { R"({"emitters": [{"spawnRate": 1}, {"lifetime": 2}]})", true, 0,
-            "Lifetime not specified for particle emitter.\nSpawn rate not specified for particle emitter.\n", {} },
+            "Emitter 1 is left out: Lifetime not specified for particle emitter.\n"
+            "Emitter 2 is left out: Spawn rate not specified for particle emitter.\n",
+            {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
@@ -347,7 +447,8 @@ TEST_F(CatalogLoaderParticlesTest, ParticleBudgetWarningsNameTheItem)
             particleBody("Bad Vent",
                 R"({"type": "ParticleSystem", "emitters": [)"
                     + emitterWith(R"("spawnRate": 1, "lifetime": 1, "startSize": -300, "endSize": -1e6)") + "]}"),
-            "Warning Item 'Bad Vent': Particle startSize must not be negative; the emitter is left out\n" },
+            "Warning Item 'Bad Vent': Emitter 1 is left out: startSize '-300' is negative; a particle's size must not "
+            "be.\n" },
         // Shares just short of the whole are rounded down: 50,000 / 50,200 and
         // 100,000 / 170,000 (Vent E at its system's budget joins the 120,000).
         { "a system just over its budget", particleBody("Vent E", particleSystem({ 25100, 25100 })),
@@ -383,6 +484,7 @@ TEST_F(CatalogLoaderParticlesTest, SwarmItems)
     line.replace(169, 10, "2.76630000");
     files.write("belt.dat", QByteArray::fromStdString(line + "\n"));
     loader.setDataSearchPath(files.path("."));
+    const QString missing = files.path(".") + "/none.dat";
     struct Case {
         std::string json;
         QString log;
@@ -395,13 +497,17 @@ TEST_F(CatalogLoaderParticlesTest, SwarmItems)
     const Case cases[] = {
         { R"({"source": "belt.dat", "format": "astorb"})", "", 1.0f, 50.0f, 1.0f, Eigen::Vector3f(1, 1, 1) },
         { R"({"source": "belt.dat", "format": "astorb", "particleSize": 3, "fadeSize": 0, "opacity": 0.5,
-            "color": [0.2, 0.4, 0.6]})", "", 3.0f, 0.0f, 0.5f, Eigen::Vector3f(0.2f, 0.4f, 0.6f) },
+            "color": [0.2, 0.4, 0.6]})",
+            "", 3.0f, 0.0f, 0.5f, Eigen::Vector3f(0.2f, 0.4f, 0.6f) },
         { R"({"format": "astorb"})", "Missing source for swarm geometry\n" },
         { R"({"source": "belt.dat"})", "Missing format for swarm geometry\n" },
-        { R"({"source": "belt.dat", "format": "Astorb"})", "Unknown format for Keplerian swarm geometry.\n" },
-        // The reader's own debug line says why.
-        { R"({"source": "none.dat", "format": "kepbin"})", "" },
-        { R"({"source": "none.dat", "format": "binary"})", "" },
+        { R"({"source": "belt.dat", "format": "Astorb"})",
+            "Unknown format for Keplerian swarm geometry. format 'Astorb' is none of astorb, binary and kepbin.\n" },
+        // The file reader's line says why, named as the format is.
+        { R"({"source": "none.dat", "format": "astorb"})", "Unable to open astorb data file " + missing + "\n" },
+        { R"({"source": "none.dat", "format": "kepbin"})",
+            "Unable to open binary Keplerian orbit file " + missing + "\n" },
+        { R"({"source": "none.dat", "format": "binary"})", "Unable to open binary orbit list " + missing + "\n" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);

@@ -158,6 +158,49 @@ TEST_F(SensorItems, FrustaTakeTheirSettingsOrDefaultsAndRefuseBadValues)
     }
 }
 
+// A field of view without width, and frustum opacities outside 0 to 1, are
+// told at load under the item, naming the key and value; the frustum loads
+// with the angles as written and the opacities at the nearer limit.
+TEST_F(SensorItems, FieldsOfViewNeverSeenAndOpacitiesOutOfRangeAreTold)
+{
+    ASSERT_EQ(loadItems(R"({"name": "Earth", "center": "SSB", "geometry": {"type": "Globe", "radius": 6378}})"), "");
+    struct Case {
+        const char* keys;
+        std::string log;
+        double horizontalDegrees;
+        double verticalDegrees;
+        float frustumOpacity;
+        float gridOpacity;
+    };
+    const std::string warning = "Warning Item 'Probe': ";
+    const Case cases[] = {
+        { R"("horizontalFov": 0)", warning + "horizontalFov '0' is not above 0: the field of view is never seen.\n",
+            0.0, 5.0, 0.3f, 0.15f },
+        { R"("verticalFov": -3)", warning + "verticalFov '-3' is not above 0: the field of view is never seen.\n", 5.0,
+            -3.0, 0.3f, 0.15f },
+        { R"("frustumOpacity": 1.5, "gridOpacity": -0.2)",
+            warning + "frustumOpacity '1.5' is outside 0 to 1; using 1.\n" + warning
+                + "gridOpacity '-0.2' is outside 0 to 1; using 0.\n",
+            5.0, 5.0, 1.0f, 0.0f },
+        { R"("horizontalFov": 0.01, "frustumOpacity": 1, "gridOpacity": 0)", "", 0.01, 5.0, 1.0f, 0.0f },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        catalog.removeBody(QStringLiteral("Probe"));
+        EXPECT_EQ(loadItems(std::string(R"({"name": "Probe", "center": "Earth", "geometry": {"type": "Sensor", )")
+                      + R"("target": "Earth", "range": 1000, )" + c.keys + "}}"),
+            c.log);
+        ASSERT_NE(body("Probe"), nullptr);
+        auto* frustum = dynamic_cast<SensorFrustumGeometry*>(body("Probe")->geometry());
+        ASSERT_NE(frustum, nullptr);
+        EXPECT_NEAR(frustum->horizontalFov(), c.horizontalDegrees * kRadiansPerDegree, 1e-15);
+        EXPECT_NEAR(frustum->verticalFov(), c.verticalDegrees * kRadiansPerDegree, 1e-15);
+        EXPECT_EQ(frustum->frustumOpacity(), c.frustumOpacity);
+        EXPECT_EQ(frustum->gridOpacity(), c.gridOpacity);
+        frustum->setSource(nullptr);
+    }
+}
+
 // The SPICE sensors of Cassini's real kernels.
 class SpiceSensorItems : public testsupport::SpiceToolkitFixture, public SensorCatalog {
 protected:
@@ -294,33 +337,43 @@ TEST_F(ObservationItems, GroupsAndSettingsAreComputedOrRefused)
     const std::string firstSecond = R"({"startTime": "2000-01-01 12:00", "endTime": "2000-01-01 12:00:01"})";
     struct Case {
         std::string keys;
-        std::string log; // the reasons one a line; empty when built
+        std::string log; // the reasons one a line; empty when built, or after a "!" the warning of one built
         std::size_t footprints;
         std::size_t swaths;
+        int alongTrackDivisions = 1000;
+        int sideDivisions = 125;
     };
     const Case cases[] = {
         { R"("sensor": "Mission", )" + window, "", 10, 0 },
         { R"("sensor": "Mission", "obsRate": 0, )" + window, "", 0, 1 },
-        { R"("sensor": "Mission", "alongTrackDivisions": 3, "sideDivisions": 2, )" + window, "", 10, 0 },
+        { R"("sensor": "Mission", "alongTrackDivisions": 3, "sideDivisions": 2, )" + window, "", 10, 0, 3, 2 },
         { R"("sensor": "Mission", "groups": [)" + firstSecond
                 + R"(, {"startTime": "2000-01-01 12:01", "endTime": "2000-01-01 12:02", "obsRate": 0}])",
             "", 1, 1 },
         // Not a list: read on without groups.
-        { R"("sensor": "Mission", "groups": "all")", "!Groups must be an array; the observations have no groups", 0, 0 },
+        { R"("sensor": "Mission", "groups": "all")", "!Groups must be an array; the observations have no groups", 0,
+            0 },
+        // Division counts outside 3 to 100,000 and 2 to 1000 take the nearer limit; those that do not read, the
+        // default.
+        { R"("sensor": "Mission", "alongTrackDivisions": 1, )" + window,
+            "!alongTrackDivisions '1' is outside 3 to 100000; using 3.", 10, 0, 3 },
         { R"("sensor": "Mission", "alongTrackDivisions": 2, )" + window,
-            "Number of along track division must be greater than 2" },
+            "!alongTrackDivisions '2' is outside 3 to 100000; using 3.", 10, 0, 3 },
         { R"("sensor": "Mission", "alongTrackDivisions": "abc", )" + window,
-            "Number of along track division must be greater than 2. Cannot read alongTrackDivisions 'abc' as a number." },
+            "!Cannot read alongTrackDivisions 'abc' as a number; using the default.", 10, 0 },
         { R"("sensor": "Mission", "sideDivisions": [3], )" + window,
-            "Number of side division must be greater than 1. Cannot read sideDivisions '[3]' as a number." },
+            "!Cannot read sideDivisions '[3]' as a number; using the default.", 10, 0 },
         { R"("sensor": "Mission", "alongTrackDivisions": 100001, )" + window,
-            "Number of along track division must be at most 100000" },
-        { R"("sensor": "Mission", "sideDivisions": 1, )" + window, "Number of side division must be greater than 1" },
-        { R"("sensor": "Mission", "sideDivisions": 1e12, )" + window, "Number of side division must be at most 1000" },
+            "!alongTrackDivisions '100001' is outside 3 to 100000; using 100000.", 10, 0, 100000 },
+        { R"("sensor": "Mission", "sideDivisions": 1, )" + window, "!sideDivisions '1' is outside 2 to 1000; using 2.",
+            10, 0, 1000, 2 },
+        { R"("sensor": "Mission", "sideDivisions": 1e12, )" + window,
+            "!sideDivisions '1e+12' is outside 2 to 1000; using 1000.", 10, 0, 1000, 1000 },
         { R"("sensor": "Mission", "startTime": "2000-01-01 12:00")",
             "End time must be after the start time\nInvalid observation group" },
         { R"("sensor": "Mission", "startTime": "noon", "endTime": 2451546)",
-            "Invalid startTime specified. Cannot read startTime 'noon' as a date (yyyy-mm-dd hh:mm, ISO 8601 or a Julian "
+            "Invalid startTime specified. Cannot read startTime 'noon' as a date (yyyy-mm-dd hh:mm, ISO 8601 or a "
+            "Julian "
             "date).\nInvalid observation group" },
         { R"("sensor": "Mission", "obsRate": -1, )" + window,
             "Observation rate must not be negative\nInvalid observation group" },
@@ -334,7 +387,9 @@ TEST_F(ObservationItems, GroupsAndSettingsAreComputedOrRefused)
         { R"("sensor": "Mission", "groups": [)" + firstSecond + ", 7]", "Invalid group in groups list." },
         { R"("sensor": "Probe", )" + window, "Sensor for sensor observations is not a SPICE sensor" },
         { R"("sensor": "Bare", )" + window, "Sensor for sensor observations does not have geometry" },
-        { R"("sensor": "Nobody", )" + window, "Sensor for sensor observations geometry not found" },
+        { R"("sensor": "Nobody", )" + window,
+            "Sensor for sensor observations geometry not found: no body 'Nobody' is defined before this item; define "
+            "the sensor body earlier in the file, or in a catalog loaded before it." },
         { window, "Bad or missing sensor name for sensor observations geometry" },
     };
     for (const Case& c : cases) {
@@ -351,6 +406,8 @@ TEST_F(ObservationItems, GroupsAndSettingsAreComputedOrRefused)
         EXPECT_EQ(observations()->sensor(), body("Mission")->geometry());
         EXPECT_EQ(observations()->footprints().size(), c.footprints);
         EXPECT_EQ(observations()->swaths().size(), c.swaths);
+        EXPECT_EQ(observations()->alongTrackDivisions(), c.alongTrackDivisions);
+        EXPECT_EQ(observations()->sideDivisions(), c.sideDivisions);
     }
     // Every 60 s when no rate is given, from the start.
     observe(R"("sensor": "Mission", )" + window);

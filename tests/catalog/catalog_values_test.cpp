@@ -267,6 +267,44 @@ TEST(CatalogValues, KeyedValuesWarnOfWhatTheyCannotRead)
     EXPECT_EQ(numberValue(item, "list", 4.0, nullptr), 4.0);
 }
 
+// Text from outside shows on one line: control characters, line and
+// paragraph separators and bidirectional overrides as escapes; and, quoted,
+// cut after 60 characters of what shows, a surrogate pair kept whole.
+TEST(CatalogValues, OutsideTextIsQuotedOnOneLineAndCut)
+{
+    const struct {
+        QString text;
+        QString quoted;
+    } cases[] = {
+        { "Earth", "Earth" },
+        { "Earth\nError Item 'Moon': forged", "Earth\\nError Item 'Moon': forged" },
+        { "a\r\tb", "a\\r\\tb" },
+        { QStringLiteral("esc\x1b[2J del\x7f nel") + QChar(0x85), "esc\\u001b[2J del\\u007f nel\\u0085" },
+        { QStringLiteral("line") + QChar(0x2028) + "para" + QChar(0x2029) + "rtl" + QChar(0x202e) + "iso"
+                + QChar(0x2066),
+            "line\\u2028para\\u2029rtl\\u202eiso\\u2066" },
+        { QStringLiteral("caf\u00e9 \u4e16\u754c"), QStringLiteral("caf\u00e9 \u4e16\u754c") },
+        { QString(60, 'x'), QString(60, 'x') },
+        { QString(1 << 20, 'k'), QString(60, 'k') + "..." },
+        // Escapes count as they show.
+        { QString("a\n").repeated(30), QString("a\\n").repeated(20) + "..." },
+        { QString(59, 'x') + "\n", QString(59, 'x') + "..." },
+        { QString(59, 'x') + QString::fromUtf8("\xf0\x9f\x9a\x80"), QString(59, 'x') + "..." },
+        { QString(58, 'x') + QString::fromUtf8("\xf0\x9f\x9a\x80"),
+            QString(58, 'x') + QString::fromUtf8("\xf0\x9f\x9a\x80") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.left(80).toStdString());
+        EXPECT_EQ(messageQuote(c.text), c.quoted);
+        EXPECT_EQ(catalogValueText(c.text), c.quoted);
+    }
+    EXPECT_EQ(catalogValueText(testsupport::jsonValue(R"(["a\nb"])")), "[\"a\\nb\"]");
+    // Whole lines and paths keep their length.
+    EXPECT_EQ(escapeControlCharacters(QString(100, 'p') + "\n" + QString(100, 'q')),
+        QString(100, 'p') + "\\n" + QString(100, 'q'));
+    EXPECT_EQ(escapeControlCharacters("/data/catalogs/mission.json"), "/data/catalogs/mission.json");
+}
+
 TEST(CatalogValues, RequiredKeysSayWhatIsMissingOrUnreadable)
 {
     const QVariantMap item = testsupport::jsonItem(R"({"axis": "9000 kilometers", "near": "2 km", "span": "3 weeks",

@@ -237,12 +237,13 @@ TEST_F(OrbitListFiles, BinaryListsReadBigEndianRecords)
     expectOrbit(moonlets->orbits()[0], elements, moonlets->epoch(), 0.0);
 
     EXPECT_EQ(messages.messages(),
-        (QStringList { "Binary astorb file contains 2 objects", "Binary Keplerian orbit file contains 1 objects" }));
+        (QStringList { "Binary orbit list " + astorbPath + " contains 2 objects",
+            "Binary Keplerian orbit file " + keplerianPath + " contains 1 objects" }));
 }
 
 TEST_F(OrbitListFiles, FilesWithoutRecordsGiveNoSwarm)
 {
-    using Loader = tavril::CountedPtr<KeplerianSwarm> (*)(const QString&, qint64);
+    using Loader = tavril::CountedPtr<KeplerianSwarm> (*)(const QString&, qint64, QString*);
     struct Case {
         const char* name;
         Loader load;
@@ -253,24 +254,28 @@ TEST_F(OrbitListFiles, FilesWithoutRecordsGiveNoSwarm)
     const Case cases[] = {
         { "astorb", &loadAstorbFile, QByteArray("\n\n"), "astorb file %1 contains no records",
             "Unable to open astorb data file %1" },
-        { "binary astorb", &loadBinaryAstorbFile, QByteArray(35, '\0'), "Binary astorb file %1 contains no records",
-            "Unable to open astorb data file %1" },
-        { "binary Keplerian", &loadBinaryKeplerianOrbitFile, QByteArray(), "Binary Keplerian orbit file %1 contains no records",
-            "Unable to open binary Keplerian orbit file %1" },
+        { "binary astorb", &loadBinaryAstorbFile, QByteArray(35, '\0'), "Binary orbit list %1 contains no records",
+            "Unable to open binary orbit list %1" },
+        { "binary Keplerian", &loadBinaryKeplerianOrbitFile, QByteArray(),
+            "Binary Keplerian orbit file %1 contains no records", "Unable to open binary Keplerian orbit file %1" },
     };
+    // The line of each refusal, on the debug log and for the caller.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString empty = write("empty", c.bytes);
         testsupport::QtMessageCapture messages;
-        EXPECT_FALSE(c.load(empty, MaxOrbitListRecords));
+        QString error;
+        EXPECT_FALSE(c.load(empty, MaxOrbitListRecords, &error));
         EXPECT_EQ(messages.messages().last(), c.noRecords.arg(empty));
+        EXPECT_EQ(error, c.noRecords.arg(empty));
         messages.clear();
         const QString missing = files.path("missing");
-        EXPECT_FALSE(c.load(missing, MaxOrbitListRecords));
+        EXPECT_FALSE(c.load(missing, MaxOrbitListRecords, &error));
         EXPECT_EQ(messages.messages(), QStringList { c.cannotOpen.arg(missing) });
+        EXPECT_EQ(error, c.cannotOpen.arg(missing));
         messages.clear();
         // A device that never ends is refused before anything is read.
-        EXPECT_FALSE(c.load("/dev/zero", MaxOrbitListRecords));
+        EXPECT_FALSE(c.load("/dev/zero", MaxOrbitListRecords, nullptr));
         EXPECT_EQ(messages.messages(), QStringList { c.cannotOpen.arg("/dev/zero") + ": not a regular file" });
     }
 }
@@ -321,8 +326,9 @@ TEST_F(OrbitListFiles, ReadingStopsAtTheRecordCap)
     EXPECT_EQ(fromText->orbits().size(), 2u);
     EXPECT_EQ(fromBinary->orbits().size(), 2u);
     EXPECT_EQ(messages.messages(),
-        (QStringList { "astorb file " + text + ": stopped after 2 records", "Binary astorb file " + binary + ": stopped after 2 records",
-            "Binary astorb file contains 2 objects" }));
+        (QStringList { "astorb file " + text + ": stopped after 2 records",
+            "Binary orbit list " + binary + ": stopped after 2 records",
+            "Binary orbit list " + binary + " contains 2 objects" }));
 }
 
 // A line longer than the cap is read up to it, the rest skipped.

@@ -250,8 +250,11 @@ TEST_F(OrrelisCatalogs, TextureRefusalsReachTheCatalogMessageLog)
     const int status = runProgram(programDirectory(), {}, [this](Orrelis& window) {
         m_prompts.logs.clear();
         NetworkTextureLoader* textures = window.view()->textureLoader();
-        emit textures->textureRefused(QStringLiteral("/data/textures/mars.png"), QStringLiteral("Unsupported image format"));
-        emit textures->textureRefused(QStringLiteral("/data/textures/moon.dds"), QStringLiteral("The file is empty"));
+        emit textures->textureRefused(
+            QStringLiteral("/data/textures/mars.png"), QStringLiteral("Unsupported image format"), QString());
+        // A texture names the item that asked for it.
+        emit textures->textureRefused(QStringLiteral("/data/textures/moon.dds"), QStringLiteral("The file is empty"),
+            QStringLiteral("Moon Globe"));
         EXPECT_TRUE(m_prompts.logs.isEmpty());
         // The test's data directory has no flare texture: the scene's own refusal may join these.
         const auto waitForLog = [this](const QString& line) {
@@ -266,7 +269,8 @@ TEST_F(OrrelisCatalogs, TextureRefusalsReachTheCatalogMessageLog)
             return QString();
         };
         const QString mars = QStringLiteral("Error loading texture file /data/textures/mars.png: Unsupported image format\n");
-        const QString moon = QStringLiteral("Error loading texture file /data/textures/moon.dds: The file is empty\n");
+        const QString moon = QStringLiteral(
+            "Error loading texture file /data/textures/moon.dds for 'Moon Globe': The file is empty\n");
         const QString together = waitForLog(mars);
         EXPECT_TRUE(together.contains(mars + moon)) << together.toStdString();
 
@@ -279,7 +283,8 @@ TEST_F(OrrelisCatalogs, TextureRefusalsReachTheCatalogMessageLog)
         // A later refusal is a log of its own.
         const int shown = m_prompts.logs.size();
         const QString earth = QStringLiteral("Error loading texture file /data/textures/earth.jpg: File not found\n");
-        emit textures->textureRefused(QStringLiteral("/data/textures/earth.jpg"), QStringLiteral("File not found"));
+        emit textures->textureRefused(
+            QStringLiteral("/data/textures/earth.jpg"), QStringLiteral("File not found"), QString());
         EXPECT_EQ(waitForLog(earth).toStdString(), earth.toStdString());
         EXPECT_EQ(m_prompts.logs.size(), shown + 1);
 
@@ -294,11 +299,13 @@ TEST_F(OrrelisCatalogs, TextureRefusalsReachTheCatalogMessageLog)
             }
             opened = true;
             const int open = m_prompts.logs.size();
-            emit textures->textureRefused(QStringLiteral("/data/textures/venus.jpg"), QStringLiteral("File not found"));
+            emit textures->textureRefused(
+                QStringLiteral("/data/textures/venus.jpg"), QStringLiteral("File not found"), QString());
             QTest::qWait(3 * Orrelis::kLateMessageGatherMs);
             nested = m_prompts.logs.size() != open;
         };
-        emit textures->textureRefused(QStringLiteral("/data/textures/earth.jpg"), QStringLiteral("File not found"));
+        emit textures->textureRefused(
+            QStringLiteral("/data/textures/earth.jpg"), QStringLiteral("File not found"), QString());
         EXPECT_EQ(waitForLog(venus).toStdString(), venus.toStdString());
         EXPECT_FALSE(nested);
         EXPECT_EQ(m_prompts.logs.size(), shown + 3);

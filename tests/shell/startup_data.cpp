@@ -92,7 +92,11 @@ bool makeDataDirectory(const QString& directory, double aroundJd)
         && data.mkpath(QStringLiteral("textures"))
         && runDataTool(QStringLiteral("make_images"),
             { QStringLiteral("glare"), QStringLiteral("--size"), QStringLiteral("64"),
-                data.filePath(QStringLiteral("textures/flare.png")) });
+                data.filePath(QStringLiteral("textures/flare.png")) })
+        && data.mkpath(QStringLiteral("atmospheres"))
+        && runDataTool(QStringLiteral("make_atmosphere_table"),
+            { QStringLiteral("--transmittance-size"), QStringLiteral("16x8"), QStringLiteral("--scatter-size"),
+                QStringLiteral("4x8x4"), data.filePath(QStringLiteral("atmospheres/earth.atmscat")) });
 }
 
 bool makeProgramRoot(const QString& root)

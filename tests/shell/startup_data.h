@@ -18,8 +18,9 @@ bool writeStarFile(const QString& path);
 
 // Fills the directory: the committed catalogs and kernels, the texture
 // fonts, a planetary file and its kernel over a few days around the Julian
-// date, the star file, the Sun's glare and the surface-feature catalogs
-// made from a few places. False after a message on failure.
+// date, the star file, the Sun's glare, a small table of the Earth's
+// atmosphere and the surface-feature catalogs made from a few places. False
+// after a message on failure.
 bool makeDataDirectory(const QString& directory, double aroundJd);
 
 // A program's top folder: bin/ for the program, whose data directory is

@@ -233,8 +233,12 @@ TEST_F(TextureLoadingTest, FilesLoadOnTheWorkerAndUploadOnTheGuiThread)
     auto loader = makeCounted<NetworkTextureLoader>(true);
     loader->setLocalSearchPath(directory.path(""));
     std::vector<std::pair<QString, QString>> refusals;
+    std::vector<QString> requesters;
     QObject::connect(loader.get(), &NetworkTextureLoader::textureRefused,
-        [&refusals](const QString& file, const QString& reason) { refusals.emplace_back(file, reason); });
+        [&](const QString& file, const QString& reason, const QString& requester) {
+            refusals.emplace_back(file, reason);
+            requesters.push_back(requester);
+        });
     std::vector<TextureMap*> images;
     for (const Case& c : cases) {
         images.push_back(loader->loadTexture(c.name, TextureProperties()));
@@ -247,6 +251,9 @@ TEST_F(TextureLoadingTest, FilesLoadOnTheWorkerAndUploadOnTheGuiThread)
     for (const auto& failure : failures) {
         failing.push_back(loader->loadTexture(failure.first, TextureProperties()));
     }
+    // Who asked for them, as the catalog names an item's textures and a map its tiles; none for the first.
+    loader->setTextureRequester(failing[1], "Ocean World");
+    loader->setTileRequester(failing[2], "Moon Map");
     std::vector<TextureMap*> all = images;
     all.push_back(dds);
     all.insert(all.end(), failing.begin(), failing.end());
@@ -276,8 +283,9 @@ TEST_F(TextureLoadingTest, FilesLoadOnTheWorkerAndUploadOnTheGuiThread)
     EXPECT_EQ(g_linesOnWorker.load(), int(all.size()));
     EXPECT_EQ(g_linesOnGui.load(), 0);
 
-    // Each failure is passed on once, with its file (the resolved name) and its reason.
+    // Each failure is passed on once, with its file (the resolved name), its reason and who asked for it.
     ASSERT_EQ(refusals.size(), failures.size());
+    EXPECT_EQ(requesters, (std::vector<QString> { QString(), "Ocean World", "Moon Map" }));
     for (std::size_t i = 0; i < failures.size(); ++i) {
         EXPECT_EQ(refusals[i].first.toStdString(), failing[i]->name());
         EXPECT_TRUE(refusals[i].first.endsWith(QLatin1Char('/') + QLatin1String(failures[i].first)));
@@ -888,6 +896,45 @@ TEST_F(TextureLoadingTest, TexturesBeyondTheBudgetWaitWhileInViewAndGoWhenRoomFr
     run(40, all);
     EXPECT_LE(mostCommitted, kBudget + kTextureBytes);
     EXPECT_EQ(heldBack, (std::vector<QString> { "ship.3ds", "ship.3ds" }));
+}
+
+// A tiled map names each tile as its item's when it first asks for it, as
+// the map is shown: tiles held back name the item once, and tiles asked for
+// later do not have it named again.
+TEST_F(TextureLoadingTest, TilesHeldBackNameTheirItemOnce)
+{
+    constexpr int kSide = 128;
+    auto loader = makeCounted<NetworkTextureLoader>(false);
+    loader->setMemoryBudget(1);
+    StandInWorker worker(*loader, testPattern(QImage::Format_ARGB32, kSide, kSide));
+    std::vector<QString> heldBack;
+    QObject::connect(loader.get(), &NetworkTextureLoader::texturesHeldBack,
+        [&heldBack](const QString& requester) { heldBack.push_back(requester); });
+    std::vector<TextureMap*> tiles;
+    const auto askForTiles = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            tiles.push_back(loader->loadTexture("tile" + std::to_string(tiles.size()) + ".png", TextureProperties()));
+            loader->setTileRequester(tiles.back(), "Ocean World");
+        }
+    };
+    const auto run = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            worker.answer();
+            loader->incrementFrameCount();
+            loader->evictTextures();
+            loader->uploadQueuedTextures();
+            for (TextureMap* tile : tiles) {
+                tile->makeResident();
+            }
+        }
+    };
+    askForTiles(48);
+    run(40);
+    EXPECT_EQ(heldBack, std::vector<QString> { "Ocean World" });
+    askForTiles(48);
+    run(40);
+    EXPECT_GT(loader->waitingCount(), 48u) << "the new tiles wait too";
+    EXPECT_EQ(heldBack, std::vector<QString> { "Ocean World" });
 }
 
 // Files being read count as large as their headers say they will be: eight

@@ -198,6 +198,23 @@ TEST(StateUrl, ItemsLeftOutAreNamed)
 
 }
 
+// Keys no reader takes are named on one line and cut as values are: a line
+// break in one writes no line of its own on the terminal or the status line,
+// and a long one does not fill them.
+TEST(StateUrl, UnknownKeysAreCutAndEscaped)
+{
+    const QString longKey(20000, QLatin1Char('k'));
+    const QUrl url(QStringLiteral("orrel:Earth?jd=2451545.25&qw=1&") + longKey
+            + QStringLiteral("=1&fov%0AError%20Item%20'Earth':%20forged=2&tab%09key=3"),
+        QUrl::TolerantMode);
+    StateUrlRecord read;
+    QString error;
+    ASSERT_TRUE(parseStateUrl(url, &read, &error)) << error.toStdString();
+    EXPECT_EQ(read.notes,
+        QStringList { "URL items \"" + QString(60, QLatin1Char('k'))
+            + "...\", \"fov\\nError Item 'Earth': forged\", \"tab\\tkey\" are unknown; ignored" });
+}
+
 TEST(StateUrl, WrittenItemsFollowTheTable)
 {
     StateUrlRecord record;

@@ -720,6 +720,11 @@ TEST_F(CameraCommandsTest, RefusedStateUrlsLeaveTheViewAsItWas)
         { "http://Earth?jd=2451545&qw=1", "Not an Orrelis URL" },
         { "orrel:?jd=2451545&qw=1", "Central body is missing from URL" },
         { "orrel:Pluto?jd=2451545&qw=1", "Central body \"Pluto\" from URL not found in catalog" },
+        // A name is quoted on one line, and cut.
+        { "orrel:Pluto%0AURL%20refused:%20Earth?jd=2451545&qw=1",
+            "Central body \"Pluto\\nURL refused: Earth\" from URL not found in catalog" },
+        { "orrel:" + QString(20000, QLatin1Char('P')) + "?jd=2451545&qw=1",
+            "Central body \"" + QString(60, QLatin1Char('P')) + "...\" from URL not found in catalog" },
         { "orrel:Earth?jd=2451545&x=1", "Bad or missing orientation in URL" },
         { "orrel:Earth?jd=2451545&qw=nan", "URL item \"qw\" is not a usable number" },
         { "orrel:Earth?jd=2451545&qw=1&z=inf", "URL item \"z\" is not a usable number" },
@@ -731,18 +736,19 @@ TEST_F(CameraCommandsTest, RefusedStateUrlsLeaveTheViewAsItWas)
         { "orrel:Earth?jd=9999999&qw=1", "URL time is outside the allowed range" },
         // A place beyond what the view holds (5e11 km from the origin), by
         // the item that takes the camera there.
-        { "orrel:Earth?jd=2451545&qw=1&z=1e15", "URL item \"z\" puts the camera beyond the view's reach of 500,000,000,000 km" },
+        { "orrel:Earth?jd=2451545&qw=1&z=1e15",
+            "URL item \"z\" puts the camera beyond the view's reach of 500,000,000,000 km" },
         { "orrel:Earth?jd=2451545&qw=1&x=1e8&y=-4e11&z=4e11",
             "URL item \"y\" puts the camera beyond the view's reach of 500,000,000,000 km" },
         // Within it of Mars, beyond it of the origin.
-        { "orrel:Mars?jd=2451545&qw=1&x=4.999e11", "URL item \"x\" puts the camera beyond the view's reach of 500,000,000,000 km" },
+        { "orrel:Mars?jd=2451545&qw=1&x=4.999e11",
+            "URL item \"x\" puts the camera beyond the view's reach of 500,000,000,000 km" },
         { tooLong, "URL is longer than 65536 characters" },
         { tooMany, "URL has more than 64 query items" },
         // Refused late: the time, the selection of the target and the centre
         // are not applied before the camera fails to take the rest.
         { "orrel:Lost?jd=2451546&qw=1&select=Earth", "URL refused: Lost has no position at the URL's time" },
-        { "orrel:Tumbling?frame=bfix&jd=2451546&qw=1",
-            "URL refused: that frame has no orientation at the URL's time" },
+        { "orrel:Tumbling?frame=bfix&jd=2451546&qw=1", "URL refused: that frame has no orientation at the URL's time" },
         { "orrel:Earth?frame=track&ftarget=Lost&jd=2451546&qw=1",
             "URL refused: that frame has no orientation at the URL's time" },
         // The camera's place is given toward a target the catalog lacks.
