@@ -12,27 +12,38 @@ Item {
 
     signal dismissed()
 
+    // Between open() and close().
+    property bool isOpen: false
     // The item that had the keys when the menu opened.
     property Item keysBefore: null
 
     // Called by the menu as it opens.
     function open() {
         area.enabled = true;
-        if (!keys.activeFocus) {
+        if (!isOpen) {
+            isOpen = true;
             keysBefore = Window.activeFocusItem;
-            keys.forceActiveFocus();
         }
+        keys.forceActiveFocus();
     }
 
-    // Called by the menu as it closes, however it closes.
+    // Called by the menu as it closes, however it closes: by an entry, by a
+    // click or Escape, disabled first for another menu, or with the window
+    // inactive behind a dialog an entry opened. The key item gives up its
+    // focus (not only the active one), so that nothing gives it the keys
+    // while the menu is closed: an item that keeps its focus takes the keys
+    // again when it is enabled or its window becomes active. The keys then go
+    // to the scene, or back to the item that had them when the menu opened,
+    // unless a command of the menu gave them to another item meanwhile.
     function close() {
         area.enabled = false;
-        if (keys.activeFocus) {
-            if (keysBefore && keysBefore.visible && keysBefore.enabled)
-                keysBefore.forceActiveFocus();
-            else
-                keys.focus = false;
-        }
+        if (!isOpen)
+            return;
+        isOpen = false;
+        var keysWereHere = keys.focus;
+        keys.focus = false;
+        if (keysWereHere && keysBefore && keysBefore.visible && keysBefore.enabled)
+            keysBefore.forceActiveFocus();
         keysBefore = null;
     }
 

@@ -7,6 +7,9 @@
 #include <QDoubleValidator>
 #include <QLocale>
 
+#include <Eigen/Geometry>
+
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -32,7 +35,10 @@ Eigen::Vector3d readVector(const QLineEdit* x, const QLineEdit* y, const QLineEd
     return Eigen::Vector3d(fieldValue(x), fieldValue(y), fieldValue(z));
 }
 
-const char* const kUnreadFieldStyle = "QLineEdit { background: #ffd8d8; border: 1px solid #c00000; }";
+const char* const kMarkedFieldStyle = "QLineEdit { background: #ffd8d8; border: 1px solid #c00000; }";
+// An up direction closer to the look direction than this (the sine of the
+// angle between them) would leave the camera's roll to rounding.
+constexpr double kLeastUpSine = 1e-9;
 
 } // namespace
 
@@ -50,12 +56,7 @@ PointOfViewDialog::PointOfViewDialog(QWidget* parent)
         auto* validator = new QDoubleValidator(this);
         validator->setLocale(numbers);
         field->setValidator(validator);
-        connect(field, &QLineEdit::textChanged, this, [this, field] {
-            double value = 0.0;
-            if (readField(field, &value)) {
-                markField(field, false);
-            }
-        });
+        connect(field, &QLineEdit::textChanged, this, &PointOfViewDialog::updateMarks);
     }
 }
 
@@ -67,26 +68,72 @@ QList<QLineEdit*> PointOfViewDialog::fields() const
         m_ui->upZ };
 }
 
-void PointOfViewDialog::markField(QLineEdit* field, bool unread)
+QHash<QLineEdit*, QString> PointOfViewDialog::fieldProblems() const
 {
-    field->setStyleSheet(unread ? QString::fromLatin1(kUnreadFieldStyle) : QString());
-    field->setToolTip(unread ? tr("Enter a number") : QString());
+    QHash<QLineEdit*, QString> problems;
+    for (QLineEdit* field : fields()) {
+        double value = 0.0;
+        if (!readField(field, &value)) {
+            problems.insert(field, tr("Enter a number"));
+        }
+    }
+    // A direction is judged once its three fields read, as a unit vector
+    // (scaled first: no finite direction underflows or overflows on the way).
+    const QList<QLineEdit*> lookFields = { m_ui->lookX, m_ui->lookY, m_ui->lookZ };
+    const QList<QLineEdit*> upFields = { m_ui->upX, m_ui->upY, m_ui->upZ };
+    const auto allRead = [&problems](const QList<QLineEdit*>& row) {
+        return std::none_of(row.begin(), row.end(), [&problems](QLineEdit* field) { return problems.contains(field); });
+    };
+    const auto markRow = [&problems](const QList<QLineEdit*>& row, const QString& problem) {
+        for (QLineEdit* field : row) {
+            problems.insert(field, problem);
+        }
+    };
+    const Eigen::Vector3d look = lookDirection().stableNormalized();
+    const Eigen::Vector3d up = upVector().stableNormalized();
+    const bool lookRead = allRead(lookFields);
+    if (lookRead && look.isZero(0.0)) {
+        markRow(lookFields, tr("Enter a look direction that is not zero"));
+    }
+    if (allRead(upFields)) {
+        if (up.isZero(0.0)) {
+            markRow(upFields, tr("Enter an up direction that is not zero"));
+        } else if (lookRead && !look.isZero(0.0) && up.cross(look).norm() < kLeastUpSine) {
+            markRow(upFields, tr("Enter an up direction that is not along the look direction"));
+        }
+    }
+    return problems;
+}
+
+void PointOfViewDialog::markField(QLineEdit* field, const QString& problem)
+{
+    field->setStyleSheet(problem.isEmpty() ? QString() : QString::fromLatin1(kMarkedFieldStyle));
+    field->setToolTip(problem);
+}
+
+void PointOfViewDialog::updateMarks()
+{
+    const QHash<QLineEdit*, QString> problems = fieldProblems();
+    for (QLineEdit* field : fields()) {
+        if (!field->toolTip().isEmpty()) {
+            markField(field, problems.value(field));
+        }
+    }
 }
 
 void PointOfViewDialog::accept()
 {
-    QLineEdit* firstUnread = nullptr;
+    const QHash<QLineEdit*, QString> problems = fieldProblems();
+    QLineEdit* firstMarked = nullptr;
     for (QLineEdit* field : fields()) {
-        double value = 0.0;
-        const bool unread = !readField(field, &value);
-        markField(field, unread);
-        if (unread && !firstUnread) {
-            firstUnread = field;
+        markField(field, problems.value(field));
+        if (problems.contains(field) && !firstMarked) {
+            firstMarked = field;
         }
     }
-    if (firstUnread) {
-        firstUnread->setFocus();
-        firstUnread->selectAll();
+    if (firstMarked) {
+        firstMarked->setFocus();
+        firstMarked->selectAll();
         return;
     }
     QDialog::accept();

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
+#include <QString>
 
 #include <Eigen/Core>
 
@@ -18,7 +20,8 @@ class PointOfViewDialog;
 // with the camera 10000 km along +x looking at the centre, +z up. The fields
 // take numbers in the C locale only ("2.5", "-0.5e3"), the form in which they
 // are read: no decimal comma, no group separators. OK closes the dialog only
-// when every field reads as a number.
+// when every field reads as a number, the look direction is not zero and the
+// up direction is neither zero nor along the look direction.
 class PointOfViewDialog : public QDialog {
     Q_OBJECT
 public:
@@ -26,7 +29,7 @@ public:
     ~PointOfViewDialog() override;
 
     // A field whose text does not read as a number gives 0 (an accepted
-    // dialog has none).
+    // dialog has none, nor a zero look direction or an unusable up).
     // Kilometres; miles are converted when the unit box says "mi".
     Eigen::Vector3d position() const;
     // As typed, not normalised.
@@ -34,15 +37,21 @@ public:
     Eigen::Vector3d upVector() const;
 
 public slots:
-    // Closes the dialog as accepted when every field reads as a number;
-    // otherwise it stays open with those that do not (empty, "-", "1e",
-    // beyond the doubles' range) marked and the first of them focused.
+    // Closes the dialog as accepted when no field has a problem; otherwise it
+    // stays open with those that have one (a text that is no number: empty,
+    // "-", "1e", beyond the doubles' range; the three fields of a zero look
+    // direction; those of an up direction that is zero or along the look
+    // direction) marked, the problem as their tool tip, the first focused.
     void accept() override;
 
 private:
     QList<QLineEdit*> fields() const;
-    // Shows whether the field holds what cannot be read, until it can.
-    void markField(QLineEdit* field, bool unread);
+    // What keeps each field that has a problem from being taken.
+    QHash<QLineEdit*, QString> fieldProblems() const;
+    // Shows the field's problem, or that it has none.
+    void markField(QLineEdit* field, const QString& problem);
+    // A marked field shows its problem as it is now, until it has none.
+    void updateMarks();
 
     std::unique_ptr<Ui::PointOfViewDialog> m_ui;
 };

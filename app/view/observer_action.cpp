@@ -347,7 +347,7 @@ JumpToPovObserverAction::~JumpToPovObserverAction() = default;
 bool JumpToPovObserverAction::update(Observer* observer, double /*realTime*/, double simTime)
 {
     const Eigen::Quaterniond q
-        = lookAtRotation(Eigen::Vector3d::Zero(), m_lookDirection.normalized(), m_upVector.normalized());
+        = lookAtRotation(Eigen::Vector3d::Zero(), m_lookDirection.stableNormalized(), m_upVector.stableNormalized());
     // Placed as a whole: a body the camera cannot stand on now leaves it where it is.
     const auto frame = tavril::makeCounted<BodyFixedFrame>(m_body);
     m_placed = observer->setPlacement({ m_body, frame, frame, m_position, q }, simTime) || m_placed;

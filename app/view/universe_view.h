@@ -792,6 +792,9 @@ private:
     bool m_pitchUpKey = false;
     bool m_zoomInKey = false;
     bool m_zoomOutKey = false;
+    // The Qt key of a bracket that the view saw pressed alone, until it is
+    // let go or another key is pressed; 0 when none is.
+    int m_magnitudeKey = 0;
     QTimer* m_timer = nullptr;
     double m_realTime = 0.0;
     double m_simulationTime = 0.0;

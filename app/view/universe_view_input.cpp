@@ -46,6 +46,22 @@ constexpr double kLimitingMagnitudeStep = 0.2;
 constexpr float kSelectionMarkerSize = 20.0f;
 constexpr double kSelectionMarkerLifetime = 0.5;
 
+// -1 for "[" (fewer faint stars), +1 for "]", typed alone, else 0. Shift
+// counts only through the character: where the layout needs it for a
+// bracket the text is the bracket, elsewhere a brace. With Ctrl, Alt or Meta
+// the keys are other commands' (Ctrl+[ and Ctrl+] step the date).
+int limitingMagnitudeStep(const QKeyEvent& event)
+{
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        return 0;
+    }
+    const QString text = event.text();
+    if (text == QLatin1String("[")) {
+        return -1;
+    }
+    return text == QLatin1String("]") ? 1 : 0;
+}
+
 } // namespace
 
 bool UniverseView::keysGoToPanels() const
@@ -56,7 +72,11 @@ bool UniverseView::keysGoToPanels() const
 
 void UniverseView::keyPressEvent(QKeyEvent* event)
 {
-    if (keysGoToPanels()) {
+    const bool toPanels = keysGoToPanels();
+    // Every press replaces the bracket held: after Ctrl, a "]" whose press
+    // went to its shortcut steps nothing when it is let go, Ctrl or not.
+    m_magnitudeKey = !toPanels && limitingMagnitudeStep(*event) != 0 ? event->key() : 0;
+    if (toPanels) {
         QQuickView::keyPressEvent(event);
         return;
     }
@@ -124,11 +144,17 @@ void UniverseView::keyReleaseEvent(QKeyEvent* event)
         break;
     }
 
-    const QString text = event->text();
-    if (text == QLatin1String("[")) {
+    // A bracket steps the stars as it is let go, alone, after the view saw it
+    // pressed alone.
+    const bool pressedAlone = m_magnitudeKey != 0 && event->key() == m_magnitudeKey;
+    if (pressedAlone) {
+        m_magnitudeKey = 0;
+    }
+    const int step = pressedAlone ? limitingMagnitudeStep(*event) : 0;
+    if (step < 0) {
         m_settings->setLimitingMagnitude(std::max(
             m_settings->limitingMagnitude() - kLimitingMagnitudeStep, SimulationSettings::BrightestLimitingMagnitude));
-    } else if (text == QLatin1String("]")) {
+    } else if (step > 0) {
         m_settings->setLimitingMagnitude(std::min(
             m_settings->limitingMagnitude() + kLimitingMagnitudeStep, SimulationSettings::FaintestLimitingMagnitude));
     } else if (event->key() == Qt::Key_W && (modifiers & Qt::AltModifier) && shift) {

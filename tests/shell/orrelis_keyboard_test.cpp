@@ -24,6 +24,7 @@ using programrun::clickAt;
 using programrun::pressKeys;
 using programrun::RecordingPrompts;
 using programrun::runProgram;
+using programrun::runXdotool;
 using programrun::waitUntil;
 using testsupport::ScratchDirectory;
 
@@ -50,8 +51,10 @@ Item {
         ASSERT_TRUE(QTest::qWaitForWindowActive(view, 60000));
 
         // Ctrl and the bracket keys step by a day; with Shift the keys are
-        // braces, and the steps are a year.
+        // braces, and the steps are a year. The faintest stars shown stay,
+        // which the bracket keys alone change.
         const double start = view->simulationTime();
+        const double magnitude = settings->limitingMagnitude();
         struct KeyCase {
             const char* keys;
             double expected;
@@ -66,7 +69,20 @@ Item {
             pressKeys(c.keys);
             EXPECT_TRUE(waitUntil([&] { return view->simulationTime() == c.expected; }))
                 << c.keys << ": " << view->simulationTime() - c.expected;
+            EXPECT_EQ(settings->limitingMagnitude(), magnitude) << c.keys;
         }
+        // Ctrl let go before the bracket, as a hurried hand does (one run of
+        // xdotool: the bracket is not held long enough to repeat).
+        const double stepped = view->simulationTime();
+        runXdotool({ QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("keydown"),
+            QStringLiteral("bracketright"), QStringLiteral("keyup"), QStringLiteral("ctrl"), QStringLiteral("keyup"),
+            QStringLiteral("bracketright") });
+        EXPECT_TRUE(waitUntil([&] { return view->simulationTime() == stepped + 86400.0; }));
+        EXPECT_EQ(settings->limitingMagnitude(), magnitude);
+        pressKeys("bracketright");
+        EXPECT_TRUE(waitUntil([&] { return settings->limitingMagnitude() > magnitude; }));
+        EXPECT_NEAR(settings->limitingMagnitude(), magnitude + 0.2, 1e-12);
+        EXPECT_EQ(view->simulationTime(), stepped + 86400.0);
 
         view->setQmlSource(document);
         QQuickItem* field = view->rootObject()->findChild<QQuickItem*>(QStringLiteral("entryField"));

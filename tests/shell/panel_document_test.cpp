@@ -1,4 +1,5 @@
 #include "app/catalog/universe_catalog.h"
+#include "app/shell/body_object.h"
 #include "app/shell/help_catalog.h"
 #include "app/shell/orrelis.h"
 #include "app/view/observer_action.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 using programrun::clickAt;
 using programrun::pressKeys;
@@ -374,6 +376,177 @@ TEST_F(PanelDocument, EscapeClosesABodysMenuAndEachRightClickOpensTheOneUnderThe
         EXPECT_TRUE(openAt(elsewhereOnTheSun));
         rightClick(sky);
         EXPECT_TRUE(waitUntil([&] { return menu->state().isEmpty(); }));
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(panelWarnings, 0);
+}
+
+// The row of an open menu that shows the label.
+QQuickItem* menuRow(QQuickItem* menu, const char* label)
+{
+    return findItem(menu, [label](const QQuickItem* child) {
+        return child->isVisible() && child->property("text").toString() == QLatin1String(label);
+    });
+}
+
+// However a body's or an arrow's menu closes (an entry chosen, Escape, a
+// click outside, another menu opened over it, an entry that hides what it is
+// the menu of), the keys go back to where they went before it opened, the
+// tenth time as the first: Escape then cancels a flight and the arrows turn
+// the camera, and a find field that had the keys takes the typing again.
+TEST_F(PanelDocument, KeysComeBackHoweverAMenuCloses)
+{
+    const int status = runProgram(m_programDirectory, {}, [&](Orrelis& window) {
+        UniverseView* view = window.view();
+        // The clock stands, so that the scene does.
+        window.settings()->setPauseState(true);
+        activate(window);
+        setActivePanel(view, "");
+        view->setSelectedBody(QStringLiteral("Sun"));
+        const BodyObject sunHandle(view->selectedEntity());
+        ASSERT_TRUE(view->selectedEntity());
+        QQuickItem* bodyMenu = item(view, "contextMenu");
+        QQuickItem* vectorMenu = item(view, "vectorMenu");
+        ASSERT_TRUE(bodyMenu && vectorMenu);
+        // The Sun's disc, some 16 degrees across, fills the middle of the
+        // view; its axes will run from the middle to the left (x), up (z)
+        // and towards the camera (y), its label sits in the middle.
+        const QPoint centre(view->width() / 2, view->height() / 2);
+        const QPoint onTheSun = centre + QPoint(40, 30);
+        const QPoint elsewhereOnTheSun = centre + QPoint(-40, 50);
+        const QPoint sky(view->width() - 60, view->height() - 60);
+        const auto click = [&](const QPoint& at, Qt::MouseButton button) {
+            QTest::mouseClick(view, button, Qt::NoModifier, at);
+        };
+        const auto isOpen = [](QQuickItem* menu) { return menu->state() == QLatin1String("visible"); };
+        const auto keysAtTheView = [&] {
+            QQuickItem* focus = view->activeFocusItem();
+            return !focus || focus->objectName().isEmpty();
+        };
+        const auto openBodyMenu = [&](const QPoint& at) {
+            click(at, Qt::RightButton);
+            ASSERT_TRUE(waitUntil([&] { return isOpen(bodyMenu) && bodyMenu->x() == at.x(); }));
+            EXPECT_FALSE(keysAtTheView());
+        };
+        const auto choose = [&](QQuickItem* menu, const char* label) {
+            QQuickItem* row = menuRow(menu, label);
+            ASSERT_TRUE(row) << label;
+            click(centreOf(row), Qt::LeftButton);
+            EXPECT_FALSE(isOpen(menu)) << label;
+        };
+
+        // The Sun's ICRF axes, drawn out of its disc: a right click on the
+        // x axis, which runs sideways from the middle, opens the arrow's menu.
+        openBodyMenu(onTheSun);
+        choose(bodyMenu, "ICRF");
+        ASSERT_TRUE(keysAtTheView());
+        const auto findTheArrow = [&] {
+            std::vector<int> alongTheArrow;
+            for (int x = 0; x < view->width(); ++x) {
+                if (view->pickAt(QPoint(x, centre.y())).name == "ICRF: X") {
+                    alongTheArrow.push_back(x);
+                }
+            }
+            return alongTheArrow.empty() ? QPoint() : QPoint(alongTheArrow[alongTheArrow.size() / 2], centre.y());
+        };
+        const QPoint onTheArrow = findTheArrow();
+        ASSERT_FALSE(onTheArrow.isNull());
+        for (const QPoint& body : { onTheSun, elsewhereOnTheSun }) {
+            ASSERT_TRUE(view->pickAt(body).name.empty()) << view->pickAt(body).name;
+        }
+        const auto openVectorMenu = [&] {
+            ASSERT_EQ(findTheArrow(), onTheArrow);
+            click(onTheArrow, Qt::RightButton);
+            ASSERT_TRUE(waitUntil([&] { return isOpen(vectorMenu) && !isOpen(bodyMenu); }));
+            EXPECT_FALSE(keysAtTheView());
+        };
+
+        struct Closing {
+            const char* how;
+            std::function<void()> close;
+        };
+        const Closing closings[] = {
+            { "an entry", [&] {
+                 const bool grid = sunHandle.longLatGrid();
+                 openBodyMenu(onTheSun);
+                 choose(bodyMenu, "Long/Lat Grid");
+                 EXPECT_NE(sunHandle.longLatGrid(), grid);
+             } },
+            { "Escape", [&] {
+                 openBodyMenu(onTheSun);
+                 pressKeys("Escape");
+                 EXPECT_TRUE(waitUntil([&] { return !isOpen(bodyMenu); }));
+             } },
+            { "a click outside", [&] {
+                 openBodyMenu(onTheSun);
+                 click(sky, Qt::LeftButton);
+                 EXPECT_FALSE(isOpen(bodyMenu));
+             } },
+            { "a right click on another body's place, then on the sky", [&] {
+                 openBodyMenu(onTheSun);
+                 openBodyMenu(elsewhereOnTheSun);
+                 click(sky, Qt::RightButton);
+                 EXPECT_FALSE(isOpen(bodyMenu));
+             } },
+            { "the arrow's menu over the body's, the body's over the arrow's, then Escape", [&] {
+                 openBodyMenu(onTheSun);
+                 openVectorMenu();
+                 openBodyMenu(elsewhereOnTheSun);
+                 EXPECT_FALSE(isOpen(vectorMenu));
+                 pressKeys("Escape");
+                 EXPECT_TRUE(waitUntil([&] { return !isOpen(bodyMenu); }));
+             } },
+            { "an entry that hides the arrow, then two that take the axes away and back", [&] {
+                 openVectorMenu();
+                 choose(vectorMenu, "Hide ");
+                 EXPECT_TRUE(view->pickAt(onTheArrow).name.empty());
+                 EXPECT_TRUE(keysAtTheView());
+                 openBodyMenu(onTheSun);
+                 choose(bodyMenu, "ICRF");
+                 EXPECT_TRUE(keysAtTheView());
+                 openBodyMenu(onTheSun);
+                 choose(bodyMenu, "ICRF");
+                 EXPECT_EQ(view->pickAt(onTheArrow).name, "ICRF: X");
+             } },
+        };
+        for (int round = 1; round <= 10; ++round) {
+            for (const Closing& closing : closings) {
+                SCOPED_TRACE(std::to_string(round) + ": " + closing.how);
+                closing.close();
+                EXPECT_TRUE(keysAtTheView()) << view->activeFocusItem()->objectName().toStdString();
+            }
+        }
+
+        // The find field had the keys: a chosen entry gives them back to it.
+        view->findObject();
+        QQuickItem* field = item(view, "findObjectTextInput");
+        ASSERT_TRUE(field);
+        ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); }));
+        for (int round = 0; round < 3; ++round) {
+            openBodyMenu(onTheSun);
+            choose(bodyMenu, "Long/Lat Grid");
+            EXPECT_TRUE(field->hasActiveFocus()) << round;
+        }
+        pressKeys("ctrl+a");
+        runXdotool({ QStringLiteral("type"), QStringLiteral("Earth") });
+        EXPECT_TRUE(waitUntil([&] { return field->property("text").toString() == QLatin1String("Earth"); }))
+            << field->property("text").toString().toStdString();
+        pressKeys("Escape");
+        EXPECT_TRUE(waitUntil([&] { return stateOf(view, "searchBox").isEmpty(); }));
+
+        // The view's keys: Escape cancels a flight, an arrow turns the camera.
+        tavril::Entity* earth = window.catalog()->find(QStringLiteral("Earth"), UniverseCatalog::ExactMatch);
+        ASSERT_TRUE(earth);
+        view->gotoObject(earth, 600.0);
+        ASSERT_TRUE(view->currentAction());
+        pressKeys("Escape");
+        EXPECT_TRUE(waitUntil([&] { return view->statusMessage() == QLatin1String("Motion canceled"); }))
+            << view->statusMessage().toStdString();
+        EXPECT_FALSE(view->currentAction());
+        const Eigen::Quaterniond orientation = view->observer()->orientation();
+        runXdotool({ QStringLiteral("keydown"), QStringLiteral("Up") });
+        EXPECT_TRUE(waitUntil([&] { return !view->observer()->orientation().isApprox(orientation, 1e-6); }));
+        runXdotool({ QStringLiteral("keyup"), QStringLiteral("Up") });
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(panelWarnings, 0);

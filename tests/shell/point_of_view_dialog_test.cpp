@@ -13,6 +13,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -160,6 +161,83 @@ TEST(PointOfViewDialog, OkKeepsTheDialogOpenWhileAFieldIsNoNumber)
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
         EXPECT_EQ(readValue(dialog, c.field), -2.5);
+    }
+}
+
+// A look direction of zero, or an up direction that is zero or along the
+// look direction, gives the camera no orientation: OK keeps the dialog open
+// with the three fields of that direction marked, the problem as their tool
+// tip and the first focused. A field changed so that the problem goes takes
+// its mark away, and OK then closes the dialog. Directions that are far from
+// unit length but not zero are taken.
+TEST(PointOfViewDialog, OkKeepsTheDialogOpenWhileADirectionIsUnusable)
+{
+    using Fields = std::vector<std::pair<const char*, const char*>>;
+    struct Case {
+        const char* what;
+        Fields typed;
+        const char* marked; // "look", "up" or "" (taken)
+        const char* problem;
+        Fields mended; // typed next, after which OK closes the dialog
+    };
+    const char* const lookZero = "Enter a look direction that is not zero";
+    const char* const upZero = "Enter an up direction that is not zero";
+    const char* const upAlong = "Enter an up direction that is not along the look direction";
+    const Case cases[] = {
+        { "zero look", { { "lookX", "0" } }, "look", lookZero, { { "lookY", "1" } } },
+        { "zero look, signed zeros", { { "lookX", "-0" }, { "lookY", "0.0" }, { "lookZ", "0e5" } }, "look", lookZero,
+            { { "lookY", "1e-300" } } },
+        { "zero up", { { "upZ", "0" } }, "up", upZero, { { "upY", "2" } } },
+        { "up along the look direction", { { "upX", "3" }, { "upZ", "0" } }, "up", upAlong, { { "upZ", "0.1" } } },
+        { "short up along the look direction", { { "upX", "-1e-5" }, { "upZ", "0" } }, "up", upAlong,
+            { { "lookY", "1" } } },
+        { "up and look along z", { { "lookX", "0" }, { "lookZ", "1e200" }, { "upZ", "-7" } }, "up", upAlong,
+            { { "upX", "1e-6" } } },
+        { "tiny and huge directions", { { "lookX", "-1e-300" }, { "upZ", "1e300" }, { "upY", "1e300" } }, "", "", {} },
+    };
+    const char* const rows[] = { "look", "up" };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PointOfViewDialog dialog;
+        dialog.show();
+        const QColor ground = groundOf(field(dialog, "posX"));
+        for (const auto& typed : c.typed) {
+            field(dialog, typed.first)->setText(QString::fromLatin1(typed.second));
+        }
+        QPushButton* ok = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok);
+        ok->click();
+        if (*c.marked == 0) {
+            EXPECT_FALSE(dialog.isVisible());
+            EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+            continue;
+        }
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_NE(dialog.result(), int(QDialog::Accepted));
+        EXPECT_EQ(dialog.focusWidget(), field(dialog, (std::string(c.marked) + "X").c_str()));
+        for (const char* row : rows) {
+            for (const char* axis : { "X", "Y", "Z" }) {
+                const std::string name = std::string(row) + axis;
+                QLineEdit* edit = field(dialog, name.c_str());
+                const bool marked = std::string(row) == c.marked;
+                EXPECT_EQ(edit->toolTip(), marked ? QString::fromLatin1(c.problem) : QString()) << name;
+                EXPECT_EQ(groundOf(edit) != ground, marked) << name;
+            }
+        }
+        EXPECT_EQ(groundOf(field(dialog, "posY")), ground);
+        dialog.grab().save(
+            QStringLiteral(ORRELIS_SCREENSHOT_DIR "/point_of_view_dialog_%1.png").arg(QString::fromLatin1(c.what)));
+
+        for (const auto& typed : c.mended) {
+            field(dialog, typed.first)->setText(QString::fromLatin1(typed.second));
+        }
+        for (const char* axis : { "X", "Y", "Z" }) {
+            QLineEdit* edit = field(dialog, (std::string(c.marked) + axis).c_str());
+            EXPECT_EQ(edit->toolTip(), QString()) << axis;
+            EXPECT_EQ(groundOf(edit), ground) << axis;
+        }
+        ok->click();
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
     }
 }
 

@@ -32,6 +32,7 @@
 #include <QFile>
 #include <QGestureEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPinchGesture>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -49,6 +50,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 using namespace tavril;
 using testsupport::ScratchDirectory;
@@ -758,6 +760,74 @@ TEST_F(UniverseViewInputTest, ReleasedKeysStepTheStarsShowingTheLimitAndToggleWi
     EXPECT_TRUE(m_view->isWireframe());
     QTest::keyClick(m_view.get(), Qt::Key_W, Qt::AltModifier | Qt::ShiftModifier);
     EXPECT_FALSE(m_view->isWireframe());
+}
+
+// Only a bracket typed alone steps the stars: with Ctrl, Alt or Meta the
+// keys are other commands' (Ctrl+[ and Ctrl+] step the date), also when the
+// modifier is let go before the bracket. Shift counts through the character
+// only: a layout that needs it for "]" gives "]", one that does not a brace.
+TEST_F(UniverseViewInputTest, OnlyBracketsTypedAloneStepTheStars)
+{
+    struct Event {
+        bool press;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* text;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Event> events;
+        double magnitude;
+    };
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    const Case cases[] = {
+        { "]", { { true, Qt::Key_BracketRight, none, "]" }, { false, Qt::Key_BracketRight, none, "]" } }, 10.2 },
+        { "[", { { true, Qt::Key_BracketLeft, none, "[" }, { false, Qt::Key_BracketLeft, none, "[" } }, 9.8 },
+        { "Shift+] on a layout that needs Shift",
+            { { true, Qt::Key_BracketRight, Qt::ShiftModifier, "]" },
+                { false, Qt::Key_BracketRight, Qt::ShiftModifier, "]" } },
+            10.2 },
+        { "Shift+] giving a brace",
+            { { true, Qt::Key_BraceRight, Qt::ShiftModifier, "}" }, { false, Qt::Key_BraceRight, Qt::ShiftModifier, "}" } },
+            10.0 },
+        { "Ctrl+]",
+            { { true, Qt::Key_BracketRight, Qt::ControlModifier, "]" },
+                { false, Qt::Key_BracketRight, Qt::ControlModifier, "]" } },
+            10.0 },
+        { "Ctrl+[",
+            { { true, Qt::Key_BracketLeft, Qt::ControlModifier, "[" },
+                { false, Qt::Key_BracketLeft, Qt::ControlModifier, "[" } },
+            10.0 },
+        { "Alt+]",
+            { { true, Qt::Key_BracketRight, Qt::AltModifier, "]" }, { false, Qt::Key_BracketRight, Qt::AltModifier, "]" } },
+            10.0 },
+        { "Meta+[",
+            { { true, Qt::Key_BracketLeft, Qt::MetaModifier, "[" }, { false, Qt::Key_BracketLeft, Qt::MetaModifier, "[" } },
+            10.0 },
+        { "Ctrl+Shift+]",
+            { { true, Qt::Key_BraceRight, Qt::ControlModifier | Qt::ShiftModifier, "}" },
+                { false, Qt::Key_BraceRight, Qt::ControlModifier | Qt::ShiftModifier, "}" } },
+            10.0 },
+        { "Ctrl let go before ]",
+            { { true, Qt::Key_Control, Qt::ControlModifier, "" }, { true, Qt::Key_BracketRight, Qt::ControlModifier, "]" },
+                { false, Qt::Key_Control, none, "" }, { false, Qt::Key_BracketRight, none, "]" } },
+            10.0 },
+        { "a release whose press went to a shortcut", { { false, Qt::Key_BracketLeft, none, "[" } }, 10.0 },
+        { "Ctrl pressed while ] is held",
+            { { true, Qt::Key_BracketRight, none, "]" }, { true, Qt::Key_Control, Qt::ControlModifier, "" },
+                { false, Qt::Key_BracketRight, Qt::ControlModifier, "]" }, { false, Qt::Key_Control, none, "" } },
+            10.0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_settings->setLimitingMagnitude(10.0);
+        for (const Event& e : c.events) {
+            QKeyEvent event(e.press ? QEvent::KeyPress : QEvent::KeyRelease, e.key, e.modifiers,
+                QString::fromLatin1(e.text));
+            QCoreApplication::sendEvent(m_view.get(), &event);
+        }
+        EXPECT_NEAR(m_settings->limitingMagnitude(), c.magnitude, 1e-12);
+    }
 }
 
 TEST_F(UniverseViewInputTest, EscapeCancelsTheActionThenHidesTheGallery)

@@ -848,7 +848,8 @@ TEST_F(UniverseViewTest, SunGlareFollowsItsSwitchAndGivesBackItsQueriesAtTeardow
 namespace {
 
 // Answers the view's modal dialogs: sets the named fields of the dialog and
-// the unit box, then closes it with the result.
+// the unit box, then closes it with the result; for Accepted it presses OK,
+// and cancels a dialog that stays open.
 class DialogAnswer : public Prompts {
 public:
     DialogAnswer() { Prompts::setCurrent(this); }
@@ -867,13 +868,22 @@ public:
         if (unitIndex >= 0) {
             dialog->findChild<QComboBox*>(QStringLiteral("units"))->setCurrentIndex(unitIndex);
         }
-        return result;
+        if (result != QDialog::Accepted) {
+            return result;
+        }
+        dialog->accept();
+        if (dialog->result() != QDialog::Accepted) {
+            ++refusals;
+            return QDialog::Rejected;
+        }
+        return QDialog::Accepted;
     }
 
     QMap<QString, QString> fields;
     int unitIndex = -1;
     int result = QDialog::Accepted;
     int openings = 0;
+    int refusals = 0;
 };
 
 } // namespace
@@ -918,6 +928,9 @@ TEST_F(UniverseViewTest, JumpToPointOfViewPlacesTheCameraInTheSelectedBodysFrame
         { { { "posX", "100" }, { "posY", "0" }, { "posZ", "50" }, { "lookX", "0" }, { "lookY", "-2" }, { "lookZ", "0" },
               { "upX", "0" }, { "upY", "0.5" }, { "upZ", "3" } },
             1, { 160.9344, 0.0, 80.4672 }, { 0.0, -1.0, 0.0 }, { 0.0, 0.0, 1.0 } },
+        // Directions whose squares underflow and overflow.
+        { { { "lookX", "0" }, { "lookY", "1e-300" }, { "upX", "-1e300" }, { "upZ", "1e300" } }, -1,
+            { 10000.0, 0.0, 0.0 }, { 0.0, 1.0, 0.0 }, { -std::sqrt(0.5), 0.0, std::sqrt(0.5) } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position.x());
@@ -952,7 +965,22 @@ TEST_F(UniverseViewTest, JumpToPointOfViewPlacesTheCameraInTheSelectedBodysFrame
         EXPECT_EQ(m_settings->observerFrame(), SimulationSettings::BodyFixed);
         EXPECT_FALSE(m_settings->centerIndicatorVisibility());
     }
-    EXPECT_EQ(answer.openings, 3);
+    EXPECT_EQ(answer.refusals, 0);
+
+    // A look direction of zero is refused: the user cancels, the camera stays.
+    const Eigen::Vector3d position = view.observer()->position();
+    const Eigen::Quaterniond orientation = view.observer()->orientation();
+    view.setStatusMessage(QString());
+    answer.fields = { { "lookX", "0" } };
+    answer.unitIndex = -1;
+    view.jumpToPointOfView();
+    EXPECT_EQ(answer.refusals, 1);
+    EXPECT_EQ(view.currentAction(), nullptr);
+    view.tick(0.0);
+    EXPECT_TRUE(testsupport::vectorsNear(view.observer()->position(), position, 0.0));
+    EXPECT_TRUE(view.observer()->orientation().isApprox(orientation, 0.0));
+    EXPECT_TRUE(view.statusMessage().isEmpty());
+    EXPECT_EQ(answer.openings, 5);
 }
 
 TEST_F(UniverseViewTest, OwnsItsFrameAndVectorDialogs)
