@@ -11,46 +11,17 @@
 #include <cstdlib>
 #include <vector>
 
-namespace {
+using Family = CatalogFamily;
 
-// The objects the readers read, grouped as the key that holds them chooses
-// a reader: within a family the object's `type` chooses the kind.
-enum class Family {
-    Catalog,
-    Item,
-    Arc,
-    Label,
-    TrajectoryPlot,
-    ArcPlot,
-    Radiation,
-    ColorScheme,
-    Interval,
-    Trajectory,
-    Segment,
-    RotationModel,
-    Frame,
-    Direction,
-    Geometry,
-    TiledMap,
-    RingSystem,
-    Step,
-    Emitter,
-    Generator,
-    Group,
-    Style,
-    Feature,
-    Note,
-};
+struct CatalogKind {
+    // A key whose value is an object of a family, or a list of them.
+    struct Nested {
+        const char* key;
+        Family family;
+        // The word for one element of a list ("arc"); null for a single object.
+        const char* element;
+    };
 
-// A key whose value is an object of a family, or a list of them.
-struct Nested {
-    const char* key;
-    Family family;
-    // The word for one element of a list ("arc"); null for a single object.
-    const char* element;
-};
-
-struct Kind {
     Family family;
     // The `type` that chooses this kind; null for the only kind of its family.
     const char* type;
@@ -65,6 +36,11 @@ struct Kind {
     Family inlined = Family::Catalog;
 };
 
+namespace {
+
+using Kind = CatalogKind;
+using Nested = CatalogKind::Nested;
+
 bool selectsBody(const QString& type)
 {
     return type.isEmpty() || type == QLatin1String("body");
@@ -75,7 +51,8 @@ bool selectsInertialFrame(const QString& type)
     return inertialFrameNamed(type) != nullptr;
 }
 
-// Every key a reader looks up must be listed here under the kind it reads.
+// The keys of each kind: the ones the unknown-key check knows, and through
+// CatalogObject the only ones its reader can read.
 const std::vector<Kind>& kinds()
 {
     static const auto* table = new std::vector<Kind> {
@@ -207,26 +184,42 @@ TakenKeys takenKeys(const Kind& kind)
     return keys;
 }
 
+// Built once for the whole table, so that readers on any thread share it.
 const TakenKeys& keysOf(const Kind& kind)
 {
-    static auto* cache = new QHash<const Kind*, TakenKeys>();
-    auto it = cache->find(&kind);
-    if (it == cache->end()) {
-        it = cache->insert(&kind, takenKeys(kind));
-    }
-    return *it;
+    static const auto* all = [] {
+        auto* keys = new QHash<const Kind*, TakenKeys>();
+        for (const Kind& each : kinds()) {
+            keys->insert(&each, takenKeys(each));
+        }
+        return keys;
+    }();
+    return *all->find(&kind);
 }
 
 // The kind of the family whose reader reads the object; null for a type no reader of the family knows.
 const Kind* kindOf(Family family, const QVariantMap& object)
 {
-    const QString type = object.value(QStringLiteral("type")).toString();
-    for (const Kind& kind : kinds()) {
-        if (kind.family != family) {
-            continue;
+    // The kinds of each family, in the table's order; built once.
+    static const auto* byFamily = [] {
+        auto* families = new std::vector<std::vector<const Kind*>>();
+        for (const Kind& kind : kinds()) {
+            const auto index = std::size_t(kind.family);
+            families->resize(std::max(families->size(), index + 1));
+            (*families)[index].push_back(&kind);
         }
-        if (kind.selects ? kind.selects(type) : !kind.type || type == QLatin1String(kind.type)) {
-            return &kind;
+        return families;
+    }();
+    static const std::vector<const Kind*> none;
+    const auto index = std::size_t(family);
+    const std::vector<const Kind*>& candidates = index < byFamily->size() ? (*byFamily)[index] : none;
+    if (candidates.size() == 1 && !candidates.front()->type && !candidates.front()->selects) {
+        return candidates.front();
+    }
+    const QString type = object.value(QStringLiteral("type")).toString();
+    for (const Kind* kind : candidates) {
+        if (kind->selects ? kind->selects(type) : !kind->type || type == QLatin1String(kind->type)) {
+            return kind;
         }
     }
     return nullptr;
@@ -454,4 +447,107 @@ QStringList unknownItemKeys(const QVariantMap& item)
     place.top = kind->type ? QStringLiteral("the %1 item").arg(QLatin1String(kind->type)) : QStringLiteral("the item");
     checkObject(item, *kind, place, &warnings);
     return warnings;
+}
+
+namespace {
+
+// The kind as a reader's mistake names it: "a Keplerian (family 9)".
+[[maybe_unused]] QString kindWords(const Kind* kind)
+{
+    if (!kind) {
+        return QStringLiteral("no kind");
+    }
+    return QStringLiteral("a %1 (family %2)")
+        .arg(kind->type ? QLatin1String(kind->type) : QLatin1String("object"))
+        .arg(int(kind->family));
+}
+
+} // namespace
+
+CatalogObject::CatalogObject(CatalogFamily family, const QVariantMap& map)
+    : m_kind(kindOf(family, map))
+    , m_takenKeys(m_kind ? &keysOf(*m_kind).set : nullptr)
+    , m_map(map)
+    , m_anyKey(m_kind == nullptr)
+{
+}
+
+CatalogObject::CatalogObject(const CatalogKind* kind, const QVariantMap& map, bool anyKey)
+    : m_kind(kind)
+    , m_takenKeys(kind ? &keysOf(*kind).set : nullptr)
+    , m_map(map)
+    , m_anyKey(anyKey)
+{
+}
+
+bool CatalogObject::takes(const QString& key) const
+{
+    if (m_anyKey) {
+        return true;
+    }
+    if (m_takenKeys && m_takenKeys->contains(key)) {
+        return true;
+    }
+    Q_ASSERT_X(false, "CatalogObject",
+        qPrintable(QStringLiteral("a reader of %1 asks for \"%2\", which the keys of its kind do not list")
+                       .arg(kindWords(m_kind), key)));
+    return false;
+}
+
+QVariant CatalogObject::value(const QString& key) const
+{
+    return takes(key) ? m_map.value(key) : QVariant();
+}
+
+bool CatalogObject::contains(const QString& key) const
+{
+    return takes(key) && m_map.contains(key);
+}
+
+const QVariantMap& CatalogObject::holding(const QString& key) const
+{
+    static const auto* none = new QVariantMap();
+    return takes(key) ? m_map : *none;
+}
+
+std::optional<CatalogObject> CatalogObject::nestedObject(const QString& key, const QVariant& value, bool list) const
+{
+    const QVariantMap map = isMap(value) ? value.toMap() : QVariantMap();
+    if (m_anyKey) {
+        return CatalogObject(nullptr, map, true);
+    }
+    const Nested* nested = m_kind ? nestedEntry(*m_kind, key) : nullptr;
+    if (!nested || (nested->element != nullptr) != list) {
+        Q_ASSERT_X(false, "CatalogObject",
+            qPrintable(QStringLiteral("a reader asks for \"%1\" as %2, which the keys of its kind do not list")
+                           .arg(key, list ? QStringLiteral("a list of objects") : QStringLiteral("an object"))));
+        return std::nullopt;
+    }
+    return CatalogObject(nested->family, map);
+}
+
+CatalogObject CatalogObject::object(const QString& key) const
+{
+    const std::optional<CatalogObject> nested = nestedObject(key, m_map.value(key), false);
+    return nested ? *nested : CatalogObject(nullptr, QVariantMap(), false);
+}
+
+CatalogObject CatalogObject::element(const QString& key, const QVariant& element) const
+{
+    const std::optional<CatalogObject> nested = nestedObject(key, element, true);
+    return nested ? *nested : CatalogObject(nullptr, QVariantMap(), false);
+}
+
+CatalogObject CatalogObject::inlined() const
+{
+    if (m_anyKey) {
+        return *this;
+    }
+    if (!m_kind || !m_kind->unlessPresent) {
+        Q_ASSERT_X(false, "CatalogObject", "a reader reads an object of a kind that stands for no other as another");
+        return CatalogObject(nullptr, QVariantMap(), false);
+    }
+    const Kind& inlined = onlyKind(m_kind->inlined);
+    return CatalogObject(
+        &inlined, isPresent(m_map, QLatin1String(m_kind->unlessPresent)) ? QVariantMap() : m_map, false);
 }

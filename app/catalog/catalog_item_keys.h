@@ -1,12 +1,137 @@
 #pragma once
 
+#include "app/catalog/catalog_keys.h"
+#include "app/catalog/catalog_values.h"
+
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 
+#include <optional>
+#include <utility>
+
 // The keys that the readers of each kind of catalog object take, so that a
 // key no reader takes (a misspelling, a key of another kind) is warned of
 // rather than passed over. Keys are case-sensitive, as the readers are.
+// The readers read through CatalogObject, which gives them those keys and no
+// other, so that the check and the readers cannot disagree.
+
+// The objects the readers read, grouped as the key that holds them chooses a
+// reader: within a family the object's `type` chooses the kind.
+enum class CatalogFamily {
+    Catalog,
+    Item,
+    Arc,
+    Label,
+    TrajectoryPlot,
+    ArcPlot,
+    Radiation,
+    ColorScheme,
+    Interval,
+    Trajectory,
+    Segment,
+    RotationModel,
+    Frame,
+    Direction,
+    Geometry,
+    TiledMap,
+    RingSystem,
+    Step,
+    Emitter,
+    Generator,
+    Group,
+    Style,
+    Feature,
+    Note,
+};
+
+struct CatalogKind;
+
+// A catalog object as its reader reads it (the catalog's top level, an item,
+// or an object nested in one), of the kind of its family that its `type`
+// chooses. It gives the values of the keys its kind takes and of no other: a
+// key the kind does not take reads as absent, as the unknown-key warning
+// says, and asking for one is a mistake of the reader that debug builds stop
+// at. An object of a type no reader of its family knows gives all it holds,
+// which its reader refuses.
+class CatalogObject {
+public:
+    // The map as an object of the family.
+    CatalogObject(CatalogFamily family, const QVariantMap& map);
+
+    QVariant value(const QString& key) const;
+    bool contains(const QString& key) const;
+    // The object's map when its kind takes the key, else an empty map: what
+    // the catalog value readers read the key from.
+    const QVariantMap& holding(const QString& key) const;
+
+    // The object under a key that holds one ("trajectory"), of the family
+    // that the key holds; empty when the value is no object.
+    CatalogObject object(const QString& key) const;
+    // An element of the list under a key that holds a list ("arcs"), as an
+    // object of the family the key holds; empty when the element is no object.
+    CatalogObject element(const QString& key, const QVariant& element) const;
+    // The object read as the one object of the family it stands for while
+    // it has no list of them: a body as its arc, observations as their only
+    // group. Empty when it has the list, beside which those keys are not read.
+    CatalogObject inlined() const;
+
+    bool isEmpty() const { return m_map.isEmpty(); }
+
+private:
+    CatalogObject(const CatalogKind* kind, const QVariantMap& map, bool anyKey);
+    // Whether the kind takes the key; a key it does not take stops a debug build.
+    bool takes(const QString& key) const;
+    // The family the key holds, and its kind for the value; false for a key that holds no object.
+    std::optional<CatalogObject> nestedObject(const QString& key, const QVariant& value, bool list) const;
+
+    const CatalogKind* m_kind;
+    // The keys the kind takes, `type` and the nested ones among them.
+    const QSet<QString>* m_takenKeys;
+    QVariantMap m_map;
+    // A type no reader knows: the reader refuses it with what it holds.
+    bool m_anyKey;
+};
+
+// The strengths and readings of catalog_keys.h and catalog_values.h, of a key of an object.
+inline bool isPresent(const CatalogObject& object, const QString& key)
+{
+    return isPresent(object.holding(key), key);
+}
+
+inline QString keyValueText(const CatalogObject& object, const QString& key)
+{
+    return keyValueText(object.holding(key), key);
+}
+
+#define CATALOG_OBJECT_READING(reading)                                                                                \
+    template <typename... Arguments>                                                                                   \
+    auto reading(const CatalogObject& object, const QString& key, Arguments&&... arguments)                            \
+    {                                                                                                                  \
+        return reading(object.holding(key), key, std::forward<Arguments>(arguments)...);                               \
+    }
+CATALOG_OBJECT_READING(numberValue)
+CATALOG_OBJECT_READING(floatValue)
+CATALOG_OBJECT_READING(integerValue)
+CATALOG_OBJECT_READING(integerValueWithin)
+CATALOG_OBJECT_READING(angleValue)
+CATALOG_OBJECT_READING(distanceValue)
+CATALOG_OBJECT_READING(durationValue)
+CATALOG_OBJECT_READING(dateValue)
+CATALOG_OBJECT_READING(colorValue)
+CATALOG_OBJECT_READING(colorSpectrumValue)
+CATALOG_OBJECT_READING(vectorValue)
+CATALOG_OBJECT_READING(requiredNumber)
+CATALOG_OBJECT_READING(requiredInteger)
+CATALOG_OBJECT_READING(requiredIntegerWithin)
+CATALOG_OBJECT_READING(requiredAngle)
+CATALOG_OBJECT_READING(requiredDistance)
+CATALOG_OBJECT_READING(requiredDuration)
+CATALOG_OBJECT_READING(requiredDate)
+CATALOG_OBJECT_READING(requiredVector)
+CATALOG_OBJECT_READING(requiredQuaternion)
+#undef CATALOG_OBJECT_READING
 
 // The name under which messages about an item go: its `name`, or for an item
 // without one (visualizers, feature labels) its `body`; empty when neither is text.

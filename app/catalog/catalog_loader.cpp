@@ -199,8 +199,9 @@ std::unique_ptr<CatalogContents> CatalogLoader::loadJsonCatalogFile(
 }
 
 std::unique_ptr<CatalogContents> CatalogLoader::loadCatalog(
-    const QVariantMap& contents, UniverseCatalog* catalog, unsigned depth, const JsonRepeatedKeys* repeatedKeys)
+    const QVariantMap& map, UniverseCatalog* catalog, unsigned depth, const JsonRepeatedKeys* repeatedKeys)
 {
+    const CatalogObject contents(CatalogFamily::Catalog, map);
     qDebug().noquote() << QStringLiteral("Loading catalog ") + contents.value(QStringLiteral("name")).toString();
     m_currentItemName.clear();
     auto result = std::make_unique<CatalogContents>();
@@ -252,7 +253,7 @@ std::unique_ptr<CatalogContents> CatalogLoader::loadCatalog(
         return result;
     }
     if (m_warnUnknownKeys) {
-        for (const QString& warning : unknownCatalogKeys(contents)) {
+        for (const QString& warning : unknownCatalogKeys(map)) {
             reportWarning(warning);
         }
     }
@@ -395,11 +396,12 @@ CatalogLoader::EvaluationSpanScope::~EvaluationSpanScope()
     m_loader.m_evaluationSpan = m_saved;
 }
 
-void CatalogLoader::loadItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents)
+void CatalogLoader::loadItem(const QVariantMap& map, UniverseCatalog* catalog, CatalogContents* contents)
 {
+    const CatalogObject item(CatalogFamily::Item, map);
     if (m_warnUnknownKeys) {
-        m_currentItemName = catalogItemName(item);
-        for (const QString& warning : unknownItemKeys(item)) {
+        m_currentItemName = catalogItemName(map);
+        for (const QString& warning : unknownItemKeys(map)) {
             reportWarning(warning);
         }
         m_currentItemName.clear();
@@ -418,7 +420,7 @@ void CatalogLoader::loadItem(const QVariantMap& item, UniverseCatalog* catalog, 
     }
 }
 
-void CatalogLoader::loadVisualizerItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents)
+void CatalogLoader::loadVisualizerItem(const CatalogObject& item, UniverseCatalog* catalog, CatalogContents* contents)
 {
     const QVariant tag = item.value(QStringLiteral("tag"));
     const QVariant bodyName = item.value(QStringLiteral("body"));
@@ -443,7 +445,7 @@ void CatalogLoader::loadVisualizerItem(const QVariantMap& item, UniverseCatalog*
     contents->visualizers.append(qMakePair(tag.toString(), bodyName.toString()));
 }
 
-void CatalogLoader::loadFeatureLabelItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents)
+void CatalogLoader::loadFeatureLabelItem(const CatalogObject& item, UniverseCatalog* catalog, CatalogContents* contents)
 {
     const QVariant bodyName = item.value(QStringLiteral("body"));
     if (!isText(bodyName)) {
@@ -466,7 +468,7 @@ void CatalogLoader::loadFeatureLabelItem(const QVariantMap& item, UniverseCatalo
     contents->visualizers.append(qMakePair(tag, bodyName.toString()));
 }
 
-void CatalogLoader::loadViewpointItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents)
+void CatalogLoader::loadViewpointItem(const CatalogObject& item, UniverseCatalog* catalog, CatalogContents* contents)
 {
     // Its messages name the viewpoint, as a body's name the body.
     if (isText(item.value(QStringLiteral("name")))) {
@@ -482,7 +484,7 @@ void CatalogLoader::loadViewpointItem(const QVariantMap& item, UniverseCatalog* 
 }
 
 void CatalogLoader::loadAnnotationScriptItem(
-    const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents)
+    const CatalogObject& item, UniverseCatalog* catalog, CatalogContents* contents)
 {
     const tavril::CountedPtr<AnnotationScript> script = loadAnnotationScript(item);
     if (!script) {
@@ -562,7 +564,7 @@ std::function<void(const QString&)> CatalogLoader::emitterRefusal(int number, co
     };
 }
 
-std::optional<double> CatalogLoader::requiredPeriod(const QVariantMap& item, const QString& refusal)
+std::optional<double> CatalogLoader::requiredPeriod(const CatalogObject& item, const QString& refusal)
 {
     const QString key = QStringLiteral("period");
     const std::optional<double> period = requiredDuration(item, key, DurationUnit::Day, itemRefusal(refusal));
@@ -665,7 +667,7 @@ void CatalogLoader::addBuiltinRotationModel(const QString& name, tavril::Rotatio
     m_builtinRotationModels.insert(name, tavril::CountedPtr<tavril::RotationModel>(rotationModel));
 }
 
-tavril::CountedPtr<BodyInfo> CatalogLoader::loadBodyInfo(const QVariantMap& item)
+tavril::CountedPtr<BodyInfo> CatalogLoader::loadBodyInfo(const CatalogObject& item)
 {
     tavril::CountedPtr<BodyInfo> info(new BodyInfo);
 
@@ -698,19 +700,16 @@ tavril::CountedPtr<BodyInfo> CatalogLoader::loadBodyInfo(const QVariantMap& item
             reportWarning(QStringLiteral("Bad value given for density; the body is loaded without a density"));
         }
     }
-    const QVariant label = item.value(QStringLiteral("label"));
-    if (isMap(label)) {
-        loadLabelStyle(info.get(), label.toMap());
+    if (isMap(item.value(QStringLiteral("label")))) {
+        loadLabelStyle(info.get(), item.object(QStringLiteral("label")));
     }
     info->plotColor = info->labelColor;
-    const QVariant plot = item.value(QStringLiteral("trajectoryPlot"));
-    if (isMap(plot)) {
-        loadTrajectoryPlot(info.get(), plot.toMap());
+    if (isMap(item.value(QStringLiteral("trajectoryPlot")))) {
+        loadTrajectoryPlot(info.get(), item.object(QStringLiteral("trajectoryPlot")));
     }
-    const QVariant radiation = item.value(QStringLiteral("radiation"));
-    if (isMap(radiation)) {
+    if (isMap(item.value(QStringLiteral("radiation")))) {
         const FallbackScope fallback(*this);
-        info->radiationTable = loadRadiationModel(radiation.toMap());
+        info->radiationTable = loadRadiationModel(item.object(QStringLiteral("radiation")));
         if (!info->radiationTable) {
             reportWarning(QStringLiteral("The body is loaded without a radiation model."));
         }
@@ -718,7 +717,7 @@ tavril::CountedPtr<BodyInfo> CatalogLoader::loadBodyInfo(const QVariantMap& item
     return info;
 }
 
-void CatalogLoader::loadLabelStyle(BodyInfo* info, const QVariantMap& style)
+void CatalogLoader::loadLabelStyle(BodyInfo* info, const CatalogObject& style)
 {
     if (isPresent(style, QStringLiteral("color"))) {
         info->labelColor = colorValue(style, QStringLiteral("color"), kWhite, m_warnUnreadable);
@@ -731,7 +730,7 @@ void CatalogLoader::loadLabelStyle(BodyInfo* info, const QVariantMap& style)
     }
 }
 
-void CatalogLoader::loadTrajectoryPlot(BodyInfo* info, const QVariantMap& style)
+void CatalogLoader::loadTrajectoryPlot(BodyInfo* info, const CatalogObject& style)
 {
     constexpr int kMinimumSamples = 100;
     constexpr int kMaximumSamples = 200000;

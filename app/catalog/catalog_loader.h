@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/catalog/catalog_contents.h"
+#include "app/catalog/catalog_item_keys.h"
 #include "app/catalog/json_reader.h"
 #include "app/catalog/tle_record.h"
 #include "tavril/scene/counted_ptr.h"
@@ -175,27 +176,27 @@ public:
     // The arcs of a body item's `arcs` list, laid end to end from the start
     // time (TDB seconds); empty after any failure, which has been reported.
     // The geometry is the body's own (may be null).
-    QList<tavril::CountedPtr<tavril::Arc>> loadArcs(const QVariantList& arcs, UniverseCatalog* catalog,
+    QList<tavril::CountedPtr<tavril::Arc>> loadArcs(const CatalogObject& item, UniverseCatalog* catalog,
         double startTime, const QString& bodyName, tavril::Geometry* geometry);
     // One arc starting at the start time; null after a message. A centre the
     // catalog does not hold is warned of (unless it is OriginCenterName) and
     // leaves the arc about the origin. An arc whose centres lead back to the
     // body, or whose body frame is fixed to the body itself, is refused: its
     // positions or orientations would refer to themselves.
-    tavril::CountedPtr<tavril::Arc> loadArc(const QVariantMap& item, UniverseCatalog* catalog, double startTime,
+    tavril::CountedPtr<tavril::Arc> loadArc(const CatalogObject& item, UniverseCatalog* catalog, double startTime,
         const QString& bodyName, tavril::Geometry* geometry);
 
     // The `geometry` object of a body by its `type`; null after a message
     // (a missing type goes to Qt's debug log only).
-    tavril::CountedPtr<tavril::Geometry> loadGeometry(const QVariantMap& item, UniverseCatalog* catalog,
-        const QString& bodyName);
+    tavril::CountedPtr<tavril::Geometry> loadGeometry(
+        const CatalogObject& item, UniverseCatalog* catalog, const QString& bodyName);
     // A "Globe": an ellipsoid with its maps, specular highlight, clouds,
     // atmosphere and rings; null after a message for bad radii or a bad
     // specular power. An atmosphere file that cannot be read, or whose table
     // does not load, is warned of with its path, and the globe loads
     // without one. Makes no GL call: the globe uploads its atmosphere's
     // tables when it is first drawn.
-    tavril::CountedPtr<tavril::WorldGeometry> loadGlobeGeometry(const QVariantMap& item);
+    tavril::CountedPtr<tavril::WorldGeometry> loadGlobeGeometry(const CatalogObject& item);
     // The texture a catalog names (text), asked of the texture loader for
     // the current item, which it names as the requester; null without a
     // texture loader.
@@ -206,21 +207,21 @@ public:
     // current item as theirs; null after a warning, or without a texture
     // loader after a line to Qt's debug log.
     tavril::CountedPtr<tavril::HierarchicalTiledMap> loadTiledMap(
-        const QVariantMap& item, PathRelativeTextureLoader* textureLoader);
+        const CatalogObject& item, PathRelativeTextureLoader* textureLoader);
     // "Rings", and a globe's `ringSystem`; null after a message.
-    tavril::CountedPtr<tavril::PlanetaryRings> loadRingSystem(const QVariantMap& item);
+    tavril::CountedPtr<tavril::PlanetaryRings> loadRingSystem(const CatalogObject& item);
     // "Axes": red, green and blue arrows along x, y and z, of length 1.05
     // times `scale` (1 when missing or not a number). Never fails.
-    tavril::CountedPtr<tavril::ArrowGeometry> loadAxesGeometry(const QVariantMap& item);
+    tavril::CountedPtr<tavril::ArrowGeometry> loadAxesGeometry(const CatalogObject& item);
     // "TimeSwitched": its steps' geometries read by loadGeometry again; null
     // after a message when a step or its geometry is bad. Nesting is bounded
     // by the JSON reader's depth cap.
     tavril::CountedPtr<tavril::TimeSwitchedGeometry> loadTimeSwitchedGeometry(
-        const QVariantMap& item, UniverseCatalog* catalog, const QString& bodyName);
+        const CatalogObject& item, UniverseCatalog* catalog, const QString& bodyName);
     // A "Mesh": the shared mesh of `source` placed with the item's own size
     // or scale, rotation and offset; null after a message (none when
     // `source` is missing or the import reported its own).
-    tavril::CountedPtr<tavril::MeshInstanceGeometry> loadMeshGeometry(const QVariantMap& item);
+    tavril::CountedPtr<tavril::MeshInstanceGeometry> loadMeshGeometry(const CatalogObject& item);
     // The mesh of a resolved file path, imported and cleaned up once and then
     // shared; null after the import's messages. Failures are not kept, so the
     // next item naming the file tries again. While the file is read, textures
@@ -235,43 +236,44 @@ public:
     // in the list. Null after a message only when `emitters` is missing or no
     // list. A warning says when the emitters together ask for more than a
     // system draws.
-    tavril::CountedPtr<tavril::ParticleSystemGeometry> loadParticleSystemGeometry(const QVariantMap& item);
+    tavril::CountedPtr<tavril::ParticleSystemGeometry> loadParticleSystemGeometry(const CatalogObject& item);
     // The emitter at place `number` of its list (from 1), and its generator:
     // null after the warning "Emitter <number> is left out: " and why. An
     // emitter that can never send out a particle (its endTime not after its
     // startTime) and a disc generator without a radius are built, and warned of.
-    tavril::CountedPtr<tavril::ParticleEmitter> loadParticleEmitter(const QVariantMap& item, int number);
-    tavril::CountedPtr<tavril::InitialStateGenerator> loadParticleGenerator(const QVariantMap& item, int emitterNumber);
-    tavril::CountedPtr<tavril::StripParticleGenerator> loadStripGenerator(const QVariantMap& item, int emitterNumber);
+    tavril::CountedPtr<tavril::ParticleEmitter> loadParticleEmitter(const CatalogObject& item, int number);
+    tavril::CountedPtr<tavril::InitialStateGenerator> loadParticleGenerator(
+        const CatalogObject& item, int emitterNumber);
+    tavril::CountedPtr<tavril::StripParticleGenerator> loadStripGenerator(const CatalogObject& item, int emitterNumber);
     tavril::CountedPtr<tavril::ArcStripParticleGenerator> loadArcStripGenerator(
-        const QVariantMap& item, int emitterNumber);
+        const CatalogObject& item, int emitterNumber);
     // "KeplerianSwarm": an orbit list read by its `format`, with the item's
     // colour, opacity, particle size and fade size; null after a message (a
     // file that cannot be read is told by the file reader's own line).
-    tavril::CountedPtr<KeplerianSwarm> loadKeplerianSwarmGeometry(const QVariantMap& item);
+    tavril::CountedPtr<KeplerianSwarm> loadKeplerianSwarmGeometry(const CatalogObject& item);
     // The warning of loadCatalogFile, under the name of the loaded body that
     // asks for the most particles.
     void reportSceneParticleBudget(const CatalogContents& contents, const UniverseCatalog& catalog);
     // "Sensor": a frustum of fixed shape and angles on the body being read
     // (the current item), looking at `target`; null after a message.
     tavril::CountedPtr<tavril::SensorFrustumGeometry> loadSensorGeometry(
-        const QVariantMap& item, UniverseCatalog* catalog);
+        const CatalogObject& item, UniverseCatalog* catalog);
     // "Spice": a frustum shaped by the instrument kernel of `instrName` (a
     // code, or a name the toolkit knows); null after a message, the sensor's
     // own reason when its field of view cannot be read.
-    tavril::CountedPtr<SpiceSensor> loadSpiceSensorGeometry(const QVariantMap& item, UniverseCatalog* catalog);
+    tavril::CountedPtr<SpiceSensor> loadSpiceSensorGeometry(const CatalogObject& item, UniverseCatalog* catalog);
     // The `target` name and `range` both sensor kinds need, the range in km;
     // false after a message.
-    bool readSensorTargetAndRange(const QVariantMap& item, double* rangeKm);
+    bool readSensorTargetAndRange(const CatalogObject& item, double* rangeKm);
     // "Observations": what the SPICE sensor of the body `sensor` saw over the
     // item's groups, computed now, with a sky layer when shown on the sky and
     // a label on the target; null after a message.
     tavril::CountedPtr<StoredSensorObservations> loadObservationsGeometry(
-        const QVariantMap& item, UniverseCatalog* catalog, const QString& bodyName);
+        const CatalogObject& item, UniverseCatalog* catalog, const QString& bodyName);
     // Computes one group (`startTime`, `endTime`, `obsRate` in seconds, 60
     // when missing); false after a message, or without one for a refusal
     // that has none.
-    bool loadObservationGroup(const QVariantMap& group, StoredSensorObservations* observations);
+    bool loadObservationGroup(const CatalogObject& group, StoredSensorObservations* observations);
     // Adds the observations' label to a label set of the sensor's target,
     // stored on the observations body; nothing for a target without an
     // ellipsoid.
@@ -292,96 +294,97 @@ public:
     // The `style` of a "Visualizer" item by its `type`: "BodyAxes",
     // "FrameAxes", "BodyDirection" or "Plane"; null after a message (the
     // axes and direction readers write theirs to Qt's debug log).
-    tavril::CountedPtr<tavril::Visualizer> loadVisualizerStyle(const QVariantMap& item, UniverseCatalog* catalog);
+    tavril::CountedPtr<tavril::Visualizer> loadVisualizerStyle(const CatalogObject& item, UniverseCatalog* catalog);
     // Arrows along the body's own axes, or along its frame's (at opacity 0.3),
     // `size` km long (1 when missing).
-    tavril::CountedPtr<tavril::AxesVisualizer> loadBodyAxesVisualizer(const QVariantMap& style);
-    tavril::CountedPtr<tavril::AxesVisualizer> loadFrameAxesVisualizer(const QVariantMap& style);
+    tavril::CountedPtr<tavril::AxesVisualizer> loadBodyAxesVisualizer(const CatalogObject& style);
+    tavril::CountedPtr<tavril::AxesVisualizer> loadFrameAxesVisualizer(const CatalogObject& style);
     // An arrow to a body loaded earlier (`target`, exact name).
     tavril::CountedPtr<tavril::DirectionVectorVisualizer> loadBodyDirectionVisualizer(
-        const QVariantMap& style, UniverseCatalog* catalog);
+        const CatalogObject& style, UniverseCatalog* catalog);
     // A square grid of side 2 × `size` in the x-y plane of `frame`
     // ("EquatorJ2000" when missing), `gridSubdivision` cells a side (10; 0
     // for the outline only, at most 2³² − 1).
-    tavril::CountedPtr<tavril::PlaneVisualizer> loadPlaneVisualizer(const QVariantMap& style, UniverseCatalog* catalog);
+    tavril::CountedPtr<tavril::PlaneVisualizer> loadPlaneVisualizer(
+        const CatalogObject& style, UniverseCatalog* catalog);
     // Labels of a "FeatureLabels" item fixed to the body's ellipsoid; null
     // after a message for a bad feature (no feature is kept then), and
     // without one for a body whose geometry is not ellipsoidal.
-    tavril::CountedPtr<tavril::Visualizer> loadFeatureLabels(const QVariantMap& item, const tavril::Entity* body);
+    tavril::CountedPtr<tavril::Visualizer> loadFeatureLabels(const CatalogObject& item, const tavril::Entity* body);
 
     // A viewpoint item; null after a message. Centre and reference body are
     // looked up exactly, so they must come from earlier items.
-    tavril::CountedPtr<Viewpoint> loadViewpoint(const QVariantMap& item, UniverseCatalog* catalog);
+    tavril::CountedPtr<Viewpoint> loadViewpoint(const CatalogObject& item, UniverseCatalog* catalog);
     // An annotation script item with its index built; null after a message.
-    tavril::CountedPtr<AnnotationScript> loadAnnotationScript(const QVariantMap& item);
+    tavril::CountedPtr<AnnotationScript> loadAnnotationScript(const CatalogObject& item);
 
     // A body's information from its item; never null. Problems are reported
     // under the body's item prefix and leave the defaults.
-    tavril::CountedPtr<BodyInfo> loadBodyInfo(const QVariantMap& item);
+    tavril::CountedPtr<BodyInfo> loadBodyInfo(const CatalogObject& item);
     // The `label` and `trajectoryPlot` styles of a body item; values that do
     // not read leave the defaults, with a warning.
-    void loadLabelStyle(BodyInfo* info, const QVariantMap& style);
-    void loadTrajectoryPlot(BodyInfo* info, const QVariantMap& style);
+    void loadLabelStyle(BodyInfo* info, const CatalogObject& style);
+    void loadTrajectoryPlot(BodyInfo* info, const CatalogObject& style);
     // A plot of the arc's trajectory, attached to the arc's centre under
     // "arc-<body>-<centre>-<arc>"; nothing without a centre or trajectory.
-    void loadArcPlot(tavril::Arc* arc, const QVariantMap& style, const QString& bodyName);
+    void loadArcPlot(tavril::Arc* arc, const CatalogObject& style, const QString& bodyName);
     // A `colorScheme` object; null after a message.
-    std::unique_ptr<tavril::ColorScheme> loadColorScheme(const QVariantMap& item);
+    std::unique_ptr<tavril::ColorScheme> loadColorScheme(const CatalogObject& item);
     // An item's optional `colorScheme` value: null without a message when it
     // is no map, and null after warnings when it does not read (the item
     // keeps its default scheme).
-    std::unique_ptr<tavril::ColorScheme> loadOptionalColorScheme(const QVariant& value);
+    std::unique_ptr<tavril::ColorScheme> loadOptionalColorScheme(const CatalogObject& item);
     // A body's `radiation` object by its `type`; null after a message.
-    tavril::CountedPtr<RadiationExposureTable> loadRadiationModel(const QVariantMap& item);
-    tavril::CountedPtr<RadiationExposureTable> loadInterpolatedRadiationModel(const QVariantMap& item);
+    tavril::CountedPtr<RadiationExposureTable> loadRadiationModel(const CatalogObject& item);
+    tavril::CountedPtr<RadiationExposureTable> loadInterpolatedRadiationModel(const CatalogObject& item);
 
     // The `trajectory` object of an arc by its `type`; null after a message.
     // Nested kinds are bounded by the JSON reader's nesting cap.
-    tavril::CountedPtr<tavril::Trajectory> loadTrajectory(const QVariantMap& item);
-    tavril::CountedPtr<tavril::Trajectory> loadFixedPointTrajectory(const QVariantMap& item);
-    tavril::CountedPtr<tavril::Trajectory> loadFixedSphericalTrajectory(const QVariantMap& item);
+    tavril::CountedPtr<tavril::Trajectory> loadTrajectory(const CatalogObject& item);
+    tavril::CountedPtr<tavril::Trajectory> loadFixedPointTrajectory(const CatalogObject& item);
+    tavril::CountedPtr<tavril::Trajectory> loadFixedSphericalTrajectory(const CatalogObject& item);
     // An epoch that does not read is warned of, and the orbit runs from J2000.0.
-    tavril::CountedPtr<tavril::Trajectory> loadKeplerianTrajectory(const QVariantMap& item);
-    tavril::CountedPtr<tavril::Trajectory> loadBuiltinTrajectory(const QVariantMap& item);
-    tavril::CountedPtr<tavril::Trajectory> loadInterpolatedStatesTrajectory(const QVariantMap& item);
+    tavril::CountedPtr<tavril::Trajectory> loadKeplerianTrajectory(const CatalogObject& item);
+    tavril::CountedPtr<tavril::Trajectory> loadBuiltinTrajectory(const CatalogObject& item);
+    tavril::CountedPtr<tavril::Trajectory> loadInterpolatedStatesTrajectory(const CatalogObject& item);
     // One trajectory per resolved file, with the period of the first item that named it.
-    tavril::CountedPtr<tavril::Trajectory> loadChebyshevPolyTrajectory(const QVariantMap& item);
+    tavril::CountedPtr<tavril::Trajectory> loadChebyshevPolyTrajectory(const CatalogObject& item);
     // Uses the element set received for the item's source and name, else its
     // own lines and requests the source (http and https only).
-    tavril::CountedPtr<tavril::Trajectory> loadTleTrajectory(const QVariantMap& item);
-    tavril::CountedPtr<tavril::Trajectory> loadLinearCombinationTrajectory(const QVariantMap& item);
-    tavril::CountedPtr<tavril::Trajectory> loadCompositeTrajectory(const QVariantMap& item);
+    tavril::CountedPtr<tavril::Trajectory> loadTleTrajectory(const CatalogObject& item);
+    tavril::CountedPtr<tavril::Trajectory> loadLinearCombinationTrajectory(const CatalogObject& item);
+    tavril::CountedPtr<tavril::Trajectory> loadCompositeTrajectory(const CatalogObject& item);
     // A target or centre that no loaded SPK segment names is warned of; the
     // trajectory is kept, since a later catalog may load its kernel.
-    tavril::CountedPtr<tavril::Trajectory> loadSpiceTrajectory(const QVariantMap& item);
+    tavril::CountedPtr<tavril::Trajectory> loadSpiceTrajectory(const CatalogObject& item);
 
     // The `rotationModel` object of an arc by its `type`; null after a message.
-    tavril::CountedPtr<tavril::RotationModel> loadRotationModel(const QVariantMap& item);
-    tavril::CountedPtr<tavril::RotationModel> loadFixedRotationModel(const QVariantMap& item);
-    tavril::CountedPtr<tavril::RotationModel> loadFixedEulerRotationModel(const QVariantMap& item);
-    tavril::CountedPtr<tavril::RotationModel> loadUniformRotationModel(const QVariantMap& item);
-    tavril::CountedPtr<tavril::RotationModel> loadBuiltinRotationModel(const QVariantMap& item);
-    tavril::CountedPtr<tavril::RotationModel> loadInterpolatedRotationModel(const QVariantMap& item);
-    tavril::CountedPtr<tavril::RotationModel> loadSpiceRotationModel(const QVariantMap& item);
+    tavril::CountedPtr<tavril::RotationModel> loadRotationModel(const CatalogObject& item);
+    tavril::CountedPtr<tavril::RotationModel> loadFixedRotationModel(const CatalogObject& item);
+    tavril::CountedPtr<tavril::RotationModel> loadFixedEulerRotationModel(const CatalogObject& item);
+    tavril::CountedPtr<tavril::RotationModel> loadUniformRotationModel(const CatalogObject& item);
+    tavril::CountedPtr<tavril::RotationModel> loadBuiltinRotationModel(const CatalogObject& item);
+    tavril::CountedPtr<tavril::RotationModel> loadInterpolatedRotationModel(const CatalogObject& item);
+    tavril::CountedPtr<tavril::RotationModel> loadSpiceRotationModel(const CatalogObject& item);
 
     // A frame object: "BodyFixed", "TwoVector", "Spice" or an inertial frame
     // name as its `type`. Bodies are looked up exactly in the catalog.
-    tavril::CountedPtr<tavril::Frame> loadFrame(const QVariantMap& item, UniverseCatalog* catalog);
+    tavril::CountedPtr<tavril::Frame> loadFrame(const CatalogObject& item, UniverseCatalog* catalog);
     // The shared standard frame of that name ("EclipticJ2000", "EquatorJ2000",
     // "EquatorB1950", "ICRF"), or null after a message.
     tavril::CountedPtr<tavril::Frame> loadInertialFrame(const QString& name);
-    tavril::CountedPtr<tavril::Frame> loadBodyFixedFrame(const QVariantMap& item, UniverseCatalog* catalog);
-    tavril::CountedPtr<tavril::Frame> loadTwoVectorFrame(const QVariantMap& item, UniverseCatalog* catalog);
-    tavril::CountedPtr<tavril::Frame> loadSpiceFrame(const QVariantMap& item);
+    tavril::CountedPtr<tavril::Frame> loadBodyFixedFrame(const CatalogObject& item, UniverseCatalog* catalog);
+    tavril::CountedPtr<tavril::Frame> loadTwoVectorFrame(const CatalogObject& item, UniverseCatalog* catalog);
+    tavril::CountedPtr<tavril::Frame> loadSpiceFrame(const CatalogObject& item);
     tavril::CountedPtr<tavril::TwoVectorFrameDirection> loadFrameDirection(
-        const QVariantMap& item, UniverseCatalog* catalog);
+        const CatalogObject& item, UniverseCatalog* catalog);
     // The two relative directions write their messages to Qt's debug log.
     tavril::CountedPtr<tavril::TwoVectorFrameDirection> loadRelativePositionDirection(
-        const QVariantMap& item, UniverseCatalog* catalog);
+        const CatalogObject& item, UniverseCatalog* catalog);
     tavril::CountedPtr<tavril::TwoVectorFrameDirection> loadRelativeVelocityDirection(
-        const QVariantMap& item, UniverseCatalog* catalog);
+        const CatalogObject& item, UniverseCatalog* catalog);
     tavril::CountedPtr<tavril::TwoVectorFrameDirection> loadConstantVectorDirection(
-        const QVariantMap& item, UniverseCatalog* catalog);
+        const CatalogObject& item, UniverseCatalog* catalog);
 
     // Queues the element sets of a source's reply: records of a name line
     // and two element lines, up to the first blank name. An over-long line or
@@ -416,19 +419,19 @@ private:
     std::function<void(const QString&)> emitterRefusal(int number, const QString& message = QString());
     // The required `period` (a plain number in days) of an orbit or a
     // rotation, which must not be 0; none after `refusal` and the reason.
-    std::optional<double> requiredPeriod(const QVariantMap& item, const QString& refusal);
+    std::optional<double> requiredPeriod(const CatalogObject& item, const QString& refusal);
     void reportRepeatedKey(const JsonRepeatedKey& repeat);
 
-    void loadItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents);
+    void loadItem(const QVariantMap& map, UniverseCatalog* catalog, CatalogContents* contents);
     // The warning of loadSpiceTrajectory, naming the ids as the item gives them.
     void warnOfSpiceBodiesWithoutData(const QVariant& target, int targetId, const QVariant& center, int centerId);
-    void loadBodyItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents);
-    void loadVisualizerItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents);
-    void loadFeatureLabelItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents);
-    void loadViewpointItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents);
-    void loadAnnotationScriptItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents);
+    void loadBodyItem(const CatalogObject& item, UniverseCatalog* catalog, CatalogContents* contents);
+    void loadVisualizerItem(const CatalogObject& item, UniverseCatalog* catalog, CatalogContents* contents);
+    void loadFeatureLabelItem(const CatalogObject& item, UniverseCatalog* catalog, CatalogContents* contents);
+    void loadViewpointItem(const CatalogObject& item, UniverseCatalog* catalog, CatalogContents* contents);
+    void loadAnnotationScriptItem(const CatalogObject& item, UniverseCatalog* catalog, CatalogContents* contents);
     // The observer and target of a relative direction; false after a debug message.
-    bool findDirectionBodies(const QVariantMap& item, UniverseCatalog* catalog, const QString& kind,
+    bool findDirectionBodies(const CatalogObject& item, UniverseCatalog* catalog, const QString& kind,
         tavril::CountedPtr<tavril::Entity>* observer, tavril::CountedPtr<tavril::Entity>* target);
 
     // The data, model and texture search paths (the texture loader's own
@@ -551,7 +554,7 @@ private:
     // Warns of a catalog key whose value does not read (see numberValue).
     const std::function<void(const QString&)> m_warnUnreadable;
     // Arc plots of the body being read, attached once the body is installed.
-    QList<QPair<tavril::CountedPtr<tavril::Arc>, QVariantMap>> m_pendingArcPlots;
+    QList<QPair<tavril::CountedPtr<tavril::Arc>, CatalogObject>> m_pendingArcPlots;
 
     // Files read by the current load, and whether the cap has been reported.
     int m_filesRead = 0;

@@ -126,7 +126,7 @@ QString spiceFrameProblem(const std::string& spiceFrameName, const Frame* frame,
 
 } // namespace
 
-void CatalogLoader::loadBodyItem(const QVariantMap& item, UniverseCatalog* catalog, CatalogContents* contents)
+void CatalogLoader::loadBodyItem(const CatalogObject& item, UniverseCatalog* catalog, CatalogContents* contents)
 {
     const QString name = item.value(QStringLiteral("name")).toString();
     m_currentItemName = name;
@@ -146,9 +146,8 @@ void CatalogLoader::loadBodyItem(const QVariantMap& item, UniverseCatalog* catal
     bool failed = false;
     CountedPtr<tavril::Geometry> geometry;
     if (item.contains(QStringLiteral("geometry"))) {
-        const QVariant geometryValue = item.value(QStringLiteral("geometry"));
-        if (isMap(geometryValue)) {
-            geometry = loadGeometry(geometryValue.toMap(), catalog, name);
+        if (isMap(item.value(QStringLiteral("geometry")))) {
+            geometry = loadGeometry(item.object(QStringLiteral("geometry")), catalog, name);
         }
         if (!geometry) {
             reportError(QStringLiteral("Invalid geometry for body."));
@@ -166,13 +165,12 @@ void CatalogLoader::loadBodyItem(const QVariantMap& item, UniverseCatalog* catal
 
     QList<CountedPtr<Arc>> arcs;
     if (isPresent(item, QStringLiteral("arcs"))) {
-        const QVariant arcList = item.value(QStringLiteral("arcs"));
-        if (isList(arcList)) {
-            arcs = loadArcs(arcList.toList(), catalog, startTime, name, geometry.get());
+        if (isList(item.value(QStringLiteral("arcs")))) {
+            arcs = loadArcs(item, catalog, startTime, name, geometry.get());
         } else {
             reportError(QStringLiteral("Arcs must be an array"));
         }
-    } else if (CountedPtr<Arc> arc = loadArc(item, catalog, startTime, name, geometry.get())) {
+    } else if (CountedPtr<Arc> arc = loadArc(item.inlined(), catalog, startTime, name, geometry.get())) {
         arcs.append(arc);
     }
 
@@ -210,17 +208,18 @@ void CatalogLoader::loadBodyItem(const QVariantMap& item, UniverseCatalog* catal
     contents->bodyNames.append(name);
 }
 
-QList<CountedPtr<Arc>> CatalogLoader::loadArcs(const QVariantList& arcs, UniverseCatalog* catalog,
-    double startTime, const QString& bodyName, tavril::Geometry* geometry)
+QList<CountedPtr<Arc>> CatalogLoader::loadArcs(const CatalogObject& item, UniverseCatalog* catalog, double startTime,
+    const QString& bodyName, tavril::Geometry* geometry)
 {
     QList<CountedPtr<Arc>> result;
     double arcStart = startTime;
-    for (const QVariant& element : arcs) {
+    for (const QVariant& element : item.value(QStringLiteral("arcs")).toList()) {
         if (!isMap(element)) {
             reportError(QStringLiteral("Invalid arc in arcs list."));
             return {};
         }
-        const CountedPtr<Arc> arc = loadArc(element.toMap(), catalog, arcStart, bodyName, geometry);
+        const CountedPtr<Arc> arc
+            = loadArc(item.element(QStringLiteral("arcs"), element), catalog, arcStart, bodyName, geometry);
         if (!arc) {
             return {};
         }
@@ -230,7 +229,7 @@ QList<CountedPtr<Arc>> CatalogLoader::loadArcs(const QVariantList& arcs, Univers
     return result;
 }
 
-CountedPtr<Arc> CatalogLoader::loadArc(const QVariantMap& item, UniverseCatalog* catalog, double startTime,
+CountedPtr<Arc> CatalogLoader::loadArc(const CatalogObject& item, UniverseCatalog* catalog, double startTime,
     const QString& bodyName, tavril::Geometry* geometry)
 {
     const CountedPtr<Arc> arc = tavril::makeCounted<Arc>();
@@ -308,7 +307,8 @@ CountedPtr<Arc> CatalogLoader::loadArc(const QVariantMap& item, UniverseCatalog*
     const QVariant rotationModel = rotationModelGiven ? item.value(QStringLiteral("rotationModel")) : QVariant();
     if (isMap(rotationModel)) {
         const FallbackScope fallback(*this);
-        if (const CountedPtr<tavril::RotationModel> model = loadRotationModel(rotationModel.toMap())) {
+        if (const CountedPtr<tavril::RotationModel> model
+            = loadRotationModel(item.object(QStringLiteral("rotationModel")))) {
             arc->setRotationModel(model);
         } else {
             reportWarning(QStringLiteral("Invalid rotationModel. Defaulting to a fixed orientation."));
@@ -322,7 +322,7 @@ CountedPtr<Arc> CatalogLoader::loadArc(const QVariantMap& item, UniverseCatalog*
         if (isText(trajectoryFrame)) {
             frame = loadInertialFrame(trajectoryFrame.toString());
         } else if (isMap(trajectoryFrame)) {
-            frame = loadFrame(trajectoryFrame.toMap(), catalog);
+            frame = loadFrame(item.object(QStringLiteral("trajectoryFrame")), catalog);
         }
         if (!frame && (isText(trajectoryFrame) || isMap(trajectoryFrame))) {
             reportWarning(QStringLiteral("Invalid Frame for trajectoryFrame. Defaulting to ICRF."));
@@ -343,7 +343,7 @@ CountedPtr<Arc> CatalogLoader::loadArc(const QVariantMap& item, UniverseCatalog*
                     QStringLiteral("Invalid Inertial Frame for bodyFrame or intermediateFrame. Defaulting to ICRF."));
             }
         } else if (isMap(bodyFrame)) {
-            frame = loadFrame(bodyFrame.toMap(), catalog);
+            frame = loadFrame(item.object(bodyFrameKey), catalog);
             if (!frame) {
                 reportWarning(QStringLiteral("Invalid Frame for bodyFrame or intermediateFrame. Defaulting to ICRF."));
             }
@@ -377,7 +377,7 @@ CountedPtr<Arc> CatalogLoader::loadArc(const QVariantMap& item, UniverseCatalog*
 
     const QVariant trajectoryValue = item.value(QStringLiteral("trajectory"));
     if (isMap(trajectoryValue)) {
-        const CountedPtr<tavril::Trajectory> trajectory = loadTrajectory(trajectoryValue.toMap());
+        const CountedPtr<tavril::Trajectory> trajectory = loadTrajectory(item.object(QStringLiteral("trajectory")));
         if (!trajectory) {
             reportError(QStringLiteral("Invalid Trajectory"));
             return nullptr;
@@ -396,7 +396,7 @@ CountedPtr<Arc> CatalogLoader::loadArc(const QVariantMap& item, UniverseCatalog*
 
     if (isPresent(item, QStringLiteral("arcPlot"))) {
         // A present value that is no map counts as an empty one.
-        m_pendingArcPlots.append(qMakePair(arc, item.value(QStringLiteral("arcPlot")).toMap()));
+        m_pendingArcPlots.append(qMakePair(arc, item.object(QStringLiteral("arcPlot"))));
     }
     return arc;
 }

@@ -29,7 +29,7 @@ constexpr double kZeroVectorLimit = 1e-12;
 
 } // namespace
 
-CountedPtr<Frame> CatalogLoader::loadFrame(const QVariantMap& item, UniverseCatalog* catalog)
+CountedPtr<Frame> CatalogLoader::loadFrame(const CatalogObject& item, UniverseCatalog* catalog)
 {
     const QVariant typeValue = item.value(QStringLiteral("type"));
     if (!isText(typeValue)) {
@@ -61,7 +61,7 @@ CountedPtr<Frame> CatalogLoader::loadInertialFrame(const QString& name)
     return nullptr;
 }
 
-CountedPtr<Frame> CatalogLoader::loadBodyFixedFrame(const QVariantMap& item, UniverseCatalog* catalog)
+CountedPtr<Frame> CatalogLoader::loadBodyFixedFrame(const CatalogObject& item, UniverseCatalog* catalog)
 {
     const QVariant bodyName = item.value(QStringLiteral("body"));
     if (!isText(bodyName)) {
@@ -81,7 +81,7 @@ CountedPtr<Frame> CatalogLoader::loadBodyFixedFrame(const QVariantMap& item, Uni
     return CountedPtr<Frame>(new tavril::BodyFixedFrame(body));
 }
 
-CountedPtr<Frame> CatalogLoader::loadTwoVectorFrame(const QVariantMap& item, UniverseCatalog* catalog)
+CountedPtr<Frame> CatalogLoader::loadTwoVectorFrame(const CatalogObject& item, UniverseCatalog* catalog)
 {
     const QVariant primary = item.value(QStringLiteral("primary"));
     const QVariant secondary = item.value(QStringLiteral("secondary"));
@@ -119,18 +119,20 @@ CountedPtr<Frame> CatalogLoader::loadTwoVectorFrame(const QVariantMap& item, Uni
         reportError(QStringLiteral("Bad two vector frame. Primary and secondary axes must be orthogonal"));
         return nullptr;
     }
-    const CountedPtr<TwoVectorFrameDirection> primaryDirection = loadFrameDirection(primary.toMap(), catalog);
+    const CountedPtr<TwoVectorFrameDirection> primaryDirection
+        = loadFrameDirection(item.object(QStringLiteral("primary")), catalog);
     if (!primaryDirection) {
         return nullptr;
     }
-    const CountedPtr<TwoVectorFrameDirection> secondaryDirection = loadFrameDirection(secondary.toMap(), catalog);
+    const CountedPtr<TwoVectorFrameDirection> secondaryDirection
+        = loadFrameDirection(item.object(QStringLiteral("secondary")), catalog);
     if (!secondaryDirection) {
         return nullptr;
     }
     return CountedPtr<Frame>(new tavril::TwoVectorFrame(primaryDirection, primaryCode, secondaryDirection, secondaryCode));
 }
 
-CountedPtr<Frame> CatalogLoader::loadSpiceFrame(const QVariantMap& item)
+CountedPtr<Frame> CatalogLoader::loadSpiceFrame(const CatalogObject& item)
 {
     const QVariant nameValue = item.value(QStringLiteral("name"));
     if (!isText(nameValue)) {
@@ -145,7 +147,8 @@ CountedPtr<Frame> CatalogLoader::loadSpiceFrame(const QVariantMap& item)
     return CountedPtr<Frame>(new SpiceFrame(name.toLatin1().toStdString()));
 }
 
-CountedPtr<TwoVectorFrameDirection> CatalogLoader::loadFrameDirection(const QVariantMap& item, UniverseCatalog* catalog)
+CountedPtr<TwoVectorFrameDirection> CatalogLoader::loadFrameDirection(
+    const CatalogObject& item, UniverseCatalog* catalog)
 {
     const QVariant typeValue = item.value(QStringLiteral("type"));
     if (!isText(typeValue)) {
@@ -166,7 +169,7 @@ CountedPtr<TwoVectorFrameDirection> CatalogLoader::loadFrameDirection(const QVar
     return nullptr;
 }
 
-bool CatalogLoader::findDirectionBodies(const QVariantMap& item, UniverseCatalog* catalog, const QString& kind,
+bool CatalogLoader::findDirectionBodies(const CatalogObject& item, UniverseCatalog* catalog, const QString& kind,
     CountedPtr<tavril::Entity>* observer, CountedPtr<tavril::Entity>* target)
 {
     const QVariant observerName = item.value(QStringLiteral("observer"));
@@ -200,7 +203,7 @@ bool CatalogLoader::findDirectionBodies(const QVariantMap& item, UniverseCatalog
 }
 
 CountedPtr<TwoVectorFrameDirection> CatalogLoader::loadRelativePositionDirection(
-    const QVariantMap& item, UniverseCatalog* catalog)
+    const CatalogObject& item, UniverseCatalog* catalog)
 {
     CountedPtr<tavril::Entity> observer;
     CountedPtr<tavril::Entity> target;
@@ -211,7 +214,7 @@ CountedPtr<TwoVectorFrameDirection> CatalogLoader::loadRelativePositionDirection
 }
 
 CountedPtr<TwoVectorFrameDirection> CatalogLoader::loadRelativeVelocityDirection(
-    const QVariantMap& item, UniverseCatalog* catalog)
+    const CatalogObject& item, UniverseCatalog* catalog)
 {
     CountedPtr<tavril::Entity> observer;
     CountedPtr<tavril::Entity> target;
@@ -222,7 +225,7 @@ CountedPtr<TwoVectorFrameDirection> CatalogLoader::loadRelativeVelocityDirection
 }
 
 CountedPtr<TwoVectorFrameDirection> CatalogLoader::loadConstantVectorDirection(
-    const QVariantMap& item, UniverseCatalog* catalog)
+    const CatalogObject& item, UniverseCatalog* catalog)
 {
     if (!isPresent(item, QStringLiteral("direction"))) {
         reportError(QStringLiteral("Direction missing for ConstantVector"));
@@ -244,7 +247,7 @@ CountedPtr<TwoVectorFrameDirection> CatalogLoader::loadConstantVectorDirection(
         if (isText(frameValue)) {
             frame = loadInertialFrame(frameValue.toString());
         } else if (isMap(frameValue)) {
-            frame = loadFrame(frameValue.toMap(), catalog);
+            frame = loadFrame(item.object(QStringLiteral("frame")), catalog);
         } else {
             reportError(QStringLiteral("Invalid frame given for ConstantVector"));
             return nullptr;

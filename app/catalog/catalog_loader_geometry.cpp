@@ -81,8 +81,8 @@ void debugLine(const QString& message)
 
 } // namespace
 
-CountedPtr<Geometry> CatalogLoader::loadGeometry(const QVariantMap& item, UniverseCatalog* catalog,
-    const QString& bodyName)
+CountedPtr<Geometry> CatalogLoader::loadGeometry(
+    const CatalogObject& item, UniverseCatalog* catalog, const QString& bodyName)
 {
     const QVariant type = item.value(QStringLiteral("type"));
     if (!isText(type)) {
@@ -124,7 +124,7 @@ CountedPtr<Geometry> CatalogLoader::loadGeometry(const QVariantMap& item, Univer
     return nullptr;
 }
 
-CountedPtr<WorldGeometry> CatalogLoader::loadGlobeGeometry(const QVariantMap& item)
+CountedPtr<WorldGeometry> CatalogLoader::loadGlobeGeometry(const CatalogObject& item)
 {
     // A radius that does not read refuses the globe, as bad radii do: a
     // globe of radius 0 would load invisible.
@@ -162,7 +162,8 @@ CountedPtr<WorldGeometry> CatalogLoader::loadGlobeGeometry(const QVariantMap& it
             globe->setBaseMap(loadItemTexture(baseMap, surfaceTextureProperties(TextureProperties::ColorTexture)));
         }
     } else if (isMap(baseMap)) {
-        if (const CountedPtr<HierarchicalTiledMap> tiled = loadTiledMap(baseMap.toMap(), textureLoader)) {
+        if (const CountedPtr<HierarchicalTiledMap> tiled
+            = loadTiledMap(item.object(QStringLiteral("baseMap")), textureLoader)) {
             globe->setBaseMap(tiled.get());
         }
     }
@@ -174,7 +175,8 @@ CountedPtr<WorldGeometry> CatalogLoader::loadGlobeGeometry(const QVariantMap& it
                 loadItemTexture(normalMap, surfaceTextureProperties(TextureProperties::CompressedNormalMap)));
         }
     } else if (isMap(normalMap)) {
-        if (const CountedPtr<HierarchicalTiledMap> tiled = loadTiledMap(normalMap.toMap(), textureLoader)) {
+        if (const CountedPtr<HierarchicalTiledMap> tiled
+            = loadTiledMap(item.object(QStringLiteral("normalMap")), textureLoader)) {
             globe->setNormalMap(tiled.get());
         }
     }
@@ -209,7 +211,8 @@ CountedPtr<WorldGeometry> CatalogLoader::loadGlobeGeometry(const QVariantMap& it
         if (isText(cloudMap)) {
             globe->setCloudMap(loadItemTexture(cloudMap, surfaceTextureProperties(TextureProperties::ColorTexture)));
         } else if (isMap(cloudMap)) {
-            if (const CountedPtr<HierarchicalTiledMap> tiled = loadTiledMap(cloudMap.toMap(), textureLoader)) {
+            if (const CountedPtr<HierarchicalTiledMap> tiled
+                = loadTiledMap(item.object(QStringLiteral("cloudMap")), textureLoader)) {
                 globe->setCloudMap(tiled.get());
             }
         }
@@ -239,7 +242,8 @@ CountedPtr<WorldGeometry> CatalogLoader::loadGlobeGeometry(const QVariantMap& it
     if (isPresent(item, QStringLiteral("ringSystem"))) {
         const QVariant rings = item.value(QStringLiteral("ringSystem"));
         const FallbackScope fallback(*this);
-        const CountedPtr<PlanetaryRings> ringSystem = isMap(rings) ? loadRingSystem(rings.toMap()) : nullptr;
+        const CountedPtr<PlanetaryRings> ringSystem
+            = isMap(rings) ? loadRingSystem(item.object(QStringLiteral("ringSystem"))) : nullptr;
         if (ringSystem) {
             globe->setRingSystem(ringSystem.get());
         } else {
@@ -266,7 +270,7 @@ std::string CatalogLoader::textureRequesterName() const
     return messageQuote(m_currentItemName).toUtf8().toStdString();
 }
 
-CountedPtr<PlanetaryRings> CatalogLoader::loadRingSystem(const QVariantMap& item)
+CountedPtr<PlanetaryRings> CatalogLoader::loadRingSystem(const CatalogObject& item)
 {
     if (!isPresent(item, QStringLiteral("innerRadius"))) {
         reportError(QStringLiteral("innerRadius missing for ring system"));
@@ -311,7 +315,7 @@ CountedPtr<PlanetaryRings> CatalogLoader::loadRingSystem(const QVariantMap& item
     return rings;
 }
 
-CountedPtr<ArrowGeometry> CatalogLoader::loadAxesGeometry(const QVariantMap& item)
+CountedPtr<ArrowGeometry> CatalogLoader::loadAxesGeometry(const CatalogObject& item)
 {
     auto arrows = tavril::makeCounted<ArrowGeometry>(1.0f, 0.005f, 0.05f, 0.01f);
     arrows->setVisibleArrows(ArrowGeometry::AllArrows);
@@ -320,7 +324,7 @@ CountedPtr<ArrowGeometry> CatalogLoader::loadAxesGeometry(const QVariantMap& ite
 }
 
 CountedPtr<tavril::TimeSwitchedGeometry> CatalogLoader::loadTimeSwitchedGeometry(
-    const QVariantMap& item, UniverseCatalog* catalog, const QString& bodyName)
+    const CatalogObject& item, UniverseCatalog* catalog, const QString& bodyName)
 {
     if (!isPresent(item, QStringLiteral("sequence"))) {
         reportError(QStringLiteral("Sequence is missing from time switched geometry"));
@@ -335,7 +339,7 @@ CountedPtr<tavril::TimeSwitchedGeometry> CatalogLoader::loadTimeSwitchedGeometry
     const QVariantList entries = sequence.toList();
     // The step added last, counted from 1, and its start.
     int previousNumber = 0;
-    QVariantMap previousStep;
+    CatalogObject previousStep = item.element(QStringLiteral("sequence"), QVariant());
     double previousStart = 0.0;
     for (int index = 0; index < entries.size(); ++index) {
         const QVariant& entry = entries[index];
@@ -343,7 +347,7 @@ CountedPtr<tavril::TimeSwitchedGeometry> CatalogLoader::loadTimeSwitchedGeometry
             reportWarning(QStringLiteral("Invalid entry in time switched geometry sequence; the entry is left out"));
             continue;
         }
-        const QVariantMap step = entry.toMap();
+        const CatalogObject step = item.element(QStringLiteral("sequence"), entry);
         if (!isPresent(step, QStringLiteral("startTime"))) {
             reportError(QStringLiteral("Step in time switched geometry is missing startTime"));
             return nullptr;
@@ -356,7 +360,7 @@ CountedPtr<tavril::TimeSwitchedGeometry> CatalogLoader::loadTimeSwitchedGeometry
         CountedPtr<Geometry> geometry;
         const QVariant member = step.value(QStringLiteral("geometry"));
         if (isMap(member)) {
-            geometry = loadGeometry(member.toMap(), catalog, bodyName);
+            geometry = loadGeometry(step.object(QStringLiteral("geometry")), catalog, bodyName);
             if (!geometry) {
                 return nullptr;
             }
@@ -378,7 +382,7 @@ CountedPtr<tavril::TimeSwitchedGeometry> CatalogLoader::loadTimeSwitchedGeometry
 }
 
 CountedPtr<HierarchicalTiledMap> CatalogLoader::loadTiledMap(
-    const QVariantMap& item, PathRelativeTextureLoader* textureLoader)
+    const CatalogObject& item, PathRelativeTextureLoader* textureLoader)
 {
     // The globe loads without a map that cannot be built, after a warning.
     const QString type = item.value(QStringLiteral("type")).toString();

@@ -20,7 +20,7 @@ using tavril::CountedPtr;
 using tavril::MeshGeometry;
 using tavril::MeshInstanceGeometry;
 
-CountedPtr<MeshInstanceGeometry> CatalogLoader::loadMeshGeometry(const QVariantMap& item)
+CountedPtr<MeshInstanceGeometry> CatalogLoader::loadMeshGeometry(const CatalogObject& item)
 {
     const double size = distanceValue(item, QStringLiteral("size"), LengthUnit::Kilometer, 0.0, m_warnUnreadable);
     const double scale = numberValue(item, QStringLiteral("scale"), 1.0, m_warnUnreadable);

@@ -72,7 +72,7 @@ tavril::TextureProperties particleTextureProperties()
 
 } // namespace
 
-CountedPtr<tavril::ParticleSystemGeometry> CatalogLoader::loadParticleSystemGeometry(const QVariantMap& item)
+CountedPtr<tavril::ParticleSystemGeometry> CatalogLoader::loadParticleSystemGeometry(const CatalogObject& item)
 {
     if (!isPresent(item, QStringLiteral("emitters"))) {
         reportError(QStringLiteral("Emitters are missing from particle system"));
@@ -93,7 +93,7 @@ CountedPtr<tavril::ParticleSystemGeometry> CatalogLoader::loadParticleSystemGeom
                 QStringLiteral("'%1' is no object.").arg(catalogValueText(entries[index])));
             continue;
         }
-        const QVariantMap emitterItem = entries[index].toMap();
+        const CatalogObject emitterItem = item.element(QStringLiteral("emitters"), entries[index]);
         tavril::TextureMap* texture = nullptr;
         if (m_textureLoader) {
             texture = loadItemTexture(emitterItem.value(QStringLiteral("texture")), particleTextureProperties());
@@ -161,7 +161,7 @@ void CatalogLoader::reportSceneParticleBudget(const CatalogContents& contents, c
     }
 }
 
-CountedPtr<tavril::ParticleEmitter> CatalogLoader::loadParticleEmitter(const QVariantMap& item, int number)
+CountedPtr<tavril::ParticleEmitter> CatalogLoader::loadParticleEmitter(const CatalogObject& item, int number)
 {
     // The body loads without an emitter that cannot be built, after a warning.
     if (!isPresent(item, QStringLiteral("spawnRate"))) {
@@ -183,7 +183,8 @@ CountedPtr<tavril::ParticleEmitter> CatalogLoader::loadParticleEmitter(const QVa
         }
         return nullptr;
     }
-    const CountedPtr<tavril::InitialStateGenerator> generator = loadParticleGenerator(generatorItem.toMap(), number);
+    const CountedPtr<tavril::InitialStateGenerator> generator
+        = loadParticleGenerator(item.object(QStringLiteral("generator")), number);
     if (!generator) {
         return nullptr;
     }
@@ -333,7 +334,7 @@ CountedPtr<tavril::ParticleEmitter> CatalogLoader::loadParticleEmitter(const QVa
 }
 
 CountedPtr<tavril::InitialStateGenerator> CatalogLoader::loadParticleGenerator(
-    const QVariantMap& item, int emitterNumber)
+    const CatalogObject& item, int emitterNumber)
 {
     if (!isPresent(item, QStringLiteral("type"))) {
         emitterRefusal(emitterNumber)(QStringLiteral("Missing type for particle generator."));
@@ -341,7 +342,7 @@ CountedPtr<tavril::InitialStateGenerator> CatalogLoader::loadParticleGenerator(
     }
     const QString type = item.value(QStringLiteral("type")).toString();
     // Vectors and the radius that do not read count as 0, with a warning.
-    const auto vector = [this, &item](const char* key) {
+    const auto vector = [this, &item](const char* key) -> Eigen::Vector3f {
         return vectorValue(item, QLatin1String(key), Eigen::Vector3d::Zero(), m_warnUnreadable).cast<float>();
     };
     if (type == QLatin1String("Point")) {
@@ -371,7 +372,8 @@ CountedPtr<tavril::InitialStateGenerator> CatalogLoader::loadParticleGenerator(
     return nullptr;
 }
 
-CountedPtr<tavril::StripParticleGenerator> CatalogLoader::loadStripGenerator(const QVariantMap& item, int emitterNumber)
+CountedPtr<tavril::StripParticleGenerator> CatalogLoader::loadStripGenerator(
+    const CatalogObject& item, int emitterNumber)
 {
     if (!isPresent(item, QStringLiteral("states"))) {
         emitterRefusal(emitterNumber)(QStringLiteral("Missing states for strip particle generator"));
@@ -407,7 +409,7 @@ CountedPtr<tavril::StripParticleGenerator> CatalogLoader::loadStripGenerator(con
 }
 
 CountedPtr<tavril::ArcStripParticleGenerator> CatalogLoader::loadArcStripGenerator(
-    const QVariantMap& item, int emitterNumber)
+    const CatalogObject& item, int emitterNumber)
 {
     if (!isPresent(item, QStringLiteral("arcs"))) {
         emitterRefusal(emitterNumber)(QStringLiteral("Missing arcs for arc strip particle generator"));
@@ -447,7 +449,7 @@ CountedPtr<tavril::ArcStripParticleGenerator> CatalogLoader::loadArcStripGenerat
     return tavril::makeCounted<tavril::ArcStripParticleGenerator>(points, speeds);
 }
 
-CountedPtr<KeplerianSwarm> CatalogLoader::loadKeplerianSwarmGeometry(const QVariantMap& item)
+CountedPtr<KeplerianSwarm> CatalogLoader::loadKeplerianSwarmGeometry(const CatalogObject& item)
 {
     if (!isPresent(item, QStringLiteral("source"))) {
         reportError(QStringLiteral("Missing source for swarm geometry"));

@@ -27,7 +27,7 @@ tavril::Spectrum toSpectrum(const Eigen::Vector4f& color)
 
 } // namespace
 
-void CatalogLoader::loadArcPlot(tavril::Arc* arc, const QVariantMap& style, const QString& bodyName)
+void CatalogLoader::loadArcPlot(tavril::Arc* arc, const CatalogObject& style, const QString& bodyName)
 {
     constexpr int kMinimumSamples = 100;
     constexpr int kMaximumSamples = 50000;
@@ -71,10 +71,9 @@ void CatalogLoader::loadArcPlot(tavril::Arc* arc, const QVariantMap& style, cons
     }
 }
 
-std::unique_ptr<tavril::ColorScheme> CatalogLoader::loadColorScheme(const QVariantMap& item)
+std::unique_ptr<tavril::ColorScheme> CatalogLoader::loadColorScheme(const CatalogObject& item)
 {
     const QVariant type = item.value(QStringLiteral("type"));
-    const QVariant intervals = item.value(QStringLiteral("intervals"));
 
     auto scheme = std::make_unique<tavril::ColorScheme>();
     scheme->setRange(numberValue(item, QStringLiteral("startValue"), 0.0, m_warnUnreadable),
@@ -86,6 +85,7 @@ std::unique_ptr<tavril::ColorScheme> CatalogLoader::loadColorScheme(const QVaria
     } else if (kind == QLatin1String("ResolutionMap")) {
         scheme->setDefaultColors(tavril::ResolutionMap);
     } else if (kind == QLatin1String("Custom")) {
+        const QVariant intervals = item.value(QStringLiteral("intervals"));
         if (!isList(intervals)) {
             reportError(QStringLiteral("Custom intervals are missing or incorrectly defined"));
             return nullptr;
@@ -95,7 +95,7 @@ std::unique_ptr<tavril::ColorScheme> CatalogLoader::loadColorScheme(const QVaria
                 reportError(QStringLiteral("Invalid interval interval list."));
                 return nullptr;
             }
-            const QVariantMap interval = entry.toMap();
+            const CatalogObject interval = item.element(QStringLiteral("intervals"), entry);
             const tavril::Spectrum color
                 = toSpectrum(colorValue(interval, QStringLiteral("color"), kWhite, m_warnUnreadable));
             if (!isPresent(interval, QStringLiteral("startValue"))) {
@@ -113,7 +113,7 @@ std::unique_ptr<tavril::ColorScheme> CatalogLoader::loadColorScheme(const QVaria
     return scheme;
 }
 
-tavril::CountedPtr<RadiationExposureTable> CatalogLoader::loadRadiationModel(const QVariantMap& item)
+tavril::CountedPtr<RadiationExposureTable> CatalogLoader::loadRadiationModel(const CatalogObject& item)
 {
     const QVariant type = item.value(QStringLiteral("type"));
     if (!isText(type)) {
@@ -127,7 +127,7 @@ tavril::CountedPtr<RadiationExposureTable> CatalogLoader::loadRadiationModel(con
     return nullptr;
 }
 
-tavril::CountedPtr<RadiationExposureTable> CatalogLoader::loadInterpolatedRadiationModel(const QVariantMap& item)
+tavril::CountedPtr<RadiationExposureTable> CatalogLoader::loadInterpolatedRadiationModel(const CatalogObject& item)
 {
     if (!item.contains(QStringLiteral("source"))) {
         reportError(QStringLiteral("No source file specified for radiation exposure model."));
@@ -146,20 +146,19 @@ tavril::CountedPtr<RadiationExposureTable> CatalogLoader::loadInterpolatedRadiat
     if (coloring.userType() == QMetaType::Bool) {
         table->setTrajectoryColoring(coloring.toBool());
     }
-    if (const std::unique_ptr<tavril::ColorScheme> loaded
-        = loadOptionalColorScheme(item.value(QStringLiteral("colorScheme")))) {
+    if (const std::unique_ptr<tavril::ColorScheme> loaded = loadOptionalColorScheme(item)) {
         table->setColorScheme(*loaded);
     }
     return table;
 }
 
-std::unique_ptr<tavril::ColorScheme> CatalogLoader::loadOptionalColorScheme(const QVariant& value)
+std::unique_ptr<tavril::ColorScheme> CatalogLoader::loadOptionalColorScheme(const CatalogObject& item)
 {
-    if (!isMap(value)) {
+    if (!isMap(item.value(QStringLiteral("colorScheme")))) {
         return nullptr;
     }
     const FallbackScope fallback(*this);
-    std::unique_ptr<tavril::ColorScheme> scheme = loadColorScheme(value.toMap());
+    std::unique_ptr<tavril::ColorScheme> scheme = loadColorScheme(item.object(QStringLiteral("colorScheme")));
     if (!scheme) {
         reportWarning(QStringLiteral("Invalid colorScheme. Using the default one."));
     }

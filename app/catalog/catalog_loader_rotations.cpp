@@ -52,14 +52,14 @@ int eulerAxis(QChar c)
 
 } // namespace
 
-CountedPtr<RotationModel> CatalogLoader::loadRotationModel(const QVariantMap& item)
+CountedPtr<RotationModel> CatalogLoader::loadRotationModel(const CatalogObject& item)
 {
     const QVariant typeValue = item.value(QStringLiteral("type"));
     if (!isText(typeValue)) {
         reportError(QStringLiteral("RotationModel definition is missing type."));
     }
     const QString type = typeValue.toString();
-    using Reader = CountedPtr<RotationModel> (CatalogLoader::*)(const QVariantMap&);
+    using Reader = CountedPtr<RotationModel> (CatalogLoader::*)(const CatalogObject&);
     static const struct {
         const char* type;
         Reader reader;
@@ -80,7 +80,7 @@ CountedPtr<RotationModel> CatalogLoader::loadRotationModel(const QVariantMap& it
     return nullptr;
 }
 
-CountedPtr<RotationModel> CatalogLoader::loadFixedRotationModel(const QVariantMap& item)
+CountedPtr<RotationModel> CatalogLoader::loadFixedRotationModel(const CatalogObject& item)
 {
     if (isPresent(item, QStringLiteral("quaternion"))) {
         const std::optional<Eigen::Quaterniond> q = requiredQuaternion(
@@ -97,7 +97,7 @@ CountedPtr<RotationModel> CatalogLoader::loadFixedRotationModel(const QVariantMa
     return CountedPtr<RotationModel>(new tavril::FixedRotationModel(q));
 }
 
-CountedPtr<RotationModel> CatalogLoader::loadFixedEulerRotationModel(const QVariantMap& item)
+CountedPtr<RotationModel> CatalogLoader::loadFixedEulerRotationModel(const CatalogObject& item)
 {
     const QVariant sequenceValue = item.value(QStringLiteral("sequence"));
     const QVariant anglesValue = item.value(QStringLiteral("angles"));
@@ -136,7 +136,7 @@ CountedPtr<RotationModel> CatalogLoader::loadFixedEulerRotationModel(const QVari
     return CountedPtr<RotationModel>(new tavril::FixedRotationModel(q));
 }
 
-CountedPtr<RotationModel> CatalogLoader::loadUniformRotationModel(const QVariantMap& item)
+CountedPtr<RotationModel> CatalogLoader::loadUniformRotationModel(const CatalogObject& item)
 {
     // Without a finite, non-zero period there is no rotation rate; a negative one turns retrograde.
     const std::optional<double> period = requiredPeriod(item, QStringLiteral("Bad or missing period for uniform rotation."));
@@ -165,7 +165,7 @@ CountedPtr<RotationModel> CatalogLoader::loadUniformRotationModel(const QVariant
     return CountedPtr<RotationModel>(new SimpleRotationModel(inclination, ascendingNode, rate, meridianAngle, epoch));
 }
 
-CountedPtr<RotationModel> CatalogLoader::loadBuiltinRotationModel(const QVariantMap& item)
+CountedPtr<RotationModel> CatalogLoader::loadBuiltinRotationModel(const CatalogObject& item)
 {
     if (!item.contains(QStringLiteral("name"))) {
         reportError(QStringLiteral("Builtin rotation model is missing name."));
@@ -179,7 +179,7 @@ CountedPtr<RotationModel> CatalogLoader::loadBuiltinRotationModel(const QVariant
     return model;
 }
 
-CountedPtr<RotationModel> CatalogLoader::loadInterpolatedRotationModel(const QVariantMap& item)
+CountedPtr<RotationModel> CatalogLoader::loadInterpolatedRotationModel(const CatalogObject& item)
 {
     if (!item.contains(QStringLiteral("source"))) {
         reportError(QStringLiteral("No source file specified for interpolated rotation."));
@@ -200,7 +200,7 @@ CountedPtr<RotationModel> CatalogLoader::loadInterpolatedRotationModel(const QVa
     return rotation;
 }
 
-CountedPtr<RotationModel> CatalogLoader::loadSpiceRotationModel(const QVariantMap& item)
+CountedPtr<RotationModel> CatalogLoader::loadSpiceRotationModel(const CatalogObject& item)
 {
     if (!isPresent(item, QStringLiteral("fromFrame"))) {
         reportError(QStringLiteral("fromFrame missing in SPICE rotation model."));

@@ -71,7 +71,7 @@ bool readInstrumentCode(const QVariant& value, int* code)
 
 // An opacity of a frustum, 0 to 1: outside them the nearer limit, which is
 // how it draws, with a warning.
-float opacityValue(const QVariantMap& item, const QString& key, float fallback, const ValueWarning& warn)
+float opacityValue(const CatalogObject& item, const QString& key, float fallback, const ValueWarning& warn)
 {
     const float opacity = floatValue(item, key, fallback, warn);
     const float limited = std::clamp(opacity, 0.0f, 1.0f);
@@ -92,7 +92,7 @@ CountedPtr<tavril::Frame> CatalogLoader::sensorFrame(const tavril::Geometry* geo
     return tavril::makeCounted<SpiceFrame>(sensor->frameName());
 }
 
-bool CatalogLoader::readSensorTargetAndRange(const QVariantMap& item, double* rangeKm)
+bool CatalogLoader::readSensorTargetAndRange(const CatalogObject& item, double* rangeKm)
 {
     if (!isText(item.value(QStringLiteral("target")))) {
         reportError(QStringLiteral("Bad or missing target for sensor geometry"));
@@ -107,7 +107,7 @@ bool CatalogLoader::readSensorTargetAndRange(const QVariantMap& item, double* ra
     return true;
 }
 
-CountedPtr<SensorFrustumGeometry> CatalogLoader::loadSensorGeometry(const QVariantMap& item, UniverseCatalog* catalog)
+CountedPtr<SensorFrustumGeometry> CatalogLoader::loadSensorGeometry(const CatalogObject& item, UniverseCatalog* catalog)
 {
     const QVariant target = item.value(QStringLiteral("target"));
     const QVariant shape = item.value(QStringLiteral("shape"));
@@ -165,7 +165,7 @@ CountedPtr<SensorFrustumGeometry> CatalogLoader::loadSensorGeometry(const QVaria
     return frustum;
 }
 
-CountedPtr<SpiceSensor> CatalogLoader::loadSpiceSensorGeometry(const QVariantMap& item, UniverseCatalog* catalog)
+CountedPtr<SpiceSensor> CatalogLoader::loadSpiceSensorGeometry(const CatalogObject& item, UniverseCatalog* catalog)
 {
     const QVariant instrumentName = item.value(QStringLiteral("instrName"));
     const QVariant target = item.value(QStringLiteral("target"));
@@ -231,7 +231,7 @@ CountedPtr<SpiceSensor> CatalogLoader::loadSpiceSensorGeometry(const QVariantMap
 }
 
 CountedPtr<StoredSensorObservations> CatalogLoader::loadObservationsGeometry(
-    const QVariantMap& item, UniverseCatalog* catalog, const QString& bodyName)
+    const CatalogObject& item, UniverseCatalog* catalog, const QString& bodyName)
 {
     const QVariant sensorName = item.value(QStringLiteral("sensor"));
     if (!isText(sensorName)) {
@@ -259,7 +259,6 @@ CountedPtr<StoredSensorObservations> CatalogLoader::loadObservationsGeometry(
 
     const QVariant label = item.value(QStringLiteral("label"));
     const QVariant showResWithColor = item.value(QStringLiteral("showResWithColor"));
-    const QVariant colorScheme = item.value(QStringLiteral("colorScheme"));
     const QVariant fillInObservations = item.value(QStringLiteral("fillInObservations"));
     const QVariant displayOnCelestialSphere = item.value(QStringLiteral("displayOnCelestialSphere"));
 
@@ -277,7 +276,7 @@ CountedPtr<StoredSensorObservations> CatalogLoader::loadObservationsGeometry(
     if (showResWithColor.userType() == QMetaType::Bool) {
         observations->setShowResWithColor(showResWithColor.toBool());
     }
-    if (const std::unique_ptr<tavril::ColorScheme> scheme = loadOptionalColorScheme(colorScheme)) {
+    if (const std::unique_ptr<tavril::ColorScheme> scheme = loadOptionalColorScheme(item)) {
         observations->setColorScheme(*scheme);
     }
     // A count outside its range takes the nearer limit, with a warning.
@@ -301,7 +300,7 @@ CountedPtr<StoredSensorObservations> CatalogLoader::loadObservationsGeometry(
                     reportError(QStringLiteral("Invalid group in groups list."));
                     return nullptr;
                 }
-                if (!loadObservationGroup(group.toMap(), observations.get())) {
+                if (!loadObservationGroup(item.element(QStringLiteral("groups"), group), observations.get())) {
                     reportError(QStringLiteral("Invalid observation group"));
                     return nullptr;
                 }
@@ -309,7 +308,7 @@ CountedPtr<StoredSensorObservations> CatalogLoader::loadObservationsGeometry(
         } else {
             reportWarning(QStringLiteral("Groups must be an array; the observations have no groups"));
         }
-    } else if (!loadObservationGroup(item, observations.get())) {
+    } else if (!loadObservationGroup(item.inlined(), observations.get())) {
         reportError(QStringLiteral("Invalid observation group"));
         return nullptr;
     }
@@ -327,7 +326,7 @@ CountedPtr<StoredSensorObservations> CatalogLoader::loadObservationsGeometry(
     return observations;
 }
 
-bool CatalogLoader::loadObservationGroup(const QVariantMap& group, StoredSensorObservations* observations)
+bool CatalogLoader::loadObservationGroup(const CatalogObject& group, StoredSensorObservations* observations)
 {
     const double rate = numberValue(group, QStringLiteral("obsRate"), DefaultObservationRate, m_warnUnreadable);
     if (rate < 0.0) {

@@ -65,14 +65,14 @@ QString listedNames(const QStringList& names)
 
 } // namespace
 
-CountedPtr<Trajectory> CatalogLoader::loadTrajectory(const QVariantMap& item)
+CountedPtr<Trajectory> CatalogLoader::loadTrajectory(const CatalogObject& item)
 {
     const QVariant typeValue = item.value(QStringLiteral("type"));
     if (!isText(typeValue)) {
         reportError(QStringLiteral("Trajectory definition is missing type."));
     }
     const QString type = typeValue.toString();
-    using Reader = CountedPtr<Trajectory> (CatalogLoader::*)(const QVariantMap&);
+    using Reader = CountedPtr<Trajectory> (CatalogLoader::*)(const CatalogObject&);
     static const struct {
         const char* type;
         Reader reader;
@@ -97,7 +97,7 @@ CountedPtr<Trajectory> CatalogLoader::loadTrajectory(const QVariantMap& item)
     return nullptr;
 }
 
-CountedPtr<Trajectory> CatalogLoader::loadFixedPointTrajectory(const QVariantMap& item)
+CountedPtr<Trajectory> CatalogLoader::loadFixedPointTrajectory(const CatalogObject& item)
 {
     const std::optional<Eigen::Vector3d> position = requiredVector(item, QStringLiteral("position"),
         itemRefusal(QStringLiteral("Invalid or missing position given for FixedPoint trajectory.")));
@@ -107,7 +107,7 @@ CountedPtr<Trajectory> CatalogLoader::loadFixedPointTrajectory(const QVariantMap
     return CountedPtr<Trajectory>(new tavril::FixedPointTrajectory(*position));
 }
 
-CountedPtr<Trajectory> CatalogLoader::loadFixedSphericalTrajectory(const QVariantMap& item)
+CountedPtr<Trajectory> CatalogLoader::loadFixedSphericalTrajectory(const CatalogObject& item)
 {
     const std::optional<double> latitude = requiredAngle(
         item, QStringLiteral("latitude"), itemRefusal(QStringLiteral("Bad or missing latitude for FixedSpherical trajectory")));
@@ -130,7 +130,7 @@ CountedPtr<Trajectory> CatalogLoader::loadFixedSphericalTrajectory(const QVarian
     return CountedPtr<Trajectory>(new tavril::FixedPointTrajectory(position));
 }
 
-CountedPtr<Trajectory> CatalogLoader::loadKeplerianTrajectory(const QVariantMap& item)
+CountedPtr<Trajectory> CatalogLoader::loadKeplerianTrajectory(const CatalogObject& item)
 {
     const std::optional<double> semiMajorAxis = requiredDistance(item, QStringLiteral("semiMajorAxis"),
         LengthUnit::Kilometer, itemRefusal(QStringLiteral("Missing or invalid semi-major axis for Keplerian orbit.")));
@@ -161,7 +161,7 @@ CountedPtr<Trajectory> CatalogLoader::loadKeplerianTrajectory(const QVariantMap&
     return CountedPtr<Trajectory>(new tavril::KeplerianTrajectory(elements));
 }
 
-CountedPtr<Trajectory> CatalogLoader::loadBuiltinTrajectory(const QVariantMap& item)
+CountedPtr<Trajectory> CatalogLoader::loadBuiltinTrajectory(const CatalogObject& item)
 {
     if (!item.contains(QStringLiteral("name"))) {
         reportError(QStringLiteral("Builtin trajectory is missing name."));
@@ -175,7 +175,7 @@ CountedPtr<Trajectory> CatalogLoader::loadBuiltinTrajectory(const QVariantMap& i
     return trajectory;
 }
 
-CountedPtr<Trajectory> CatalogLoader::loadInterpolatedStatesTrajectory(const QVariantMap& item)
+CountedPtr<Trajectory> CatalogLoader::loadInterpolatedStatesTrajectory(const CatalogObject& item)
 {
     if (!item.contains(QStringLiteral("source"))) {
         reportError(QStringLiteral("No source file specified for sampled trajectory."));
@@ -198,7 +198,7 @@ CountedPtr<Trajectory> CatalogLoader::loadInterpolatedStatesTrajectory(const QVa
     return trajectory;
 }
 
-CountedPtr<Trajectory> CatalogLoader::loadChebyshevPolyTrajectory(const QVariantMap& item)
+CountedPtr<Trajectory> CatalogLoader::loadChebyshevPolyTrajectory(const CatalogObject& item)
 {
     double period = 0.0;
     const bool hasPeriod = item.contains(QStringLiteral("period"));
@@ -231,7 +231,7 @@ CountedPtr<Trajectory> CatalogLoader::loadChebyshevPolyTrajectory(const QVariant
     return trajectory;
 }
 
-CountedPtr<Trajectory> CatalogLoader::loadTleTrajectory(const QVariantMap& item)
+CountedPtr<Trajectory> CatalogLoader::loadTleTrajectory(const CatalogObject& item)
 {
     const QVariant name = item.value(QStringLiteral("name"));
     const QVariant line1Value = item.value(QStringLiteral("line1"));
@@ -280,7 +280,7 @@ CountedPtr<Trajectory> CatalogLoader::loadTleTrajectory(const QVariantMap& item)
     return trajectory;
 }
 
-CountedPtr<Trajectory> CatalogLoader::loadLinearCombinationTrajectory(const QVariantMap& item)
+CountedPtr<Trajectory> CatalogLoader::loadLinearCombinationTrajectory(const CatalogObject& item)
 {
     if (!isPresent(item, QStringLiteral("trajectories"))) {
         reportError(QStringLiteral("Trajectories list missing from LinearCombination trajectory"));
@@ -317,7 +317,7 @@ CountedPtr<Trajectory> CatalogLoader::loadLinearCombinationTrajectory(const QVar
             reportError(QStringLiteral("Invalid child trajectory in LinearCombination trajectory"));
             return nullptr;
         }
-        children[i] = loadTrajectory(trajectories[i].toMap());
+        children[i] = loadTrajectory(item.element(QStringLiteral("trajectories"), trajectories[i]));
         if (!children[i]) {
             return nullptr;
         }
@@ -348,7 +348,7 @@ CountedPtr<Trajectory> CatalogLoader::loadLinearCombinationTrajectory(const QVar
     return combination;
 }
 
-CountedPtr<Trajectory> CatalogLoader::loadCompositeTrajectory(const QVariantMap& item)
+CountedPtr<Trajectory> CatalogLoader::loadCompositeTrajectory(const CatalogObject& item)
 {
     const std::optional<double> start = requiredDate(
         item, QStringLiteral("startTime"), itemRefusal(QStringLiteral("Invalid startTime specified for composite trajectory")));
@@ -374,7 +374,7 @@ CountedPtr<Trajectory> CatalogLoader::loadCompositeTrajectory(const QVariantMap&
             reportError(QStringLiteral("Invalid segment in segments list."));
             return nullptr;
         }
-        const QVariantMap segment = segmentValue.toMap();
+        const CatalogObject segment = item.element(QStringLiteral("segments"), segmentValue);
         const QVariant trajectory = segment.value(QStringLiteral("trajectory"));
         if (!isMap(trajectory)) {
             reportError(QStringLiteral("Bad or missing trajectory for composite trajectory segment"));
@@ -398,7 +398,7 @@ CountedPtr<Trajectory> CatalogLoader::loadCompositeTrajectory(const QVariantMap&
         // The segment is evaluated within its own span only.
         const EvaluationSpanScope span(*this, previousEnd, endTime);
         previousEnd = endTime;
-        CountedPtr<Trajectory> child = loadTrajectory(trajectory.toMap());
+        CountedPtr<Trajectory> child = loadTrajectory(segment.object(QStringLiteral("trajectory")));
         if (!child) {
             return nullptr;
         }
@@ -407,7 +407,7 @@ CountedPtr<Trajectory> CatalogLoader::loadCompositeTrajectory(const QVariantMap&
     return CompositeTrajectory::create(children, durations, startTime);
 }
 
-CountedPtr<Trajectory> CatalogLoader::loadSpiceTrajectory(const QVariantMap& item)
+CountedPtr<Trajectory> CatalogLoader::loadSpiceTrajectory(const CatalogObject& item)
 {
     if (!isPresent(item, QStringLiteral("target"))) {
         reportError(QStringLiteral("Target missing in SPICE trajectory."));

@@ -34,7 +34,7 @@ const Eigen::Vector4f kWhite(1.0f, 1.0f, 1.0f, 0.0f);
 
 } // namespace
 
-CountedPtr<Viewpoint> CatalogLoader::loadViewpoint(const QVariantMap& item, UniverseCatalog* catalog)
+CountedPtr<Viewpoint> CatalogLoader::loadViewpoint(const CatalogObject& item, UniverseCatalog* catalog)
 {
     const QVariant altitude = item.value(QStringLiteral("altitude"));
     if (!isPresent(item, QStringLiteral("name"))) {
@@ -115,7 +115,7 @@ CountedPtr<Viewpoint> CatalogLoader::loadViewpoint(const QVariantMap& item, Univ
     return viewpoint;
 }
 
-CountedPtr<AnnotationScript> CatalogLoader::loadAnnotationScript(const QVariantMap& item)
+CountedPtr<AnnotationScript> CatalogLoader::loadAnnotationScript(const CatalogObject& item)
 {
     if (!isPresent(item, QStringLiteral("name"))) {
         reportError(QStringLiteral("AnnotationScript is missing name"));
@@ -181,7 +181,7 @@ CountedPtr<AnnotationScript> CatalogLoader::loadAnnotationScript(const QVariantM
             reportError(QStringLiteral("AnnotationScript script entry is not a map"));
             return nullptr;
         }
-        const QVariantMap entry = element.toMap();
+        const CatalogObject entry = item.element(QStringLiteral("script"), element);
         if (!isPresent(entry, QStringLiteral("startTime"))) {
             reportError(QStringLiteral("AnnotationScript:  No startTime specified"));
             return nullptr;

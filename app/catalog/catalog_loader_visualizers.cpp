@@ -38,7 +38,7 @@ void debugLine(const QString& message)
 }
 
 // A style's `size`: 1 when the key is missing; false when it does not convert.
-bool readSize(const QVariantMap& style, double* size)
+bool readSize(const CatalogObject& style, double* size)
 {
     if (!style.contains(QStringLiteral("size"))) {
         *size = 1.0;
@@ -75,14 +75,14 @@ bool readUnsigned32(const QVariant& value, qint64* number)
 
 } // namespace
 
-CountedPtr<tavril::Visualizer> CatalogLoader::loadVisualizerStyle(const QVariantMap& item, UniverseCatalog* catalog)
+CountedPtr<tavril::Visualizer> CatalogLoader::loadVisualizerStyle(const CatalogObject& item, UniverseCatalog* catalog)
 {
     const QVariant styleValue = item.value(QStringLiteral("style"));
     if (!isMap(styleValue)) {
         reportError(QStringLiteral("Missing visualizer style."));
         return nullptr;
     }
-    const QVariantMap style = styleValue.toMap();
+    const CatalogObject style = item.object(QStringLiteral("style"));
     const QVariant type = style.value(QStringLiteral("type"));
     if (!isText(type)) {
         reportError(QStringLiteral("Bad or missing type for visualizer style."));
@@ -105,7 +105,7 @@ CountedPtr<tavril::Visualizer> CatalogLoader::loadVisualizerStyle(const QVariant
     return nullptr;
 }
 
-CountedPtr<AxesVisualizer> CatalogLoader::loadBodyAxesVisualizer(const QVariantMap& style)
+CountedPtr<AxesVisualizer> CatalogLoader::loadBodyAxesVisualizer(const CatalogObject& style)
 {
     double size = 1.0;
     if (!readSize(style, &size)) {
@@ -115,7 +115,7 @@ CountedPtr<AxesVisualizer> CatalogLoader::loadBodyAxesVisualizer(const QVariantM
     return tavril::makeCounted<AxesVisualizer>(AxesVisualizer::BodyAxes, size);
 }
 
-CountedPtr<AxesVisualizer> CatalogLoader::loadFrameAxesVisualizer(const QVariantMap& style)
+CountedPtr<AxesVisualizer> CatalogLoader::loadFrameAxesVisualizer(const CatalogObject& style)
 {
     double size = 1.0;
     if (!readSize(style, &size)) {
@@ -128,7 +128,7 @@ CountedPtr<AxesVisualizer> CatalogLoader::loadFrameAxesVisualizer(const QVariant
 }
 
 CountedPtr<tavril::DirectionVectorVisualizer> CatalogLoader::loadBodyDirectionVisualizer(
-    const QVariantMap& style, UniverseCatalog* catalog)
+    const CatalogObject& style, UniverseCatalog* catalog)
 {
     double size = 1.0;
     if (!readSize(style, &size)) {
@@ -155,7 +155,7 @@ CountedPtr<tavril::DirectionVectorVisualizer> CatalogLoader::loadBodyDirectionVi
 }
 
 CountedPtr<tavril::PlaneVisualizer> CatalogLoader::loadPlaneVisualizer(
-    const QVariantMap& style, UniverseCatalog* catalog)
+    const CatalogObject& style, UniverseCatalog* catalog)
 {
     double size = 1.0;
     if (!readSize(style, &size)) {
@@ -171,7 +171,7 @@ CountedPtr<tavril::PlaneVisualizer> CatalogLoader::loadPlaneVisualizer(
     } else if (isText(frameValue)) {
         frame = loadInertialFrame(frameValue.toString());
     } else if (isMap(frameValue)) {
-        frame = loadFrame(frameValue.toMap(), catalog);
+        frame = loadFrame(style.object(QStringLiteral("frame")), catalog);
     } else {
         reportError(QStringLiteral("Invalid frame for plane visualizer: a frame name or definition is needed"));
     }
@@ -196,7 +196,7 @@ CountedPtr<tavril::PlaneVisualizer> CatalogLoader::loadPlaneVisualizer(
     return plane;
 }
 
-CountedPtr<tavril::Visualizer> CatalogLoader::loadFeatureLabels(const QVariantMap& item, const tavril::Entity* body)
+CountedPtr<tavril::Visualizer> CatalogLoader::loadFeatureLabels(const CatalogObject& item, const tavril::Entity* body)
 {
     const QVariant features = item.value(QStringLiteral("features"));
     if (!isList(features)) {
@@ -231,7 +231,7 @@ CountedPtr<tavril::Visualizer> CatalogLoader::loadFeatureLabels(const QVariantMa
         if (!isMap(entries[index])) {
             return refuse(QStringLiteral("Bad feature in FeatureLabels list: feature %1 is not an object"), QVariant());
         }
-        const QVariantMap feature = entries[index].toMap();
+        const CatalogObject feature = item.element(QStringLiteral("features"), entries[index]);
         const QVariant name = feature.value(QStringLiteral("name"));
         if (!isText(name)) {
             return refuse(QStringLiteral("Bad or missing name for feature %1"), name);

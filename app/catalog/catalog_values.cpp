@@ -273,23 +273,37 @@ QString unreadableText(const QString& key, const QVariant& value, ExpectedKind e
     return QStringLiteral("Cannot read %1 '%2' as %3").arg(key, catalogValueText(value), expected());
 }
 
+// The reading of a key: none when it is absent or null; otherwise its value
+// and whether that reads as the kind.
+template <typename T> struct KeyedReading {
+    const QVariant* value = nullptr;
+    bool ok = false;
+    T result {};
+};
+
+template <typename T, typename Read> KeyedReading<T> readKeyed(const QVariantMap& map, const QString& key, Read read)
+{
+    KeyedReading<T> reading;
+    const auto it = map.constFind(key);
+    if (it != map.constEnd() && !it->isNull()) {
+        reading.value = &*it;
+        reading.result = read(*it, &reading.ok);
+    }
+    return reading;
+}
+
 // The fallback when the key is absent or null or its value does not read;
 // in the last case, a warning through `warn`.
 template <typename T, typename Read>
 T keyedValue(const QVariantMap& map, const QString& key, const T& fallback, const ValueWarning& warn,
     ExpectedKind expected, Read read)
 {
-    const auto it = map.constFind(key);
-    if (it == map.constEnd() || it->isNull()) {
-        return fallback;
+    const KeyedReading<T> reading = readKeyed<T>(map, key, read);
+    if (reading.ok) {
+        return reading.result;
     }
-    bool ok = false;
-    const T value = read(*it, &ok);
-    if (ok) {
-        return value;
-    }
-    if (warn) {
-        warn(unreadableText(key, *it, expected) + QStringLiteral("; using the default."));
+    if (reading.value && warn) {
+        warn(unreadableText(key, *reading.value, expected) + QStringLiteral("; using the default."));
     }
     return fallback;
 }
@@ -300,20 +314,13 @@ template <typename T, typename Read>
 std::optional<T> requiredKeyedValue(
     const QVariantMap& map, const QString& key, const ValueWarning& refuse, ExpectedKind expected, Read read)
 {
-    const auto it = map.constFind(key);
-    if (it == map.constEnd() || it->isNull()) {
-        if (refuse) {
-            refuse(QStringLiteral("Missing %1.").arg(key));
-        }
-        return std::nullopt;
-    }
-    bool ok = false;
-    const T value = read(*it, &ok);
-    if (ok) {
-        return value;
+    const KeyedReading<T> reading = readKeyed<T>(map, key, read);
+    if (reading.ok) {
+        return reading.result;
     }
     if (refuse) {
-        refuse(unreadableText(key, *it, expected) + QLatin1Char('.'));
+        refuse(reading.value ? unreadableText(key, *reading.value, expected) + QLatin1Char('.')
+                             : QStringLiteral("Missing %1.").arg(key));
     }
     return std::nullopt;
 }

@@ -18,6 +18,7 @@ namespace {
 
 using tavril::CountedPtr;
 using testsupport::jsonItem;
+using testsupport::jsonObject;
 
 AnnotationText note(const QString& text, int lineIndex = -1)
 {
@@ -158,7 +159,9 @@ protected:
     CountedPtr<AnnotationScript> read(const std::string& text)
     {
         loader.clearMessageLog();
-        return loader.loadAnnotationScript(jsonItem(text));
+        QVariantMap item = jsonItem(text);
+        item.insert(QStringLiteral("type"), QStringLiteral("AnnotationScript"));
+        return loader.loadAnnotationScript(CatalogObject(CatalogFamily::Item, item));
     }
 
     CountedPtr<tavril::Universe> universe { new tavril::Universe };

@@ -10,6 +10,7 @@
 namespace {
 
 using testsupport::jsonItem;
+using testsupport::jsonObject;
 
 class BodyInfoTest : public ::testing::Test {
 protected:
@@ -22,7 +23,8 @@ const Eigen::Vector4f kRed(1.0f, 0.0f, 0.0f, 0.0f);
 
 TEST_F(BodyInfoTest, DefaultsWithoutKeys)
 {
-    const tavril::CountedPtr<BodyInfo> info = loader.loadBodyInfo(jsonItem(R"({"name": "Rock"})"));
+    const tavril::CountedPtr<BodyInfo> info
+        = loader.loadBodyInfo(jsonObject(CatalogFamily::Item, R"({"name": "Rock"})"));
     ASSERT_TRUE(info);
     EXPECT_EQ(info->bodyClass, BodyClass::Other);
     EXPECT_EQ(info->labelColor, kWhite);
@@ -64,9 +66,10 @@ TEST_F(BodyInfoTest, ClassesAreExactTexts)
     for (const Case& c : cases) {
         EXPECT_EQ(parseBodyClass(c.text), c.bodyClass) << c.text;
     }
-    EXPECT_EQ(loader.loadBodyInfo(jsonItem(R"({"class": "Planet"})"))->bodyClass, BodyClass::Other);
-    EXPECT_EQ(loader.loadBodyInfo(jsonItem(R"({"class": "star"})"))->bodyClass, BodyClass::Star);
-    EXPECT_EQ(loader.loadBodyInfo(jsonItem(R"({"class": 1})"))->bodyClass, BodyClass::Other);
+    EXPECT_EQ(
+        loader.loadBodyInfo(jsonObject(CatalogFamily::Item, R"({"class": "Planet"})"))->bodyClass, BodyClass::Other);
+    EXPECT_EQ(loader.loadBodyInfo(jsonObject(CatalogFamily::Item, R"({"class": "star"})"))->bodyClass, BodyClass::Star);
+    EXPECT_EQ(loader.loadBodyInfo(jsonObject(CatalogFamily::Item, R"({"class": 1})"))->bodyClass, BodyClass::Other);
 }
 
 TEST_F(BodyInfoTest, ValuesAndTheirMessages)
@@ -97,13 +100,14 @@ TEST_F(BodyInfoTest, ValuesAndTheirMessages)
     };
     for (const Case& c : cases) {
         loader.clearMessageLog();
-        const tavril::CountedPtr<BodyInfo> info = loader.loadBodyInfo(jsonItem(c.item));
+        const tavril::CountedPtr<BodyInfo> info = loader.loadBodyInfo(jsonObject(CatalogFamily::Item, c.item));
         EXPECT_EQ(info->mass, c.mass) << c.item;
         EXPECT_EQ(info->density, c.density) << c.item;
         EXPECT_EQ(info->infoSource, c.infoSource) << c.item;
         EXPECT_EQ(loader.messageLog(), c.log) << c.item;
     }
-    EXPECT_EQ(loader.loadBodyInfo(jsonItem(R"({"description": "A probe"})"))->description, "A probe");
+    EXPECT_EQ(
+        loader.loadBodyInfo(jsonObject(CatalogFamily::Item, R"({"description": "A probe"})"))->description, "A probe");
 }
 
 TEST_F(BodyInfoTest, LabelAndPlotStyles)
@@ -119,16 +123,16 @@ TEST_F(BodyInfoTest, LabelAndPlotStyles)
         { R"({"label": "red"})", kWhite, kWhite },
     };
     for (const Case& c : colorCases) {
-        const tavril::CountedPtr<BodyInfo> info = loader.loadBodyInfo(jsonItem(c.item));
+        const tavril::CountedPtr<BodyInfo> info = loader.loadBodyInfo(jsonObject(CatalogFamily::Item, c.item));
         EXPECT_EQ(info->labelColor, c.labelColor) << c.item;
         EXPECT_EQ(info->plotColor, c.plotColor) << c.item;
     }
 
     BodyInfo label;
-    loader.loadLabelStyle(&label, jsonItem(R"({"fadeSize": "many", "showText": false})"));
+    loader.loadLabelStyle(&label, jsonObject(CatalogFamily::Label, R"({"fadeSize": "many", "showText": false})"));
     EXPECT_EQ(label.labelFadeSize, 0.0);
     EXPECT_FALSE(label.labelTextShown);
-    loader.loadLabelStyle(&label, jsonItem(R"({"fadeSize": 2.5, "showText": 1})"));
+    loader.loadLabelStyle(&label, jsonObject(CatalogFamily::Label, R"({"fadeSize": 2.5, "showText": 1})"));
     EXPECT_EQ(label.labelFadeSize, 2.5);
     EXPECT_TRUE(label.labelTextShown);
 
@@ -157,7 +161,7 @@ TEST_F(BodyInfoTest, LabelAndPlotStyles)
     };
     BodyInfo plot;
     for (const PlotCase& c : plotCases) {
-        loader.loadTrajectoryPlot(&plot, jsonItem(c.style));
+        loader.loadTrajectoryPlot(&plot, jsonObject(CatalogFamily::TrajectoryPlot, c.style));
         EXPECT_EQ(plot.plotSampleCount, c.sampleCount) << c.style;
         EXPECT_EQ(plot.plotLineWidth, c.lineWidth) << c.style;
         EXPECT_EQ(plot.plotDuration, c.duration) << c.style;

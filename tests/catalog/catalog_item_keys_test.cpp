@@ -137,6 +137,44 @@ TEST(CatalogItemKeys, KeysAndNamesInMessagesAreCutAndEscaped)
     EXPECT_EQ(contents->bodyNames.size(), 3);
 }
 
+// A reader reads an object through the keys of its kind, the keys the
+// warnings know: any other key reads as absent, as its warning says it is
+// ignored, and a reader that asks for one stops a debug build.
+TEST(CatalogObject, GivesTheKeysItsKindTakesAndNoOther)
+{
+    const char* const notListed = "which the keys of its kind do not list";
+    const CatalogObject body(CatalogFamily::Item, jsonItem(R"({"name": "Probe", "center": "SSB", "massa": 1,
+        "trajectory": {"type": "Keplerian", "period": "2 h", "position": [1, 0, 0]}})"));
+    EXPECT_EQ(body.value(QStringLiteral("name")), QStringLiteral("Probe"));
+    EXPECT_DEBUG_DEATH(EXPECT_FALSE(body.value(QStringLiteral("massa")).isValid()), notListed);
+    // A body without arcs is its own arc.
+    const CatalogObject arc = body.inlined();
+    EXPECT_EQ(arc.value(QStringLiteral("center")), QStringLiteral("SSB"));
+    EXPECT_DEBUG_DEATH(EXPECT_FALSE(body.contains(QStringLiteral("center"))), notListed);
+    const CatalogObject orbit = arc.object(QStringLiteral("trajectory"));
+    EXPECT_EQ(durationValue(orbit, QStringLiteral("period"), DurationUnit::Day, 0.0, nullptr), 7200.0);
+    // A key of a FixedPoint trajectory, through the readings of catalog values too.
+    EXPECT_DEBUG_DEATH(EXPECT_EQ(vectorValue(orbit, QStringLiteral("position"), Eigen::Vector3d::Zero(), nullptr),
+                           Eigen::Vector3d::Zero()),
+        notListed);
+    EXPECT_DEBUG_DEATH(EXPECT_FALSE(isPresent(orbit, QStringLiteral("position"))), notListed);
+    // The keys of an object are asked for as the table holds them: an object, not a list.
+    EXPECT_DEBUG_DEATH(EXPECT_TRUE(arc.element(QStringLiteral("trajectory"), QVariant()).isEmpty()), notListed);
+
+    // Beside its arcs, a body's own arc keys are not read.
+    const CatalogObject withArcs(CatalogFamily::Item,
+        jsonItem(R"({"name": "Probe", "center": "SSB", "arcs": [{"center": "Earth", "endTime": 2451545.0}]})"));
+    EXPECT_FALSE(withArcs.inlined().value(QStringLiteral("center")).isValid());
+    const QVariantList arcs = withArcs.value(QStringLiteral("arcs")).toList();
+    EXPECT_EQ(withArcs.element(QStringLiteral("arcs"), arcs.front()).value(QStringLiteral("center")),
+        QStringLiteral("Earth"));
+
+    // An object of a type no reader knows holds all it has, for its reader to refuse.
+    const CatalogObject unknown(
+        CatalogFamily::Trajectory, jsonItem(R"({"type": "Keplerain", "eccentricty": 0.3, "period": 1})"));
+    EXPECT_EQ(unknown.value(QStringLiteral("eccentricty")), 0.3);
+}
+
 // The catalogs the program ships load without a warning of a key: every key
 // they write is one a reader takes.
 TEST(CatalogItemKeys, DataDirectoryCatalogsUseOnlyKeysTheReadersTake)

@@ -29,6 +29,7 @@ namespace {
 using tavril::CountedPtr;
 using tavril::Frame;
 using testsupport::jsonItem;
+using testsupport::jsonObject;
 using testsupport::QtMessageCapture;
 
 const char* const kAxisLabels[] = { "x", "+Y", "z", "-x", "-y", "-Z" };
@@ -50,7 +51,7 @@ protected:
     CountedPtr<Frame> read(const std::string& text)
     {
         loader.clearMessageLog();
-        return loader.loadFrame(jsonItem(text), &catalog);
+        return loader.loadFrame(jsonObject(CatalogFamily::Frame, text), &catalog);
     }
 
     // A two-vector frame from Earth to Moon along these axes.
@@ -136,7 +137,8 @@ TEST_F(FrameItems, RelativeDirectionsReportToTheDebugLog)
     };
     for (const Case& c : cases) {
         QtMessageCapture messages;
-        EXPECT_FALSE(loader.loadFrameDirection(jsonItem(c.direction), &catalog)) << c.direction;
+        EXPECT_FALSE(loader.loadFrameDirection(jsonObject(CatalogFamily::Direction, c.direction), &catalog))
+            << c.direction;
         EXPECT_EQ(messages.messages(QtDebugMsg), QStringList { c.debug }) << c.direction;
         EXPECT_EQ(loader.messageLog(), "") << c.direction;
     }
@@ -186,14 +188,15 @@ TEST_F(FrameItems, StandardBodyFixedAndConstantFrames)
     ASSERT_TRUE(dynamic_cast<tavril::DunBodyFixedFrame*>(dunmerra.get()));
     EXPECT_EQ(dynamic_cast<tavril::DunBodyFixedFrame*>(dunmerra.get())->body(), bodies[1].get());
 
-    const CountedPtr<tavril::TwoVectorFrameDirection> plain
-        = loader.loadFrameDirection(jsonItem(R"({"type": "ConstantVector", "direction": [0, 0, 2]})"), &catalog);
+    const CountedPtr<tavril::TwoVectorFrameDirection> plain = loader.loadFrameDirection(
+        jsonObject(CatalogFamily::Direction, R"({"type": "ConstantVector", "direction": [0, 0, 2]})"), &catalog);
     const auto* constant = dynamic_cast<tavril::ConstantFrameDirection*>(plain.get());
     ASSERT_TRUE(constant);
     EXPECT_EQ(constant->vector(), Eigen::Vector3d(0.0, 0.0, 1.0));
     EXPECT_EQ(constant->frame(), tavril::InertialFrame::equatorJ2000());
     const CountedPtr<tavril::TwoVectorFrameDirection> inBody = loader.loadFrameDirection(
-        jsonItem(R"({"type": "ConstantVector", "direction": [3, 4, 0], "frame": {"type": "BodyFixed", "body": "Moon"}})"),
+        jsonObject(CatalogFamily::Direction,
+            R"({"type": "ConstantVector", "direction": [3, 4, 0], "frame": {"type": "BodyFixed", "body": "Moon"}})"),
         &catalog);
     const auto* bodyConstant = dynamic_cast<tavril::ConstantFrameDirection*>(inBody.get());
     ASSERT_TRUE(bodyConstant);
@@ -227,10 +230,11 @@ TEST_F(FrameItems, SpiceFramesThroughATextKernel)
 
     // Body names of the same kernel serve the SPICE trajectory items.
     loader.clearMessageLog();
-    const CountedPtr<tavril::Trajectory> trajectory
-        = loader.loadTrajectory(jsonItem(R"({"type": "Spice", "target": "CATALOG PROBE", "center": "EARTH"})"));
+    const CountedPtr<tavril::Trajectory> trajectory = loader.loadTrajectory(
+        jsonObject(CatalogFamily::Trajectory, R"({"type": "Spice", "target": "CATALOG PROBE", "center": "EARTH"})"));
     EXPECT_TRUE(trajectory);
-    EXPECT_FALSE(loader.loadTrajectory(jsonItem(R"({"type": "Spice", "target": "OTHER PROBE", "center": 399})")));
+    EXPECT_FALSE(loader.loadTrajectory(
+        jsonObject(CatalogFamily::Trajectory, R"({"type": "Spice", "target": "OTHER PROBE", "center": 399})")));
     // The text kernel names the probe; no kernel has its positions.
     EXPECT_EQ(loader.messageLog().toStdString(),
         "no loaded SPICE kernel has positions of the target \"CATALOG PROBE\" (-77) or of the center \"EARTH\" "

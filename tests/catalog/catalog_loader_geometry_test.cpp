@@ -38,6 +38,7 @@ using tavril::TextureMap;
 using tavril::TextureProperties;
 using tavril::WorldGeometry;
 using testsupport::jsonItem;
+using testsupport::jsonObject;
 
 // Records every texture it is asked to make resident and leaves it loading.
 class FakeTextureLoader : public PathRelativeTextureLoader {
@@ -72,12 +73,12 @@ protected:
     CountedPtr<WorldGeometry> globe(const std::string& text)
     {
         loader.clearMessageLog();
-        return loader.loadGlobeGeometry(jsonItem(text));
+        return loader.loadGlobeGeometry(jsonObject(CatalogFamily::Geometry, text));
     }
 
     CountedPtr<HierarchicalTiledMap> tiledMap(const std::string& text)
     {
-        return loader.loadTiledMap(jsonItem(text), textureLoader.get());
+        return loader.loadTiledMap(jsonObject(CatalogFamily::TiledMap, text), textureLoader.get());
     }
 
     std::string log() const { return loader.messageLog().toStdString(); }
@@ -318,7 +319,8 @@ TEST_F(CatalogLoaderGeometryTest, RingItems)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         loader.clearMessageLog();
-        const CountedPtr<tavril::PlanetaryRings> rings = loader.loadRingSystem(jsonItem(c.text));
+        const CountedPtr<tavril::PlanetaryRings> rings
+            = loader.loadRingSystem(jsonObject(CatalogFamily::RingSystem, c.text));
         EXPECT_EQ(log(), c.log);
         ASSERT_EQ(bool(rings), c.built);
         if (rings) {
@@ -357,7 +359,8 @@ TEST_F(CatalogLoaderGeometryTest, AxesItems)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         loader.clearMessageLog();
-        const CountedPtr<tavril::ArrowGeometry> arrows = loader.loadAxesGeometry(jsonItem(c.text));
+        const CountedPtr<tavril::ArrowGeometry> arrows
+            = loader.loadAxesGeometry(jsonObject(CatalogFamily::Geometry, c.text));
         ASSERT_TRUE(arrows);
         EXPECT_EQ(log(),
             c.unread ? "Cannot read scale '" + std::string(c.unread) + "' as a number; using the default.\n" : "");
@@ -491,8 +494,10 @@ TEST_F(CatalogLoaderGeometryTest, TiledMapProblemsAreWarnedOfAndTheGlobeLoadsWit
 
     // Without a texture loader nothing is built, and nothing asks for it.
     testsupport::QtMessageCapture messages;
-    EXPECT_FALSE(loader.loadTiledMap(
-        jsonItem(R"({"type": "NameTemplate", "template": "t", "tileSize": 256, "levelCount": 2})"), nullptr));
+    EXPECT_FALSE(
+        loader.loadTiledMap(jsonObject(CatalogFamily::TiledMap,
+                                R"({"type": "NameTemplate", "template": "t", "tileSize": 256, "levelCount": 2})"),
+            nullptr));
     EXPECT_EQ(messages.messages(QtDebugMsg).size(), 1);
 }
 
@@ -629,19 +634,21 @@ TEST_F(CatalogLoaderGeometryTest, TimeSwitchedSequences)
     for (const Case& c : refused) {
         SCOPED_TRACE(c.text);
         loader.clearMessageLog();
-        EXPECT_FALSE(loader.loadGeometry(jsonItem(c.text), &catalog, QStringLiteral("Probe")));
+        EXPECT_FALSE(
+            loader.loadGeometry(jsonObject(CatalogFamily::Geometry, c.text), &catalog, QStringLiteral("Probe")));
         EXPECT_EQ(log(), c.log);
     }
 
     // A step without geometry shows nothing until the next step; members may
     // themselves be time-switched; entries that are no map are skipped.
     loader.clearMessageLog();
-    const CountedPtr<tavril::Geometry> geometry = loader.loadGeometry(jsonItem(R"({"type": "TimeSwitched",
+    const CountedPtr<tavril::Geometry> geometry
+        = loader.loadGeometry(jsonObject(CatalogFamily::Geometry, R"({"type": "TimeSwitched",
         "sequence": [{"startTime": 2451545.0, "geometry": {"type": "Globe", "radius": 10}}, 3,
             {"startTime": 2451546.0},
             {"startTime": 2451547.0, "geometry": {"type": "TimeSwitched", "sequence": [
                 {"startTime": 2451547.0, "geometry": {"type": "Globe", "radius": 20}}]}}]})"),
-        &catalog, QStringLiteral("Probe"));
+            &catalog, QStringLiteral("Probe"));
     EXPECT_EQ(log(), "Invalid entry in time switched geometry sequence; the entry is left out\n");
     auto* switched = dynamic_cast<tavril::TimeSwitchedGeometry*>(geometry.get());
     ASSERT_TRUE(switched);

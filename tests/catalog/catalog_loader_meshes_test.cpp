@@ -319,8 +319,8 @@ TEST_F(CatalogLoaderMeshesTest, TexturesResolveBesideTheMeshAndThePathComesBack)
     // Without a texture loader the import runs all the same.
     CatalogLoader bare(universe);
     bare.setModelSearchPath(files.path("models"));
-    const CountedPtr<MeshInstanceGeometry> mesh
-        = bare.loadMeshGeometry(testsupport::jsonItem(R"({"type": "Mesh", "source": "box.dmod", "size": 1})"));
+    const CountedPtr<MeshInstanceGeometry> mesh = bare.loadMeshGeometry(
+        testsupport::jsonObject(CatalogFamily::Geometry, R"({"type": "Mesh", "source": "box.dmod", "size": 1})"));
     EXPECT_EQ(bare.messageLog(), "");
     ASSERT_TRUE(mesh);
     EXPECT_FALSE(mesh->mesh()->material(1)->baseTexture);

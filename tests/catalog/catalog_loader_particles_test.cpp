@@ -25,6 +25,7 @@ namespace {
 using tavril::CountedPtr;
 using tavril::ParticleEmitter;
 using testsupport::jsonItem;
+using testsupport::jsonObject;
 
 // Leaves every texture loading; names resolve as they are.
 class IdleTextureLoader : public PathRelativeTextureLoader {
@@ -44,7 +45,8 @@ protected:
     CountedPtr<ParticleEmitter> emitter(const std::string& json, QStringList* debugLines = nullptr)
     {
         testsupport::QtMessageCapture messages;
-        const CountedPtr<ParticleEmitter> result = loader.loadParticleEmitter(jsonItem(json), 1);
+        const CountedPtr<ParticleEmitter> result
+            = loader.loadParticleEmitter(jsonObject(CatalogFamily::Emitter, json), 1);
         if (debugLines) {
             *debugLines = messages.messages();
         }
@@ -325,7 +327,7 @@ TEST_F(CatalogLoaderParticlesTest, StripAndArcStripGenerators)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.generator);
         loader.clearMessageLog();
-        const auto generator = loader.loadParticleGenerator(jsonItem(c.generator), 1);
+        const auto generator = loader.loadParticleGenerator(jsonObject(CatalogFamily::Generator, c.generator), 1);
         EXPECT_EQ(bool(generator), c.message.isEmpty());
         EXPECT_EQ(loader.messageLog(), c.message.isEmpty() ? QString() : c.message + "\n");
         if (auto* strip = dynamic_cast<tavril::StripParticleGenerator*>(generator.get())) {
@@ -336,7 +338,8 @@ TEST_F(CatalogLoaderParticlesTest, StripAndArcStripGenerators)
     }
 
     // Latitude 0, longitude 90, distance 10, speed 2: at (0, 10, 0) flying out at 2.
-    const auto arc = loader.loadArcStripGenerator(jsonItem(R"({"arcs": [0, 90, 10, 2, 0, 90, 10, 2]})"), 1);
+    const auto arc = loader.loadArcStripGenerator(
+        jsonObject(CatalogFamily::Generator, R"({"arcs": [0, 90, 10, 2, 0, 90, 10, 2]})"), 1);
     ASSERT_TRUE(arc);
     std::uint64_t state = tavril::seedParticleState(3);
     Eigen::Vector3f position, velocity;
@@ -375,7 +378,7 @@ TEST_F(CatalogLoaderParticlesTest, ParticleSystems)
         SCOPED_TRACE(c.json);
         loader.clearMessageLog();
         testsupport::QtMessageCapture quiet;
-        const auto system = loader.loadParticleSystemGeometry(jsonItem(c.json));
+        const auto system = loader.loadParticleSystemGeometry(jsonObject(CatalogFamily::Geometry, c.json));
         ASSERT_EQ(bool(system), c.built);
         EXPECT_EQ(loader.messageLog(), c.log);
         if (!system) {
@@ -513,7 +516,7 @@ TEST_F(CatalogLoaderParticlesTest, SwarmItems)
         SCOPED_TRACE(c.json);
         loader.clearMessageLog();
         testsupport::QtMessageCapture quiet;
-        const auto swarm = loader.loadKeplerianSwarmGeometry(jsonItem(c.json));
+        const auto swarm = loader.loadKeplerianSwarmGeometry(jsonObject(CatalogFamily::Geometry, c.json));
         EXPECT_EQ(loader.messageLog(), c.log);
         EXPECT_EQ(bool(swarm), c.pointSize > 0.0f);
         if (!swarm) {

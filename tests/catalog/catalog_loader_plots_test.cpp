@@ -26,6 +26,7 @@ using tavril::CountedPtr;
 using tavril::Spectrum;
 using tavril::TrajectoryGeometry;
 using testsupport::jsonItem;
+using testsupport::jsonObject;
 
 class CatalogLoaderPlotsTest : public ::testing::Test {
 protected:
@@ -156,23 +157,26 @@ TEST_F(CatalogLoaderPlotsTest, ColorSchemes)
     };
     for (const Case& c : cases) {
         loader.clearMessageLog();
-        const std::unique_ptr<tavril::ColorScheme> scheme = loader.loadColorScheme(jsonItem(c.scheme));
+        const std::unique_ptr<tavril::ColorScheme> scheme
+            = loader.loadColorScheme(jsonObject(CatalogFamily::ColorScheme, c.scheme));
         EXPECT_EQ(log(), c.message) << c.scheme;
         EXPECT_EQ(bool(scheme), *c.message == '\0') << c.scheme;
     }
 
-    const auto explicitScheme = loader.loadColorScheme(jsonItem(
+    const auto explicitScheme = loader.loadColorScheme(jsonObject(CatalogFamily::ColorScheme,
         R"({"type": "Custom", "intervals": [{"color": "red", "startValue": 1}, {"color": [0, 0, 1], "startValue": 5}]})"));
     ASSERT_TRUE(explicitScheme);
     EXPECT_EQ(explicitScheme->color(4.9), Spectrum(1, 0, 0));
     EXPECT_EQ(explicitScheme->color(5.0), Spectrum(0, 0, 1));
 
-    const auto inverted = loader.loadColorScheme(jsonItem(R"({"type": "RadiationMap", "startValue": 10, "endValue": 5})"));
+    const auto inverted = loader.loadColorScheme(
+        jsonObject(CatalogFamily::ColorScheme, R"({"type": "RadiationMap", "startValue": 10, "endValue": 5})"));
     ASSERT_TRUE(inverted);
     EXPECT_EQ(inverted->startValue(), 0.0);
     EXPECT_EQ(inverted->endValue(), 1.0);
     EXPECT_EQ(inverted->colorCount(), 12);
-    const auto resolution = loader.loadColorScheme(jsonItem(R"({"type": "ResolutionMap", "endValue": 22})"));
+    const auto resolution = loader.loadColorScheme(
+        jsonObject(CatalogFamily::ColorScheme, R"({"type": "ResolutionMap", "endValue": 22})"));
     ASSERT_TRUE(resolution);
     EXPECT_EQ(resolution->colorCount(), 11);
     EXPECT_EQ(resolution->color(21.9), Spectrum(1, 0, 1));
@@ -222,7 +226,8 @@ TEST_F(CatalogLoaderPlotsTest, RadiationTablesFromRadFiles)
     for (const Case& c : cases) {
         loader.clearMessageLog();
         testsupport::QtMessageCapture debug;
-        const CountedPtr<RadiationExposureTable> table = loader.loadRadiationModel(jsonItem(c.item));
+        const CountedPtr<RadiationExposureTable> table
+            = loader.loadRadiationModel(jsonObject(CatalogFamily::Radiation, c.item));
         EXPECT_EQ(log(), c.log) << c.item;
         EXPECT_EQ(bool(table), c.table) << c.item;
         if (*c.debug) {
@@ -231,7 +236,8 @@ TEST_F(CatalogLoaderPlotsTest, RadiationTablesFromRadFiles)
         }
     }
 
-    const auto dose = loader.loadRadiationModel(jsonItem(R"({"type": "Interpolated", "source": "dose.rad"})"));
+    const auto dose = loader.loadRadiationModel(
+        jsonObject(CatalogFamily::Radiation, R"({"type": "Interpolated", "source": "dose.rad"})"));
     ASSERT_TRUE(dose);
     ASSERT_EQ(dose->samples().size(), 2u);
     EXPECT_NEAR(dose->instantExposure(5.0), 1.0, 1e-9);
@@ -239,15 +245,17 @@ TEST_F(CatalogLoaderPlotsTest, RadiationTablesFromRadFiles)
     EXPECT_EQ(dose->totalExposure(20.0), 10.0);
     EXPECT_EQ(dose->totalExposure(0.0), 0.0);
     EXPECT_FALSE(dose->isTrajectoryColoring());
-    const auto comments = loader.loadRadiationModel(jsonItem(R"({"type": "Interpolated", "source": "comments.rad"})"));
+    const auto comments = loader.loadRadiationModel(
+        jsonObject(CatalogFamily::Radiation, R"({"type": "Interpolated", "source": "comments.rad"})"));
     ASSERT_TRUE(comments);
     EXPECT_TRUE(comments->samples().empty());
     EXPECT_EQ(comments->totalExposure(100.0), 0.0);
 
-    const auto textFlag = loader.loadRadiationModel(
-        jsonItem(R"({"type": "Interpolated", "source": "dose.rad", "radExposureOnTrajectory": "true"})"));
+    const auto textFlag = loader.loadRadiationModel(jsonObject(CatalogFamily::Radiation,
+        R"({"type": "Interpolated", "source": "dose.rad", "radExposureOnTrajectory": "true"})"));
     EXPECT_FALSE(textFlag->isTrajectoryColoring());
-    const auto boolFlag = loader.loadRadiationModel(jsonItem(R"({"type": "Interpolated", "source": "dose.rad",
+    const auto boolFlag = loader.loadRadiationModel(
+        jsonObject(CatalogFamily::Radiation, R"({"type": "Interpolated", "source": "dose.rad",
         "radExposureOnTrajectory": true, "minResExposure": 0, "maxResExposure": 5,
         "colorScheme": {"type": "Custom", "intervals": [{"color": "red", "startValue": 0}, {"color": "blue", "startValue": 3}]}})"));
     ASSERT_TRUE(boolFlag);
@@ -257,8 +265,8 @@ TEST_F(CatalogLoaderPlotsTest, RadiationTablesFromRadFiles)
     EXPECT_EQ(boolFlag->colorAt(1.0), Spectrum(1, 0, 0));
     // A scheme that does not load keeps the default one.
     loader.clearMessageLog();
-    const auto badScheme = loader.loadRadiationModel(
-        jsonItem(R"({"type": "Interpolated", "source": "dose.rad", "colorScheme": {"type": "Rainbow"}})"));
+    const auto badScheme = loader.loadRadiationModel(jsonObject(CatalogFamily::Radiation,
+        R"({"type": "Interpolated", "source": "dose.rad", "colorScheme": {"type": "Rainbow"}})"));
     ASSERT_TRUE(badScheme);
     EXPECT_EQ(log(), "Color scheme type not valid.\nInvalid colorScheme. Using the default one.\n");
     EXPECT_EQ(badScheme->colorScheme().colorCount(), 12);

@@ -23,6 +23,7 @@ using tavril::RotationModel;
 using testsupport::rotationsNear;
 
 using testsupport::jsonItem;
+using testsupport::jsonObject;
 
 Eigen::Quaterniond turn(const Eigen::Vector3d& axis, double degrees)
 {
@@ -34,7 +35,7 @@ protected:
     CountedPtr<RotationModel> read(const std::string& text)
     {
         loader.clearMessageLog();
-        return loader.loadRotationModel(jsonItem(text));
+        return loader.loadRotationModel(jsonObject(CatalogFamily::RotationModel, text));
     }
 
     CountedPtr<tavril::Universe> universe { new tavril::Universe };

@@ -42,6 +42,7 @@ const char* const kGeoLine2 = "2 24208   3.8536  80.0121 0026640 311.0977  48.30
 const char* const kSource = "http://example.org/elements.txt";
 
 using testsupport::jsonItem;
+using testsupport::jsonObject;
 
 std::string tleItem(const char* name, const char* source, const char* line1 = kLine1, const char* line2 = kLine2)
 {
@@ -54,7 +55,7 @@ protected:
     CountedPtr<Trajectory> read(const std::string& text)
     {
         loader.clearMessageLog();
-        return loader.loadTrajectory(jsonItem(text));
+        return loader.loadTrajectory(jsonObject(CatalogFamily::Trajectory, text));
     }
 
     CountedPtr<tavril::Universe> universe { new tavril::Universe };
@@ -508,8 +509,10 @@ TEST_F(TrajectoryItems, ReceivedElementSetsUpdateRegisteredTrajectoriesInPlace)
     };
     for (const Case& c : cases) {
         CatalogLoader fresher(universe);
-        const CountedPtr<Trajectory> first = fresher.loadTrajectory(jsonItem(tleItem("TEST SAT", kSource)));
-        const CountedPtr<Trajectory> second = fresher.loadTrajectory(jsonItem(tleItem("TEST SAT", kSource)));
+        const CountedPtr<Trajectory> first
+            = fresher.loadTrajectory(jsonObject(CatalogFamily::Trajectory, tleItem("TEST SAT", kSource)));
+        const CountedPtr<Trajectory> second
+            = fresher.loadTrajectory(jsonObject(CatalogFamily::Trajectory, tleItem("TEST SAT", kSource)));
         ASSERT_TRUE(first && second);
         ASSERT_NE(first, second);
         QString text = QString::fromStdString(c.reply);
@@ -533,7 +536,7 @@ TEST_F(TrajectoryItems, ReceivedElementSetsUpdateRegisteredTrajectoriesInPlace)
         }
         // A bad received set is kept: a later item under that key fails.
         if (*c.debug) {
-            EXPECT_FALSE(fresher.loadTrajectory(jsonItem(tleItem("TEST SAT", kSource))));
+            EXPECT_FALSE(fresher.loadTrajectory(jsonObject(CatalogFamily::Trajectory, tleItem("TEST SAT", kSource))));
             EXPECT_EQ(fresher.messageLog(), "Invalid TLE data for 'TEST SAT': TLE parse error.\n");
         }
     }

@@ -14,6 +14,14 @@
 
 namespace {
 
+// A viewpoint item, whose type the texts leave out.
+CatalogObject viewpointObject(const std::string& text)
+{
+    QVariantMap item = testsupport::jsonItem(text);
+    item.insert(QStringLiteral("type"), QStringLiteral("Viewpoint"));
+    return CatalogObject(CatalogFamily::Item, item);
+}
+
 using tavril::Body;
 using tavril::CountedPtr;
 using testsupport::jsonItem;
@@ -74,7 +82,7 @@ TEST_F(CatalogLoaderViewpointsTest, DistanceAndUpMode)
     };
     for (const Case& c : cases) {
         loader.clearMessageLog();
-        const CountedPtr<Viewpoint> viewpoint = loader.loadViewpoint(jsonItem(c.item), &catalog);
+        const CountedPtr<Viewpoint> viewpoint = loader.loadViewpoint(viewpointObject(c.item), &catalog);
         ASSERT_TRUE(viewpoint) << c.item;
         // Units are not read: a text with one is warned of and counts as 0. Up
         // words are compared as written: another is warned of.
@@ -91,7 +99,7 @@ TEST_F(CatalogLoaderViewpointsTest, DistanceAndUpMode)
     }
 
     const CountedPtr<Viewpoint> viewpoint = loader.loadViewpoint(
-        jsonItem(R"({"name": "Caf\u00e9", "center": "Globe", "reference": "Ball", "altitude": 1,
+        viewpointObject(R"({"name": "Caf\u00e9", "center": "Globe", "reference": "Ball", "altitude": 1,
             "azimuth": 30.5, "elevation": "-12"})"),
         &catalog);
     ASSERT_TRUE(viewpoint);
@@ -125,7 +133,7 @@ TEST_F(CatalogLoaderViewpointsTest, RefusedItems)
     };
     for (const Case& c : cases) {
         loader.clearMessageLog();
-        EXPECT_FALSE(loader.loadViewpoint(jsonItem(c.item), &catalog)) << c.item;
+        EXPECT_FALSE(loader.loadViewpoint(viewpointObject(c.item), &catalog)) << c.item;
         EXPECT_EQ(loader.messageLog(), c.message + "\n") << c.item;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/catalog/catalog_item_keys.h"
 #include "app/catalog/json_reader.h"
 
 #include <QByteArray>
@@ -26,6 +27,12 @@ inline QVariant jsonValue(const std::string& text)
 inline QVariantMap jsonItem(const std::string& text)
 {
     return jsonValue(text).toMap();
+}
+
+// An object as a reader of its family reads it.
+inline CatalogObject jsonObject(CatalogFamily family, const std::string& text)
+{
+    return CatalogObject(family, jsonItem(text));
 }
 
 } // namespace testsupport

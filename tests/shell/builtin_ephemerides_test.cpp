@@ -51,7 +51,8 @@ Eigen::Vector3d swetestPosition(const char* body, const char* centre, double jd)
 
 CountedPtr<Trajectory> builtinTrajectory(CatalogLoader& loader, const char* name)
 {
-    return loader.loadBuiltinTrajectory({ { QStringLiteral("name"), QLatin1String(name) } });
+    return loader.loadBuiltinTrajectory(CatalogObject(CatalogFamily::Trajectory,
+        { { QStringLiteral("type"), QStringLiteral("Builtin") }, { QStringLiteral("name"), QLatin1String(name) } }));
 }
 
 template <typename Theory>
@@ -73,7 +74,9 @@ void expectMoonsAndLunarRotation(CatalogLoader& loader)
     EXPECT_EQ(satelliteOf<TASS17Orbit>(loader, "Iapetus"), 6);
     EXPECT_EQ(satelliteOf<Gust86Orbit>(loader, "Miranda"), 0);
     EXPECT_EQ(satelliteOf<Gust86Orbit>(loader, "Oberon"), 4);
-    EXPECT_TRUE(loader.loadBuiltinRotationModel({ { QStringLiteral("name"), QStringLiteral("IAU Moon") } }));
+    EXPECT_TRUE(loader.loadBuiltinRotationModel(CatalogObject(CatalogFamily::RotationModel,
+        { { QStringLiteral("type"), QStringLiteral("Builtin") },
+            { QStringLiteral("name"), QStringLiteral("IAU Moon") } })));
 }
 
 TEST(BuiltinEphemerides, PlanetsMatchSwetestWithinTheFitOfThePlanetaryFile)
