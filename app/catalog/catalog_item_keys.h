@@ -83,7 +83,8 @@ private:
     CatalogObject(const CatalogKind* kind, const QVariantMap& map, bool anyKey);
     // Whether the kind takes the key; a key it does not take stops a debug build.
     bool takes(const QString& key) const;
-    // The family the key holds, and its kind for the value; false for a key that holds no object.
+    // The value as an object of the family the key holds, in a list or alone;
+    // none for a key its kind does not list so.
     std::optional<CatalogObject> nestedObject(const QString& key, const QVariant& value, bool list) const;
 
     const CatalogKind* m_kind;

@@ -705,10 +705,16 @@ private:
         tavril::TextureFont* font, const float (&rgb)[3], float alpha);
     // The boxes of the lines laid out since the last call, then their texts.
     void drawBackedTexts();
-    void drawInfoText(float alpha);
-    // Returns the number of message lines drawn; a status waiting for the
-    // start-up veil to lift shows with the text's alpha.
-    int drawMessages(float textAlpha);
+    // The time block, and the selected body's facts; returns the box (in
+    // pixels, GL rows) that the facts' lines and their dimmed boxes take,
+    // empty without them.
+    Eigen::AlignedBox2f drawInfoText(float alpha);
+    // Draws the messages centred from the top line down or, when one of their
+    // lines there would reach into the box kept clear (the body's facts),
+    // from the first line below it. Returns the line after the last one
+    // drawn, counted from the top; a status waiting for the start-up veil to
+    // lift shows with the text's alpha.
+    int drawMessages(float textAlpha, const Eigen::AlignedBox2f& keepClear);
     // A message as it was last wrapped into its room, wrapped again only
     // when its text, its room or the font changes.
     struct FittedMessage {
@@ -716,6 +722,8 @@ private:
         float room = -1.0f;
         const tavril::TextureFont* font = nullptr;
         QStringList shown;
+        // The widest of the shown lines, in pixels.
+        float widest = 0.0f;
         // The last text cut short, which went whole to the terminal.
         QString reported;
     };

@@ -246,6 +246,19 @@ Eigen::Vector2f UniverseView::drawBackedText(const QString& text, const Eigen::V
     return start + Eigen::Vector2f(width, 0.0f);
 }
 
+namespace {
+
+// The box a line of backed text dims: its glyphs' height and width and the margin about them.
+Eigen::AlignedBox2f backedBox(const Eigen::Vector2f& start, float width, const TextureFont& font)
+{
+    const float bottom = std::floor(start.y() - font.maxDescent()) - kTextBackingMargin;
+    const float height = std::ceil(font.maxAscent() + font.maxDescent()) + 2.0f * kTextBackingMargin;
+    return Eigen::AlignedBox2f(Eigen::Vector2f(start.x() - kTextBackingMargin, bottom),
+        Eigen::Vector2f(start.x() + width + kTextBackingMargin, bottom + height));
+}
+
+} // namespace
+
 // Blending by minimum leaves dark pixels alone and dims no pixel twice where
 // boxes meet; every box goes down before any text, so that no box covers the
 // descenders and commas of the line above or the end of the text before it.
@@ -254,12 +267,10 @@ void UniverseView::drawBackedTexts()
     glDisable(GL_TEXTURE_2D);
     glBlendEquation(GL_MIN);
     for (const BackedText& line : m_backedTexts) {
-        const float descent = line.font->maxDescent();
-        const float bottom = std::floor(line.start.y() - descent) - kTextBackingMargin;
-        const float height = std::ceil(line.font->maxAscent() + descent) + 2.0f * kTextBackingMargin;
+        const Eigen::AlignedBox2f box = backedBox(line.start, line.width, *line.font);
         const float ceiling = 1.0f - line.color[3] * (1.0f - kTextBackingBrightness);
         glColor4f(ceiling, ceiling, ceiling, 1.0f);
-        drawTexturedRect(line.start.x() - kTextBackingMargin, bottom, line.width + 2.0f * kTextBackingMargin, height);
+        drawTexturedRect(box.min().x(), box.min().y(), box.sizes().x(), box.sizes().y());
     }
     glBlendEquation(GL_FUNC_ADD);
     glEnable(GL_TEXTURE_2D);
@@ -293,10 +304,11 @@ void UniverseView::drawOverlay()
     const float textAlpha = float(std::clamp(m_realTime - TextFadeStart, 0.0, 1.0));
     glColorWithAlpha(kTextColor, textAlpha);
     glEnable(GL_TEXTURE_2D);
+    Eigen::AlignedBox2f facts;
     if (m_infoTextVisible && m_mediumFont) {
-        drawInfoText(textAlpha);
+        facts = drawInfoText(textAlpha);
     }
-    const int freeLine = drawMessages(textAlpha);
+    const int freeLine = drawMessages(textAlpha, facts);
     drawAnnotations(freeLine, textAlpha);
     drawBackedTexts();
     glDisable(GL_TEXTURE_2D);
@@ -313,7 +325,7 @@ void UniverseView::drawOverlay()
     endPixelProjection();
 }
 
-void UniverseView::drawInfoText(float alpha)
+Eigen::AlignedBox2f UniverseView::drawInfoText(float alpha)
 {
     const int w = int(width() * devicePixelRatio());
     const int h = int(height() * devicePixelRatio());
@@ -343,8 +355,9 @@ void UniverseView::drawInfoText(float alpha)
     }
 
     if (!m_selectedEntity) {
-        return;
+        return Eigen::AlignedBox2f();
     }
+    const std::size_t firstFact = m_backedTexts.size();
     const SelectedBodyFacts facts
         = selectedBodyFacts(*m_selectedEntity, m_observer->absolutePosition(m_simulationTime), m_simulationTime);
     drawBackedText(
@@ -377,9 +390,14 @@ void UniverseView::drawInfoText(float alpha)
         drawBackedText(QString::fromStdString(m_selectedVisualizerName), Eigen::Vector2f(kFactsLeft, y),
             AlignTextStart, m_mediumFont.get(), kTextColor, alpha);
     }
+    Eigen::AlignedBox2f box;
+    for (auto line = m_backedTexts.cbegin() + std::ptrdiff_t(firstFact); line != m_backedTexts.cend(); ++line) {
+        box.extend(backedBox(line->start, line->width, *line->font));
+    }
+    return box;
 }
 
-int UniverseView::drawMessages(float textAlpha)
+int UniverseView::drawMessages(float textAlpha, const Eigen::AlignedBox2f& keepClear)
 {
     const int w = int(width() * devicePixelRatio());
     const int h = int(height() * devicePixelRatio());
@@ -391,20 +409,6 @@ int UniverseView::drawMessages(float textAlpha)
         m_statusMessageWaiting = false;
     }
     const float room = messageLineRoom(w, *m_mediumFont);
-    int line = 0;
-    const auto draw = [&](FittedMessage& fitted, const QString& text, float alpha) {
-        if (alpha <= 0.0f || text.isEmpty()) {
-            return;
-        }
-        for (const QString& shown : fittedMessage(fitted, text, room)) {
-            drawBackedText(shown, Eigen::Vector2f(float(w / 2), float(h - (line + 1) * mediumLine)), AlignTextCenter,
-                m_mediumFont.get(), kHighlightColor, alpha);
-            ++line;
-        }
-    };
-    draw(m_fittedMessages[0], m_noteText, messageAlpha(m_realTime - m_noteStartTime, m_noteDuration));
-    draw(m_fittedMessages[1], m_spiceMessage,
-        m_settings->spiceMessagesVisibility() ? messageAlpha(m_realTime - m_spiceMessageTime, kMessageDuration) : 0.0f);
     float statusAlpha = 0.0f;
     if (m_settings->statusMessagesVisibility()) {
         statusAlpha
@@ -414,9 +418,52 @@ int UniverseView::drawMessages(float textAlpha)
     if (m_fittedStatusLines.size() < std::size_t(m_statusLines.size())) {
         m_fittedStatusLines.resize(std::size_t(m_statusLines.size()));
     }
-    for (int i = 0; i < m_statusLines.size(); ++i) {
-        draw(m_fittedStatusLines[std::size_t(i)], m_statusLines[i], statusAlpha);
+    // The note, the SPICE message and the status lines, in that order, as far as they show.
+    const float noteAlpha = messageAlpha(m_realTime - m_noteStartTime, m_noteDuration);
+    const float spiceAlpha = m_settings->spiceMessagesVisibility()
+        ? messageAlpha(m_realTime - m_spiceMessageTime, kMessageDuration)
+        : 0.0f;
+    const auto eachShown = [&](const auto& use) {
+        const auto shown = [&](FittedMessage& fitted, const QString& text, float alpha) {
+            if (alpha > 0.0f && !text.isEmpty()) {
+                fittedMessage(fitted, text, room);
+                use(fitted, alpha);
+            }
+        };
+        shown(m_fittedMessages[0], m_noteText, noteAlpha);
+        shown(m_fittedMessages[1], m_spiceMessage, spiceAlpha);
+        for (int i = 0; i < m_statusLines.size(); ++i) {
+            shown(m_fittedStatusLines[std::size_t(i)], m_statusLines[i], statusAlpha);
+        }
+    };
+
+    const auto baseline = [&](int line) { return float(h - (line + 1) * mediumLine); };
+    // The lines start at the top unless the widest line among those beside
+    // the kept box reaches into it; then all start below it, in their order.
+    int first = 0;
+    if (!keepClear.isEmpty()) {
+        const auto lineBox = [&](int line, float width) {
+            return backedBox(Eigen::Vector2f(float(w / 2) - width / 2.0f, baseline(line)), width, *m_mediumFont);
+        };
+        bool reaches = false;
+        int line = 0;
+        eachShown([&](const FittedMessage& fitted, float) {
+            for (int j = 0; j < fitted.shown.size(); ++j, ++line) {
+                reaches = reaches || lineBox(line, fitted.widest).intersects(keepClear);
+            }
+        });
+        while (reaches && lineBox(first, 0.0f).max().y() > keepClear.min().y()) {
+            ++first;
+        }
     }
+    int line = first;
+    eachShown([&](const FittedMessage& fitted, float alpha) {
+        for (const QString& text : fitted.shown) {
+            drawBackedText(text, Eigen::Vector2f(float(w / 2), baseline(line)), AlignTextCenter, m_mediumFont.get(),
+                kHighlightColor, alpha);
+            ++line;
+        }
+    });
     return line;
 }
 
@@ -430,6 +477,10 @@ const QStringList& UniverseView::fittedMessage(FittedMessage& line, const QStrin
     line.font = m_mediumFont.get();
     bool cut = false;
     line.shown = wrapTextToWidth(text, room, *m_mediumFont, kMessageLinesMost, &cut);
+    line.widest = 0.0f;
+    for (const QString& shown : line.shown) {
+        line.widest = std::max(line.widest, m_mediumFont->textWidthUtf8(shown.toUtf8().toStdString()));
+    }
     if (cut && text != line.reported) {
         // Cut on the screen, whole on the terminal.
         qInfo().noquote() << text;

@@ -551,6 +551,72 @@ TEST_F(UniverseViewOverlay, SelectedBodyFactsNotesAndMessagesTakeTheirLines)
     EXPECT_EQ(qBlue(both.pixel(width / 2 - 3 * kMediumWidth + 1, kHeight - 1 - secondMessage)), 0);
 }
 
+// Messages that would reach into the selected body's facts at the top left
+// start below them instead, whole and in their order; the facts keep their
+// pixels. Without the facts, or with messages that clear them, the messages
+// keep the top lines.
+TEST_F(UniverseViewOverlay, MessagesThatWouldCoverTheBodysFactsStartBelowThem)
+{
+    constexpr int width = 1024;
+    UniverseView& view = showWithSolidFonts(width, kHeight);
+    testsupport::passStartUpFade(view);
+    selectGlobeBelow("Plan\xc3\xa9te");
+    const QImage factsAlone = view.grabFrame();
+
+    const QString status = QStringLiteral("Could not save the screenshot to ")
+        + QStringLiteral("/home/astronomer/Pictures").repeated(6) + QStringLiteral(": Permission denied");
+    view.setStatusMessage(status);
+    const QImage image = view.grabFrame();
+    saveScreenshot(image, "overlay_messages_below_facts");
+
+    // The facts' rows hold the facts alone, lit as without the message, up to the time block.
+    const int timeLeft = width - 18 * kMediumWidth;
+    int factsBottom = kHeight;
+    for (int row = kHeight - 1; row >= 0; --row) {
+        const std::pair<int, int> facts = litSpan(factsAlone, row, timeLeft);
+        if (facts.first >= 0) {
+            factsBottom = row;
+            EXPECT_EQ(litSpan(image, row, timeLeft), facts) << "row " << row;
+        }
+    }
+    ASSERT_LT(factsBottom, kHeight - kLargeHeight);
+
+    // Below them, the wrapped message, its lines centred (the facts' are not) and together.
+    const int lines = wrapTextToWidth(status, messageLineRoom(width, *view.textFont(2)), *view.textFont(2), 99).size();
+    ASSERT_EQ(lines, 3);
+    const auto centred = [](const std::pair<int, int>& span) {
+        return span.first >= 0 && std::abs(span.first + span.second + 1 - width) <= 1;
+    };
+    int firstLine = -1;
+    int shownLines = 0;
+    for (int line = 0; line < 12; ++line) {
+        const int row = kHeight - (line + 1) * kMediumHeight + kMediumHeight / 2;
+        if (centred(litSpan(image, row, timeLeft))) {
+            firstLine = firstLine < 0 ? line : firstLine;
+            EXPECT_EQ(line, firstLine + shownLines);
+            ++shownLines;
+        }
+    }
+    EXPECT_EQ(shownLines, lines);
+    // Its top row under the facts' lowest lit row, and no lower than the first line that clears them.
+    const int messageTop = kHeight - firstLine * kMediumHeight - 1;
+    EXPECT_LT(messageTop, factsBottom);
+    EXPECT_GE(messageTop + 2 * kMediumHeight, factsBottom);
+
+    // A short message clears the facts and takes the top line.
+    view.setStatusMessage(QStringLiteral("Motion canceled"));
+    const QImage shortMessage = view.grabFrame();
+    const int topRow = kHeight - kMediumHeight + kMediumHeight / 2;
+    EXPECT_NEAR(blueAt(shortMessage, width / 2, topRow), 255, 2.0);
+
+    // Without the facts the long message starts at the top too.
+    view.setSelectedBody(static_cast<Entity*>(nullptr));
+    view.setStatusMessage(status);
+    const QImage unselected = view.grabFrame();
+    EXPECT_TRUE(centred(litSpan(unselected, topRow, timeLeft)));
+    EXPECT_FALSE(failed_c());
+}
+
 // A body past the end of its chronology (the solar system's catalog ends at
 // J2000.0 + 1000 years) is drawn nowhere: the overlay keeps its name and says
 // on the next line that it does not exist then, with no distance, place or
