@@ -147,7 +147,7 @@ bool BodyObject::hasPositionAt(double t) const
 QString BodyObject::absenceAt(double t) const
 {
     const BodyPresence presence = presenceAt(t);
-    return presence == BodyPresence::Present ? QString() : name() + QLatin1Char(' ') + bodyAbsenceText(presence);
+    return presence == BodyPresence::Present ? QString() : name() + QLatin1Char(' ') + bodyAbsenceText(*m_body, t);
 }
 
 QString BodyObject::holdAt(double t) const

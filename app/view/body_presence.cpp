@@ -1,8 +1,11 @@
 #include "app/view/body_presence.h"
 
 #include "app/view/overlay_text.h"
+#include "tavril/scene/arc.h"
 #include "tavril/scene/chronology.h"
 #include "tavril/scene/entity.h"
+#include "tavril/scene/frame.h"
+#include "tavril/scene/trajectory.h"
 
 #include <QCoreApplication>
 
@@ -25,6 +28,36 @@ QString bodyAbsenceText(BodyPresence presence)
         break;
     }
     return QString();
+}
+
+QString bodyAbsenceText(const tavril::Entity& body, double t)
+{
+    const BodyPresence presence = bodyPresenceAt(body, t);
+    if (presence != BodyPresence::WithoutPosition) {
+        return bodyAbsenceText(presence);
+    }
+    // The cause is the first up the chain that does not exist, or whose own
+    // trajectory (or its frame) has nothing at t; a body that is its own
+    // cause is said plainly.
+    const tavril::Entity* cause = &body;
+    for (int depth = 0; depth < tavril::kMaxEntityChainDepth; ++depth) {
+        const tavril::Arc* arc = cause->chronology()->activeArc(t);
+        if (!arc || !arc->trajectory()->position(t).allFinite()
+            || !arc->trajectoryFrame()->orientation(t).coeffs().allFinite()) {
+            break;
+        }
+        const tavril::Entity* center = arc->center();
+        if (!center || center == cause || center == &body) {
+            cause = &body;
+            break;
+        }
+        cause = center;
+    }
+    if (cause == &body) {
+        return bodyAbsenceText(presence);
+    }
+    return QCoreApplication::translate("BodyPresence", "has no position at this time (it moves about %1, which %2)")
+        .arg(QString::fromStdString(cause->name()), bodyAbsenceText(bodyPresenceAt(*cause, t)));
 }
 
 QString bodyHoldText(const tavril::Entity& body, double t)

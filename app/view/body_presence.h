@@ -25,6 +25,12 @@ BodyPresence bodyPresenceAt(const tavril::Entity& body, double t);
 // time" or "has no position at this time"; empty for a present one.
 QString bodyAbsenceText(BodyPresence presence);
 
+// The same for the body at t, naming the cause where the body's own
+// trajectory has a position but a centre up its chain does not exist, or
+// has none of its own: "has no position at this time (it moves about Lunar
+// Probe, which does not exist at this time)".
+QString bodyAbsenceText(const tavril::Entity& body, double t);
+
 // What is said after its name of a body whose position stands still at t
 // because trajectory data end (tavril::Entity::heldState): "has its position
 // held at the end of its data (<date>)", or, where a centre up its chain is

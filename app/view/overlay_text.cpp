@@ -246,7 +246,7 @@ SelectedBodyFacts selectedBodyFacts(const tavril::Entity& body, const Eigen::Vec
     // A body drawn nowhere has no figure that would mean anything.
     const BodyPresence presence = bodyPresenceAt(body, t);
     if (presence != BodyPresence::Present) {
-        facts.distance = sentence(bodyAbsenceText(presence));
+        facts.distance = sentence(bodyAbsenceText(body, t));
         return facts;
     }
     const Eigen::Vector3d position = body.position(t);

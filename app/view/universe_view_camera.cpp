@@ -70,7 +70,7 @@ QString UniverseView::cameraOutcomeText(CameraOutcome outcome, const QString& re
 
 QString UniverseView::absenceText(const Entity& body) const
 {
-    const QString absence = bodyAbsenceText(bodyPresenceAt(body, m_simulationTime));
+    const QString absence = bodyAbsenceText(body, m_simulationTime);
     return absence.isEmpty() ? entityDisplayName(body) : entityDisplayName(body) + QLatin1Char(' ') + absence;
 }
 
@@ -110,7 +110,7 @@ UniverseView::FrameLack UniverseView::frameLack(int mode, Entity* center, const 
     }
     for (Entity* body : followed) {
         if (body && !isPresentNow(*body)) {
-            return { body, bodyAbsenceText(bodyPresenceAt(*body, m_simulationTime)) };
+            return { body, bodyAbsenceText(*body, m_simulationTime) };
         }
     }
     if (mode == SimulationSettings::BodyFixed && center
@@ -250,7 +250,7 @@ void UniverseView::keepCameraFinite()
     held->sceneRevision = tavril::sceneRevision();
     m_lostPlacement = std::move(held);
     if (centerLost) {
-        setStatusMessage(absentBodyText(CameraStopped, *center));
+        setStatusMessage(tr("%1: camera held in place").arg(absenceText(*center)));
     } else if (lack.body) {
         setStatusMessage(cameraOutcomeText(
             CameraStopped, tr("its frame follows %1, which %2").arg(entityDisplayName(*lack.body), lack.what)));

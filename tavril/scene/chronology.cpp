@@ -66,6 +66,20 @@ Arc* Chronology::activeArc(double t) const
     return activeArc(t, from, to);
 }
 
+Arc* Chronology::nearestArc(double t) const
+{
+    if (m_arcs.empty() || std::isnan(t)) {
+        return nullptr;
+    }
+    if (t < m_beginning) {
+        return m_arcs.front().get();
+    }
+    if (t > m_beginning + m_duration) {
+        return m_arcs.back().get();
+    }
+    return activeArc(t);
+}
+
 Arc* Chronology::activeArc(double t, double& from, double& to) const
 {
     // Written so that NaN falls outside.

@@ -41,6 +41,9 @@ public:
     // effect, narrowed at a boundary between arcs by the rounding of the sums
     // of durations.
     Arc* activeArc(double t, double& from, double& to) const;
+    // The arc in effect at t, else the one nearest in time: the first before
+    // the span, the last after it. Null without arcs or for NaN.
+    Arc* nearestArc(double t) const;
 
 private:
     std::vector<CountedPtr<Arc>> m_arcs;

@@ -20,11 +20,6 @@ namespace tavril {
 
 namespace {
 
-// Real chains of centres and body-following frames are a few levels deep; a
-// chain this deep can only be a loop (A centred on B centred on A, or a frame
-// that evaluates its own entity).
-constexpr int kMaxEvaluationDepth = 64;
-
 // Shared by every entity evaluation, so a loop through frames and centres is
 // counted as one chain. The library is single-threaded.
 int evaluationDepth = 0;
@@ -36,6 +31,14 @@ public:
     EvaluationScope(const EvaluationScope&) = delete;
     EvaluationScope& operator=(const EvaluationScope&) = delete;
 };
+
+// Outside its chronology an entity does not exist: it has no position,
+// as one whose data fail has none, so that nothing placed about it, no camera
+// and no frame that follows it, is taken to the origin.
+Eigen::Vector3d noPosition()
+{
+    return Eigen::Vector3d::Constant(std::numeric_limits<double>::quiet_NaN());
+}
 
 // The open position cache's number, 0 when none is open; and the last number given.
 std::uint64_t openCache = 0;
@@ -142,14 +145,14 @@ bool Entity::hasVisualizers() const
 
 bool Entity::evaluationTooDeep() const
 {
-    if (evaluationDepth <= kMaxEvaluationDepth) {
+    if (evaluationDepth <= kMaxEntityChainDepth) {
         return false;
     }
     if (!m_loopReported) {
         m_loopReported = true;
         debugLog("Entity '%s': its centres or frames refer back to it (more than %d levels deep); "
                  "using the origin and the identity there.",
-            m_name.c_str(), kMaxEvaluationDepth);
+            m_name.c_str(), kMaxEntityChainDepth);
     }
     return true;
 }
@@ -172,7 +175,10 @@ Eigen::Vector3d Entity::evaluatePosition(double t) const
 {
     EvaluationScope scope;
     const Arc* arc = m_chronology->activeArc(t);
-    if (!arc || evaluationTooDeep()) {
+    if (!arc) {
+        return noPosition();
+    }
+    if (evaluationTooDeep()) {
         return Eigen::Vector3d::Zero();
     }
 
@@ -200,9 +206,14 @@ bool Entity::positionBound(double t, PositionBound& bound) const
     if (!(path.maximumDistance < std::numeric_limits<double>::infinity())) {
         return false;
     }
+    // About a centre without a position the entity has none either.
+    const Eigen::Vector3d center = arc->center() ? arc->center()->position(t) : Eigen::Vector3d::Zero();
+    if (!center.allFinite()) {
+        return false;
+    }
     // The trajectory frame only turns the path (frame orientations are unit
     // quaternions): distances from the centre and the normal's length stay.
-    bound.center = arc->center() ? arc->center()->position(t) : Eigen::Vector3d::Zero();
+    bound.center = center;
     bound.innerRadius = std::max(0.0, std::min(path.minimumDistance, path.maximumDistance));
     bound.outerRadius = path.maximumDistance;
     bound.centerEntity = arc->center();
@@ -225,7 +236,10 @@ StateVector Entity::state(double t) const
 {
     EvaluationScope scope;
     const Arc* arc = m_chronology->activeArc(t);
-    if (!arc || evaluationTooDeep()) {
+    if (!arc) {
+        return StateVector(noPosition(), noPosition());
+    }
+    if (evaluationTooDeep()) {
         return StateVector();
     }
 

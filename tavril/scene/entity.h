@@ -17,6 +17,11 @@ namespace tavril {
 class Chronology;
 class Entity;
 
+// Real chains of centres and body-following frames are a few levels deep; a
+// chain this deep can only be a loop (A centred on B centred on A, or a frame
+// that evaluates its own entity), and is cut there.
+constexpr int kMaxEntityChainDepth = 64;
+
 // A region that holds an entity's position at one time, kilometres in
 // inertial axes: the points whose distance from center lies between
 // innerRadius and outerRadius and, when planeNormal is not zero, that lie in
@@ -72,8 +77,11 @@ public:
     // In tag order; null until the first visualizer is stored.
     const VisualizerMap* visualizers() const { return m_visualizers.get(); }
 
-    // While a position cache is open (openPositionCache) an entity evaluates
-    // its position once for each time; otherwise every call evaluates.
+    // NaN where the entity has no position at t: outside its chronology (it
+    // does not exist then), where its data or a centre's fail, and so for
+    // everything placed about an entity that has none. While a position cache
+    // is open (openPositionCache) an entity evaluates its position once for
+    // each time; otherwise every call evaluates.
     Eigen::Vector3d position(double t) const;
     StateVector state(double t) const;
     // A region that holds position(t), found without evaluating the entity's
@@ -82,7 +90,8 @@ public:
     // centre over the arc's span when the arc's frame is inertial, and is
     // promised for t alone otherwise. False, leaving bound alone,
     // when there is no active arc, the arc is centred on the entity itself,
-    // the chain of centres is too deep or the trajectory promises no bound.
+    // its centre has no position, the chain of centres is too deep or the
+    // trajectory promises no bound.
     bool positionBound(double t, PositionBound& bound) const;
     // Where position(t) stands still, or moves with something that does,
     // because a trajectory holds the state of an end of its data

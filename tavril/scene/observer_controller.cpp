@@ -26,9 +26,6 @@ const char* const kGlobeClassName = "WorldGeometry";
 // A camera lifted out of a globe stops this far above its surface, as a part
 // of the globe's largest semi-axis: clear of the surface's depth range.
 constexpr double kSurfaceClearance = 1e-4;
-// Bodies orbiting bodies orbiting...: the chain of centres is cut here, as in
-// the entity evaluation.
-constexpr int kMaxCenterChain = 64;
 
 // The semi-axes of the entity's globe; zero when it has none.
 Eigen::Vector3d globeSemiAxes(const Entity& entity)
@@ -75,14 +72,19 @@ bool rotationOver(const Eigen::Vector3d& velocity, double dt, Eigen::Quaterniond
 
 } // namespace
 
+Entity* centerUpChain(const Entity& body, double t)
+{
+    const Arc* arc = body.chronology()->nearestArc(t);
+    return arc && arc->center() != &body ? arc->center() : nullptr;
+}
+
 Entity* nearestBodyWithPosition(Entity* body, double t)
 {
-    for (int depth = 0; body && depth < kMaxCenterChain; ++depth) {
+    for (int depth = 0; body && depth < kMaxEntityChainDepth; ++depth) {
         if (body->position(t).allFinite()) {
             return body;
         }
-        const Arc* arc = body->chronology()->activeArc(t);
-        body = arc ? arc->center() : nullptr;
+        body = centerUpChain(*body, t);
     }
     return nullptr;
 }
@@ -171,7 +173,7 @@ bool ObserverController::keepOutsideGlobes(double t)
     }
     bool moved = false;
     const Entity* body = m_observer->center();
-    for (int depth = 0; body && depth < kMaxCenterChain; ++depth) {
+    for (int depth = 0; body && depth < kMaxEntityChainDepth; ++depth) {
         const Eigen::Vector3d semiAxes = globeSemiAxes(*body);
         if ((semiAxes.array() > 0.0).all()) {
             const Eigen::Quaterniond orientation = body->orientation(t);
@@ -233,8 +235,7 @@ bool ObserverController::keepFinite(double t, ObserverPlacement* lost)
         // at the offset from it that it had at the sound time, so it shows
         // what it showed and never falls behind; or about none.
         const Entity* lostCenter = before.center.get();
-        const Arc* arc = lostCenter->chronology()->activeArc(t);
-        Entity* body = nearestBodyWithPosition(arc ? arc->center() : nullptr, t);
+        Entity* body = nearestBodyWithPosition(centerUpChain(*lostCenter, t), t);
         held.center = CountedPtr<Entity>(body);
         // Where that offset is not known (no sound time, or the body had no
         // position then), its offset from the lost centre becomes one from

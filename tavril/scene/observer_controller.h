@@ -14,9 +14,17 @@ class Entity;
 class Observer;
 struct ObserverPlacement;
 
-// The body, or else the first body up its chain of centres (through the arcs
-// in effect at t, TDB seconds), whose position at t is finite; null when
-// none has one within the depth guard, or for a null body.
+// The centre the body moves about at t (TDB seconds): that of its arc in
+// effect then, or, where it does not exist then, that of its arc nearest in
+// time (a probe before its first arc or after its last is taken to be about
+// the body it starts or ends at). Null for none and for a body centred on
+// itself.
+Entity* centerUpChain(const Entity& body, double t);
+
+// The body, or else the first body up its chain of centres (centerUpChain),
+// that has a position at t (TDB seconds): one that exists then and whose
+// position is finite, the rule by which a body is drawn. Null when none has
+// one within the depth guard, or for a null body.
 Entity* nearestBodyWithPosition(Entity* body, double t);
 
 // Turns user input into damped motion of an observer: an orbit about its
@@ -69,20 +77,20 @@ public:
     // a change checked at a time), so the camera never goes back to a pose
     // from before the last command. About a centre that has a position, it
     // keeps its place relative to the centre in those axes (its distance
-    // does not change); at a lost centre it goes on about the first body
-    // that centre orbits (through the arcs in effect at t) that has a
-    // position, at the offset from that body it had then, so it moves on
-    // with it whatever the time step; about none, it stays at the place it
-    // had then. Returns whether it held the camera; when it did and `lost`
+    // does not change); at a lost centre (one without a position, or one
+    // that does not exist at t) it goes on about the first body up that
+    // centre's chain (centerUpChain) that has a position, at the offset from
+    // that body it had then, so it moves on with it whatever the time step;
+    // about none, it stays at the place it had then. Returns whether it held the camera; when it did and `lost`
     // is given, that receives the placement the camera had.
     bool keepFinite(double t, ObserverPlacement* lost = nullptr);
 
     // For a camera held in inertial axes because its centre `lost` has no
     // position: puts its centre on the nearest body that has a position at
     // simulation time t, `lost` itself or else the first up its chain of
-    // centres (through the arcs in effect at t), keeping the camera's
-    // absolute position there, so it moves on with a body whose data have
-    // come back without a jump. Nothing changes when that body is already
+    // centres (nearestBodyWithPosition), keeping the camera's absolute
+    // position there, so it moves on with a body whose data, or whose
+    // existence, have come back without a jump. Nothing changes when that body is already
     // the centre, when there is none, or when the camera has no absolute
     // position at t (keepFinite holds it then). Returns whether it moved it.
     bool followNearestCenter(Entity* lost, double t);

@@ -8,6 +8,7 @@
 
 #include "app/catalog/annotation_script.h"
 #include "app/catalog/catalog_contents.h"
+#include "app/catalog/catalog_values.h"
 #include "app/catalog/universe_catalog.h"
 #include "app/catalog/viewpoint.h"
 #include "app/ephemeris/iau_lunar_rotation_model.h"
@@ -17,6 +18,7 @@
 #include "app/observations/stored_sensor_observations.h"
 #include "tavril/geometry/particle_system_geometry.h"
 #include "tavril/geometry/world_geometry.h"
+#include "tavril/scene/arc.h"
 #include "tavril/scene/body.h"
 #include "tavril/scene/chronology.h"
 #include "tavril/scene/universe.h"
@@ -254,8 +256,13 @@ protected:
         loader.addBuiltinTrajectory(QStringLiteral("Deimos"), MarsSatOrbit::create(1).get());
         loader.addBuiltinRotationModel(QStringLiteral("IAU Moon"), tavril::makeCounted<IAULunarRotationModel>().get());
         UniverseCatalog catalog;
+        // At the origin over the whole time range, as the program's own.
         auto barycenter = tavril::makeCounted<tavril::Body>();
         barycenter->setName("SSB");
+        barycenter->chronology()->setBeginning(minimumSimulationTime());
+        const auto always = tavril::makeCounted<tavril::Arc>();
+        always->setDuration(maximumSimulationTime() - minimumSimulationTime());
+        barycenter->chronology()->addArc(always);
         catalog.addBody(QStringLiteral("SSB"), barycenter.get(), nullptr);
         QVariantMap world = jsonValue(kWorld).toMap();
         QVariantList worldItems;

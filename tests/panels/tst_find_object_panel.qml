@@ -172,6 +172,9 @@ Item {
 
         function test_refusedCommandsChangeNothing(data) {
             universeView.simulationTime = data.t
+            // Past every lifetime the camera's centre is gone too: the frame
+            // that holds the camera says so before the command does.
+            panelScene.renderFrame()
             universeView.setSelectedBody(universeCatalog.lookupBody("Earth"))
             viewProbe.clearStatusMessage()
             panel.show()

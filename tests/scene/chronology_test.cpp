@@ -32,22 +32,27 @@ TEST(Chronology, BoundaryTablePicksTheArcInEffect)
     const Arc* first = chronology->arc(0);
     const Arc* second = chronology->arc(1);
 
+    // Outside the span no arc is in effect, and the nearest in time is the
+    // first before it and the last after it.
     struct Case {
         double t;
         const Arc* expected;
+        const Arc* nearest;
     };
     const Case cases[] = {
-        { 99.9, nullptr },
-        { 100.0, first }, // the beginning is inside
-        { 105.0, first },
-        { 110.0, second }, // a boundary instant belongs to the later arc
-        { 130.0, second }, // the end belongs to the last arc
-        { 130.0001, nullptr },
-        { std::numeric_limits<double>::quiet_NaN(), nullptr },
-        { -std::numeric_limits<double>::infinity(), nullptr },
+        { 99.9, nullptr, first },
+        { 100.0, first, first }, // the beginning is inside
+        { 105.0, first, first },
+        { 110.0, second, second }, // a boundary instant belongs to the later arc
+        { 130.0, second, second }, // the end belongs to the last arc
+        { 130.0001, nullptr, second },
+        { std::numeric_limits<double>::quiet_NaN(), nullptr, nullptr },
+        { -std::numeric_limits<double>::infinity(), nullptr, first },
+        { std::numeric_limits<double>::infinity(), nullptr, second },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(chronology->activeArc(c.t), c.expected) << "t = " << c.t;
+        EXPECT_EQ(chronology->nearestArc(c.t), c.nearest) << "t = " << c.t;
         // The entity exists exactly where an arc is in effect.
         EXPECT_EQ(chronology->covers(c.t), c.expected != nullptr) << "t = " << c.t;
     }
@@ -103,6 +108,7 @@ TEST(Chronology, EmptyChronologyHasNoArcEvenAtItsBeginning)
     auto chronology = makeCounted<Chronology>();
     chronology->setBeginning(50.0);
     EXPECT_EQ(chronology->activeArc(50.0), nullptr);
+    EXPECT_EQ(chronology->nearestArc(50.0), nullptr);
     EXPECT_FALSE(chronology->covers(50.0));
     EXPECT_EQ(chronology->firstArc(), nullptr);
     EXPECT_EQ(chronology->arc(0), nullptr);

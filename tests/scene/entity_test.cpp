@@ -126,7 +126,10 @@ private:
 
 } // namespace
 
-TEST(Entity, FixedPointInsideChronologyAndOriginOutside)
+// Outside its chronology an entity does not exist: it has no position, and
+// neither has anything placed about it, however deep, so that nothing is
+// drawn, picked or followed at the origin.
+TEST(Entity, FixedPointInsideChronologyAndNoPositionOutside)
 {
     auto entity = makeCounted<Entity>();
     addArc(*entity, Eigen::Vector3d(1.0, 2.0, 3.0), nullptr, nullptr, 0.0, 100.0);
@@ -134,9 +137,22 @@ TEST(Entity, FixedPointInsideChronologyAndOriginOutside)
     EXPECT_EQ(entity->position(100.0), Eigen::Vector3d(1.0, 2.0, 3.0));
     EXPECT_EQ(entity->state(50.0).position, Eigen::Vector3d(1.0, 2.0, 3.0));
 
-    EXPECT_EQ(entity->position(-0.5), Eigen::Vector3d::Zero());
-    EXPECT_EQ(entity->state(100.5).position, Eigen::Vector3d::Zero());
-    EXPECT_EQ(entity->state(100.5).velocity, Eigen::Vector3d::Zero());
+    auto plume = makeCounted<Entity>();
+    addArc(*plume, Eigen::Vector3d(0.0, 0.0, 0.5), entity, nullptr, -1e3, 2e3);
+    auto lamp = makeCounted<Entity>();
+    addArc(*lamp, Eigen::Vector3d(0.1, 0.0, 0.0), plume, nullptr, -1e3, 2e3);
+    EXPECT_EQ(lamp->position(50.0), Eigen::Vector3d(1.1, 2.0, 3.5));
+
+    for (const double t : { -0.5, 100.5, std::numeric_limits<double>::quiet_NaN() }) {
+        SCOPED_TRACE(t);
+        for (const Entity* absent : { entity.get(), plume.get(), lamp.get() }) {
+            EXPECT_TRUE(absent->position(t).array().isNaN().all());
+            EXPECT_TRUE(absent->state(t).position.array().isNaN().all());
+            EXPECT_TRUE(absent->state(t).velocity.array().isNaN().all());
+        }
+        PositionBound bound;
+        EXPECT_FALSE(plume->positionBound(t, bound));
+    }
     EXPECT_TRUE(entity->orientation(-1.0).isApprox(Eigen::Quaterniond::Identity()));
     EXPECT_EQ(entity->angularVelocity(-1.0), Eigen::Vector3d::Zero());
 }

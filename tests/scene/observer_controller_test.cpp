@@ -519,6 +519,12 @@ TEST(ObserverController, HeldAtALostCentreTheCameraKeepsItsOffsetFromTheBodyItMo
     const auto relay = testsupport::makeEntity("Relay",
         makeCounted<GappyTrajectory>(Eigen::Vector3d(0.0, 5e3, 0.0), Eigen::Vector3d::Zero(), 2000.0, 1000.0), earth);
     const auto onRelay = testsupport::makeFixedEntity("Probe", probeOffset, relay);
+    // A mission's arcs begin and end: before and after them the probe, and
+    // what is placed about it, does not exist.
+    const auto mission
+        = testsupport::makeEntity("Probe", makeCounted<testsupport::LinearTrajectory>(probeOffset, probeVelocity), earth);
+    testsupport::setLifetime(*mission, 0.0, 7200.0);
+    const auto onMission = testsupport::makeFixedEntity("Plume", Eigen::Vector3d(0.0, 0.0, 30.0), mission);
     const Eigen::Vector3d cameraOffset(0.0, 6e4, 0.0);
 
     struct Case {
@@ -536,6 +542,10 @@ TEST(ObserverController, HeldAtALostCentreTheCameraKeepsItsOffsetFromTheBodyItMo
         { "ticks of 10,000 s backward", flickering, 900.0, -1e4 + 300.0, 12 },
         { "the body between also lost, forward", onRelay, 500.0, 1000.0, 12 },
         { "the body between also lost, backward", onRelay, 500.0, -1000.0, 12 },
+        { "time running past the last arc", mission, 7000.0, 35.0, 12 },
+        { "time running back past the first arc", mission, 200.0, -35.0, 12 },
+        { "a day past the last arc", mission, 7000.0, kSecondsPerDay, 1 },
+        { "about a body past its last arc", onMission, 7000.0, 35.0, 12 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -61,6 +61,15 @@ tavril::Arc* arcOf(const tavril::Entity& entity)
     return entity.chronology()->firstArc();
 }
 
+void setLifetime(tavril::Entity& entity, double from, double to)
+{
+    const CountedPtr<tavril::Arc> arc(arcOf(entity));
+    entity.chronology()->clearArcs();
+    arc->setDuration(to - from);
+    entity.chronology()->setBeginning(from);
+    entity.chronology()->addArc(arc);
+}
+
 CountedPtr<tavril::Trajectory> makeOverflowingOrbit(double radius)
 {
     tavril::OrbitalElements elements;

@@ -49,4 +49,8 @@ constexpr double kOrbitOverflowTime = 2.5e6;
 // The first arc of an entity.
 tavril::Arc* arcOf(const tavril::Entity& entity);
 
+// Makes an entity of one arc exist from `from` to `to` only (TDB seconds):
+// its arc gets that span.
+void setLifetime(tavril::Entity& entity, double from, double to);
+
 } // namespace testsupport

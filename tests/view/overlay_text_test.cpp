@@ -297,8 +297,11 @@ TEST_F(OverlayFactsOfSpiceBodies, ABodyWithoutAPositionHasNoFacts)
         { planet.get(), 0.0, "Distance: 350,327 km" },
         { moon.get(), 0.0, "Distance: 8,178.50 km" },
         { planet.get(), 2.0 * dataEnd, "Has no position at this time" },
-        { moon.get(), 2.0 * dataEnd, "Has no position at this time" },
-        { moon.get(), -2.0 * dataEnd, "Has no position at this time" },
+        // The moon's own data hold: the planet it moves about is named.
+        { moon.get(), 2.0 * dataEnd, "Has no position at this time (it moves about Jupiter, which has no position at "
+                                     "this time)" },
+        { moon.get(), -2.0 * dataEnd, "Has no position at this time (it moves about Jupiter, which has no position "
+                                      "at this time)" },
         { lost.get(), 0.0, "Has no position at this time" },
     };
     for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 #include "app/shell/body_object.h"
 #include "app/shell/prompts.h"
 #include "app/shell/visualizer_object.h"
+#include "app/view/body_presence.h"
 #include "app/view/observer_action.h"
 #include "app/view/overlay_text.h"
 #include "app/view/simulation_settings.h"
@@ -947,7 +948,7 @@ TEST_F(CameraCommandsTest, GoToABodyWithoutAFiniteStateIsRefusedAndTheViewKeepsD
         const QImage image = view.grabFrame();
         image.save(QStringLiteral(ORRELIS_SCREENSHOT_DIR "/universe_view_riding_overflowed.png"));
         EXPECT_TRUE(earthShows(image));
-        EXPECT_EQ(view.statusMessage(), "Camera stopped: Runaway has no position at this time");
+        EXPECT_EQ(view.statusMessage(), "Runaway has no position at this time: camera held in place");
         EXPECT_EQ(observer().center(), earth.get());
         EXPECT_EQ(view.observerFrameMode(), SimulationSettings::Inertial);
         EXPECT_EQ(m_settings->observerFrame(), SimulationSettings::Inertial);
@@ -971,6 +972,21 @@ TEST_F(CameraCommandsTest, GoToABodyWithoutAFiniteStateIsRefusedAndTheViewKeepsD
 }
 
 namespace {
+
+// A glowing globe of that radius (km), drawn in full light from any side.
+CountedPtr<WorldGeometry> globe(double radius)
+{
+    const auto globe = makeCounted<WorldGeometry>();
+    globe->setEllipsoidAxes(Eigen::Vector3f::Constant(float(2.0 * radius)));
+    globe->setEmissive(true);
+    return globe;
+}
+
+// Whether a globe is drawn in the middle of the picture.
+bool drawnInTheMiddle(const QImage& image)
+{
+    return qGreen(image.pixel(image.width() / 2, image.height() / 2)) > 128;
+}
 
 // A planet on a SPICE kernel that runs out, with a moon about it, about a
 // centre the kernel does not hold: past the kernel the planet and the moon
@@ -1007,13 +1023,6 @@ protected:
         m_kernel.reset();
     }
 
-    static CountedPtr<WorldGeometry> globe(double radius)
-    {
-        const auto globe = makeCounted<WorldGeometry>();
-        globe->setEllipsoidAxes(Eigen::Vector3f::Constant(float(2.0 * radius)));
-        globe->setEmissive(true);
-        return globe;
-    }
 
     // The camera's centre, frames and pose relative to them.
     struct Placement {
@@ -1035,8 +1044,6 @@ protected:
             observer().orientation().coeffs() };
     }
 
-    // Whether a globe is drawn in the middle of the view.
-    static bool drawnInTheMiddle(const QImage& image) { return qGreen(image.pixel(kSize / 2, kSize / 2)) > 128; }
 
     std::unique_ptr<testsupport::LoadedRestingKernel> m_kernel;
     Entity* m_sun = nullptr;
@@ -1044,6 +1051,9 @@ protected:
     Body* m_moon = nullptr;
     // Alive after a test replaces it in the scene, as the catalog still names it.
     CountedPtr<Body> m_moonHeld;
+    // The moon's own data hold; what it moves about has none.
+    inline static const QString ioWithoutPosition
+        = "has no position at this time (it moves about Jupiter, which has no position at this time)";
 };
 
 } // namespace
@@ -1085,7 +1095,7 @@ TEST_F(SpiceEndTest, ABodyPastItsDataIsNotDrawnPickedNorGoneTo)
     }
 
     BodyObject moonHandle(m_moon);
-    const QString refused = "Camera stays: Io has no position at this time";
+    const QString refused = "Camera stays: Io " + ioWithoutPosition;
     const struct {
         const char* what;
         std::function<void()> command;
@@ -1142,7 +1152,7 @@ TEST_F(SpiceEndTest, ACameraHeldOffABodyPastItsDataGoesBackOnIt)
         const Eigen::Vector3d last = observer().absolutePosition(0.0);
         view.setSimulationTime(kPastData);
         EXPECT_FALSE(drawnInTheMiddle(view.grabFrame()));
-        EXPECT_EQ(view.statusMessage(), "Camera stopped: Io has no position at this time");
+        EXPECT_EQ(view.statusMessage(), "Io " + ioWithoutPosition + ": camera held in place");
         EXPECT_EQ(observer().center(), m_sun);
         EXPECT_EQ(view.observerFrameMode(), SimulationSettings::Inertial);
         EXPECT_TRUE(vectorsNear(observer().absolutePosition(kPastData), last, 1e-6));
@@ -1196,6 +1206,189 @@ TEST_F(SpiceEndTest, ACameraHeldOffABodyPastItsDataGoesBackOnIt)
         EXPECT_TRUE(placement() == moved);
         EXPECT_NE(view.statusMessage(), "Camera back on Io");
     }
+}
+
+namespace {
+
+// A probe whose mission begins and ends: a parking orbit about an Earth that
+// moves at 29.8 km/s from t = 0, then an orbit about the Moon until t = 300;
+// before and after, it does not exist. A glowing plume rides 20 km off it for
+// all time, as a catalog body placed about it with the default span does.
+class MissionEndTest : public CameraCommandsTest {
+protected:
+    static constexpr int kSize = 256;
+    static constexpr double kLunarStart = 100.0;
+    static constexpr double kMissionEnd = 300.0;
+    static constexpr double kPlumeRadius = 4.0;
+    inline static const Eigen::Vector3d kPlumeOffset { 0.0, 0.0, 20.0 };
+
+    void SetUp() override
+    {
+        CameraCommandsTest::SetUp();
+        m_earth = add(testsupport::makeEntity("Earth",
+            makeCounted<testsupport::LinearTrajectory>(Eigen::Vector3d(1.496e8, 0.0, 0.0), Eigen::Vector3d(0.0, 29.8, 0.0))));
+        m_moon = add(testsupport::makeEntity("Moon",
+            makeCounted<testsupport::LinearTrajectory>(Eigen::Vector3d(3.844e5, 0.0, 0.0), Eigen::Vector3d(0.0, 1.02, 0.0)),
+            CountedPtr<Entity>(m_earth)));
+        const auto probe = testsupport::makeEntity("Lunar Probe",
+            makeCounted<testsupport::LinearTrajectory>(Eigen::Vector3d(6678.0, 0.0, 0.0), Eigen::Vector3d(0.0, 7.7, 0.0)),
+            CountedPtr<Entity>(m_earth));
+        const CountedPtr<Arc> parking(testsupport::arcOf(*probe));
+        parking->setDuration(kLunarStart);
+        const auto lunar = makeCounted<Arc>();
+        lunar->setCenter(CountedPtr<Entity>(m_moon));
+        lunar->setTrajectory(
+            makeCounted<testsupport::LinearTrajectory>(Eigen::Vector3d(1837.0, 0.0, 0.0), Eigen::Vector3d(0.0, 1.6, 0.0)));
+        lunar->setDuration(kMissionEnd - kLunarStart);
+        probe->chronology()->clearArcs();
+        probe->chronology()->setBeginning(0.0);
+        probe->chronology()->addArc(parking);
+        probe->chronology()->addArc(lunar);
+        m_probe = add(probe);
+        m_plume = add(
+            testsupport::makeFixedBody("Plume", kPlumeOffset, globe(kPlumeRadius), CountedPtr<Entity>(m_probe)));
+    }
+
+    Eigen::Vector3d offsetFrom(const Entity* body) const
+    {
+        const double t = m_view->simulationTime();
+        return m_view->observer()->absolutePosition(t) - body->position(t);
+    }
+
+    // Puts the camera, centred on the Earth, at that place in inertial axes,
+    // looking down the z axis.
+    void placeCamera(const Eigen::Vector3d& place)
+    {
+        m_view->setCentralBody("Earth");
+        const double t = m_view->simulationTime();
+        Observer& camera = *m_view->observer();
+        camera.setPosition(camera.positionFrame()->orientation(t).conjugate() * (place - m_earth->position(t)));
+        camera.setOrientation(camera.pointingFrame()->orientation(t).conjugate());
+    }
+
+
+    Entity* m_earth = nullptr;
+    Entity* m_moon = nullptr;
+    Entity* m_probe = nullptr;
+    Entity* m_plume = nullptr;
+};
+
+} // namespace
+
+// A camera on a probe whose last arc ends, or whose first arc has not begun,
+// is held where it was, moving on with the body the probe ended or starts at
+// rather than thrown to the barycentre, and says so; when time brings the
+// probe back, the camera is back on it as it was.
+TEST_F(MissionEndTest, ACameraOnAProbeStaysByItWhenTheProbeStopsExisting)
+{
+    UniverseView& view = makeView();
+    const Eigen::Vector3d cameraOffset(0.0, 8000.0, 0.0);
+    const struct {
+        const char* what;
+        double start;
+        double rate;
+        Entity* heldAbout;
+    } cases[] = {
+        { "past the last arc", kMissionEnd - 20.0, 10.0, m_moon },
+        { "back past the first arc", 20.0, -10.0, m_earth },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_settings->setPauseState(true);
+        view.setSimulationTime(c.start);
+        view.setCentralBody("Lunar Probe");
+        view.setObserverPosition(cameraOffset);
+        view.tick(0.0);
+        ASSERT_EQ(observer().center(), m_probe);
+
+        // Ten seconds of simulated time a tick, past the end and on.
+        m_settings->setTimeScale(c.rate * 100.0);
+        m_settings->setPauseState(false);
+        Eigen::Vector3d lastPlace = observer().absolutePosition(view.simulationTime());
+        Eigen::Vector3d heldOffset = offsetFrom(c.heldAbout);
+        int held = 0;
+        for (int i = 0; i < 8; ++i) {
+            view.tick(0.01);
+            const double t = view.simulationTime();
+            const Eigen::Vector3d place = observer().absolutePosition(t);
+            ASSERT_TRUE(place.allFinite()) << t;
+            // Nothing it moves with goes faster than 40 km/s: 400 km a tick.
+            EXPECT_LT((place - lastPlace).norm(), 400.0) << t;
+            lastPlace = place;
+            if (bodyPresenceAt(*m_probe, t) == BodyPresence::NotExisting) {
+                EXPECT_EQ(observer().center(), c.heldAbout) << t;
+                if (held++ > 0) {
+                    EXPECT_TRUE(vectorsNear(offsetFrom(c.heldAbout), heldOffset, 1e-6)) << t;
+                }
+                EXPECT_EQ(view.statusMessage(), "Lunar Probe does not exist at this time: camera held in place");
+            }
+            heldOffset = offsetFrom(c.heldAbout);
+        }
+        EXPECT_GT(held, 3);
+
+        // Time brings the probe back: the camera is on it again, where it was.
+        m_settings->setTimeScale(-c.rate * 100.0);
+        while (bodyPresenceAt(*m_probe, view.simulationTime()) != BodyPresence::Present) {
+            view.tick(0.01);
+        }
+        EXPECT_EQ(observer().center(), m_probe);
+        EXPECT_EQ(view.statusMessage(), "Camera back on Lunar Probe");
+        EXPECT_TRUE(vectorsNear(observer().position(), cameraOffset, 1e-6));
+    }
+}
+
+// A body placed about a probe that does not exist has no position: it is not
+// drawn where a zero state of the probe would put it (beside the
+// barycentre), nor picked there, nor gone to, and the commands say why.
+TEST_F(MissionEndTest, ABodyAboutAProbeThatDoesNotExistIsNowhere)
+{
+    UniverseView& view = show(makeView(kSize, kSize));
+    m_settings->setPauseState(true);
+    const QPoint middle(kSize / 2, kSize / 2);
+    const double distance = 10.0 * kPlumeRadius;
+    const struct {
+        const char* what;
+        double t;
+    } absent[] = { { "before the first arc", -50.0 }, { "after the last arc", kMissionEnd + 50.0 } };
+    for (const auto& a : absent) {
+        SCOPED_TRACE(a.what);
+        view.setSimulationTime(a.t);
+        placeCamera(kPlumeOffset + Eigen::Vector3d(0.0, 0.0, distance));
+        const QImage image = view.grabFrame();
+        image.save(QStringLiteral(ORRELIS_SCREENSHOT_DIR "/universe_view_about_a_probe_that_does_not_exist.png"));
+        EXPECT_FALSE(drawnInTheMiddle(image));
+        EXPECT_EQ(view.pickObject(middle), nullptr);
+
+        BodyObject plumeHandle(m_plume);
+        EXPECT_FALSE(plumeHandle.hasPositionAt(a.t));
+        const QString why = "Plume has no position at this time (it moves about Lunar Probe, which does not exist at "
+                            "this time)";
+        EXPECT_EQ(plumeHandle.absenceAt(a.t), why);
+        const ObserverPlacement before = observer().placement();
+        const struct {
+            const char* what;
+            std::function<void()> command;
+        } commands[] = {
+            { "Go To", [&] { view.gotoObject(m_plume, 0.0); } },
+            { "point at", [&] { view.pointAtObject(m_plume, 0.0); } },
+            { "centre on", [&] { view.setCentralBody(&plumeHandle); } },
+        };
+        for (const auto& c : commands) {
+            SCOPED_TRACE(c.what);
+            view.setStatusMessage("-");
+            c.command();
+            EXPECT_EQ(view.statusMessage(), "Camera stays: " + why);
+            EXPECT_EQ(view.currentAction(), nullptr);
+            view.tick(0.0);
+            EXPECT_TRUE(observer().isPlacedAt(before));
+        }
+    }
+
+    // While the probe flies, the plume is drawn and picked beside it.
+    view.setSimulationTime(kLunarStart + 50.0);
+    placeCamera(m_plume->position(view.simulationTime()) + Eigen::Vector3d(0.0, 0.0, distance));
+    EXPECT_TRUE(drawnInTheMiddle(view.grabFrame()));
+    EXPECT_EQ(view.pickObject(middle), m_plume);
 }
 
 // A command that the camera cannot carry out changes nothing: not the centre
@@ -1470,7 +1663,9 @@ TEST_F(KernelGapTest, ACameraHeldAtALostFrameOrCentreStaysWhereItWas)
         }
         view.tick(kTick);
         ASSERT_GT(view.simulationTime(), kHour);
-        EXPECT_TRUE(view.statusMessage().startsWith("Camera stopped:")) << view.statusMessage().toStdString();
+        EXPECT_TRUE(centerLost ? view.statusMessage().endsWith(": camera held in place")
+                               : view.statusMessage().startsWith("Camera stopped:"))
+            << view.statusMessage().toStdString();
         if (centerLost) {
             EXPECT_EQ(observer().center(), m_earth);
             EXPECT_TRUE(vectorsNear(offsetFrom(m_earth), earthOffset, 1e-6));
@@ -1667,7 +1862,7 @@ TEST_F(KernelGapTest, TheStatusLineNamesWhatTheCameraLostAndWhatCameBack)
     BodyObject probeHandle(m_probe);
     const QString frameLost = "Camera stopped: its frame follows Probe, which has no position at this time";
     const QString frameBack = "Camera back in its frame, which follows Probe";
-    const QString centerLost = "Camera stopped: Probe has no position at this time";
+    const QString centerLost = "Probe has no position at this time: camera held in place";
     const struct {
         const char* what;
         std::function<void()> start;
@@ -1812,7 +2007,7 @@ TEST_F(KernelGapTest, ARefusedCommandChangesNothing)
         view.setSimulationTime(inGap);
         view.tick(0.0);
         if (c.start != RidingEarth) {
-            ASSERT_EQ(view.statusMessage(), "Camera stopped: " + held + " has no position at this time");
+            ASSERT_EQ(view.statusMessage(), held + " has no position at this time: camera held in place");
             ASSERT_EQ(observer().center(), c.start == HeldAboutEarth ? m_earth : nullptr);
         }
         view.setSelectedBody(c.selection);
@@ -1843,22 +2038,23 @@ TEST_F(KernelGapTest, ARefusedCommandChangesNothing)
 }
 
 // The panels, the overlay and the camera commands follow one rule: a body
-// outside its lifetime does not exist (its evaluation gives the origin), so
-// nothing flies to, faces, centres on or tracks it there, and each says so
-// in the same words.
+// outside its lifetime does not exist (it has no position), so nothing
+// flies to, faces, centres on or tracks it there, and each says so in the
+// same words.
 TEST_F(CameraCommandsTest, ABodyOutsideItsLifetimeIsRefusedAsTheReadOutsSayItDoesNotExist)
 {
     UniverseView& view = makeView();
     Entity* earth = add(testsupport::makeFixedEntity("Earth", Eigen::Vector3d(1e8, 0.0, 0.0)));
     Entity* relic = add(testsupport::makeFixedEntity("Relic", Eigen::Vector3d(1e8, 4e5, 0.0)));
-    const double gone = testsupport::kArcBeginning + testsupport::kArcDuration + 1e6;
+    testsupport::setLifetime(*relic, -1e6, -1e3);
+    const double gone = 1e6;
     view.setCentralBody("Earth");
     view.setSimulationTime(gone);
     observer().setPosition(Eigen::Vector3d(3e4, -2e4, 1e4));
     BodyObject relicHandle(relic);
     EXPECT_FALSE(relicHandle.existsAt(gone));
     EXPECT_EQ(relicHandle.absenceAt(gone), "Relic does not exist at this time");
-    EXPECT_EQ(relicHandle.absenceAt(0.0), "");
+    EXPECT_EQ(relicHandle.absenceAt(-1e4), "");
     EXPECT_EQ(selectedBodyFacts(*relic, Eigen::Vector3d::Zero(), gone).distance, "Does not exist at this time");
 
     const QString refused = "Camera stays: Relic does not exist at this time";

@@ -1,0 +1,80 @@
+#include "app/view/body_presence.h"
+
+#include "tavril/scene/arc.h"
+#include "tavril/scene/chronology.h"
+#include "tavril/scene/entity.h"
+#include "tavril/scene/observer_controller.h"
+#include "tavril/scene/trajectory.h"
+#include "tests/support/scene_builders.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+using tavril::CountedPtr;
+using tavril::Entity;
+
+// One question, one answer: where the camera may anchor (the nearest body up
+// a chain that has a position) is where a body is present, and a body placed
+// about one that does not exist, or has no position, is absent with it and
+// says why.
+TEST(BodyPresence, TheCameraAnchorsWhereABodyIsPresentAndAbsenceNamesItsCause)
+{
+    const auto earth = testsupport::makeFixedEntity("Earth", Eigen::Vector3d(1.496e8, 0.0, 0.0));
+    const auto moon = testsupport::makeFixedEntity("Moon", Eigen::Vector3d(3.844e5, 0.0, 0.0), earth);
+    // Two arcs: about the Earth from 0 to 100, about the Moon to 300.
+    const auto probe = testsupport::makeFixedEntity("Lunar Probe", Eigen::Vector3d(7000.0, 0.0, 0.0), earth);
+    {
+        const CountedPtr<tavril::Arc> parking(testsupport::arcOf(*probe));
+        parking->setDuration(100.0);
+        const auto lunar = tavril::makeCounted<tavril::Arc>();
+        lunar->setCenter(moon);
+        lunar->setDuration(200.0);
+        probe->chronology()->clearArcs();
+        probe->chronology()->setBeginning(0.0);
+        probe->chronology()->addArc(parking);
+        probe->chronology()->addArc(lunar);
+    }
+    const auto plume = testsupport::makeFixedEntity("Plume", Eigen::Vector3d(0.0, 0.0, 0.01), probe);
+    const auto lamp = testsupport::makeFixedEntity("Lamp", Eigen::Vector3d(0.0, 0.01, 0.0), plume);
+    const auto overflowing = testsupport::makeEntity("Runaway", testsupport::makeOverflowingOrbit(1e4), earth);
+    const auto onRunaway = testsupport::makeFixedEntity("Rider", Eigen::Vector3d(1.0, 0.0, 0.0), overflowing);
+    const auto relic = testsupport::makeFixedEntity("Relic", Eigen::Vector3d(5.0, 0.0, 0.0), earth);
+    testsupport::setLifetime(*relic, -1e4, -5e3);
+
+    const double late = 3.0 * testsupport::kOrbitOverflowTime;
+    const QString gone = "does not exist at this time";
+    const QString noPosition = "has no position at this time";
+    struct Case {
+        const Entity* body;
+        double t;
+        BodyPresence presence;
+        const Entity* anchor;
+        QString absence;
+    };
+    const Case cases[] = {
+        { probe.get(), 50.0, BodyPresence::Present, probe.get(), "" },
+        { lamp.get(), 250.0, BodyPresence::Present, lamp.get(), "" },
+        // Before the first arc the chain is the first arc's, after the last the last's.
+        { probe.get(), -10.0, BodyPresence::NotExisting, earth.get(), gone },
+        { probe.get(), 300.5, BodyPresence::NotExisting, moon.get(), gone },
+        { plume.get(), 300.5, BodyPresence::WithoutPosition, moon.get(),
+            noPosition + " (it moves about Lunar Probe, which does not exist at this time)" },
+        { lamp.get(), -10.0, BodyPresence::WithoutPosition, earth.get(),
+            noPosition + " (it moves about Lunar Probe, which does not exist at this time)" },
+        { overflowing.get(), late, BodyPresence::WithoutPosition, earth.get(), noPosition },
+        { onRunaway.get(), late, BodyPresence::WithoutPosition, earth.get(),
+            noPosition + " (it moves about Runaway, which has no position at this time)" },
+        { relic.get(), 0.0, BodyPresence::NotExisting, earth.get(), gone },
+        { probe.get(), std::numeric_limits<double>::quiet_NaN(), BodyPresence::NotExisting, nullptr, gone },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body->name() + " at " + std::to_string(c.t));
+        Entity* body = const_cast<Entity*>(c.body);
+        EXPECT_EQ(bodyPresenceAt(*body, c.t), c.presence);
+        EXPECT_EQ(tavril::nearestBodyWithPosition(body, c.t) == body, c.presence == BodyPresence::Present);
+        EXPECT_EQ(tavril::nearestBodyWithPosition(body, c.t), c.anchor);
+        EXPECT_EQ(bodyAbsenceText(*body, c.t), c.absence);
+    }
+}
