@@ -47,6 +47,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -872,6 +873,8 @@ public:
             return result;
         }
         dialog->accept();
+        const QLabel* reasonLine = dialog->findChild<QLabel*>(QStringLiteral("reason"));
+        reason = reasonLine ? reasonLine->text() : QString();
         if (dialog->result() != QDialog::Accepted) {
             ++refusals;
             return QDialog::Rejected;
@@ -884,6 +887,8 @@ public:
     int result = QDialog::Accepted;
     int openings = 0;
     int refusals = 0;
+    // What the dialog's reason line said after the last OK.
+    QString reason;
 };
 
 } // namespace
@@ -981,6 +986,74 @@ TEST_F(UniverseViewTest, JumpToPointOfViewPlacesTheCameraInTheSelectedBodysFrame
     EXPECT_TRUE(view.observer()->orientation().isApprox(orientation, 0.0));
     EXPECT_TRUE(view.statusMessage().isEmpty());
     EXPECT_EQ(answer.openings, 5);
+}
+
+// However far the place typed, no length overflows: a place beyond the
+// view's reach of the body is refused in the dialog, which says why. From a
+// body far out, a place within that reach may still lie beyond the reach of
+// the origin: the camera is brought back along the line from the body, and
+// the status line says so.
+TEST_F(UniverseViewTest, JumpToPointOfViewBeyondTheViewsReachIsRefusedOrBroughtWithin)
+{
+    UniverseView& view = makeView();
+    m_settings->setPauseState(true);
+    DialogAnswer answer;
+    const Eigen::Vector3d farPosition(4e11, 0.0, 0.0);
+    auto far = testsupport::makeFixedEntity("Far", farPosition);
+    view.replaceEntity(far, nullptr);
+    view.setSelectedBody(far.get());
+    const double reach = UniverseView::MaximumObserverDistance;
+    const QString beyond = QStringLiteral("Enter a position within 500,000,000,000 km of the body");
+    const double huge = std::numeric_limits<double>::max() / 1.0000001;
+
+    struct Case {
+        const char* what;
+        QMap<QString, QString> fields;
+        int unitIndex;
+        QString reason; // empty where the dialog takes the place
+        Eigen::Vector3d place; // absolute, km
+        QString status;
+    };
+    const QString jumped = QStringLiteral("Jump to Far Point of View");
+    const QString broughtWithin
+        = QStringLiteral("Jump to Far Point of View, brought within the view's reach of 500,000,000,000 km");
+    const Case cases[] = {
+        { "1e300 km", { { "posX", "1e300" } }, -1, beyond, {}, {} },
+        { "1e12 km", { { "posX", "1e12" } }, -1, beyond, {}, {} },
+        { "components near the largest double",
+            { { "posX", QString::number(-huge, 'g', 17) }, { "posY", QString::number(huge, 'g', 17) } }, -1, beyond, {},
+            {} },
+        { "miles beyond the doubles", { { "posX", QString::number(huge, 'g', 17) } }, 1,
+            QStringLiteral("Enter a position within 310,685,596,118 mi of the body"), {}, {} },
+        { "toward the origin", { { "posX", "-2e11" } }, -1, {}, farPosition - Eigen::Vector3d(2e11, 0.0, 0.0), jumped },
+        { "at the body's reach, beyond the origin's", { { "posX", "5e11" } }, -1, {}, Eigen::Vector3d(reach, 0.0, 0.0),
+            broughtWithin },
+        { "beyond the origin's reach, askew", { { "posX", "0" }, { "posY", "4e11" } }, -1, {},
+            Eigen::Vector3d(4e11, 3e11, 0.0), broughtWithin },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.setStatusMessage(QString());
+        const Eigen::Vector3d before = view.observer()->absolutePosition(view.simulationTime());
+        answer.fields = c.fields;
+        answer.unitIndex = c.unitIndex;
+        const int refusals = answer.refusals;
+        view.jumpToPointOfView();
+        EXPECT_EQ(answer.reason.toStdString(), c.reason.toStdString());
+        if (!c.reason.isEmpty()) {
+            EXPECT_EQ(answer.refusals, refusals + 1);
+            EXPECT_EQ(view.currentAction(), nullptr);
+            view.tick(0.0);
+            EXPECT_TRUE(
+                testsupport::vectorsNear(view.observer()->absolutePosition(view.simulationTime()), before, 0.0));
+            EXPECT_TRUE(view.statusMessage().isEmpty());
+            continue;
+        }
+        EXPECT_EQ(view.statusMessage().toStdString(), c.status.toStdString());
+        view.tick(0.0);
+        EXPECT_EQ(view.observer()->center(), far.get());
+        EXPECT_TRUE(testsupport::vectorsNear(view.observer()->absolutePosition(view.simulationTime()), c.place, 1e-3));
+    }
 }
 
 TEST_F(UniverseViewTest, OwnsItsFrameAndVectorDialogs)
