@@ -1056,6 +1056,76 @@ TEST_F(UniverseViewTest, JumpToPointOfViewBeyondTheViewsReachIsRefusedOrBroughtW
     }
 }
 
+// An up direction too close to the look direction gives a camera no roll
+// and a level frame no axes of its own. The Point of View dialog and the
+// reader of "tracklev" URLs refuse it by one rule, the frames' own, and say
+// why; an up just clear of it is taken by both. For the URL the look
+// direction is the line from its centre to its target.
+TEST_F(UniverseViewTest, AnUpAlongTheLookDirectionIsRefusedByTheDialogAndByStateUrls)
+{
+    UniverseView& view = makeView();
+    m_settings->setPauseState(true);
+    DialogAnswer answer;
+    const Eigen::Vector3d earthPosition(1e8, 0.0, 0.0);
+    auto earth = testsupport::makeFixedEntity("Earth", earthPosition);
+    m_universe->addEntity(earth);
+    m_catalog.addBody(QStringLiteral("Earth"), earth.get(), nullptr);
+    view.setSelectedBody(earth.get());
+    const QString dialogReason = QStringLiteral("Enter an up direction that is not along the look direction");
+    const QString urlRefusal
+        = QStringLiteral("URL refused: the up direction of frame \"tracklev\" lies along the line from Earth to Moon");
+
+    struct Case {
+        const char* what;
+        Eigen::Vector3d look;
+        Eigen::Vector3d up;
+        bool tooClose;
+    };
+    const Case cases[] = {
+        { "along", { 1.0, 0.0, 0.0 }, { 3.0, 0.0, 0.0 }, true },
+        { "against", { 0.0, 0.0, 2.0 }, { 0.0, 0.0, -0.5 }, true },
+        { "askew, against", { 0.6, 0.0, 0.8 }, { -3.0, 0.0, -4.0 }, true },
+        { "1e-12 across", { 1.0, 0.0, 0.0 }, { 1.0, 1e-12, 0.0 }, true },
+        { "2e-12 across", { 1.0, 0.0, 0.0 }, { 1.0, 2e-12, 0.0 }, false },
+        { "1e-9 across", { 0.0, -1.0, 0.0 }, { 0.0, -1.0, 1e-9 }, false },
+        { "at right angles", { 0.6, 0.0, 0.8 }, { 0.0, 1.0, 0.0 }, false },
+    };
+    const auto number = [](double value) { return QString::number(value, 'g', 17); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        answer.fields = { { "posX", "1e4" }, { "posY", "0" }, { "posZ", "0" }, { "lookX", number(c.look.x()) },
+            { "lookY", number(c.look.y()) }, { "lookZ", number(c.look.z()) }, { "upX", number(c.up.x()) },
+            { "upY", number(c.up.y()) }, { "upZ", number(c.up.z()) } };
+        const int refusals = answer.refusals;
+        view.setSelectedBody(earth.get());
+        view.jumpToPointOfView();
+        EXPECT_EQ(answer.refusals, refusals + (c.tooClose ? 1 : 0));
+        EXPECT_EQ(answer.reason.toStdString(), c.tooClose ? dialogReason.toStdString() : std::string());
+        view.tick(0.0);
+
+        // The same directions as a level-locked view of a Moon along the look direction.
+        auto moon = testsupport::makeFixedEntity("Moon", earthPosition + 4e5 * c.look);
+        m_universe->addEntity(moon);
+        m_catalog.addBody(QStringLiteral("Moon"), moon.get(), nullptr);
+        view.setStatusMessage(QString());
+        const QString url = QStringLiteral("orrel:Earth?ftarget=Moon&upx=%1&upy=%2&upz=%3&frame=tracklev&jd=2451545.0"
+                                           "&x=0&y=0&z=10000&qw=1&qx=0&qy=0&qz=0")
+                                .arg(number(c.up.x()), number(c.up.y()), number(c.up.z()));
+        const bool applied = view.setStateFromUrl(QUrl(url, QUrl::TolerantMode));
+        EXPECT_EQ(applied, !c.tooClose);
+        if (c.tooClose) {
+            EXPECT_EQ(view.statusMessage().toStdString(), urlRefusal.toStdString());
+        } else {
+            // 10,000 km along the frame's +z: on the centre's far side from the Moon.
+            EXPECT_EQ(view.observerFrameMode(), SimulationSettings::LockedLevel);
+            EXPECT_TRUE(testsupport::vectorsNear(view.observer()->absolutePosition(view.simulationTime()),
+                earthPosition - 1e4 * c.look.normalized(), 1e-3));
+        }
+        m_catalog.removeBody(QStringLiteral("Moon"));
+        m_universe->removeEntity(moon);
+    }
+}
+
 TEST_F(UniverseViewTest, OwnsItsFrameAndVectorDialogs)
 {
     m_settings->setVectorScaleFactor(0.25f);
