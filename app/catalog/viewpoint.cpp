@@ -1,6 +1,7 @@
 #include "app/catalog/viewpoint.h"
 
 #include "common/constants.h"
+#include "tavril/scene/frame_axes.h"
 #include "tavril/scene/inertial_frame.h"
 #include "tavril/scene/observer.h"
 
@@ -13,11 +14,6 @@ using tavril::InertialFrame;
 namespace {
 
 constexpr double kTiny = 1e-12;
-
-bool allTiny(const Eigen::Vector3d& v)
-{
-    return v.cwiseAbs().maxCoeff() <= kTiny;
-}
 
 // A unit vector orthogonal to the unit vector z, taken from whichever of its
 // x-y or y-z parts is not negligible.
@@ -33,8 +29,10 @@ Eigen::Vector3d unitOrthogonal(const Eigen::Vector3d& z)
 // toward up; from the unit orthogonal of z when up is parallel to it.
 Eigen::Vector3d sideAxis(const Eigen::Vector3d& up, const Eigen::Vector3d& z)
 {
-    const Eigen::Vector3d x = up.cross(z);
-    return allTiny(x) ? z.cross(unitOrthogonal(z)) : x.normalized();
+    if (tavril::areNearlyParallel(up, z)) {
+        return z.cross(unitOrthogonal(z));
+    }
+    return tavril::unitDirection(tavril::unitDirection(up).cross(z));
 }
 
 } // namespace
@@ -42,10 +40,10 @@ Eigen::Vector3d sideAxis(const Eigen::Vector3d& up, const Eigen::Vector3d& z)
 Eigen::Quaterniond lookAtRotation(const Eigen::Vector3d& eye, const Eigen::Vector3d& target, const Eigen::Vector3d& up)
 {
     const Eigen::Vector3d view = target - eye;
-    if (allTiny(view)) {
+    if (tavril::isNegligible(view)) {
         return Eigen::Quaterniond::Identity();
     }
-    const Eigen::Vector3d z = -view.normalized();
+    const Eigen::Vector3d z = -tavril::unitDirection(view);
     const Eigen::Vector3d x = sideAxis(up, z);
     const Eigen::Vector3d y = z.cross(x);
     Eigen::Matrix3d m;

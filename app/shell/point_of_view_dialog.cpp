@@ -1,9 +1,12 @@
 #include "app/shell/point_of_view_dialog.h"
 
 #include "app/units/measurement_units.h"
+#include "app/view/universe_view.h"
+#include "tavril/scene/frame_axes.h"
 
 #include "ui_point_of_view_dialog.h"
 
+#include <QComboBox>
 #include <QDoubleValidator>
 #include <QLocale>
 
@@ -36,9 +39,6 @@ Eigen::Vector3d readVector(const QLineEdit* x, const QLineEdit* y, const QLineEd
 }
 
 const char* const kMarkedFieldStyle = "QLineEdit { background: #ffd8d8; border: 1px solid #c00000; }";
-// An up direction closer to the look direction than this (the sine of the
-// angle between them) would leave the camera's roll to rounding.
-constexpr double kLeastUpSine = 1e-9;
 
 } // namespace
 
@@ -58,6 +58,9 @@ PointOfViewDialog::PointOfViewDialog(QWidget* parent)
         field->setValidator(validator);
         connect(field, &QLineEdit::textChanged, this, &PointOfViewDialog::updateMarks);
     }
+    // The reach is told in the unit chosen.
+    connect(m_ui->units, &QComboBox::currentTextChanged, this, &PointOfViewDialog::updateMarks);
+    m_ui->reason->clear();
 }
 
 PointOfViewDialog::~PointOfViewDialog() = default;
@@ -77,8 +80,9 @@ QHash<QLineEdit*, QString> PointOfViewDialog::fieldProblems() const
             problems.insert(field, tr("Enter a number"));
         }
     }
-    // A direction is judged once its three fields read, as a unit vector
-    // (scaled first: no finite direction underflows or overflows on the way).
+    // A row is judged once its three fields read; a direction by its unit
+    // vector, scaled first, so that no finite one underflows or overflows.
+    const QList<QLineEdit*> positionFields = { m_ui->posX, m_ui->posY, m_ui->posZ };
     const QList<QLineEdit*> lookFields = { m_ui->lookX, m_ui->lookY, m_ui->lookZ };
     const QList<QLineEdit*> upFields = { m_ui->upX, m_ui->upY, m_ui->upZ };
     const auto allRead = [&problems](const QList<QLineEdit*>& row) {
@@ -89,16 +93,26 @@ QHash<QLineEdit*, QString> PointOfViewDialog::fieldProblems() const
             problems.insert(field, problem);
         }
     };
-    const Eigen::Vector3d look = lookDirection().stableNormalized();
-    const Eigen::Vector3d up = upVector().stableNormalized();
+    // Miles beyond the doubles convert to an infinity, which is beyond too.
+    const double reach = UniverseView::MaximumObserverDistance;
+    if (allRead(positionFields) && !(position().stableNorm() <= reach)) {
+        const bool miles = m_ui->units->currentText() != QLatin1String("km");
+        const double reachInUnit = miles ? convertLength(reach, LengthUnit::Kilometer, LengthUnit::Mile) : reach;
+        markRow(positionFields,
+            tr("Enter a position within %1 %2 of the body")
+                .arg(formatFixed(std::floor(reachInUnit), 0), m_ui->units->currentText()));
+    }
+    const Eigen::Vector3d look = lookDirection();
+    const Eigen::Vector3d up = upVector();
     const bool lookRead = allRead(lookFields);
-    if (lookRead && look.isZero(0.0)) {
+    const bool lookZero = look.isZero(0.0);
+    if (lookRead && lookZero) {
         markRow(lookFields, tr("Enter a look direction that is not zero"));
     }
     if (allRead(upFields)) {
         if (up.isZero(0.0)) {
             markRow(upFields, tr("Enter an up direction that is not zero"));
-        } else if (lookRead && !look.isZero(0.0) && up.cross(look).norm() < kLeastUpSine) {
+        } else if (lookRead && !lookZero && tavril::areNearlyParallel(look, up)) {
             markRow(upFields, tr("Enter an up direction that is not along the look direction"));
         }
     }
@@ -111,6 +125,18 @@ void PointOfViewDialog::markField(QLineEdit* field, const QString& problem)
     field->setToolTip(problem);
 }
 
+QLineEdit* PointOfViewDialog::showReason()
+{
+    for (QLineEdit* field : fields()) {
+        if (!field->toolTip().isEmpty()) {
+            m_ui->reason->setText(field->toolTip());
+            return field;
+        }
+    }
+    m_ui->reason->clear();
+    return nullptr;
+}
+
 void PointOfViewDialog::updateMarks()
 {
     const QHash<QLineEdit*, QString> problems = fieldProblems();
@@ -119,19 +145,16 @@ void PointOfViewDialog::updateMarks()
             markField(field, problems.value(field));
         }
     }
+    showReason();
 }
 
 void PointOfViewDialog::accept()
 {
     const QHash<QLineEdit*, QString> problems = fieldProblems();
-    QLineEdit* firstMarked = nullptr;
     for (QLineEdit* field : fields()) {
         markField(field, problems.value(field));
-        if (problems.contains(field) && !firstMarked) {
-            firstMarked = field;
-        }
     }
-    if (firstMarked) {
+    if (QLineEdit* firstMarked = showReason()) {
         firstMarked->setFocus();
         firstMarked->selectAll();
         return;

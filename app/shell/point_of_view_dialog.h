@@ -20,8 +20,10 @@ class PointOfViewDialog;
 // with the camera 10000 km along +x looking at the centre, +z up. The fields
 // take numbers in the C locale only ("2.5", "-0.5e3"), the form in which they
 // are read: no decimal comma, no group separators. OK closes the dialog only
-// when every field reads as a number, the look direction is not zero and the
-// up direction is neither zero nor along the look direction.
+// when every field reads as a number, the position lies within the view's
+// reach of the body (UniverseView::MaximumObserverDistance), the look
+// direction is not zero and the up direction is neither zero nor along the
+// look direction (tavril::areNearlyParallel, the rule of the frames).
 class PointOfViewDialog : public QDialog {
     Q_OBJECT
 public:
@@ -39,9 +41,12 @@ public:
 public slots:
     // Closes the dialog as accepted when no field has a problem; otherwise it
     // stays open with those that have one (a text that is no number: empty,
-    // "-", "1e", beyond the doubles' range; the three fields of a zero look
-    // direction; those of an up direction that is zero or along the look
-    // direction) marked, the problem as their tool tip, the first focused.
+    // "-", "1e", beyond the doubles' range; the three fields of a position
+    // beyond the view's reach, of a zero look direction, of an up direction
+    // that is zero or along the look direction) marked, the problem as their
+    // tool tip, the first focused and its problem on the reason line under
+    // the fields. The marks and the line follow the fields as they change,
+    // until no problem is left.
     void accept() override;
 
 private:
@@ -52,6 +57,9 @@ private:
     void markField(QLineEdit* field, const QString& problem);
     // A marked field shows its problem as it is now, until it has none.
     void updateMarks();
+    // The reason line says the first marked field's problem, or nothing;
+    // returns that field.
+    QLineEdit* showReason();
 
     std::unique_ptr<Ui::PointOfViewDialog> m_ui;
 };

@@ -4,6 +4,7 @@
 #include "tavril/scene/body_fixed_frame.h"
 #include "tavril/scene/entity.h"
 #include "tavril/scene/frame.h"
+#include "tavril/scene/frame_axes.h"
 #include "tavril/scene/inertial_frame.h"
 #include "tavril/scene/observer.h"
 #include "tavril/visualizers/vector_geometry.h"
@@ -346,8 +347,8 @@ JumpToPovObserverAction::~JumpToPovObserverAction() = default;
 
 bool JumpToPovObserverAction::update(Observer* observer, double /*realTime*/, double simTime)
 {
-    const Eigen::Quaterniond q
-        = lookAtRotation(Eigen::Vector3d::Zero(), m_lookDirection.stableNormalized(), m_upVector.stableNormalized());
+    const Eigen::Quaterniond q = lookAtRotation(
+        Eigen::Vector3d::Zero(), tavril::unitDirection(m_lookDirection), tavril::unitDirection(m_upVector));
     // Placed as a whole: a body the camera cannot stand on now leaves it where it is.
     const auto frame = tavril::makeCounted<BodyFixedFrame>(m_body);
     m_placed = observer->setPlacement({ m_body, frame, frame, m_position, q }, simTime) || m_placed;

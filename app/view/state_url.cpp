@@ -3,6 +3,7 @@
 #include "app/catalog/catalog_values.h"
 #include "app/units/measurement_units.h"
 #include "common/constants.h"
+#include "tavril/scene/frame_axes.h"
 
 #include <QUrlQuery>
 
@@ -20,8 +21,6 @@ const char* const kKnownKeys[] = { "ftarget", "upx", "upy", "upz", "select", "fr
 const char* const kUpKeys[] = { "upx", "upy", "upz" };
 // All four quaternion components this close to zero mean no orientation.
 constexpr double kZeroQuaternion = 1e-12;
-// Nor do up components this close to zero give a direction.
-constexpr double kZeroUp = 1e-12;
 // The up direction turns the whole frame, and with it the camera's place
 // about the centre: six decimals would move a camera 40,000 km out by 40 m.
 constexpr int kUpDecimals = 15;
@@ -261,7 +260,7 @@ bool parseStateUrl(const QUrl& url, StateUrlRecord* record, QString* error)
     if (!upKeys.isEmpty() && read.frameMode != 4) {
         read.notes.append(itemsText(
             upKeys, "is read only with frame tracklev; ignored", "are read only with frame tracklev; ignored"));
-    } else if (!upKeys.isEmpty() && up.cwiseAbs().maxCoeff() <= kZeroUp) {
+    } else if (!upKeys.isEmpty() && tavril::isNegligible(up)) {
         read.notes.append(
             itemsText(upKeys, "gives no direction; up (0, 1, 0) taken", "give no direction; up (0, 1, 0) taken"));
     } else if (!upKeys.isEmpty()) {

@@ -73,6 +73,7 @@ QUrl writeStateUrl(const StateUrlRecord& record);
 // of length zero, and a rate, field of view or switch that does not read or
 // lies outside what the view takes. An up item present with "tracklev" but
 // unusable refuses the URL, as the frame it turns would put the camera where
-// the URL never said. Names are looked up by the view, which notes a
+// the URL never said; the view refuses an up along the line to the target
+// for the same reason. Names are looked up by the view, which notes a
 // selection it does not find.
 bool parseStateUrl(const QUrl& url, StateUrlRecord* record, QString* error);

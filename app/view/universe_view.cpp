@@ -10,6 +10,7 @@
 #include "app/shell/point_of_view_dialog.h"
 #include "app/shell/prompts.h"
 #include "app/textures/network_texture_loader.h"
+#include "app/units/measurement_units.h"
 #include "app/view/body_label.h"
 #include "app/view/constellation_info.h"
 #include "app/view/map_layer_settings.h"
@@ -515,7 +516,17 @@ void UniverseView::jumpToPointOfView()
             m_observer.get(), body, dialog.position(), dialog.lookDirection(), dialog.upVector()))) {
         return;
     }
-    setStatusMessage(tr("Jump to %1 Point of View").arg(entityDisplayName(*body)));
+    // The dialog keeps the place within the view's reach of the body; from a
+    // body far out it may still lie beyond the reach of the origin, where the
+    // next tick brings it back along the line from the body.
+    const double t = m_simulationTime;
+    const Eigen::Vector3d place = body->position(t) + body->orientation(t) * dialog.position();
+    if (!(place.stableNorm() <= MaximumObserverDistance)) {
+        setStatusMessage(tr("Jump to %1 Point of View, brought within the view's reach of %2 km")
+                             .arg(entityDisplayName(*body), formatFixed(MaximumObserverDistance, 0)));
+    } else {
+        setStatusMessage(tr("Jump to %1 Point of View").arg(entityDisplayName(*body)));
+    }
     m_settings->setCenterIndicatorVisibility(false);
 }
 

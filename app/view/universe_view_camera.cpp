@@ -12,6 +12,7 @@
 #include "tavril/scene/chronology.h"
 #include "tavril/scene/constant_frame_direction.h"
 #include "tavril/scene/entity.h"
+#include "tavril/scene/frame_axes.h"
 #include "tavril/scene/geometry.h"
 #include "tavril/scene/inertial_frame.h"
 #include "tavril/scene/observer.h"
@@ -593,11 +594,12 @@ void UniverseView::setObserverOrientation(const Eigen::Quaterniond& orientation)
 void UniverseView::clampObserverDistance(double maxDistance)
 {
     const Eigen::Vector3d absolute = m_observer->absolutePosition(m_simulationTime);
-    const double distance = absolute.norm();
-    if (!(distance > maxDistance)) {
+    // Directions and lengths are taken scaled, so that no finite place
+    // overflows on the way (a norm of infinity would scale the camera to 0).
+    if (!absolute.allFinite() || !(absolute.stableNorm() > maxDistance)) {
         return;
     }
-    Eigen::Vector3d point = absolute * (maxDistance / distance);
+    Eigen::Vector3d point = tavril::unitDirection(absolute) * maxDistance;
     const Entity* center = m_observer->center();
     if (!center) {
         m_observer->setPosition(point);
@@ -605,11 +607,10 @@ void UniverseView::clampObserverDistance(double maxDistance)
     }
     const Eigen::Vector3d centerPosition = center->position(m_simulationTime);
     const Eigen::Vector3d offset = absolute - centerPosition;
-    const double offsetLength = offset.norm();
-    if (offsetLength > 0.0) {
+    if (!offset.isZero(0.0)) {
         // Where the ray from the centre through the camera meets the sphere of
         // radius maxDistance: s² + 2bs + c = 0 along the unit direction.
-        const Eigen::Vector3d direction = offset / offsetLength;
+        const Eigen::Vector3d direction = tavril::unitDirection(offset);
         const double b = centerPosition.dot(direction);
         const double c = centerPosition.squaredNorm() - maxDistance * maxDistance;
         const double discriminant = b * b - c;

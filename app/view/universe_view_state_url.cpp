@@ -10,6 +10,7 @@
 #include "common/constants.h"
 #include "tavril/scene/constant_frame_direction.h"
 #include "tavril/scene/entity.h"
+#include "tavril/scene/frame_axes.h"
 #include "tavril/scene/inertial_frame.h"
 #include "tavril/scene/observer.h"
 #include "tavril/scene/scene_revision.h"
@@ -172,6 +173,14 @@ UniverseView::StateUrlOutcome UniverseView::applyStateUrl(
     const Eigen::Quaterniond axes = frame->orientation(t);
     if (!axes.coeffs().allFinite()) {
         return refuse(tr("URL refused: that frame has no orientation at the URL's time"));
+    }
+    // A level frame whose up lies along the line to its target has no axes
+    // of its own: the camera would stand in the inertial ones instead.
+    if (mode == SimulationSettings::LockedLevel && target && target != center
+        && tavril::areNearlyParallel(
+            target->position(t) - center->position(t), record.up.value_or(Eigen::Vector3d::UnitY()))) {
+        return refuse(tr("URL refused: the up direction of frame \"tracklev\" lies along the line from %1 to %2")
+                          .arg(entityDisplayName(*center), entityDisplayName(*target)));
     }
     // The view holds the camera within its largest distance of the origin:
     // a place beyond it is as unusable as a number beyond reading. The

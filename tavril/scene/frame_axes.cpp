@@ -1,5 +1,7 @@
 #include "tavril/scene/frame_axes.h"
 
+#include <limits>
+
 namespace tavril {
 
 namespace {
@@ -11,6 +13,26 @@ constexpr double kNegligibleComponent = 1e-12;
 bool isNegligible(const Eigen::Vector3d& v)
 {
     return v.cwiseAbs().maxCoeff() <= kNegligibleComponent;
+}
+
+Eigen::Vector3d unitDirection(const Eigen::Vector3d& v)
+{
+    if (!v.allFinite()) {
+        return Eigen::Vector3d::Constant(std::numeric_limits<double>::quiet_NaN());
+    }
+    const double largest = v.cwiseAbs().maxCoeff();
+    if (largest == 0.0) {
+        return Eigen::Vector3d::Zero();
+    }
+    // Each component within [-1, 1], one of them ±1: the norm lies in [1, √3].
+    const Eigen::Vector3d scaled = v / largest;
+    return scaled / scaled.norm();
+}
+
+bool areNearlyParallel(const Eigen::Vector3d& u, const Eigen::Vector3d& v)
+{
+    const Eigen::Vector3d normal = unitDirection(u).cross(unitDirection(v));
+    return normal.allFinite() && isNegligible(normal);
 }
 
 Eigen::Quaterniond orientationFromAxes(const Eigen::Vector3d& x, const Eigen::Vector3d& y, const Eigen::Vector3d& z)

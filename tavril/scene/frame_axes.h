@@ -11,6 +11,21 @@ namespace tavril {
 // no direction.
 bool isNegligible(const Eigen::Vector3d& v);
 
+// The unit vector along a finite v, scaled by its largest component first so
+// that no finite vector overflows or underflows on the way (Eigen's
+// stableNormalized overflows for components near DBL_MAX); zero for zero,
+// NaN for a vector that is not finite.
+Eigen::Vector3d unitDirection(const Eigen::Vector3d& v);
+
+// True when two directions (finite, of any length) lie too close to one line,
+// either way, for the second to fix an axis across the first: the cross
+// product of their unit vectors is negligible. A frame built on them, a
+// camera's up about its look direction and a level frame's up about the line
+// to its target are refused by this one rule. A zero direction fixes nothing
+// either: true. False when either is not finite: that is no direction at
+// all, which the caller finds as the NaN it turns into.
+bool areNearlyParallel(const Eigen::Vector3d& u, const Eigen::Vector3d& v);
+
 // The orientation whose x, y and z axes, in inertial coordinates, are the given
 // orthonormal right-handed columns.
 Eigen::Quaterniond orientationFromAxes(const Eigen::Vector3d& x, const Eigen::Vector3d& y, const Eigen::Vector3d& z);

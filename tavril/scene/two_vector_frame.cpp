@@ -48,23 +48,18 @@ Eigen::Quaterniond TwoVectorFrame::orientation(double t) const
     }
     Eigen::Vector3d p = m_primary->direction(t);
     Eigen::Vector3d q = m_secondary->direction(t);
-    if (isNegligible(p) || isNegligible(q)) {
+    if (isNegligible(p) || isNegligible(q) || areNearlyParallel(p, q)) {
         return Eigen::Quaterniond::Identity();
     }
-    p.normalize();
-    q.normalize();
+    p = unitDirection(p);
+    q = unitDirection(q);
     if (isNegativeAxis(m_primaryAxis)) {
         p = -p;
     }
     if (isNegativeAxis(m_secondaryAxis)) {
         q = -q;
     }
-
-    Eigen::Vector3d n = p.cross(q);
-    if (isNegligible(n)) {
-        return Eigen::Quaterniond::Identity();
-    }
-    n.normalize();
+    const Eigen::Vector3d n = p.cross(q).normalized();
 
     const int i = m_primaryAxis % 3;
     const int j = m_secondaryAxis % 3;

@@ -1,6 +1,7 @@
 #include "tavril/scene/two_vector_frame.h"
 
 #include "tavril/scene/constant_frame_direction.h"
+#include "tavril/scene/frame_axes.h"
 #include "tavril/scene/inertial_frame.h"
 #include "tavril/scene/relative_position_vector.h"
 #include "tavril/scene/relative_velocity_vector.h"
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 using namespace tavril;
@@ -158,4 +161,44 @@ TEST(TwoVectorFrame, VanishingDirectionGivesTheIdentityAtThatInstantOnly)
     auto parallel = makeCounted<TwoVectorFrame>(inertialDirection(Eigen::Vector3d(0.0, 2.0, 0.0)),
         TwoVectorFrame::PositiveZ, inertialDirection(Eigen::Vector3d(0.0, -5.0, 0.0)), TwoVectorFrame::PositiveX);
     EXPECT_TRUE(rotationsNear(parallel->orientation(0.0), Eigen::Quaterniond::Identity(), 0.0));
+}
+
+// Directions of any finite length give their axes, those near the largest
+// double too (their squares overflow); directions within 1e-12 of one line,
+// the rule that the view's dialogs and URLs share, give the identity.
+TEST(TwoVectorFrame, DirectionsOfAnyFiniteLengthGiveAxesUnlessTheyLieAlongOneLine)
+{
+    const double largest = std::numeric_limits<double>::max();
+    const double half = std::sqrt(0.5);
+    struct Case {
+        const char* what;
+        Eigen::Vector3d p;
+        Eigen::Vector3d q;
+        bool alongOneLine;
+        Eigen::Vector3d x; // the primary axis, +x
+        Eigen::Vector3d y; // the secondary axis, +y
+    };
+    const Case cases[] = {
+        { "largest", { largest, largest, 0.0 }, { 0.0, 0.0, -largest }, false, { half, half, 0.0 },
+            { 0.0, 0.0, -1.0 } },
+        { "largest and small", { 0.0, -largest, 0.0 }, { 3e-12, 0.0, 0.0 }, false, { 0.0, -1.0, 0.0 },
+            { 1.0, 0.0, 0.0 } },
+        { "2e-12 across", { 1.0, 0.0, 0.0 }, { 1.0, 2e-12, 0.0 }, false, { 1.0, 0.0, 0.0 }, { 0.0, 1.0, 0.0 } },
+        { "1e-12 across", { 1.0, 0.0, 0.0 }, { 1.0, 1e-12, 0.0 }, true, {}, {} },
+        { "within 1e-12, far out", { 1e20, 0.0, 0.0 }, { -1e300, 5e287, 0.0 }, true, {}, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(areNearlyParallel(c.p, c.q), c.alongOneLine);
+        auto frame = makeCounted<TwoVectorFrame>(
+            inertialDirection(c.p), TwoVectorFrame::PositiveX, inertialDirection(c.q), TwoVectorFrame::PositiveY);
+        const Eigen::Matrix3d axes = frame->orientation(0.0).toRotationMatrix();
+        if (c.alongOneLine) {
+            EXPECT_TRUE(rotationsNear(frame->orientation(0.0), Eigen::Quaterniond::Identity(), 0.0));
+            continue;
+        }
+        EXPECT_TRUE(vectorsNear(axes.col(0), c.x, 1e-15));
+        EXPECT_TRUE(vectorsNear(axes.col(1), c.y, 1e-15));
+        EXPECT_NEAR(axes.determinant(), 1.0, 1e-14);
+    }
 }

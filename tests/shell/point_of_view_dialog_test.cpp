@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QLocale>
@@ -235,6 +236,91 @@ TEST(PointOfViewDialog, OkKeepsTheDialogOpenWhileADirectionIsUnusable)
             EXPECT_EQ(edit->toolTip(), QString()) << axis;
             EXPECT_EQ(groundOf(edit), ground) << axis;
         }
+        ok->click();
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+    }
+}
+
+// The number of pixels of the reason line that are drawn in its red.
+int redPixels(const QImage& image, const QRect& area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            count += pixel.red() > 120 && pixel.green() < 90 && pixel.blue() < 90 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// Why OK is refused stands on a line of its own under the fields, whole
+// within the dialog: for a zero look direction, an up direction along it, a
+// position beyond the view's reach (in the unit chosen) and a field that is
+// no number. The line follows the fields as they change and goes once they
+// are mended; OK then closes the dialog.
+TEST(PointOfViewDialog, SaysUnderTheFieldsWhyOkIsRefused)
+{
+    using Fields = std::vector<std::pair<const char*, const char*>>;
+    struct Case {
+        const char* what;
+        Fields typed;
+        int unitIndex;
+        const char* reason;
+        Fields mended;
+        const char* next = ""; // the reason after the first field mended
+    };
+    const char* const beyondKm = "Enter a position within 500,000,000,000 km of the body";
+    const Case cases[] = {
+        { "zero look", { { "lookX", "0" } }, 0, "Enter a look direction that is not zero", { { "lookY", "-1" } } },
+        { "up along the look direction", { { "upX", "-2" }, { "upZ", "0" } }, 0,
+            "Enter an up direction that is not along the look direction", { { "upY", "1" } } },
+        { "a position of 1e300 km", { { "posX", "1e300" } }, 0, beyondKm, { { "posX", "5e11" } } },
+        { "a position just beyond the reach", { { "posX", "3e11" }, { "posY", "-4e11" }, { "posZ", "1e6" } }, 0,
+            beyondKm, { { "posZ", "0" } } },
+        { "miles", { { "posY", "3.2e11" } }, 1, "Enter a position within 310,685,596,118 mi of the body",
+            { { "posY", "3.1e11" } } },
+        { "no number", { { "upY", "" } }, 0, "Enter a number", { { "upY", "2" } } },
+        // The first problem is told while it lasts, then the next.
+        { "zero look and no number", { { "lookX", "0" }, { "posZ", "-" } }, 0, "Enter a number",
+            { { "posZ", "0" }, { "lookY", "3" } }, "Enter a look direction that is not zero" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PointOfViewDialog dialog;
+        dialog.show();
+        QLabel* reason = dialog.findChild<QLabel*>(QStringLiteral("reason"));
+        ASSERT_NE(reason, nullptr);
+        EXPECT_TRUE(reason->text().isEmpty());
+        dialog.findChild<QComboBox*>(QStringLiteral("units"))->setCurrentIndex(c.unitIndex);
+        for (const auto& typed : c.typed) {
+            field(dialog, typed.first)->setText(QString::fromLatin1(typed.second));
+        }
+        const QRect line = reason->geometry();
+        EXPECT_EQ(redPixels(dialog.grab().toImage(), line), 0);
+        QPushButton* ok
+            = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok);
+        ok->click();
+        ASSERT_TRUE(dialog.isVisible());
+        EXPECT_EQ(reason->text().toStdString(), c.reason);
+        // Under the fields, whole within the dialog and drawn.
+        EXPECT_GE(line.top(), field(dialog, "upX")->geometry().bottom());
+        EXPECT_TRUE(dialog.rect().contains(line));
+        EXPECT_LE(reason->fontMetrics().horizontalAdvance(reason->text()), line.width());
+        const QImage shown = dialog.grab().toImage();
+        EXPECT_GT(redPixels(shown, line), 20);
+        shown.save(QStringLiteral(ORRELIS_SCREENSHOT_DIR "/point_of_view_dialog_reason_%1.png")
+                       .arg(QString::fromLatin1(c.what).replace(QLatin1Char(' '), QLatin1Char('_'))));
+
+        for (const auto& typed : c.mended) {
+            field(dialog, typed.first)->setText(QString::fromLatin1(typed.second));
+            if (&typed == &c.mended.front()) {
+                EXPECT_EQ(reason->text().toStdString(), c.next);
+            }
+        }
+        EXPECT_TRUE(reason->text().isEmpty());
+        EXPECT_EQ(redPixels(dialog.grab().toImage(), line), 0);
         ok->click();
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(dialog.result(), int(QDialog::Accepted));

@@ -381,6 +381,43 @@ TEST_F(CameraCommandsTest, TickKeepsTheCameraWithinTheDistanceLimit)
     EXPECT_EQ(observer().position(), Eigen::Vector3d(5e11, 0.0, 0.0));
 }
 
+// No finite place overflows on its way to the limit: a camera 1e300 km out,
+// or with components near the largest double, comes to the limit along the
+// line from its centre, not to the centre (as a distance of infinity made it).
+TEST_F(CameraCommandsTest, ClampingTakesAnyFinitePlaceToTheLimitAlongItsLine)
+{
+    UniverseView& view = makeView();
+    m_settings->setPauseState(true);
+    Entity* origin = add(testsupport::makeFixedEntity("Origin", Eigen::Vector3d::Zero()));
+    Entity* offCentre = add(testsupport::makeFixedEntity("OffCentre", Eigen::Vector3d(1e11, 0.0, 0.0)));
+    const double limit = UniverseView::MaximumObserverDistance;
+    const double largest = std::numeric_limits<double>::max();
+    const double diagonal = limit / std::sqrt(3.0);
+    struct Case {
+        Entity* center;
+        Eigen::Vector3d position;
+        Eigen::Vector3d expected;
+    };
+    const Case cases[] = {
+        { origin, { 1e300, 0.0, 0.0 }, { limit, 0.0, 0.0 } },
+        { origin, { 0.0, -1e300, 1e300 }, { 0.0, -limit / std::sqrt(2.0), limit / std::sqrt(2.0) } },
+        { origin, { largest, -largest, largest }, { diagonal, -diagonal, diagonal } },
+        { origin, { 0.0, largest, 0.0 }, { 0.0, limit, 0.0 } },
+        { origin, { 1e-300, 0.0, largest }, { 0.0, 0.0, limit } },
+        { offCentre, { -1e300, 0.0, 0.0 }, { -limit, 0.0, 0.0 } },
+        { offCentre, { 0.0, largest, 0.0 }, { 1e11, std::sqrt(24.0) * 1e11, 0.0 } },
+        { nullptr, { largest, largest, 0.0 }, { limit / std::sqrt(2.0), limit / std::sqrt(2.0), 0.0 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.position.transpose());
+        observer().setCenter(CountedPtr<Entity>(c.center));
+        observer().setPosition(c.position);
+        view.clampObserverDistance(limit);
+        const Eigen::Vector3d absolute = observer().absolutePosition(view.simulationTime());
+        EXPECT_TRUE(vectorsNear(absolute, c.expected, 1e-3)) << absolute.transpose();
+    }
+}
+
 TEST_F(CameraCommandsTest, SlotsForThePlaneTheSelectionAndTheClock)
 {
     UniverseView& view = makeView();

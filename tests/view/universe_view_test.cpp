@@ -47,6 +47,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -872,6 +873,8 @@ public:
             return result;
         }
         dialog->accept();
+        const QLabel* reasonLine = dialog->findChild<QLabel*>(QStringLiteral("reason"));
+        reason = reasonLine ? reasonLine->text() : QString();
         if (dialog->result() != QDialog::Accepted) {
             ++refusals;
             return QDialog::Rejected;
@@ -884,6 +887,8 @@ public:
     int result = QDialog::Accepted;
     int openings = 0;
     int refusals = 0;
+    // What the dialog's reason line said after the last OK.
+    QString reason;
 };
 
 } // namespace
@@ -981,6 +986,144 @@ TEST_F(UniverseViewTest, JumpToPointOfViewPlacesTheCameraInTheSelectedBodysFrame
     EXPECT_TRUE(view.observer()->orientation().isApprox(orientation, 0.0));
     EXPECT_TRUE(view.statusMessage().isEmpty());
     EXPECT_EQ(answer.openings, 5);
+}
+
+// However far the place typed, no length overflows: a place beyond the
+// view's reach of the body is refused in the dialog, which says why. From a
+// body far out, a place within that reach may still lie beyond the reach of
+// the origin: the camera is brought back along the line from the body, and
+// the status line says so.
+TEST_F(UniverseViewTest, JumpToPointOfViewBeyondTheViewsReachIsRefusedOrBroughtWithin)
+{
+    UniverseView& view = makeView();
+    m_settings->setPauseState(true);
+    DialogAnswer answer;
+    const Eigen::Vector3d farPosition(4e11, 0.0, 0.0);
+    auto far = testsupport::makeFixedEntity("Far", farPosition);
+    view.replaceEntity(far, nullptr);
+    view.setSelectedBody(far.get());
+    const double reach = UniverseView::MaximumObserverDistance;
+    const QString beyond = QStringLiteral("Enter a position within 500,000,000,000 km of the body");
+    const double huge = std::numeric_limits<double>::max() / 1.0000001;
+
+    struct Case {
+        const char* what;
+        QMap<QString, QString> fields;
+        int unitIndex;
+        QString reason; // empty where the dialog takes the place
+        Eigen::Vector3d place; // absolute, km
+        QString status;
+    };
+    const QString jumped = QStringLiteral("Jump to Far Point of View");
+    const QString broughtWithin
+        = QStringLiteral("Jump to Far Point of View, brought within the view's reach of 500,000,000,000 km");
+    const Case cases[] = {
+        { "1e300 km", { { "posX", "1e300" } }, -1, beyond, {}, {} },
+        { "1e12 km", { { "posX", "1e12" } }, -1, beyond, {}, {} },
+        { "components near the largest double",
+            { { "posX", QString::number(-huge, 'g', 17) }, { "posY", QString::number(huge, 'g', 17) } }, -1, beyond, {},
+            {} },
+        { "miles beyond the doubles", { { "posX", QString::number(huge, 'g', 17) } }, 1,
+            QStringLiteral("Enter a position within 310,685,596,118 mi of the body"), {}, {} },
+        { "toward the origin", { { "posX", "-2e11" } }, -1, {}, farPosition - Eigen::Vector3d(2e11, 0.0, 0.0), jumped },
+        { "at the body's reach, beyond the origin's", { { "posX", "5e11" } }, -1, {}, Eigen::Vector3d(reach, 0.0, 0.0),
+            broughtWithin },
+        { "beyond the origin's reach, askew", { { "posX", "0" }, { "posY", "4e11" } }, -1, {},
+            Eigen::Vector3d(4e11, 3e11, 0.0), broughtWithin },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.setStatusMessage(QString());
+        const Eigen::Vector3d before = view.observer()->absolutePosition(view.simulationTime());
+        answer.fields = c.fields;
+        answer.unitIndex = c.unitIndex;
+        const int refusals = answer.refusals;
+        view.jumpToPointOfView();
+        EXPECT_EQ(answer.reason.toStdString(), c.reason.toStdString());
+        if (!c.reason.isEmpty()) {
+            EXPECT_EQ(answer.refusals, refusals + 1);
+            EXPECT_EQ(view.currentAction(), nullptr);
+            view.tick(0.0);
+            EXPECT_TRUE(
+                testsupport::vectorsNear(view.observer()->absolutePosition(view.simulationTime()), before, 0.0));
+            EXPECT_TRUE(view.statusMessage().isEmpty());
+            continue;
+        }
+        EXPECT_EQ(view.statusMessage().toStdString(), c.status.toStdString());
+        view.tick(0.0);
+        EXPECT_EQ(view.observer()->center(), far.get());
+        EXPECT_TRUE(testsupport::vectorsNear(view.observer()->absolutePosition(view.simulationTime()), c.place, 1e-3));
+    }
+}
+
+// An up direction too close to the look direction gives a camera no roll
+// and a level frame no axes of its own. The Point of View dialog and the
+// reader of "tracklev" URLs refuse it by one rule, the frames' own, and say
+// why; an up just clear of it is taken by both. For the URL the look
+// direction is the line from its centre to its target.
+TEST_F(UniverseViewTest, AnUpAlongTheLookDirectionIsRefusedByTheDialogAndByStateUrls)
+{
+    UniverseView& view = makeView();
+    m_settings->setPauseState(true);
+    DialogAnswer answer;
+    const Eigen::Vector3d earthPosition(1e8, 0.0, 0.0);
+    auto earth = testsupport::makeFixedEntity("Earth", earthPosition);
+    m_universe->addEntity(earth);
+    m_catalog.addBody(QStringLiteral("Earth"), earth.get(), nullptr);
+    view.setSelectedBody(earth.get());
+    const QString dialogReason = QStringLiteral("Enter an up direction that is not along the look direction");
+    const QString urlRefusal
+        = QStringLiteral("URL refused: the up direction of frame \"tracklev\" lies along the line from Earth to Moon");
+
+    struct Case {
+        const char* what;
+        Eigen::Vector3d look;
+        Eigen::Vector3d up;
+        bool tooClose;
+    };
+    const Case cases[] = {
+        { "along", { 1.0, 0.0, 0.0 }, { 3.0, 0.0, 0.0 }, true },
+        { "against", { 0.0, 0.0, 2.0 }, { 0.0, 0.0, -0.5 }, true },
+        { "askew, against", { 0.6, 0.0, 0.8 }, { -3.0, 0.0, -4.0 }, true },
+        { "1e-12 across", { 1.0, 0.0, 0.0 }, { 1.0, 1e-12, 0.0 }, true },
+        { "2e-12 across", { 1.0, 0.0, 0.0 }, { 1.0, 2e-12, 0.0 }, false },
+        { "1e-9 across", { 0.0, -1.0, 0.0 }, { 0.0, -1.0, 1e-9 }, false },
+        { "at right angles", { 0.6, 0.0, 0.8 }, { 0.0, 1.0, 0.0 }, false },
+    };
+    const auto number = [](double value) { return QString::number(value, 'g', 17); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        answer.fields = { { "posX", "1e4" }, { "posY", "0" }, { "posZ", "0" }, { "lookX", number(c.look.x()) },
+            { "lookY", number(c.look.y()) }, { "lookZ", number(c.look.z()) }, { "upX", number(c.up.x()) },
+            { "upY", number(c.up.y()) }, { "upZ", number(c.up.z()) } };
+        const int refusals = answer.refusals;
+        view.setSelectedBody(earth.get());
+        view.jumpToPointOfView();
+        EXPECT_EQ(answer.refusals, refusals + (c.tooClose ? 1 : 0));
+        EXPECT_EQ(answer.reason.toStdString(), c.tooClose ? dialogReason.toStdString() : std::string());
+        view.tick(0.0);
+
+        // The same directions as a level-locked view of a Moon along the look direction.
+        auto moon = testsupport::makeFixedEntity("Moon", earthPosition + 4e5 * c.look);
+        m_universe->addEntity(moon);
+        m_catalog.addBody(QStringLiteral("Moon"), moon.get(), nullptr);
+        view.setStatusMessage(QString());
+        const QString url = QStringLiteral("orrel:Earth?ftarget=Moon&upx=%1&upy=%2&upz=%3&frame=tracklev&jd=2451545.0"
+                                           "&x=0&y=0&z=10000&qw=1&qx=0&qy=0&qz=0")
+                                .arg(number(c.up.x()), number(c.up.y()), number(c.up.z()));
+        const bool applied = view.setStateFromUrl(QUrl(url, QUrl::TolerantMode));
+        EXPECT_EQ(applied, !c.tooClose);
+        if (c.tooClose) {
+            EXPECT_EQ(view.statusMessage().toStdString(), urlRefusal.toStdString());
+        } else {
+            // 10,000 km along the frame's +z: on the centre's far side from the Moon.
+            EXPECT_EQ(view.observerFrameMode(), SimulationSettings::LockedLevel);
+            EXPECT_TRUE(testsupport::vectorsNear(view.observer()->absolutePosition(view.simulationTime()),
+                earthPosition - 1e4 * c.look.normalized(), 1e-3));
+        }
+        m_catalog.removeBody(QStringLiteral("Moon"));
+        m_universe->removeEntity(moon);
+    }
 }
 
 TEST_F(UniverseViewTest, OwnsItsFrameAndVectorDialogs)
