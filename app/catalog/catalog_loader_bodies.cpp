@@ -382,13 +382,14 @@ CountedPtr<Arc> CatalogLoader::loadArc(const CatalogObject& item, UniverseCatalo
             reportError(QStringLiteral("Invalid Trajectory"));
             return nullptr;
         }
-        if (const auto* spiceTrajectory = dynamic_cast<const SpiceTrajectory*>(trajectory.get())) {
+        if (auto* spiceTrajectory = dynamic_cast<SpiceTrajectory*>(trajectory.get())) {
             const QString problem
                 = spiceFrameProblem(spiceTrajectory->frameName(), arc->trajectoryFrame(), kTrajectoryFrameMessages);
             if (!problem.isEmpty()) {
                 reportError(problem);
                 return nullptr;
             }
+            spiceTrajectory->setBodyName(bodyName);
         }
         trajectory->setValidRange(startTime, endTime);
         arc->setTrajectory(trajectory);

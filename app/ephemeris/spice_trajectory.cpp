@@ -7,6 +7,24 @@
 #include <limits>
 #include <vector>
 
+namespace {
+
+// The toolkit's name of the code, or the code itself where the toolkit has
+// none or its name table fails (unsound pool pairs).
+void recordFailedTarget(SpiceError& error, int targetId)
+{
+    char name[SpiceError::BodyNameLength];
+    bodc2s_c(targetId, sizeof name, name);
+    if (failed_c()) {
+        reset_c();
+        error.addFailedBody(QString::number(targetId));
+    } else {
+        error.addFailedBody(QString::fromUtf8(name));
+    }
+}
+
+} // namespace
+
 SpiceTrajectory::SpiceTrajectory(int targetId, int centerId, const std::string& frameName)
     : m_targetId(targetId)
     , m_centerId(centerId)
@@ -33,14 +51,10 @@ tavril::StateVector SpiceTrajectory::state(double t) const
     SpiceError* error = SpiceError::instance();
     error->checkError();
     reset_c();
-    char name[SpiceError::BodyNameLength];
-    bodc2s_c(m_targetId, sizeof name, name);
-    if (failed_c()) {
-        // The name table itself failed (unsound pool pairs): name the body by its code.
-        reset_c();
-        error->addFailedBody(QString::number(m_targetId));
+    if (!m_bodyName.isEmpty()) {
+        error->addFailedBody(m_bodyName);
     } else {
-        error->addFailedBody(QString::fromUtf8(name));
+        recordFailedTarget(*error, m_targetId);
     }
     // No state is known: a zero one would put the body at its centre as if it were there.
     const double none = std::numeric_limits<double>::quiet_NaN();

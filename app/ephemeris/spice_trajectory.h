@@ -2,14 +2,17 @@
 
 #include "tavril/scene/trajectory.h"
 
+#include <QString>
+
 #include <string>
 #include <unordered_set>
 
 // A trajectory read from the loaded SPICE kernels at each time: the
 // geometric state of a target relative to a centre in a SPICE frame. Times
 // outside the valid range are clamped to it. A failing query is logged
-// through SpiceError, the target's name is recorded, the toolkit is reset and
-// the state is NaN: the body has no position then.
+// through SpiceError, the target's name is recorded (the catalog body's name
+// where one was given, else the toolkit's name or, without one, the code),
+// the toolkit is reset and the state is NaN: the body has no position then.
 class SpiceTrajectory : public tavril::Trajectory {
 public:
     SpiceTrajectory(int targetId, int centerId, const std::string& frameName);
@@ -24,11 +27,17 @@ public:
     int targetId() const { return m_targetId; }
     int centerId() const { return m_centerId; }
     const std::string& frameName() const { return m_frameName; }
+    // The name of the catalog body this trajectory moves, which stands for
+    // the target's code where a query fails: the name the user knows it by.
+    // Empty for none.
+    const QString& bodyName() const { return m_bodyName; }
+    void setBodyName(const QString& name) { m_bodyName = name; }
 
 private:
     int m_targetId;
     int m_centerId;
     std::string m_frameName;
+    QString m_bodyName;
     double m_period = 0.0;
 };
 

@@ -285,6 +285,13 @@ Orrelis::~Orrelis()
     }
     delete m_loader;
     m_loader = nullptr;
+    // A body's decorations may refer back to it (a terminator, a plot in its
+    // own axes): dropped first, so that every body goes with the catalog.
+    for (const QString& name : m_catalog->names()) {
+        if (Entity* body = m_catalog->find(name, UniverseCatalog::ExactMatch)) {
+            body->clearVisualizers();
+        }
+    }
     delete m_catalog;
     m_catalog = nullptr;
     m_universe = nullptr;

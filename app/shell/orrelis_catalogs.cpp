@@ -185,6 +185,7 @@ void Orrelis::removeCatalogBodies(const QStringList& names, bool moveObserver)
     }
     // All plots in one pass: per body, each removal would scan every plot.
     m_view->clearTrajectoryPlots(plotted);
+    m_view->dropPlotsCarriedBy(plotted);
     for (int i = 0; i < names.size(); ++i) {
         m_catalog->removeBody(names[i]);
         if (bodies[std::size_t(i)]) {
@@ -197,6 +198,7 @@ void Orrelis::removeCatalogBody(Entity* body, bool moveObserver)
 {
     const CountedPtr<Entity> held(body);
     m_view->clearTrajectoryPlots(body);
+    m_view->dropPlotsCarriedBy({ body });
     takeBodyOutOfScene(body, moveObserver);
 }
 
@@ -233,6 +235,7 @@ void Orrelis::takeBodyOutOfScene(Entity* body, bool moveObserver)
             frustum->setSource(nullptr);
         }
     }
+    body->clearVisualizers();
     m_universe->removeEntity(held);
 }
 
@@ -306,6 +309,17 @@ void Orrelis::onBodiesSpiceDrivenChanged(bool isSpiceDriven)
     const Entity* selection = m_view->selectedEntity();
     const QString selectionName = selection ? QString::fromStdString(selection->name()) : QString();
     const QUrl saved = m_view->viewStateUrl();
+    // What the user put on the bodies goes onto the bodies of the same names
+    // after the switch; what the catalogs made they make again.
+    QSet<QPair<QString, QString>> catalogVisualizers;
+    for (const QList<LoadedCatalog*>* records : { &m_baseCatalogs, &m_loadedCatalogs }) {
+        for (const LoadedCatalog* record : *records) {
+            for (const auto& visualizer : record->visualizers()) {
+                catalogVisualizers.insert(visualizer);
+            }
+        }
+    }
+    const UserDecorations decorations = m_view->userDecorations(catalogVisualizers);
 
     QStringList userPaths;
     for (const LoadedCatalog* record : m_loadedCatalogs) {
@@ -363,5 +377,6 @@ void Orrelis::onBodiesSpiceDrivenChanged(bool isSpiceDriven)
         }
     }
     applySettingsToCatalogBodies();
+    m_view->restoreUserDecorations(decorations);
     m_view->setStatusMessage(message);
 }

@@ -104,6 +104,17 @@ void MarkerLayer::expireMarkers(double now)
     }
 }
 
+void MarkerLayer::replaceBodies(const BodyCounterpart& counterpart)
+{
+    for (std::size_t i = m_markers.size(); i-- > 0;) {
+        if (Entity* body = counterpart(m_markers[i]->body.get())) {
+            m_markers[i]->body = CountedPtr<Entity>(body);
+        } else {
+            m_markers.erase(m_markers.begin() + std::ptrdiff_t(i));
+        }
+    }
+}
+
 void MarkerLayer::render(const Eigen::Vector3d& cameraPosition, const Eigen::Quaterniond& cameraOrientation,
     const tavril::ViewProjection& projection, const Eigen::Vector4i& viewport, double t, double realTime) const
 {

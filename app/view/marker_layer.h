@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/view/body_counterparts.h"
 #include "tavril/scene/counted_ptr.h"
 
 #include <Eigen/Core>
@@ -43,6 +44,9 @@ public:
         double startTime, double lifetime);
     // Drops every marker whose lifetime has passed at now (real seconds).
     void expireMarkers(double now);
+    // Moves each marker onto its body's counterpart, dropping those whose
+    // body has none.
+    void replaceBodies(const BodyCounterpart& counterpart);
 
     // Draws every marker in order; t is the simulation time (TDB seconds),
     // realTime the view's tick time. The camera position is in km, inertial.

@@ -6,6 +6,12 @@
 #include "tavril/visualizers/trajectory_geometry.h"
 
 #include <memory>
+#include <string>
+
+// The tags of plots on the centres that hold them: the prefix, then the
+// plotted body's name.
+inline const std::string kPlotTagPrefix = "traj - ";
+inline const std::string kObserverPlotTagPrefix = "trajobs - ";
 
 // A trajectory plot the view refreshes every frame: its visualizer (whose
 // geometry is a TrajectoryGeometry) and the source of its samples, either a

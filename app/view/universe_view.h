@@ -7,6 +7,7 @@
 #include "app/shell/vector_properties_dialog.h"
 #include "app/view/simulation_settings.h"
 #include "app/view/trajectory_plot_entry.h"
+#include "app/view/user_decorations.h"
 #include "tavril/render/environment_map_list.h"
 #include "tavril/render/view_projection.h"
 #include "tavril/scene/counted_ptr.h"
@@ -15,8 +16,10 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPair>
 #include <QPoint>
 #include <QQuickView>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -425,6 +428,10 @@ public slots:
     // Plots the body's path as the camera's centre sees it, in the camera's
     // position frame, under "trajobs - " + name on that centre.
     void plotTrajectoryObserver(tavril::Entity* body, const BodyInfo* info);
+    // The same as the centre sees it in the frame: a null body, centre or
+    // frame, or a body without an arc with a centre now, plots nothing.
+    void plotTrajectorySeenFrom(tavril::Entity* body, const BodyInfo* info,
+        const tavril::CountedPtr<tavril::Entity>& center, const tavril::CountedPtr<tavril::Frame>& frame);
     // Removes the body's trajectory plots from the centres of its arcs.
     void clearTrajectoryPlots(tavril::Entity* body);
     // The same for many bodies at once, in time linear in the bodies and the
@@ -432,6 +439,9 @@ public slots:
     void clearTrajectoryPlots(const std::vector<tavril::Entity*>& bodies);
     // Removes the body's observer plots from every catalog body.
     void clearTrajectoryObserverPlots(tavril::Entity* body);
+    // Stops refreshing the plots that these bodies carry, which leave the
+    // scene with them; null bodies are skipped.
+    void dropPlotsCarriedBy(const std::vector<tavril::Entity*>& bodies);
     bool hasTrajectoryPlots(tavril::Entity* body) const;
     // The forms of the panels: the body a BodyObject holds, with its catalog
     // information; anything else is no body (false, nothing done).
@@ -439,6 +449,19 @@ public slots:
     void clearTrajectoryPlots(QObject* body);
     bool hasTrajectoryPlots(QObject* body) const;
     bool hasTrajectoryObserverPlots(tavril::Entity* body) const;
+
+    // What the user put on the catalog's bodies: visualizers other than the
+    // labels and those the catalogs made (pairs of tag and body name), the
+    // layers of globes, which bodies are shown and which plotted, by body
+    // name.
+    UserDecorations userDecorations(const QSet<QPair<QString, QString>>& catalogVisualizers) const;
+    // Puts them onto the catalog's bodies of the same names: a body that
+    // is no longer among them, or a decoration about such a body, is
+    // passed by. What a body already holds under a tag or layer name (what
+    // its catalog made again) stays; a plot is where it was, and its line
+    // width goes into the body's information. Selection markers follow
+    // their bodies the same way.
+    void restoreUserDecorations(const UserDecorations& decorations);
 
     // Display switches of the settings, connected by the constructor.
     void onEquatorialGridVisibilityChanged(bool visible);

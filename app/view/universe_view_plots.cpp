@@ -27,9 +27,6 @@ constexpr double kAutomaticPeriodPart = 0.99;
 // Plots are drawn at half the body's colour.
 constexpr float kPlotColorScale = 0.5f;
 
-const std::string kPlotTagPrefix = "traj - ";
-const std::string kObserverPlotTagPrefix = "trajobs - ";
-
 struct PlotStyle {
     double duration = 0.0;
     double lead = 0.0;
@@ -141,13 +138,15 @@ void UniverseView::plotTrajectory(Entity* body, const BodyInfo* info)
 
 void UniverseView::plotTrajectoryObserver(Entity* body, const BodyInfo* info)
 {
+    plotTrajectorySeenFrom(body, info, CountedPtr<Entity>(m_observer->center()),
+        CountedPtr<Frame>(m_observer->positionFrame()));
+}
+
+void UniverseView::plotTrajectorySeenFrom(
+    Entity* body, const BodyInfo* info, const CountedPtr<Entity>& center, const CountedPtr<Frame>& frame)
+{
     const Arc* arc = body ? body->chronology()->activeArc(m_simulationTime) : nullptr;
-    if (!arc || !arc->center()) {
-        return;
-    }
-    const CountedPtr<Entity> center(m_observer->center());
-    const CountedPtr<Frame> frame(m_observer->positionFrame());
-    if (!center || !frame) {
+    if (!arc || !arc->center() || !center || !frame) {
         return;
     }
     const std::string tag = kObserverPlotTagPrefix + body->name();
@@ -187,6 +186,24 @@ void UniverseView::clearTrajectoryPlots(const std::vector<Entity*>& bodies)
         }
     }
     eraseTrajectoryPlots(removed);
+}
+
+void UniverseView::dropPlotsCarriedBy(const std::vector<Entity*>& bodies)
+{
+    std::vector<CountedPtr<Visualizer>> carried;
+    for (const Entity* body : bodies) {
+        const Entity::VisualizerMap* visualizers = body ? body->visualizers() : nullptr;
+        if (!visualizers) {
+            continue;
+        }
+        for (const auto& [tag, visualizer] : *visualizers) {
+            if (tag.compare(0, kPlotTagPrefix.size(), kPlotTagPrefix) == 0
+                || tag.compare(0, kObserverPlotTagPrefix.size(), kObserverPlotTagPrefix) == 0) {
+                carried.push_back(visualizer);
+            }
+        }
+    }
+    eraseTrajectoryPlots(carried);
 }
 
 void UniverseView::clearTrajectoryObserverPlots(Entity* body)

@@ -248,10 +248,7 @@ void UniverseView::showAntiVector(BodyObject* body, VisualizerObject* vector)
     if (!copy) {
         return;
     }
-    copy->setScale(source->scale());
-    copy->setVisible(source->isVisible());
-    copy->setColor(source->color());
-    copy->setOpacity(source->opacity());
+    copy->takeLookOf(*source);
     copy->setLabelEnabled(true);
     copy->setAntiVector(true);
     entity->setVisualizer(tag, copy);

@@ -85,6 +85,8 @@ public:
     void setLayer(const std::string& name, WorldLayer* layer);
     void removeLayer(const std::string& name);
     WorldLayer* layer(const std::string& name) const;
+    // Every layer by name, in name order.
+    const std::map<std::string, CountedPtr<WorldLayer>>& layers() const { return m_layers; }
 
     // Process-wide switches the view sets between frames.
     static void setAtmospheresVisible(bool visible);

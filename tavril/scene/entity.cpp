@@ -129,6 +129,16 @@ void Entity::removeVisualizer(const std::string& tag)
     }
 }
 
+void Entity::clearVisualizers()
+{
+    if (!m_visualizers || m_visualizers->empty()) {
+        return;
+    }
+    noteSceneChange();
+    // Released last: the visualizers may hold the last reference to this entity.
+    const std::unique_ptr<VisualizerMap> dropped = std::move(m_visualizers);
+}
+
 Visualizer* Entity::visualizer(const std::string& tag) const
 {
     if (!m_visualizers) {

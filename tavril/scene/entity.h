@@ -72,6 +72,10 @@ public:
 
     void setVisualizer(const std::string& tag, const CountedPtr<Visualizer>& visualizer);
     void removeVisualizer(const std::string& tag);
+    // Drops every visualizer. Visualizers may refer back to the entity (the
+    // outline of its own limb, a plot in its own axes): an entity leaving
+    // the scene drops them, so that nothing keeps it alive.
+    void clearVisualizers();
     Visualizer* visualizer(const std::string& tag) const;
     bool hasVisualizers() const;
     // In tag order; null until the first visualizer is stored.

@@ -51,6 +51,14 @@ Eigen::Quaterniond VectorVisualizer::orientation(const Entity* parent, double t)
     return rotationFromTo(Eigen::Vector3d::UnitX(), toward);
 }
 
+void VectorVisualizer::takeLookOf(const VectorVisualizer& other)
+{
+    setScale(other.scale());
+    setVisible(other.isVisible());
+    setColor(other.color());
+    setOpacity(other.opacity());
+}
+
 Eigen::Vector3d VectorVisualizer::axisVector(const std::string& axisName)
 {
     if (axisName == "Y") {

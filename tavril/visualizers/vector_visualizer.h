@@ -48,6 +48,8 @@ public:
     void setLabel(const std::string& label) { m_vectorGeometry->setLabel(label); }
     bool isLabelEnabled() const { return m_vectorGeometry->isLabelEnabled(); }
     void setLabelEnabled(bool enabled) { m_vectorGeometry->setLabelEnabled(enabled); }
+    // Takes the other arrow's scale, visibility, colour and opacity.
+    void takeLookOf(const VectorVisualizer& other);
 
     // The unit axis an axis name ("X", "Y", "Z") stands for; +x for any other name.
     static Eigen::Vector3d axisVector(const std::string& axisName);

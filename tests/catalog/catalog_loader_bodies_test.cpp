@@ -7,6 +7,7 @@
 #include "app/catalog/json_reader.h"
 #include "app/catalog/universe_catalog.h"
 #include "app/catalog/viewpoint.h"
+#include "app/ephemeris/spice_trajectory.h"
 #include "app/shell/builtin_ephemerides.h"
 #include "app/textures/path_relative_texture_loader.h"
 #include "common/constants.h"
@@ -385,6 +386,29 @@ TEST_F(CatalogLoaderBodiesTest, GeometryDispatchAndArcPlots)
     ASSERT_TRUE(body("Sun"));
     EXPECT_FALSE(body("Sun")->hasVisualizers());
     EXPECT_EQ(catalog.names(), QStringList({ "Sun" }));
+}
+
+// A SPICE trajectory of a body's arc stands for that body: where its query
+// fails, the body's name is what the failure shows, not the code.
+TEST_F(CatalogLoaderBodiesTest, SpiceTrajectoriesOfArcsAreNamedForTheirBody)
+{
+    load(R"({"name": "Sun", "center": "SSB"},
+        {"name": "Jumper", "center": "Sun", "trajectory": {"type": "Spice", "target": -992, "center": 10}},
+        {"name": "Hopper", "arcs": [
+            {"center": "Sun", "endTime": 2451545.0, "trajectory": {"type": "Spice", "target": -993, "center": 10}},
+            {"center": "Sun", "trajectory": {"type": "Spice", "target": -992, "center": 10}}]})");
+    struct Case {
+        const char* body;
+        int arc;
+    } cases[] = { { "Jumper", 0 }, { "Hopper", 0 }, { "Hopper", 1 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.body << " arc " << c.arc);
+        ASSERT_TRUE(body(c.body));
+        const auto* trajectory
+            = dynamic_cast<const SpiceTrajectory*>(body(c.body)->chronology()->arc(c.arc)->trajectory());
+        ASSERT_TRUE(trajectory);
+        EXPECT_EQ(trajectory->bodyName(), c.body);
+    }
 }
 
 // Ecliptic to equatorial axes with the published obliquity of J2000.0.

@@ -118,6 +118,32 @@ TEST_F(SpiceTrajectoryTest, LongBodyNamesAreRecordedWhole)
     EXPECT_EQ(error()->failedBodies(), QStringList { QString::fromStdString(name) });
 }
 
+// A failure names the body as the user knows it: the catalog body the
+// trajectory moves, where one was given; else the toolkit's name, or the code
+// where the toolkit has none.
+TEST_F(SpiceTrajectoryTest, FailuresNameTheCatalogBodyThatStandsForTheCode)
+{
+    struct Case {
+        int target;
+        const char* bodyName;
+        const char* recorded;
+    } cases[] = {
+        { -992, "Jumper", "Jumper" },
+        { -992, "", "-992" },
+        { 499, "", "MARS" },
+        { 499, "Red Planet", "Red Planet" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.recorded);
+        error()->clearFailures();
+        const auto trajectory = tavril::makeCounted<SpiceTrajectory>(c.target, 10, "J2000");
+        trajectory->setBodyName(QString::fromUtf8(c.bodyName));
+        EXPECT_FALSE(trajectory->state(0.0).position.allFinite());
+        EXPECT_FALSE(failed_c());
+        EXPECT_EQ(error()->failedBodies(), QStringList { QString::fromUtf8(c.recorded) });
+    }
+}
+
 TEST_F(SpiceTrajectoryTest, DescribesItself)
 {
     const auto trajectory = tavril::makeCounted<SpiceTrajectory>(-82, 6, "J2000");

@@ -1,18 +1,26 @@
 #include "app/shell/orrelis.h"
 
+#include "app/catalog/body_info.h"
 #include "app/catalog/universe_catalog.h"
+#include "app/shell/body_object.h"
 #include "app/shell/loaded_catalog.h"
 #include "app/shell/qml_orrelis_wrapper.h"
 #include "app/view/simulation_settings.h"
+#include "app/view/marker_layer.h"
 #include "app/view/universe_view.h"
 #include "common/constants.h"
 #include "tavril/geometry/world_geometry.h"
 #include "tavril/render/hierarchical_tiled_map.h"
+#include "tavril/render/spectrum.h"
+#include "tavril/scene/body_fixed_frame.h"
 #include "tavril/scene/calendar_date.h"
 #include "tavril/scene/entity.h"
 #include "tavril/scene/observer.h"
 #include "tavril/scene/universe.h"
+#include "tavril/visualizers/direction_vector_visualizer.h"
 #include "tavril/visualizers/sensor_frustum_geometry.h"
+#include "tavril/visualizers/trajectory_geometry.h"
+#include "tavril/visualizers/view_ellipse_visualizer.h"
 #include "tests/shell/program_run.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/marker_visualizer.h"
@@ -34,6 +42,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -712,6 +721,209 @@ TEST_F(OrrelisUnloading, TheSpiceSwitchAndBackWhereSpiceHasNoDataKeepsTheView)
         nullptr, nullptr, [](Orrelis& window) { window.view()->setUpdateInterval(1000000); });
     EXPECT_EQ(status, 0);
 }
+
+// What the user put on bodies, through their menus and the scripting
+// commands' ways, survives the SPICE switch and back at times the SPICE data
+// cover (2025) and past either end (2101, 1750), where the SPICE-driven
+// bodies have no position: grids, arrows with the colour and scale the user
+// gave them, terminators, plots with their line width, observer plots in
+// frames about the bodies, hidden bodies and markers, on the new bodies and
+// about them. The Body handles of the menus report them as they are, and
+// what they report is drawn. A body the switch leaves out (Vulcan) loses
+// what it had, as do the arrows toward it. What a catalog made it makes
+// again, once. A SPICE failure names the catalog body standing for the code.
+class OrrelisSpiceSwitchDecorations : public OrrelisUnloading, public ::testing::WithParamInterface<int> {};
+
+TEST_P(OrrelisSpiceSwitchDecorations, WhatTheUserPutOnBodiesSurvivesTheSwitchAndBack)
+{
+    const auto tdb = [](int year) {
+        return tavril::CalendarDate(year, 1, 1, 0, 0, 0, 0, tavril::TimeScale::UTC).toTdbSeconds();
+    };
+    const double dataStart = tdb(1800);
+    const double dataEnd = tdb(2100);
+    const double au = 149597870.7;
+    m_scratch.write(QStringLiteral("root/data/kernels/sun.bsp"),
+        QByteArray::fromStdString(testsupport::restingSpkKernel(10, 0, Eigen::Vector3d::Zero(), dataStart, dataEnd)));
+    m_scratch.write(QStringLiteral("root/data/kernels/earth.bsp"),
+        QByteArray::fromStdString(
+            testsupport::restingSpkKernel(399, 10, Eigen::Vector3d(0.0, au, 0.0), dataStart, dataEnd)));
+    m_scratch.write(QStringLiteral("root/data/solarsys.json"), R"({"name": "System", "version": "1.0",
+        "spiceKernels": ["kernels/sun.bsp", "kernels/earth.bsp"],
+        "items": [
+          {"name": "Sun", "class": "star", "center": "SSB",
+           "trajectory": {"type": "Spice", "target": 10, "center": 0, "frame": "J2000"}},
+          {"name": "Earth", "class": "planet", "center": "Sun",
+           "trajectory": {"type": "Spice", "target": 399, "center": 10, "frame": "J2000"},
+           "geometry": {"type": "Globe", "radius": 6378.0}}]})");
+    m_scratch.write(QStringLiteral("root/data/solarsys_nospice.json"), R"({"name": "System", "version": "1.0",
+        "items": [
+          {"name": "Sun", "class": "star", "center": "SSB",
+           "trajectory": {"type": "FixedPoint", "position": [0, 0, 0]}},
+          {"name": "Earth", "class": "planet", "center": "Sun",
+           "trajectory": {"type": "FixedPoint", "position": [0, 149597870.7, 0]},
+           "geometry": {"type": "Globe", "radius": 6378.0}},
+          {"name": "Vulcan", "class": "planet", "center": "Sun",
+           "trajectory": {"type": "FixedPoint", "position": [4.5e7, 0, 0]},
+           "geometry": {"type": "Globe", "radius": 3000.0}}]})");
+    m_scratch.write(QStringLiteral("root/data/probes.json"), R"({"name": "Probes", "version": "1.0",
+        "items": [{"name": "Probe A", "center": "Earth",
+                   "trajectory": {"type": "FixedPoint", "position": [7000, 0, 0]}},
+                  {"name": "Jumper", "center": "Earth",
+                   "trajectory": {"type": "Spice", "target": -992, "center": 399, "frame": "J2000"}},
+                  {"type": "Visualizer", "tag": "catalog axes", "body": "Earth", "style": {"type": "BodyAxes"}}]})");
+    programrun::writeSettingsFile("[General]\nspiceBodies=false\nplanetOrbits=false\n");
+    const int year = GetParam();
+    const int status = runProgram(
+        m_scratch.path(QStringLiteral("root/bin")), {},
+        [&](Orrelis& window) {
+            UniverseView* view = window.view();
+            window.settings()->setPauseState(true);
+            view->tick(UniverseView::StartUpFadeDuration + 1.0);
+            ASSERT_TRUE(programrun::uncoverScene(view));
+            window.loadCatalogFile(QStringLiteral("probes.json"));
+            view->setSimulationTime(tdb(year));
+            const auto body = [&window](const char* name) { return catalogBody(window, name); };
+            tavril::Entity* earth = body("Earth");
+            ASSERT_TRUE(earth && body("Sun") && body("Vulcan") && body("Probe A"));
+
+            // Looking down −z at the Earth from 20,000 km; the observer plot
+            // of the probe is made in the Earth's body-fixed axes.
+            view->setBodyToObserverCenter(earth);
+            view->applyObserverFrame(SimulationSettings::BodyFixed, Eigen::Vector3d::UnitY());
+            view->plotTrajectoryObserver(body("Probe A"), nullptr);
+            view->applyObserverFrame(SimulationSettings::Inertial, Eigen::Vector3d::UnitY());
+            const Eigen::Vector3d position(0.0, 0.0, 2e4);
+            view->observer()->setPosition(position);
+            view->observer()->setOrientation(Eigen::Quaterniond::Identity());
+
+            const tavril::Spectrum velocityColor(1.0f, 0.5f, 0.0f);
+            BodyObject(earth).setLongLatGrid(true);
+            const auto velocity = view->createVelocityArrowVisualizer(earth);
+            static_cast<tavril::VectorVisualizer*>(velocity.get())->setColor(velocityColor);
+            earth->setVisualizer("Velocity direction", velocity);
+            const auto toSun = view->createBodyDirectionVisualizer(earth, body("Sun"));
+            static_cast<tavril::VectorVisualizer*>(toSun.get())->setScale(2.5);
+            earth->setVisualizer("Sun direction", toSun);
+            earth->setVisualizer("Vulcan direction", view->createBodyDirectionVisualizer(earth, body("Vulcan")));
+            earth->setVisualizer("sun terminator", view->createViewEllipseVisualizer(earth, body("Sun")));
+            body("Vulcan")->setVisualizer("Velocity direction", view->createVelocityArrowVisualizer(body("Vulcan")));
+            // As the scripting command sets a plot's line width.
+            BodyInfo* earthInfo = window.catalog()->findInfo(QStringLiteral("Earth"));
+            ASSERT_TRUE(earthInfo);
+            earthInfo->plotLineWidth = 3.0f;
+            view->plotTrajectory(earth, earthInfo);
+            view->plotTrajectory(body("Probe A"), nullptr);
+            view->setSelectedBody(body("Probe A"));
+            view->toggleSelectedObject();
+            view->setSelectedBody(earth);
+            view->markers()->addMarker(tavril::CountedPtr<tavril::Entity>(earth), Eigen::Vector4f::Ones(), 20.0f, 0,
+                view->realTime(), 1e9);
+            view->markers()->addMarker(tavril::CountedPtr<tavril::Entity>(body("Vulcan")), Eigen::Vector4f::Ones(),
+                20.0f, 0, view->realTime(), 1e9);
+            // Held, so that its successor cannot take its address.
+            tavril::CountedPtr<tavril::Visualizer> catalogAxes(earth->visualizer("catalog axes"));
+            ASSERT_TRUE(catalogAxes);
+            const double t = view->simulationTime();
+            const Eigen::Vector3d place = view->observer()->absolutePosition(t);
+
+            for (const bool spiceDriven : { true, false }) {
+                SCOPED_TRACE(spiceDriven ? "SPICE-driven" : "back on default data");
+                window.settings()->setBodiesSpiceDriven(spiceDriven);
+                earth = body("Earth");
+                tavril::Entity* sun = body("Sun");
+                ASSERT_TRUE(earth && sun);
+                // The camera keeps its place: on the Earth where it has a
+                // position, else held where it was.
+                EXPECT_LT((view->observer()->absolutePosition(t) - place).norm(), 1e-5);
+                EXPECT_EQ(view->observer()->center(), !spiceDriven || year == 2025 ? earth : nullptr);
+                EXPECT_FALSE(body("Vulcan") && body("Vulcan")->visualizer("Velocity direction"));
+
+                // What the Earth's menu reports as checked.
+                BodyObject handle(earth);
+                EXPECT_TRUE(handle.longLatGrid());
+                EXPECT_TRUE(handle.velocityArrow());
+                EXPECT_TRUE(handle.hasVisualizer(QStringLiteral("Sun direction")));
+                EXPECT_FALSE(handle.hasVisualizer(QStringLiteral("Vulcan direction")));
+                EXPECT_TRUE(handle.hasVisualizer(QStringLiteral("sun terminator")));
+                EXPECT_TRUE(view->hasTrajectoryPlots(&handle));
+
+                const auto* arrow = dynamic_cast<tavril::VectorVisualizer*>(earth->visualizer("Velocity direction"));
+                ASSERT_TRUE(arrow);
+                EXPECT_EQ(arrow->color(), velocityColor);
+                const auto* direction
+                    = dynamic_cast<tavril::DirectionVectorVisualizer*>(earth->visualizer("Sun direction"));
+                ASSERT_TRUE(direction);
+                EXPECT_EQ(direction->target(), sun);
+                EXPECT_EQ(direction->scale(), 2.5);
+                const auto* terminator
+                    = dynamic_cast<tavril::ViewEllipseVisualizer*>(earth->visualizer("sun terminator"));
+                ASSERT_TRUE(terminator);
+                EXPECT_EQ(terminator->viewEllipse()->body(), earth);
+                EXPECT_EQ(terminator->viewEllipse()->viewpoint(), sun);
+
+                const auto* plot = dynamic_cast<const tavril::TrajectoryGeometry*>(
+                    sun->visualizer("traj - Earth") ? sun->visualizer("traj - Earth")->geometry() : nullptr);
+                ASSERT_TRUE(plot);
+                EXPECT_EQ(plot->lineWidth(), 3.0f);
+                EXPECT_TRUE(earth->visualizer("traj - Probe A"));
+                const tavril::Visualizer* observerPlot = earth->visualizer("trajobs - Probe A");
+                ASSERT_TRUE(observerPlot);
+                const auto* plotFrame = dynamic_cast<const tavril::BodyFixedFrame*>(
+                    static_cast<const tavril::TrajectoryGeometry*>(observerPlot->geometry())->frame());
+                ASSERT_TRUE(plotFrame);
+                EXPECT_EQ(plotFrame->body(), earth);
+                // One entry for each plot, none left of the bodies gone.
+                EXPECT_EQ(view->trajectoryPlots().size(), 3u);
+
+                EXPECT_FALSE(body("Probe A")->isVisible());
+                ASSERT_EQ(view->markers()->markers().size(), 1u);
+                EXPECT_EQ(view->markers()->markers()[0]->body.get(), earth);
+
+                // Made again by its catalog, and only once.
+                EXPECT_TRUE(earth->visualizer("catalog axes"));
+                EXPECT_NE(earth->visualizer("catalog axes"), catalogAxes.get());
+                catalogAxes = tavril::CountedPtr<tavril::Visualizer>(earth->visualizer("catalog axes"));
+
+                view->tick(0.1);
+                view->grabFrame();
+                EXPECT_TRUE(view->spiceMessage().contains(QLatin1String("Jumper")))
+                    << view->spiceMessage().toStdString();
+                EXPECT_FALSE(view->spiceMessage().contains(QLatin1String("-992")))
+                    << view->spiceMessage().toStdString();
+            }
+
+            // Drawn as the menu says: taking the grid or the arrow off changes the picture.
+            const auto changedPixels = [&view](const std::function<void(bool)>& shown) {
+                const QImage with = view->grabFrame();
+                shown(false);
+                const QImage without = view->grabFrame();
+                shown(true);
+                int changed = 0;
+                for (int y = 0; y < with.height(); ++y) {
+                    for (int x = 0; x < with.width(); ++x) {
+                        changed += with.pixel(x, y) != without.pixel(x, y);
+                    }
+                }
+                return changed;
+            };
+            BodyObject handle(earth);
+            EXPECT_GT(changedPixels([&handle](bool on) { handle.setLongLatGrid(on); }), 100);
+            const tavril::CountedPtr<tavril::Visualizer> arrow(earth->visualizer("Velocity direction"));
+            EXPECT_GT(changedPixels([&](bool on) {
+                if (on) {
+                    earth->setVisualizer("Velocity direction", arrow);
+                } else {
+                    earth->removeVisualizer("Velocity direction");
+                }
+            }),
+                100);
+        },
+        nullptr, nullptr, [](Orrelis& window) { window.view()->setUpdateInterval(1000000); });
+    EXPECT_EQ(status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Years, OrrelisSpiceSwitchDecorations, ::testing::Values(2025, 2101, 1750),
+    [](const ::testing::TestParamInfo<int>& info) { return "In" + std::to_string(info.param); });
 
 // An add-on switch asks the application bridge again at every change of the
 // catalog list, with its catalog's name relative to the data directory, also

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "tavril/scene/counted_ptr.h"
+
+#include <functional>
+
+namespace tavril {
+class Entity;
+class Frame;
+class Visualizer;
+} // namespace tavril
+
+// The body that takes an old body's place once the catalogs that defined it
+// are read again (the body of the same name); null where none does.
+using BodyCounterpart = std::function<tavril::Entity*(const tavril::Entity*)>;
+
+// The frame turning with the counterparts of the bodies it turns with: the
+// frame itself where it turns with no body (inertial and SPICE frames), a
+// new frame of the same kind where it does. Null where one of its bodies has
+// no counterpart, and for a kind not known here.
+tavril::CountedPtr<tavril::Frame> frameForCounterparts(tavril::Frame* frame, const BodyCounterpart& counterpart);
+
+// A decoration of the kinds the user puts on bodies (arrows and view
+// ellipses) for the counterpart of the body that holds it: the visualizer
+// itself where it refers to no other body, a copy with every setting of the
+// old one where it does (an arrow toward a body, a terminator). Null where a
+// body it refers to has no counterpart, and for any other kind.
+tavril::CountedPtr<tavril::Visualizer> decorationForCounterparts(
+    tavril::Visualizer& decoration, const BodyCounterpart& counterpart);

@@ -1,0 +1,140 @@
+#include "app/view/universe_view.h"
+
+#include "app/catalog/body_info.h"
+#include "app/catalog/universe_catalog.h"
+#include "app/view/body_counterparts.h"
+#include "app/view/marker_layer.h"
+#include "tavril/geometry/world_geometry.h"
+#include "tavril/scene/arc.h"
+#include "tavril/scene/chronology.h"
+#include "tavril/scene/entity.h"
+#include "tavril/visualizers/trajectory_geometry.h"
+
+using tavril::CountedPtr;
+using tavril::Entity;
+
+namespace {
+
+// The tag without the prefix, when it starts with it.
+std::optional<std::string> afterPrefix(const std::string& tag, const std::string& prefix)
+{
+    if (tag.compare(0, prefix.size(), prefix) != 0) {
+        return std::nullopt;
+    }
+    return tag.substr(prefix.size());
+}
+
+const tavril::TrajectoryGeometry* plotGeometry(const tavril::Visualizer* plot)
+{
+    return plot ? dynamic_cast<const tavril::TrajectoryGeometry*>(plot->geometry()) : nullptr;
+}
+
+} // namespace
+
+UserDecorations UniverseView::userDecorations(const QSet<QPair<QString, QString>>& catalogVisualizers) const
+{
+    UserDecorations noted;
+    if (!m_catalog) {
+        return noted;
+    }
+    for (const QString& name : m_catalog->names()) {
+        Entity* body = m_catalog->find(name, UniverseCatalog::ExactMatch);
+        if (!body) {
+            continue;
+        }
+        if (const auto* globe = dynamic_cast<const tavril::WorldGeometry*>(body->geometry())) {
+            for (const auto& [layerName, layer] : globe->layers()) {
+                noted.layers.push_back({ name, layerName, layer });
+            }
+        }
+        std::optional<float> plotWidth;
+        if (hasTrajectoryPlots(body)) {
+            const Entity* center = body->chronology()->activeArc(m_simulationTime)->center();
+            const tavril::TrajectoryGeometry* plot = plotGeometry(center->visualizer(kPlotTagPrefix + body->name()));
+            plotWidth = plot ? plot->lineWidth() : 1.0f;
+        }
+        noted.bodies.push_back({ name, body->isVisible(), plotWidth });
+
+        const Entity::VisualizerMap* visualizers = body->visualizers();
+        if (!visualizers) {
+            continue;
+        }
+        for (const auto& [tag, visualizer] : *visualizers) {
+            // Labels come with every body; plots are noted by the bodies plotted.
+            if (tag == "label" || afterPrefix(tag, kPlotTagPrefix)
+                || catalogVisualizers.contains(qMakePair(QString::fromStdString(tag), name))) {
+                continue;
+            }
+            if (const auto plotted = afterPrefix(tag, kObserverPlotTagPrefix)) {
+                if (const tavril::TrajectoryGeometry* plot = plotGeometry(visualizer.get())) {
+                    noted.observerPlots.push_back(
+                        { QString::fromStdString(*plotted), name, CountedPtr<tavril::Frame>(plot->frame()) });
+                }
+                continue;
+            }
+            noted.decorations.push_back({ name, tag, visualizer });
+        }
+    }
+    return noted;
+}
+
+void UniverseView::restoreUserDecorations(const UserDecorations& decorations)
+{
+    if (!m_catalog) {
+        return;
+    }
+    const auto find = [this](const QString& name) { return m_catalog->find(name, UniverseCatalog::ExactMatch); };
+    const BodyCounterpart counterpart
+        = [&find](const Entity* old) { return find(QString::fromStdString(old->name())); };
+
+    for (const UserDecorations::GlobeLayer& layer : decorations.layers) {
+        Entity* body = find(layer.body);
+        auto* globe = body ? dynamic_cast<tavril::WorldGeometry*>(body->geometry()) : nullptr;
+        if (globe && !globe->layer(layer.name)) {
+            globe->setLayer(layer.name, layer.layer.get());
+        }
+    }
+    for (const UserDecorations::Decoration& decoration : decorations.decorations) {
+        Entity* body = find(decoration.body);
+        if (!body || body->visualizer(decoration.tag)) {
+            continue;
+        }
+        if (const CountedPtr<tavril::Visualizer> carried
+            = decorationForCounterparts(*decoration.visualizer, counterpart)) {
+            body->setVisualizer(decoration.tag, carried);
+        }
+    }
+    for (const UserDecorations::BodyState& state : decorations.bodies) {
+        Entity* body = find(state.body);
+        if (!body) {
+            continue;
+        }
+        if (body->isVisible() != state.visible) {
+            body->setVisible(state.visible);
+        }
+        const bool plotted = hasTrajectoryPlots(body);
+        if (!state.plotWidth) {
+            if (plotted) {
+                clearTrajectoryPlots(body);
+            }
+            continue;
+        }
+        BodyInfo* info = m_catalog->findInfo(state.body);
+        const bool widthChanged = info && info->plotLineWidth != *state.plotWidth;
+        if (widthChanged) {
+            info->plotLineWidth = *state.plotWidth;
+        }
+        if (!plotted || widthChanged) {
+            plotTrajectory(body, info);
+        }
+    }
+    for (const UserDecorations::ObserverPlot& plot : decorations.observerPlots) {
+        Entity* body = find(plot.body);
+        const CountedPtr<Entity> center(find(plot.center));
+        const CountedPtr<tavril::Frame> frame = frameForCounterparts(plot.frame.get(), counterpart);
+        if (body && center && !center->visualizer(kObserverPlotTagPrefix + body->name())) {
+            plotTrajectorySeenFrom(body, m_catalog->findInfo(plot.body), center, frame);
+        }
+    }
+    m_markers->replaceBodies(counterpart);
+}
