@@ -94,8 +94,9 @@ Eigen::Vector2f drawAlignedText(const QString& text, const Eigen::Vector2f& poin
 // dropped); empty when not even the dots fit.
 QString fitTextToWidth(const QString& text, float maxWidth, const tavril::TextureFont& font);
 // The text in lines at most maxWidth pixels wide in the font, each as long as
-// it can be: broken where text may break (after a blank, a hyphen or a slash),
-// inside a word only where the word alone is wider, without the blanks at the
+// it can be: broken where text may break (after a blank, a hyphen or a slash,
+// but before rather than after the slash that starts a path), inside a word
+// only where the word alone is wider, without the blanks at the
 // breaks. At most maxLines lines (one when less): where the text needs more, the
 // last is cut as fitTextToWidth cuts. No line for an empty or blank text.
 // Tells through `cut`, when given, whether the text was cut.

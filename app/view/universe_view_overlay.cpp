@@ -170,7 +170,14 @@ QStringList wrapTextToWidth(const QString& text, float maxWidth, const TextureFo
         return ends;
     };
 
-    const std::vector<int> breaks = boundaries(QTextBoundaryFinder::Line, 0, text.size());
+    std::vector<int> breaks = boundaries(QTextBoundaryFinder::Line, 0, text.size());
+    // A path's leading slash stays with the path: the break after it (the
+    // rules allow none before it) moves before it, so no line ends on a lone "/".
+    for (int& end : breaks) {
+        if (end >= 2 && text[end - 1] == QLatin1Char('/') && text[end - 2].isSpace()) {
+            --end;
+        }
+    }
     QStringList lines;
     int start = skipBlanks(0);
     while (start < text.size()) {
