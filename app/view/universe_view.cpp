@@ -368,6 +368,14 @@ void UniverseView::setStatusLines(const QStringList& lines)
     m_statusMessageWaiting = m_realTime < StartUpFadeDuration;
 }
 
+void UniverseView::setPanelAreas(const QVector<QRectF>& areas)
+{
+    if (areas != m_panelAreas) {
+        m_panelAreas = areas;
+        emit panelAreasChanged();
+    }
+}
+
 void UniverseView::setSpiceMessage(const QString& message)
 {
     m_spiceMessage = message;

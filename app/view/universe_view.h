@@ -17,9 +17,11 @@
 #include <QImage>
 #include <QPoint>
 #include <QQuickView>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QVector>
 #include <QVector3D>
 
 #include <Eigen/Core>
@@ -197,6 +199,11 @@ public:
     QString spiceMessage() const { return m_spiceMessage; }
     double spiceMessageTime() const { return m_spiceMessageTime; }
     void setTimeDisplay(TimeDisplayMode mode) { m_timeDisplay = mode; }
+    // The parts of the window (logical pixels from its top left) that the
+    // open panels and the start-up title cover, as the panel document
+    // reports them: the overlay's messages keep out of them.
+    void setPanelAreas(const QVector<QRectF>& areas);
+    const QVector<QRectF>& panelAreas() const { return m_panelAreas; }
 
     void copyNextFrameToClipboard(bool withAlpha = false);
     QImage grabFrame();
@@ -392,6 +399,7 @@ signals:
     // A right click on an arrow of the selected body, at window point (x, y).
     // The handle has no parent and belongs to the QML engine.
     void vectorMenuTriggered(int x, int y, VectorVisualizerObject* visualizer, const QString& name);
+    void panelAreasChanged();
 
 public slots:
     void onTick();
@@ -859,6 +867,7 @@ private:
     double m_noteDuration = 2.5;
     double m_noteStartTime = 0.0;
     QString m_noteText;
+    QVector<QRectF> m_panelAreas;
     // The note, SPICE and status messages as last drawn.
     std::array<FittedMessage, 2> m_fittedMessages;
     std::vector<FittedMessage> m_fittedStatusLines;
