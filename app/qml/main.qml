@@ -334,6 +334,32 @@ Item {
         Component.onCompleted: introTimer.start()
     }
 
+    // The parts of the window that the open panels, the menus and the title
+    // cover, as rects in its coordinates: the view keeps its messages out of
+    // them. The tool bar and the quit button keep to the 32 pixels at the
+    // left edge, where the messages never go.
+    readonly property var panelAreas: {
+        var items = [timePanel, settingsPanel, helpPanel, infoPanel, findObjectPanel, distancePanel, anglePanel,
+            resolutionLegend, sensorList, geigerCounter, spiceIntro, contextMenu, vectorMenu];
+        var areas = [];
+        for (var i = 0; i < items.length; ++i) {
+            var item = items[i];
+            // Read for the binding: mapping the rect alone would not follow a move.
+            var place = [item.x, item.y, item.scale];
+            if (item.visible && item.opacity > 0 && item.width > 0 && item.height > 0) {
+                var area = item.mapToItem(null, 0, 0, item.width, item.height);
+                areas.push(Qt.rect(area.x, area.y, area.width, area.height));
+            }
+        }
+        return areas;
+    }
+
+    Binding {
+        target: universeView
+        property: "panelAreas"
+        value: main.panelAreas
+    }
+
     Column {
         id: toolBar
         objectName: "toolBar"

@@ -81,6 +81,7 @@ QMLUniverseViewWrapper::QMLUniverseViewWrapper(UniverseView* view, SimulationSet
     connect(
         m_view, &UniverseView::recordedVideoLengthChanged, this, &QMLUniverseViewWrapper::recordedVideoLengthChanged);
     connect(m_view, &UniverseView::simulationDateTimeChanged, this, &QMLUniverseViewWrapper::simulationDateTimeChanged);
+    connect(m_view, &UniverseView::panelAreasChanged, this, &QMLUniverseViewWrapper::panelAreasChanged);
 }
 
 double QMLUniverseViewWrapper::simulationTime() const
@@ -115,6 +116,26 @@ bool QMLUniverseViewWrapper::galleryVisible() const
 void QMLUniverseViewWrapper::setGalleryVisible(bool visible)
 {
     m_view->setGalleryVisible(visible);
+}
+
+QVariantList QMLUniverseViewWrapper::panelAreas() const
+{
+    QVariantList areas;
+    for (const QRectF& area : m_view->panelAreas()) {
+        areas.append(area);
+    }
+    return areas;
+}
+
+void QMLUniverseViewWrapper::setPanelAreas(const QVariantList& areas)
+{
+    QVector<QRectF> rects;
+    for (const QVariant& area : areas) {
+        if (area.userType() == QMetaType::QRectF || area.userType() == QMetaType::QRect) {
+            rects.append(area.toRectF());
+        }
+    }
+    m_view->setPanelAreas(rects);
 }
 
 bool QMLUniverseViewWrapper::recordingVideo() const

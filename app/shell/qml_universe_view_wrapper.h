@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QVariantList>
 #include <QVariantMap>
 #include <QVector3D>
 
@@ -80,6 +81,7 @@ class QMLUniverseViewWrapper : public QObject {
     Q_PROPERTY(bool recordingVideo READ recordingVideo NOTIFY recordingVideoChanged)
     Q_PROPERTY(double recordedVideoLength READ recordedVideoLength NOTIFY recordedVideoLengthChanged)
     Q_PROPERTY(QVariantMap sliderRanges READ sliderRanges CONSTANT)
+    Q_PROPERTY(QVariantList panelAreas READ panelAreas WRITE setPanelAreas NOTIFY panelAreasChanged)
 public:
     enum ColorSchemeType {
         RadiationScheme = 0,
@@ -173,6 +175,11 @@ public:
     // "maximum": 0.5 }, ... } for limitingMagnitude, ambientLight,
     // gotoObjectTime and vectorScaleFactor.
     QVariantMap sliderRanges() const;
+    // The rectangles (QML rects, in the window's logical pixels from its top
+    // left) that the open panels and the start-up title cover, which the
+    // view's messages keep out of. Entries that are not rects are left out.
+    QVariantList panelAreas() const;
+    void setPanelAreas(const QVariantList& areas);
 
     // Selection. The selected body's handle is never null: with nothing
     // selected it holds no body. A null or empty handle clears the selection.
@@ -275,6 +282,7 @@ signals:
     void vectorMenuTriggered(int x, int y, VectorVisualizerObject* visualizer, const QString& name);
     void recordingVideoChanged();
     void recordedVideoLengthChanged(double seconds);
+    void panelAreasChanged();
 
 private:
     // Runs the camera command on the body and selects the body when the

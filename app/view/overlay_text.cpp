@@ -6,6 +6,7 @@
 #include "app/view/body_presence.h"
 #include "app/view/planetographic_coordinates.h"
 #include "common/constants.h"
+#include "tavril/render/texture_font.h"
 #include "tavril/scene/aligned_ellipsoid.h"
 #include "tavril/scene/arc.h"
 #include "tavril/scene/calendar_date.h"
@@ -45,6 +46,20 @@ constexpr double kRingFadeWidth = 0.05;
 constexpr double kRingFadeOutEnd = 1.1;
 // Half the width (pixels) of a ring's label, kept clear of the ring.
 constexpr double kRingLabelHalfWidth = 12.0;
+// A status or SPICE message is read at 15 characters a second, about 160
+// words a minute: the slow end of what subtitles for the public are timed
+// for (160 to 180 words a minute), as these lines hold paths, names and
+// figures, read while watching the view. It shows at full strength that
+// long, then fades; never less than the 2.5 s of a short message (full for
+// half of it), never more than 30 s: longer texts are a few pasted paths or
+// names, cut on the screen and whole on the terminal, and the reader has
+// had them in view for half a minute.
+constexpr double kMessageReadingRate = 15.0;
+constexpr double kMessageFadeTime = 1.25;
+constexpr double kMessageShowTimeLeast = 2.5;
+constexpr double kMessageShowTimeMost = 30.0;
+// Margin (pixels) of the dimmed box around a line's glyphs.
+constexpr float kTextBackingMargin = 3.0f;
 
 QString translated(const char* text)
 {
@@ -183,6 +198,29 @@ float messageAlpha(double elapsed, double duration)
         return 0.0f;
     }
     return float(std::min(2.0 * remaining, 1.0));
+}
+
+double messageShowTime(int characters)
+{
+    const double reading = std::max(characters, 0) / kMessageReadingRate;
+    return std::clamp(reading + kMessageFadeTime, kMessageShowTimeLeast, kMessageShowTimeMost);
+}
+
+float readMessageAlpha(double elapsed, int characters)
+{
+    const double left = messageShowTime(characters) - elapsed;
+    if (!(left > 0.0)) {
+        return 0.0f;
+    }
+    return float(std::min(left / kMessageFadeTime, 1.0));
+}
+
+Eigen::AlignedBox2f textLineBox(const Eigen::Vector2f& start, float width, const tavril::TextureFont& font)
+{
+    const float bottom = std::floor(start.y() - font.maxDescent()) - kTextBackingMargin;
+    const float height = std::ceil(font.maxAscent() + font.maxDescent()) + 2.0f * kTextBackingMargin;
+    return Eigen::AlignedBox2f(Eigen::Vector2f(start.x() - kTextBackingMargin, bottom),
+        Eigen::Vector2f(start.x() + width + kTextBackingMargin, bottom + height));
 }
 
 std::vector<int> annotationLines(const std::vector<const AnnotationText*>& entries, int highestLineIndex)

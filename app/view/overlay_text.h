@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <Eigen/Core>
+#include <Eigen/Geometry>
 
 #include <vector>
 
@@ -14,6 +15,7 @@ struct AnnotationText;
 namespace tavril {
 class CalendarDate;
 class Entity;
+class TextureFont;
 } // namespace tavril
 
 // The texts and layout numbers of the view's overlay, apart from any drawing.
@@ -39,6 +41,19 @@ QStringList multipleTimeTexts(double tdbSeconds);
 // it was posted: 1 over the first half, falling to 0 at the end; 0 after it
 // and for a duration that is not positive.
 float messageAlpha(double elapsed, double duration);
+// Seconds a status or SPICE message of that many characters stays on the
+// screen: the time to read it at 15 characters a second and 1.25 s to fade,
+// from 2.5 s for a short one to 30 s at most.
+double messageShowTime(int characters);
+// Opacity of such a message `elapsed` seconds after it was posted: 1 while
+// it is read, falling to 0 over the last 1.25 s of its messageShowTime; 0
+// after it and for a time that is not a number.
+float readMessageAlpha(double elapsed, int characters);
+
+// The box (pixels, GL rows) that a line of overlay text that wide, drawn
+// from start (the left end of its baseline) in the font, dims behind it:
+// its glyphs' height and width and a margin of 3 pixels about them.
+Eigen::AlignedBox2f textLineBox(const Eigen::Vector2f& start, float width, const tavril::TextureFont& font);
 
 // The overlay line of each active annotation: its own index when it has one,
 // else counting up from one past the script's highest index (and from 0).

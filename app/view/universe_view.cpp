@@ -73,6 +73,10 @@ namespace {
 constexpr int kMaxAntialiasingSamples = 8;
 // The SPICE status line holds at most this many characters.
 constexpr int kSpiceStatusLength = 69;
+// A status of more lines than this shows one line fewer and says how many
+// more the terminal has: with the note and the SPICE message, the view shows
+// a few messages at once, not a column of them down over the scene.
+constexpr int kStatusLinesMost = 3;
 const QString kNoSpiceData = QStringLiteral("No Spice Data");
 // Rates of the held camera keys: radians per second of roll and pitch, and the
 // distance factor per tick of zoom.
@@ -365,8 +369,25 @@ void UniverseView::setStatusMessage(const QString& message)
 void UniverseView::setStatusLines(const QStringList& lines)
 {
     m_statusLines = lines;
+    m_shownStatusLines = lines;
+    if (lines.size() > kStatusLinesMost) {
+        m_shownStatusLines = lines.mid(0, kStatusLinesMost - 1);
+        m_shownStatusLines.append(tr("%1 more messages on the terminal").arg(lines.size() - m_shownStatusLines.size()));
+    }
+    m_statusCharacters = 0;
+    for (const QString& line : m_shownStatusLines) {
+        m_statusCharacters += int(line.size());
+    }
     m_statusMessageTime = m_realTime;
     m_statusMessageWaiting = m_realTime < StartUpFadeDuration;
+}
+
+void UniverseView::setPanelAreas(const QVector<QRectF>& areas)
+{
+    if (areas != m_panelAreas) {
+        m_panelAreas = areas;
+        emit panelAreasChanged();
+    }
 }
 
 void UniverseView::setSpiceMessage(const QString& message)

@@ -5,6 +5,7 @@
 
 #include "app/shell/frame_dialog.h"
 #include "app/shell/vector_properties_dialog.h"
+#include "app/view/message_layout.h"
 #include "app/view/simulation_settings.h"
 #include "app/view/trajectory_plot_entry.h"
 #include "app/view/user_decorations.h"
@@ -19,10 +20,12 @@
 #include <QPair>
 #include <QPoint>
 #include <QQuickView>
+#include <QRectF>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QVector>
 #include <QVector3D>
 
 #include <Eigen/Core>
@@ -97,17 +100,14 @@ Eigen::Vector2f drawAlignedText(const QString& text, const Eigen::Vector2f& poin
 // dropped); empty when not even the dots fit.
 QString fitTextToWidth(const QString& text, float maxWidth, const tavril::TextureFont& font);
 // The text in lines at most maxWidth pixels wide in the font, each as long as
-// it can be: broken where text may break (after a blank, a hyphen or a slash),
-// inside a word only where the word alone is wider, without the blanks at the
+// it can be: broken where text may break (after a blank, a hyphen or a slash,
+// but before rather than after the slash that starts a path), inside a word
+// only where the word alone is wider, without the blanks at the
 // breaks. At most maxLines lines (one when less): where the text needs more, the
 // last is cut as fitTextToWidth cuts. No line for an empty or blank text.
 // Tells through `cut`, when given, whether the text was cut.
 QStringList wrapTextToWidth(
     const QString& text, float maxWidth, const tavril::TextureFont& font, int maxLines, bool* cut = nullptr);
-// The width (pixels) a line of the messages at the top of the overlay may
-// take in a window that wide, with the font they are drawn in: centred,
-// they end before the time block.
-float messageLineRoom(int windowWidth, const tavril::TextureFont& font);
 // A line strip of segments + 1 points along the arc from startAngle to endAngle (radians).
 void drawArc(double startAngle, double endAngle, double radius, const Eigen::Vector2f& centre, int segments);
 // One quad from (x, y) at the bottom left, the texture upright on it.
@@ -177,14 +177,18 @@ public:
     float veilOpacity() const { return m_opacity; }
 
     void displayNote(const QString& message, double duration);
-    // A status set before the start-up veil has lifted (a failure found, or
-    // a URL refused, while the program starts) comes in with the overlay's
-    // text and stays in full until the first frame drawn once the veil is
-    // gone, its time counted from there: the veil, or a first load that holds
-    // the frames back, would otherwise use up its time before it can be read.
+    // A status shows for the time it takes to read (messageShowTime), until
+    // a newer one replaces it. One set before the start-up veil has lifted (a
+    // failure found, or a URL refused, while the program starts) comes in
+    // with the overlay's text and stays in full until the first frame drawn
+    // once the veil is gone, its time counted from there: the veil, or a
+    // first load that holds the frames back, would otherwise use up its time
+    // before it can be read.
     void setStatusMessage(const QString& message);
     // A status of several lines, each a message line of its own, shown and
-    // timed as one.
+    // timed as one. The caller has written every line to the terminal: of
+    // more than three, the overlay shows the first two and a line saying how
+    // many more are there.
     void setStatusLines(const QStringList& lines);
     void setSpiceMessage(const QString& message);
     // Takes the SPICE line off the overlay and drops the failures not yet
@@ -199,6 +203,13 @@ public:
     QString spiceMessage() const { return m_spiceMessage; }
     double spiceMessageTime() const { return m_spiceMessageTime; }
     void setTimeDisplay(TimeDisplayMode mode) { m_timeDisplay = mode; }
+    // The parts of the window (logical pixels from its top left) that the
+    // open panels and the start-up title cover, as the panel document
+    // reports them: the overlay's messages keep out of them.
+    void setPanelAreas(const QVector<QRectF>& areas);
+    const QVector<QRectF>& panelAreas() const { return m_panelAreas; }
+    // Where the last frame put its messages.
+    const MessageLayout& messageLayout() const { return m_messageLayout; }
 
     void copyNextFrameToClipboard(bool withAlpha = false);
     QImage grabFrame();
@@ -394,6 +405,7 @@ signals:
     // A right click on an arrow of the selected body, at window point (x, y).
     // The handle has no parent and belongs to the QML engine.
     void vectorMenuTriggered(int x, int y, VectorVisualizerObject* visualizer, const QString& name);
+    void panelAreasChanged();
 
 public slots:
     void onTick();
@@ -728,31 +740,20 @@ private:
         tavril::TextureFont* font, const float (&rgb)[3], float alpha);
     // The boxes of the lines laid out since the last call, then their texts.
     void drawBackedTexts();
-    // The time block, and the selected body's facts; returns the box (in
-    // pixels, GL rows) that the facts' lines and their dimmed boxes take,
-    // empty without them.
-    Eigen::AlignedBox2f drawInfoText(float alpha);
-    // Draws the messages centred from the top line down or, when one of their
-    // lines there would reach into the box kept clear (the body's facts),
-    // from the first line below it. Returns the line after the last one
+    // The boxes (pixels, GL rows) that the time block and the selected
+    // body's facts take with their dimmed boxes; empty for what is not drawn.
+    struct InfoTextBoxes {
+        Eigen::AlignedBox2f timeBlock;
+        Eigen::AlignedBox2f facts;
+    };
+    // The time block, and the selected body's facts; returns their boxes,
+    // the time block's reaching to the view's right edge.
+    InfoTextBoxes drawInfoText(float alpha);
+    // Draws the messages where m_messageLayout puts them, clear of the time
+    // block, the facts and the panels. Returns the line after the last one
     // drawn, counted from the top; a status waiting for the start-up veil to
     // lift shows with the text's alpha.
-    int drawMessages(float textAlpha, const Eigen::AlignedBox2f& keepClear);
-    // A message as it was last wrapped into its room, wrapped again only
-    // when its text, its room or the font changes.
-    struct FittedMessage {
-        QString text;
-        float room = -1.0f;
-        const tavril::TextureFont* font = nullptr;
-        QStringList shown;
-        // The widest of the shown lines, in pixels.
-        float widest = 0.0f;
-        // The last text cut short, which went whole to the terminal.
-        QString reported;
-    };
-    // The lines of the text as wrapTextToWidth wraps it into the room in the
-    // medium font; a text cut for the first time is written whole to the terminal.
-    const QStringList& fittedMessage(FittedMessage& line, const QString& text, float room);
+    int drawMessages(float textAlpha, const InfoTextBoxes& infoText);
     void drawAnnotations(int freeMessageLine, float alpha);
     void drawMarkers();
     // Between the renderer's beginViewSet and endViewSet.
@@ -876,14 +877,21 @@ private:
     double m_statusMessageTime = 0.0;
     bool m_statusMessageWaiting = false;
     QStringList m_statusLines;
+    // The status lines the overlay shows, and their characters for the time to read them.
+    QStringList m_shownStatusLines;
+    int m_statusCharacters = 0;
     double m_spiceMessageTime = 0.0;
     QString m_spiceMessage;
     double m_noteDuration = 2.5;
     double m_noteStartTime = 0.0;
     QString m_noteText;
-    // The note, SPICE and status messages as last drawn.
-    std::array<FittedMessage, 2> m_fittedMessages;
-    std::vector<FittedMessage> m_fittedStatusLines;
+    QVector<QRectF> m_panelAreas;
+    // The frame's messages and their opacities, the panels' boxes they keep
+    // clear of and where they go; kept for their capacity.
+    std::vector<QString> m_shownMessages;
+    std::vector<float> m_shownMessageAlphas;
+    std::vector<Eigen::AlignedBox2f> m_messagePanelBoxes;
+    MessageLayout m_messageLayout;
     SimulationSettings* m_settings = nullptr;
     FrameDialog m_frameDialog;
     VectorPropertiesDialog m_vectorPropertiesDialog;

@@ -26,21 +26,12 @@ namespace {
 
 const float kTextColor[3] = { 0.3f, 0.5f, 1.0f };
 const float kHighlightColor[3] = { 0.45f, 0.75f, 1.0f };
-// Status and SPICE messages show this long (seconds).
-constexpr double kMessageDuration = 2.5;
 // The selected body's facts start here (pixels from the left); an arc's name
 // follows its label.
 constexpr float kFactsLeft = 32.0f;
 constexpr float kArcNameLeft = 67.0f;
 // The time block starts this many widths of "m" before the right edge.
 constexpr float kTimeBlockEms = 18.0f;
-// A message line ends at least this many widths of "m" before the time
-// block, so that neither line's dimmed box reaches the other's letters.
-constexpr float kMessageGapEms = 1.0f;
-// A message wraps onto at most this many lines: enough for the longest the
-// program says, with long paths and names, in a window 800 pixels wide. A
-// longer one is cut there, and the terminal has it whole.
-constexpr int kMessageLinesMost = 6;
 constexpr float kReticleLineWidth = 1.5f;
 constexpr int kReticleArcSegments = 100;
 // A ring's label sits this far (pixels) below its top.
@@ -55,8 +46,6 @@ constexpr float kMarkerFar = 100.0f;
 // brightness, as much as the text's alpha, so that labels and bright bodies
 // there leave its letters readable; the dark sky stays as it is.
 constexpr float kTextBackingBrightness = 0.1f;
-// Margin (pixels) of the dimmed box around the line's glyphs.
-constexpr float kTextBackingMargin = 3.0f;
 
 int lineHeight(const TextureFont& font)
 {
@@ -91,12 +80,6 @@ float alignedStart(float x, float textWidth, int alignment)
 }
 
 } // namespace
-
-float messageLineRoom(int windowWidth, const TextureFont& font)
-{
-    // Centred lines that end before the time block, whether it is shown or not.
-    return 2.0f * (timeBlockLeft(windowWidth, font) - kMessageGapEms * emWidth(font) - float(windowWidth / 2));
-}
 
 QString fitTextToWidth(const QString& text, float maxWidth, const TextureFont& font)
 {
@@ -170,7 +153,14 @@ QStringList wrapTextToWidth(const QString& text, float maxWidth, const TextureFo
         return ends;
     };
 
-    const std::vector<int> breaks = boundaries(QTextBoundaryFinder::Line, 0, text.size());
+    std::vector<int> breaks = boundaries(QTextBoundaryFinder::Line, 0, text.size());
+    // A path's leading slash stays with the path: the break after it (the
+    // rules allow none before it) moves before it, so no line ends on a lone "/".
+    for (int& end : breaks) {
+        if (end >= 2 && text[end - 1] == QLatin1Char('/') && text[end - 2].isSpace()) {
+            --end;
+        }
+    }
     QStringList lines;
     int start = skipBlanks(0);
     while (start < text.size()) {
@@ -246,19 +236,6 @@ Eigen::Vector2f UniverseView::drawBackedText(const QString& text, const Eigen::V
     return start + Eigen::Vector2f(width, 0.0f);
 }
 
-namespace {
-
-// The box a line of backed text dims: its glyphs' height and width and the margin about them.
-Eigen::AlignedBox2f backedBox(const Eigen::Vector2f& start, float width, const TextureFont& font)
-{
-    const float bottom = std::floor(start.y() - font.maxDescent()) - kTextBackingMargin;
-    const float height = std::ceil(font.maxAscent() + font.maxDescent()) + 2.0f * kTextBackingMargin;
-    return Eigen::AlignedBox2f(Eigen::Vector2f(start.x() - kTextBackingMargin, bottom),
-        Eigen::Vector2f(start.x() + width + kTextBackingMargin, bottom + height));
-}
-
-} // namespace
-
 // Blending by minimum leaves dark pixels alone and dims no pixel twice where
 // boxes meet; every box goes down before any text, so that no box covers the
 // descenders and commas of the line above or the end of the text before it.
@@ -267,7 +244,7 @@ void UniverseView::drawBackedTexts()
     glDisable(GL_TEXTURE_2D);
     glBlendEquation(GL_MIN);
     for (const BackedText& line : m_backedTexts) {
-        const Eigen::AlignedBox2f box = backedBox(line.start, line.width, *line.font);
+        const Eigen::AlignedBox2f box = textLineBox(line.start, line.width, *line.font);
         const float ceiling = 1.0f - line.color[3] * (1.0f - kTextBackingBrightness);
         glColor4f(ceiling, ceiling, ceiling, 1.0f);
         drawTexturedRect(box.min().x(), box.min().y(), box.sizes().x(), box.sizes().y());
@@ -304,11 +281,11 @@ void UniverseView::drawOverlay()
     const float textAlpha = float(std::clamp(m_realTime - TextFadeStart, 0.0, 1.0));
     glColorWithAlpha(kTextColor, textAlpha);
     glEnable(GL_TEXTURE_2D);
-    Eigen::AlignedBox2f facts;
+    InfoTextBoxes infoText;
     if (m_infoTextVisible && m_mediumFont) {
-        facts = drawInfoText(textAlpha);
+        infoText = drawInfoText(textAlpha);
     }
-    const int freeLine = drawMessages(textAlpha, facts);
+    const int freeLine = drawMessages(textAlpha, infoText);
     drawAnnotations(freeLine, textAlpha);
     drawBackedTexts();
     glDisable(GL_TEXTURE_2D);
@@ -325,7 +302,7 @@ void UniverseView::drawOverlay()
     endPixelProjection();
 }
 
-Eigen::AlignedBox2f UniverseView::drawInfoText(float alpha)
+UniverseView::InfoTextBoxes UniverseView::drawInfoText(float alpha)
 {
     const int w = int(width() * devicePixelRatio());
     const int h = int(height() * devicePixelRatio());
@@ -349,13 +326,16 @@ Eigen::AlignedBox2f UniverseView::drawInfoText(float alpha)
     timeLines.append(timeRateText(m_settings->timeScale(), m_settings->pauseState()));
     const float timeLeft = timeBlockLeft(w, *m_mediumFont);
     float y = firstLine;
+    InfoTextBoxes boxes;
     for (const QString& line : timeLines) {
         drawBackedText(line, Eigen::Vector2f(timeLeft, y), AlignTextStart, m_mediumFont.get(), kTextColor, alpha);
+        // To the right edge: the block's width changes with its texts, its place does not.
+        boxes.timeBlock.extend(textLineBox(Eigen::Vector2f(timeLeft, y), float(w) - timeLeft, *m_mediumFont));
         y -= float(mediumLine);
     }
 
     if (!m_selectedEntity) {
-        return Eigen::AlignedBox2f();
+        return boxes;
     }
     const std::size_t firstFact = m_backedTexts.size();
     const SelectedBodyFacts facts
@@ -390,14 +370,13 @@ Eigen::AlignedBox2f UniverseView::drawInfoText(float alpha)
         drawBackedText(QString::fromStdString(m_selectedVisualizerName), Eigen::Vector2f(kFactsLeft, y),
             AlignTextStart, m_mediumFont.get(), kTextColor, alpha);
     }
-    Eigen::AlignedBox2f box;
     for (auto line = m_backedTexts.cbegin() + std::ptrdiff_t(firstFact); line != m_backedTexts.cend(); ++line) {
-        box.extend(backedBox(line->start, line->width, *line->font));
+        boxes.facts.extend(textLineBox(line->start, line->width, *line->font));
     }
-    return box;
+    return boxes;
 }
 
-int UniverseView::drawMessages(float textAlpha, const Eigen::AlignedBox2f& keepClear)
+int UniverseView::drawMessages(float textAlpha, const InfoTextBoxes& infoText)
 {
     const int w = int(width() * devicePixelRatio());
     const int h = int(height() * devicePixelRatio());
@@ -408,85 +387,47 @@ int UniverseView::drawMessages(float textAlpha, const Eigen::AlignedBox2f& keepC
         m_statusMessageTime = m_realTime;
         m_statusMessageWaiting = false;
     }
-    const float room = messageLineRoom(w, *m_mediumFont);
-    float statusAlpha = 0.0f;
-    if (m_settings->statusMessagesVisibility()) {
-        statusAlpha
-            = m_statusMessageWaiting ? textAlpha : messageAlpha(m_realTime - m_statusMessageTime, kMessageDuration);
-    }
-    // Grows with the most status lines shown at once, never in steady state.
-    if (m_fittedStatusLines.size() < std::size_t(m_statusLines.size())) {
-        m_fittedStatusLines.resize(std::size_t(m_statusLines.size()));
-    }
     // The note, the SPICE message and the status lines, in that order, as far as they show.
-    const float noteAlpha = messageAlpha(m_realTime - m_noteStartTime, m_noteDuration);
-    const float spiceAlpha = m_settings->spiceMessagesVisibility()
-        ? messageAlpha(m_realTime - m_spiceMessageTime, kMessageDuration)
-        : 0.0f;
-    const auto eachShown = [&](const auto& use) {
-        const auto shown = [&](FittedMessage& fitted, const QString& text, float alpha) {
-            if (alpha > 0.0f && !text.isEmpty()) {
-                fittedMessage(fitted, text, room);
-                use(fitted, alpha);
-            }
-        };
-        shown(m_fittedMessages[0], m_noteText, noteAlpha);
-        shown(m_fittedMessages[1], m_spiceMessage, spiceAlpha);
-        for (int i = 0; i < m_statusLines.size(); ++i) {
-            shown(m_fittedStatusLines[std::size_t(i)], m_statusLines[i], statusAlpha);
+    m_shownMessages.clear();
+    m_shownMessageAlphas.clear();
+    const auto show = [this](const QString& text, float alpha) {
+        if (alpha > 0.0f && !text.isEmpty()) {
+            m_shownMessages.push_back(text);
+            m_shownMessageAlphas.push_back(alpha);
         }
     };
-
-    const auto baseline = [&](int line) { return float(h - (line + 1) * mediumLine); };
-    // The lines start at the top unless the widest line among those beside
-    // the kept box reaches into it; then all start below it, in their order.
-    int first = 0;
-    if (!keepClear.isEmpty()) {
-        const auto lineBox = [&](int line, float width) {
-            return backedBox(Eigen::Vector2f(float(w / 2) - width / 2.0f, baseline(line)), width, *m_mediumFont);
-        };
-        bool reaches = false;
-        int line = 0;
-        eachShown([&](const FittedMessage& fitted, float) {
-            for (int j = 0; j < fitted.shown.size(); ++j, ++line) {
-                reaches = reaches || lineBox(line, fitted.widest).intersects(keepClear);
-            }
-        });
-        while (reaches && lineBox(first, 0.0f).max().y() > keepClear.min().y()) {
-            ++first;
+    show(m_noteText, messageAlpha(m_realTime - m_noteStartTime, m_noteDuration));
+    if (m_settings->spiceMessagesVisibility()) {
+        show(m_spiceMessage, readMessageAlpha(m_realTime - m_spiceMessageTime, int(m_spiceMessage.size())));
+    }
+    if (m_settings->statusMessagesVisibility()) {
+        const float statusAlpha = m_statusMessageWaiting
+            ? textAlpha
+            : readMessageAlpha(m_realTime - m_statusMessageTime, m_statusCharacters);
+        for (const QString& line : m_shownStatusLines) {
+            show(line, statusAlpha);
         }
     }
-    int line = first;
-    eachShown([&](const FittedMessage& fitted, float alpha) {
-        for (const QString& text : fitted.shown) {
-            drawBackedText(text, Eigen::Vector2f(float(w / 2), baseline(line)), AlignTextCenter, m_mediumFont.get(),
-                kHighlightColor, alpha);
+
+    const float ratio = float(devicePixelRatio());
+    m_messagePanelBoxes.clear();
+    for (const QRectF& area : m_panelAreas) {
+        m_messagePanelBoxes.emplace_back(
+            Eigen::Vector2f(float(area.left()) * ratio, float(h) - float(area.bottom()) * ratio),
+            Eigen::Vector2f(float(area.right()) * ratio, float(h) - float(area.top()) * ratio));
+    }
+    m_messageLayout.update(
+        m_shownMessages, infoText.timeBlock, infoText.facts, m_messagePanelBoxes, w, h, *m_mediumFont);
+
+    int line = m_messageLayout.firstLine();
+    for (std::size_t i = 0; i < m_shownMessages.size(); ++i) {
+        for (const QString& text : m_messageLayout.lines(i)) {
+            drawBackedText(text, Eigen::Vector2f(m_messageLayout.centre(), float(h - (line + 1) * mediumLine)),
+                AlignTextCenter, m_mediumFont.get(), kHighlightColor, m_shownMessageAlphas[i]);
             ++line;
         }
-    });
+    }
     return line;
-}
-
-const QStringList& UniverseView::fittedMessage(FittedMessage& line, const QString& text, float room)
-{
-    if (text == line.text && room == line.room && m_mediumFont.get() == line.font) {
-        return line.shown;
-    }
-    line.text = text;
-    line.room = room;
-    line.font = m_mediumFont.get();
-    bool cut = false;
-    line.shown = wrapTextToWidth(text, room, *m_mediumFont, kMessageLinesMost, &cut);
-    line.widest = 0.0f;
-    for (const QString& shown : line.shown) {
-        line.widest = std::max(line.widest, m_mediumFont->textWidthUtf8(shown.toUtf8().toStdString()));
-    }
-    if (cut && text != line.reported) {
-        // Cut on the screen, whole on the terminal.
-        qInfo().noquote() << text;
-        line.reported = text;
-    }
-    return line.shown;
 }
 
 void UniverseView::drawAnnotations(int freeMessageLine, float alpha)

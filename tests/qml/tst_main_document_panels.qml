@@ -186,6 +186,63 @@ MainDocumentPage {
             angle.hide();
         }
 
+        // The rect that an item takes in the window, as the document reports it.
+        function coverOf(item) {
+            var area = item.mapToItem(null, 0, 0, item.width, item.height);
+            return [area.x, area.y, area.width, area.height];
+        }
+
+        function reportedAreas(areas) {
+            var rects = [];
+            for (var i = 0; i < areas.length; ++i)
+                rects.push([areas[i].x, areas[i].y, areas[i].width, areas[i].height]);
+            return rects;
+        }
+
+        // What covers the page, as the view's messages must know it: each
+        // open panel, menu and the title at its place in the window, from
+        // the first frame it shows to the last; none once it has faded out.
+        function test_panelAreasFollowWhatCoversThePage() {
+            var intro = findChild(main(), "intro");
+            var find = panel("findObjectPanel");
+            var menu = findChild(main(), "contextMenu");
+            // Past the intro's own timer, which would hide it halfway.
+            tryVerify(function() { return page.clock > 2500; }, 60000);
+            main().setActivePanel("");
+            intro.hide();
+            tryCompare(intro, "opacity", 0, 60000);
+            tryCompare(main(), "panelAreas", [], 60000);
+
+            intro.show();
+            tryVerify(function() { return intro.opacity > 0; }, 60000);
+            compare(reportedAreas(main().panelAreas), [coverOf(intro)]);
+            main().setActivePanel("findObjectPanel");
+            tryCompare(find, "opacity", 1, 60000);
+            tryCompare(intro, "opacity", 1, 60000);
+            compare(reportedAreas(main().panelAreas), [coverOf(find), coverOf(intro)]);
+            // The title beside the open panel, at its scale.
+            verify(coverOf(intro)[0] >= find.x + find.width, "the title over the panel");
+
+            // A move follows at once, and so does the view's copy.
+            find.y += 40;
+            compare(reportedAreas(main().panelAreas)[0], [32, main().panelY + 40, find.width, find.height]);
+            compare(reportedAreas(universeView.panelAreas), reportedAreas(main().panelAreas));
+            find.y -= 40;
+
+            intro.hide();
+            main().setActivePanel("");
+            tryCompare(find, "opacity", 0, 60000);
+            tryCompare(intro, "opacity", 0, 60000);
+            compare(reportedAreas(main().panelAreas), []);
+
+            openContextMenu("Earth", 300, 200);
+            tryCompare(menu, "opacity", 1, 60000);
+            compare(reportedAreas(main().panelAreas), [[300, 200, menu.width, menu.height]]);
+            menu.hide();
+            tryCompare(menu, "opacity", 0, 60000);
+            compare(reportedAreas(main().panelAreas), []);
+        }
+
         SignalSpy { id: pageClicks; signalName: "clicked" }
 
         function openPanel(name) {

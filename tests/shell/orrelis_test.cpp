@@ -7,6 +7,7 @@
 #include "app/shell/scripting_api.h"
 #include "app/textures/network_texture_loader.h"
 #include "app/view/gallery_overlay.h"
+#include "app/view/overlay_text.h"
 #include "app/view/universe_view.h"
 #include "tavril/geometry/star_catalog.h"
 #include "tavril/render/texture_map.h"
@@ -330,8 +331,9 @@ protected:
 
 // A state URL refused at start-up ("-u") can be read once the scene is in:
 // it comes in with the overlay's text under the lifting veil and shows in
-// full for the first half of its 2.5 s after the veil is gone, whatever
-// frames the start drew under it. The view's clock is the test's.
+// full for the time to read it after the veil is gone (its show time but
+// the last 1.25 s of fading), whatever frames the start drew under it. The
+// view's clock is the test's.
 TEST_F(OrrelisStartUrl, ARefusalOfTheCommandLineUrlIsReadOnceTheSceneIsIn)
 {
     const QString refusal = QStringLiteral("Central body \"Nowhere\" from URL not found in catalog");
@@ -360,8 +362,10 @@ TEST_F(OrrelisStartUrl, ARefusalOfTheCommandLineUrlIsReadOnceTheSceneIsIn)
             // Under the veil, a tenth of black at 4.5 s.
             EXPECT_NEAR(messageGreen(4.5, "start_url_refusal_4s"), 0.9 * 0.75 * 255, 3.0);
             EXPECT_NEAR(messageGreen(5.0, "start_url_refusal_5s"), 0.75 * 255, 3.0);
-            EXPECT_NEAR(messageGreen(6.2, "start_url_refusal_6s"), 0.75 * 255, 3.0);
-            EXPECT_EQ(messageGreen(7.6, "start_url_refusal_7s"), 0);
+            const double gone = 5.0 + messageShowTime(int(refusal.size()));
+            EXPECT_GT(gone, 9.0);
+            EXPECT_NEAR(messageGreen(gone - 1.3, "start_url_refusal_read"), 0.75 * 255, 3.0);
+            EXPECT_EQ(messageGreen(gone + 0.1, "start_url_refusal_gone"), 0);
         },
         nullptr, nullptr, [](Orrelis& window) { window.view()->setUpdateInterval(1000000); });
     EXPECT_EQ(status, 0);

@@ -146,6 +146,7 @@ TEST(WrapTextToWidth, BreaksBetweenWordsAndCutsOnlyPastTheLastLine)
         { "ab   ab ", 11.0f, 4, { "ab", "ab" }, false }, // blanks at a break and at the end go
         { "  ab", 11.0f, 4, { "ab" }, false },
         { "a/bb/ab", 25.0f, 4, { "a/bb/", "ab" }, false }, // a path after its slashes
+        { "ab /ab/ab", 25.0f, 4, { "ab", "/ab/", "ab" }, false }, // not after the slash that starts it
         { "ab-ab", 15.0f, 4, { "ab-", "ab" }, false },
         { "ab aaaaaa", 12.0f, 4, { "ab", "aa", "aa", "aa" }, false }, // a word wider than the line
         { "aa", 4.0f, 4, { "a", "a" }, false }, // one character at least

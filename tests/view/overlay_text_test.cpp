@@ -86,6 +86,46 @@ TEST(OverlayText, MessagesFadeOverTheSecondHalfOfTheirTime)
     }
 }
 
+// A status or SPICE message is at full strength while it is read at 15
+// characters a second, then fades over 1.25 s; a short one shows 2.5 s as
+// always, a very long one 30 s at most.
+TEST(OverlayText, MessagesStayTheTimeToReadThem)
+{
+    struct Case {
+        int characters;
+        double showTime;
+    };
+    const Case cases[] = {
+        { 0, 2.5 },
+        { 15, 2.5 }, // a second to read, and the floor
+        { 30, 3.25 }, // two seconds to read, then the fade
+        { 150, 11.25 },
+        { 600, 30.0 }, // forty seconds to read: the ceiling
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(messageShowTime(c.characters), c.showTime) << c.characters;
+    }
+    struct AlphaCase {
+        double elapsed;
+        int characters;
+        float alpha;
+    };
+    const AlphaCase alphas[] = {
+        { 0.0, 150, 1.0f },
+        { 9.99, 150, 1.0f }, // read at 15 characters a second
+        { 10.625, 150, 0.5f },
+        { 11.25, 150, 0.0f },
+        { 1.25, 10, 1.0f }, // a short message as always
+        { 1.875, 10, 0.5f },
+        { 2.5, 10, 0.0f },
+        { 29.0, 1000, 0.8f },
+        { std::nan(""), 150, 0.0f },
+    };
+    for (const AlphaCase& c : alphas) {
+        EXPECT_FLOAT_EQ(readMessageAlpha(c.elapsed, c.characters), c.alpha) << c.elapsed << " of " << c.characters;
+    }
+}
+
 TEST(OverlayText, AnnotationsWithoutALineCountOnPastTheHighest)
 {
     const auto lines = [](std::vector<int> indices, int highest) {

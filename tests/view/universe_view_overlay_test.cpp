@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <string>
 #include <utility>
 
@@ -142,29 +143,42 @@ protected:
         ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     }
 
-    // Message lines of a frame of the view in its medium font, from the top,
-    // holding the messages' highlight colour between the selected body's
-    // name at the left and the time block, just above their baselines (the
-    // line above reaches down past its own).
-    static int litMessageLines(UniverseView& view, const QImage& image)
+    // The lines of a frame (counted from the top, in the view's medium font)
+    // that hold the messages' highlight colour just above their baselines
+    // (the line above reaches down past its own), right of fromX: the
+    // selected body's name, in that colour too, lies left of it.
+    static std::vector<int> litMessageLines(UniverseView& view, const QImage& image, int fromX = 0)
     {
         const int mediumLine = int(view.textFont(2)->maxAscent() + view.textFont(2)->maxDescent());
-        const int timeLeft = int(image.width() - 18 * view.textFont(2)->textWidth("m"));
-        int lines = 0;
-        for (int line = 0; line < 12; ++line) {
-            bool lit = false;
+        std::vector<int> lines;
+        for (int line = 0; (line + 1) * mediumLine < image.height(); ++line) {
             const int baseline = image.height() - (line + 1) * mediumLine;
-            for (int y = baseline + 1; y <= baseline + mediumLine / 2 && y >= 0; ++y) {
-                for (int x = image.width() / 4; x < timeLeft && !lit; ++x) {
+            bool lit = false;
+            for (int y = baseline + 1; y <= baseline + mediumLine / 2 && !lit; ++y) {
+                for (int x = fromX; x < image.width() && !lit; ++x) {
                     lit = qGreen(image.pixel(x, image.height() - 1 - y)) > 0.65 * 255;
                 }
             }
-            if (!lit) {
-                break;
+            if (lit) {
+                lines.push_back(line);
             }
-            ++lines;
         }
         return lines;
+    }
+
+    // The lines of the block the last frame drew its messages in, from the top.
+    static std::vector<int> layoutLines(const UniverseView& view)
+    {
+        std::vector<int> lines(std::size_t(view.messageLayout().lineCount()));
+        std::iota(lines.begin(), lines.end(), view.messageLayout().firstLine());
+        return lines;
+    }
+
+    // A message as the overlay shows it, its lines joined, without blanks
+    // (those at the breaks go): the message itself when none was cut.
+    static QString shownWithoutBlanks(const QStringList& lines)
+    {
+        return lines.join(QString()).remove(QLatin1Char(' '));
     }
 
     // A globe 1000 km in radius, 3000 km below the camera, in the catalog
@@ -223,19 +237,21 @@ TEST_F(UniverseViewOverlay, TextFadesInUnderTheStartUpVeil)
 // announcement's) reaches the status line once the text has faded in, not
 // under the start-up veil: set before the first tick, it waits for the first
 // frame drawn after that, however late (a first load holds frames back), and
-// shows for its 2.5 s from there.
+// shows for the time to read it from there: its 38 characters at 15 a
+// second and the fade, 3.78 s.
 TEST_F(UniverseViewOverlay, StatusFromTheStartShowsOnceTheTextIsIn)
 {
     UniverseView& view = showWithSolidFonts();
     emit view.textureLoader()->mapLayerFailed(QStringLiteral("moon"), QStringLiteral("HTTP status 404"));
     EXPECT_EQ(view.statusMessage(), QStringLiteral("Map layer moon failed: HTTP status 404"));
-    // The first message line, left of the time block: lit pixels and their
-    // strongest green, which only the highlight colour of a message reaches.
+    // The first message line below the time block (beside it, 96 pixels are
+    // too few for the message): lit pixels and their strongest green, which
+    // only the highlight colour of a message reaches.
     const auto statusLine = [](const QImage& image) {
-        const int row = kHeight - kMediumHeight + kMediumHeight / 2;
+        const int row = kHeight - 4 * kMediumHeight + kMediumHeight / 2;
         int lit = 0;
         int green = 0;
-        for (int x = 0; x < kWidth - 18 * kMediumWidth; ++x) {
+        for (int x = 0; x < kWidth; ++x) {
             lit += blueAt(image, x, row) > 128 ? 1 : 0;
             green = std::max(green, qGreen(image.pixel(x, kHeight - 1 - row)));
         }
@@ -252,29 +268,36 @@ TEST_F(UniverseViewOverlay, StatusFromTheStartShowsOnceTheTextIsIn)
     view.tick(1.0);
     EXPECT_GT(statusLine(view.grabFrame()).first, 10 * kMediumWidth);
     view.tick(2.0);
+    EXPECT_GT(statusLine(view.grabFrame()).first, 10 * kMediumWidth);
+    view.tick(1.0);
     EXPECT_EQ(statusLine(view.grabFrame()).first, 0);
     EXPECT_FALSE(failed_c());
 }
 
 // Messages too long for the room left of the time block wrap onto the lines
 // below, each line centred and ending before it, at the widths of common
-// windows: a long path breaks after its slashes. Past six lines a message
-// is cut with dots, and the terminal has the whole text once. The test font
-// draws every glyph 8 pixels wide and the blank as nothing: at 800 pixels a
-// line holds 62 glyphs, at 1024 90 and at 1280 122.
+// windows: a long path breaks after its slashes. Where that room would cut
+// a message (past six lines), they start below the time block instead and
+// take the view's width: at 800 pixels. Where even that cuts one, at 400, it
+// ends in dots and the terminal has the whole text once. The test font
+// draws every glyph 8 pixels wide and the blank as nothing: beside the time
+// block a line holds 62 glyphs at 800 pixels, 90 at 1024 and 122 at 1280;
+// below it 42 at 400 and 92 at 800.
 TEST_F(UniverseViewOverlay, LongMessagesWrapBeforeTheTimeBlock)
 {
     const QString status = QStringLiteral("Could not save the settings to ") + QStringLiteral("/mission").repeated(40);
     const QString spice = QStringLiteral("No Spice Data (bodies: ") + QStringLiteral("JUPITER BARYCENTER, ").repeated(10);
     const struct {
         int width;
+        int firstLine;
         int spiceLines;
         int statusLines;
         QStringList cut;
     } cases[] = {
-        { 800, 4, 6, { status } },
-        { 1024, 3, 4, {} },
-        { 1280, 2, 3, {} },
+        { 400, 3, 6, 6, { status } },
+        { 800, 3, 3, 4, {} },
+        { 1024, 0, 3, 4, {} },
+        { 1280, 0, 2, 3, {} },
     };
     for (const auto& c : cases) {
         const int width = c.width;
@@ -289,9 +312,14 @@ TEST_F(UniverseViewOverlay, LongMessagesWrapBeforeTheTimeBlock)
         ASSERT_EQ(image.width(), width);
 
         const int timeLeft = width - 18 * kMediumWidth;
-        // The SPICE lines first, then the status lines, over the time and rate lines.
-        int lines = 0;
-        for (int line = 0; line < 12; ++line) {
+        // The SPICE lines first, then the status lines, the ones beside the
+        // time and rate lines ending before them.
+        std::vector<int> expected(std::size_t(c.spiceLines + c.statusLines));
+        std::iota(expected.begin(), expected.end(), c.firstLine);
+        EXPECT_EQ(litMessageLines(view, image), expected) << width;
+        EXPECT_EQ(view.messageLayout().lines(0).size(), c.spiceLines) << width;
+        EXPECT_EQ(view.messageLayout().lines(1).size(), c.statusLines) << width;
+        for (int line : expected) {
             const int row = kHeight - (line + 1) * kMediumHeight + kMediumHeight / 2;
             int first = -1;
             int last = -1;
@@ -302,27 +330,33 @@ TEST_F(UniverseViewOverlay, LongMessagesWrapBeforeTheTimeBlock)
                     last = x;
                 }
             }
-            if (first < 0) {
-                break;
-            }
-            ++lines;
-            EXPECT_LT(last, timeLeft - kMediumWidth) << width << " line " << line;
             EXPECT_NEAR(first + last + 1, width, 1) << width << " line " << line;
-            // The time and rate lines' first glyphs keep the text colour, undimmed.
-            if (line < 2) {
-                EXPECT_NEAR(qGreen(image.pixel(timeLeft + kMediumWidth / 2, kHeight - 1 - row)), 0.5 * 255, 2)
-                    << width << " line " << line;
+            if (line < 3) {
+                EXPECT_LT(last, timeLeft - kMediumWidth) << width << " line " << line;
             }
         }
-        EXPECT_EQ(lines, c.spiceLines + c.statusLines) << width;
+        // The time and rate lines' first glyphs keep the text colour, undimmed.
+        for (int line = 0; line < 2; ++line) {
+            const int row = kHeight - kLargeHeight - line * kMediumHeight + kMediumHeight / 2;
+            EXPECT_NEAR(qGreen(image.pixel(timeLeft + kMediumWidth / 2, kHeight - 1 - row)), 0.5 * 255, 2)
+                << width << " line " << line;
+        }
+        // A message cut on the screen is whole on the terminal, once.
+        view.grabFrame();
         EXPECT_EQ(terminal.messages(QtInfoMsg), c.cut) << width;
+        if (c.cut.isEmpty()) {
+            EXPECT_EQ(shownWithoutBlanks(view.messageLayout().lines(1)), QString(status).remove(QLatin1Char(' ')));
+        } else {
+            EXPECT_TRUE(view.messageLayout().lines(1).back().endsWith(QLatin1String("..."))) << width;
+        }
     }
     EXPECT_FALSE(failed_c());
 }
 
 // What a state URL leaves out, and why it refuses one, can be read whole in
 // the program's fonts at 1280 pixels: each note a status line of its own,
-// none cut, the limit of the view's reach in plain figures.
+// none cut, the limit of the view's reach in plain figures. Of more than
+// three notes the view shows two and says how many more the terminal has.
 TEST_F(UniverseViewOverlay, StateUrlNotesAreReadWholeAt1280Pixels)
 {
     writeRealFonts();
@@ -334,16 +368,16 @@ TEST_F(UniverseViewOverlay, StateUrlNotesAreReadWholeAt1280Pixels)
         m_catalog.addBody(QLatin1String(name), body.get(), nullptr);
         view.replaceEntity(body, nullptr);
     }
-    const auto litLines = [&](const QImage& image) { return litMessageLines(view, image); };
     const struct {
         const char* url;
         int lines;
+        int shown;
     } cases[] = {
         { "orrel:Earth?jd=2451545&qw=1&frame=fixed&ftarget=Moon&select=Mars%20Reconnaissance%20Orbiter&ts=1e9"
           "&fov=500&clouds=2.5&atm=abc&fvo=30&fov=40",
-            9 },
-        { "orrel:Earth?jd=2451545&qw=1&frame=track&ts=abc&fov=abc", 3 },
-        { "orrel:Earth?jd=2451545&qw=1&z=1e15", 1 },
+            9, 3 },
+        { "orrel:Earth?jd=2451545&qw=1&frame=track&ts=abc&fov=abc", 3, 3 },
+        { "orrel:Earth?jd=2451545&qw=1&z=1e15", 1, 1 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
@@ -351,8 +385,16 @@ TEST_F(UniverseViewOverlay, StateUrlNotesAreReadWholeAt1280Pixels)
         view.setStateFromUrl(QUrl(QLatin1String(c.url), QUrl::TolerantMode));
         const QImage image = view.grabFrame();
         saveScreenshot(image, QStringLiteral("overlay_state_url_notes_%1").arg(c.lines).toLatin1().constData());
-        EXPECT_EQ(litLines(image), c.lines);
-        EXPECT_EQ(view.statusMessage().count('\n') + 1, c.lines);
+        EXPECT_EQ(litMessageLines(view, image).size(), std::size_t(c.shown));
+        EXPECT_EQ(layoutLines(view), litMessageLines(view, image));
+        const QStringList notes = view.statusMessage().split('\n');
+        EXPECT_EQ(notes.size(), c.lines);
+        for (int i = 0; i < c.shown; ++i) {
+            EXPECT_EQ(view.messageLayout().lines(std::size_t(i)),
+                QStringList(i + 1 < c.shown || c.shown == c.lines
+                        ? notes[i]
+                        : QStringLiteral("%1 more messages on the terminal").arg(c.lines - i)));
+        }
         // A line cut on the screen goes whole to the terminal as information.
         EXPECT_EQ(terminal.messages(QtInfoMsg), QStringList());
         EXPECT_EQ(terminal.messages(QtDebugMsg).size(), c.lines);
@@ -364,7 +406,9 @@ TEST_F(UniverseViewOverlay, StateUrlNotesAreReadWholeAt1280Pixels)
 // Every message the status line shows, with names and paths as long as
 // users give them, is read whole in the program's fonts in its default
 // window, 1024 pixels wide, and in one of 800: wrapped onto the lines below,
-// none cut. (A line cut on the screen would go whole to the terminal.)
+// where the room beside the time block is too narrow below it, none cut,
+// and no line ends on the slash that starts a path. (A line cut on the
+// screen would go whole to the terminal.)
 TEST_F(UniverseViewOverlay, EveryStatusMessageIsReadWholeAt1024And800Pixels)
 {
     writeRealFonts();
@@ -438,15 +482,200 @@ TEST_F(UniverseViewOverlay, EveryStatusMessageIsReadWholeAt1024And800Pixels)
             view.setStatusMessage(message);
             const QImage image = view.grabFrame();
             EXPECT_EQ(terminal.messages(QtInfoMsg), QStringList()) << width;
-            const int lines = wrapTextToWidth(message, messageLineRoom(width, font), font, 99).size();
-            EXPECT_EQ(litMessageLines(view, image), lines) << width;
-            if (width == 1024 && message.startsWith(QLatin1String("Could not save the screenshot to /home"))) {
-                saveScreenshot(image, "overlay_status_wrapped_at_1024");
-                EXPECT_EQ(lines, 3);
+            const QStringList lines = view.messageLayout().lines(0);
+            EXPECT_EQ(shownWithoutBlanks(lines), QString(message).remove(QLatin1Char(' '))) << width;
+            EXPECT_EQ(litMessageLines(view, image), layoutLines(view)) << width;
+            for (const QString& line : lines) {
+                EXPECT_FALSE(line.endsWith(QLatin1String(" /"))) << width << ": " << line.toStdString();
+                EXPECT_LE(font.textWidthUtf8(line.toUtf8().toStdString()), width - 64) << width;
+            }
+            if (message.startsWith(QLatin1String("Could not save the screenshot to /home"))) {
+                saveScreenshot(image, QStringLiteral("overlay_status_wrapped_at_%1").arg(width).toLatin1().constData());
             }
             view.tick(3.0);
         }
     }
+    EXPECT_FALSE(failed_c());
+}
+
+// In a view 800 x 600 pixels the messages keep out of what covers it, as
+// the panel document reports it: beside the find panel, below Earth's facts
+// and the time block; on a first run, clear of the Welcome help and the
+// start-up title. No pixel under a panel or the title changes when they
+// come, the overlay's own texts keep theirs, and every message reads whole.
+TEST_F(UniverseViewOverlay, MessagesKeepOutOfThePanelsAndTheTitleAt800Pixels)
+{
+    writeRealFonts();
+    constexpr int width = 800;
+    constexpr int height = 600;
+    UniverseView& view = show(makeView(width, height));
+    for (const auto& [name, position] : { std::pair("Moon", Eigen::Vector3d(4e5, 0.0, 0.0)) }) {
+        const CountedPtr<Entity> body = testsupport::makeFixedEntity(name, position);
+        m_catalog.addBody(QLatin1String(name), body.get(), nullptr);
+        view.replaceEntity(body, nullptr);
+    }
+    const CountedPtr<Body> earth = selectGlobeBelow("Earth");
+    const QString screenshot = QStringLiteral(
+        "Could not save the screenshot to /home/astronomer/Pictures/Orrelis/2024-04-08 total solar eclipse over "
+        "Dallas.png: Cannot open device for writing: No such file or directory");
+    const QString spice = QStringLiteral("No Spice Data (bodies: JUPITER BARYCENTER, SATURN BARYCENTER, ...)");
+    // Where the document puts the find panel, the help panel and the title beside it.
+    const QRectF findPanel(32, 100, 350, 300);
+    const QRectF helpPanel(32, 100, 400, 492);
+    const QRectF title(460, 246, 313, 107);
+
+    // The rows of a frame's lines in the messages' highlight colour that a
+    // frame without them lacks (the body's name has that colour too).
+    const auto newMessageLines = [&](const QImage& image, const QImage& before) {
+        const int mediumLine = int(view.textFont(2)->maxAscent() + view.textFont(2)->maxDescent());
+        std::vector<int> lines;
+        for (int line = 0; (line + 1) * mediumLine < height; ++line) {
+            const int baseline = height - (line + 1) * mediumLine;
+            bool lit = false;
+            for (int y = baseline + 1; y <= baseline + mediumLine / 2 && !lit; ++y) {
+                for (int x = 0; x < width && !lit; ++x) {
+                    const QRgb pixel = image.pixel(x, height - 1 - y);
+                    lit = qGreen(pixel) > 0.65 * 255 && pixel != before.pixel(x, height - 1 - y);
+                }
+            }
+            if (lit) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    };
+
+    struct Case {
+        const char* name;
+        bool selected;
+        QVector<QRectF> areas;
+        // A state URL with notes, shown after the SPICE message, or else the screenshot's failure.
+        const char* url;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        { "find", true, { findPanel }, nullptr, { screenshot } },
+        { "first_run", false, { helpPanel, title },
+            "orrel:Earth?jd=2451545&qw=1&frame=fixed&ftarget=Moon&select=Mars%20Reconnaissance%20Orbiter&ts=1e9"
+            "&fov=500&clouds=2.5&atm=abc&fvo=30&fov=40",
+            { spice } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.setSelectedBody(c.selected ? earth.get() : nullptr);
+        view.setPanelAreas(c.areas);
+        view.tick(40.0);
+        testsupport::QtMessageCapture terminal;
+        QStringList shown = c.shown;
+        if (c.url) {
+            view.setSpiceMessage(spice);
+            ASSERT_TRUE(view.setStateFromUrl(QUrl(QLatin1String(c.url), QUrl::TolerantMode)));
+            const QStringList notes = view.statusMessage().split('\n');
+            ASSERT_GT(notes.size(), 3);
+            shown << notes[0] << notes[1] << QStringLiteral("%1 more messages on the terminal").arg(notes.size() - 2);
+        } else {
+            view.setStatusMessage(screenshot);
+        }
+        // The same frame without the messages, and with them.
+        m_settings->setStatusMessagesVisibility(false);
+        m_settings->setSpiceMessagesVisibility(false);
+        const QImage before = view.grabFrame();
+        m_settings->setStatusMessagesVisibility(true);
+        m_settings->setSpiceMessagesVisibility(true);
+        const QImage image = view.grabFrame();
+        saveScreenshot(image,
+            QStringLiteral("overlay_messages_beside_panels_%1").arg(QLatin1String(c.name)).toLatin1().constData());
+
+        // Whole, none cut, each line where the layout put it.
+        EXPECT_EQ(terminal.messages(QtInfoMsg), QStringList());
+        for (int i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shownWithoutBlanks(view.messageLayout().lines(std::size_t(i))),
+                QString(shown[i]).remove(QLatin1Char(' ')));
+        }
+        EXPECT_EQ(newMessageLines(image, before), layoutLines(view));
+
+        // Nothing drawn under the panels and the title, and the time block and facts as they were.
+        for (const QRectF& area : c.areas) {
+            for (int y = int(area.top()); y < int(area.bottom()) && y < height; ++y) {
+                for (int x = int(area.left()); x < int(area.right()); ++x) {
+                    ASSERT_EQ(image.pixel(x, y), before.pixel(x, y)) << x << ", " << y;
+                }
+            }
+        }
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const QRgb pixel = before.pixel(x, y);
+                // The overlay's text colours: blue well above red.
+                if (qBlue(pixel) > 128 && qRed(pixel) < qBlue(pixel) / 2) {
+                    ASSERT_EQ(image.pixel(x, y), pixel) << x << ", " << y;
+                }
+            }
+        }
+    }
+    EXPECT_FALSE(failed_c());
+}
+
+// A message stays at full strength for the time it takes to read it at 15
+// characters a second, then fades over 1.25 s: six lines of 383 characters
+// for 25.5 s, where every message used to be gone after 2.5 s. A newer
+// status replaces it at once and takes its own time, 2.5 s for a short one.
+TEST_F(UniverseViewOverlay, MessagesStayLongEnoughToReadThem)
+{
+    constexpr int width = 800;
+    UniverseView& view = showWithSolidFonts(width, kHeight);
+    testsupport::passStartUpFade(view);
+    // 48 words of seven glyphs: eight to a line left of the time block.
+    const QString status = QStringLiteral("abcdefg ").repeated(48).trimmed();
+    ASSERT_EQ(status.size(), 383);
+    const double reading = 383.0 / 15.0;
+    view.setStatusMessage(status);
+    // The strongest green of the messages' lines, only their highlight colour has.
+    const auto messageGreen = [&](const QImage& image) {
+        int green = 0;
+        for (int line : litMessageLines(view, image)) {
+            const int row = kHeight - (line + 1) * kMediumHeight + kMediumHeight / 2;
+            for (int x = 0; x < width; ++x) {
+                green = std::max(green, qGreen(image.pixel(x, kHeight - 1 - row)));
+            }
+        }
+        return green;
+    };
+    const QImage image = view.grabFrame();
+    saveScreenshot(image, "overlay_six_line_message");
+    EXPECT_EQ(litMessageLines(view, image), std::vector<int>({ 0, 1, 2, 3, 4, 5 }));
+    EXPECT_EQ(shownWithoutBlanks(view.messageLayout().lines(0)), QString(status).remove(QLatin1Char(' ')));
+
+    view.tick(reading - 0.05);
+    EXPECT_NEAR(messageGreen(view.grabFrame()), 0.75 * 255, 2.0);
+    EXPECT_EQ(litMessageLines(view, view.grabFrame()).size(), 6u);
+    // Halfway through the fade the glyphs have half their strength over the sky.
+    view.tick(0.05 + 0.625);
+    const std::vector<int> lines = layoutLines(view);
+    int green = 0;
+    const QImage fading = view.grabFrame();
+    for (int line : lines) {
+        const int row = kHeight - (line + 1) * kMediumHeight + kMediumHeight / 2;
+        for (int x = 0; x < width - 18 * kMediumWidth; ++x) {
+            green = std::max(green, qGreen(fading.pixel(x, kHeight - 1 - row)));
+        }
+    }
+    EXPECT_NEAR(green, 0.5 * 0.75 * 255, 2.0);
+    view.tick(0.7);
+    EXPECT_TRUE(litMessageLines(view, view.grabFrame()).empty());
+
+    // A newer status, set while the long one shows, replaces it and lasts
+    // its own 2.5 s, where the long one would still be at full strength.
+    view.setStatusMessage(status);
+    view.grabFrame();
+    view.tick(1.0);
+    view.setStatusMessage(QStringLiteral("Motion canceled"));
+    const QImage replaced = view.grabFrame();
+    EXPECT_EQ(litMessageLines(view, replaced), std::vector<int>({ 0 }));
+    EXPECT_EQ(view.messageLayout().lines(0), QStringList(QStringLiteral("Motion canceled")));
+    view.tick(1.2);
+    EXPECT_EQ(litMessageLines(view, view.grabFrame()).size(), 1u);
+    view.tick(1.4);
+    EXPECT_TRUE(litMessageLines(view, view.grabFrame()).empty());
     EXPECT_FALSE(failed_c());
 }
 
@@ -581,17 +810,29 @@ TEST_F(UniverseViewOverlay, MessagesThatWouldCoverTheBodysFactsStartBelowThem)
     }
     ASSERT_LT(factsBottom, kHeight - kLargeHeight);
 
-    // Below them, the wrapped message, its lines centred (the facts' are not) and together.
-    const int lines = wrapTextToWidth(status, messageLineRoom(width, *view.textFont(2)), *view.textFont(2), 99).size();
-    ASSERT_EQ(lines, 3);
+    // Below them, the wrapped message, its lines centred (the facts' are not)
+    // and together, as wide as the view below the time block.
+    const int lines = view.messageLayout().lineCount();
+    ASSERT_EQ(lines, 2);
     const auto centred = [](const std::pair<int, int>& span) {
         return span.first >= 0 && std::abs(span.first + span.second + 1 - width) <= 1;
+    };
+    // The span of a row in the messages' highlight colour (the body's name has it too).
+    const auto highlighted = [&](int row) {
+        std::pair<int, int> span(-1, -1);
+        for (int x = 0; x < width; ++x) {
+            if (qGreen(image.pixel(x, kHeight - 1 - row)) > 0.65 * 255) {
+                span.first = span.first < 0 ? x : span.first;
+                span.second = x;
+            }
+        }
+        return span;
     };
     int firstLine = -1;
     int shownLines = 0;
     for (int line = 0; line < 12; ++line) {
         const int row = kHeight - (line + 1) * kMediumHeight + kMediumHeight / 2;
-        if (centred(litSpan(image, row, timeLeft))) {
+        if (centred(highlighted(row))) {
             firstLine = firstLine < 0 ? line : firstLine;
             EXPECT_EQ(line, firstLine + shownLines);
             ++shownLines;
