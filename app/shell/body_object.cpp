@@ -44,6 +44,11 @@ QString BodyObject::name() const
     return m_body ? QString::fromStdString(m_body->name()) : QString();
 }
 
+QString BodyObject::displayName() const
+{
+    return m_body ? bodyDisplayName(*m_body) : QString();
+}
+
 bool BodyObject::isEllipsoid() const
 {
     const tavril::Geometry* geometry = m_body ? m_body->geometry() : nullptr;
@@ -147,7 +152,7 @@ bool BodyObject::hasPositionAt(double t) const
 QString BodyObject::absenceAt(double t) const
 {
     const BodyPresence presence = presenceAt(t);
-    return presence == BodyPresence::Present ? QString() : name() + QLatin1Char(' ') + bodyAbsenceText(presence);
+    return presence == BodyPresence::Present ? QString() : displayName() + QLatin1Char(' ') + bodyAbsenceText(presence);
 }
 
 QString BodyObject::holdAt(double t) const
@@ -156,7 +161,7 @@ QString BodyObject::holdAt(double t) const
         return QString();
     }
     const QString hold = bodyHoldText(*m_body, t);
-    return hold.isEmpty() ? QString() : name() + QLatin1Char(' ') + hold;
+    return hold.isEmpty() ? QString() : displayName() + QLatin1Char(' ') + hold;
 }
 
 const Entity* BodyObject::partnerAt(const BodyObject* other, double t) const

@@ -19,6 +19,7 @@ class VisualizerObject;
 class BodyObject : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString name READ name CONSTANT)
+    Q_PROPERTY(QString displayName READ displayName CONSTANT)
     Q_PROPERTY(bool isEllipsoid READ isEllipsoid CONSTANT)
     Q_PROPERTY(bool icrfFrame READ icrfFrame)
     Q_PROPERTY(bool intermediateFrame READ intermediateFrame)
@@ -37,6 +38,8 @@ public:
 
     // The body's name as UTF-8 text.
     QString name() const;
+    // The name as texts show it (bodyDisplayName): quoted on one line.
+    QString displayName() const;
     // The body's geometry describes itself as an ellipsoid.
     bool isEllipsoid() const;
     // The body holds a visualizer under one of the tags "<frame>: X", ": Y" or ": Z".

@@ -1,10 +1,22 @@
 #include "app/view/body_presence.h"
 
+#include "app/catalog/catalog_values.h"
 #include "app/view/overlay_text.h"
 #include "tavril/scene/chronology.h"
 #include "tavril/scene/entity.h"
 
 #include <QCoreApplication>
+
+QString bodyShortName(const tavril::Entity& body)
+{
+    const QString name = QString::fromStdString(body.name());
+    return name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString bodyDisplayName(const tavril::Entity& body)
+{
+    return messageQuote(bodyShortName(body));
+}
 
 BodyPresence bodyPresenceAt(const tavril::Entity& body, double t)
 {
@@ -40,7 +52,7 @@ QString bodyHoldText(const tavril::Entity& body, double t)
             ? QCoreApplication::translate("BodyPresence", "has its position held at the start of its data (%1)").arg(date)
             : QCoreApplication::translate("BodyPresence", "has its position held at the end of its data (%1)").arg(date);
     }
-    const QString center = QString::fromStdString(held.entity->name());
+    const QString center = bodyDisplayName(*held.entity);
     return (beforeData ? QCoreApplication::translate(
                              "BodyPresence", "follows %1, whose position is held at the start of its data (%2)")
                        : QCoreApplication::translate(

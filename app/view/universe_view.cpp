@@ -11,6 +11,7 @@
 #include "app/shell/prompts.h"
 #include "app/textures/network_texture_loader.h"
 #include "app/view/body_label.h"
+#include "app/view/body_presence.h"
 #include "app/view/constellation_info.h"
 #include "app/view/map_layer_settings.h"
 #include "app/view/gallery_overlay.h"
@@ -429,8 +430,7 @@ double UniverseView::recordedVideoLength() const
 
 QString UniverseView::entityDisplayName(const Entity& entity)
 {
-    const QString name = QString::fromStdString(entity.name());
-    return name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    return bodyDisplayName(entity);
 }
 
 void UniverseView::replaceEntity(const CountedPtr<Entity>& body, BodyInfo* info)
@@ -443,7 +443,7 @@ void UniverseView::replaceEntity(const CountedPtr<Entity>& body, BodyInfo* info)
     }
     m_universe->addEntity(body);
 
-    QString labelText = entityDisplayName(*body);
+    QString labelText = bodyShortName(*body);
     tavril::Spectrum labelColor = tavril::Spectrum::White();
     double fadeSize = 0.0;
     if (info) {
@@ -478,7 +478,7 @@ bool UniverseView::setViewpoint(Viewpoint* viewpoint)
     if (!viewpoint->apply(m_observer.get(), m_simulationTime)) {
         if (!refuseAbsentBody(viewpoint->center()) && !refuseAbsentBody(viewpoint->referenceBody())) {
             setStatusMessage(tr("Camera stays: viewpoint \"%1\" cannot be taken now")
-                                 .arg(QString::fromStdString(viewpoint->name())));
+                                 .arg(messageQuote(QString::fromStdString(viewpoint->name()))));
         }
         return false;
     }
@@ -492,7 +492,7 @@ bool UniverseView::setViewpoint(const QString& name)
 {
     Viewpoint* viewpoint = m_catalog ? m_catalog->findViewpoint(name) : nullptr;
     if (!viewpoint) {
-        setStatusMessage(tr("No viewpoint named \"%1\"").arg(name));
+        setStatusMessage(tr("No viewpoint named \"%1\"").arg(messageQuote(name)));
         return false;
     }
     return setViewpoint(viewpoint);

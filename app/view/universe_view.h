@@ -210,7 +210,8 @@ public:
     // Adds the body to the universe in place of any entity of the same name;
     // a body named "Sun" becomes the light of the scene. The info may be null.
     void replaceEntity(const tavril::CountedPtr<tavril::Entity>& body, BodyInfo* info);
-    // The entity's name after its last "/".
+    // The entity's name as messages show it (bodyDisplayName): its name
+    // after its last "/", quoted on one line.
     static QString entityDisplayName(const tavril::Entity& entity);
 
     // The 2-D layer over the scene: time and rate, the selected body's facts,

@@ -161,3 +161,20 @@ TEST(BodyObject, KeepsItsBodyAliveAfterTheSceneDropsIt)
     EXPECT_EQ(handle->name(), QStringLiteral("Earth"));
     EXPECT_EQ(raw->refCount(), 1);
 }
+
+// The names texts show are quoted as catalog keys and values are: a line
+// break cannot start a line of its own, and a long name does not fill one.
+TEST(BodyObject, ShowsItsNameOnOneLine)
+{
+    const std::string forged = "Probe\nWarning Item 'Earth': FORGED terminal line" + std::string(3000, 'x');
+    const auto probe = testsupport::makeFixedEntity(forged, Eigen::Vector3d::Zero());
+    const BodyObject handle(probe.get());
+    const QString shown = QStringLiteral("Probe\\nWarning Item 'Earth': FORGED terminal line") + QString(11, 'x') + "...";
+    EXPECT_EQ(handle.name(), QString::fromStdString(forged));
+    EXPECT_EQ(handle.displayName(), shown);
+    EXPECT_EQ(handle.absenceAt(kArcEnd + 1.0), shown + " does not exist at this time");
+    for (const char* name : { "Earth", "Transfer Probe", "Tiangong \u5929\u5bab", "Mars/Phobos" }) {
+        const BodyObject ordinary(testsupport::makeFixedEntity(name, Eigen::Vector3d::Zero()).get());
+        EXPECT_EQ(ordinary.displayName(), QString::fromUtf8(name).section(QLatin1Char('/'), -1)) << name;
+    }
+}

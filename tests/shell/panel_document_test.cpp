@@ -6,6 +6,7 @@
 #include "app/view/simulation_settings.h"
 #include "app/view/universe_view.h"
 #include "tavril/scene/entity.h"
+#include "tavril/scene/frame.h"
 #include "tavril/scene/observer.h"
 #include "tavril/scene/observer_controller.h"
 #include "tests/shell/program_run.h"
@@ -14,6 +15,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -381,6 +385,17 @@ TEST_F(PanelDocument, EscapeClosesABodysMenuAndEachRightClickOpensTheOneUnderThe
     EXPECT_EQ(panelWarnings, 0);
 }
 
+// Escape, pressed as the user does, reaches the view: it cancels a flight.
+void expectEscapeCancelsAFlight(UniverseView* view, tavril::Entity* destination)
+{
+    view->gotoObject(destination, 600.0);
+    ASSERT_TRUE(view->currentAction());
+    pressKeys("Escape");
+    EXPECT_TRUE(waitUntil([&] { return view->statusMessage() == QLatin1String("Motion canceled"); }))
+        << view->statusMessage().toStdString();
+    EXPECT_FALSE(view->currentAction());
+}
+
 // The row of an open menu that shows the label.
 QQuickItem* menuRow(QQuickItem* menu, const char* label)
 {
@@ -537,12 +552,7 @@ TEST_F(PanelDocument, KeysComeBackHoweverAMenuCloses)
         // The view's keys: Escape cancels a flight, an arrow turns the camera.
         tavril::Entity* earth = window.catalog()->find(QStringLiteral("Earth"), UniverseCatalog::ExactMatch);
         ASSERT_TRUE(earth);
-        view->gotoObject(earth, 600.0);
-        ASSERT_TRUE(view->currentAction());
-        pressKeys("Escape");
-        EXPECT_TRUE(waitUntil([&] { return view->statusMessage() == QLatin1String("Motion canceled"); }))
-            << view->statusMessage().toStdString();
-        EXPECT_FALSE(view->currentAction());
+        expectEscapeCancelsAFlight(view, earth);
         const Eigen::Quaterniond orientation = view->observer()->orientation();
         runXdotool({ QStringLiteral("keydown"), QStringLiteral("Up") });
         EXPECT_TRUE(waitUntil([&] { return !view->observer()->orientation().isApprox(orientation, 1e-6); }));
@@ -701,6 +711,72 @@ TEST_F(PanelDocument, GalleryAndHomeButtons)
         for (const char* name : kLeftPanels) {
             EXPECT_EQ(stateOf(view, name), QString()) << name;
         }
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(panelWarnings, 0);
+}
+
+// A catalog "probe.json" of one body of that name: a globe of 100,000 km on
+// the line from the Sun to the start's camera, in the middle of the view.
+void writeProbeCatalog(ScratchDirectory& scratch, const QString& name)
+{
+    const QJsonObject probe { { "name", name }, { "center", "Sun" },
+        { "trajectory", QJsonObject { { "type", "FixedPoint" }, { "position", QJsonArray { 0, 2.5e6, 0 } } } },
+        { "geometry", QJsonObject { { "type", "Globe" }, { "radius", 1e5 } } } };
+    const QJsonObject catalog { { "name", "Probe" }, { "version", "1.0" }, { "items", QJsonArray { probe } } };
+    scratch.write(QStringLiteral("root/data/probe.json"), QJsonDocument(catalog).toJson());
+}
+
+// A test's start on that catalog: the clock stands, the view's window has the
+// keys, no left-hand panel is open and the catalog is loaded.
+void loadProbeCatalog(Orrelis& window)
+{
+    window.settings()->setPauseState(true);
+    activate(window);
+    setActivePanel(window.view(), "");
+    window.loadCatalogFile(QStringLiteral("probe.json"));
+}
+
+bool isOpen(const QQuickItem* panel)
+{
+    return panel->state() == QLatin1String("visible");
+}
+
+// Right-clicks the window point and waits for the body's menu to open there.
+bool openBodyMenu(UniverseView* view, QQuickItem* menu, const QPoint& at)
+{
+    QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, at);
+    return waitUntil([&] { return isOpen(menu) && menu->x() == at.x(); });
+}
+
+// A body's name with a line break shows on one line, quoted as catalog keys
+// and values are: in its menu's title, which stays above the entries, and in
+// the status message of an entry. The selected Earth's name reads as it is.
+TEST_F(PanelDocument, ABodysNameShowsOnOneLineInItsMenuAndMessages)
+{
+    writeProbeCatalog(m_scratch, "Probe\nWarning Item 'Earth': FORGED terminal line" + QString(3000, QLatin1Char('x')));
+    const QString shown = QStringLiteral("Probe\\nWarning Item 'Earth': FORGED terminal line")
+        + QString(11, QLatin1Char('x')) + QStringLiteral("...");
+    const int status = runProgram(m_programDirectory, {}, [&](Orrelis& window) {
+        UniverseView* view = window.view();
+        loadProbeCatalog(window);
+        view->setSelectedBody(QStringLiteral("Earth"));
+        QQuickItem* bodyMenu = item(view, "contextMenu");
+        ASSERT_TRUE(bodyMenu);
+        const QPoint centre(view->width() / 2, view->height() / 2);
+        ASSERT_TRUE(openBodyMenu(view, bodyMenu, centre));
+        QQuickItem* title = namedItem(bodyMenu, "title");
+        QQuickItem* pointAt = menuRow(bodyMenu, "Point At");
+        ASSERT_TRUE(title && pointAt);
+        EXPECT_EQ(title->property("text").toString(), shown);
+        EXPECT_EQ(title->property("lineCount").toInt(), 1);
+        EXPECT_LE(title->mapToScene(QPointF(0.0, title->height())).y(), pointAt->mapToScene(QPointF(0.0, 0.0)).y());
+        EXPECT_TRUE(menuRow(bodyMenu, "Distance to Earth"));
+        QQuickItem* centreRow = menuRow(bodyMenu, "Set As Center");
+        ASSERT_TRUE(centreRow);
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centreOf(centreRow));
+        EXPECT_TRUE(waitUntil([&] { return !isOpen(bodyMenu); }));
+        EXPECT_EQ(view->statusMessage(), QStringLiteral("Set center to ") + shown);
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(panelWarnings, 0);

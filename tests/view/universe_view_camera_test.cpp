@@ -1890,3 +1890,51 @@ TEST_F(CameraCommandsTest, ABodyOutsideItsLifetimeIsRefusedAsTheReadOutsSayItDoe
         EXPECT_EQ(observer().center(), earth);
     }
 }
+
+// A body's name in a status message is quoted as catalog keys and values
+// are: a line break in a catalog's name writes no line of its own (the
+// terminal prints whole the messages cut on the screen), and a long name
+// does not fill the status line. Ordinary names read as they are.
+TEST_F(CameraCommandsTest, BodyNamesInStatusMessagesAreQuotedOnOneLine)
+{
+    UniverseView& view = makeView();
+    const std::string forged = "Probe\nWarning Item 'Earth': FORGED terminal line" + std::string(3000, 'x');
+    Entity* earth = add(testsupport::makeFixedBody(
+        "Earth", Eigen::Vector3d(1e8, 0.0, 0.0), makeCounted<testsupport::SphereGeometry>(1000.0)));
+    Entity* probe = add(testsupport::makeFixedBody(
+        forged, Eigen::Vector3d(1e8, 4e5, 0.0), makeCounted<testsupport::SphereGeometry>(1.0)));
+    BodyObject probeHandle(probe);
+    const QString shown = QStringLiteral("Probe\\nWarning Item 'Earth': FORGED terminal line") + QString(11, 'x') + "...";
+    EXPECT_EQ(UniverseView::entityDisplayName(*probe), shown);
+    const double gone = testsupport::kArcBeginning + testsupport::kArcDuration + 1e6;
+    const struct {
+        const char* what;
+        std::function<void()> command;
+        const char* status;
+    } cases[] = {
+        { "centre", [&] { view.setBodyToObserverCenter(probe); }, "Set center to %1" },
+        { "centre by handle", [&] { view.setCentralBody(&probeHandle); }, "Set center to %1" },
+        { "fixed centre", [&] { view.setCentralBodyFixed(&probeHandle); }, "Set fixed center to %1" },
+        { "fixed frame", [&] { view.changeObserverFrame(SimulationSettings::BodyFixed); }, "Set %1 fixed frame" },
+        { "track", [&] {
+             view.setBodyToObserverCenter(earth);
+             view.trackBody(&probeHandle);
+         },
+            "Tracking %1" },
+        { "go to", [&] { view.gotoObject(probe, 5.0); }, "Go to %1" },
+        { "point at", [&] { view.pointAtObject(probe, 5.0); }, "Pointing camera at %1" },
+        { "a body that does not exist then", [&] {
+             view.setSimulationTime(gone);
+             view.pointAtObject(probe, 5.0);
+             view.setSimulationTime(0.0);
+         },
+            "Camera stays: %1 does not exist at this time" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.setStatusMessage("-");
+        c.command();
+        EXPECT_EQ(view.statusMessage(), QString::fromLatin1(c.status).arg(shown));
+        EXPECT_FALSE(view.statusMessage().contains(QLatin1Char('\n')));
+    }
+}
