@@ -141,6 +141,9 @@ Item {
 
     function runAction(action) {
         var body = selection
+        // Nothing acts on a body that has left the scene, nor tells of it.
+        if (body.removed)
+            return
         switch (action) {
         case "pointat":
             universeView.pointAtObject(body)

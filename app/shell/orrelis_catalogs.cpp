@@ -235,7 +235,7 @@ void Orrelis::takeBodyOutOfScene(Entity* body, bool moveObserver)
             frustum->setSource(nullptr);
         }
     }
-    m_universe->removeEntity(held);
+    m_view->removeEntity(held);
 }
 
 void Orrelis::loadCatalog()

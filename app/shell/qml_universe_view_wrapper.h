@@ -275,6 +275,8 @@ signals:
     void vectorMenuTriggered(int x, int y, VectorVisualizerObject* visualizer, const QString& name);
     void recordingVideoChanged();
     void recordedVideoLengthChanged(double seconds);
+    // Bodies have left the scene: a panel about one of them closes.
+    void bodiesRemoved();
 
 private:
     // Runs the camera command on the body and selects the body when the

@@ -438,8 +438,12 @@ void UniverseView::replaceEntity(const CountedPtr<Entity>& body, BodyInfo* info)
     if (!body) {
         return;
     }
-    if (Entity* old = m_universe->findEntity(body->name())) {
-        m_universe->removeEntity(CountedPtr<Entity>(old));
+    // A catalog that names a body again redefines it in place: the same body
+    // only moves to the end of the list.
+    if (Entity* old = m_universe->findEntity(body->name()); old == body.get()) {
+        m_universe->removeEntity(body);
+    } else if (old) {
+        removeEntity(CountedPtr<Entity>(old));
     }
     m_universe->addEntity(body);
 
@@ -467,6 +471,31 @@ void UniverseView::replaceEntity(const CountedPtr<Entity>& body, BodyInfo* info)
         TextureMap* flare = loadDataTexture("textures/flare.png", TextureProperties(TextureProperties::Clamp));
         light->setGlareTexture(CountedPtr<TextureMap>(flare));
         body->setLightSource(light);
+    }
+}
+
+void UniverseView::removeEntity(const CountedPtr<Entity>& body)
+{
+    if (!body) {
+        return;
+    }
+    m_universe->removeEntity(body);
+    if (m_currentAction && m_currentAction->target() == body.get()) {
+        m_currentAction = nullptr;
+    }
+    if (lockedFrameTarget(m_observer->positionFrame()) == body.get()) {
+        setObserverFrame(SimulationSettings::Inertial, CountedPtr<tavril::Frame>(tavril::InertialFrame::equatorJ2000()));
+    }
+    // One signal for a whole catalog's bodies: the panels look at their handles once.
+    if (!m_bodiesRemovedQueued) {
+        m_bodiesRemovedQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_bodiesRemovedQueued = false;
+                emit bodiesRemoved();
+            },
+            Qt::QueuedConnection);
     }
 }
 

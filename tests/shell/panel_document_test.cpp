@@ -742,11 +742,92 @@ bool isOpen(const QQuickItem* panel)
     return panel->state() == QLatin1String("visible");
 }
 
+// No named item (a menu's, a field) has the keys: they go to the view.
+bool keysAtTheView(UniverseView* view)
+{
+    const QQuickItem* focus = view->activeFocusItem();
+    return !focus || focus->objectName().isEmpty();
+}
+
 // Right-clicks the window point and waits for the body's menu to open there.
 bool openBodyMenu(UniverseView* view, QQuickItem* menu, const QPoint& at)
 {
     QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, at);
     return waitUntil([&] { return isOpen(menu) && menu->x() == at.x(); });
+}
+
+// A body's menu, and a read-out of the body, close when its catalog is
+// unloaded while the menu is open (through the File menu, as the user does):
+// the keys come back to the view, so that Escape cancels a flight, and no
+// entry of the menu acts on the body any more or tells of it, so that a
+// copied state URL still names a body that can be found.
+TEST_F(PanelDocument, ABodysMenuClosesWhenItsCatalogIsUnloaded)
+{
+    writeProbeCatalog(m_scratch, QStringLiteral("Probe"));
+    const int status = runProgram(m_programDirectory, {}, [&](Orrelis& window) {
+        UniverseView* view = window.view();
+        loadProbeCatalog(window);
+        tavril::Entity* sun = window.catalog()->find(QStringLiteral("Sun"), UniverseCatalog::ExactMatch);
+        tavril::Entity* earth = window.catalog()->find(QStringLiteral("Earth"), UniverseCatalog::ExactMatch);
+        const tavril::CountedPtr<tavril::Entity> probe(
+            window.catalog()->find(QStringLiteral("Probe"), UniverseCatalog::ExactMatch));
+        ASSERT_TRUE(sun && earth && probe);
+        const QPoint centre(view->width() / 2, view->height() / 2);
+        ASSERT_EQ(view->pickObject(centre), probe.get());
+        QQuickItem* bodyMenu = item(view, "contextMenu");
+        QQuickItem* distancePanel = item(view, "distancePanel");
+        QQuickItem* infoPanel = item(view, "infoPanel");
+        ASSERT_TRUE(bodyMenu && distancePanel && infoPanel);
+
+        // The probe's distance to the selected Sun, read out; then its menu again.
+        view->setSelectedBody(sun);
+        ASSERT_TRUE(openBodyMenu(view, bodyMenu, centre));
+        QQuickItem* distanceRow = menuRow(bodyMenu, "Distance to Sun");
+        ASSERT_TRUE(distanceRow);
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centreOf(distanceRow));
+        ASSERT_TRUE(waitUntil([&] { return isOpen(distancePanel) && !isOpen(bodyMenu); }));
+        ASSERT_TRUE(openBodyMenu(view, bodyMenu, centre));
+        EXPECT_EQ(bodyMenu->property("selectionName").toString(), QLatin1String("Probe"));
+        EXPECT_FALSE(keysAtTheView(view));
+
+        QMenu* file = programrun::clickMenuTitle(window, QStringLiteral("&File"));
+        ASSERT_TRUE(file);
+        QAction* unload = nullptr;
+        for (QAction* action : file->actions()) {
+            unload = action->text() == QLatin1String("Unload Catalog probe.json") ? action : unload;
+        }
+        ASSERT_TRUE(unload);
+        clickAt(file->mapToGlobal(file->actionGeometry(unload).center()));
+        ASSERT_TRUE(waitUntil([&] { return !QApplication::activePopupWidget() && probe->isRemoved(); }));
+        EXPECT_EQ(view->statusMessage(), QLatin1String("Unloaded probe.json: 1 body"));
+        EXPECT_TRUE(waitUntil([&] { return !isOpen(bodyMenu) && !isOpen(distancePanel); }));
+        EXPECT_TRUE(keysAtTheView(view)) << view->activeFocusItem()->objectName().toStdString();
+        expectEscapeCancelsAFlight(view, earth);
+
+        const std::size_t visualizers = probe->visualizers() ? probe->visualizers()->size() : 0;
+        const tavril::ObserverPlacement before = view->observer()->placement();
+        view->setStatusMessage(QStringLiteral("-"));
+        for (const char* action : { "pointat", "goto", "center", "fixcenter", "track", "icrf", "bodyfixedframe",
+                 "velocity", "earth", "terminator", "grid", "plot", "distance", "description", "properties" }) {
+            SCOPED_TRACE(action);
+            QVariant ignored;
+            ASSERT_TRUE(QMetaObject::invokeMethod(bodyMenu, "runAction", Q_RETURN_ARG(QVariant, ignored),
+                Q_ARG(QVariant, QString::fromLatin1(action))));
+            QTest::qWait(50);
+            EXPECT_EQ(view->statusMessage(), QLatin1String("-"));
+            EXPECT_FALSE(view->currentAction());
+            EXPECT_EQ(view->selectedEntity(), sun);
+            EXPECT_EQ(view->observer()->center(), sun);
+            EXPECT_TRUE(view->observer()->isPlacedAt(before));
+            EXPECT_EQ(probe->visualizers() ? probe->visualizers()->size() : 0, visualizers);
+            EXPECT_FALSE(view->hasTrajectoryPlots(probe.get()));
+            EXPECT_FALSE(isOpen(distancePanel));
+            EXPECT_FALSE(isOpen(infoPanel));
+        }
+        EXPECT_EQ(view->viewStateUrl().path(), QLatin1String("Sun"));
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(panelWarnings, 0);
 }
 
 // A body's name with a line break shows on one line, quoted as catalog keys
