@@ -9,11 +9,14 @@
 #include <QDate>
 #include <QJsonDocument>
 #include <QStringList>
+#include <QTextBoundaryFinder>
 #include <QTime>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -198,11 +201,19 @@ QString symbolDurationKind()
     return QStringLiteral("a duration (a number with %1)").arg(symbolList(kDurationSymbols));
 }
 
-// The escape a message shows a character as, or empty for one it shows as it
-// is. Bidirectional controls could show a text in another order than it has.
-QString characterEscape(QChar c)
+// Characters of the Hangul script that are letters (Lo) but show as nothing:
+// a name holding one looks like the name without it.
+constexpr char32_t kBlankLetters[] = { 0x115f, 0x1160, 0x3164, 0xffa0 };
+
+// The escape a message shows a character (a code point) as, or empty for one
+// it shows as it is. Controls and line separators would break the message's
+// line; format characters (zero-width spaces and joiners, direction marks and
+// overrides, the byte order mark, soft hyphens, tags) and the blank letters
+// show nothing, or show a text in another order than it has, so that two
+// different texts would read the same.
+QString characterEscape(char32_t code)
 {
-    switch (c.unicode()) {
+    switch (code) {
     case '\n':
         return QStringLiteral("\\n");
     case '\r':
@@ -212,35 +223,77 @@ QString characterEscape(QChar c)
     default:
         break;
     }
-    const ushort code = c.unicode();
-    const bool bidiControl = (code >= 0x202a && code <= 0x202e) || (code >= 0x2066 && code <= 0x2069);
-    const QChar::Category category = c.category();
-    if (category == QChar::Other_Control || category == QChar::Separator_Line || category == QChar::Separator_Paragraph
-        || bidiControl) {
-        return QStringLiteral("\\u%1").arg(code, 4, 16, QLatin1Char('0'));
+    const QChar::Category category = QChar::category(uint(code));
+    const bool escaped = category == QChar::Other_Control || category == QChar::Other_Format
+        || category == QChar::Separator_Line || category == QChar::Separator_Paragraph
+        || std::find(std::begin(kBlankLetters), std::end(kBlankLetters), code) != std::end(kBlankLetters);
+    if (!escaped) {
+        return QString();
     }
-    return QString();
+    return code > 0xffff ? QStringLiteral("\\U%1").arg(uint(code), 8, 16, QLatin1Char('0'))
+                         : QStringLiteral("\\u%1").arg(uint(code), 4, 16, QLatin1Char('0'));
+}
+
+// The code point at i and the number of UTF-16 units it takes (a lone
+// surrogate is a character of its own).
+std::pair<char32_t, int> codePointAt(QStringView text, int i)
+{
+    if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+        return { QChar::surrogateToUcs4(text.at(i), text.at(i + 1)), 2 };
+    }
+    return { text.at(i).unicode(), 1 };
+}
+
+// Appends the text with its characters escaped.
+void appendEscaped(QString& shown, QStringView text)
+{
+    for (int i = 0; i < text.size();) {
+        const auto [code, units] = codePointAt(text, i);
+        const QString escape = characterEscape(code);
+        if (escape.isEmpty()) {
+            shown.append(text.data() + i, units);
+        } else {
+            shown += escape;
+        }
+        i += units;
+    }
+}
+
+bool holdsEscapes(QStringView text)
+{
+    for (int i = 0; i < text.size();) {
+        const auto [code, units] = codePointAt(text, i);
+        if (!characterEscape(code).isEmpty()) {
+            return true;
+        }
+        i += units;
+    }
+    return false;
 }
 
 // The text with its characters escaped; with a limit of 0 or more, cut before
-// the first character (a surrogate pair whole) that would take it past the
-// limit, and "..." added. Only what is shown is looked at.
+// the first grapheme (a letter with its accents, an emoji sequence, a flag:
+// what reads as one character) that would take it past the limit, and "..."
+// added. Each character shows as one at least, so only the first limit + 1
+// are looked at.
 QString escapedText(const QString& text, int limit)
 {
     QString shown;
-    for (int i = 0; i < text.size(); ++i) {
-        const QString escape = characterEscape(text.at(i));
-        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
-        const int width = !escape.isEmpty() ? escape.size() : pair ? 2 : 1;
-        if (limit >= 0 && shown.size() + width > limit) {
+    if (limit < 0) {
+        appendEscaped(shown, text);
+        return shown;
+    }
+    const QString scanned = text.left(limit + 1);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, scanned);
+    int start = 0;
+    for (int end = graphemes.toNextBoundary(); end != -1; end = graphemes.toNextBoundary()) {
+        const int before = shown.size();
+        appendEscaped(shown, QStringView(scanned).mid(start, end - start));
+        if (shown.size() > limit) {
+            shown.truncate(before);
             return shown + QStringLiteral("...");
         }
-        if (!escape.isEmpty()) {
-            shown += escape;
-        } else {
-            shown += text.midRef(i, width);
-            i += width - 1;
-        }
+        start = end;
     }
     return shown;
 }
@@ -960,8 +1013,7 @@ QString messageQuote(const QString& text)
 QString escapeControlCharacters(const QString& text)
 {
     // Most lines hold nothing to escape: they come back as they are.
-    const bool plain = std::none_of(text.cbegin(), text.cend(), [](QChar c) { return !characterEscape(c).isEmpty(); });
-    return plain ? text : escapedText(text, -1);
+    return holdsEscapes(text) ? escapedText(text, -1) : text;
 }
 
 tavril::CalendarDate toGregorianDate(const QDateTime& dateTime)

@@ -13,6 +13,10 @@ Item {
     property variant selection
     property string selectionName: ""
     property string targetBodyName: ""
+    // The two names as texts show them, on one line (the names above also
+    // make the arrows' tags).
+    property string selectionShownName: ""
+    property string targetBodyShownName: ""
     property real rowHeight: 20
 
     signal showInfo()
@@ -30,7 +34,10 @@ Item {
         entryList.currentIndex = -1
         selection = body
         selectionName = body.name
-        targetBodyName = universeView.getSelectedBody().name
+        selectionShownName = body.displayName
+        var target = universeView.getSelectedBody()
+        targetBodyName = target.name
+        targetBodyShownName = target.displayName
         var probe = probeText.createObject(menu)
         rowHeight = probe.height + 3
         probe.destroy()
@@ -81,13 +88,13 @@ Item {
         if (name !== "Earth")
             addEntry("earth", "Earth Direction", body.hasVisualizer("Earth direction"))
         if (hasTarget && targetBodyName !== "Sun" && targetBodyName !== "Earth")
-            addEntry("direction", targetBodyName + " Direction", body.hasVisualizer(targetBodyName + " direction"))
+            addEntry("direction", targetBodyShownName + " Direction", body.hasVisualizer(targetBodyName + " direction"))
         addSeparator()
 
         if (hasTarget) {
-            addEntry("distance", "Distance to " + targetBodyName, false)
+            addEntry("distance", "Distance to " + targetBodyShownName, false)
             if (!body.isEllipsoid && universeView.getSelectedBody().isEllipsoid)
-                addEntry("altitude", "Altitude above " + targetBodyName, false)
+                addEntry("altitude", "Altitude above " + targetBodyShownName, false)
             addSeparator()
         }
 
@@ -134,6 +141,9 @@ Item {
 
     function runAction(action) {
         var body = selection
+        // Nothing acts on a body that has left the scene, nor tells of it.
+        if (body.removed)
+            return
         switch (action) {
         case "pointat":
             universeView.pointAtObject(body)
@@ -253,7 +263,8 @@ Item {
             height: 40
             Text {
                 width: parent.width
-                text: menu.selectionName
+                objectName: "title"
+                text: menu.selectionShownName
                 font.family: "Arial"
                 font.pixelSize: 24
                 color: "white"

@@ -11,6 +11,8 @@ Item {
 
     property variant selection
     property string selectionName: ""
+    // The selected body, whose arrow this is.
+    property variant body
     property string targetVisualizerName: ""
     property real rowHeight: 20
 
@@ -25,6 +27,7 @@ Item {
         entryList.currentIndex = -1
         selection = visualizer
         selectionName = name
+        body = universeView.getSelectedBody()
         var probe = probeText.createObject(menu)
         rowHeight = probe.height + 3
         probe.destroy()
@@ -54,6 +57,9 @@ Item {
     }
 
     function runAction(action) {
+        // Nothing acts on an arrow of a body that has left the scene.
+        if (body && body.removed)
+            return
         switch (action) {
         case "angle":
             showAngle(universeView.getSelectedBody(), selection, selectionName,

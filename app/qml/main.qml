@@ -507,6 +507,28 @@ Item {
         }
     }
 
+    // A menu or read-out about a body that has left the scene (its catalog
+    // unloaded, or the body replaced) closes, as a click outside would close
+    // it: its commands and figures are about what can no longer be seen.
+    Connections {
+        target: universeView
+        function onBodiesRemoved() {
+            function removed(handle) {
+                return !!handle && handle.removed === true;
+            }
+            if (contextMenu.state === "visible" && removed(contextMenu.selection))
+                contextMenu.hide();
+            if (vectorMenu.state === "visible" && removed(vectorMenu.body))
+                vectorMenu.hide();
+            if (distancePanel.state === "visible" && (removed(distancePanel.target) || removed(distancePanel.center)))
+                distancePanel.hide();
+            if (anglePanel.state === "visible" && removed(anglePanel.parentBody))
+                anglePanel.hide();
+            if (geigerCounter.state === "visible" && removed(geigerCounter.body))
+                geigerCounter.hide();
+        }
+    }
+
     Connections {
         target: orrelApp
         function onAnnouncementReceived(text) {

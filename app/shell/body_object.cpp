@@ -33,6 +33,11 @@ BodyObject::BodyObject(Entity* body, QObject* parent)
 
 BodyObject::~BodyObject() = default;
 
+Entity* BodyObject::body() const
+{
+    return m_body && !m_body->isRemoved() ? m_body.get() : nullptr;
+}
+
 Entity* BodyObject::bodyOf(const QObject* handle)
 {
     const auto* bodyObject = qobject_cast<const BodyObject*>(handle);
@@ -44,19 +49,31 @@ QString BodyObject::name() const
     return m_body ? QString::fromStdString(m_body->name()) : QString();
 }
 
+QString BodyObject::displayName() const
+{
+    return m_body ? bodyDisplayName(*m_body) : QString();
+}
+
+bool BodyObject::isRemoved() const
+{
+    return m_body && m_body->isRemoved();
+}
+
 bool BodyObject::isEllipsoid() const
 {
-    const tavril::Geometry* geometry = m_body ? m_body->geometry() : nullptr;
+    const Entity* body = this->body();
+    const tavril::Geometry* geometry = body ? body->geometry() : nullptr;
     return geometry && geometry->isEllipsoidal();
 }
 
 bool BodyObject::hasAnyVisualizer(const char* const tags[3]) const
 {
-    if (!m_body) {
+    const Entity* body = this->body();
+    if (!body) {
         return false;
     }
     for (int i = 0; i < 3; ++i) {
-        if (m_body->visualizer(tags[i])) {
+        if (body->visualizer(tags[i])) {
             return true;
         }
     }
@@ -85,13 +102,13 @@ bool BodyObject::velocityArrow() const
 
 bool BodyObject::longLatGrid() const
 {
-    const tavril::WorldGeometry* globe = globeOf(m_body.get());
+    const tavril::WorldGeometry* globe = globeOf(body());
     return globe && globe->layer(kLongLatGridLayer);
 }
 
 void BodyObject::setLongLatGrid(bool visible)
 {
-    tavril::WorldGeometry* globe = globeOf(m_body.get());
+    tavril::WorldGeometry* globe = globeOf(body());
     if (!globe) {
         return;
     }
@@ -106,32 +123,35 @@ void BodyObject::setLongLatGrid(bool visible)
 
 bool BodyObject::hasVisualizer(const QString& name) const
 {
-    return m_body && m_body->visualizer(name.toStdString());
+    const Entity* body = this->body();
+    return body && body->visualizer(name.toStdString());
 }
 
 void BodyObject::removeVisualizer(const QString& name)
 {
-    if (m_body) {
-        m_body->removeVisualizer(name.toStdString());
+    if (Entity* body = this->body()) {
+        body->removeVisualizer(name.toStdString());
     }
 }
 
 void BodyObject::setVisualizer(const QString& name, VisualizerObject* visualizer)
 {
-    if (!m_body) {
+    Entity* body = this->body();
+    if (!body) {
         return;
     }
     tavril::Visualizer* held = visualizer ? visualizer->visualizer() : nullptr;
     if (held) {
-        m_body->setVisualizer(name.toStdString(), CountedPtr<tavril::Visualizer>(held));
+        body->setVisualizer(name.toStdString(), CountedPtr<tavril::Visualizer>(held));
     } else {
-        m_body->removeVisualizer(name.toStdString());
+        body->removeVisualizer(name.toStdString());
     }
 }
 
 BodyPresence BodyObject::presenceAt(double t) const
 {
-    return m_body ? bodyPresenceAt(*m_body, t) : BodyPresence::NotExisting;
+    const Entity* body = this->body();
+    return body ? bodyPresenceAt(*body, t) : BodyPresence::NotExisting;
 }
 
 bool BodyObject::existsAt(double t) const
@@ -147,7 +167,11 @@ bool BodyObject::hasPositionAt(double t) const
 QString BodyObject::absenceAt(double t) const
 {
     const BodyPresence presence = presenceAt(t);
-    return presence == BodyPresence::Present ? QString() : name() + QLatin1Char(' ') + bodyAbsenceText(*m_body, t);
+    if (presence == BodyPresence::Present) {
+        return QString();
+    }
+    const Entity* body = this->body();
+    return displayName() + QLatin1Char(' ') + (body ? bodyAbsenceText(*body, t) : bodyAbsenceText(presence));
 }
 
 QString BodyObject::holdAt(double t) const
@@ -156,7 +180,7 @@ QString BodyObject::holdAt(double t) const
         return QString();
     }
     const QString hold = bodyHoldText(*m_body, t);
-    return hold.isEmpty() ? QString() : name() + QLatin1Char(' ') + hold;
+    return hold.isEmpty() ? QString() : displayName() + QLatin1Char(' ') + hold;
 }
 
 const Entity* BodyObject::partnerAt(const BodyObject* other, double t) const

@@ -15,10 +15,15 @@ class VisualizerObject;
 // The panels' handle on a body: it keeps its body alive (counted) for as long
 // as the handle lives, also after the scene has dropped the body. A handle may
 // hold no body (a "Body {}" made in QML); then every property and method
-// answers false, 0 or "" and changes nothing.
+// answers false, 0 or "" and changes nothing. A handle whose body has left the
+// scene (its catalog unloaded, or the body replaced by one of its name) acts
+// as one that holds none, but for its names and `removed`: nothing it does or
+// is handed to reaches a body the user can no longer see or find.
 class BodyObject : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString name READ name CONSTANT)
+    Q_PROPERTY(QString displayName READ displayName CONSTANT)
+    Q_PROPERTY(bool removed READ isRemoved)
     Q_PROPERTY(bool isEllipsoid READ isEllipsoid CONSTANT)
     Q_PROPERTY(bool icrfFrame READ icrfFrame)
     Q_PROPERTY(bool intermediateFrame READ intermediateFrame)
@@ -29,14 +34,19 @@ public:
     explicit BodyObject(tavril::Entity* body = nullptr, QObject* parent = nullptr);
     ~BodyObject() override;
 
-    // Null when the handle holds no body.
-    tavril::Entity* body() const { return m_body.get(); }
-    // The body a handle holds; null for a null pointer, an object that is not
-    // a BodyObject and an empty handle.
+    // The body to act on: null when the handle holds no body or its body has
+    // left the scene.
+    tavril::Entity* body() const;
+    // The body a handle acts on; null for a null pointer, an object that is
+    // not a BodyObject and an empty handle or one whose body has left the scene.
     static tavril::Entity* bodyOf(const QObject* handle);
 
     // The body's name as UTF-8 text.
     QString name() const;
+    // The name as texts show it (bodyDisplayName): quoted on one line.
+    QString displayName() const;
+    // The handle's body has left the scene.
+    bool isRemoved() const;
     // The body's geometry describes itself as an ellipsoid.
     bool isEllipsoid() const;
     // The body holds a visualizer under one of the tags "<frame>: X", ": Y" or ": Z".

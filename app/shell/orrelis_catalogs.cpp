@@ -1,6 +1,7 @@
 #include "app/shell/orrelis.h"
 
 #include "app/catalog/catalog_loader.h"
+#include "app/catalog/catalog_values.h"
 #include "app/catalog/universe_catalog.h"
 #include "app/shell/loaded_catalog.h"
 #include "app/shell/prompts.h"
@@ -110,7 +111,7 @@ QString Orrelis::unloadedMessage(const LoadedCatalog& record, int unloadedKernel
     int otherVisualizers = 0;
     for (const auto& visualizer : record.visualizers()) {
         if (visualizer.first == QLatin1String("surface features")) {
-            labelledBodies.append(visualizer.second);
+            labelledBodies.append(messageQuote(visualizer.second));
         } else {
             ++otherVisualizers;
         }
@@ -129,10 +130,11 @@ QString Orrelis::unloadedMessage(const LoadedCatalog& record, int unloadedKernel
     } else if (!labelledBodies.isEmpty()) {
         parts.append(tr("the surface feature labels of %1").arg(listed(labelledBodies)));
     }
+    const QString file = escapeControlCharacters(record.fileName());
     if (parts.isEmpty()) {
-        return tr("Unloaded %1").arg(record.fileName());
+        return tr("Unloaded %1").arg(file);
     }
-    return tr("Unloaded %1: %2").arg(record.fileName(), listed(parts));
+    return tr("Unloaded %1: %2").arg(file, listed(parts));
 }
 
 void Orrelis::unloadLastCatalog()
@@ -236,7 +238,7 @@ void Orrelis::takeBodyOutOfScene(Entity* body, bool moveObserver)
         }
     }
     body->clearVisualizers();
-    m_universe->removeEntity(held);
+    m_view->removeEntity(held);
 }
 
 void Orrelis::loadCatalog()

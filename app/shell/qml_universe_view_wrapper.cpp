@@ -82,6 +82,7 @@ QMLUniverseViewWrapper::QMLUniverseViewWrapper(UniverseView* view, SimulationSet
         m_view, &UniverseView::recordedVideoLengthChanged, this, &QMLUniverseViewWrapper::recordedVideoLengthChanged);
     connect(m_view, &UniverseView::simulationDateTimeChanged, this, &QMLUniverseViewWrapper::simulationDateTimeChanged);
     connect(m_view, &UniverseView::panelAreasChanged, this, &QMLUniverseViewWrapper::panelAreasChanged);
+    connect(m_view, &UniverseView::bodiesRemoved, this, &QMLUniverseViewWrapper::bodiesRemoved);
 }
 
 double QMLUniverseViewWrapper::simulationTime() const

@@ -283,6 +283,8 @@ signals:
     void recordingVideoChanged();
     void recordedVideoLengthChanged(double seconds);
     void panelAreasChanged();
+    // Bodies have left the scene: a panel about one of them closes.
+    void bodiesRemoved();
 
 private:
     // Runs the camera command on the body and selects the body when the

@@ -1,5 +1,6 @@
 #include "app/view/body_presence.h"
 
+#include "app/catalog/catalog_values.h"
 #include "app/view/overlay_text.h"
 #include "tavril/scene/arc.h"
 #include "tavril/scene/chronology.h"
@@ -8,6 +9,17 @@
 #include "tavril/scene/trajectory.h"
 
 #include <QCoreApplication>
+
+QString bodyShortName(const tavril::Entity& body)
+{
+    const QString name = QString::fromStdString(body.name());
+    return name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString bodyDisplayName(const tavril::Entity& body)
+{
+    return messageQuote(bodyShortName(body));
+}
 
 BodyPresence bodyPresenceAt(const tavril::Entity& body, double t)
 {
@@ -57,7 +69,7 @@ QString bodyAbsenceText(const tavril::Entity& body, double t)
         return bodyAbsenceText(presence);
     }
     return QCoreApplication::translate("BodyPresence", "has no position at this time (it moves about %1, which %2)")
-        .arg(QString::fromStdString(cause->name()), bodyAbsenceText(bodyPresenceAt(*cause, t)));
+        .arg(bodyDisplayName(*cause), bodyAbsenceText(bodyPresenceAt(*cause, t)));
 }
 
 QString bodyHoldText(const tavril::Entity& body, double t)
@@ -73,7 +85,7 @@ QString bodyHoldText(const tavril::Entity& body, double t)
             ? QCoreApplication::translate("BodyPresence", "has its position held at the start of its data (%1)").arg(date)
             : QCoreApplication::translate("BodyPresence", "has its position held at the end of its data (%1)").arg(date);
     }
-    const QString center = QString::fromStdString(held.entity->name());
+    const QString center = bodyDisplayName(*held.entity);
     return (beforeData ? QCoreApplication::translate(
                              "BodyPresence", "follows %1, whose position is held at the start of its data (%2)")
                        : QCoreApplication::translate(

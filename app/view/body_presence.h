@@ -18,6 +18,16 @@ enum class BodyPresence {
     WithoutPosition,
 };
 
+// The name a body goes by in the view, as its label shows it: the last part
+// of a path name ("Mars/Olympus Mons" gives "Olympus Mons").
+QString bodyShortName(const tavril::Entity& body);
+// The name as every text about the body shows it (status messages and the
+// terminal's copy of them, read-outs, the overlay, the body's menu): the
+// short name quoted as catalog keys and values are (messageQuote), on one
+// line with line breaks and invisible characters escaped, and cut with "..."
+// past 60 characters. Ordinary names read as they are.
+QString bodyDisplayName(const tavril::Entity& body);
+
 // t in TDB seconds; NaN is outside every lifetime.
 BodyPresence bodyPresenceAt(const tavril::Entity& body, double t);
 

@@ -279,8 +279,7 @@ std::vector<Eigen::Vector2f> arcPoints(
 SelectedBodyFacts selectedBodyFacts(const tavril::Entity& body, const Eigen::Vector3d& cameraPosition, double t)
 {
     SelectedBodyFacts facts;
-    const QString fullName = QString::fromStdString(body.name());
-    facts.name = fullName.mid(fullName.lastIndexOf(QLatin1Char('/')) + 1);
+    facts.name = bodyDisplayName(body);
     // A body drawn nowhere has no figure that would mean anything.
     const BodyPresence presence = bodyPresenceAt(body, t);
     if (presence != BodyPresence::Present) {

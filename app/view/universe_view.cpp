@@ -12,6 +12,7 @@
 #include "app/textures/network_texture_loader.h"
 #include "app/units/measurement_units.h"
 #include "app/view/body_label.h"
+#include "app/view/body_presence.h"
 #include "app/view/constellation_info.h"
 #include "app/view/map_layer_settings.h"
 #include "app/view/gallery_overlay.h"
@@ -451,8 +452,7 @@ double UniverseView::recordedVideoLength() const
 
 QString UniverseView::entityDisplayName(const Entity& entity)
 {
-    const QString name = QString::fromStdString(entity.name());
-    return name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    return bodyDisplayName(entity);
 }
 
 void UniverseView::replaceEntity(const CountedPtr<Entity>& body, BodyInfo* info)
@@ -460,12 +460,16 @@ void UniverseView::replaceEntity(const CountedPtr<Entity>& body, BodyInfo* info)
     if (!body) {
         return;
     }
-    if (Entity* old = m_universe->findEntity(body->name())) {
-        m_universe->removeEntity(CountedPtr<Entity>(old));
+    // A catalog that names a body again redefines it in place: the same body
+    // only moves to the end of the list.
+    if (Entity* old = m_universe->findEntity(body->name()); old == body.get()) {
+        m_universe->removeEntity(body);
+    } else if (old) {
+        removeEntity(CountedPtr<Entity>(old));
     }
     m_universe->addEntity(body);
 
-    QString labelText = entityDisplayName(*body);
+    QString labelText = bodyShortName(*body);
     tavril::Spectrum labelColor = tavril::Spectrum::White();
     double fadeSize = 0.0;
     if (info) {
@@ -492,6 +496,31 @@ void UniverseView::replaceEntity(const CountedPtr<Entity>& body, BodyInfo* info)
     }
 }
 
+void UniverseView::removeEntity(const CountedPtr<Entity>& body)
+{
+    if (!body) {
+        return;
+    }
+    m_universe->removeEntity(body);
+    if (m_currentAction && m_currentAction->target() == body.get()) {
+        m_currentAction = nullptr;
+    }
+    if (lockedFrameTarget(m_observer->positionFrame()) == body.get()) {
+        setObserverFrame(SimulationSettings::Inertial, CountedPtr<tavril::Frame>(tavril::InertialFrame::equatorJ2000()));
+    }
+    // One signal for a whole catalog's bodies: the panels look at their handles once.
+    if (!m_bodiesRemovedQueued) {
+        m_bodiesRemovedQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_bodiesRemovedQueued = false;
+                emit bodiesRemoved();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
 bool UniverseView::setViewpoint(Viewpoint* viewpoint)
 {
     if (!viewpoint) {
@@ -500,7 +529,7 @@ bool UniverseView::setViewpoint(Viewpoint* viewpoint)
     if (!viewpoint->apply(m_observer.get(), m_simulationTime)) {
         if (!refuseAbsentBody(viewpoint->center()) && !refuseAbsentBody(viewpoint->referenceBody())) {
             setStatusMessage(tr("Camera stays: viewpoint \"%1\" cannot be taken now")
-                                 .arg(QString::fromStdString(viewpoint->name())));
+                                 .arg(messageQuote(QString::fromStdString(viewpoint->name()))));
         }
         return false;
     }
@@ -514,7 +543,7 @@ bool UniverseView::setViewpoint(const QString& name)
 {
     Viewpoint* viewpoint = m_catalog ? m_catalog->findViewpoint(name) : nullptr;
     if (!viewpoint) {
-        setStatusMessage(tr("No viewpoint named \"%1\"").arg(name));
+        setStatusMessage(tr("No viewpoint named \"%1\"").arg(messageQuote(name)));
         return false;
     }
     return setViewpoint(viewpoint);

@@ -224,7 +224,15 @@ public:
     // Adds the body to the universe in place of any entity of the same name;
     // a body named "Sun" becomes the light of the scene. The info may be null.
     void replaceEntity(const tavril::CountedPtr<tavril::Entity>& body, BodyInfo* info);
-    // The entity's name after its last "/".
+    // Takes the body out of the universe and out of what the camera does
+    // with it: a motion toward it stops where the camera is, and axes that
+    // turn toward it (Track) give way to inertial axes about the same centre,
+    // the camera where it stands. The selection and the centre are the
+    // caller's to move first (Orrelis::takeBodyOutOfScene). bodiesRemoved
+    // follows once the event loop runs again, however many bodies leave.
+    void removeEntity(const tavril::CountedPtr<tavril::Entity>& body);
+    // The entity's name as messages show it (bodyDisplayName): its name
+    // after its last "/", quoted on one line.
     static QString entityDisplayName(const tavril::Entity& entity);
 
     // The 2-D layer over the scene: time and rate, the selected body's facts,
@@ -406,6 +414,9 @@ signals:
     // The handle has no parent and belongs to the QML engine.
     void vectorMenuTriggered(int x, int y, VectorVisualizerObject* visualizer, const QString& name);
     void panelAreasChanged();
+    // Bodies have left the scene (removeEntity): handles on them act on
+    // nothing now (BodyObject::isRemoved), and the panels about them close.
+    void bodiesRemoved();
 
 public slots:
     void onTick();
@@ -426,7 +437,8 @@ public slots:
     // The first catalog name, in sorted order, equal to the name when letter
     // case is ignored becomes the selection; no match keeps the selection.
     void setSelectedBody(const QString& name);
-    // The handle's body becomes the selection; null or an empty handle clears it.
+    // The handle's body becomes the selection; null or an empty handle clears
+    // it, and one whose body has left the scene changes nothing.
     void setSelectedBody(BodyObject* body);
     // Centres the camera on the body in inertial axes, keeping its absolute
     // position and orientation; null does nothing, and a body drawn nowhere
@@ -836,6 +848,8 @@ private:
     bool m_firstTick = true;
     // Whether the last tick found the clock held at an end of the time range.
     bool m_clockHeldAtRangeEnd = false;
+    // A bodiesRemoved is on its way.
+    bool m_bodiesRemovedQueued = false;
     double m_lastTickTime = 0.0;
     tavril::CountedPtr<tavril::TextureFont> m_largeFont;
     tavril::CountedPtr<tavril::TextureFont> m_mediumFont;

@@ -48,6 +48,10 @@ void UniverseView::setSelectedBody(const QString& name)
 
 void UniverseView::setSelectedBody(BodyObject* body)
 {
+    // A body that has left the scene is not chosen, nor does it clear the choice.
+    if (body && body->isRemoved()) {
+        return;
+    }
     setSelectedBody(body ? body->body() : nullptr);
 }
 

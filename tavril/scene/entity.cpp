@@ -101,6 +101,15 @@ void Entity::setVisible(bool visible)
     }
 }
 
+void Entity::setRemoved(bool removed)
+{
+    if (removed) {
+        m_flags |= RemovedFlag;
+    } else {
+        m_flags &= static_cast<unsigned char>(~RemovedFlag);
+    }
+}
+
 void Entity::setLightSource(const CountedPtr<LightSource>& lightSource)
 {
     if (m_lightSource != lightSource) {

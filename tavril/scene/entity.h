@@ -67,6 +67,14 @@ public:
     bool isVisible() const { return (m_flags & VisibleFlag) != 0; }
     void setVisible(bool visible);
 
+    // Whether a universe has taken the entity out (Universe::removeEntity)
+    // and none has added it since: whatever still holds it (a handle, a
+    // frame, a camera motion) holds what is no longer in the scene. False for
+    // an entity never added.
+    bool isRemoved() const { return (m_flags & RemovedFlag) != 0; }
+    // Kept by Universe::addEntity and Universe::removeEntity.
+    void setRemoved(bool removed);
+
     LightSource* lightSource() const { return m_lightSource.get(); }
     void setLightSource(const CountedPtr<LightSource>& lightSource);
 
@@ -116,6 +124,7 @@ public:
 private:
     enum Flags : unsigned char {
         VisibleFlag = 0x01,
+        RemovedFlag = 0x02,
     };
 
     bool evaluationTooDeep() const;

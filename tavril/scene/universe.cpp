@@ -39,6 +39,7 @@ void Universe::addEntity(const CountedPtr<Entity>& entity)
     }
     m_entities.push_back(entity);
     indexEntityAt(m_entities.size() - 1);
+    entity->setRemoved(false);
     noteSceneChange();
 }
 
@@ -71,6 +72,7 @@ void Universe::removeEntity(const CountedPtr<Entity>& argument)
         if (m_entities[positions.first] == entity) {
             m_entities[positions.first] = nullptr;
             ++m_removedCount;
+            entity->setRemoved(true);
             noteSceneChange();
             if (positions.later.empty()) {
                 m_positionsByName.erase(slot);
@@ -84,6 +86,7 @@ void Universe::removeEntity(const CountedPtr<Entity>& argument)
             if (m_entities[*later] == entity) {
                 m_entities[*later] = nullptr;
                 ++m_removedCount;
+                entity->setRemoved(true);
                 noteSceneChange();
                 positions.later.erase(later);
                 return;
@@ -98,6 +101,7 @@ void Universe::removeEntity(const CountedPtr<Entity>& argument)
     }
     *found = nullptr;
     ++m_removedCount;
+    entity->setRemoved(true);
     noteSceneChange();
     compact();
 }

@@ -305,6 +305,103 @@ TEST(CatalogValues, OutsideTextIsQuotedOnOneLineAndCut)
     EXPECT_EQ(escapeControlCharacters("/data/catalogs/mission.json"), "/data/catalogs/mission.json");
 }
 
+// A quoted text is cut between what reads as characters, never inside one:
+// a letter keeps its accent, an emoji sequence and a flag stay whole (with
+// their invisible joiners escaped) or go whole.
+TEST(CatalogValues, QuotedTextIsCutBetweenGraphemes)
+{
+    const QString accented = QStringLiteral("e\u0301");
+    // Man, zero-width joiner, woman, zero-width joiner, girl: one family.
+    const QString family = QString::fromUtf8("\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7");
+    const QString familyShown = QString::fromUtf8("\xf0\x9f\x91\xa8") + "\\u200d" + QString::fromUtf8("\xf0\x9f\x91\xa9")
+        + "\\u200d" + QString::fromUtf8("\xf0\x9f\x91\xa7");
+    // Regional indicators F and R: the flag of France, then D and E: Germany's.
+    const QString france = QString::fromUtf8("\xf0\x9f\x87\xab\xf0\x9f\x87\xb7");
+    const QString germany = QString::fromUtf8("\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa");
+    // A thumb with a skin tone.
+    const QString thumb = QString::fromUtf8("\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd");
+    // A Hangul syllable written as its three letters.
+    const QString syllable = QStringLiteral("\u1100\u1161\u11a8");
+    const struct {
+        QString text;
+        QString quoted;
+    } cases[] = {
+        { QString(58, 'x') + accented, QString(58, 'x') + accented },
+        { QString(59, 'x') + accented, QString(59, 'x') + "..." },
+        { QString(59, 'x') + accented + "z", QString(59, 'x') + "..." },
+        { QString(42, 'x') + family, QString(42, 'x') + familyShown },
+        { QString(43, 'x') + family, QString(43, 'x') + "..." },
+        { QString(52, 'x') + france + germany, QString(52, 'x') + france + germany },
+        { QString(53, 'x') + france + germany, QString(53, 'x') + france + "..." },
+        { QString(56, 'x') + france, QString(56, 'x') + france },
+        { QString(57, 'x') + france, QString(57, 'x') + "..." },
+        { QString(57, 'x') + thumb, QString(57, 'x') + "..." },
+        { QString(58, 'x') + syllable, QString(58, 'x') + "..." },
+        { QString(57, 'x') + syllable, QString(57, 'x') + syllable },
+        // An escape is as long as it shows, and goes whole with its grapheme.
+        { QString(55, 'x') + "\n", QString(55, 'x') + "\\n" },
+        { QString(59, 'x') + "\n", QString(59, 'x') + "..." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(messageQuote(c.text), c.quoted);
+    }
+}
+
+// Characters that show nothing, or turn the text around, are escaped as
+// control characters are: otherwise a key "ra<zero-width space>dius" would be
+// warned of as unknown beside "radius", the two reading the same.
+TEST(CatalogValues, InvisibleCharactersAreEscaped)
+{
+    const struct {
+        char32_t code;
+        const char* shown;
+    } cases[] = {
+        { 0x00ad, "\\u00ad" }, // soft hyphen
+        { 0x061c, "\\u061c" }, // Arabic letter mark
+        { 0x115f, "\\u115f" }, // Hangul choseong filler
+        { 0x1160, "\\u1160" }, // Hangul jungseong filler
+        { 0x180e, "\\u180e" }, // Mongolian vowel separator
+        { 0x200b, "\\u200b" }, // zero-width space
+        { 0x200c, "\\u200c" }, // zero-width non-joiner
+        { 0x200d, "\\u200d" }, // zero-width joiner
+        { 0x200e, "\\u200e" }, // left-to-right mark
+        { 0x200f, "\\u200f" }, // right-to-left mark
+        { 0x202a, "\\u202a" }, // left-to-right embedding
+        { 0x202e, "\\u202e" }, // right-to-left override
+        { 0x2060, "\\u2060" }, // word joiner
+        { 0x2064, "\\u2064" }, // invisible plus
+        { 0x2066, "\\u2066" }, // left-to-right isolate
+        { 0x2069, "\\u2069" }, // pop directional isolate
+        { 0x206f, "\\u206f" }, // nominal digit shapes
+        { 0x3164, "\\u3164" }, // Hangul filler
+        { 0xfeff, "\\ufeff" }, // zero-width no-break space, byte order mark
+        { 0xffa0, "\\uffa0" }, // halfwidth Hangul filler
+        { 0xfff9, "\\ufff9" }, // interlinear annotation anchor
+        { 0x1bca0, "\\U0001bca0" }, // shorthand format letter overlap
+        { 0x1d173, "\\U0001d173" }, // musical symbol begin beam
+        { 0xe0001, "\\U000e0001" }, // language tag
+        { 0xe0041, "\\U000e0041" }, // tag latin capital letter a
+    };
+    for (const auto& c : cases) {
+        // Not fromUcs4, which takes a leading U+FEFF for a byte order mark.
+        QString character;
+        if (QChar::requiresSurrogates(uint(c.code))) {
+            character = QString(QChar(QChar::highSurrogate(uint(c.code)))) + QChar(QChar::lowSurrogate(uint(c.code)));
+        } else {
+            character = QChar(ushort(c.code));
+        }
+        SCOPED_TRACE(QString::number(uint(c.code), 16).toStdString());
+        EXPECT_EQ(messageQuote("ra" + character + "dius"), "ra" + QLatin1String(c.shown) + "dius");
+        EXPECT_EQ(escapeControlCharacters(character), QLatin1String(c.shown));
+    }
+    // What shows stays as it is: spaces, accents, letters of any script, emoji.
+    const QString shown = QStringLiteral("a\u00a0b \u00e9 \u0416 \u05d0 \u4e16 \u3000 ")
+        + QString::fromUtf8("\xf0\x9f\x9a\x80 \xe2\x9d\xa4\xef\xb8\x8f");
+    EXPECT_EQ(messageQuote(shown), shown);
+    EXPECT_EQ(escapeControlCharacters(shown), shown);
+}
+
 TEST(CatalogValues, RequiredKeysSayWhatIsMissingOrUnreadable)
 {
     const QVariantMap item = testsupport::jsonItem(R"({"axis": "9000 kilometers", "near": "2 km", "span": "3 weeks",

@@ -8,6 +8,7 @@
 #include "tavril/geometry/world_geometry.h"
 #include "tavril/scene/body.h"
 #include "tavril/scene/observer.h"
+#include "tavril/scene/universe.h"
 #include "tavril/scene/visualizer.h"
 #include "tavril/visualizers/fixed_vector_visualizer.h"
 
@@ -112,6 +113,20 @@ bool PanelTestScene::bodyVisible(const QString& bodyName) const
 {
     tavril::Entity* body = findBody(m_catalog, bodyName);
     return body && body->isVisible();
+}
+
+void PanelTestScene::takeOutOfScene(const QString& bodyName)
+{
+    if (tavril::Entity* body = findBody(m_catalog, bodyName)) {
+        m_view->removeEntity(tavril::CountedPtr<tavril::Entity>(body));
+    }
+}
+
+void PanelTestScene::bringBackIntoScene(const QString& bodyName)
+{
+    if (tavril::Entity* body = findBody(m_catalog, bodyName)) {
+        m_view->universe()->addEntity(tavril::CountedPtr<tavril::Entity>(body));
+    }
 }
 
 QStringList PanelTestScene::visualizerTags(const QString& bodyName) const

@@ -32,6 +32,11 @@ public:
         bool anti = false);
     // Whether the catalog body of that name is shown.
     Q_INVOKABLE bool bodyVisible(const QString& bodyName) const;
+    // Takes the catalog body of that name out of the view's scene, as
+    // unloading its catalog does, the catalog keeping it; bringBackIntoScene
+    // adds it again.
+    Q_INVOKABLE void takeOutOfScene(const QString& bodyName);
+    Q_INVOKABLE void bringBackIntoScene(const QString& bodyName);
     // The tags of the body's visualizers, in tag order.
     Q_INVOKABLE QStringList visualizerTags(const QString& bodyName) const;
     // Whether the visualizer under the tag on the body is shown.

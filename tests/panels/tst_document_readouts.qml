@@ -142,6 +142,37 @@ Rectangle {
             compare(panel.state, "")
         }
 
+        // A menu or read-out about a body that leaves the scene (its catalog
+        // unloaded) closes, as a click outside would close it; one about
+        // other bodies stays open.
+        function test_panelsAboutABodyThatLeavesTheSceneClose() {
+            panelScene.reset()
+            panelScene.addFixedArrow("Relay", "x", 1, 0, 0)
+            panelScene.addFixedArrow("Relay", "y", 0, 1, 0)
+            var relay = universeCatalog.lookupBody("Relay")
+            universeView.setSelectedBody(relay)
+            var bodyMenu = findChild(document.item, "contextMenu")
+            var vectorMenu = findChild(document.item, "vectorMenu")
+            vectorMenu.show(400, 100, panelScene.arrow("Relay", "x"), "x")
+            bodyMenu.show(100, 100, relay)
+            vectorMenu.showAngle(relay, panelScene.arrow("Relay", "x"), "x", panelScene.arrow("Relay", "y"), "y")
+            bodyMenu.showExposure(relay)
+            bodyMenu.showDistancePanel(universeCatalog.lookupBody("Probe"), universeCatalog.lookupBody("Earth"), false)
+            var closing = [bodyMenu, vectorMenu, findChild(document.item, "anglePanel"),
+                findChild(document.item, "geigerCounter")]
+            var distance = findChild(document.item, "distancePanel")
+            for (var i = 0; i < closing.length; ++i)
+                compare(closing[i].state, "visible", closing[i].objectName)
+            compare(distance.state, "visible")
+
+            panelScene.takeOutOfScene("Relay")
+            for (var j = 0; j < closing.length; ++j)
+                tryCompare(closing[j], "state", "", 60000, closing[j].objectName)
+            compare(distance.state, "visible")
+            panelScene.bringBackIntoScene("Relay")
+            closing[3].hide()
+        }
+
         // Open together, the distance and angle read-outs lie one above the
         // other, centred above the page's bottom, whichever opened first.
         function test_distanceAndAngleOpenTogether_data() {

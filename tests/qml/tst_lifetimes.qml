@@ -40,7 +40,9 @@ TestCase {
         compare(testData.useCount("Rad Probe"), -1)
         collect()
         compare(probe.name, "Rad Probe")
-        compare(probe.distanceTo(universeCatalog.getEarth(), 0), 20000)
+        // Alive, but out of the scene: the handle measures nothing more.
+        verify(probe.removed)
+        compare(probe.distanceTo(universeCatalog.getEarth(), 0), 0)
         compare(scheme.numColors, 12)
         compare(scheme.colorAtIndex(0), first)
     }

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -203,6 +204,11 @@ TEST(Universe, NameIndexFollowsAddReplaceRemoveAndUnload)
         }
         const std::string shown = step.expected.empty() ? "(empty)" : step.expected.front();
         EXPECT_EQ(universe->entities(), expected) << shown;
+        // What left the list knows it has left the scene; what came back does not.
+        for (const auto& [key, held] : made) {
+            const bool listed = std::find(expected.begin(), expected.end(), held.get()) != expected.end();
+            EXPECT_EQ(held->isRemoved(), !listed) << key << " after the step ending with " << shown;
+        }
         for (const char* name : { "Sun", "Earth", "Moon", "Mars", "Phobos", "Deimos" }) {
             Entity* first = nullptr;
             for (Entity* candidate : expected) {
@@ -232,9 +238,15 @@ TEST(Universe, NameIndexFollowsAddReplaceRemoveAndUnload)
     DebugLogCapture log;
     universe->removeEntity(ceres);
     EXPECT_TRUE(log.messages().empty());
+    EXPECT_TRUE(ceres->isRemoved());
+    EXPECT_FALSE(entity("Pallas")->isRemoved());
     EXPECT_EQ(universe->entities(), std::vector<Entity*> { entity("Pallas").get() });
     EXPECT_EQ(universe->findEntity("Ceres"), nullptr);
     EXPECT_EQ(universe->findEntity("Pallas"), entity("Pallas").get());
+    // Added again, an entity is in the scene again; one never added was never removed.
+    universe->addEntity(ceres);
+    EXPECT_FALSE(ceres->isRemoved());
+    EXPECT_FALSE(makeCounted<Entity>()->isRemoved());
 }
 
 TEST(Universe, StarCatalogAndSkyLayers)

@@ -1,13 +1,17 @@
 #include "app/shell/body_object.h"
 
 #include "app/ephemeris/chebyshev_poly_trajectory.h"
+#include "app/shell/visualizer_object.h"
 #include "tavril/geometry/mesh_geometry.h"
+#include "tavril/geometry/world_geometry.h"
 #include "tavril/scene/arc.h"
 #include "tavril/scene/body.h"
 #include "tavril/scene/calendar_date.h"
 #include "tavril/scene/fixed_rotation_model.h"
+#include "tavril/scene/universe.h"
 #include "tests/support/ellipsoid_geometry.h"
 #include "tests/support/linear_trajectory.h"
+#include "tests/support/marker_visualizer.h"
 #include "tests/support/scene_builders.h"
 
 #include <gtest/gtest.h>
@@ -160,4 +164,76 @@ TEST(BodyObject, KeepsItsBodyAliveAfterTheSceneDropsIt)
     earth = nullptr;
     EXPECT_EQ(handle->name(), QStringLiteral("Earth"));
     EXPECT_EQ(raw->refCount(), 1);
+}
+
+// A handle whose body a universe took out (its catalog unloaded, or the body
+// replaced) acts on nothing: what it would add or take away stays as it was,
+// it reads as holding no body and hands none on; its names remain, and a body
+// added to a universe again is the handle's to act on again.
+TEST(BodyObject, ActsOnNothingOnceItsBodyLeavesTheScene)
+{
+    const auto universe = tavril::makeCounted<tavril::Universe>();
+    const CountedPtr<tavril::Body> saturn = tiltedSaturn();
+    const auto globe = tavril::makeCounted<tavril::WorldGeometry>();
+    globe->setEllipsoidAxes(kSaturnSemiAxes.cast<float>());
+    saturn->setGeometry(globe);
+    const auto probe = testsupport::makeFixedEntity("Probe", { 70000.0, 0.0, 0.0 });
+    universe->addEntity(saturn);
+    universe->addEntity(probe);
+    const auto arrow = tavril::makeCounted<testsupport::MarkerVisualizer>(1.0f);
+    saturn->setVisualizer("Sun direction", arrow);
+    BodyObject handle(saturn.get());
+    BodyObject probeHandle(probe.get());
+    VisualizerObject arrowHandle(arrow.get());
+    ASSERT_TRUE(handle.isEllipsoid());
+    ASSERT_TRUE(handle.hasVisualizer(QStringLiteral("Sun direction")));
+    const double altitude = probeHandle.altitudeAbove(&handle, 0.0);
+    ASSERT_GT(altitude, 0.0);
+    EXPECT_FALSE(handle.isRemoved());
+
+    universe->removeEntity(saturn);
+    EXPECT_TRUE(handle.isRemoved());
+    EXPECT_FALSE(probeHandle.isRemoved());
+    EXPECT_EQ(handle.body(), nullptr);
+    EXPECT_EQ(BodyObject::bodyOf(&handle), nullptr);
+    EXPECT_EQ(handle.name(), QStringLiteral("Saturn"));
+    EXPECT_EQ(handle.displayName(), QStringLiteral("Saturn"));
+    EXPECT_FALSE(handle.isEllipsoid());
+    EXPECT_FALSE(handle.hasVisualizer(QStringLiteral("Sun direction")));
+    handle.removeVisualizer(QStringLiteral("Sun direction"));
+    handle.setVisualizer(QStringLiteral("Earth direction"), &arrowHandle);
+    handle.setLongLatGrid(true);
+    EXPECT_EQ(saturn->visualizer("Sun direction"), arrow.get());
+    EXPECT_FALSE(saturn->visualizer("Earth direction"));
+    EXPECT_FALSE(globe->layer("long lat grid"));
+    // Nothing is measured to or from it, and no read-out words it as there.
+    EXPECT_EQ(probeHandle.distanceTo(&handle, 0.0), 0.0);
+    EXPECT_EQ(probeHandle.altitudeAbove(&handle, 0.0), 0.0);
+    EXPECT_EQ(handle.relativeSpeed(&probeHandle, 0.0), 0.0);
+    EXPECT_FALSE(handle.hasPositionAt(0.0));
+    EXPECT_EQ(handle.holdAt(0.0), QString());
+
+    universe->addEntity(saturn);
+    EXPECT_FALSE(handle.isRemoved());
+    EXPECT_EQ(handle.body(), saturn.get());
+    EXPECT_EQ(probeHandle.altitudeAbove(&handle, 0.0), altitude);
+    handle.setLongLatGrid(true);
+    EXPECT_TRUE(globe->layer("long lat grid"));
+}
+
+// The names texts show are quoted as catalog keys and values are: a line
+// break cannot start a line of its own, and a long name does not fill one.
+TEST(BodyObject, ShowsItsNameOnOneLine)
+{
+    const std::string forged = "Probe\nWarning Item 'Earth': FORGED terminal line" + std::string(3000, 'x');
+    const auto probe = testsupport::makeFixedEntity(forged, Eigen::Vector3d::Zero());
+    const BodyObject handle(probe.get());
+    const QString shown = QStringLiteral("Probe\\nWarning Item 'Earth': FORGED terminal line") + QString(11, 'x') + "...";
+    EXPECT_EQ(handle.name(), QString::fromStdString(forged));
+    EXPECT_EQ(handle.displayName(), shown);
+    EXPECT_EQ(handle.absenceAt(kArcEnd + 1.0), shown + " does not exist at this time");
+    for (const char* name : { "Earth", "Transfer Probe", "Tiangong \u5929\u5bab", "Mars/Phobos" }) {
+        const BodyObject ordinary(testsupport::makeFixedEntity(name, Eigen::Vector3d::Zero()).get());
+        EXPECT_EQ(ordinary.displayName(), QString::fromUtf8(name).section(QLatin1Char('/'), -1)) << name;
+    }
 }

@@ -6,6 +6,7 @@
 #include "app/view/simulation_settings.h"
 #include "app/view/universe_view.h"
 #include "tavril/scene/entity.h"
+#include "tavril/scene/frame.h"
 #include "tavril/scene/observer.h"
 #include "tavril/scene/observer_controller.h"
 #include "tests/shell/program_run.h"
@@ -14,6 +15,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -381,6 +385,17 @@ TEST_F(PanelDocument, EscapeClosesABodysMenuAndEachRightClickOpensTheOneUnderThe
     EXPECT_EQ(panelWarnings, 0);
 }
 
+// Escape, pressed as the user does, reaches the view: it cancels a flight.
+void expectEscapeCancelsAFlight(UniverseView* view, tavril::Entity* destination)
+{
+    view->gotoObject(destination, 600.0);
+    ASSERT_TRUE(view->currentAction());
+    pressKeys("Escape");
+    EXPECT_TRUE(waitUntil([&] { return view->statusMessage() == QLatin1String("Motion canceled"); }))
+        << view->statusMessage().toStdString();
+    EXPECT_FALSE(view->currentAction());
+}
+
 // The row of an open menu that shows the label.
 QQuickItem* menuRow(QQuickItem* menu, const char* label)
 {
@@ -537,12 +552,7 @@ TEST_F(PanelDocument, KeysComeBackHoweverAMenuCloses)
         // The view's keys: Escape cancels a flight, an arrow turns the camera.
         tavril::Entity* earth = window.catalog()->find(QStringLiteral("Earth"), UniverseCatalog::ExactMatch);
         ASSERT_TRUE(earth);
-        view->gotoObject(earth, 600.0);
-        ASSERT_TRUE(view->currentAction());
-        pressKeys("Escape");
-        EXPECT_TRUE(waitUntil([&] { return view->statusMessage() == QLatin1String("Motion canceled"); }))
-            << view->statusMessage().toStdString();
-        EXPECT_FALSE(view->currentAction());
+        expectEscapeCancelsAFlight(view, earth);
         const Eigen::Quaterniond orientation = view->observer()->orientation();
         runXdotool({ QStringLiteral("keydown"), QStringLiteral("Up") });
         EXPECT_TRUE(waitUntil([&] { return !view->observer()->orientation().isApprox(orientation, 1e-6); }));
@@ -701,6 +711,153 @@ TEST_F(PanelDocument, GalleryAndHomeButtons)
         for (const char* name : kLeftPanels) {
             EXPECT_EQ(stateOf(view, name), QString()) << name;
         }
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(panelWarnings, 0);
+}
+
+// A catalog "probe.json" of one body of that name: a globe of 100,000 km on
+// the line from the Sun to the start's camera, in the middle of the view.
+void writeProbeCatalog(ScratchDirectory& scratch, const QString& name)
+{
+    const QJsonObject probe { { "name", name }, { "center", "Sun" },
+        { "trajectory", QJsonObject { { "type", "FixedPoint" }, { "position", QJsonArray { 0, 2.5e6, 0 } } } },
+        { "geometry", QJsonObject { { "type", "Globe" }, { "radius", 1e5 } } } };
+    const QJsonObject catalog { { "name", "Probe" }, { "version", "1.0" }, { "items", QJsonArray { probe } } };
+    scratch.write(QStringLiteral("root/data/probe.json"), QJsonDocument(catalog).toJson());
+}
+
+// A test's start on that catalog: the clock stands, the view's window has the
+// keys, no left-hand panel is open and the catalog is loaded.
+void loadProbeCatalog(Orrelis& window)
+{
+    window.settings()->setPauseState(true);
+    activate(window);
+    setActivePanel(window.view(), "");
+    window.loadCatalogFile(QStringLiteral("probe.json"));
+}
+
+bool isOpen(const QQuickItem* panel)
+{
+    return panel->state() == QLatin1String("visible");
+}
+
+// No named item (a menu's, a field) has the keys: they go to the view.
+bool keysAtTheView(UniverseView* view)
+{
+    const QQuickItem* focus = view->activeFocusItem();
+    return !focus || focus->objectName().isEmpty();
+}
+
+// Right-clicks the window point and waits for the body's menu to open there.
+bool openBodyMenu(UniverseView* view, QQuickItem* menu, const QPoint& at)
+{
+    QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, at);
+    return waitUntil([&] { return isOpen(menu) && menu->x() == at.x(); });
+}
+
+// A body's menu, and a read-out of the body, close when its catalog is
+// unloaded while the menu is open (through the File menu, as the user does):
+// the keys come back to the view, so that Escape cancels a flight, and no
+// entry of the menu acts on the body any more or tells of it, so that a
+// copied state URL still names a body that can be found.
+TEST_F(PanelDocument, ABodysMenuClosesWhenItsCatalogIsUnloaded)
+{
+    writeProbeCatalog(m_scratch, QStringLiteral("Probe"));
+    const int status = runProgram(m_programDirectory, {}, [&](Orrelis& window) {
+        UniverseView* view = window.view();
+        loadProbeCatalog(window);
+        tavril::Entity* sun = window.catalog()->find(QStringLiteral("Sun"), UniverseCatalog::ExactMatch);
+        tavril::Entity* earth = window.catalog()->find(QStringLiteral("Earth"), UniverseCatalog::ExactMatch);
+        const tavril::CountedPtr<tavril::Entity> probe(
+            window.catalog()->find(QStringLiteral("Probe"), UniverseCatalog::ExactMatch));
+        ASSERT_TRUE(sun && earth && probe);
+        const QPoint centre(view->width() / 2, view->height() / 2);
+        ASSERT_EQ(view->pickObject(centre), probe.get());
+        QQuickItem* bodyMenu = item(view, "contextMenu");
+        QQuickItem* distancePanel = item(view, "distancePanel");
+        QQuickItem* infoPanel = item(view, "infoPanel");
+        ASSERT_TRUE(bodyMenu && distancePanel && infoPanel);
+
+        // The probe's distance to the selected Sun, read out; then its menu again.
+        view->setSelectedBody(sun);
+        ASSERT_TRUE(openBodyMenu(view, bodyMenu, centre));
+        QQuickItem* distanceRow = menuRow(bodyMenu, "Distance to Sun");
+        ASSERT_TRUE(distanceRow);
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centreOf(distanceRow));
+        ASSERT_TRUE(waitUntil([&] { return isOpen(distancePanel) && !isOpen(bodyMenu); }));
+        ASSERT_TRUE(openBodyMenu(view, bodyMenu, centre));
+        EXPECT_EQ(bodyMenu->property("selectionName").toString(), QLatin1String("Probe"));
+        EXPECT_FALSE(keysAtTheView(view));
+
+        QMenu* file = programrun::clickMenuTitle(window, QStringLiteral("&File"));
+        ASSERT_TRUE(file);
+        QAction* unload = nullptr;
+        for (QAction* action : file->actions()) {
+            unload = action->text() == QLatin1String("Unload Catalog probe.json") ? action : unload;
+        }
+        ASSERT_TRUE(unload);
+        clickAt(file->mapToGlobal(file->actionGeometry(unload).center()));
+        ASSERT_TRUE(waitUntil([&] { return !QApplication::activePopupWidget() && probe->isRemoved(); }));
+        EXPECT_EQ(view->statusMessage(), QLatin1String("Unloaded probe.json: 1 body"));
+        EXPECT_TRUE(waitUntil([&] { return !isOpen(bodyMenu) && !isOpen(distancePanel); }));
+        EXPECT_TRUE(keysAtTheView(view)) << view->activeFocusItem()->objectName().toStdString();
+        expectEscapeCancelsAFlight(view, earth);
+
+        const std::size_t visualizers = probe->visualizers() ? probe->visualizers()->size() : 0;
+        const tavril::ObserverPlacement before = view->observer()->placement();
+        view->setStatusMessage(QStringLiteral("-"));
+        for (const char* action : { "pointat", "goto", "center", "fixcenter", "track", "icrf", "bodyfixedframe",
+                 "velocity", "earth", "terminator", "grid", "plot", "distance", "description", "properties" }) {
+            SCOPED_TRACE(action);
+            QVariant ignored;
+            ASSERT_TRUE(QMetaObject::invokeMethod(bodyMenu, "runAction", Q_RETURN_ARG(QVariant, ignored),
+                Q_ARG(QVariant, QString::fromLatin1(action))));
+            QTest::qWait(50);
+            EXPECT_EQ(view->statusMessage(), QLatin1String("-"));
+            EXPECT_FALSE(view->currentAction());
+            EXPECT_EQ(view->selectedEntity(), sun);
+            EXPECT_EQ(view->observer()->center(), sun);
+            EXPECT_TRUE(view->observer()->isPlacedAt(before));
+            EXPECT_EQ(probe->visualizers() ? probe->visualizers()->size() : 0, visualizers);
+            EXPECT_FALSE(view->hasTrajectoryPlots(probe.get()));
+            EXPECT_FALSE(isOpen(distancePanel));
+            EXPECT_FALSE(isOpen(infoPanel));
+        }
+        EXPECT_EQ(view->viewStateUrl().path(), QLatin1String("Sun"));
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(panelWarnings, 0);
+}
+
+// A body's name with a line break shows on one line, quoted as catalog keys
+// and values are: in its menu's title, which stays above the entries, and in
+// the status message of an entry. The selected Earth's name reads as it is.
+TEST_F(PanelDocument, ABodysNameShowsOnOneLineInItsMenuAndMessages)
+{
+    writeProbeCatalog(m_scratch, "Probe\nWarning Item 'Earth': FORGED terminal line" + QString(3000, QLatin1Char('x')));
+    const QString shown = QStringLiteral("Probe\\nWarning Item 'Earth': FORGED terminal line")
+        + QString(11, QLatin1Char('x')) + QStringLiteral("...");
+    const int status = runProgram(m_programDirectory, {}, [&](Orrelis& window) {
+        UniverseView* view = window.view();
+        loadProbeCatalog(window);
+        view->setSelectedBody(QStringLiteral("Earth"));
+        QQuickItem* bodyMenu = item(view, "contextMenu");
+        ASSERT_TRUE(bodyMenu);
+        const QPoint centre(view->width() / 2, view->height() / 2);
+        ASSERT_TRUE(openBodyMenu(view, bodyMenu, centre));
+        QQuickItem* title = namedItem(bodyMenu, "title");
+        QQuickItem* pointAt = menuRow(bodyMenu, "Point At");
+        ASSERT_TRUE(title && pointAt);
+        EXPECT_EQ(title->property("text").toString(), shown);
+        EXPECT_EQ(title->property("lineCount").toInt(), 1);
+        EXPECT_LE(title->mapToScene(QPointF(0.0, title->height())).y(), pointAt->mapToScene(QPointF(0.0, 0.0)).y());
+        EXPECT_TRUE(menuRow(bodyMenu, "Distance to Earth"));
+        QQuickItem* centreRow = menuRow(bodyMenu, "Set As Center");
+        ASSERT_TRUE(centreRow);
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centreOf(centreRow));
+        EXPECT_TRUE(waitUntil([&] { return !isOpen(bodyMenu); }));
+        EXPECT_EQ(view->statusMessage(), QStringLiteral("Set center to ") + shown);
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(panelWarnings, 0);

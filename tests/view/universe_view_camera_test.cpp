@@ -2123,3 +2123,144 @@ TEST_F(CameraCommandsTest, ABodyOutsideItsLifetimeIsRefusedAsTheReadOutsSayItDoe
         EXPECT_EQ(observer().center(), earth);
     }
 }
+
+// A body's name in a status message is quoted as catalog keys and values
+// are: a line break in a catalog's name writes no line of its own (the
+// terminal prints whole the messages cut on the screen), and a long name
+// does not fill the status line. Ordinary names read as they are.
+TEST_F(CameraCommandsTest, BodyNamesInStatusMessagesAreQuotedOnOneLine)
+{
+    UniverseView& view = makeView();
+    const std::string forged = "Probe\nWarning Item 'Earth': FORGED terminal line" + std::string(3000, 'x');
+    Entity* earth = add(testsupport::makeFixedBody(
+        "Earth", Eigen::Vector3d(1e8, 0.0, 0.0), makeCounted<testsupport::SphereGeometry>(1000.0)));
+    Entity* probe = add(testsupport::makeFixedBody(
+        forged, Eigen::Vector3d(1e8, 4e5, 0.0), makeCounted<testsupport::SphereGeometry>(1.0)));
+    BodyObject probeHandle(probe);
+    const QString shown = QStringLiteral("Probe\\nWarning Item 'Earth': FORGED terminal line") + QString(11, 'x') + "...";
+    EXPECT_EQ(UniverseView::entityDisplayName(*probe), shown);
+    const double gone = testsupport::kArcBeginning + testsupport::kArcDuration + 1e6;
+    const struct {
+        const char* what;
+        std::function<void()> command;
+        const char* status;
+    } cases[] = {
+        { "centre", [&] { view.setBodyToObserverCenter(probe); }, "Set center to %1" },
+        { "centre by handle", [&] { view.setCentralBody(&probeHandle); }, "Set center to %1" },
+        { "fixed centre", [&] { view.setCentralBodyFixed(&probeHandle); }, "Set fixed center to %1" },
+        { "fixed frame", [&] { view.changeObserverFrame(SimulationSettings::BodyFixed); }, "Set %1 fixed frame" },
+        { "track", [&] {
+             view.setBodyToObserverCenter(earth);
+             view.trackBody(&probeHandle);
+         },
+            "Tracking %1" },
+        { "go to", [&] { view.gotoObject(probe, 5.0); }, "Go to %1" },
+        { "point at", [&] { view.pointAtObject(probe, 5.0); }, "Pointing camera at %1" },
+        { "a body that does not exist then", [&] {
+             view.setSimulationTime(gone);
+             view.pointAtObject(probe, 5.0);
+             view.setSimulationTime(0.0);
+         },
+            "Camera stays: %1 does not exist at this time" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.setStatusMessage("-");
+        c.command();
+        EXPECT_EQ(view.statusMessage(), QString::fromLatin1(c.status).arg(shown));
+        EXPECT_FALSE(view.statusMessage().contains(QLatin1Char('\n')));
+    }
+}
+
+// A body taken out of the scene (its catalog unloaded, or replaced by another
+// body of its name) is acted on no more: a flight toward it stops where the
+// camera is, axes that turned toward it stay as they stand, and commands
+// given with a handle on it change nothing and say nothing. The panels hear
+// of it once for all the bodies that left together. A body its catalog
+// redefines in place has not left.
+TEST_F(CameraCommandsTest, ABodyThatLeavesTheSceneIsActedOnNoMore)
+{
+    UniverseView& view = makeView();
+    Entity* earth = add(testsupport::makeFixedBody(
+        "Earth", Eigen::Vector3d(1e8, 0.0, 0.0), makeCounted<testsupport::SphereGeometry>(1000.0)));
+    const CountedPtr<Entity> probe(add(testsupport::makeFixedBody(
+        "Transfer Probe", Eigen::Vector3d(1e8, 4e5, 0.0), makeCounted<testsupport::SphereGeometry>(1.0))));
+    const CountedPtr<Entity> relay(add(testsupport::makeFixedEntity("Relay", Eigen::Vector3d(1e8, -4e5, 0.0))));
+    BodyObject probeHandle(probe.get());
+    const double t = view.simulationTime();
+    QSignalSpy removals(&view, &UniverseView::bodiesRemoved);
+
+    // A flight toward it stops where the camera has come.
+    view.setBodyToObserverCenter(earth);
+    observer().setPosition(Eigen::Vector3d(0.0, 0.0, 2e4));
+    view.gotoObject(probe.get(), 10.0);
+    ASSERT_TRUE(view.currentAction());
+    const Eigen::Quaterniond looking = observer().absoluteOrientation(t);
+    view.tick(1.0, view.realTime() + 1.0);
+    const Eigen::Vector3d underway = observer().absolutePosition(t);
+    const Eigen::Quaterniond turning = observer().absoluteOrientation(t);
+    ASSERT_FALSE(rotationsNear(turning, looking, 1e-3));
+    // Its catalog loaded again redefines it in place: the flight goes on.
+    view.replaceEntity(probe, nullptr);
+    EXPECT_TRUE(view.currentAction());
+    EXPECT_FALSE(probeHandle.isRemoved());
+    view.removeEntity(probe);
+    EXPECT_FALSE(view.currentAction());
+    view.tick(5.0, view.realTime() + 6.0);
+    EXPECT_EQ(observer().center(), earth);
+    EXPECT_TRUE(vectorsNear(observer().absolutePosition(t), underway, 1e-6));
+    EXPECT_TRUE(rotationsNear(observer().absoluteOrientation(t), turning, 1e-12));
+    m_universe->addEntity(probe);
+
+    // Tracked, it leaves the camera where it stands in inertial axes about the centre.
+    view.trackBody(&probeHandle);
+    ASSERT_EQ(view.observerFrameMode(), SimulationSettings::Locked);
+    const Eigen::Vector3d position = observer().absolutePosition(t);
+    const Eigen::Quaterniond orientation = observer().absoluteOrientation(t);
+    view.removeEntity(relay);
+    view.replaceEntity(probe, nullptr);
+    EXPECT_EQ(view.observerFrameMode(), SimulationSettings::Locked);
+    // Replaced by another body of its name, it has left the scene.
+    const CountedPtr<Entity> successor
+        = testsupport::makeFixedEntity("Transfer Probe", Eigen::Vector3d(1e8, 5e5, 0.0));
+    view.replaceEntity(successor, nullptr);
+    EXPECT_TRUE(probe->isRemoved());
+    EXPECT_EQ(view.observerFrameMode(), SimulationSettings::Inertial);
+    EXPECT_EQ(m_settings->observerFrame(), SimulationSettings::Inertial);
+    EXPECT_EQ(observer().center(), earth);
+    EXPECT_TRUE(vectorsNear(observer().absolutePosition(t), position, 1e-6));
+    EXPECT_TRUE(rotationsNear(observer().absoluteOrientation(t), orientation, 1e-12));
+    EXPECT_EQ(m_universe->findEntity("Transfer Probe"), successor.get());
+    EXPECT_TRUE(removals.isEmpty());
+    EXPECT_TRUE(removals.wait(10000));
+    EXPECT_EQ(removals.size(), 1);
+
+    // Its handle's commands change nothing and say nothing.
+    view.setSelectedBody(earth);
+    view.setStatusMessage("-");
+    const ObserverPlacement before = observer().placement();
+    const struct {
+        const char* what;
+        std::function<void()> command;
+    } commands[] = {
+        { "select", [&] { view.setSelectedBody(&probeHandle); } },
+        { "centre", [&] { view.setCentralBody(&probeHandle); } },
+        { "fixed centre", [&] { view.setCentralBodyFixed(&probeHandle); } },
+        { "track", [&] { view.trackBody(&probeHandle); } },
+        { "track level", [&] { view.trackBodyLevel(&probeHandle); } },
+        { "point at", [&] { view.pointAtObject(probeHandle.body(), 2.0); } },
+        { "go to", [&] { view.gotoObject(probeHandle.body(), 2.0); } },
+        { "plot", [&] { view.plotTrajectory(&probeHandle); } },
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.what);
+        c.command();
+        EXPECT_EQ(view.statusMessage(), "-");
+        EXPECT_EQ(view.selectedEntity(), earth);
+        EXPECT_FALSE(view.currentAction());
+        EXPECT_FALSE(view.hasTrajectoryPlots(probe.get()));
+        view.tick(1.0);
+        EXPECT_TRUE(observer().isPlacedAt(before));
+        EXPECT_EQ(view.observerFrameMode(), SimulationSettings::Inertial);
+    }
+}

@@ -1134,3 +1134,23 @@ TEST_F(UniverseViewOverlay, ScreenshotsOfTheTimeFormatsWithRealFonts)
 }
 
 } // namespace
+
+// A message cut on the screen goes whole to the terminal: a body's name in
+// it is quoted there too, so that a line break in a catalog's name cannot
+// print a second, genuine-looking line of its own.
+TEST_F(UniverseViewOverlay, ACutMessageGoesToTheTerminalWithNamesOnOneLine)
+{
+    UniverseView& view = showWithSolidFonts();
+    testsupport::passStartUpFade(view);
+    const std::string forged = "Probe\nWarning Item 'Earth': FORGED terminal line" + std::string(3000, 'x');
+    const CountedPtr<Entity> probe = testsupport::makeFixedEntity(forged, Eigen::Vector3d(1e6, 0.0, 0.0));
+    m_universe->addEntity(probe);
+    const QString status = QStringLiteral("Set center to Probe\\nWarning Item 'Earth': FORGED terminal line")
+        + QString(11, 'x') + QStringLiteral("...");
+    testsupport::QtMessageCapture terminal;
+    view.setBodyToObserverCenter(probe.get());
+    ASSERT_EQ(view.statusMessage(), status);
+    const QImage image = view.grabFrame();
+    saveScreenshot(image, "overlay_cut_message_with_a_quoted_name");
+    EXPECT_EQ(terminal.messages(QtInfoMsg), QStringList { status });
+}
