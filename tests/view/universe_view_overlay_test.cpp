@@ -1140,7 +1140,8 @@ TEST_F(UniverseViewOverlay, ScreenshotsOfTheTimeFormatsWithRealFonts)
 // print a second, genuine-looking line of its own.
 TEST_F(UniverseViewOverlay, ACutMessageGoesToTheTerminalWithNamesOnOneLine)
 {
-    UniverseView& view = showWithSolidFonts();
+    // Narrow enough that the message is cut even below the time block.
+    UniverseView& view = showWithSolidFonts(160);
     testsupport::passStartUpFade(view);
     const std::string forged = "Probe\nWarning Item 'Earth': FORGED terminal line" + std::string(3000, 'x');
     const CountedPtr<Entity> probe = testsupport::makeFixedEntity(forged, Eigen::Vector3d(1e6, 0.0, 0.0));
