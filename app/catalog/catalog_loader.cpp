@@ -428,6 +428,8 @@ void CatalogLoader::loadVisualizerItem(const CatalogObject& item, UniverseCatalo
         reportError(QStringLiteral("Bad or missing tag for visualizer"));
         return;
     }
+    // Its messages name the visualizer by its tag, as feature labels by their body.
+    m_currentItemName = QStringLiteral("Visualizer %1").arg(tag.toString());
     if (!isText(bodyName)) {
         reportError(QStringLiteral("Bad or missing body name for visualizer"));
         return;
@@ -700,14 +702,23 @@ tavril::CountedPtr<BodyInfo> CatalogLoader::loadBodyInfo(const CatalogObject& it
             reportWarning(QStringLiteral("Bad value given for density; the body is loaded without a density"));
         }
     }
-    if (isMap(item.value(QStringLiteral("label")))) {
+    // The style and radiation objects; a value of another kind is left out, with a warning.
+    const auto isObject = [&](const QString& key, const QString& leftOut) {
+        const QVariant value = item.value(key);
+        if (isPresent(item, key) && !isMap(value)) {
+            reportWarning(QStringLiteral("%1 is %2, not an object; %3")
+                              .arg(keyValueText(item, key), catalogValueKind(value), leftOut));
+        }
+        return isMap(value);
+    };
+    if (isObject(QStringLiteral("label"), QStringLiteral("the label keeps its default style."))) {
         loadLabelStyle(info.get(), item.object(QStringLiteral("label")));
     }
     info->plotColor = info->labelColor;
-    if (isMap(item.value(QStringLiteral("trajectoryPlot")))) {
+    if (isObject(QStringLiteral("trajectoryPlot"), QStringLiteral("the plots keep their default style."))) {
         loadTrajectoryPlot(info.get(), item.object(QStringLiteral("trajectoryPlot")));
     }
-    if (isMap(item.value(QStringLiteral("radiation")))) {
+    if (isObject(QStringLiteral("radiation"), QStringLiteral("the body is loaded without a radiation model."))) {
         const FallbackScope fallback(*this);
         info->radiationTable = loadRadiationModel(item.object(QStringLiteral("radiation")));
         if (!info->radiationTable) {

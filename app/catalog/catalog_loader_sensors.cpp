@@ -83,6 +83,13 @@ float opacityValue(const CatalogObject& item, const QString& key, float fallback
 
 } // namespace
 
+void CatalogLoader::reportTargetNotFound(const QString& target)
+{
+    reportError(QStringLiteral("Target for sensor geometry not found: no body '%1' is defined before this item; "
+                               "define the target earlier in the file, or in a catalog loaded before it.")
+                    .arg(messageQuote(target)));
+}
+
 CountedPtr<tavril::Frame> CatalogLoader::sensorFrame(const tavril::Geometry* geometry)
 {
     const auto* sensor = dynamic_cast<const SpiceSensor*>(geometry);
@@ -142,7 +149,7 @@ CountedPtr<SensorFrustumGeometry> CatalogLoader::loadSensorGeometry(const Catalo
 
     Entity* targetBody = catalog->find(target.toString(), UniverseCatalog::ExactMatch);
     if (!targetBody) {
-        reportError(QStringLiteral("Target for sensor geometry not found"));
+        reportTargetNotFound(target.toString());
         return nullptr;
     }
 
@@ -200,7 +207,7 @@ CountedPtr<SpiceSensor> CatalogLoader::loadSpiceSensorGeometry(const CatalogObje
 
     Entity* targetBody = catalog->find(target.toString(), UniverseCatalog::ExactMatch);
     if (!targetBody) {
-        reportError(QStringLiteral("Target for sensor geometry not found"));
+        reportTargetNotFound(target.toString());
         return nullptr;
     }
 
@@ -353,7 +360,14 @@ bool CatalogLoader::loadObservationGroup(const CatalogObject& group, StoredSenso
         end = *given;
     }
     if (!(start < end)) {
-        reportError(QStringLiteral("End time must be after the start time"));
+        // Without an endTime the group ends at J2000.0, which no start is before.
+        const QString startText = isPresent(group, QStringLiteral("startTime"))
+            ? keyValueText(group, QStringLiteral("startTime"))
+            : QStringLiteral("the start without a startTime (one second after J2000.0)");
+        reportError(QStringLiteral("End time must be after the start time: ")
+            + (isPresent(group, QStringLiteral("endTime"))
+                    ? QStringLiteral("%1 is not after %2.").arg(keyValueText(group, QStringLiteral("endTime")), startText)
+                    : QStringLiteral("the group has no endTime.")));
         return false;
     }
 

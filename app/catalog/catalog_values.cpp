@@ -952,6 +952,26 @@ QString catalogValueText(const QVariant& value)
     return messageQuote(value.toString());
 }
 
+QString catalogValueKind(const QVariant& value)
+{
+    if (isText(value)) {
+        return QStringLiteral("text");
+    }
+    if (isNumber(value)) {
+        return QStringLiteral("a number");
+    }
+    if (value.userType() == QMetaType::Bool) {
+        return QStringLiteral("a boolean");
+    }
+    if (isList(value)) {
+        return QStringLiteral("a list");
+    }
+    if (isMap(value)) {
+        return QStringLiteral("an object");
+    }
+    return QStringLiteral("null");
+}
+
 QString messageQuote(const QString& text)
 {
     return escapedText(text, kLongestQuotedText);

@@ -158,6 +158,9 @@ QString escapeControlCharacters(const QString& text);
 QString catalogValueText(const QVariant& value);
 // A key and its value as a message names them: "period '0 h'".
 QString keyValueText(const QVariantMap& map, const QString& key);
+// The kind of a catalog value as a message names it: "text", "a number",
+// "a boolean", "a list", "an object" or "null".
+QString catalogValueKind(const QVariant& value);
 
 // A SPICE body id: a number, or a name the toolkit knows (bodn2c_c). A failed
 // look-up leaves no toolkit error set. False when there is no such body.
