@@ -122,7 +122,9 @@ TEST_F(SensorItems, FrustaTakeTheirSettingsOrDefaultsAndRefuseBadValues)
         { R"("target": "Earth", "range": 1000, "orientation": [1, 0, 0])",
             "Bad orientation given for sensor geometry. Cannot read orientation '[1,0,0]' as a quaternion (a list of "
             "four numbers w, x, y, z)." },
-        { R"("target": "Nowhere", "range": 1000)", "Target for sensor geometry not found" },
+        { R"("target": "Nowhere", "range": 1000)",
+            "Target for sensor geometry not found: no body 'Nowhere' is defined before this item; define the target "
+            "earlier in the file, or in a catalog loaded before it." },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.geometry);
@@ -370,7 +372,7 @@ TEST_F(ObservationItems, GroupsAndSettingsAreComputedOrRefused)
         { R"("sensor": "Mission", "sideDivisions": 1e12, )" + window,
             "!sideDivisions '1e+12' is outside 2 to 1000; using 1000.", 10, 0, 1000, 1000 },
         { R"("sensor": "Mission", "startTime": "2000-01-01 12:00")",
-            "End time must be after the start time\nInvalid observation group" },
+            "End time must be after the start time: the group has no endTime.\nInvalid observation group" },
         { R"("sensor": "Mission", "startTime": "noon", "endTime": 2451546)",
             "Invalid startTime specified. Cannot read startTime 'noon' as a date (yyyy-mm-dd hh:mm, ISO 8601 or a "
             "Julian "

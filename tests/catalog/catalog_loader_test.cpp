@@ -164,8 +164,10 @@ TEST_F(CatalogLoaderTest, CatalogLevelMessages)
             {"type": "Visualizer", "tag": "t", "body": "Nowhere"}, {"type": "FeatureLabels", "body": 3},
             {"type": "FeatureLabels", "body": "Nowhere"}, {"type": "Viewpoint"}, {"type": "AnnotationScript"},
             {"type": "Something"}]})",
-            "Bad or missing tag for visualizer\nBad or missing body name for visualizer\n"
-            "Can't find body 'Nowhere' for visualizer.\nBad or missing body name for visualizer\n"
+            "Bad or missing tag for visualizer\n"
+            "Error Item 'Visualizer t': Bad or missing body name for visualizer\n"
+            "Error Item 'Visualizer t': Can't find body 'Nowhere' for visualizer.\n"
+            "Bad or missing body name for visualizer\n"
             "Can't find body 'Nowhere' for feature labels.\nViewpoint is missing name\n"
             "AnnotationScript is missing name\n" },
     };
@@ -310,7 +312,7 @@ TEST_F(CatalogLoaderTest, VisualizerItemsFindTheirBodyExactly)
         {"type": "Visualizer", "tag": "t", "body": "Earth", "style": {"type": "BodyAxes"}},
         {"type": "FeatureLabels", "body": "Earth", "features": []}]})");
     const auto contents = load("catalog.json");
-    EXPECT_EQ(loader.messageLog(), "Can't find body 'earth' for visualizer.\n");
+    EXPECT_EQ(loader.messageLog(), "Error Item 'Visualizer t': Can't find body 'earth' for visualizer.\n");
     // A body without an ellipsoid takes no feature labels, and says nothing about it.
     const QList<QPair<QString, QString>> stored = { qMakePair(QStringLiteral("t"), QStringLiteral("Earth")) };
     EXPECT_EQ(contents->visualizers, stored);
