@@ -229,7 +229,8 @@ TEST_F(CatalogLoaderPlotsTest, RadiationTablesFromRadFiles)
             refused("farout.rad", "Error in rad expsoure file, record 1 (line 1): a value is not finite"),
             "Error in rad expsoure file, record 1", false },
         { R"({"type": "Interpolated", "source": "missing.rad"})",
-            "Unable to open radiation exposure file " + loader.resolveDataFileName("missing.rad").toStdString() + "\n",
+            "Unable to open radiation exposure file " + loader.resolveDataFileName("missing.rad").toStdString()
+                + ": No such file or directory\n",
             "Unable to open radiation exposure file ", false },
         { R"({"type": "Interpolated", "source": "dose.txt"})", "Unknown sampled radiation exposure format.\n", "",
             false },

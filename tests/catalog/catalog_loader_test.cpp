@@ -189,7 +189,7 @@ TEST_F(CatalogLoaderTest, AuthorsAreToldWhatTheirItemsCannotShow)
 {
     files.write("short.rad", "2461465.5 0.001 0.0\n2461466.5 0.004\n");
     files.write("cut.xyzv", "# probe\n2461465.5 7000 0 0 0 7.5 0\n\n2461465.6 7000 0 0 0 7.5\n");
-    const QString dir = QFileInfo(files.path(".")).absolutePath() + "/";
+    const QString dir = files.path("") + "/";
     struct Case {
         const char* item;
         QString log;
@@ -228,6 +228,7 @@ TEST_F(CatalogLoaderTest, AuthorsAreToldWhatTheirItemsCannotShow)
             true },
         { R"({"name": "Tabled", "center": "Earth", "trajectory": {"type": "InterpolatedStates", "source": "cut.xyzv"}})",
             "Error Item 'Tabled': " + dir + "cut.xyzv: Error in xyzv trajectory file, record 2 (line 4)\n"
+            "Error Item 'Tabled': Invalid Trajectory\n"
             "Error Item 'Tabled': Skipping body 'Tabled' because of errors.\n",
             false },
         { R"({"name": "Camera", "center": "Earth", "geometry": {"type": "Sensor", "target": "Marz", "range": 1000}})",
@@ -240,7 +241,7 @@ TEST_F(CatalogLoaderTest, AuthorsAreToldWhatTheirItemsCannotShow)
             "Error Item 'Visualizer deco': Can't find body 'Nowhere' for visualizer.\n", false },
         { R"({"name": "Twice", "arcs": [{"center": "Earth"}, {"center": "Earth", "endTime": "2027-01-01 00:00"}]})",
             "Error Item 'Twice': End time must be after the start time: endTime '2027-01-01 00:00' is not after the "
-            "arc's start, 3000-01-01 11:58:55 UTC.\n"
+            "arc's start, 3000-01-08 11:58:50 UTC.\n"
             "Error Item 'Twice': Skipping body 'Twice' because of errors.\n",
             false },
         // No texture named: none asked for, and nothing to tell.
@@ -255,7 +256,7 @@ TEST_F(CatalogLoaderTest, AuthorsAreToldWhatTheirItemsCannotShow)
         UniverseCatalog fresh;
         auto textures = tavril::makeCounted<testsupport::SearchPathTextureLoader>();
         loader.setTextureLoader(textures);
-        files.write("author.json", QStringLiteral(R"({"version": "1.0", "items": [%1, %2]})").arg(world, c.item));
+        files.write("author.json", QStringLiteral(R"({"version": "1.0", "items": [%1, %2]})").arg(world, c.item).toUtf8());
         loader.clearMessageLog();
         QtMessageCapture messages;
         const auto contents = loader.loadCatalogFile(files.path("author.json"), &fresh);
@@ -415,7 +416,7 @@ TEST_F(CatalogLoaderTest, RepeatedKeysAreWarnedWithTheirItemAndLine)
     load("catalog.json");
     EXPECT_EQ(loader.messageLog().toStdString(),
         ("catalog.json: " + twice("name", 3) + "moons.json: Warning Item 'Moonlet': " + twice("class", 3)
-            + "catalog.json: Warning Item 'Probe': " + twice("position", 7) + "catalog.json: " + twice("tag", 8)
+            + "catalog.json: Warning Item 'Probe': " + twice("position", 7) + "catalog.json: Warning Item 'Visualizer u': " + twice("tag", 8)
             + "catalog.json: Warning Item 'W': " + twice("name", 9)
             + "catalog.json: Error Item 'W': Viewpoint is missing reference body\n")
             .toStdString());

@@ -108,9 +108,9 @@ TEST_F(VisualizerItems, StylesBuildTheirVisualizersOrReportWhyNot)
         { R"({"type": "Plane", "size": 1000, "gridSubdivision": "ten"})",
             "Error Item 'Visualizer deco': gridSubdivision for plane visualizer must be a non-negative integer\n", nullptr, nullptr },
         { R"({"type": "Plane", "size": "wide"})", "Error Item 'Visualizer deco': Bad size given for Plane visualizer\n", nullptr, nullptr },
-        { R"({"type": "Plane", "frame": "Galactic"})", "Unknown inertial frame: 'Galactic'\n", nullptr, nullptr },
+        { R"({"type": "Plane", "frame": "Galactic"})", "Error Item 'Visualizer deco': Unknown inertial frame: 'Galactic'\n", nullptr, nullptr },
         { R"({"type": "Plane", "frame": 3})",
-            "Invalid frame for plane visualizer: a frame name or definition is needed\n", nullptr, nullptr },
+            "Error Item 'Visualizer deco': Invalid frame for plane visualizer: a frame name or definition is needed\n", nullptr, nullptr },
         { R"({"type": "BodyDirection", "target": "Sun", "size": 3, "color": "#00ff00"})", "", nullptr,
             [&](tavril::Visualizer* visualizer) {
                 auto* arrow = dynamic_cast<tavril::DirectionVectorVisualizer*>(visualizer);
