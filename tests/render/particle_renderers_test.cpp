@@ -18,6 +18,7 @@
 
 #include <Eigen/Geometry>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -417,6 +418,7 @@ TEST_F(ParticleDrawing, SystemDrawsOnlyInTheTranslucentPass)
 // An emitter without a texture (a catalog emitter that names none) draws each
 // particle as a square of its colour, faded by its opacity: lit to its
 // corners, beyond the circle a round sprite would fill, and dark outside.
+// The system's material adds its emissive (1, 1, 0) to the colour.
 TEST_F(ParticleDrawing, UntexturedParticlesAreSquaresOfTheirColour)
 {
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
@@ -436,7 +438,12 @@ TEST_F(ParticleDrawing, UntexturedParticlesAreSquaresOfTheirColour)
     system->render(*rc, 5.5);
     testsupport::saveScreenshotPng("untextured_particle");
 
-    const int expected[3] = { 204, 102, 51 };
+    const float emissive[3] = { 1.0f, 1.0f, 0.0f };
+    const float key[3] = { 1.0f, 0.5f, 0.25f };
+    int expected[3];
+    for (int i = 0; i < 3; ++i) {
+        expected[i] = int(std::lround(255.0f * std::min(1.0f, key[i] + emissive[i]) * 0.8f));
+    }
     for (const auto& [dx, dy] : { std::pair { 0, 0 }, std::pair { 28, 28 }, std::pair { -28, 28 },
              std::pair { -28, -28 }, std::pair { 28, -28 }, std::pair { 30, 0 } }) {
         const testsupport::Rgba pixel = readPixel(kSize / 2 + dx, kSize / 2 + dy);

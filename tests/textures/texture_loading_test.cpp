@@ -1115,8 +1115,11 @@ TEST_F(TextureLoadingTest, ATextureThatFindsNoRoomHoldsBackNoneBehindItThatFit)
     }
     std::vector<TextureMap*> all = { first, second, forged };
     all.insert(all.end(), smalls.begin(), smalls.end());
+    // The model holds its textures, as it does in a scene.
+    std::vector<CountedPtr<TextureMap>> holders;
     for (TextureMap* texture : all) {
         loader->setTextureRequester(texture, "ship.3ds");
+        holders.emplace_back(texture);
     }
     std::uint64_t mostCommitted = 0;
     const auto track = [&] {
@@ -1336,8 +1339,11 @@ TEST_F(TextureLoadingTest, AWaitingFileThatShrinksIsReadWhenItsTurnComes)
     TextureMap* first = loader->loadTexture("first.png", TextureProperties());
     TextureMap* second = loader->loadTexture("second.png", TextureProperties());
     const std::vector<TextureMap*> drawn = { first, second };
+    // The model holds its textures, as it does in a scene.
+    std::vector<CountedPtr<TextureMap>> holders;
     for (TextureMap* texture : drawn) {
         loader->setTextureRequester(texture, "ship.3ds");
+        holders.emplace_back(texture);
         texture->makeResident();
     }
     const auto frames = [&](int count) {
