@@ -410,8 +410,11 @@ void CatalogLoader::loadItem(const QVariantMap& map, UniverseCatalog* catalog, C
     if (type.isEmpty() || type == QLatin1String("body")) {
         loadBodyItem(item, catalog, contents);
     } else if (type == QLatin1String("Visualizer")) {
+        // Named by their tag or their body, which they have in place of a name.
+        m_currentItemName = catalogItemName(map);
         loadVisualizerItem(item, catalog, contents);
     } else if (type == QLatin1String("FeatureLabels")) {
+        m_currentItemName = catalogItemName(map);
         loadFeatureLabelItem(item, catalog, contents);
     } else if (type == QLatin1String("Viewpoint")) {
         loadViewpointItem(item, catalog, contents);
@@ -428,8 +431,6 @@ void CatalogLoader::loadVisualizerItem(const CatalogObject& item, UniverseCatalo
         reportError(QStringLiteral("Bad or missing tag for visualizer"));
         return;
     }
-    // Its messages name the visualizer by its tag, as feature labels by their body.
-    m_currentItemName = QStringLiteral("Visualizer %1").arg(tag.toString());
     if (!isText(bodyName)) {
         reportError(QStringLiteral("Bad or missing body name for visualizer"));
         return;
@@ -459,8 +460,6 @@ void CatalogLoader::loadFeatureLabelItem(const CatalogObject& item, UniverseCata
         reportError(QStringLiteral("Can't find body '%1' for feature labels.").arg(messageQuote(bodyName.toString())));
         return;
     }
-    // Its messages name the list by its body.
-    m_currentItemName = QStringLiteral("Feature labels of %1").arg(bodyName.toString());
     const tavril::CountedPtr<tavril::Visualizer> labels = loadFeatureLabels(item, body);
     if (!labels) {
         return;

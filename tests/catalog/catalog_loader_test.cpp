@@ -168,7 +168,8 @@ TEST_F(CatalogLoaderTest, CatalogLevelMessages)
             "Error Item 'Visualizer t': Bad or missing body name for visualizer\n"
             "Error Item 'Visualizer t': Can't find body 'Nowhere' for visualizer.\n"
             "Bad or missing body name for visualizer\n"
-            "Can't find body 'Nowhere' for feature labels.\nViewpoint is missing name\n"
+            "Error Item 'Feature labels of Nowhere': Can't find body 'Nowhere' for feature labels.\n"
+            "Viewpoint is missing name\n"
             "AnnotationScript is missing name\n" },
     };
     for (const Case& c : cases) {
