@@ -698,13 +698,15 @@ TEST_F(CatalogLoaderTest, SscErrorsKeepTheObjectsBeforeThem)
     files.write("broken.ssc", "\"A\" \"Sol/Earth\" { FixedPosition [ 1 0 0 ] }\n"
                               "\"B\" \"Sol/Earth\" { FixedPosition [ 2 0 0 ] }\n"
                               "\"C\" \"Sol/Earth\" { FixedPosition [ 3 0 0 ] Radius }\n");
-    // Not translated: no orbit, a location; each left out with one debug line.
-    files.write("partial.ssc", "\"NoOrbit\" \"Sol\" { Radius 3 }\nLocation \"Crater\" \"Sol/Earth\" { }\n");
+    // Not translated: no orbit, a location; each left out with one debug line,
+    // the "%1" of the file's name written as it is.
+    files.write("partial%1.ssc", "\"NoOrbit\" \"Sol\" { Radius 3 }\nLocation \"Crater\" \"Sol/Earth\" { }\n");
 
     load("broken.ssc");
     const QStringList lines = loader.messageLog().split('\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
-    EXPECT_EQ(lines.first(), "Object property table expected.");
+    EXPECT_EQ(lines.first(),
+        "Error in " + QFileInfo(files.path("broken.ssc")).canonicalFilePath() + ", line 3: Object property table expected.");
     // An object reached the item reader when it loaded or was refused there (at its globe, while those do not load).
     const auto reached = [&](const QString& name) {
         return catalog.find(name, UniverseCatalog::ExactMatch) != nullptr
@@ -715,10 +717,14 @@ TEST_F(CatalogLoaderTest, SscErrorsKeepTheObjectsBeforeThem)
     EXPECT_FALSE(reached("Sol/Earth/C"));
 
     QtMessageCapture messages;
-    load("partial.ssc");
+    load("partial%1.ssc");
     EXPECT_EQ(loader.messageLog(), "");
-    EXPECT_EQ(countLines(messages.messages(QtDebugMsg), "Leaving out Body 'NoOrbit'"), 1);
-    EXPECT_EQ(countLines(messages.messages(QtDebugMsg), "Leaving out Location 'Crater'"), 1);
+    const QString partial = QFileInfo(files.path("partial%1.ssc")).canonicalFilePath();
+    EXPECT_EQ(countLines(messages.messages(QtDebugMsg),
+                  "Leaving out Body 'NoOrbit' of " + partial + " (not translated, result 2)"),
+        1);
+    EXPECT_EQ(countLines(messages.messages(QtDebugMsg), "Leaving out Location 'Crater' of " + partial + " (not translated"),
+        1);
     EXPECT_FALSE(catalog.find("Sol/", UniverseCatalog::ExactMatch));
 }
 
