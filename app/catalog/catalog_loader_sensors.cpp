@@ -360,14 +360,14 @@ bool CatalogLoader::loadObservationGroup(const CatalogObject& group, StoredSenso
         end = *given;
     }
     if (!(start < end)) {
-        // Without an endTime the group ends at J2000.0, which no start is before.
-        const QString startText = isPresent(group, QStringLiteral("startTime"))
-            ? keyValueText(group, QStringLiteral("startTime"))
-            : QStringLiteral("the start without a startTime (one second after J2000.0)");
-        reportError(QStringLiteral("End time must be after the start time: ")
-            + (isPresent(group, QStringLiteral("endTime"))
-                    ? QStringLiteral("%1 is not after %2.").arg(keyValueText(group, QStringLiteral("endTime")), startText)
-                    : QStringLiteral("the group has no endTime.")));
+        // A time left out is named by what it then is.
+        const auto timeText = [&group](const QString& key, const QString& fallback) {
+            return isPresent(group, key) ? keyValueText(group, key) : fallback;
+        };
+        reportError(QStringLiteral("End time must be after the start time: %1 is not after %2.")
+                        .arg(timeText(QStringLiteral("endTime"), QStringLiteral("the end without an endTime, J2000.0,")),
+                            timeText(QStringLiteral("startTime"),
+                                QStringLiteral("the start without a startTime, one second after J2000.0"))));
         return false;
     }
 

@@ -371,8 +371,13 @@ TEST_F(ObservationItems, GroupsAndSettingsAreComputedOrRefused)
             10, 0, 1000, 2 },
         { R"("sensor": "Mission", "sideDivisions": 1e12, )" + window,
             "!sideDivisions '1e+12' is outside 2 to 1000; using 1000.", 10, 0, 1000, 1000 },
+        // Both times are named, or what a time left out then is.
         { R"("sensor": "Mission", "startTime": "2000-01-01 12:00")",
-            "End time must be after the start time: the group has no endTime.\nInvalid observation group" },
+            "End time must be after the start time: the end without an endTime, J2000.0, is not after startTime "
+            "'2000-01-01 12:00'.\nInvalid observation group" },
+        { R"("sensor": "Mission", "startTime": "2000-01-01 12:05", "endTime": "2000-01-01 12:00")",
+            "End time must be after the start time: endTime '2000-01-01 12:00' is not after startTime "
+            "'2000-01-01 12:05'.\nInvalid observation group" },
         { R"("sensor": "Mission", "startTime": "noon", "endTime": 2451546)",
             "Invalid startTime specified. Cannot read startTime 'noon' as a date (yyyy-mm-dd hh:mm, ISO 8601 or a "
             "Julian "
