@@ -145,7 +145,7 @@ CountedPtr<Trajectory> CatalogLoader::loadKeplerianTrajectory(const CatalogObjec
     tavril::OrbitalElements elements;
     elements.eccentricity = numberValue(item, QStringLiteral("eccentricity"), 0.0, m_warnUnreadable);
     // Only an ellipse is followed: the trajectory keeps the body at its centre otherwise.
-    if (!(elements.eccentricity >= 0.0 && elements.eccentricity < 1.0)) {
+    if (!tavril::isClosedOrbitEccentricity(elements.eccentricity)) {
         reportWarning(keyValueText(item, QStringLiteral("eccentricity"))
             + (elements.eccentricity < 0.0 ? QStringLiteral(" is below 0") : QStringLiteral(" is 1 or more"))
             + QStringLiteral(": the orbit is not followed and the body stays at its centre. A Keplerian orbit "
