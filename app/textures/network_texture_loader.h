@@ -128,13 +128,13 @@ public:
 
     // Once per frame on the GL thread, in this order, after the frame
     // counter has advanced: give up waiting textures no longer drawn and
-    // report those held back, then evict over the budget
-    // (textureEvictionLimit), or down to the same limit while waiting
-    // textures find no room; "Evicted textures" goes to the debug log when a
-    // texture went. Every kRecentFrames frames, the requesters of textures
-    // that only the cache holds any more are forgotten. Then upload what arrived within the frame's allowance,
-    // ask for waiting textures as room allows and send the requester the
-    // last-use stamps of the tiles still pending.
+    // report those held back; every kRecentFrames frames, forget the
+    // requesters of the textures that only the cache still holds; then evict
+    // over the budget (textureEvictionLimit), or down to the same limit while
+    // waiting textures find no room ("Evicted textures" goes to the debug log
+    // when a texture went). Then upload what arrived within the frame's
+    // allowance, ask for waiting textures as room allows and send the
+    // requester the last-use stamps of the tiles still pending.
     void evictTextures();
     void uploadQueuedTextures();
 
@@ -270,6 +270,9 @@ private:
     // reports those held back.
     void reviewWaitingTextures();
     // Forgets the requesters of the textures that no one but the cache holds.
+    // Their count is what tells: globes, rings, particle systems, meshes and
+    // tiled maps hold textures, items share them, and an unloaded body may
+    // outlive its unload for a while (a panel or a camera move still holding it).
     void forgetUnusedRequesters();
     void upload(const QueuedTexture& entry);
 
