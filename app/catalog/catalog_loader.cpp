@@ -702,7 +702,7 @@ tavril::CountedPtr<BodyInfo> CatalogLoader::loadBodyInfo(const CatalogObject& it
         }
     }
     // The style and radiation objects; a value of another kind is left out, with a warning.
-    const auto isObject = [&](const QString& key, const QString& leftOut) {
+    const auto isObjectOrWarned = [&](const QString& key, const QString& leftOut) {
         const QVariant value = item.value(key);
         if (isPresent(item, key) && !isMap(value)) {
             reportWarning(QStringLiteral("%1 is %2, not an object; %3")
@@ -710,14 +710,15 @@ tavril::CountedPtr<BodyInfo> CatalogLoader::loadBodyInfo(const CatalogObject& it
         }
         return isMap(value);
     };
-    if (isObject(QStringLiteral("label"), QStringLiteral("the label keeps its default style."))) {
+    if (isObjectOrWarned(QStringLiteral("label"), QStringLiteral("the label keeps its default style."))) {
         loadLabelStyle(info.get(), item.object(QStringLiteral("label")));
     }
     info->plotColor = info->labelColor;
-    if (isObject(QStringLiteral("trajectoryPlot"), QStringLiteral("the plots keep their default style."))) {
+    if (isObjectOrWarned(QStringLiteral("trajectoryPlot"), QStringLiteral("the plots keep their default style."))) {
         loadTrajectoryPlot(info.get(), item.object(QStringLiteral("trajectoryPlot")));
     }
-    if (isObject(QStringLiteral("radiation"), QStringLiteral("the body is loaded without a radiation model."))) {
+    if (isObjectOrWarned(
+            QStringLiteral("radiation"), QStringLiteral("the body is loaded without a radiation model."))) {
         const FallbackScope fallback(*this);
         info->radiationTable = loadRadiationModel(item.object(QStringLiteral("radiation")));
         if (!info->radiationTable) {

@@ -364,10 +364,11 @@ bool CatalogLoader::loadObservationGroup(const CatalogObject& group, StoredSenso
         const auto timeText = [&group](const QString& key, const QString& fallback) {
             return isPresent(group, key) ? keyValueText(group, key) : fallback;
         };
-        reportError(QStringLiteral("End time must be after the start time: %1 is not after %2.")
-                        .arg(timeText(QStringLiteral("endTime"), QStringLiteral("the end without an endTime, J2000.0,")),
-                            timeText(QStringLiteral("startTime"),
-                                QStringLiteral("the start without a startTime, one second after J2000.0"))));
+        reportError(
+            QStringLiteral("End time must be after the start time: %1 is not after %2.")
+                .arg(timeText(QStringLiteral("endTime"), QStringLiteral("the end without an endTime, J2000.0,")),
+                    timeText(QStringLiteral("startTime"),
+                        QStringLiteral("the start without a startTime, one second after J2000.0"))));
         return false;
     }
 

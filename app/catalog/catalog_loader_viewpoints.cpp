@@ -49,8 +49,8 @@ CountedPtr<Viewpoint> CatalogLoader::loadViewpoint(const CatalogObject& item, Un
         return nullptr;
     }
     // A required number of kilometres: "9000 km" is refused, as a missing altitude is.
-    const std::optional<double> altitude = requiredNumber(item, QStringLiteral("altitude"),
-        itemRefusal(QStringLiteral("Bad or missing altitude for viewpoint.")));
+    const std::optional<double> altitude = requiredNumber(
+        item, QStringLiteral("altitude"), itemRefusal(QStringLiteral("Bad or missing altitude for viewpoint.")));
     if (!altitude) {
         return nullptr;
     }

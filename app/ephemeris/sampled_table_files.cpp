@@ -66,9 +66,8 @@ bool readTable(const QString& path, const TableFormat& format, qint64 maxRecords
     // Records read so far, those dropped included.
     qint64 recordsRead = 0;
     // The record being read as an author counts it, from 1, and the line of its last token.
-    const auto where = [&]() {
-        return QString("record %1 (line %2)").arg(recordsRead + 1).arg(tokenizer.lineNumber());
-    };
+    const auto where
+        = [&]() { return QString("record %1 (line %2)").arg(recordsRead + 1).arg(tokenizer.lineNumber()); };
     auto refuse = [&](const QString& reason) {
         QString message = QString("Error in %1, %2").arg(QLatin1String(format.name), where());
         if (!reason.isEmpty()) {

@@ -117,9 +117,14 @@ TEST_F(CatalogLoaderBodiesTest, ArcsFollowOneAnotherAndTwoWithoutEndTimeFail)
         "Warning Item 'Twice': Key \"center\" in the item is not read beside \"arcs\"; it is ignored.\n"
             + skipped("Twice",
                 "End time must be after the start time: the end without an endTime, 3000-01-08 11:58:50 UTC, is not "
-                "after the arc's start, 3000-01-08 11:58:50 UTC.") + skipped("NotList", "Arcs must be an array")
-            + skipped("BadArc", "Invalid arc in arcs list.") + skipped("BadStart", "Invalid startTime specified. Cannot read startTime 'yesterday' as a date (yyyy-mm-dd hh:mm, ISO 8601 or a Julian date).")
-            + skipped("BadEnd", "Invalid endTime specified. Cannot read endTime '[1]' as a date (yyyy-mm-dd hh:mm, ISO 8601 or a Julian date).")
+                "after the arc's start, 3000-01-08 11:58:50 UTC.")
+            + skipped("NotList", "Arcs must be an array") + skipped("BadArc", "Invalid arc in arcs list.")
+            + skipped("BadStart",
+                "Invalid startTime specified. Cannot read startTime 'yesterday' as a date (yyyy-mm-dd hh:mm, ISO 8601 "
+                "or a Julian date).")
+            + skipped("BadEnd",
+                "Invalid endTime specified. Cannot read endTime '[1]' as a date (yyyy-mm-dd hh:mm, ISO 8601 or a "
+                "Julian date).")
             + "Error Item 'BadTrajectory': Unknown trajectory type 'Warp'\n"
             + skipped("BadTrajectory", "Invalid Trajectory"));
     EXPECT_EQ(catalog.names(), QStringList({ "Craft", "Sun" }));

@@ -214,11 +214,11 @@ TEST_F(CatalogLoaderPlotsTest, RadiationTablesFromRadFiles)
         { R"({"type": "Interpolated", "source": "comments.rad"})", "", "", true },
         { R"({"type": "Interpolated", "source": "empty.rad"})", "", "", true },
         { R"({"type": "Interpolated", "source": "short.rad"})",
-            refused("short.rad", "Error in rad expsoure file, record 3 (line 3)"), "Error in rad expsoure file, record 3",
-            false },
+            refused("short.rad", "Error in rad expsoure file, record 3 (line 3)"),
+            "Error in rad expsoure file, record 3", false },
         { R"({"type": "Interpolated", "source": "word.rad"})",
-            refused("word.rad", "Error in rad expsoure file, record 1 (line 1)"), "Error in rad expsoure file, record 1",
-            false },
+            refused("word.rad", "Error in rad expsoure file, record 1 (line 1)"),
+            "Error in rad expsoure file, record 1", false },
         { R"({"type": "Interpolated", "source": "huge.rad"})",
             refused("huge.rad", "Error in rad expsoure file, record 2 (line 2): a value is not finite"),
             "Error in rad expsoure file, record 2", false },
@@ -236,8 +236,8 @@ TEST_F(CatalogLoaderPlotsTest, RadiationTablesFromRadFiles)
             false },
         { R"({"type": "Interpolated"})", "No source file specified for radiation exposure model.\n", "", false },
         { R"({"type": "Sampled", "source": "dose.rad"})", "Unknown Radiation Model type 'Sampled'\n", "", false },
-        { R"({"source": "dose.rad"})",
-            "Radiation Model definition is missing type.\nUnknown Radiation Model type ''\n", "", false },
+        { R"({"source": "dose.rad"})", "Radiation Model definition is missing type.\nUnknown Radiation Model type ''\n",
+            "", false },
     };
     for (const Case& c : cases) {
         loader.clearMessageLog();

@@ -113,10 +113,12 @@ TEST_F(SensorItems, FrustaTakeTheirSettingsOrDefaultsAndRefuseBadValues)
             "", 5.0, 2.0, tavril::Rectangular, Eigen::Vector3f(1.0f, 128.0f / 255.0f, 0.0f), 0.5f, 0.0f, 0.25,
             halfTurnX },
         { R"("target": "Earth", "range": [1, 2])",
-            "Bad or missing range for sensor geometry. Cannot read range '[1,2]' as a length (a plain number, or one with mm, cm, m, km or au)." },
+            "Bad or missing range for sensor geometry. Cannot read range '[1,2]' as a length (a plain number, or one "
+            "with mm, cm, m, km or au)." },
         // A frustum of range 0 would not show: a range that does not read refuses it.
         { R"("target": "Earth", "range": "5000 kilometres")",
-            "Bad or missing range for sensor geometry. Cannot read range '5000 kilometres' as a length (a plain number, or one with mm, cm, m, km or au)." },
+            "Bad or missing range for sensor geometry. Cannot read range '5000 kilometres' as a length (a plain "
+            "number, or one with mm, cm, m, km or au)." },
         { R"("target": "Earth")", "Bad or missing range for sensor geometry. Missing range." },
         { R"("range": 1000)", "Bad or missing target for sensor geometry" },
         { R"("target": "Earth", "range": 1000, "orientation": [1, 0, 0])",

@@ -224,13 +224,15 @@ TEST_F(CatalogLoaderTest, AuthorsAreToldWhatTheirItemsCannotShow)
             "radiation model.\n",
             true },
         { R"({"name": "Dosed", "center": "Earth", "radiation": {"type": "Interpolated", "source": "short.rad"}})",
-            "Warning Item 'Dosed': " + dir + "short.rad: Error in rad expsoure file, record 2 (line 2)\n"
-            "Warning Item 'Dosed': The body is loaded without a radiation model.\n",
+            "Warning Item 'Dosed': " + dir
+                + "short.rad: Error in rad expsoure file, record 2 (line 2)\n"
+                  "Warning Item 'Dosed': The body is loaded without a radiation model.\n",
             true },
         { R"({"name": "Tabled", "center": "Earth", "trajectory": {"type": "InterpolatedStates", "source": "cut.xyzv"}})",
-            "Error Item 'Tabled': " + dir + "cut.xyzv: Error in xyzv trajectory file, record 2 (line 4)\n"
-            "Error Item 'Tabled': Invalid Trajectory\n"
-            "Error Item 'Tabled': Skipping body 'Tabled' because of errors.\n",
+            "Error Item 'Tabled': " + dir
+                + "cut.xyzv: Error in xyzv trajectory file, record 2 (line 4)\n"
+                  "Error Item 'Tabled': Invalid Trajectory\n"
+                  "Error Item 'Tabled': Skipping body 'Tabled' because of errors.\n",
             false },
         { R"({"name": "Camera", "center": "Earth", "geometry": {"type": "Sensor", "target": "Marz", "range": 1000}})",
             "Error Item 'Camera': Target for sensor geometry not found: no body 'Marz' is defined before this item; "
@@ -257,7 +259,8 @@ TEST_F(CatalogLoaderTest, AuthorsAreToldWhatTheirItemsCannotShow)
         UniverseCatalog fresh;
         auto textures = tavril::makeCounted<testsupport::SearchPathTextureLoader>();
         loader.setTextureLoader(textures);
-        files.write("author.json", QStringLiteral(R"({"version": "1.0", "items": [%1, %2]})").arg(world, c.item).toUtf8());
+        files.write(
+            "author.json", QStringLiteral(R"({"version": "1.0", "items": [%1, %2]})").arg(world, c.item).toUtf8());
         loader.clearMessageLog();
         QtMessageCapture messages;
         const auto contents = loader.loadCatalogFile(files.path("author.json"), &fresh);
@@ -417,9 +420,9 @@ TEST_F(CatalogLoaderTest, RepeatedKeysAreWarnedWithTheirItemAndLine)
     load("catalog.json");
     EXPECT_EQ(loader.messageLog().toStdString(),
         ("catalog.json: " + twice("name", 3) + "moons.json: Warning Item 'Moonlet': " + twice("class", 3)
-            + "catalog.json: Warning Item 'Probe': " + twice("position", 7) + "catalog.json: Warning Item 'Visualizer u': " + twice("tag", 8)
-            + "catalog.json: Warning Item 'W': " + twice("name", 9)
-            + "catalog.json: Error Item 'W': Viewpoint is missing reference body\n")
+            + "catalog.json: Warning Item 'Probe': " + twice("position", 7)
+            + "catalog.json: Warning Item 'Visualizer u': " + twice("tag", 8) + "catalog.json: Warning Item 'W': "
+            + twice("name", 9) + "catalog.json: Error Item 'W': Viewpoint is missing reference body\n")
             .toStdString());
     EXPECT_TRUE(messages.messages(QtDebugMsg).contains("Loading catalog second"));
     tavril::Entity* probe = catalog.find("Probe", UniverseCatalog::ExactMatch);
@@ -706,7 +709,8 @@ TEST_F(CatalogLoaderTest, SscErrorsKeepTheObjectsBeforeThem)
     const QStringList lines = loader.messageLog().split('\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines.first(),
-        "Error in " + QFileInfo(files.path("broken.ssc")).canonicalFilePath() + ", line 3: Object property table expected.");
+        "Error in " + QFileInfo(files.path("broken.ssc")).canonicalFilePath()
+            + ", line 3: Object property table expected.");
     // An object reached the item reader when it loaded or was refused there (at its globe, while those do not load).
     const auto reached = [&](const QString& name) {
         return catalog.find(name, UniverseCatalog::ExactMatch) != nullptr
@@ -723,7 +727,8 @@ TEST_F(CatalogLoaderTest, SscErrorsKeepTheObjectsBeforeThem)
     EXPECT_EQ(countLines(messages.messages(QtDebugMsg),
                   "Leaving out Body 'NoOrbit' of " + partial + " (not translated, result 2)"),
         1);
-    EXPECT_EQ(countLines(messages.messages(QtDebugMsg), "Leaving out Location 'Crater' of " + partial + " (not translated"),
+    EXPECT_EQ(
+        countLines(messages.messages(QtDebugMsg), "Leaving out Location 'Crater' of " + partial + " (not translated"),
         1);
     EXPECT_FALSE(catalog.find("Sol/", UniverseCatalog::ExactMatch));
 }

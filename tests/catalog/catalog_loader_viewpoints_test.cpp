@@ -76,8 +76,8 @@ TEST_F(CatalogLoaderViewpointsTest, DistanceAndUpMode)
             0 },
         { R"({"name": "v", "center": "Point", "reference": "Globe", "altitude": "250", "up": "CenterSouth"})", 250.0,
             1 },
-        { R"({"name": "v", "center": "Globe", "reference": "Ball", "altitude": "10", "up": "EclipticNorth"})",
-            3010.0, 2 },
+        { R"({"name": "v", "center": "Globe", "reference": "Ball", "altitude": "10", "up": "EclipticNorth"})", 3010.0,
+            2 },
     };
     for (const Case& c : cases) {
         loader.clearMessageLog();

@@ -65,8 +65,8 @@ TEST(SscParser, ObjectsAndTheirMessages)
         // Cut short: the end of the file, on its last line.
         { "\"X\" \"Sol\" {\r\nRadius 1\r\n", 0, "Object property table expected.", 2 },
         { "\"X\"\r\"Sol\"\r{ Texture \"earth.png }", 0, "Unterminated string", 3 },
-        { "\"A\" \"Sol\" { }\n\"B\" \"Sol\" { }\n# C\n\"C\" \"Sol\" {\n  Radius\n}", 2, "Object property table expected.",
-            6 },
+        { "\"A\" \"Sol\" { }\n\"B\" \"Sol\" { }\n# C\n\"C\" \"Sol\" {\n  Radius\n}", 2,
+            "Object property table expected.", 6 },
     };
     for (const Case& c : cases) {
         const Parsed parsed = parse(QByteArray(c.input));

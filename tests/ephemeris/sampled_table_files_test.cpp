@@ -80,7 +80,8 @@ TEST_F(SampledTableFiles, RefusesBadRecordsByNumber)
         QString message;
     };
     const Case cases[] = {
-        { "second record cut short", xyz, "2451545 1 2 3\n2451546 1 2", "Error in xyz trajectory file, record 2 (line 2)" },
+        { "second record cut short", xyz, "2451545 1 2 3\n2451546 1 2",
+            "Error in xyz trajectory file, record 2 (line 2)" },
         { "word instead of a time", xyz, "epoch 1 2 3", "Error in xyz trajectory file, record 1 (line 1)" },
         { "bracket inside a record", xyzv, "2451545 1 2 3 4 5 6\n2451546 1 2 { 4 5 6",
             "Error in xyzv trajectory file, record 2 (line 2)" },

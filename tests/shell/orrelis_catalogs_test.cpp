@@ -382,7 +382,7 @@ TEST_F(OrrelisUnloading, AnUnloadedSensorBodyIsFreed)
 // (globe, ring and particle textures here) while the item holds it: once the
 // catalog is unloaded, the names go within a few frames, and the table is
 // back to its size.
-class OrrelisTextureRequesters : public programrun::SunEarthProgramTest {};
+class OrrelisTextureRequesters : public programrun::SunEarthProgramTest { };
 
 TEST_F(OrrelisTextureRequesters, GoWithTheirCatalog)
 {
