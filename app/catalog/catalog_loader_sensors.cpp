@@ -380,10 +380,9 @@ bool CatalogLoader::loadObservationGroup(const CatalogObject& group, StoredSenso
         return false;
     case StoredSensorObservations::NoPosition:
         // Past its SPICE data, say: the date lets the author find the data's end.
-        reportError(QStringLiteral("%1 has no position at %2 UTC during observation")
+        reportError(QStringLiteral("%1 has no position at %2 during observation")
                         .arg(QString::fromStdString(observations->unplacedBodyName()),
-                            toQDateTime(displayedUtcDate(observations->unplacedTime()))
-                                .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))));
+                            messageUtcDate(observations->unplacedTime())));
         return false;
     case StoredSensorObservations::TooManyObservations:
         reportError(QStringLiteral("Too many observations in group (limit %1)")

@@ -1004,6 +1004,16 @@ tavril::CalendarDate displayedUtcDate(double tdbSeconds)
     return tavril::CalendarDate::utcFromTdbSeconds(tavril::ttFromTdbSeconds(tdbSeconds));
 }
 
+QString messageUtcDate(double tdbSeconds)
+{
+    const tavril::CalendarDate date = displayedUtcDate(tdbSeconds);
+    // Years before 0 with their sign, as the overlay's clock writes them.
+    const QString year = date.year() < 0 ? QString::number(date.year()) : QString::asprintf("%04d", date.year());
+    return year
+        + QString::asprintf(
+            "-%02d-%02d %02d:%02d:%02d UTC", date.month(), date.day(), date.hour(), date.minute(), date.second());
+}
+
 bool parseSpiceId(const QVariant& value, int* id)
 {
     bool isNumber = false;

@@ -89,6 +89,11 @@ QDateTime toQDateTime(const tavril::CalendarDate& date);
 // leaves in, so the date is the exact inverse of CalendarDate::toTdbSeconds
 // and the overlay's clock and the time panel's fields turn over together.
 tavril::CalendarDate displayedUtcDate(double tdbSeconds);
+// That date as a message names it, "2031-05-02 17:40:00 UTC", from its own
+// fields: the year 0 (1 BC), a year before it ("-1-12-19 ...", about a
+// body's default start) and a day of the Julian calendar that the Gregorian
+// one lacks read as the displays show them, where QDate has no such day.
+QString messageUtcDate(double tdbSeconds);
 
 // Keyed readings for the readers that fall back to a default. A key that is
 // absent or null gives `fallback` without a word. A key present with a value
