@@ -418,13 +418,18 @@ void checkObject(const QVariantMap& object, const Kind& kind, const Place& place
 
 QString catalogItemName(const QVariantMap& item)
 {
-    for (const char* key : { "name", "body" }) {
+    const QString type = item.value(QStringLiteral("type")).toString();
+    const auto named = [&item](const char* key, const QString& words) {
         const QVariant name = item.value(QLatin1String(key));
-        if (isText(name)) {
-            return name.toString();
-        }
+        return isText(name) ? words.arg(name.toString()) : QString();
+    };
+    if (type == QLatin1String("Visualizer")) {
+        return named("tag", QStringLiteral("Visualizer %1"));
     }
-    return QString();
+    if (type == QLatin1String("FeatureLabels")) {
+        return named("body", QStringLiteral("Feature labels of %1"));
+    }
+    return named("name", QStringLiteral("%1"));
 }
 
 QStringList unknownCatalogKeys(const QVariantMap& catalog)

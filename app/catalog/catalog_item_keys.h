@@ -134,8 +134,9 @@ CATALOG_OBJECT_READING(requiredVector)
 CATALOG_OBJECT_READING(requiredQuaternion)
 #undef CATALOG_OBJECT_READING
 
-// The name under which messages about an item go: its `name`, or for an item
-// without one (visualizers, feature labels) its `body`; empty when neither is text.
+// The name under which messages about an item go: "Visualizer <tag>" for a
+// visualizer, "Feature labels of <body>" for a list of feature labels, the
+// `name` of any other item; empty when that key's value is not text.
 QString catalogItemName(const QVariantMap& item);
 
 // One warning for each key of a catalog's top level that the loader does not take.

@@ -410,8 +410,11 @@ void CatalogLoader::loadItem(const QVariantMap& map, UniverseCatalog* catalog, C
     if (type.isEmpty() || type == QLatin1String("body")) {
         loadBodyItem(item, catalog, contents);
     } else if (type == QLatin1String("Visualizer")) {
+        // Named by their tag or their body, which they have in place of a name.
+        m_currentItemName = catalogItemName(map);
         loadVisualizerItem(item, catalog, contents);
     } else if (type == QLatin1String("FeatureLabels")) {
+        m_currentItemName = catalogItemName(map);
         loadFeatureLabelItem(item, catalog, contents);
     } else if (type == QLatin1String("Viewpoint")) {
         loadViewpointItem(item, catalog, contents);
@@ -457,8 +460,6 @@ void CatalogLoader::loadFeatureLabelItem(const CatalogObject& item, UniverseCata
         reportError(QStringLiteral("Can't find body '%1' for feature labels.").arg(messageQuote(bodyName.toString())));
         return;
     }
-    // Its messages name the list by its body.
-    m_currentItemName = QStringLiteral("Feature labels of %1").arg(bodyName.toString());
     const tavril::CountedPtr<tavril::Visualizer> labels = loadFeatureLabels(item, body);
     if (!labels) {
         return;
@@ -700,14 +701,24 @@ tavril::CountedPtr<BodyInfo> CatalogLoader::loadBodyInfo(const CatalogObject& it
             reportWarning(QStringLiteral("Bad value given for density; the body is loaded without a density"));
         }
     }
-    if (isMap(item.value(QStringLiteral("label")))) {
+    // The style and radiation objects; a value of another kind is left out, with a warning.
+    const auto isObjectOrWarned = [&](const QString& key, const QString& leftOut) {
+        const QVariant value = item.value(key);
+        if (isPresent(item, key) && !isMap(value)) {
+            reportWarning(QStringLiteral("%1 is %2, not an object; %3")
+                              .arg(keyValueText(item, key), catalogValueKind(value), leftOut));
+        }
+        return isMap(value);
+    };
+    if (isObjectOrWarned(QStringLiteral("label"), QStringLiteral("the label keeps its default style."))) {
         loadLabelStyle(info.get(), item.object(QStringLiteral("label")));
     }
     info->plotColor = info->labelColor;
-    if (isMap(item.value(QStringLiteral("trajectoryPlot")))) {
+    if (isObjectOrWarned(QStringLiteral("trajectoryPlot"), QStringLiteral("the plots keep their default style."))) {
         loadTrajectoryPlot(info.get(), item.object(QStringLiteral("trajectoryPlot")));
     }
-    if (isMap(item.value(QStringLiteral("radiation")))) {
+    if (isObjectOrWarned(
+            QStringLiteral("radiation"), QStringLiteral("the body is loaded without a radiation model."))) {
         const FallbackScope fallback(*this);
         info->radiationTable = loadRadiationModel(item.object(QStringLiteral("radiation")));
         if (!info->radiationTable) {

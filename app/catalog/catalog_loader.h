@@ -343,7 +343,9 @@ public:
     tavril::CountedPtr<tavril::Trajectory> loadTrajectory(const CatalogObject& item);
     tavril::CountedPtr<tavril::Trajectory> loadFixedPointTrajectory(const CatalogObject& item);
     tavril::CountedPtr<tavril::Trajectory> loadFixedSphericalTrajectory(const CatalogObject& item);
-    // An epoch that does not read is warned of, and the orbit runs from J2000.0.
+    // An epoch that does not read is warned of, and the orbit runs from
+    // J2000.0. An eccentricity outside 0 to below 1 is warned of: the orbit
+    // is built, and keeps the body at its centre.
     tavril::CountedPtr<tavril::Trajectory> loadKeplerianTrajectory(const CatalogObject& item);
     tavril::CountedPtr<tavril::Trajectory> loadBuiltinTrajectory(const CatalogObject& item);
     tavril::CountedPtr<tavril::Trajectory> loadInterpolatedStatesTrajectory(const CatalogObject& item);
@@ -421,6 +423,8 @@ private:
     // rotation, which must not be 0; none after `refusal` and the reason.
     std::optional<double> requiredPeriod(const CatalogObject& item, const QString& refusal);
     void reportRepeatedKey(const JsonRepeatedKey& repeat);
+    // The error of a sensor whose `target` names no body defined before it.
+    void reportTargetNotFound(const QString& target);
 
     void loadItem(const QVariantMap& map, UniverseCatalog* catalog, CatalogContents* contents);
     // The warning of loadSpiceTrajectory, naming the ids as the item gives them.

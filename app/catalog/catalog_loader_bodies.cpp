@@ -370,7 +370,12 @@ CountedPtr<Arc> CatalogLoader::loadArc(const CatalogObject& item, UniverseCatalo
         return nullptr;
     }
     if (!spanSound) {
-        reportError(QStringLiteral("End time must be after the start time"));
+        // The start is the body's startTime or the arc before's end: named as a date, as the author can find it.
+        reportError(QStringLiteral("End time must be after the start time: %1 is not after the arc's start, %2.")
+                        .arg(isPresent(item, QStringLiteral("endTime"))
+                                ? keyValueText(item, QStringLiteral("endTime"))
+                                : QStringLiteral("the end without an endTime, %1,").arg(messageUtcDate(endTime)),
+                            messageUtcDate(startTime)));
         return nullptr;
     }
     arc->setDuration(endTime - startTime);

@@ -94,9 +94,13 @@ CountedPtr<tavril::ParticleSystemGeometry> CatalogLoader::loadParticleSystemGeom
             continue;
         }
         const CatalogObject emitterItem = item.element(QStringLiteral("emitters"), entries[index]);
+        // Without a texture each particle is a square of its colour; an empty
+        // name would resolve to the catalog's folder.
         tavril::TextureMap* texture = nullptr;
-        if (m_textureLoader) {
-            texture = loadItemTexture(emitterItem.value(QStringLiteral("texture")), particleTextureProperties());
+        const QVariant textureName = emitterItem.value(QStringLiteral("texture"));
+        if (m_textureLoader && isPresent(emitterItem, QStringLiteral("texture"))
+            && !(isText(textureName) && textureName.toString().isEmpty())) {
+            texture = loadItemTexture(textureName, particleTextureProperties());
         }
         if (const CountedPtr<tavril::ParticleEmitter> emitter = loadParticleEmitter(emitterItem, number)) {
             system->addEmitter(emitter.get(), texture);

@@ -138,8 +138,10 @@ tavril::CountedPtr<RadiationExposureTable> CatalogLoader::loadInterpolatedRadiat
         reportError(QStringLiteral("Unknown sampled radiation exposure format."));
         return nullptr;
     }
-    tavril::CountedPtr<RadiationExposureTable> table = loadRadiationExposureFile(fileName);
+    QString error;
+    tavril::CountedPtr<RadiationExposureTable> table = loadRadiationExposureFile(fileName, MaxRadiationRecords, &error);
     if (!table) {
+        reportError(error);
         return nullptr;
     }
     const QVariant coloring = item.value(QStringLiteral("radExposureOnTrajectory"));

@@ -83,6 +83,13 @@ float opacityValue(const CatalogObject& item, const QString& key, float fallback
 
 } // namespace
 
+void CatalogLoader::reportTargetNotFound(const QString& target)
+{
+    reportError(QStringLiteral("Target for sensor geometry not found: no body '%1' is defined before this item; "
+                               "define the target earlier in the file, or in a catalog loaded before it.")
+                    .arg(messageQuote(target)));
+}
+
 CountedPtr<tavril::Frame> CatalogLoader::sensorFrame(const tavril::Geometry* geometry)
 {
     const auto* sensor = dynamic_cast<const SpiceSensor*>(geometry);
@@ -142,7 +149,7 @@ CountedPtr<SensorFrustumGeometry> CatalogLoader::loadSensorGeometry(const Catalo
 
     Entity* targetBody = catalog->find(target.toString(), UniverseCatalog::ExactMatch);
     if (!targetBody) {
-        reportError(QStringLiteral("Target for sensor geometry not found"));
+        reportTargetNotFound(target.toString());
         return nullptr;
     }
 
@@ -200,7 +207,7 @@ CountedPtr<SpiceSensor> CatalogLoader::loadSpiceSensorGeometry(const CatalogObje
 
     Entity* targetBody = catalog->find(target.toString(), UniverseCatalog::ExactMatch);
     if (!targetBody) {
-        reportError(QStringLiteral("Target for sensor geometry not found"));
+        reportTargetNotFound(target.toString());
         return nullptr;
     }
 
@@ -353,7 +360,15 @@ bool CatalogLoader::loadObservationGroup(const CatalogObject& group, StoredSenso
         end = *given;
     }
     if (!(start < end)) {
-        reportError(QStringLiteral("End time must be after the start time"));
+        // A time left out is named by what it then is.
+        const auto timeText = [&group](const QString& key, const QString& fallback) {
+            return isPresent(group, key) ? keyValueText(group, key) : fallback;
+        };
+        reportError(
+            QStringLiteral("End time must be after the start time: %1 is not after %2.")
+                .arg(timeText(QStringLiteral("endTime"), QStringLiteral("the end without an endTime, J2000.0,")),
+                    timeText(QStringLiteral("startTime"),
+                        QStringLiteral("the start without a startTime, one second after J2000.0"))));
         return false;
     }
 
@@ -365,10 +380,9 @@ bool CatalogLoader::loadObservationGroup(const CatalogObject& group, StoredSenso
         return false;
     case StoredSensorObservations::NoPosition:
         // Past its SPICE data, say: the date lets the author find the data's end.
-        reportError(QStringLiteral("%1 has no position at %2 UTC during observation")
+        reportError(QStringLiteral("%1 has no position at %2 during observation")
                         .arg(QString::fromStdString(observations->unplacedBodyName()),
-                            toQDateTime(displayedUtcDate(observations->unplacedTime()))
-                                .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))));
+                            messageUtcDate(observations->unplacedTime())));
         return false;
     case StoredSensorObservations::TooManyObservations:
         reportError(QStringLiteral("Too many observations in group (limit %1)")

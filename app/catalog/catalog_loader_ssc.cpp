@@ -1,5 +1,6 @@
 #include "app/catalog/catalog_loader.h"
 
+#include "app/catalog/catalog_values.h"
 #include "app/catalog/ssc_parser.h"
 #include "app/catalog/ssc_translation.h"
 
@@ -45,8 +46,8 @@ QStringList CatalogLoader::loadSscCatalogFile(const QString& fileName, UniverseC
         // Loaded, such objects would become bodies named after their parent path and "/".
         if (result != SscTranslated || kind != QLatin1String("Body")) {
             qDebug().noquote() << QStringLiteral("Leaving out %1 '%2' of %3 (not translated, result %4)")
-                                      .arg(kind, map.value(QStringLiteral("_name")).toString(), path)
-                                      .arg(result);
+                                      .arg(kind, messageQuote(map.value(QStringLiteral("_name")).toString()), path,
+                                          QString::number(result));
             continue;
         }
         map.insert(QStringLiteral("name"),
@@ -55,7 +56,8 @@ QStringList CatalogLoader::loadSscCatalogFile(const QString& fileName, UniverseC
         items.append(map);
     }
     if (parser.hasError()) {
-        reportError(parser.errorMessage());
+        reportError(QStringLiteral("Error in %1, line %2: %3")
+                        .arg(path, QString::number(parser.errorLine()), parser.errorMessage()));
     }
     file.close();
 

@@ -144,6 +144,13 @@ CountedPtr<Trajectory> CatalogLoader::loadKeplerianTrajectory(const CatalogObjec
     }
     tavril::OrbitalElements elements;
     elements.eccentricity = numberValue(item, QStringLiteral("eccentricity"), 0.0, m_warnUnreadable);
+    // Only an ellipse is followed: the trajectory keeps the body at its centre otherwise.
+    if (!tavril::isClosedOrbitEccentricity(elements.eccentricity)) {
+        reportWarning(keyValueText(item, QStringLiteral("eccentricity"))
+            + (elements.eccentricity < 0.0 ? QStringLiteral(" is below 0") : QStringLiteral(" is 1 or more"))
+            + QStringLiteral(": the orbit is not followed and the body stays at its centre. A Keplerian orbit "
+                             "takes an eccentricity from 0 to below 1; give a flyby's path as a table of states."));
+    }
     elements.periapsisDistance = (1.0 - elements.eccentricity) * *semiMajorAxis;
     elements.inclination = angleValue(item, QStringLiteral("inclination"), 0.0, m_warnUnreadable);
     elements.ascendingNode = angleValue(item, QStringLiteral("ascendingNode"), 0.0, m_warnUnreadable);
@@ -445,7 +452,7 @@ void CatalogLoader::warnOfSpiceBodiesWithoutData(
     const auto describe = [](const QString& role, const QVariant& value, int id) {
         const QString text = messageQuote(value.toString());
         return text == QString::number(id) ? QStringLiteral("the %1 %2").arg(role, text)
-                                           : QStringLiteral("the %1 \"%2\" (%3)").arg(role, text).arg(id);
+                                           : QStringLiteral("the %1 \"%2\" (%3)").arg(role, text, QString::number(id));
     };
     QStringList missing;
     if (lacksData(targetId)) {
@@ -470,8 +477,7 @@ void CatalogLoader::processTleSet(const QString& source, QTextStream* stream)
             if (line.size() > MaxTleLineLength) {
                 qDebug().noquote() << QStringLiteral("Element sets from %1: a line is longer than %2 characters; "
                                                      "reading stopped.")
-                                          .arg(source)
-                                          .arg(MaxTleLineLength);
+                                          .arg(source, QString::number(MaxTleLineLength));
                 return;
             }
         }
@@ -481,8 +487,7 @@ void CatalogLoader::processTleSet(const QString& source, QTextStream* stream)
         }
         if (records >= MaxTleRecordsPerSet) {
             qDebug().noquote() << QStringLiteral("Element sets from %1: more than %2 records; reading stopped.")
-                                      .arg(source)
-                                      .arg(MaxTleRecordsPerSet);
+                                      .arg(source, QString::number(MaxTleRecordsPerSet));
             return;
         }
         m_queuedTleSets.append(TleRecord { source, name, lines[1], lines[2] });

@@ -36,7 +36,6 @@ const Eigen::Vector4f kWhite(1.0f, 1.0f, 1.0f, 0.0f);
 
 CountedPtr<Viewpoint> CatalogLoader::loadViewpoint(const CatalogObject& item, UniverseCatalog* catalog)
 {
-    const QVariant altitude = item.value(QStringLiteral("altitude"));
     if (!isPresent(item, QStringLiteral("name"))) {
         reportError(QStringLiteral("Viewpoint is missing name"));
         return nullptr;
@@ -49,8 +48,10 @@ CountedPtr<Viewpoint> CatalogLoader::loadViewpoint(const CatalogObject& item, Un
         reportError(QStringLiteral("Viewpoint is missing reference body"));
         return nullptr;
     }
-    if (!isConvertible(altitude)) {
-        reportError(QStringLiteral("Bad or missing altitude for viewpoint."));
+    // A required number of kilometres: "9000 km" is refused, as a missing altitude is.
+    const std::optional<double> altitude = requiredNumber(
+        item, QStringLiteral("altitude"), itemRefusal(QStringLiteral("Bad or missing altitude for viewpoint.")));
+    if (!altitude) {
         return nullptr;
     }
 
@@ -99,8 +100,7 @@ CountedPtr<Viewpoint> CatalogLoader::loadViewpoint(const CatalogObject& item, Un
         return nullptr;
     }
 
-    // Units are not read here: "10 km" is no number and counts as 0, with a warning.
-    double distance = numberValue(item, QStringLiteral("altitude"), 0.0, m_warnUnreadable);
+    double distance = *altitude;
     const tavril::Geometry* geometry = center->geometry();
     if (geometry && geometry->isEllipsoidal()) {
         distance += geometry->ellipsoid().semiAxes().maxCoeff();

@@ -1005,6 +1005,26 @@ QString catalogValueText(const QVariant& value)
     return messageQuote(value.toString());
 }
 
+QString catalogValueKind(const QVariant& value)
+{
+    if (isText(value)) {
+        return QStringLiteral("text");
+    }
+    if (isNumber(value)) {
+        return QStringLiteral("a number");
+    }
+    if (value.userType() == QMetaType::Bool) {
+        return QStringLiteral("a boolean");
+    }
+    if (isList(value)) {
+        return QStringLiteral("a list");
+    }
+    if (isMap(value)) {
+        return QStringLiteral("an object");
+    }
+    return QStringLiteral("null");
+}
+
 QString messageQuote(const QString& text)
 {
     return escapedText(text, kLongestQuotedText);
@@ -1034,6 +1054,16 @@ QDateTime toQDateTime(const tavril::CalendarDate& date)
 tavril::CalendarDate displayedUtcDate(double tdbSeconds)
 {
     return tavril::CalendarDate::utcFromTdbSeconds(tavril::ttFromTdbSeconds(tdbSeconds));
+}
+
+QString messageUtcDate(double tdbSeconds)
+{
+    const tavril::CalendarDate date = displayedUtcDate(tdbSeconds);
+    // Years before 0 with their sign, as the overlay's clock writes them.
+    const QString year = date.year() < 0 ? QString::number(date.year()) : QString::asprintf("%04d", date.year());
+    return year
+        + QString::asprintf(
+            "-%02d-%02d %02d:%02d:%02d UTC", date.month(), date.day(), date.hour(), date.minute(), date.second());
 }
 
 bool parseSpiceId(const QVariant& value, int* id)

@@ -89,6 +89,11 @@ QDateTime toQDateTime(const tavril::CalendarDate& date);
 // leaves in, so the date is the exact inverse of CalendarDate::toTdbSeconds
 // and the overlay's clock and the time panel's fields turn over together.
 tavril::CalendarDate displayedUtcDate(double tdbSeconds);
+// That date as a message names it, "2031-05-02 17:40:00 UTC", from its own
+// fields: the year 0 (1 BC), a year before it ("-1-12-19 ...", about a
+// body's default start) and a day of the Julian calendar that the Gregorian
+// one lacks read as the displays show them, where QDate has no such day.
+QString messageUtcDate(double tdbSeconds);
 
 // Keyed readings for the readers that fall back to a default. A key that is
 // absent or null gives `fallback` without a word. A key present with a value
@@ -162,6 +167,9 @@ QString escapeControlCharacters(const QString& text);
 QString catalogValueText(const QVariant& value);
 // A key and its value as a message names them: "period '0 h'".
 QString keyValueText(const QVariantMap& map, const QString& key);
+// The kind of a catalog value as a message names it: "text", "a number",
+// "a boolean", "a list", "an object" or "null".
+QString catalogValueKind(const QVariant& value);
 
 // A SPICE body id: a number, or a name the toolkit knows (bodn2c_c). A failed
 // look-up leaves no toolkit error set. False when there is no such body.

@@ -78,7 +78,8 @@ double RadiationExposureTable::slope(std::size_t i, double RadiationSample::*col
     return 0.5 * (segmentSlope(i - 1, column) + segmentSlope(i, column));
 }
 
-tavril::CountedPtr<RadiationExposureTable> loadRadiationExposureFile(const QString& path, qint64 maxRecords)
+tavril::CountedPtr<RadiationExposureTable> loadRadiationExposureFile(
+    const QString& path, qint64 maxRecords, QString* error)
 {
     // A file of no bytes holds no records; anything else but a regular file
     // with data is refused without waiting on it.
@@ -89,43 +90,66 @@ tavril::CountedPtr<RadiationExposureTable> loadRadiationExposureFile(const QStri
         return tavril::makeCounted<RadiationExposureTable>(std::vector<RadiationSample>());
     }
     if (opening != DataFileOpening::Opened) {
-        qDebug().noquote() << QStringLiteral("Unable to open radiation exposure file ") + path
-                + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
+        const QString message = QStringLiteral("Unable to open radiation exposure file ") + path
+            + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
+        qDebug().noquote() << message;
+        if (error) {
+            *error = message;
+        }
         return nullptr;
     }
 
     TextTokenizer tokenizer(&file);
+    std::vector<RadiationSample> samples;
+    // The record being read as an author counts it, from 1, with the line of
+    // its last token read; the reason, when there is one, after it.
+    const auto refuse = [&](const QString& why) {
+        QString message = QStringLiteral("Error in rad expsoure file, record %1 (line %2)")
+                              .arg(QString::number(samples.size() + 1), QString::number(tokenizer.lineNumber()));
+        if (!why.isEmpty()) {
+            message += QStringLiteral(": ") + why;
+        }
+        qDebug().noquote() << message;
+        if (error) {
+            *error = path + QStringLiteral(": ") + message;
+        }
+        return nullptr;
+    };
     // An infinite value (the tokenizer reads "1e999" as one) would make every
     // interpolated value NaN, so it ends the file like a non-number.
+    QString why;
     const auto readNumber = [&](double* value) {
         const TextTokenizer::TokenKind kind = tokenizer.currentToken();
-        if ((kind != TextTokenizer::Real && kind != TextTokenizer::Integer) || !std::isfinite(tokenizer.numberValue())) {
+        if (kind != TextTokenizer::Real && kind != TextTokenizer::Integer) {
+            why = kind == TextTokenizer::Error ? tokenizer.errorMessage() : QString();
+            return false;
+        }
+        if (!std::isfinite(tokenizer.numberValue())) {
+            why = QStringLiteral("a value is not finite");
             return false;
         }
         *value = tokenizer.numberValue();
         return true;
     };
-    std::vector<RadiationSample> samples;
     for (;;) {
         if (tokenizer.nextToken() == TextTokenizer::EndOfStream) {
             break;
         }
         if (qint64(samples.size()) == maxRecords) {
-            qDebug().noquote() << QStringLiteral("Error in rad expsoure file, record %1: the table holds more than %2 records")
-                                      .arg(samples.size())
-                                      .arg(maxRecords);
-            return nullptr;
+            return refuse(QStringLiteral("the table holds more than %1 records").arg(maxRecords));
         }
         double julianDate = 0.0;
         RadiationSample sample;
         bool ok = readNumber(&julianDate);
         sample.time = (julianDate - kJ2000JulianDate) * kSecondsPerDay;
-        ok = ok && std::isfinite(sample.time);
+        if (ok && !std::isfinite(sample.time)) {
+            why = QStringLiteral("a value is not finite");
+            ok = false;
+        }
         ok = ok && (tokenizer.nextToken(), readNumber(&sample.instantExposure));
         ok = ok && (tokenizer.nextToken(), readNumber(&sample.totalExposure));
         if (!ok) {
-            qDebug().noquote() << QStringLiteral("Error in rad expsoure file, record ") + QString::number(samples.size());
-            return nullptr;
+            return refuse(why);
         }
         samples.push_back(sample);
     }

@@ -66,6 +66,8 @@ inline constexpr qint64 MaxRadiationRecords = 1000000;
 // exposure, total exposure) separated by any white space, "#" comments
 // allowed. Null, after a debug message, when the file cannot be opened, is
 // larger than MaxRadiationFileBytes, holds more than maxRecords records, or
-// a record is cut short or holds a non-number (infinities and NaN included).
+// a record is cut short or holds a non-number (infinities and NaN included);
+// a bad record is named by its number (from 1) and line. That message also
+// goes to `error` when it is given, a record's after the file's path and ": ".
 tavril::CountedPtr<RadiationExposureTable> loadRadiationExposureFile(
-    const QString& path, qint64 maxRecords = MaxRadiationRecords);
+    const QString& path, qint64 maxRecords = MaxRadiationRecords, QString* error = nullptr);

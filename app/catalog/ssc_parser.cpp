@@ -1,5 +1,6 @@
 #include "app/catalog/ssc_parser.h"
 
+#include "app/catalog/catalog_values.h"
 #include "tavril/scene/saturating_cast.h"
 
 #include <QVariantList>
@@ -18,6 +19,7 @@ void SscParser::fail(const QString& message)
 {
     m_error = true;
     m_errorMessage = message;
+    m_errorLine = m_tokenizer->lineNumber();
 }
 
 QVariant SscParser::readValue()
@@ -142,7 +144,7 @@ QVariant SscParser::readObject()
         }
     }
     if (isName()) {
-        fail(QStringLiteral("Unknown object type %1").arg(value.toString()));
+        fail(QStringLiteral("Unknown object type '%1'").arg(messageQuote(value.toString())));
         return QVariant();
     }
 

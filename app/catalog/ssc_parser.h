@@ -32,6 +32,8 @@ public:
 
     bool hasError() const { return m_error; }
     QString errorMessage() const { return m_errorMessage; }
+    // The line (from 1) of the token at which reading failed.
+    int errorLine() const { return m_errorLine; }
 
 private:
     // Reads a token and parses it; invalid at once after an error.
@@ -44,5 +46,6 @@ private:
     std::unique_ptr<TextTokenizer> m_tokenizer;
     QVariant m_value;
     QString m_errorMessage;
+    int m_errorLine = 0;
     bool m_error = false;
 };

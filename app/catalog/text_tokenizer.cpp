@@ -67,6 +67,7 @@ TextTokenizer::TokenKind TextTokenizer::fail(const QString& message)
 {
     m_errorMessage = message;
     m_tokenKind = Error;
+    m_tokenLine = m_line;
     return Error;
 }
 
@@ -75,7 +76,16 @@ bool TextTokenizer::readCharacter()
     // Bytes are read unsigned: 0xFF is data, only a failed read ends the stream.
     char byte = 0;
     if (m_source->getChar(&byte)) {
+        // A character after a line break lies on the next line.
+        if (m_character == '\n' || m_character == '\r') {
+            ++m_line;
+        }
         m_character = static_cast<unsigned char>(byte);
+        // The "\n" of "\r\n" ends no second line.
+        if (m_character == '\n' && m_afterCarriageReturn) {
+            --m_line;
+        }
+        m_afterCarriageReturn = m_character == '\r';
         return true;
     }
     m_character = kEndOfStream;
@@ -127,6 +137,10 @@ TextTokenizer::TokenKind TextTokenizer::nextToken()
             return fail(QStringLiteral("Error reading stream."));
         }
         const int c = m_character;
+        // The last character seen between tokens is the first of the next one.
+        if (state == State::Start) {
+            m_tokenLine = m_line;
+        }
 
         switch (state) {
         case State::Start:

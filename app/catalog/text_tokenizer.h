@@ -36,6 +36,10 @@ public:
     // Text of the last Name or String token, escapes resolved; empty otherwise.
     QString stringValue() const { return m_tokenText; }
     QString errorMessage() const { return m_errorMessage; }
+    // The line (from 1) on which the last token began; after an Error, the
+    // line of the character that failed; after EndOfStream, the last line.
+    // A line ends at "\n", "\r\n" or a lone "\r".
+    int lineNumber() const { return m_tokenLine; }
 
     // True for every character but letters, digits, "_" and "."; also for the
     // end of the stream (-1).
@@ -52,6 +56,10 @@ private:
     bool m_reuseCharacter = false;
     // The last byte read (0 to 255), or -1 once the stream is exhausted.
     int m_character = ' ';
+    // The line of the last character read, and whether that character was a "\r".
+    int m_line = 1;
+    bool m_afterCarriageReturn = false;
+    int m_tokenLine = 1;
     double m_numberValue = 0.0;
     QString m_tokenText;
 };

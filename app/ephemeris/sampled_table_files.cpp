@@ -23,7 +23,7 @@ struct Record {
 };
 
 struct TableFormat {
-    const char* name; // as in "Error in <name>, record N"
+    const char* name; // as in "Error in <name>, record N (line L)"
     int valueCount;
     // Returns why the values are refused, or an empty string.
     std::function<QString(const Record&)> check;
@@ -63,10 +63,13 @@ bool readTable(const QString& path, const TableFormat& format, qint64 maxRecords
 
     TextTokenizer tokenizer(&file);
     std::optional<double> previousTime;
-    // Records read so far, those dropped included: the number of the next one.
-    qint64 recordNumber = 0;
+    // Records read so far, those dropped included.
+    qint64 recordsRead = 0;
+    // The record being read as an author counts it, from 1, and the line of its last token.
+    const auto where
+        = [&]() { return QString("record %1 (line %2)").arg(recordsRead + 1).arg(tokenizer.lineNumber()); };
     auto refuse = [&](const QString& reason) {
-        QString message = QString("Error in %1, record %2").arg(QLatin1String(format.name)).arg(recordNumber);
+        QString message = QString("Error in %1, %2").arg(QLatin1String(format.name), where());
         if (!reason.isEmpty()) {
             message += ": " + reason;
         }
@@ -78,7 +81,7 @@ bool readTable(const QString& path, const TableFormat& format, qint64 maxRecords
     };
 
     while (tokenizer.nextToken() != TextTokenizer::EndOfStream) {
-        if (recordNumber == maxRecords) {
+        if (recordsRead == maxRecords) {
             return refuse(QString("the table holds more than %1 records").arg(maxRecords));
         }
         if (!isNumber(tokenizer.currentToken())) {
@@ -112,14 +115,13 @@ bool readTable(const QString& path, const TableFormat& format, qint64 maxRecords
         // A zero time step would divide the velocity estimates and the angular
         // velocity of the end pair by zero.
         if (previousTime && record.time == *previousTime) {
-            qWarning().noquote() << QString("Warning in %1, record %2: same time as the previous record; dropped")
-                                        .arg(QLatin1String(format.name))
-                                        .arg(recordNumber);
+            qWarning().noquote() << QString("Warning in %1, %2: same time as the previous record; dropped")
+                                        .arg(QLatin1String(format.name), where());
         } else {
             add(record);
             previousTime = record.time;
         }
-        ++recordNumber;
+        ++recordsRead;
     }
     return true;
 }

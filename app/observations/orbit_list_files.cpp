@@ -116,15 +116,15 @@ public:
     void reportLimits(const QString& kind, const QString& path) const
     {
         if (full()) {
-            debugLine(QStringLiteral("%1 %2: stopped after %3 records").arg(kind, path).arg(m_maxRecords));
+            debugLine(QStringLiteral("%1 %2: stopped after %3 records").arg(kind, path, QString::number(m_maxRecords)));
         }
         if (m_skipped > 0) {
-            debugLine(QStringLiteral("%1 %2: skipped %3 records without a closed orbit").arg(kind, path).arg(m_skipped));
+            debugLine(QStringLiteral("%1 %2: skipped %3 records without a closed orbit")
+                          .arg(kind, path, QString::number(m_skipped)));
         }
         if (m_badEpochs > 0) {
             debugLine(QStringLiteral("%1 %2: skipped %3 records whose epoch is no calendar date")
-                          .arg(kind, path)
-                          .arg(m_badEpochs));
+                          .arg(kind, path, QString::number(m_badEpochs)));
         }
     }
 
@@ -192,7 +192,8 @@ CountedPtr<KeplerianSwarm> readBinaryOrbitList(const QString& path, qint64 maxRe
         failureLine(kind + QLatin1Char(' ') + path + QStringLiteral(" contains no records"), error);
         return nullptr;
     }
-    debugLine(QStringLiteral("%1 %2 contains %3 objects").arg(kind, path).arg(builder.added()));
+    // One arg() call: a "%1" in the path stays as it is.
+    debugLine(QStringLiteral("%1 %2 contains %3 objects").arg(kind, path, QString::number(builder.added())));
     return builder.swarm();
 }
 

@@ -478,6 +478,11 @@ void NetworkTextureLoader::releaseDroppedTile(const QString& tileName)
 void NetworkTextureLoader::evictTextures()
 {
     reviewWaitingTextures();
+    // A walk of the whole table, so not every frame: textures whose holders
+    // have gone are not drawn, and nothing waits on their names.
+    if (frameCount() % kRecentFrames == 0) {
+        forgetUnusedRequesters();
+    }
     std::optional<std::uint64_t> limit = textureEvictionLimit(m_memoryUsed, m_memoryBudget, m_largestTexture);
     // Textures drawn while they wait make room by sending off those not
     // drawn: as far as the eviction target, and far enough for the next
@@ -560,6 +565,18 @@ void NetworkTextureLoader::reviewWaitingTextures()
                 m_reportedRequesters.insert(requester);
                 emit texturesHeldBack(requester);
             }
+        }
+    }
+}
+
+void NetworkTextureLoader::forgetUnusedRequesters()
+{
+    for (auto entry = m_requesters.begin(); entry != m_requesters.end();) {
+        // The cache's own reference is the last: the item, model or map that asked has gone.
+        if (entry.key()->refCount() <= 1) {
+            entry = m_requesters.erase(entry);
+        } else {
+            ++entry;
         }
     }
 }

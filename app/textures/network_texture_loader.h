@@ -108,6 +108,9 @@ public:
     void setSearchPath(const std::string& path) override;
     // Records who asked for the texture, for texturesHeldBack and
     // textureRefused; naming a requester again lets it be reported once more.
+    // The name is kept while anyone but the cache holds the texture: once
+    // its item, model or map has gone (unloaded), it is forgotten within
+    // kRecentFrames frames (see evictTextures).
     void setTextureRequester(tavril::TextureMap* texture, const std::string& requester) override;
     // The same for a tile, which a map names as it first asks for it: the
     // requester is not reported once more for it.
@@ -125,12 +128,13 @@ public:
 
     // Once per frame on the GL thread, in this order, after the frame
     // counter has advanced: give up waiting textures no longer drawn and
-    // report those held back, then evict over the budget
-    // (textureEvictionLimit), or down to the same limit while waiting
-    // textures find no room; "Evicted textures" goes to the debug log when a
-    // texture went. Then upload what arrived within the frame's allowance,
-    // ask for waiting textures as room allows and send the requester the
-    // last-use stamps of the tiles still pending.
+    // report those held back; every kRecentFrames frames, forget the
+    // requesters of the textures that only the cache still holds; then evict
+    // over the budget (textureEvictionLimit), or down to the same limit while
+    // waiting textures find no room ("Evicted textures" goes to the debug log
+    // when a texture went). Then upload what arrived within the frame's
+    // allowance, ask for waiting textures as room allows and send the
+    // requester the last-use stamps of the tiles still pending.
     void evictTextures();
     void uploadQueuedTextures();
 
@@ -147,6 +151,8 @@ public:
     {
         return m_waitingFiles.size() + m_filesWithoutRoom.size() + m_waitingTiles.size();
     }
+    // Textures whose requester is recorded (setTextureRequester, setTileRequester).
+    int requesterCount() const { return m_requesters.size(); }
     // In MiB (kDefaultBudgetMiB at start); tests lower it.
     std::uint64_t memoryBudget() const { return m_memoryBudget; }
     void setMemoryBudget(std::uint64_t mebibytes) { m_memoryBudget = mebibytes; }
@@ -263,6 +269,11 @@ private:
     // Gives up the waiting textures not drawn lately, orders the rest and
     // reports those held back.
     void reviewWaitingTextures();
+    // Forgets the requesters of the textures that no one but the cache holds.
+    // Their count is what tells: globes, rings, particle systems, meshes and
+    // tiled maps hold textures, items share them, and an unloaded body may
+    // outlive its unload for a while (a panel or a camera move still holding it).
+    void forgetUnusedRequesters();
     void upload(const QueuedTexture& entry);
 
     std::deque<QueuedTexture> m_uploadQueue;

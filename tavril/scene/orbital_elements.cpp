@@ -64,7 +64,7 @@ std::string unsupportedElementsReason(const OrbitalElements& elements)
             return std::string(field.first) + " is not finite";
         }
     }
-    if (!(elements.eccentricity >= 0.0 && elements.eccentricity < 1.0)) {
+    if (!isClosedOrbitEccentricity(elements.eccentricity)) {
         char text[80];
         std::snprintf(text, sizeof text, "eccentricity %.15g is outside [0, 1)", elements.eccentricity);
         return text;

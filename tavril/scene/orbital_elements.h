@@ -21,9 +21,16 @@ struct OrbitalElements {
     double epoch = 0.0; // TDB seconds since J2000.0
 };
 
+// Whether 0 ≤ e < 1: a closed orbit, the only kind two-body motion here
+// follows. False for NaN.
+inline bool isClosedOrbitEccentricity(double eccentricity)
+{
+    return eccentricity >= 0.0 && eccentricity < 1.0;
+}
+
 // Why two-body motion cannot follow the elements: empty when every field is
-// finite and 0 ≤ e < 1 (a closed orbit), otherwise the first problem found,
-// such as "eccentricity 1.2 is outside [0, 1)".
+// finite and isClosedOrbitEccentricity holds, otherwise the first problem
+// found, such as "eccentricity 1.2 is outside [0, 1)".
 std::string unsupportedElementsReason(const OrbitalElements& elements);
 
 // Why the states of elements that unsupportedElementsReason accepts would

@@ -96,7 +96,9 @@ TEST_F(BodyInfoTest, ValuesAndTheirMessages)
         { R"({"radiation": {"source": "dose.rad"}})", 0.0, 0.0f, "",
             "Radiation Model definition is missing type.\nUnknown Radiation Model type ''\nThe body is loaded without a "
             "radiation model.\n" },
-        { R"({"radiation": "dose.rad"})", 0.0, 0.0f, "", "" },
+        // A radiation value that is no object is told, with its kind.
+        { R"({"radiation": "dose.rad"})", 0.0, 0.0f, "",
+            "radiation 'dose.rad' is text, not an object; the body is loaded without a radiation model.\n" },
     };
     for (const Case& c : cases) {
         loader.clearMessageLog();
@@ -169,10 +171,12 @@ TEST_F(BodyInfoTest, LabelAndPlotStyles)
         EXPECT_EQ(plot.plotFade, c.fade) << c.style;
         EXPECT_EQ(plot.plotOpacity, c.opacity) << c.style;
     }
-    // Each value that does not read, or a count outside its range ("!"), is warned of, naming its key and itself.
+    // Each value that does not read, or a count outside its range or a style that is no object ("!"), is warned
+    // of, naming its key and itself.
     const QStringList unread = {
         "color 'no colour' as a colour",
         "color 'nor this' as a colour",
+        "!label 'red' is text, not an object; the label keeps its default style.",
         "fadeSize 'many' as a number",
         "!sampleCount '1000000' is outside 100 to 200000; using 200000.",
         "!sampleCount '10' is outside 100 to 200000; using 100.",

@@ -84,8 +84,10 @@ TEST(CatalogItemKeys, KeysNoReaderTakesAreWarnedWithTheItemAndWhereTheySit)
             true },
         { catalog(probe("\"label\": {\"showtext\": false}") + R"(, {"type": "Visualizer", "tag": "axes",
                 "body": "Probe", "style": {"type": "BodyAxes", "sise": 2}})"),
-            prefix + "Unknown key \"showtext\" in the label; it is ignored (did you mean \"showText\"?).\n" + prefix
-                + "Unknown key \"sise\" in the BodyAxes style; it is ignored (did you mean \"size\"?).\n",
+            // A visualizer is named by its tag, as its other messages name it.
+            prefix + "Unknown key \"showtext\" in the label; it is ignored (did you mean \"showText\"?).\n"
+                + "Warning Item 'Visualizer axes': Unknown key \"sise\" in the BodyAxes style; it is ignored (did you "
+                  "mean \"size\"?).\n",
             true },
         // The catalog's own keys, with no item to name.
         { R"({"version": "1.0", "itmes": [], "items": [)" + probe(R"("visible": true)") + "]}",

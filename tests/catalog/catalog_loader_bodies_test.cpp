@@ -111,16 +111,28 @@ TEST_F(CatalogLoaderBodiesTest, ArcsFollowOneAnotherAndTwoWithoutEndTimeFail)
         {"name": "BadArc", "arcs": [{"center": "Sun"}, 5]},
         {"name": "BadStart", "center": "Sun", "startTime": "yesterday"},
         {"name": "BadEnd", "center": "Sun", "endTime": [1]},
-        {"name": "BadTrajectory", "center": "Sun", "trajectory": {"type": "Warp"}})");
+        {"name": "BadTrajectory", "center": "Sun", "trajectory": {"type": "Warp"}},
+        {"name": "Ancient", "center": "Sun", "startTime": 1721100.5, "endTime": 1721000.5})");
     // A centre beside the arcs is not read: each arc has its own.
     EXPECT_EQ(log(),
         "Warning Item 'Craft': Key \"center\" in the item is not read beside \"arcs\"; it is ignored.\n"
         "Warning Item 'Twice': Key \"center\" in the item is not read beside \"arcs\"; it is ignored.\n"
-            + skipped("Twice", "End time must be after the start time") + skipped("NotList", "Arcs must be an array")
-            + skipped("BadArc", "Invalid arc in arcs list.") + skipped("BadStart", "Invalid startTime specified. Cannot read startTime 'yesterday' as a date (yyyy-mm-dd hh:mm, ISO 8601 or a Julian date).")
-            + skipped("BadEnd", "Invalid endTime specified. Cannot read endTime '[1]' as a date (yyyy-mm-dd hh:mm, ISO 8601 or a Julian date).")
+            + skipped("Twice",
+                "End time must be after the start time: the end without an endTime, 3000-01-08 11:58:50 UTC, is not "
+                "after the arc's start, 3000-01-08 11:58:50 UTC.")
+            + skipped("NotList", "Arcs must be an array") + skipped("BadArc", "Invalid arc in arcs list.")
+            + skipped("BadStart",
+                "Invalid startTime specified. Cannot read startTime 'yesterday' as a date (yyyy-mm-dd hh:mm, ISO 8601 "
+                "or a Julian date).")
+            + skipped("BadEnd",
+                "Invalid endTime specified. Cannot read endTime '[1]' as a date (yyyy-mm-dd hh:mm, ISO 8601 or a "
+                "Julian date).")
             + "Error Item 'BadTrajectory': Unknown trajectory type 'Warp'\n"
-            + skipped("BadTrajectory", "Invalid Trajectory"));
+            + skipped("BadTrajectory", "Invalid Trajectory")
+            // A start in 1 BC, the year 0 (0000-02-13 00:00 TDB in the Julian calendar), is named as a date too.
+            + skipped("Ancient",
+                "End time must be after the start time: endTime '1721000.5' is not after the arc's start, 0000-02-12 "
+                "23:59:17 UTC."));
     EXPECT_EQ(catalog.names(), QStringList({ "Craft", "Sun" }));
 
     const tavril::Chronology* chronology = body("Craft")->chronology();

@@ -121,7 +121,9 @@ TEST_F(CatalogLoaderGeometryTest, DispatchByType)
         { R"({"type": "Teapot"})", false, nullptr,
             "Error Item 'B': Unknown type 'Teapot' for geometry.\n" + skipped("B", "Invalid geometry for body.") },
         { R"({"type": "Sensor", "target": "Nowhere", "range": 1})", false, nullptr,
-            "Error Item 'B': Target for sensor geometry not found\n" + skipped("B", "Invalid geometry for body.") },
+            "Error Item 'B': Target for sensor geometry not found: no body 'Nowhere' is defined before this item; "
+            "define the target earlier in the file, or in a catalog loaded before it.\n"
+                + skipped("B", "Invalid geometry for body.") },
         { R"({"type": "Spice", "instrName": "NO SUCH CAMERA"})", false, nullptr,
             "Error Item 'B': Unknown instrument 'NO SUCH CAMERA' for SPICE Sensor.\n"
                 + skipped("B", "Invalid geometry for body.") },

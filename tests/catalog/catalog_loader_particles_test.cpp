@@ -367,6 +367,7 @@ TEST_F(CatalogLoaderParticlesTest, ParticleSystems)
         { R"({"type": "ParticleSystem"})", false, 0, "Emitters are missing from particle system\n", {} },
         { R"({"emitters": {}})", false, 0, "Emitters in particle system must be an array\n", {} },
         { R"({"emitters": [)" + good + ", 7, " + untextured + "]}", true, 2,
+            // An emitter that names no texture gets none (an empty name would be the catalog's folder).
             "Emitter 2 is left out: Bad emitter in particle system. '7' is no object.\n", { "flare.png", "" } },
         // Every emitter failing still gives a system, without emitters.
         { R"({"emitters": [{"spawnRate": 1}, {"lifetime": 2}]})", true, 0,
@@ -387,6 +388,10 @@ TEST_F(CatalogLoaderParticlesTest, ParticleSystems)
         ASSERT_EQ(system->emitters().size(), c.emitters);
         for (std::size_t i = 0; i < c.textures.size(); ++i) {
             tavril::TextureMap* texture = system->textures()[i].get();
+            if (c.textures[i].empty()) {
+                EXPECT_FALSE(texture);
+                continue;
+            }
             ASSERT_TRUE(texture);
             EXPECT_EQ(texture->name(), c.textures[i]);
             EXPECT_EQ(texture->properties().addressS, tavril::TextureProperties::Clamp);

@@ -199,30 +199,46 @@ TEST_F(CatalogLoaderPlotsTest, RadiationTablesFromRadFiles)
     files.write("dose.txt", "2451545.0 1 0\n");
     struct Case {
         const char* item;
-        const char* log;
+        std::string log;
         const char* debug; // a debug line that must appear, or empty
         bool table;
+    };
+    loader.setDataSearchPath(files.path(""));
+    // A table that does not read is refused with its path, the record (from 1) and its line.
+    const auto refused = [this](const char* name, const char* message) {
+        return (loader.resolveDataFileName(QLatin1String(name)) + ": " + message + "\n").toStdString();
     };
     const Case cases[] = {
         { R"({"type": "Interpolated", "source": "dose.rad"})", "", "", true },
         { R"({"type": "Interpolated", "source": "DOSE.RAD"})", "", "", true },
         { R"({"type": "Interpolated", "source": "comments.rad"})", "", "", true },
         { R"({"type": "Interpolated", "source": "empty.rad"})", "", "", true },
-        { R"({"type": "Interpolated", "source": "short.rad"})", "", "Error in rad expsoure file, record 2", false },
-        { R"({"type": "Interpolated", "source": "word.rad"})", "", "Error in rad expsoure file, record 0", false },
-        { R"({"type": "Interpolated", "source": "huge.rad"})", "", "Error in rad expsoure file, record 1", false },
-        { R"({"type": "Interpolated", "source": "hugetime.rad"})", "", "Error in rad expsoure file, record 0", false },
-        { R"({"type": "Interpolated", "source": "farout.rad"})", "", "Error in rad expsoure file, record 0", false },
-        { R"({"type": "Interpolated", "source": "missing.rad"})", "", "Unable to open radiation exposure file ",
-            false },
+        { R"({"type": "Interpolated", "source": "short.rad"})",
+            refused("short.rad", "Error in rad expsoure file, record 3 (line 3)"),
+            "Error in rad expsoure file, record 3", false },
+        { R"({"type": "Interpolated", "source": "word.rad"})",
+            refused("word.rad", "Error in rad expsoure file, record 1 (line 1)"),
+            "Error in rad expsoure file, record 1", false },
+        { R"({"type": "Interpolated", "source": "huge.rad"})",
+            refused("huge.rad", "Error in rad expsoure file, record 2 (line 2): a value is not finite"),
+            "Error in rad expsoure file, record 2", false },
+        { R"({"type": "Interpolated", "source": "hugetime.rad"})",
+            refused("hugetime.rad", "Error in rad expsoure file, record 1 (line 1): a value is not finite"),
+            "Error in rad expsoure file, record 1", false },
+        { R"({"type": "Interpolated", "source": "farout.rad"})",
+            refused("farout.rad", "Error in rad expsoure file, record 1 (line 1): a value is not finite"),
+            "Error in rad expsoure file, record 1", false },
+        { R"({"type": "Interpolated", "source": "missing.rad"})",
+            "Unable to open radiation exposure file " + loader.resolveDataFileName("missing.rad").toStdString()
+                + ": No such file or directory\n",
+            "Unable to open radiation exposure file ", false },
         { R"({"type": "Interpolated", "source": "dose.txt"})", "Unknown sampled radiation exposure format.\n", "",
             false },
         { R"({"type": "Interpolated"})", "No source file specified for radiation exposure model.\n", "", false },
         { R"({"type": "Sampled", "source": "dose.rad"})", "Unknown Radiation Model type 'Sampled'\n", "", false },
-        { R"({"source": "dose.rad"})",
-            "Radiation Model definition is missing type.\nUnknown Radiation Model type ''\n", "", false },
+        { R"({"source": "dose.rad"})", "Radiation Model definition is missing type.\nUnknown Radiation Model type ''\n",
+            "", false },
     };
-    loader.setDataSearchPath(files.path(""));
     for (const Case& c : cases) {
         loader.clearMessageLog();
         testsupport::QtMessageCapture debug;

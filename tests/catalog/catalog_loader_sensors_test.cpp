@@ -113,16 +113,20 @@ TEST_F(SensorItems, FrustaTakeTheirSettingsOrDefaultsAndRefuseBadValues)
             "", 5.0, 2.0, tavril::Rectangular, Eigen::Vector3f(1.0f, 128.0f / 255.0f, 0.0f), 0.5f, 0.0f, 0.25,
             halfTurnX },
         { R"("target": "Earth", "range": [1, 2])",
-            "Bad or missing range for sensor geometry. Cannot read range '[1,2]' as a length (a plain number, or one with mm, cm, m, km or au)." },
+            "Bad or missing range for sensor geometry. Cannot read range '[1,2]' as a length (a plain number, or one "
+            "with mm, cm, m, km or au)." },
         // A frustum of range 0 would not show: a range that does not read refuses it.
         { R"("target": "Earth", "range": "5000 kilometres")",
-            "Bad or missing range for sensor geometry. Cannot read range '5000 kilometres' as a length (a plain number, or one with mm, cm, m, km or au)." },
+            "Bad or missing range for sensor geometry. Cannot read range '5000 kilometres' as a length (a plain "
+            "number, or one with mm, cm, m, km or au)." },
         { R"("target": "Earth")", "Bad or missing range for sensor geometry. Missing range." },
         { R"("range": 1000)", "Bad or missing target for sensor geometry" },
         { R"("target": "Earth", "range": 1000, "orientation": [1, 0, 0])",
             "Bad orientation given for sensor geometry. Cannot read orientation '[1,0,0]' as a quaternion (a list of "
             "four numbers w, x, y, z)." },
-        { R"("target": "Nowhere", "range": 1000)", "Target for sensor geometry not found" },
+        { R"("target": "Nowhere", "range": 1000)",
+            "Target for sensor geometry not found: no body 'Nowhere' is defined before this item; define the target "
+            "earlier in the file, or in a catalog loaded before it." },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.geometry);
@@ -369,8 +373,13 @@ TEST_F(ObservationItems, GroupsAndSettingsAreComputedOrRefused)
             10, 0, 1000, 2 },
         { R"("sensor": "Mission", "sideDivisions": 1e12, )" + window,
             "!sideDivisions '1e+12' is outside 2 to 1000; using 1000.", 10, 0, 1000, 1000 },
+        // Both times are named, or what a time left out then is.
         { R"("sensor": "Mission", "startTime": "2000-01-01 12:00")",
-            "End time must be after the start time\nInvalid observation group" },
+            "End time must be after the start time: the end without an endTime, J2000.0, is not after startTime "
+            "'2000-01-01 12:00'.\nInvalid observation group" },
+        { R"("sensor": "Mission", "startTime": "2000-01-01 12:05", "endTime": "2000-01-01 12:00")",
+            "End time must be after the start time: endTime '2000-01-01 12:00' is not after startTime "
+            "'2000-01-01 12:05'.\nInvalid observation group" },
         { R"("sensor": "Mission", "startTime": "noon", "endTime": 2451546)",
             "Invalid startTime specified. Cannot read startTime 'noon' as a date (yyyy-mm-dd hh:mm, ISO 8601 or a "
             "Julian "

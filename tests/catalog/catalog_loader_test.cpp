@@ -5,6 +5,8 @@
 #include "app/catalog/ssc_translation.h"
 #include "app/catalog/universe_catalog.h"
 #include "app/textures/path_relative_texture_loader.h"
+#include "tests/catalog/json_items.h"
+#include "tests/catalog/search_path_texture_loader.h"
 #include "tests/support/qt_message_capture.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/sphere_geometry.h"
@@ -162,9 +164,12 @@ TEST_F(CatalogLoaderTest, CatalogLevelMessages)
             {"type": "Visualizer", "tag": "t", "body": "Nowhere"}, {"type": "FeatureLabels", "body": 3},
             {"type": "FeatureLabels", "body": "Nowhere"}, {"type": "Viewpoint"}, {"type": "AnnotationScript"},
             {"type": "Something"}]})",
-            "Bad or missing tag for visualizer\nBad or missing body name for visualizer\n"
-            "Can't find body 'Nowhere' for visualizer.\nBad or missing body name for visualizer\n"
-            "Can't find body 'Nowhere' for feature labels.\nViewpoint is missing name\n"
+            "Bad or missing tag for visualizer\n"
+            "Error Item 'Visualizer t': Bad or missing body name for visualizer\n"
+            "Error Item 'Visualizer t': Can't find body 'Nowhere' for visualizer.\n"
+            "Bad or missing body name for visualizer\n"
+            "Error Item 'Feature labels of Nowhere': Can't find body 'Nowhere' for feature labels.\n"
+            "Viewpoint is missing name\n"
             "AnnotationScript is missing name\n" },
     };
     for (const Case& c : cases) {
@@ -178,6 +183,98 @@ TEST_F(CatalogLoaderTest, CatalogLevelMessages)
 }
 
 // A required file's refusal names it, and a catalog given as a map has no file to name.
+// What an author would otherwise not be told: each catalog of one item on
+// the Earth, and the messages it gives, naming the item, the key and the
+// value; a refused item is skipped, a warned one loads.
+TEST_F(CatalogLoaderTest, AuthorsAreToldWhatTheirItemsCannotShow)
+{
+    files.write("short.rad", "2461465.5 0.001 0.0\n2461466.5 0.004\n");
+    files.write("cut.xyzv", "# probe\n2461465.5 7000 0 0 0 7.5 0\n\n2461465.6 7000 0 0 0 7.5\n");
+    const QString dir = files.path("") + "/";
+    struct Case {
+        const char* item;
+        QString log;
+        bool loads; // the item's body or viewpoint is there afterwards
+    };
+    const Case cases[] = {
+        { R"({"name": "Flyby", "center": "Earth", "trajectory": {"type": "Keplerian", "semiMajorAxis": -20000,
+              "period": 1, "eccentricity": 1.2}})",
+            "Warning Item 'Flyby': eccentricity '1.2' is 1 or more: the orbit is not followed and the body stays at "
+            "its centre. A Keplerian orbit takes an eccentricity from 0 to below 1; give a flyby's path as a table of "
+            "states.\n",
+            true },
+        { R"({"name": "Backwards", "center": "Earth", "trajectory": {"type": "Keplerian", "semiMajorAxis": 7000,
+              "period": 1, "eccentricity": "-0.1"}})",
+            "Warning Item 'Backwards': eccentricity '-0.1' is below 0: the orbit is not followed and the body stays "
+            "at its centre. A Keplerian orbit takes an eccentricity from 0 to below 1; give a flyby's path as a table "
+            "of states.\n",
+            true },
+        { R"({"type": "Viewpoint", "name": "High", "center": "Earth", "reference": "Earth", "altitude": "9000 km"})",
+            "Error Item 'High': Bad or missing altitude for viewpoint. Cannot read altitude '9000 km' as a number.\n",
+            false },
+        { R"({"name": "Seventeen", "center": "Earth", "label": "Seventeen"})",
+            "Warning Item 'Seventeen': label 'Seventeen' is text, not an object; the label keeps its default style.\n",
+            true },
+        { R"({"name": "Plotted", "center": "Earth", "trajectoryPlot": [1, 2]})",
+            "Warning Item 'Plotted': trajectoryPlot '[1,2]' is a list, not an object; the plots keep their default "
+            "style.\n",
+            true },
+        { R"({"name": "Dosed", "center": "Earth", "radiation": true})",
+            "Warning Item 'Dosed': radiation 'true' is a boolean, not an object; the body is loaded without a "
+            "radiation model.\n",
+            true },
+        { R"({"name": "Dosed", "center": "Earth", "radiation": {"type": "Interpolated", "source": "short.rad"}})",
+            "Warning Item 'Dosed': " + dir
+                + "short.rad: Error in rad expsoure file, record 2 (line 2)\n"
+                  "Warning Item 'Dosed': The body is loaded without a radiation model.\n",
+            true },
+        { R"({"name": "Tabled", "center": "Earth", "trajectory": {"type": "InterpolatedStates", "source": "cut.xyzv"}})",
+            "Error Item 'Tabled': " + dir
+                + "cut.xyzv: Error in xyzv trajectory file, record 2 (line 4)\n"
+                  "Error Item 'Tabled': Invalid Trajectory\n"
+                  "Error Item 'Tabled': Skipping body 'Tabled' because of errors.\n",
+            false },
+        { R"({"name": "Camera", "center": "Earth", "geometry": {"type": "Sensor", "target": "Marz", "range": 1000}})",
+            "Error Item 'Camera': Target for sensor geometry not found: no body 'Marz' is defined before this item; "
+            "define the target earlier in the file, or in a catalog loaded before it.\n"
+            "Error Item 'Camera': Invalid geometry for body.\n"
+            "Error Item 'Camera': Skipping body 'Camera' because of errors.\n",
+            false },
+        { R"({"type": "Visualizer", "tag": "deco", "body": "Nowhere", "style": {"type": "BodyAxes"}})",
+            "Error Item 'Visualizer deco': Can't find body 'Nowhere' for visualizer.\n", false },
+        { R"({"name": "Twice", "arcs": [{"center": "Earth"}, {"center": "Earth", "endTime": "2027-01-01 00:00"}]})",
+            "Error Item 'Twice': End time must be after the start time: endTime '2027-01-01 00:00' is not after the "
+            "arc's start, 3000-01-08 11:58:50 UTC.\n"
+            "Error Item 'Twice': Skipping body 'Twice' because of errors.\n",
+            false },
+        // No texture named: none asked for, and nothing to tell.
+        { R"({"name": "Tern Plume", "center": "Earth", "geometry": {"type": "ParticleSystem", "emitters": [
+              {"startTime": "2027-01-01 00:00", "endTime": "2027-01-02 00:00", "lifetime": 10, "spawnRate": 5,
+               "generator": {"type": "Point", "position": [0, 0, 0], "velocity": [0, 0, 1]}}]}})",
+            "", true },
+    };
+    const QString world = R"({"name": "Earth", "center": "SSB", "geometry": {"type": "Globe", "radius": 6378}})";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        UniverseCatalog fresh;
+        auto textures = tavril::makeCounted<testsupport::SearchPathTextureLoader>();
+        loader.setTextureLoader(textures);
+        files.write(
+            "author.json", QStringLiteral(R"({"version": "1.0", "items": [%1, %2]})").arg(world, c.item).toUtf8());
+        loader.clearMessageLog();
+        QtMessageCapture messages;
+        const auto contents = loader.loadCatalogFile(files.path("author.json"), &fresh);
+        EXPECT_EQ(loader.messageLog().toStdString(), c.log.toStdString());
+        const QVariantMap item = testsupport::jsonValue(c.item).toMap();
+        const QString name = item.value("name").toString();
+        EXPECT_EQ(contents->bodyNames.contains(name) || contents->viewpointNames.contains(name)
+                || !contents->visualizers.isEmpty(),
+            c.loads);
+        EXPECT_TRUE(textures->resolved.empty()) << textures->resolved.front();
+        loader.setTextureLoader(nullptr);
+    }
+}
+
 TEST_F(CatalogLoaderTest, VersionRefusalsNameTheirFileAndPrintNoValue)
 {
     ASSERT_TRUE(QDir(files.path(".")).mkpath(QStringLiteral("sub")));
@@ -220,7 +317,7 @@ TEST_F(CatalogLoaderTest, VisualizerItemsFindTheirBodyExactly)
         {"type": "Visualizer", "tag": "t", "body": "Earth", "style": {"type": "BodyAxes"}},
         {"type": "FeatureLabels", "body": "Earth", "features": []}]})");
     const auto contents = load("catalog.json");
-    EXPECT_EQ(loader.messageLog(), "Can't find body 'earth' for visualizer.\n");
+    EXPECT_EQ(loader.messageLog(), "Error Item 'Visualizer t': Can't find body 'earth' for visualizer.\n");
     // A body without an ellipsoid takes no feature labels, and says nothing about it.
     const QList<QPair<QString, QString>> stored = { qMakePair(QStringLiteral("t"), QStringLiteral("Earth")) };
     EXPECT_EQ(contents->visualizers, stored);
@@ -323,9 +420,9 @@ TEST_F(CatalogLoaderTest, RepeatedKeysAreWarnedWithTheirItemAndLine)
     load("catalog.json");
     EXPECT_EQ(loader.messageLog().toStdString(),
         ("catalog.json: " + twice("name", 3) + "moons.json: Warning Item 'Moonlet': " + twice("class", 3)
-            + "catalog.json: Warning Item 'Probe': " + twice("position", 7) + "catalog.json: " + twice("tag", 8)
-            + "catalog.json: Warning Item 'W': " + twice("name", 9)
-            + "catalog.json: Error Item 'W': Viewpoint is missing reference body\n")
+            + "catalog.json: Warning Item 'Probe': " + twice("position", 7)
+            + "catalog.json: Warning Item 'Visualizer u': " + twice("tag", 8) + "catalog.json: Warning Item 'W': "
+            + twice("name", 9) + "catalog.json: Error Item 'W': Viewpoint is missing reference body\n")
             .toStdString());
     EXPECT_TRUE(messages.messages(QtDebugMsg).contains("Loading catalog second"));
     tavril::Entity* probe = catalog.find("Probe", UniverseCatalog::ExactMatch);
@@ -604,13 +701,16 @@ TEST_F(CatalogLoaderTest, SscErrorsKeepTheObjectsBeforeThem)
     files.write("broken.ssc", "\"A\" \"Sol/Earth\" { FixedPosition [ 1 0 0 ] }\n"
                               "\"B\" \"Sol/Earth\" { FixedPosition [ 2 0 0 ] }\n"
                               "\"C\" \"Sol/Earth\" { FixedPosition [ 3 0 0 ] Radius }\n");
-    // Not translated: no orbit, a location; each left out with one debug line.
-    files.write("partial.ssc", "\"NoOrbit\" \"Sol\" { Radius 3 }\nLocation \"Crater\" \"Sol/Earth\" { }\n");
+    // Not translated: no orbit, a location; each left out with one debug line,
+    // the "%1" of the file's name written as it is.
+    files.write("partial%1.ssc", "\"NoOrbit\" \"Sol\" { Radius 3 }\nLocation \"Crater\" \"Sol/Earth\" { }\n");
 
     load("broken.ssc");
     const QStringList lines = loader.messageLog().split('\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
-    EXPECT_EQ(lines.first(), "Object property table expected.");
+    EXPECT_EQ(lines.first(),
+        "Error in " + QFileInfo(files.path("broken.ssc")).canonicalFilePath()
+            + ", line 3: Object property table expected.");
     // An object reached the item reader when it loaded or was refused there (at its globe, while those do not load).
     const auto reached = [&](const QString& name) {
         return catalog.find(name, UniverseCatalog::ExactMatch) != nullptr
@@ -621,10 +721,15 @@ TEST_F(CatalogLoaderTest, SscErrorsKeepTheObjectsBeforeThem)
     EXPECT_FALSE(reached("Sol/Earth/C"));
 
     QtMessageCapture messages;
-    load("partial.ssc");
+    load("partial%1.ssc");
     EXPECT_EQ(loader.messageLog(), "");
-    EXPECT_EQ(countLines(messages.messages(QtDebugMsg), "Leaving out Body 'NoOrbit'"), 1);
-    EXPECT_EQ(countLines(messages.messages(QtDebugMsg), "Leaving out Location 'Crater'"), 1);
+    const QString partial = QFileInfo(files.path("partial%1.ssc")).canonicalFilePath();
+    EXPECT_EQ(countLines(messages.messages(QtDebugMsg),
+                  "Leaving out Body 'NoOrbit' of " + partial + " (not translated, result 2)"),
+        1);
+    EXPECT_EQ(
+        countLines(messages.messages(QtDebugMsg), "Leaving out Location 'Crater' of " + partial + " (not translated"),
+        1);
     EXPECT_FALSE(catalog.find("Sol/", UniverseCatalog::ExactMatch));
 }
 

@@ -76,20 +76,16 @@ TEST_F(CatalogLoaderViewpointsTest, DistanceAndUpMode)
             0 },
         { R"({"name": "v", "center": "Point", "reference": "Globe", "altitude": "250", "up": "CenterSouth"})", 250.0,
             1 },
-        { R"({"name": "v", "center": "Globe", "reference": "Ball", "altitude": "10 km", "up": "EclipticNorth"})",
-            3000.0, 2 },
-        { R"({"name": "v", "center": "Point", "reference": "Ball", "altitude": "10 km"})", 0.0, 0 },
+        { R"({"name": "v", "center": "Globe", "reference": "Ball", "altitude": "10", "up": "EclipticNorth"})", 3010.0,
+            2 },
     };
     for (const Case& c : cases) {
         loader.clearMessageLog();
         const CountedPtr<Viewpoint> viewpoint = loader.loadViewpoint(viewpointObject(c.item), &catalog);
         ASSERT_TRUE(viewpoint) << c.item;
-        // Units are not read: a text with one is warned of and counts as 0. Up
-        // words are compared as written: another is warned of.
+        // Up words are compared as written: another is warned of.
         EXPECT_EQ(loader.messageLog().toStdString(),
-            c.item.find("10 km") != std::string::npos
-                ? "Cannot read altitude '10 km' as a number; using the default.\n"
-                : c.item.find("eclipticsouth") != std::string::npos
+            c.item.find("eclipticsouth") != std::string::npos
                 ? "Cannot read up 'eclipticsouth' as CenterNorth, CenterSouth, EclipticNorth or EclipticSouth; using "
                   "the default.\n"
                 : "")
@@ -119,9 +115,13 @@ TEST_F(CatalogLoaderViewpointsTest, RefusedItems)
         { R"({"center": "Globe", "reference": "Ball", "altitude": 1})", "Viewpoint is missing name" },
         { R"({"name": "v", "reference": "Ball", "altitude": 1})", "Viewpoint is missing center body" },
         { R"({"name": "v", "center": "Globe", "altitude": 1})", "Viewpoint is missing reference body" },
-        { R"({"name": "v", "center": "Globe", "reference": "Ball"})", "Bad or missing altitude for viewpoint." },
+        { R"({"name": "v", "center": "Globe", "reference": "Ball"})",
+            "Bad or missing altitude for viewpoint. Missing altitude." },
         { R"({"name": "v", "center": "Globe", "reference": "Ball", "altitude": [1]})",
-            "Bad or missing altitude for viewpoint." },
+            "Bad or missing altitude for viewpoint. Cannot read altitude '[1]' as a number." },
+        // Units are not read: the altitude is a number of kilometres.
+        { R"({"name": "v", "center": "Globe", "reference": "Ball", "altitude": "10 km"})",
+            "Bad or missing altitude for viewpoint. Cannot read altitude '10 km' as a number." },
         { R"({"name": "v", "center": "Globe", "reference": "Ball", "altitude": 1, "azimuth": {}})",
             "Bad azimuth given for viewpoint" },
         { R"({"name": "v", "center": "Globe", "reference": "Ball", "altitude": 1, "elevation": [0]})",

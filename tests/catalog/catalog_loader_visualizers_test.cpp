@@ -101,16 +101,22 @@ TEST_F(VisualizerItems, StylesBuildTheirVisualizersOrReportWhyNot)
         { R"({"type": "Plane", "size": 1000, "gridSubdivision": 4294967295})", "", nullptr,
             plane(2000.0 / 4294967295.0, white, 0.2f, equator, 3) },
         { R"({"type": "Plane", "size": 1000, "gridSubdivision": -1})",
-            "gridSubdivision for plane visualizer must be a non-negative integer\n", nullptr, nullptr },
+            "Error Item 'Visualizer deco': gridSubdivision for plane visualizer must be a non-negative integer\n",
+            nullptr, nullptr },
         // Past 2³² − 1, where an unsigned 32-bit reading would wrap round to 1.
         { R"({"type": "Plane", "size": 1000, "gridSubdivision": 4294967297})",
-            "gridSubdivision for plane visualizer must be a non-negative integer\n", nullptr, nullptr },
+            "Error Item 'Visualizer deco': gridSubdivision for plane visualizer must be a non-negative integer\n",
+            nullptr, nullptr },
         { R"({"type": "Plane", "size": 1000, "gridSubdivision": "ten"})",
-            "gridSubdivision for plane visualizer must be a non-negative integer\n", nullptr, nullptr },
-        { R"({"type": "Plane", "size": "wide"})", "Bad size given for Plane visualizer\n", nullptr, nullptr },
-        { R"({"type": "Plane", "frame": "Galactic"})", "Unknown inertial frame: 'Galactic'\n", nullptr, nullptr },
+            "Error Item 'Visualizer deco': gridSubdivision for plane visualizer must be a non-negative integer\n",
+            nullptr, nullptr },
+        { R"({"type": "Plane", "size": "wide"})", "Error Item 'Visualizer deco': Bad size given for Plane visualizer\n",
+            nullptr, nullptr },
+        { R"({"type": "Plane", "frame": "Galactic"})",
+            "Error Item 'Visualizer deco': Unknown inertial frame: 'Galactic'\n", nullptr, nullptr },
         { R"({"type": "Plane", "frame": 3})",
-            "Invalid frame for plane visualizer: a frame name or definition is needed\n", nullptr, nullptr },
+            "Error Item 'Visualizer deco': Invalid frame for plane visualizer: a frame name or definition is needed\n",
+            nullptr, nullptr },
         { R"({"type": "BodyDirection", "target": "Sun", "size": 3, "color": "#00ff00"})", "", nullptr,
             [&](tavril::Visualizer* visualizer) {
                 auto* arrow = dynamic_cast<tavril::DirectionVectorVisualizer*>(visualizer);
@@ -124,9 +130,10 @@ TEST_F(VisualizerItems, StylesBuildTheirVisualizersOrReportWhyNot)
         { R"({"type": "BodyDirection", "target": "Moon"})", "",
             "Target body Moon for BodyDirection visualizer not found", nullptr },
         { R"({"type": "BodyDirection"})", "", "Bad or missing target for BodyDirection visualizer", nullptr },
-        { R"({"type": "Cone"})", "Unknown visualizer type 'Cone'\n", nullptr, nullptr },
-        { R"({"kind": "Plane"})", "Bad or missing type for visualizer style.\n", nullptr, nullptr },
-        { R"("Plane")", "Missing visualizer style.\n", nullptr, nullptr },
+        { R"({"type": "Cone"})", "Error Item 'Visualizer deco': Unknown visualizer type 'Cone'\n", nullptr, nullptr },
+        { R"({"kind": "Plane"})", "Error Item 'Visualizer deco': Bad or missing type for visualizer style.\n", nullptr,
+            nullptr },
+        { R"("Plane")", "Error Item 'Visualizer deco': Missing visualizer style.\n", nullptr, nullptr },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.style);

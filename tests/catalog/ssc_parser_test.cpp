@@ -16,6 +16,7 @@ struct Parsed {
     std::vector<QVariantMap> objects;
     bool error = false;
     std::string message;
+    int line = 0;
 };
 
 Parsed parse(const QByteArray& text)
@@ -34,6 +35,7 @@ Parsed parse(const QByteArray& text)
     }
     result.error = parser.hasError();
     result.message = parser.errorMessage().toStdString();
+    result.line = parser.errorLine();
     // After the end or an error nothing more is read.
     EXPECT_FALSE(parser.readObject().isValid());
     return result;
@@ -45,6 +47,7 @@ TEST(SscParser, ObjectsAndTheirMessages)
         const char* input;
         std::size_t objects;
         const char* message; // empty: no error
+        int line = 0; // of the error: where the token that failed begins, comments counted
     };
     const Case cases[] = {
         { "", 0, "" },
@@ -53,21 +56,26 @@ TEST(SscParser, ObjectsAndTheirMessages)
         { "Location \"Crater\" \"Sol/Earth/Moon\" { }", 1, "" },
         { "Modify Body \"Earth\" \"Sol\" { }", 1, "" },
         { "\"A\" \"Sol\" { } \"B\" \"Sol\" { }", 2, "" },
-        { "Planet \"X\" \"Sol\" { }", 0, "Unknown object type Planet" },
-        { "Add", 0, "Object name expected in catalog file." },
-        { "\"X\" { }", 0, "Object parent name expected in catalog file." },
-        { "\"X\" \"Sol\" [ ]", 0, "Object property table expected." },
-        { "\"X\" \"Sol\" { \"Radius\" 1 }", 0, "Object property table expected." },
-        { "\"X\" \"Sol\" { Radius ] }", 0, "Object property table expected." },
-        { "\"X\" \"Sol\" { Radius 1", 0, "Object property table expected." },
-        { "\"X\" \"Sol\" { Texture \"earth.png }", 0, "Unterminated string" },
-        { "\"A\" \"Sol\" { } \"B\" \"Sol\" { } \"C\" \"Sol\" { Radius }", 2, "Object property table expected." },
+        { "# a moon\nPlanet \"X\" \"Sol\" { }", 0, "Unknown object type 'Planet'", 2 },
+        { "Add", 0, "Object name expected in catalog file.", 1 },
+        { "\"X\"\n{ }", 0, "Object parent name expected in catalog file.", 2 },
+        { "\"X\" \"Sol\" [ ]", 0, "Object property table expected.", 1 },
+        { "\"X\" \"Sol\" {\n\"Radius\" 1 }", 0, "Object property table expected.", 2 },
+        { "\"X\" \"Sol\" { Radius ] }", 0, "Object property table expected.", 1 },
+        // Cut short: the end of the file, on its last line.
+        { "\"X\" \"Sol\" {\r\nRadius 1\r\n", 0, "Object property table expected.", 2 },
+        { "\"X\"\r\"Sol\"\r{ Texture \"earth.png }", 0, "Unterminated string", 3 },
+        { "\"A\" \"Sol\" { }\n\"B\" \"Sol\" { }\n# C\n\"C\" \"Sol\" {\n  Radius\n}", 2,
+            "Object property table expected.", 6 },
     };
     for (const Case& c : cases) {
         const Parsed parsed = parse(QByteArray(c.input));
         EXPECT_EQ(parsed.objects.size(), c.objects) << c.input;
         EXPECT_EQ(parsed.error, *c.message != '\0') << c.input;
         EXPECT_EQ(parsed.message, c.message) << c.input;
+        if (parsed.error) {
+            EXPECT_EQ(parsed.line, c.line) << c.input;
+        }
     }
 }
 

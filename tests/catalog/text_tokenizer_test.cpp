@@ -170,3 +170,39 @@ TEST(TextTokenizer, DelimitersAreAllButNameAndNumberCharacters)
         EXPECT_FALSE(TextTokenizer::isDelimiter(c)) << c;
     }
 }
+
+// Every token knows the line it begins on, whichever way lines end ("\n",
+// "\r\n", a lone "\r"); an error the line of the character that failed, the
+// end of the stream the last line.
+TEST(TextTokenizer, TokensKnowTheLineTheyBeginOn)
+{
+    struct Case {
+        const char* name;
+        QByteArray input;
+        std::vector<int> lines; // of each token, the end or the error last
+    };
+    const Case cases[] = {
+        { "line feeds", "a\nb\n\nc", { 1, 2, 4, 4 } },
+        { "carriage return and line feed", "a\r\nb\r\n\r\nc", { 1, 2, 4, 4 } },
+        { "lone carriage returns", "a\rb\r\rc", { 1, 2, 4, 4 } },
+        { "mixed, then a line end at the end", "\n\r\n\r{ 1\n2.5 }\n", { 4, 4, 5, 5, 5 } },
+        { "comments count", "# one\n# two\nx # three\n\"y\"", { 3, 4, 4 } },
+        { "an error on its line", "a\n\n1x", { 1, 3 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QBuffer buffer;
+        buffer.setData(c.input);
+        buffer.open(QIODevice::ReadOnly);
+        TextTokenizer tokenizer(&buffer);
+        std::vector<int> lines;
+        for (;;) {
+            const TextTokenizer::TokenKind kind = tokenizer.nextToken();
+            lines.push_back(tokenizer.lineNumber());
+            if (kind == TextTokenizer::EndOfStream || kind == TextTokenizer::Error) {
+                break;
+            }
+        }
+        EXPECT_EQ(lines, c.lines);
+    }
+}

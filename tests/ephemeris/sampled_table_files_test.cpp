@@ -80,27 +80,28 @@ TEST_F(SampledTableFiles, RefusesBadRecordsByNumber)
         QString message;
     };
     const Case cases[] = {
-        { "second record cut short", xyz, "2451545 1 2 3\n2451546 1 2", "Error in xyz trajectory file, record 1" },
-        { "word instead of a time", xyz, "epoch 1 2 3", "Error in xyz trajectory file, record 0" },
+        { "second record cut short", xyz, "2451545 1 2 3\n2451546 1 2",
+            "Error in xyz trajectory file, record 2 (line 2)" },
+        { "word instead of a time", xyz, "epoch 1 2 3", "Error in xyz trajectory file, record 1 (line 1)" },
         { "bracket inside a record", xyzv, "2451545 1 2 3 4 5 6\n2451546 1 2 { 4 5 6",
-            "Error in xyzv trajectory file, record 1" },
+            "Error in xyzv trajectory file, record 2 (line 2)" },
         { "lexical error", xyzv, "2451545 1 2 3 4 5 6x",
-            "Error in xyzv trajectory file, record 0: Invalid character in number" },
+            "Error in xyzv trajectory file, record 1 (line 1): Invalid character in number" },
         { "0xFF byte is data, not the end", xyz, "2451545 1 2 3\n\xff 2451546 1 2 3",
-            "Error in xyz trajectory file, record 1: Invalid character '255' in stream" },
+            "Error in xyz trajectory file, record 2 (line 2): Invalid character '255' in stream" },
         { "time going backwards", xyz, "2451545 1 2 3\n2451546 1 2 3\n2451545.5 1 2 3",
-            "Error in xyz trajectory file, record 2: time earlier than the previous record's" },
+            "Error in xyz trajectory file, record 3 (line 3): time earlier than the previous record's" },
         { "overflowing value", xyzv, "2451545 1 2 3 4 5 1e400",
-            "Error in xyzv trajectory file, record 0: a value is not finite" },
+            "Error in xyzv trajectory file, record 1 (line 1): a value is not finite" },
         { "zero quaternion", q, "2451545 1 0 0 0\n2451546 0 0 0 0",
-            "Error in .q orientation file, record 1: zero quaternion" },
-        { "quaternion cut short", q, "2451545 1 0 0", "Error in .q orientation file, record 0" },
+            "Error in .q orientation file, record 2 (line 2): zero quaternion" },
+        { "quaternion cut short", q, "2451545 1 0 0", "Error in .q orientation file, record 1 (line 1)" },
         { "xyz past the record cap", xyzTwo, "2451545 1 2 3\n2451545 1 2 3\n2451546 1 2 3",
-            "Error in xyz trajectory file, record 2: the table holds more than 2 records" },
+            "Error in xyz trajectory file, record 3 (line 3): the table holds more than 2 records" },
         { "xyzv past the record cap", xyzvTwo, "2451545 1 2 3 4 5 6 2451546 1 2 3 4 5 6 2451547",
-            "Error in xyzv trajectory file, record 2: the table holds more than 2 records" },
+            "Error in xyzv trajectory file, record 3 (line 1): the table holds more than 2 records" },
         { "q past the record cap", qTwo, "2451545 1 0 0 0 2451546 1 0 0 0\n# more\nrecord",
-            "Error in .q orientation file, record 2: the table holds more than 2 records" },
+            "Error in .q orientation file, record 3 (line 3): the table holds more than 2 records" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,7 +130,7 @@ TEST_F(SampledTableFiles, DropsARecordRepeatingThePreviousTimeWithAWarning)
     EXPECT_EQ(trajectory->position(0.0), Eigen::Vector3d::Zero());
     EXPECT_EQ(trajectory->velocity(0.0), Eigen::Vector3d(1.0, 0.0, 0.0));
     EXPECT_EQ(messages.messages(QtWarningMsg),
-        QStringList { "Warning in xyz trajectory file, record 1: same time as the previous record; dropped" });
+        QStringList { "Warning in xyz trajectory file, record 2 (line 2): same time as the previous record; dropped" });
 
     const auto rotation = loadQuaternionFile(write("2451545 1 0 0 0\n2451545 0 1 0 0\n"), 0);
     ASSERT_TRUE(rotation);

@@ -331,6 +331,26 @@ TEST_F(OrbitListFiles, ReadingStopsAtTheRecordCap)
             "Binary orbit list " + binary + " contains 2 objects" }));
 }
 
+// A "%1" or "%3" in a file's name is part of the name, not a place for a
+// count, in every line the readers write.
+TEST_F(OrbitListFiles, NamesHoldingPercentSignsAreWrittenAsTheyAre)
+{
+    AstorbFields open;
+    open.eccentricity = "1.20000000";
+    const QString text = write("rocks%1.dat",
+        QByteArray::fromStdString(astorbLine(AstorbFields()) + astorbLine(open) + astorbLine(AstorbFields())));
+    const BinaryAstorbRecord asteroid { 2.7663f, 0.0785f, 10.59f, 80.3f, 73.7f, 162.686f, 2459000.5, 2451000.5f };
+    const QString binary = write("rocks%3-%1.bin", binaryAstorb({ asteroid, asteroid, asteroid }));
+    testsupport::QtMessageCapture messages;
+    ASSERT_TRUE(loadAstorbFile(text, 2));
+    ASSERT_TRUE(loadBinaryAstorbFile(binary, 2));
+    EXPECT_EQ(messages.messages(),
+        (QStringList { "astorb file " + text + ": stopped after 2 records",
+            "astorb file " + text + ": skipped 1 records without a closed orbit",
+            "Binary orbit list " + binary + ": stopped after 2 records",
+            "Binary orbit list " + binary + " contains 2 objects" }));
+}
+
 // A line longer than the cap is read up to it, the rest skipped.
 TEST_F(OrbitListFiles, OverlongAstorbLinesAreCut)
 {

@@ -18,9 +18,11 @@
 
 #include <Eigen/Geometry>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using Eigen::Vector3f;
@@ -411,6 +413,47 @@ TEST_F(ParticleDrawing, SystemDrawsOnlyInTheTranslucentPass)
     testsupport::saveScreenshotPng("particle_system");
     // Nothing lies outside the disc of radius 5 plus the largest size, except the jet.
     EXPECT_EQ(readPixel(kSize / 2 + 110, kSize / 2 + 110)[0], 0);
+}
+
+// An emitter without a texture (a catalog emitter that names none) draws each
+// particle as a square of its colour, faded by its opacity: lit to its
+// corners, beyond the circle a round sprite would fill, and dark outside.
+// The system's material adds its emissive (1, 1, 0) to the colour.
+TEST_F(ParticleDrawing, UntexturedParticlesAreSquaresOfTheirColour)
+{
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    auto emitter = makeCounted<tavril::ParticleEmitter>();
+    emitter->setGenerator(makeCounted<tavril::PointGenerator>(Vector3f(0, 0, 0), Vector3f(0, 0, 0)));
+    // One particle alive at a time, 2 units (32 pixels) from its centre to each side.
+    emitter->setSpawnRate(1.0);
+    emitter->setLifetime(1.0);
+    emitter->setEndTime(10.0);
+    emitter->setStartSize(2.0f);
+    emitter->setEndSize(2.0f);
+    emitter->setColorKey(0, Vector3f(1.0f, 0.5f, 0.25f), 0.8f);
+    auto system = makeCounted<tavril::ParticleSystemGeometry>();
+    system->addEmitter(emitter.get(), nullptr);
+    rc->setRenderPass(1);
+    system->render(*rc, 5.5);
+    testsupport::saveScreenshotPng("untextured_particle");
+
+    const float emissive[3] = { 1.0f, 1.0f, 0.0f };
+    const float key[3] = { 1.0f, 0.5f, 0.25f };
+    int expected[3];
+    for (int i = 0; i < 3; ++i) {
+        expected[i] = int(std::lround(255.0f * std::min(1.0f, key[i] + emissive[i]) * 0.8f));
+    }
+    for (const auto& [dx, dy] : { std::pair { 0, 0 }, std::pair { 28, 28 }, std::pair { -28, 28 },
+             std::pair { -28, -28 }, std::pair { 28, -28 }, std::pair { 30, 0 } }) {
+        const testsupport::Rgba pixel = readPixel(kSize / 2 + dx, kSize / 2 + dy);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(pixel[i], expected[i], 2) << dx << ", " << dy << " channel " << i;
+        }
+    }
+    for (const auto& [dx, dy] : { std::pair { 36, 0 }, std::pair { 0, -36 }, std::pair { 36, 36 } }) {
+        EXPECT_EQ(readPixel(kSize / 2 + dx, kSize / 2 + dy)[0], 0) << dx << ", " << dy;
+    }
 }
 
 // Emitters asking together for more than a system draws are each thinned by

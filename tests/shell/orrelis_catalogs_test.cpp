@@ -5,6 +5,7 @@
 #include "app/shell/body_object.h"
 #include "app/shell/loaded_catalog.h"
 #include "app/shell/qml_orrelis_wrapper.h"
+#include "app/textures/network_texture_loader.h"
 #include "app/view/simulation_settings.h"
 #include "app/view/marker_layer.h"
 #include "app/view/universe_view.h"
@@ -30,6 +31,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QSettings>
 #include <QSignalSpy>
 
@@ -381,6 +383,44 @@ TEST_F(OrrelisUnloading, AnUnloadedSensorBodyIsFreed)
         EXPECT_TRUE(window.unloadCatalog(QStringLiteral("sensor.json"), false));
         // Nothing but this test holds the body now.
         EXPECT_EQ(camera->refCount(), 1);
+    });
+    EXPECT_EQ(status, 0);
+}
+
+// The texture loader keeps the name of the item that asked for each texture
+// (globe, ring and particle textures here) while the item holds it: once the
+// catalog is unloaded, the names go within a few frames, and the table is
+// back to its size.
+class OrrelisTextureRequesters : public programrun::SunEarthProgramTest { };
+
+TEST_F(OrrelisTextureRequesters, GoWithTheirCatalog)
+{
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    for (const char* name : { "ball.png", "ring.png", "spark.png" }) {
+        ASSERT_TRUE(image.save(m_scratch.path(QStringLiteral("root/data/%1").arg(QLatin1String(name)))));
+    }
+    m_scratch.write(QStringLiteral("root/data/textured.json"), R"({"name": "T", "version": "1.0",
+        "items": [{"name": "Ball", "center": "Earth", "trajectory": {"type": "FixedPoint", "position": [20000, 0, 0]},
+                   "geometry": {"type": "Globe", "radius": 1000, "baseMap": "ball.png",
+                                "ringSystem": {"innerRadius": 1500, "outerRadius": 3000, "texture": "ring.png"}}},
+                  {"name": "Plume", "center": "Earth", "trajectory": {"type": "FixedPoint", "position": [0, 20000, 0]},
+                   "geometry": {"type": "ParticleSystem", "emitters": [{"texture": "spark.png", "lifetime": 10,
+                       "spawnRate": 1, "startTime": "2000-01-01 12:00", "endTime": "2100-01-01 12:00",
+                       "generator": {"type": "Point", "position": [0, 0, 0], "velocity": [0, 0, 1]}}]}}]})");
+    const int status = runProgram(programDirectory(), {}, [&](Orrelis& window) {
+        NetworkTextureLoader* textures = window.view()->textureLoader();
+        const int before = textures->requesterCount();
+        window.loadCatalogFile(QStringLiteral("textured.json"));
+        ASSERT_TRUE(catalogBody(window, "Ball"));
+        EXPECT_EQ(textures->requesterCount(), before + 3);
+        EXPECT_TRUE(m_prompts.logs.isEmpty()) << m_prompts.logs.join(QString()).toStdString();
+
+        ASSERT_TRUE(window.unloadCatalog(QStringLiteral("textured.json"), false));
+        const std::uint64_t unloadedAt = textures->frameCount();
+        ASSERT_TRUE(programrun::waitUntil(
+            [&] { return textures->frameCount() >= unloadedAt + 2 * NetworkTextureLoader::kRecentFrames; }));
+        EXPECT_EQ(textures->requesterCount(), before);
     });
     EXPECT_EQ(status, 0);
 }

@@ -802,6 +802,60 @@ int countWithStatus(const std::vector<TextureMap*>& textures, std::int32_t statu
         textures.begin(), textures.end(), [status](const TextureMap* texture) { return texture->status() == status; }));
 }
 
+// The loader keeps who asked for a texture while anyone but its cache holds
+// the texture: an item's map and a tiled map's tiles are named until the item
+// goes, evicted or not, and then forgotten, so that the table does not grow
+// with every tile a session asks for.
+TEST_F(TextureLoadingTest, RequestersAreForgottenWhenTheirTexturesGo)
+{
+    auto loader = makeCounted<NetworkTextureLoader>(false);
+    loader->setMemoryBudget(1);
+    TextureProperties flat;
+    flat.useMipmaps = false;
+    // Held by the view all along: its name stays.
+    const CountedPtr<TextureMap> kept(loader->loadTexture("kept", flat));
+    loader->setTextureRequester(kept.get(), "'Earth'");
+    ASSERT_EQ(loader->requesterCount(), 1);
+
+    // An item's map and the tiles its map asked for, each of 1 MiB: together
+    // over the budget, so the ones not drawn are evicted.
+    std::vector<CountedPtr<TextureMap>> item;
+    item.emplace_back(loader->loadTexture("ocean.png", flat));
+    loader->setTextureRequester(item.back().get(), "'Ocean World'");
+    for (int i = 0; i < 3; ++i) {
+        item.emplace_back(loader->loadTexture("wms:ocean," + std::to_string(i), flat));
+        loader->setTileRequester(item.back().get(), "'Ocean World'");
+    }
+    std::vector<TextureMap*> all { kept.get() };
+    for (const CountedPtr<TextureMap>& texture : item) {
+        all.push_back(texture.get());
+        loader->queueTexture(texture.get(), testPattern(QImage::Format_ARGB32, 512, 512));
+    }
+    loader->queueTexture(kept.get(), testPattern(QImage::Format_ARGB32, 512, 512));
+    runFrames(*loader, 3, all);
+    ASSERT_EQ(countWithStatus(all, TextureMap::Ready), 5);
+    EXPECT_EQ(loader->requesterCount(), 5);
+
+    // The item's textures are no longer drawn and are evicted: it still shows
+    // them when drawn again, so they keep its name.
+    runFrames(*loader, 3 * int(NetworkTextureLoader::kRecentFrames), { kept.get() });
+    ASSERT_LT(countWithStatus(all, TextureMap::Ready), 5) << "none was evicted";
+    EXPECT_EQ(loader->requesterCount(), 5);
+
+    // The item is unloaded: its names go, evicted or still ready.
+    item.clear();
+    runFrames(*loader, int(NetworkTextureLoader::kRecentFrames), { kept.get() });
+    EXPECT_EQ(loader->requesterCount(), 1);
+
+    // A texture refused once its item has gone is reported for no one.
+    std::vector<QString> requesters;
+    QObject::connect(loader.get(), &NetworkTextureLoader::textureRefused,
+        [&requesters](const QString&, const QString&, const QString& requester) { requesters.push_back(requester); });
+    loader->reportTextureLoadFailure(all[1], QStringLiteral("gone"));
+    loader->reportTextureLoadFailure(kept.get(), QStringLiteral("gone"));
+    EXPECT_EQ(requesters, (std::vector<QString> { QString(), QStringLiteral("'Earth'") }));
+}
+
 // A model of 48 textures of 128 x 128 pixels, 87,381 bytes each with their
 // mipmaps, all in view in every frame, beside a budget of 1 MiB: the ready
 // textures, with those on their way, stay within the budget plus one
@@ -823,9 +877,12 @@ TEST_F(TextureLoadingTest, TexturesBeyondTheBudgetWaitWhileInViewAndGoWhenRoomFr
     TextureMap* earth = loader->loadTexture("earth.png", TextureProperties());
     loader->setTextureRequester(earth, "Earth");
     std::vector<TextureMap*> model;
+    // The globe and the model hold their textures, as they do in a scene.
+    std::vector<CountedPtr<TextureMap>> holders { CountedPtr<TextureMap>(earth) };
     for (int i = 0; i < 48; ++i) {
         model.push_back(loader->loadTexture("t" + std::to_string(i) + ".png", TextureProperties()));
         loader->setTextureRequester(model.back(), "ship.3ds");
+        holders.emplace_back(model.back());
     }
     std::vector<TextureMap*> all = model;
     all.push_back(earth);
@@ -911,10 +968,13 @@ TEST_F(TextureLoadingTest, TilesHeldBackNameTheirItemOnce)
     QObject::connect(loader.get(), &NetworkTextureLoader::texturesHeldBack,
         [&heldBack](const QString& requester) { heldBack.push_back(requester); });
     std::vector<TextureMap*> tiles;
+    // The map holds its tiles, as it does in a scene.
+    std::vector<CountedPtr<TextureMap>> holders;
     const auto askForTiles = [&](int count) {
         for (int i = 0; i < count; ++i) {
             tiles.push_back(loader->loadTexture("tile" + std::to_string(tiles.size()) + ".png", TextureProperties()));
             loader->setTileRequester(tiles.back(), "Ocean World");
+            holders.emplace_back(tiles.back());
         }
     };
     const auto run = [&](int frames) {
@@ -1055,8 +1115,11 @@ TEST_F(TextureLoadingTest, ATextureThatFindsNoRoomHoldsBackNoneBehindItThatFit)
     }
     std::vector<TextureMap*> all = { first, second, forged };
     all.insert(all.end(), smalls.begin(), smalls.end());
+    // The model holds its textures, as it does in a scene.
+    std::vector<CountedPtr<TextureMap>> holders;
     for (TextureMap* texture : all) {
         loader->setTextureRequester(texture, "ship.3ds");
+        holders.emplace_back(texture);
     }
     std::uint64_t mostCommitted = 0;
     const auto track = [&] {
@@ -1276,8 +1339,11 @@ TEST_F(TextureLoadingTest, AWaitingFileThatShrinksIsReadWhenItsTurnComes)
     TextureMap* first = loader->loadTexture("first.png", TextureProperties());
     TextureMap* second = loader->loadTexture("second.png", TextureProperties());
     const std::vector<TextureMap*> drawn = { first, second };
+    // The model holds its textures, as it does in a scene.
+    std::vector<CountedPtr<TextureMap>> holders;
     for (TextureMap* texture : drawn) {
         loader->setTextureRequester(texture, "ship.3ds");
+        holders.emplace_back(texture);
         texture->makeResident();
     }
     const auto frames = [&](int count) {
