@@ -62,6 +62,7 @@ class ChebyshevPolyTrajectory;
 class KeplerianSwarm;
 class PathRelativeTextureLoader;
 class RadiationExposureTable;
+struct TextTableMessages;
 class SpiceSensor;
 class StoredSensorObservations;
 class TleTrajectory;
@@ -423,6 +424,8 @@ private:
     // rotation, which must not be 0; none after `refusal` and the reason.
     std::optional<double> requiredPeriod(const CatalogObject& item, const QString& refusal);
     void reportRepeatedKey(const JsonRepeatedKey& repeat);
+    // The warnings of a text table's reader, then its error when it has one.
+    void reportTableMessages(const TextTableMessages& messages);
     // The error of a sensor whose `target` names no body defined before it.
     void reportTargetNotFound(const QString& target);
 

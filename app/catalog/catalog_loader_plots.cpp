@@ -3,6 +3,7 @@
 #include "app/catalog/catalog_keys.h"
 #include "app/catalog/catalog_values.h"
 #include "app/catalog/radiation_exposure_table.h"
+#include "app/catalog/text_table_reader.h"
 #include "app/ephemeris/interpolated_state_trajectory.h"
 #include "tavril/scene/arc.h"
 #include "tavril/scene/entity.h"
@@ -138,10 +139,11 @@ tavril::CountedPtr<RadiationExposureTable> CatalogLoader::loadInterpolatedRadiat
         reportError(QStringLiteral("Unknown sampled radiation exposure format."));
         return nullptr;
     }
-    QString error;
-    tavril::CountedPtr<RadiationExposureTable> table = loadRadiationExposureFile(fileName, MaxRadiationRecords, &error);
+    TextTableMessages messages;
+    tavril::CountedPtr<RadiationExposureTable> table
+        = loadRadiationExposureFile(fileName, MaxRadiationRecords, &messages);
+    reportTableMessages(messages);
     if (!table) {
-        reportError(error);
         return nullptr;
     }
     const QVariant coloring = item.value(QStringLiteral("radExposureOnTrajectory"));

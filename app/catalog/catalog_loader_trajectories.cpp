@@ -196,12 +196,10 @@ CountedPtr<Trajectory> CatalogLoader::loadInterpolatedStatesTrajectory(const Cat
         reportError(QStringLiteral("Unknown sampled trajectory format."));
         return nullptr;
     }
-    QString error;
-    CountedPtr<Trajectory> trajectory = withVelocities ? loadXyzvFile(path, MaxSampledTableRecords, &error)
-                                                       : loadXyzFile(path, MaxSampledTableRecords, &error);
-    if (!trajectory) {
-        reportError(error);
-    }
+    TextTableMessages messages;
+    CountedPtr<Trajectory> trajectory = withVelocities ? loadXyzvFile(path, MaxSampledTableRecords, &messages)
+                                                       : loadXyzFile(path, MaxSampledTableRecords, &messages);
+    reportTableMessages(messages);
     return trajectory;
 }
 

@@ -200,44 +200,40 @@ TEST_F(CatalogLoaderPlotsTest, RadiationTablesFromRadFiles)
     struct Case {
         const char* item;
         std::string log;
-        const char* debug; // a debug line that must appear, or empty
         bool table;
     };
     loader.setDataSearchPath(files.path(""));
-    // A table that does not read is refused with its path, the record (from 1) and its line.
+    // A table that does not read is refused with its path, the record (from 0) and its line, in the log alone.
     const auto refused = [this](const char* name, const char* message) {
         return (loader.resolveDataFileName(QLatin1String(name)) + ": " + message + "\n").toStdString();
     };
     const Case cases[] = {
-        { R"({"type": "Interpolated", "source": "dose.rad"})", "", "", true },
-        { R"({"type": "Interpolated", "source": "DOSE.RAD"})", "", "", true },
-        { R"({"type": "Interpolated", "source": "comments.rad"})", "", "", true },
-        { R"({"type": "Interpolated", "source": "empty.rad"})", "", "", true },
+        { R"({"type": "Interpolated", "source": "dose.rad"})", "", true },
+        { R"({"type": "Interpolated", "source": "DOSE.RAD"})", "", true },
+        { R"({"type": "Interpolated", "source": "comments.rad"})", "", true },
+        { R"({"type": "Interpolated", "source": "empty.rad"})", "", true },
         { R"({"type": "Interpolated", "source": "short.rad"})",
-            refused("short.rad", "Error in rad expsoure file, record 3 (line 3)"),
-            "Error in rad expsoure file, record 3", false },
+            refused("short.rad",
+                "Error in rad expsoure file, record 2 (line 3): line 3 holds 2 numbers; a record of a .rad "
+                "file holds 3"),
+            false },
         { R"({"type": "Interpolated", "source": "word.rad"})",
-            refused("word.rad", "Error in rad expsoure file, record 1 (line 1)"),
-            "Error in rad expsoure file, record 1", false },
+            refused("word.rad", "Error in rad expsoure file, record 0 (line 1)"), false },
         { R"({"type": "Interpolated", "source": "huge.rad"})",
-            refused("huge.rad", "Error in rad expsoure file, record 2 (line 2): a value is not finite"),
-            "Error in rad expsoure file, record 2", false },
+            refused("huge.rad", "Error in rad expsoure file, record 1 (line 2): a value is not finite"), false },
         { R"({"type": "Interpolated", "source": "hugetime.rad"})",
-            refused("hugetime.rad", "Error in rad expsoure file, record 1 (line 1): a value is not finite"),
-            "Error in rad expsoure file, record 1", false },
+            refused("hugetime.rad", "Error in rad expsoure file, record 0 (line 1): a value is not finite"), false },
         { R"({"type": "Interpolated", "source": "farout.rad"})",
-            refused("farout.rad", "Error in rad expsoure file, record 1 (line 1): a value is not finite"),
-            "Error in rad expsoure file, record 1", false },
+            refused("farout.rad", "Error in rad expsoure file, record 0 (line 1): a value is not finite"), false },
         { R"({"type": "Interpolated", "source": "missing.rad"})",
             "Unable to open radiation exposure file " + loader.resolveDataFileName("missing.rad").toStdString()
                 + ": No such file or directory\n",
-            "Unable to open radiation exposure file ", false },
-        { R"({"type": "Interpolated", "source": "dose.txt"})", "Unknown sampled radiation exposure format.\n", "",
             false },
-        { R"({"type": "Interpolated"})", "No source file specified for radiation exposure model.\n", "", false },
-        { R"({"type": "Sampled", "source": "dose.rad"})", "Unknown Radiation Model type 'Sampled'\n", "", false },
+        { R"({"type": "Interpolated", "source": "dose.txt"})", "Unknown sampled radiation exposure format.\n", false },
+        { R"({"type": "Interpolated"})", "No source file specified for radiation exposure model.\n", false },
+        { R"({"type": "Sampled", "source": "dose.rad"})", "Unknown Radiation Model type 'Sampled'\n", false },
         { R"({"source": "dose.rad"})", "Radiation Model definition is missing type.\nUnknown Radiation Model type ''\n",
-            "", false },
+            false },
     };
     for (const Case& c : cases) {
         loader.clearMessageLog();
@@ -246,10 +242,7 @@ TEST_F(CatalogLoaderPlotsTest, RadiationTablesFromRadFiles)
             = loader.loadRadiationModel(jsonObject(CatalogFamily::Radiation, c.item));
         EXPECT_EQ(log(), c.log) << c.item;
         EXPECT_EQ(bool(table), c.table) << c.item;
-        if (*c.debug) {
-            const std::string messages = debug.messages().join('\n').toStdString();
-            EXPECT_NE(messages.find(c.debug), std::string::npos) << c.item << ": " << messages;
-        }
+        EXPECT_EQ(debug.messages(), QStringList()) << c.item;
     }
 
     const auto dose = loader.loadRadiationModel(
