@@ -321,9 +321,25 @@ QString quaternionKind()
     return QStringLiteral("a quaternion (a list of four numbers w, x, y, z)");
 }
 
+// How to write a whole number that would be a Julian date of the program's
+// range: the JSON reader gives it as an integer, which is refused as one.
+QString integralJulianDateHint(const QVariant& value)
+{
+    if (value.userType() != QMetaType::LongLong) {
+        return QString();
+    }
+    const qlonglong julianDate = value.toLongLong();
+    const double seconds = (double(julianDate) - kJ2000JulianDate) * kSecondsPerDay;
+    if (!(seconds >= minimumSimulationTime() && seconds <= maximumSimulationTime())) {
+        return QString();
+    }
+    return QStringLiteral("; write a Julian date with a decimal point: %1.0").arg(julianDate);
+}
+
 QString unreadableText(const QString& key, const QVariant& value, ExpectedKind expected)
 {
-    return QStringLiteral("Cannot read %1 '%2' as %3").arg(key, catalogValueText(value), expected());
+    const QString hint = expected == dateKind ? integralJulianDateHint(value) : QString();
+    return QStringLiteral("Cannot read %1 '%2' as %3").arg(key, catalogValueText(value), expected()) + hint;
 }
 
 // The reading of a key: none when it is absent or null; otherwise its value

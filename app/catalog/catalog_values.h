@@ -130,7 +130,9 @@ Eigen::Vector3d vectorValue(
 // that is absent or null, or whose value does not read, gives none, and
 // `refuse` (when set) receives why: "Missing <key>." or "Cannot read <key>
 // '<value>' as <kind>." with the kind as the warnings name it, unit symbols
-// included. Without a default duration unit a plain number does not read.
+// included. A date given as a whole number of the program's range is told
+// how to be written: "...; write a Julian date with a decimal point:
+// 2463268.0", here and in the warnings. Without a default duration unit a plain number does not read.
 std::optional<double> requiredNumber(const QVariantMap& map, const QString& key, const ValueWarning& refuse);
 // An integer saturating at the int limits.
 std::optional<int> requiredInteger(const QVariantMap& map, const QString& key, const ValueWarning& refuse);
