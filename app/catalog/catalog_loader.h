@@ -179,13 +179,24 @@ public:
     // The geometry is the body's own (may be null).
     QList<tavril::CountedPtr<tavril::Arc>> loadArcs(const CatalogObject& item, UniverseCatalog* catalog,
         double startTime, const QString& bodyName, tavril::Geometry* geometry);
+    // Where an arc sits among its body's arcs, as its messages name it.
+    struct ArcPlace {
+        // Its place in the `arcs` list, from 1; 0 for a body item that is its own arc.
+        int number = 0;
+        // The arc before it as messages name it ("arc 2 'cruise'"); empty for the first.
+        QString previousArc;
+        // Whether the arc before has no endTime, and so ends at the default end.
+        bool previousEndDefaulted = false;
+    };
     // One arc starting at the start time; null after a message. A centre the
     // catalog does not hold is warned of (unless it is OriginCenterName) and
     // leaves the arc about the origin. An arc whose centres lead back to the
     // body, or whose body frame is fixed to the body itself, is refused: its
-    // positions or orientations would refer to themselves.
+    // positions or orientations would refer to themselves. An arc that does
+    // not end after its start is refused naming it, and the arc before it
+    // when that one ends where it starts.
     tavril::CountedPtr<tavril::Arc> loadArc(const CatalogObject& item, UniverseCatalog* catalog, double startTime,
-        const QString& bodyName, tavril::Geometry* geometry);
+        const QString& bodyName, tavril::Geometry* geometry, const ArcPlace& place);
 
     // The `geometry` object of a body by its `type`; null after a message
     // (a missing type goes to Qt's debug log only).

@@ -246,8 +246,9 @@ TEST_F(CatalogLoaderTest, AuthorsAreToldWhatTheirItemsCannotShow)
         { R"({"type": "Visualizer", "tag": "deco", "body": "Nowhere", "style": {"type": "BodyAxes"}})",
             "Error Item 'Visualizer deco': Can't find body 'Nowhere' for visualizer.\n", false },
         { R"({"name": "Twice", "arcs": [{"center": "Earth"}, {"center": "Earth", "endTime": "2027-01-01 00:00"}]})",
-            "Error Item 'Twice': End time must be after the start time: endTime '2027-01-01 00:00' is not after the "
-            "arc's start, 3000-01-08 11:58:50 UTC.\n"
+            "Error Item 'Twice': End time must be after the start time: endTime '2027-01-01 00:00' of arc 2 is not "
+            "after the arc's start, the end of arc 1, which has no endTime and is taken to end at the default, "
+            "3000-01-08 11:58:50 UTC.\n"
             "Error Item 'Twice': Skipping body 'Twice' because of errors.\n",
             false },
         // No texture named: none asked for, and nothing to tell.
