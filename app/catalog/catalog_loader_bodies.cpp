@@ -277,7 +277,7 @@ QList<CountedPtr<Arc>> CatalogLoader::loadArcs(const CatalogObject& item, Univer
             return {};
         }
         place.number = index + 1;
-        const CatalogObject arcItem = item.element(QStringLiteral("arcs"), elements[index]);
+        const CatalogObject arcItem = item.element(QStringLiteral("arcs"), elements[index], place.number);
         const CountedPtr<Arc> arc = loadArc(arcItem, catalog, arcStart, bodyName, geometry, place);
         if (!arc) {
             return {};

@@ -91,12 +91,14 @@ std::unique_ptr<tavril::ColorScheme> CatalogLoader::loadColorScheme(const Catalo
             reportError(QStringLiteral("Custom intervals are missing or incorrectly defined"));
             return nullptr;
         }
-        for (const QVariant& entry : intervals.toList()) {
+        const QVariantList entries = intervals.toList();
+        for (int index = 0; index < entries.size(); ++index) {
+            const QVariant& entry = entries[index];
             if (!isMap(entry)) {
                 reportError(QStringLiteral("Invalid interval interval list."));
                 return nullptr;
             }
-            const CatalogObject interval = item.element(QStringLiteral("intervals"), entry);
+            const CatalogObject interval = item.element(QStringLiteral("intervals"), entry, index + 1);
             const tavril::Spectrum color
                 = toSpectrum(colorValue(interval, QStringLiteral("color"), kWhite, m_warnUnreadable));
             if (!isPresent(interval, QStringLiteral("startValue"))) {

@@ -322,7 +322,7 @@ CountedPtr<Trajectory> CatalogLoader::loadLinearCombinationTrajectory(const Cata
             reportError(QStringLiteral("Invalid child trajectory in LinearCombination trajectory"));
             return nullptr;
         }
-        children[i] = loadTrajectory(item.element(QStringLiteral("trajectories"), trajectories[i]));
+        children[i] = loadTrajectory(item.element(QStringLiteral("trajectories"), trajectories[i], i + 1));
         if (!children[i]) {
             return nullptr;
         }
@@ -374,12 +374,13 @@ CountedPtr<Trajectory> CatalogLoader::loadCompositeTrajectory(const CatalogObjec
     std::vector<CountedPtr<Trajectory>> children;
     std::vector<double> durations;
     double previousEnd = startTime;
-    for (const QVariant& segmentValue : segments) {
+    for (int index = 0; index < segments.size(); ++index) {
+        const QVariant& segmentValue = segments[index];
         if (!isMap(segmentValue)) {
             reportError(QStringLiteral("Invalid segment in segments list."));
             return nullptr;
         }
-        const CatalogObject segment = item.element(QStringLiteral("segments"), segmentValue);
+        const CatalogObject segment = item.element(QStringLiteral("segments"), segmentValue, index + 1);
         const QVariant trajectory = segment.value(QStringLiteral("trajectory"));
         if (!isMap(trajectory)) {
             reportError(QStringLiteral("Bad or missing trajectory for composite trajectory segment"));

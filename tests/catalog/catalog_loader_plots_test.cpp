@@ -295,4 +295,41 @@ TEST_F(CatalogLoaderPlotsTest, BodiesCarryTheirRadiationTable)
     EXPECT_EQ(info->radiationTable->totalExposure(2e5), 10.0);
 }
 
+// A colour that does not read is named by its key as the reader reaches it,
+// since a body, its arcs, plots, styles and schemes each take a "color".
+TEST_F(CatalogLoaderPlotsTest, ColoursThatDoNotReadAreNamedByTheirKeys)
+{
+    files.write("dose.rad", "2451545.0 1 0\n2451546.0 1 10\n");
+    load(std::string(kSun) + R"(,
+        {"name": "Probe", "startTime": 2451545.0, "label": {"color": "Orange"},
+         "trajectoryPlot": {"color": "orange"},
+         "radiation": {"type": "Interpolated", "source": "dose.rad", "colorScheme": {"type": "Custom",
+             "intervals": [{"color": "red", "startValue": 0}, {"color": "orange", "startValue": 5}]}},
+         "arcs": [{"center": "Sun", "endTime": 2451546.0, "arcPlot": {"color": "#ff8000"}},
+             {"center": "Sun", "endTime": 2451547.0, "trajectory": {"type": "FixedPoint", "position": [1, 0, 0]},
+              "arcPlot": {"color": "orange"}}]},
+        {"name": "Lander", "center": "Sun", "trajectory": {"type": "FixedPoint", "position": [2, 0, 0]},
+         "arcPlot": {"color": [1, "x", 0]}},
+        {"type": "Visualizer", "tag": "to Sun", "body": "Probe",
+         "style": {"type": "BodyDirection", "target": "Sun", "color": "orange"}},
+        {"type": "Visualizer", "tag": "ecliptic", "body": "Probe", "style": {"type": "Plane", "color": "amber"}},
+        {"type": "AnnotationScript", "name": "Notes", "color": "orange", "script": [
+            {"startTime": 2451545.0, "endTime": 2451546.0, "text": "Launch"},
+            {"startTime": 2451546.0, "endTime": 2451547.0, "text": "Cruise", "color": "orange"}]})");
+    const std::string unread = "as a colour; using the default.\n";
+    EXPECT_EQ(log(),
+        "Warning Item 'Probe': Cannot read label.color 'Orange' " + unread
+            + "Warning Item 'Probe': Cannot read trajectoryPlot.color 'orange' " + unread
+            + "Warning Item 'Probe': Cannot read color 'orange' of interval 2 of radiation.colorScheme " + unread
+            + "Warning Item 'Probe': Cannot read arcPlot.color 'orange' of arc 2 " + unread
+            + "Warning Item 'Lander': Cannot read arcPlot.color '[1,\"x\",0]' " + unread
+            + "Warning Item 'Visualizer to Sun': Cannot read style.color 'orange' " + unread
+            + "Warning Item 'Visualizer ecliptic': Cannot read style.color 'amber' " + unread
+            + "Cannot read color 'orange' " + unread + "Cannot read color 'orange' of note 2 " + unread);
+    // Each keeps its default, and the objects load.
+    EXPECT_TRUE(plotOn("Sun", "arc-Probe-Sun-"));
+    ASSERT_TRUE(catalog.findInfo("Probe"));
+    EXPECT_TRUE(catalog.findInfo("Probe")->radiationTable);
+}
+
 } // namespace
