@@ -515,11 +515,33 @@ const QVariantMap& CatalogObject::holding(const QString& key) const
     return takes(key) ? m_map : *none;
 }
 
-std::optional<CatalogObject> CatalogObject::nestedObject(const QString& key, const QVariant& value, bool list) const
+CatalogObject CatalogObject::placed(CatalogObject child, const QString& key, const char* elementWord, int number) const
+{
+    if (!elementWord) {
+        child.m_keyPath = keyPath(key);
+        child.m_element = m_element;
+        return child;
+    }
+    // The list's key goes without saying: "interval 3" lies in "intervals".
+    const QString container = m_keyPath.isEmpty() || m_element.isEmpty()
+        ? m_keyPath + m_element
+        : m_keyPath + QStringLiteral(" of ") + m_element;
+    child.m_element = QStringLiteral("%1 %2").arg(QLatin1String(elementWord)).arg(number)
+        + (container.isEmpty() ? QString() : QStringLiteral(" of ") + container);
+    return child;
+}
+
+QString CatalogObject::keyPath(const QString& key) const
+{
+    return m_keyPath.isEmpty() ? key : m_keyPath + QLatin1Char('.') + key;
+}
+
+std::optional<CatalogObject> CatalogObject::nestedObject(
+    const QString& key, const QVariant& value, bool list, int number) const
 {
     const QVariantMap map = isMap(value) ? value.toMap() : QVariantMap();
     if (m_anyKey) {
-        return CatalogObject(nullptr, map, true);
+        return placed(CatalogObject(nullptr, map, true), key, list ? "element" : nullptr, number);
     }
     const Nested* nested = m_kind ? nestedEntry(*m_kind, key) : nullptr;
     if (!nested || (nested->element != nullptr) != list) {
@@ -528,18 +550,18 @@ std::optional<CatalogObject> CatalogObject::nestedObject(const QString& key, con
                            .arg(key, list ? QStringLiteral("a list of objects") : QStringLiteral("an object"))));
         return std::nullopt;
     }
-    return CatalogObject(nested->family, map);
+    return placed(CatalogObject(nested->family, map), key, nested->element, number);
 }
 
 CatalogObject CatalogObject::object(const QString& key) const
 {
-    const std::optional<CatalogObject> nested = nestedObject(key, m_map.value(key), false);
+    const std::optional<CatalogObject> nested = nestedObject(key, m_map.value(key), false, 0);
     return nested ? *nested : CatalogObject(nullptr, QVariantMap(), false);
 }
 
-CatalogObject CatalogObject::element(const QString& key, const QVariant& element) const
+CatalogObject CatalogObject::element(const QString& key, const QVariant& element, int number) const
 {
-    const std::optional<CatalogObject> nested = nestedObject(key, element, true);
+    const std::optional<CatalogObject> nested = nestedObject(key, element, true, number);
     return nested ? *nested : CatalogObject(nullptr, QVariantMap(), false);
 }
 
@@ -553,6 +575,9 @@ CatalogObject CatalogObject::inlined() const
         return CatalogObject(nullptr, QVariantMap(), false);
     }
     const Kind& inlined = onlyKind(m_kind->inlined);
-    return CatalogObject(
+    CatalogObject object(
         &inlined, isPresent(m_map, QLatin1String(m_kind->unlessPresent)) ? QVariantMap() : m_map, false);
+    object.m_keyPath = m_keyPath;
+    object.m_element = m_element;
+    return object;
 }

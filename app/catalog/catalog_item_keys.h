@@ -69,9 +69,10 @@ public:
     // The object under a key that holds one ("trajectory"), of the family
     // that the key holds; empty when the value is no object.
     CatalogObject object(const QString& key) const;
-    // An element of the list under a key that holds a list ("arcs"), as an
-    // object of the family the key holds; empty when the element is no object.
-    CatalogObject element(const QString& key, const QVariant& element) const;
+    // An element of the list under a key that holds a list ("arcs"), by its
+    // place in the list (from 1), as an object of the family the key holds;
+    // empty when the element is no object.
+    CatalogObject element(const QString& key, const QVariant& element, int number) const;
     // The object read as the one object of the family it stands for while
     // it has no list of them: a body as its arc, observations as their only
     // group. Empty when it has the list, beside which those keys are not read.
@@ -79,13 +80,23 @@ public:
 
     bool isEmpty() const { return m_map.isEmpty(); }
 
+    // A key as a message names it by where it sits in its item: the keys
+    // that lead to it from the item or from the list element it is in
+    // ("label.color", "arcPlot.color"), and that element by its word and
+    // number, with where it lies in turn ("arc 2", "interval 3 of
+    // radiation.colorScheme"); empty outside a list.
+    QString keyPath(const QString& key) const;
+    const QString& element() const { return m_element; }
+
 private:
     CatalogObject(const CatalogKind* kind, const QVariantMap& map, bool anyKey);
     // Whether the kind takes the key; a key it does not take stops a debug build.
     bool takes(const QString& key) const;
-    // The value as an object of the family the key holds, in a list or alone;
-    // none for a key its kind does not list so.
-    std::optional<CatalogObject> nestedObject(const QString& key, const QVariant& value, bool list) const;
+    // The object placed under this one: by a key, or as element `number` of the list under it.
+    CatalogObject placed(CatalogObject child, const QString& key, const char* elementWord, int number) const;
+    // The value as an object of the family the key holds, alone or as
+    // element `number` of a list; none for a key its kind does not list so.
+    std::optional<CatalogObject> nestedObject(const QString& key, const QVariant& value, bool list, int number) const;
 
     const CatalogKind* m_kind;
     // The keys the kind takes, `type` and the nested ones among them.
@@ -93,6 +104,10 @@ private:
     QVariantMap m_map;
     // A type no reader knows: the reader refuses it with what it holds.
     bool m_anyKey;
+    // The keys from the item, or from the list element the object is in, to
+    // the object ("radiation.colorScheme"); and that element ("arc 2").
+    QString m_keyPath;
+    QString m_element;
 };
 
 // The strengths and readings of catalog_keys.h and catalog_values.h, of a key of an object.
@@ -120,8 +135,6 @@ CATALOG_OBJECT_READING(angleValue)
 CATALOG_OBJECT_READING(distanceValue)
 CATALOG_OBJECT_READING(durationValue)
 CATALOG_OBJECT_READING(dateValue)
-CATALOG_OBJECT_READING(colorValue)
-CATALOG_OBJECT_READING(colorSpectrumValue)
 CATALOG_OBJECT_READING(vectorValue)
 CATALOG_OBJECT_READING(requiredNumber)
 CATALOG_OBJECT_READING(requiredInteger)
@@ -133,6 +146,18 @@ CATALOG_OBJECT_READING(requiredDate)
 CATALOG_OBJECT_READING(requiredVector)
 CATALOG_OBJECT_READING(requiredQuaternion)
 #undef CATALOG_OBJECT_READING
+
+// Most objects of an item take a colour: its message names the key by where it sits.
+inline Eigen::Vector4f colorValue(
+    const CatalogObject& object, const QString& key, const Eigen::Vector4f& fallback, const ValueWarning& warn)
+{
+    return colorValue(object.holding(key), key, fallback, warn, { object.keyPath(key), object.element() });
+}
+
+inline tavril::Spectrum colorSpectrumValue(const CatalogObject& object, const QString& key, const ValueWarning& warn)
+{
+    return colorSpectrumValue(object.holding(key), key, warn, { object.keyPath(key), object.element() });
+}
 
 // The name under which messages about an item go: "Visualizer <tag>" for a
 // visualizer, "Feature labels of <body>" for a list of feature labels, the

@@ -5,6 +5,7 @@
 #include "app/catalog/catalog_item_keys.h"
 #include "app/catalog/catalog_keys.h"
 #include "app/catalog/catalog_values.h"
+#include "app/catalog/text_table_reader.h"
 #include "app/catalog/data_file.h"
 #include "app/catalog/json_reader.h"
 #include "app/catalog/radiation_exposure_table.h"
@@ -581,6 +582,16 @@ void CatalogLoader::reportRepeatedKey(const JsonRepeatedKey& repeat)
     // One arg() call: a "%1" in the key stays as it is.
     reportWarning(QStringLiteral("key \"%1\" is written twice in one object (line %2); the last value is used")
                       .arg(messageQuote(repeat.key), QString::number(repeat.line)));
+}
+
+void CatalogLoader::reportTableMessages(const TextTableMessages& messages)
+{
+    for (const QString& warning : messages.warnings) {
+        reportWarning(warning);
+    }
+    if (!messages.error.isEmpty()) {
+        reportError(messages.error);
+    }
 }
 
 void CatalogLoader::reportError(const QString& message)

@@ -62,6 +62,7 @@ class ChebyshevPolyTrajectory;
 class KeplerianSwarm;
 class PathRelativeTextureLoader;
 class RadiationExposureTable;
+struct TextTableMessages;
 class SpiceSensor;
 class StoredSensorObservations;
 class TleTrajectory;
@@ -178,13 +179,24 @@ public:
     // The geometry is the body's own (may be null).
     QList<tavril::CountedPtr<tavril::Arc>> loadArcs(const CatalogObject& item, UniverseCatalog* catalog,
         double startTime, const QString& bodyName, tavril::Geometry* geometry);
+    // Where an arc sits among its body's arcs, as its messages name it.
+    struct ArcPlace {
+        // Its place in the `arcs` list, from 1; 0 for a body item that is its own arc.
+        int number = 0;
+        // The arc before it as messages name it ("arc 2 'cruise'"); empty for the first.
+        QString previousArc;
+        // Whether the arc before has no endTime, and so ends at the default end.
+        bool previousEndDefaulted = false;
+    };
     // One arc starting at the start time; null after a message. A centre the
     // catalog does not hold is warned of (unless it is OriginCenterName) and
     // leaves the arc about the origin. An arc whose centres lead back to the
     // body, or whose body frame is fixed to the body itself, is refused: its
-    // positions or orientations would refer to themselves.
+    // positions or orientations would refer to themselves. An arc that does
+    // not end after its start is refused naming it, and the arc before it
+    // when that one ends where it starts.
     tavril::CountedPtr<tavril::Arc> loadArc(const CatalogObject& item, UniverseCatalog* catalog, double startTime,
-        const QString& bodyName, tavril::Geometry* geometry);
+        const QString& bodyName, tavril::Geometry* geometry, const ArcPlace& place);
 
     // The `geometry` object of a body by its `type`; null after a message
     // (a missing type goes to Qt's debug log only).
@@ -423,6 +435,8 @@ private:
     // rotation, which must not be 0; none after `refusal` and the reason.
     std::optional<double> requiredPeriod(const CatalogObject& item, const QString& refusal);
     void reportRepeatedKey(const JsonRepeatedKey& repeat);
+    // The warnings of a text table's reader, then its error when it has one.
+    void reportTableMessages(const TextTableMessages& messages);
     // The error of a sensor whose `target` names no body defined before it.
     void reportTargetNotFound(const QString& target);
 

@@ -81,6 +81,9 @@ struct SpiceFrameMessages {
     const char* inertialNotIcrfJ2000;
     const char* otherFrame;
     const char* unknownFrame; // %1: the frame's name
+    // How the advice after inertialNotIcrfJ2000 names the model and its frame key.
+    const char* model;
+    const char* modelFrameKey;
 };
 
 const SpiceFrameMessages kRotationModelFrameMessages {
@@ -90,6 +93,8 @@ const SpiceFrameMessages kRotationModelFrameMessages {
     "Spice rotation model must be used with the inertial ICRF frame or a spice frame as the intermediateFrame or "
     "bodyFrame",
     "Unknown SPICE frame '%1' for toFrame of SPICE rotation model.",
+    "SPICE rotation model",
+    "toFrame",
 };
 
 const SpiceFrameMessages kTrajectoryFrameMessages {
@@ -98,11 +103,40 @@ const SpiceFrameMessages kTrajectoryFrameMessages {
     "is ICRF and the spice trajectory frame is J2000",
     "Spice trajectory frame must be used with the inertial ICRF TrajectoryFrame or a spice frame",
     "Unknown SPICE frame '%1' for SPICE trajectory.",
+    "SPICE trajectory",
+    "frame",
 };
+
+// The arc's frame a SPICE model is checked against, as the advice names it.
+struct ArcFrameKey {
+    // "trajectoryFrame", "bodyFrame" or "intermediateFrame".
+    QString key;
+    // The arc's value of the key as a message shows it ("'EclipticJ2000'"),
+    // or its default ("ICRF, the default").
+    QString shown;
+};
+
+// What an author can write when a SPICE model's frame and the arc's inertial
+// frame do not go together: the SPICE frame as the arc's frame, or J2000 as
+// the model's, or the ICRF itself when the model's frame is J2000 already.
+QString inertialFrameAdvice(
+    const QString& spiceFrameName, const QString& arc, const ArcFrameKey& frame, const SpiceFrameMessages& messages)
+{
+    QString advice = QStringLiteral(": the %1 of %2 is in SPICE frame '%3' and its %4 is %5. Write ")
+                         .arg(QLatin1String(messages.model), arc, messageQuote(spiceFrameName), frame.key, frame.shown);
+    if (spiceFrameName == QLatin1String("J2000")) {
+        return advice + QStringLiteral("\"%1\": \"ICRF\" in the arc, or leave it out.").arg(frame.key);
+    }
+    return advice
+        + QStringLiteral("\"%1\": {\"type\": \"Spice\", \"name\": \"%2\"} in the arc, or \"%3\": \"J2000\" in the %4.")
+              .arg(frame.key, messageQuote(spiceFrameName), QLatin1String(messages.modelFrameKey),
+                  QLatin1String(messages.model));
+}
 
 // Why a SPICE model's frame does not fit the arc's frame; empty when it fits.
 // A frame the toolkit does not know is the cause, not the pairing.
-QString spiceFrameProblem(const std::string& spiceFrameName, const Frame* frame, const SpiceFrameMessages& messages)
+QString spiceFrameProblem(const std::string& spiceFrameName, const Frame* frame, const SpiceFrameMessages& messages,
+    const QString& arc, const ArcFrameKey& arcFrame)
 {
     const SpiceFrameFit fit = fitSpiceFrame(spiceFrameName, frame);
     if (fit == SpiceFrameFit::Matches) {
@@ -116,12 +150,34 @@ QString spiceFrameProblem(const std::string& spiceFrameName, const Frame* frame,
     case SpiceFrameFit::NameMismatch:
         return QString::fromLatin1(messages.nameMismatch);
     case SpiceFrameFit::InertialNotIcrfJ2000:
-        return QString::fromLatin1(messages.inertialNotIcrfJ2000);
+        return QString::fromLatin1(messages.inertialNotIcrfJ2000) + inertialFrameAdvice(name, arc, arcFrame, messages);
     case SpiceFrameFit::OtherFrame:
     case SpiceFrameFit::Matches:
         break;
     }
     return QString::fromLatin1(messages.otherFrame);
+}
+
+// An arc as messages name it: "arc 2 'cruise'", "arc 2", or for a body item
+// that is its own arc "arc 'cruise'" or "the arc".
+QString arcWords(const CatalogObject& arc, int number)
+{
+    const QVariant name = arc.value(QStringLiteral("arcName"));
+    const QString quotedName = isText(name) && !name.toString().isEmpty()
+        ? QStringLiteral("'%1'").arg(messageQuote(name.toString()))
+        : QString();
+    if (number == 0) {
+        return quotedName.isEmpty() ? QStringLiteral("the arc") : QStringLiteral("arc ") + quotedName;
+    }
+    return QStringLiteral("arc %1").arg(number) + (quotedName.isEmpty() ? QString() : QLatin1Char(' ') + quotedName);
+}
+
+// The arc's frame key that a SPICE model is checked against, and its value as the advice shows it.
+ArcFrameKey arcFrameKey(const CatalogObject& arc, const QString& key)
+{
+    return { key,
+        isPresent(arc, key) ? QStringLiteral("'%1'").arg(catalogValueText(arc.value(key)))
+                            : QStringLiteral("ICRF, the default") };
 }
 
 } // namespace
@@ -170,7 +226,7 @@ void CatalogLoader::loadBodyItem(const CatalogObject& item, UniverseCatalog* cat
         } else {
             reportError(QStringLiteral("Arcs must be an array"));
         }
-    } else if (CountedPtr<Arc> arc = loadArc(item.inlined(), catalog, startTime, name, geometry.get())) {
+    } else if (CountedPtr<Arc> arc = loadArc(item.inlined(), catalog, startTime, name, geometry.get(), ArcPlace())) {
         arcs.append(arc);
     }
 
@@ -213,24 +269,29 @@ QList<CountedPtr<Arc>> CatalogLoader::loadArcs(const CatalogObject& item, Univer
 {
     QList<CountedPtr<Arc>> result;
     double arcStart = startTime;
-    for (const QVariant& element : item.value(QStringLiteral("arcs")).toList()) {
-        if (!isMap(element)) {
+    const QVariantList elements = item.value(QStringLiteral("arcs")).toList();
+    ArcPlace place;
+    for (int index = 0; index < elements.size(); ++index) {
+        if (!isMap(elements[index])) {
             reportError(QStringLiteral("Invalid arc in arcs list."));
             return {};
         }
-        const CountedPtr<Arc> arc
-            = loadArc(item.element(QStringLiteral("arcs"), element), catalog, arcStart, bodyName, geometry);
+        place.number = index + 1;
+        const CatalogObject arcItem = item.element(QStringLiteral("arcs"), elements[index], place.number);
+        const CountedPtr<Arc> arc = loadArc(arcItem, catalog, arcStart, bodyName, geometry, place);
         if (!arc) {
             return {};
         }
         result.append(arc);
         arcStart += arc->duration();
+        place.previousArc = arcWords(arcItem, place.number);
+        place.previousEndDefaulted = !isPresent(arcItem, QStringLiteral("endTime"));
     }
     return result;
 }
 
 CountedPtr<Arc> CatalogLoader::loadArc(const CatalogObject& item, UniverseCatalog* catalog, double startTime,
-    const QString& bodyName, tavril::Geometry* geometry)
+    const QString& bodyName, tavril::Geometry* geometry, const ArcPlace& place)
 {
     const CountedPtr<Arc> arc = tavril::makeCounted<Arc>();
 
@@ -358,7 +419,8 @@ CountedPtr<Arc> CatalogLoader::loadArc(const CatalogObject& item, UniverseCatalo
     }
 
     if (const auto* spiceModel = dynamic_cast<const SpiceRotationModel*>(arc->rotationModel())) {
-        const QString problem = spiceFrameProblem(spiceModel->toFrame(), arc->bodyFrame(), kRotationModelFrameMessages);
+        const QString problem = spiceFrameProblem(spiceModel->toFrame(), arc->bodyFrame(), kRotationModelFrameMessages,
+            arcWords(item, place.number), arcFrameKey(item, bodyFrameKey));
         if (!problem.isEmpty()) {
             reportError(problem);
             return nullptr;
@@ -370,12 +432,22 @@ CountedPtr<Arc> CatalogLoader::loadArc(const CatalogObject& item, UniverseCatalo
         return nullptr;
     }
     if (!spanSound) {
-        // The start is the body's startTime or the arc before's end: named as a date, as the author can find it.
+        // The start is the body's startTime or the arc before's end: named as a
+        // date, as the author can find it, and by the arc that ends there.
+        const QString ofArc = place.number == 0 ? QString() : QStringLiteral(" of ") + arcWords(item, place.number);
+        const QString end = isPresent(item, QStringLiteral("endTime"))
+            ? keyValueText(item, QStringLiteral("endTime")) + ofArc
+            : QStringLiteral("the end without an endTime%1, %2,").arg(ofArc, messageUtcDate(endTime));
+        QString start = messageUtcDate(startTime);
+        if (place.previousEndDefaulted) {
+            start = QStringLiteral("the end of %1, which has no endTime and is taken to end at the default, %2")
+                        .arg(place.previousArc, start);
+        } else if (!place.previousArc.isEmpty()) {
+            start += QStringLiteral(", the endTime of ") + place.previousArc;
+        }
+        // One arg() call: a "%1" in an arc's name stays as it is.
         reportError(QStringLiteral("End time must be after the start time: %1 is not after the arc's start, %2.")
-                        .arg(isPresent(item, QStringLiteral("endTime"))
-                                ? keyValueText(item, QStringLiteral("endTime"))
-                                : QStringLiteral("the end without an endTime, %1,").arg(messageUtcDate(endTime)),
-                            messageUtcDate(startTime)));
+                        .arg(end, start));
         return nullptr;
     }
     arc->setDuration(endTime - startTime);
@@ -389,7 +461,8 @@ CountedPtr<Arc> CatalogLoader::loadArc(const CatalogObject& item, UniverseCatalo
         }
         if (auto* spiceTrajectory = dynamic_cast<SpiceTrajectory*>(trajectory.get())) {
             const QString problem
-                = spiceFrameProblem(spiceTrajectory->frameName(), arc->trajectoryFrame(), kTrajectoryFrameMessages);
+                = spiceFrameProblem(spiceTrajectory->frameName(), arc->trajectoryFrame(), kTrajectoryFrameMessages,
+                    arcWords(item, place.number), arcFrameKey(item, QStringLiteral("trajectoryFrame")));
             if (!problem.isEmpty()) {
                 reportError(problem);
                 return nullptr;

@@ -339,7 +339,7 @@ CountedPtr<tavril::TimeSwitchedGeometry> CatalogLoader::loadTimeSwitchedGeometry
     const QVariantList entries = sequence.toList();
     // The step added last, counted from 1, and its start.
     int previousNumber = 0;
-    CatalogObject previousStep = item.element(QStringLiteral("sequence"), QVariant());
+    CatalogObject previousStep = item.element(QStringLiteral("sequence"), QVariant(), 0);
     double previousStart = 0.0;
     for (int index = 0; index < entries.size(); ++index) {
         const QVariant& entry = entries[index];
@@ -347,7 +347,7 @@ CountedPtr<tavril::TimeSwitchedGeometry> CatalogLoader::loadTimeSwitchedGeometry
             reportWarning(QStringLiteral("Invalid entry in time switched geometry sequence; the entry is left out"));
             continue;
         }
-        const CatalogObject step = item.element(QStringLiteral("sequence"), entry);
+        const CatalogObject step = item.element(QStringLiteral("sequence"), entry, index + 1);
         if (!isPresent(step, QStringLiteral("startTime"))) {
             reportError(QStringLiteral("Step in time switched geometry is missing startTime"));
             return nullptr;

@@ -93,7 +93,7 @@ CountedPtr<tavril::ParticleSystemGeometry> CatalogLoader::loadParticleSystemGeom
                 QStringLiteral("'%1' is no object.").arg(catalogValueText(entries[index])));
             continue;
         }
-        const CatalogObject emitterItem = item.element(QStringLiteral("emitters"), entries[index]);
+        const CatalogObject emitterItem = item.element(QStringLiteral("emitters"), entries[index], number);
         // Without a texture each particle is a square of its colour; an empty
         // name would resolve to the catalog's folder.
         tavril::TextureMap* texture = nullptr;

@@ -3,6 +3,7 @@
 #include "app/catalog/catalog_keys.h"
 #include "app/catalog/catalog_values.h"
 #include "app/catalog/radiation_exposure_table.h"
+#include "app/catalog/text_table_reader.h"
 #include "app/ephemeris/interpolated_state_trajectory.h"
 #include "tavril/scene/arc.h"
 #include "tavril/scene/entity.h"
@@ -90,12 +91,14 @@ std::unique_ptr<tavril::ColorScheme> CatalogLoader::loadColorScheme(const Catalo
             reportError(QStringLiteral("Custom intervals are missing or incorrectly defined"));
             return nullptr;
         }
-        for (const QVariant& entry : intervals.toList()) {
+        const QVariantList entries = intervals.toList();
+        for (int index = 0; index < entries.size(); ++index) {
+            const QVariant& entry = entries[index];
             if (!isMap(entry)) {
                 reportError(QStringLiteral("Invalid interval interval list."));
                 return nullptr;
             }
-            const CatalogObject interval = item.element(QStringLiteral("intervals"), entry);
+            const CatalogObject interval = item.element(QStringLiteral("intervals"), entry, index + 1);
             const tavril::Spectrum color
                 = toSpectrum(colorValue(interval, QStringLiteral("color"), kWhite, m_warnUnreadable));
             if (!isPresent(interval, QStringLiteral("startValue"))) {
@@ -138,10 +141,11 @@ tavril::CountedPtr<RadiationExposureTable> CatalogLoader::loadInterpolatedRadiat
         reportError(QStringLiteral("Unknown sampled radiation exposure format."));
         return nullptr;
     }
-    QString error;
-    tavril::CountedPtr<RadiationExposureTable> table = loadRadiationExposureFile(fileName, MaxRadiationRecords, &error);
+    TextTableMessages messages;
+    tavril::CountedPtr<RadiationExposureTable> table
+        = loadRadiationExposureFile(fileName, MaxRadiationRecords, &messages);
+    reportTableMessages(messages);
     if (!table) {
-        reportError(error);
         return nullptr;
     }
     const QVariant coloring = item.value(QStringLiteral("radExposureOnTrajectory"));

@@ -191,12 +191,10 @@ CountedPtr<RotationModel> CatalogLoader::loadInterpolatedRotationModel(const Cat
         reportError(QStringLiteral("Unknown interpolated rotation format."));
         return nullptr;
     }
-    QString error;
+    TextTableMessages messages;
     CountedPtr<RotationModel> rotation
-        = loadQuaternionFile(resolveDataFileName(source), compatibility, MaxSampledTableRecords, &error);
-    if (!rotation) {
-        reportError(error);
-    }
+        = loadQuaternionFile(resolveDataFileName(source), compatibility, MaxSampledTableRecords, &messages);
+    reportTableMessages(messages);
     return rotation;
 }
 

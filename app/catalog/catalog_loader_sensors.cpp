@@ -302,12 +302,15 @@ CountedPtr<StoredSensorObservations> CatalogLoader::loadObservationsGeometry(
     if (isPresent(item, QStringLiteral("groups"))) {
         const QVariant groups = item.value(QStringLiteral("groups"));
         if (isList(groups)) {
-            for (const QVariant& group : groups.toList()) {
+            const QVariantList entries = groups.toList();
+            for (int index = 0; index < entries.size(); ++index) {
+                const QVariant& group = entries[index];
                 if (!isMap(group)) {
                     reportError(QStringLiteral("Invalid group in groups list."));
                     return nullptr;
                 }
-                if (!loadObservationGroup(item.element(QStringLiteral("groups"), group), observations.get())) {
+                if (!loadObservationGroup(
+                        item.element(QStringLiteral("groups"), group, index + 1), observations.get())) {
                     reportError(QStringLiteral("Invalid observation group"));
                     return nullptr;
                 }

@@ -196,12 +196,10 @@ CountedPtr<Trajectory> CatalogLoader::loadInterpolatedStatesTrajectory(const Cat
         reportError(QStringLiteral("Unknown sampled trajectory format."));
         return nullptr;
     }
-    QString error;
-    CountedPtr<Trajectory> trajectory = withVelocities ? loadXyzvFile(path, MaxSampledTableRecords, &error)
-                                                       : loadXyzFile(path, MaxSampledTableRecords, &error);
-    if (!trajectory) {
-        reportError(error);
-    }
+    TextTableMessages messages;
+    CountedPtr<Trajectory> trajectory = withVelocities ? loadXyzvFile(path, MaxSampledTableRecords, &messages)
+                                                       : loadXyzFile(path, MaxSampledTableRecords, &messages);
+    reportTableMessages(messages);
     return trajectory;
 }
 
@@ -324,7 +322,7 @@ CountedPtr<Trajectory> CatalogLoader::loadLinearCombinationTrajectory(const Cata
             reportError(QStringLiteral("Invalid child trajectory in LinearCombination trajectory"));
             return nullptr;
         }
-        children[i] = loadTrajectory(item.element(QStringLiteral("trajectories"), trajectories[i]));
+        children[i] = loadTrajectory(item.element(QStringLiteral("trajectories"), trajectories[i], i + 1));
         if (!children[i]) {
             return nullptr;
         }
@@ -376,12 +374,13 @@ CountedPtr<Trajectory> CatalogLoader::loadCompositeTrajectory(const CatalogObjec
     std::vector<CountedPtr<Trajectory>> children;
     std::vector<double> durations;
     double previousEnd = startTime;
-    for (const QVariant& segmentValue : segments) {
+    for (int index = 0; index < segments.size(); ++index) {
+        const QVariant& segmentValue = segments[index];
         if (!isMap(segmentValue)) {
             reportError(QStringLiteral("Invalid segment in segments list."));
             return nullptr;
         }
-        const CatalogObject segment = item.element(QStringLiteral("segments"), segmentValue);
+        const CatalogObject segment = item.element(QStringLiteral("segments"), segmentValue, index + 1);
         const QVariant trajectory = segment.value(QStringLiteral("trajectory"));
         if (!isMap(trajectory)) {
             reportError(QStringLiteral("Bad or missing trajectory for composite trajectory segment"));

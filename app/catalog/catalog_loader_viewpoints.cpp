@@ -176,12 +176,14 @@ CountedPtr<AnnotationScript> CatalogLoader::loadAnnotationScript(const CatalogOb
     script->defaultPosition = defaultPosition;
     script->textAlignment = alignment;
 
-    for (const QVariant& element : entries.toList()) {
+    const QVariantList elements = entries.toList();
+    for (int index = 0; index < elements.size(); ++index) {
+        const QVariant& element = elements[index];
         if (!isMap(element)) {
             reportError(QStringLiteral("AnnotationScript script entry is not a map"));
             return nullptr;
         }
-        const CatalogObject entry = item.element(QStringLiteral("script"), element);
+        const CatalogObject entry = item.element(QStringLiteral("script"), element, index + 1);
         if (!isPresent(entry, QStringLiteral("startTime"))) {
             reportError(QStringLiteral("AnnotationScript:  No startTime specified"));
             return nullptr;

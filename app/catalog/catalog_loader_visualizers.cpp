@@ -231,7 +231,7 @@ CountedPtr<tavril::Visualizer> CatalogLoader::loadFeatureLabels(const CatalogObj
         if (!isMap(entries[index])) {
             return refuse(QStringLiteral("Bad feature in FeatureLabels list: feature %1 is not an object"), QVariant());
         }
-        const CatalogObject feature = item.element(QStringLiteral("features"), entries[index]);
+        const CatalogObject feature = item.element(QStringLiteral("features"), entries[index], index + 1);
         const QVariant name = feature.value(QStringLiteral("name"));
         if (!isText(name)) {
             return refuse(QStringLiteral("Bad or missing name for feature %1"), name);

@@ -321,9 +321,30 @@ QString quaternionKind()
     return QStringLiteral("a quaternion (a list of four numbers w, x, y, z)");
 }
 
-QString unreadableText(const QString& key, const QVariant& value, ExpectedKind expected)
+// How to write a whole number that would be a Julian date of the program's
+// range: the JSON reader gives it as an integer, which is refused as one.
+QString integralJulianDateHint(const QVariant& value)
 {
-    return QStringLiteral("Cannot read %1 '%2' as %3").arg(key, catalogValueText(value), expected());
+    if (value.userType() != QMetaType::LongLong) {
+        return QString();
+    }
+    const qlonglong julianDate = value.toLongLong();
+    const double seconds = (double(julianDate) - kJ2000JulianDate) * kSecondsPerDay;
+    if (!(seconds >= minimumSimulationTime() && seconds <= maximumSimulationTime())) {
+        return QString();
+    }
+    return QStringLiteral("; write a Julian date with a decimal point: %1.0").arg(julianDate);
+}
+
+QString unreadableText(
+    const QString& key, const QVariant& value, ExpectedKind expected, const ShownKey& shown = ShownKey())
+{
+    const QString hint = expected == dateKind ? integralJulianDateHint(value) : QString();
+    const QString place = shown.element.isEmpty() ? QString() : QStringLiteral(" of ") + shown.element;
+    // One arg() call: a "%1" in a key or a value stays as it is.
+    return QStringLiteral("Cannot read %1 '%2'%3 as %4")
+               .arg(shown.path.isEmpty() ? key : shown.path, catalogValueText(value), place, expected())
+        + hint;
 }
 
 // The reading of a key: none when it is absent or null; otherwise its value
@@ -347,16 +368,17 @@ template <typename T, typename Read> KeyedReading<T> readKeyed(const QVariantMap
 
 // The fallback when the key is absent or null or its value does not read;
 // in the last case, a warning through `warn`.
+// The key is named as `shown` says when its path is given.
 template <typename T, typename Read>
 T keyedValue(const QVariantMap& map, const QString& key, const T& fallback, const ValueWarning& warn,
-    ExpectedKind expected, Read read)
+    ExpectedKind expected, Read read, const ShownKey& shown = ShownKey())
 {
     const KeyedReading<T> reading = readKeyed<T>(map, key, read);
     if (reading.ok) {
         return reading.result;
     }
     if (reading.value && warn) {
-        warn(unreadableText(key, *reading.value, expected) + QStringLiteral("; using the default."));
+        warn(unreadableText(key, *reading.value, expected, shown) + QStringLiteral("; using the default."));
     }
     return fallback;
 }
@@ -908,19 +930,23 @@ double dateValue(const QVariantMap& map, const QString& key, double fallback, co
         [](const QVariant& value, bool* ok) { return parseDateValue(value, ok); });
 }
 
-Eigen::Vector4f colorValue(
-    const QVariantMap& map, const QString& key, const Eigen::Vector4f& fallback, const ValueWarning& warn)
+Eigen::Vector4f colorValue(const QVariantMap& map, const QString& key, const Eigen::Vector4f& fallback,
+    const ValueWarning& warn, const ShownKey& shown)
 {
-    return keyedValue(map, key, fallback, warn, colorKind, [](const QVariant& value, bool* ok) {
-        const std::optional<Eigen::Vector4f> color = readColor(value);
-        *ok = color.has_value();
-        return color.value_or(Eigen::Vector4f::Zero());
-    });
+    return keyedValue(
+        map, key, fallback, warn, colorKind,
+        [](const QVariant& value, bool* ok) {
+            const std::optional<Eigen::Vector4f> color = readColor(value);
+            *ok = color.has_value();
+            return color.value_or(Eigen::Vector4f::Zero());
+        },
+        shown);
 }
 
-tavril::Spectrum colorSpectrumValue(const QVariantMap& map, const QString& key, const ValueWarning& warn)
+tavril::Spectrum colorSpectrumValue(
+    const QVariantMap& map, const QString& key, const ValueWarning& warn, const ShownKey& shown)
 {
-    const Eigen::Vector4f color = colorValue(map, key, Eigen::Vector4f(1.0f, 1.0f, 1.0f, 0.0f), warn);
+    const Eigen::Vector4f color = colorValue(map, key, Eigen::Vector4f(1.0f, 1.0f, 1.0f, 0.0f), warn, shown);
     return tavril::Spectrum(color.x(), color.y(), color.z());
 }
 

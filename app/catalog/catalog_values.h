@@ -120,9 +120,18 @@ double distanceValue(const QVariantMap& map, const QString& key, LengthUnit defa
 double durationValue(const QVariantMap& map, const QString& key, DurationUnit defaultUnit, double fallbackSeconds,
     const ValueWarning& warn);
 double dateValue(const QVariantMap& map, const QString& key, double fallback, const ValueWarning& warn);
-Eigen::Vector4f colorValue(
-    const QVariantMap& map, const QString& key, const Eigen::Vector4f& fallback, const ValueWarning& warn);
-tavril::Spectrum colorSpectrumValue(const QVariantMap& map, const QString& key, const ValueWarning& warn);
+// A key as a warning names it, where the map lies inside an item: its path
+// ("arcPlot.color") and the list element it lies in ("arc 2", or empty).
+struct ShownKey {
+    QString path;
+    QString element;
+};
+// A colour's warning names the key as `shown` says when its path is given:
+// "Cannot read arcPlot.color 'orange' of arc 2 as a colour".
+Eigen::Vector4f colorValue(const QVariantMap& map, const QString& key, const Eigen::Vector4f& fallback,
+    const ValueWarning& warn, const ShownKey& shown = ShownKey());
+tavril::Spectrum colorSpectrumValue(
+    const QVariantMap& map, const QString& key, const ValueWarning& warn, const ShownKey& shown = ShownKey());
 Eigen::Vector3d vectorValue(
     const QVariantMap& map, const QString& key, const Eigen::Vector3d& fallback, const ValueWarning& warn);
 
@@ -130,7 +139,9 @@ Eigen::Vector3d vectorValue(
 // that is absent or null, or whose value does not read, gives none, and
 // `refuse` (when set) receives why: "Missing <key>." or "Cannot read <key>
 // '<value>' as <kind>." with the kind as the warnings name it, unit symbols
-// included. Without a default duration unit a plain number does not read.
+// included. A date given as a whole number of the program's range is told
+// how to be written: "...; write a Julian date with a decimal point:
+// 2463268.0", here and in the warnings. Without a default duration unit a plain number does not read.
 std::optional<double> requiredNumber(const QVariantMap& map, const QString& key, const ValueWarning& refuse);
 // An integer saturating at the int limits.
 std::optional<int> requiredInteger(const QVariantMap& map, const QString& key, const ValueWarning& refuse);

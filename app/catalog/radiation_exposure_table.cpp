@@ -1,12 +1,10 @@
 #include "app/catalog/radiation_exposure_table.h"
 
 #include "app/catalog/data_file.h"
-#include "app/catalog/text_tokenizer.h"
-#include "common/constants.h"
+#include "app/catalog/text_table_reader.h"
 
 #include <QFile>
 #include <QString>
-#include <QtDebug>
 
 #include <algorithm>
 #include <cmath>
@@ -79,7 +77,7 @@ double RadiationExposureTable::slope(std::size_t i, double RadiationSample::*col
 }
 
 tavril::CountedPtr<RadiationExposureTable> loadRadiationExposureFile(
-    const QString& path, qint64 maxRecords, QString* error)
+    const QString& path, qint64 maxRecords, TextTableMessages* messages)
 {
     // A file of no bytes holds no records; anything else but a regular file
     // with data is refused without waiting on it.
@@ -90,68 +88,23 @@ tavril::CountedPtr<RadiationExposureTable> loadRadiationExposureFile(
         return tavril::makeCounted<RadiationExposureTable>(std::vector<RadiationSample>());
     }
     if (opening != DataFileOpening::Opened) {
-        const QString message = QStringLiteral("Unable to open radiation exposure file ") + path
-            + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
-        qDebug().noquote() << message;
-        if (error) {
-            *error = message;
-        }
+        reportTextTableError(QStringLiteral("Unable to open radiation exposure file ") + path
+                + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason),
+            QString(), messages);
         return nullptr;
     }
 
-    TextTokenizer tokenizer(&file);
     std::vector<RadiationSample> samples;
-    // The record being read as an author counts it, from 1, with the line of
-    // its last token read; the reason, when there is one, after it.
-    const auto refuse = [&](const QString& why) {
-        QString message = QStringLiteral("Error in rad expsoure file, record %1 (line %2)")
-                              .arg(QString::number(samples.size() + 1), QString::number(tokenizer.lineNumber()));
-        if (!why.isEmpty()) {
-            message += QStringLiteral(": ") + why;
-        }
-        qDebug().noquote() << message;
-        if (error) {
-            *error = path + QStringLiteral(": ") + message;
-        }
+    const TextTableFormat format { "rad expsoure file", ".rad", 2, false, nullptr };
+    const QString error = readTextTable(
+        file, format, maxRecords,
+        [&samples](const TextTableRecord& record) {
+            samples.push_back({ record.time, record.values[0], record.values[1] });
+        },
+        [&](const QString& warning) { reportTextTableWarning(warning, path, messages); });
+    if (!error.isEmpty()) {
+        reportTextTableError(error, path, messages);
         return nullptr;
-    };
-    // An infinite value (the tokenizer reads "1e999" as one) would make every
-    // interpolated value NaN, so it ends the file like a non-number.
-    QString why;
-    const auto readNumber = [&](double* value) {
-        const TextTokenizer::TokenKind kind = tokenizer.currentToken();
-        if (kind != TextTokenizer::Real && kind != TextTokenizer::Integer) {
-            why = kind == TextTokenizer::Error ? tokenizer.errorMessage() : QString();
-            return false;
-        }
-        if (!std::isfinite(tokenizer.numberValue())) {
-            why = QStringLiteral("a value is not finite");
-            return false;
-        }
-        *value = tokenizer.numberValue();
-        return true;
-    };
-    for (;;) {
-        if (tokenizer.nextToken() == TextTokenizer::EndOfStream) {
-            break;
-        }
-        if (qint64(samples.size()) == maxRecords) {
-            return refuse(QStringLiteral("the table holds more than %1 records").arg(maxRecords));
-        }
-        double julianDate = 0.0;
-        RadiationSample sample;
-        bool ok = readNumber(&julianDate);
-        sample.time = (julianDate - kJ2000JulianDate) * kSecondsPerDay;
-        if (ok && !std::isfinite(sample.time)) {
-            why = QStringLiteral("a value is not finite");
-            ok = false;
-        }
-        ok = ok && (tokenizer.nextToken(), readNumber(&sample.instantExposure));
-        ok = ok && (tokenizer.nextToken(), readNumber(&sample.totalExposure));
-        if (!ok) {
-            return refuse(why);
-        }
-        samples.push_back(sample);
     }
     return tavril::makeCounted<RadiationExposureTable>(std::move(samples));
 }

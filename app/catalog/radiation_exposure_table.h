@@ -54,6 +54,7 @@ private:
 };
 
 class QString;
+struct TextTableMessages;
 
 // Larger ".rad" files are refused before they are read: the text is read a
 // byte at a time on the thread that loads the catalog, and real tables hold
@@ -62,12 +63,11 @@ inline constexpr qint64 MaxRadiationFileBytes = qint64(64) << 20;
 // Records one table gives at most, a sample a minute for two years.
 inline constexpr qint64 MaxRadiationRecords = 1000000;
 
-// Reads a ".rad" file: records of three numbers (Julian date TDB, instant
-// exposure, total exposure) separated by any white space, "#" comments
-// allowed. Null, after a debug message, when the file cannot be opened, is
-// larger than MaxRadiationFileBytes, holds more than maxRecords records, or
-// a record is cut short or holds a non-number (infinities and NaN included);
-// a bad record is named by its number (from 1) and line. That message also
-// goes to `error` when it is given, a record's after the file's path and ": ".
+// Reads a ".rad" file, as readTextTable reads a table: records of three
+// numbers (Julian date TDB, instant exposure, total exposure). Null when the
+// file cannot be opened, is larger than MaxRadiationFileBytes, holds more
+// than maxRecords records, or a record is bad; a file without a byte gives an
+// empty table. Its message goes to `messages` when it is given, a record's
+// after the file's path, and otherwise to the debug message log.
 tavril::CountedPtr<RadiationExposureTable> loadRadiationExposureFile(
-    const QString& path, qint64 maxRecords = MaxRadiationRecords, QString* error = nullptr);
+    const QString& path, qint64 maxRecords = MaxRadiationRecords, TextTableMessages* messages = nullptr);

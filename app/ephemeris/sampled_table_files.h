@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/catalog/text_table_reader.h"
 #include "app/ephemeris/interpolated_rotation.h"
 #include "app/ephemeris/interpolated_state_trajectory.h"
 #include "tavril/scene/counted_ptr.h"
@@ -7,19 +8,19 @@
 #include <QString>
 #include <QtGlobal>
 
-// Readers of the text tables of timed samples. Each record is a Julian date
-// (TDB) and its values, separated by white space, with "#" comments:
+// Readers of the text tables of timed samples, read as readTextTable reads
+// them. Each record is a Julian date (TDB) and its values:
 //   .xyz   JD x y z (km)
 //   .xyzv  JD x y z (km) vx vy vz (km/s)
 //   .q     JD w x y z (a quaternion of any non-zero length)
 // Times must not decrease; a record repeating the previous time is dropped
-// with a warning. Each reader returns null after one line in the debug
-// message log when the file cannot be opened, is no regular file, is empty
-// or larger than MaxSampledTableBytes (see openDataFile), a record is bad,
-// or the file holds more than maxRecords records; that line also goes to
-// `error` when it is given (the line of a bad record after the file's path
-// and ": "). A file with no record, only comments and white space, gives an
-// object without samples.
+// with a warning. Each reader returns null when the file cannot be opened, is
+// no regular file, is empty or larger than MaxSampledTableBytes (see
+// openDataFile), a record is bad, or the file holds more than maxRecords
+// records. Its messages go to `messages` when it is given, each after the
+// file's path, and otherwise one a line to the debug message log. A file
+// with no record, only comments and white space, gives an object without
+// samples.
 
 // Larger files are refused before they are read: the text is read a byte at
 // a time on the thread that loads the catalog, at some tens of MB a second.
@@ -29,11 +30,11 @@ inline constexpr qint64 MaxSampledTableBytes = qint64(128) << 20;
 inline constexpr qint64 MaxSampledTableRecords = 1000000;
 
 tavril::CountedPtr<InterpolatedStateTrajectory> loadXyzFile(
-    const QString& path, qint64 maxRecords = MaxSampledTableRecords, QString* error = nullptr);
+    const QString& path, qint64 maxRecords = MaxSampledTableRecords, TextTableMessages* messages = nullptr);
 tavril::CountedPtr<InterpolatedStateTrajectory> loadXyzvFile(
-    const QString& path, qint64 maxRecords = MaxSampledTableRecords, QString* error = nullptr);
+    const QString& path, qint64 maxRecords = MaxSampledTableRecords, TextTableMessages* messages = nullptr);
 
 // With compatibility 1 each orientation q is stored as the conjugate of
 // Rx(90°) · q, the conventions of an older program.
 tavril::CountedPtr<InterpolatedRotation> loadQuaternionFile(const QString& path, int compatibility,
-    qint64 maxRecords = MaxSampledTableRecords, QString* error = nullptr);
+    qint64 maxRecords = MaxSampledTableRecords, TextTableMessages* messages = nullptr);

@@ -174,8 +174,8 @@ TEST_F(BodyInfoTest, LabelAndPlotStyles)
     // Each value that does not read, or a count outside its range or a style that is no object ("!"), is warned
     // of, naming its key and itself.
     const QStringList unread = {
-        "color 'no colour' as a colour",
-        "color 'nor this' as a colour",
+        "label.color 'no colour' as a colour",
+        "trajectoryPlot.color 'nor this' as a colour",
         "!label 'red' is text, not an object; the label keeps its default style.",
         "fadeSize 'many' as a number",
         "!sampleCount '1000000' is outside 100 to 200000; using 200000.",

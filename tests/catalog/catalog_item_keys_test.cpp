@@ -161,20 +161,54 @@ TEST(CatalogObject, GivesTheKeysItsKindTakesAndNoOther)
         notListed);
     EXPECT_DEBUG_DEATH(EXPECT_FALSE(isPresent(orbit, QStringLiteral("position"))), notListed);
     // The keys of an object are asked for as the table holds them: an object, not a list.
-    EXPECT_DEBUG_DEATH(EXPECT_TRUE(arc.element(QStringLiteral("trajectory"), QVariant()).isEmpty()), notListed);
+    EXPECT_DEBUG_DEATH(EXPECT_TRUE(arc.element(QStringLiteral("trajectory"), QVariant(), 1).isEmpty()), notListed);
 
     // Beside its arcs, a body's own arc keys are not read.
     const CatalogObject withArcs(CatalogFamily::Item,
         jsonItem(R"({"name": "Probe", "center": "SSB", "arcs": [{"center": "Earth", "endTime": 2451545.0}]})"));
     EXPECT_FALSE(withArcs.inlined().value(QStringLiteral("center")).isValid());
     const QVariantList arcs = withArcs.value(QStringLiteral("arcs")).toList();
-    EXPECT_EQ(withArcs.element(QStringLiteral("arcs"), arcs.front()).value(QStringLiteral("center")),
+    EXPECT_EQ(withArcs.element(QStringLiteral("arcs"), arcs.front(), 1).value(QStringLiteral("center")),
         QStringLiteral("Earth"));
 
     // An object of a type no reader knows holds all it has, for its reader to refuse.
     const CatalogObject unknown(
         CatalogFamily::Trajectory, jsonItem(R"({"type": "Keplerain", "eccentricty": 0.3, "period": 1})"));
     EXPECT_EQ(unknown.value(QStringLiteral("eccentricty")), 0.3);
+}
+
+// A key is named by the keys that lead to it from its item, or from the list
+// element it is in, and that element by its word and number (from 1).
+TEST(CatalogObject, NamesAKeyByWhereItSits)
+{
+    const CatalogObject body(CatalogFamily::Item, jsonItem(R"({"name": "Probe", "center": "SSB",
+        "arcPlot": {"color": "red"}, "label": {"color": "red"}, "radiation": {"type": "Interpolated",
+        "colorScheme": {"type": "Custom", "intervals": [{"color": "red"}, {"color": "blue"}]}}})"));
+    const CatalogObject withArcs(
+        CatalogFamily::Item, jsonItem(R"({"name": "Probe", "arcs": [{"center": "SSB", "arcPlot": {}}]})"));
+    const CatalogObject scheme = body.object(QStringLiteral("radiation")).object(QStringLiteral("colorScheme"));
+    const QVariantList intervals = scheme.value(QStringLiteral("intervals")).toList();
+    const QVariantList arcs = withArcs.value(QStringLiteral("arcs")).toList();
+    const CatalogObject secondArc = withArcs.element(QStringLiteral("arcs"), arcs.front(), 2);
+    const struct {
+        CatalogObject object;
+        const char* key;
+        const char* path;
+        const char* element;
+    } cases[] = {
+        { body, "parent", "parent", "" },
+        { body.object(QStringLiteral("label")), "color", "label.color", "" },
+        { body.inlined().object(QStringLiteral("arcPlot")), "color", "arcPlot.color", "" },
+        { secondArc, "endTime", "endTime", "arc 2" },
+        { secondArc.object(QStringLiteral("arcPlot")), "color", "arcPlot.color", "arc 2" },
+        { scheme, "startValue", "radiation.colorScheme.startValue", "" },
+        { scheme.element(QStringLiteral("intervals"), intervals.back(), 2), "color", "color",
+            "interval 2 of radiation.colorScheme" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.object.keyPath(QLatin1String(c.key)), QLatin1String(c.path)) << c.path;
+        EXPECT_EQ(c.object.element(), QLatin1String(c.element)) << c.path;
+    }
 }
 
 // The catalogs the program ships load without a warning of a key: every key

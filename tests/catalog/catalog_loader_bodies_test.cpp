@@ -118,8 +118,9 @@ TEST_F(CatalogLoaderBodiesTest, ArcsFollowOneAnotherAndTwoWithoutEndTimeFail)
         "Warning Item 'Craft': Key \"center\" in the item is not read beside \"arcs\"; it is ignored.\n"
         "Warning Item 'Twice': Key \"center\" in the item is not read beside \"arcs\"; it is ignored.\n"
             + skipped("Twice",
-                "End time must be after the start time: the end without an endTime, 3000-01-08 11:58:50 UTC, is not "
-                "after the arc's start, 3000-01-08 11:58:50 UTC.")
+                "End time must be after the start time: the end without an endTime of arc 2, 3000-01-08 11:58:50 UTC, "
+                "is not after the arc's start, the end of arc 1, which has no endTime and is taken to end at the "
+                "default, 3000-01-08 11:58:50 UTC.")
             + skipped("NotList", "Arcs must be an array") + skipped("BadArc", "Invalid arc in arcs list.")
             + skipped("BadStart",
                 "Invalid startTime specified. Cannot read startTime 'yesterday' as a date (yyyy-mm-dd hh:mm, ISO 8601 "
@@ -146,6 +147,41 @@ TEST_F(CatalogLoaderBodiesTest, ArcsFollowOneAnotherAndTwoWithoutEndTimeFail)
     EXPECT_EQ(chronology->arc(0)->trajectory()->startTime(), 0.0);
     EXPECT_EQ(chronology->arc(0)->trajectory()->endTime(), 86400.0);
     EXPECT_TRUE(testsupport::vectorsNear(body("Craft")->position(100.0), Eigen::Vector3d(1, 2, 3), 1e-12));
+}
+
+// An arc that does not end after its start is named, and so is the arc
+// before it whose end is its start: one without an endTime ends at the
+// default end, a thousand years on.
+TEST_F(CatalogLoaderBodiesTest, ArcsThatDoNotEndAfterTheirStartNameTheArcBefore)
+{
+    load(R"({"name": "Sun", "center": "SSB"})");
+    struct Case {
+        std::string arcs;
+        std::string reason;
+    } cases[] = {
+        { R"({"arcName": "launch", "center": "Sun", "endTime": 2463251.5}, {"arcName": "cruise", "center": "Sun"},
+            {"arcName": "descent", "center": "Sun", "endTime": 2463260.75})",
+            "End time must be after the start time: endTime '2463260.75' of arc 3 'descent' is not after the arc's "
+            "start, the end of arc 2 'cruise', which has no endTime and is taken to end at the default, 3000-01-08 "
+            "11:58:50 UTC." },
+        // JD 2463255.5 TDB is 2032-01-23 23:58:50.816 UTC (ERFA), shown to the whole second.
+        { R"({"arcName": "launch", "center": "Sun", "endTime": 2463255.5}, {"center": "Sun", "endTime": 2463252.5})",
+            "End time must be after the start time: endTime '2463252.5' of arc 2 is not after the arc's start, "
+            "2032-01-23 23:58:50 UTC, the endTime of arc 1 'launch'." },
+        { R"({"center": "Sun", "endTime": 2463240.5})",
+            "End time must be after the start time: endTime '2463240.5' of arc 1 is not after the arc's start, "
+            "2032-01-18 23:58:50 UTC." },
+        // A whole number is no Julian date for the catalog: the message says how to write one.
+        { R"({"center": "Sun", "endTime": 2463251.5}, {"arcName": "cruise", "center": "Sun", "endTime": 2463268})",
+            "Invalid endTime specified. Cannot read endTime '2463268' as a date (yyyy-mm-dd hh:mm, ISO 8601 or a "
+            "Julian date); write a Julian date with a decimal point: 2463268.0." },
+    };
+    for (const Case& c : cases) {
+        catalog.removeBody("Probe");
+        load(R"({"name": "Probe", "startTime": 2463250.5, "arcs": [)" + c.arcs + "]}");
+        EXPECT_EQ(log(), skipped("Probe", c.reason)) << c.arcs;
+        EXPECT_FALSE(body("Probe")) << c.arcs;
+    }
 }
 
 TEST_F(CatalogLoaderBodiesTest, FailedRedefinitionKeepsTheOldBodyAndRedefinitionKeepsVisualizers)
@@ -214,20 +250,26 @@ TEST_F(CatalogLoaderBodiesTest, SpiceFramesMustPairWithTheArcFrames)
     const testsupport::LoadedRestingKernel earth(399, 10, Eigen::Vector3d::UnitX(), 0.0, 86400.0);
     ASSERT_TRUE(earth.loaded());
     load(R"({"name": "Sun", "center": "SSB"})");
+    // An inertial frame with a SPICE frame: both named, and what to write.
     const std::string rotationInertial = "Spice rotation model can be used with inertial frame if and only if the "
-                                         "inertial frame is ICRF and the spice toFrame is J2000";
+                                         "inertial frame is ICRF and the spice toFrame is J2000: the SPICE rotation "
+                                         "model of the arc is in SPICE frame ";
     const std::string trajectoryInertial = "Spice trajectory frame can be used with inertial Trajectoryframe if and "
                                            "only if the inertial Trajectoryframe is ICRF and the spice trajectory "
-                                           "frame is J2000";
+                                           "frame is J2000: the SPICE trajectory of the arc is in SPICE frame ";
     struct Case {
         std::string keys;
         std::string reason; // empty: the body loads
     } cases[] = {
         { R"("rotationModel": {"type": "Spice", "fromFrame": "IAU_EARTH"}, "bodyFrame": "EquatorJ2000")",
-            rotationInertial },
+            rotationInertial
+                + "'J2000' and its bodyFrame is 'EquatorJ2000'. Write \"bodyFrame\": \"ICRF\" in the arc, or leave "
+                  "it out." },
         { R"("rotationModel": {"type": "Spice", "fromFrame": "IAU_EARTH"}, "bodyFrame": "ICRF")", "" },
         { R"("rotationModel": {"type": "Spice", "fromFrame": "IAU_EARTH", "toFrame": "ECLIPJ2000"})",
-            rotationInertial },
+            rotationInertial
+                + "'ECLIPJ2000' and its bodyFrame is ICRF, the default. Write \"bodyFrame\": {\"type\": \"Spice\", "
+                  "\"name\": \"ECLIPJ2000\"} in the arc, or \"toFrame\": \"J2000\" in the SPICE rotation model." },
         { R"("rotationModel": {"type": "Spice", "fromFrame": "IAU_EARTH", "toFrame": "ECLIPJ2000"},
             "intermediateFrame": {"type": "Spice", "name": "ECLIPJ2000"})",
             "" },
@@ -240,7 +282,14 @@ TEST_F(CatalogLoaderBodiesTest, SpiceFramesMustPairWithTheArcFrames)
             "intermediateFrame or bodyFrame" },
         { R"("trajectory": {"type": "Spice", "target": 399, "center": 10})", "" },
         { R"("trajectory": {"type": "Spice", "target": 399, "center": 10}, "trajectoryFrame": "EclipticJ2000")",
-            trajectoryInertial },
+            trajectoryInertial
+                + "'J2000' and its trajectoryFrame is 'EclipticJ2000'. Write \"trajectoryFrame\": \"ICRF\" in the "
+                  "arc, or leave it out." },
+        { R"("trajectory": {"type": "Spice", "target": 399, "center": 10, "frame": "ECLIPJ2000"})",
+            trajectoryInertial
+                + "'ECLIPJ2000' and its trajectoryFrame is ICRF, the default. Write \"trajectoryFrame\": {\"type\": "
+                  "\"Spice\", \"name\": \"ECLIPJ2000\"} in the arc, or \"frame\": \"J2000\" in the SPICE "
+                  "trajectory." },
         { R"("trajectory": {"type": "Spice", "target": 399, "center": 10, "frame": "ECLIPJ2000"},
             "trajectoryFrame": {"type": "Spice", "name": "ECLIPJ2000"})",
             "" },
@@ -262,6 +311,17 @@ TEST_F(CatalogLoaderBodiesTest, SpiceFramesMustPairWithTheArcFrames)
         EXPECT_EQ(log(), c.reason.empty() ? "" : skipped("X", c.reason)) << c.keys;
         EXPECT_EQ(body("X") != nullptr, c.reason.empty()) << c.keys;
     }
+
+    // An arc of a list is named by its place and its arcName.
+    load(R"({"name": "Y", "arcs": [{"center": "Sun", "endTime": 2451545.5}, {"center": "Sun", "arcName": "orbit",
+        "trajectory": {"type": "Spice", "target": 399, "center": 10, "frame": "ECLIPJ2000"}}]})");
+    EXPECT_EQ(log(),
+        skipped("Y",
+            "Spice trajectory frame can be used with inertial Trajectoryframe if and only if the inertial "
+            "Trajectoryframe is ICRF and the spice trajectory frame is J2000: the SPICE trajectory of arc 2 'orbit' "
+            "is in SPICE frame 'ECLIPJ2000' and its trajectoryFrame is ICRF, the default. Write \"trajectoryFrame\": "
+            "{\"type\": \"Spice\", \"name\": \"ECLIPJ2000\"} in the arc, or \"frame\": \"J2000\" in the SPICE "
+            "trajectory."));
 }
 
 TEST_F(CatalogLoaderBodiesTest, FrameKeysWarnAndFallBack)

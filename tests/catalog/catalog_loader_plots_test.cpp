@@ -200,44 +200,40 @@ TEST_F(CatalogLoaderPlotsTest, RadiationTablesFromRadFiles)
     struct Case {
         const char* item;
         std::string log;
-        const char* debug; // a debug line that must appear, or empty
         bool table;
     };
     loader.setDataSearchPath(files.path(""));
-    // A table that does not read is refused with its path, the record (from 1) and its line.
+    // A table that does not read is refused with its path, the record (from 0) and its line, in the log alone.
     const auto refused = [this](const char* name, const char* message) {
         return (loader.resolveDataFileName(QLatin1String(name)) + ": " + message + "\n").toStdString();
     };
     const Case cases[] = {
-        { R"({"type": "Interpolated", "source": "dose.rad"})", "", "", true },
-        { R"({"type": "Interpolated", "source": "DOSE.RAD"})", "", "", true },
-        { R"({"type": "Interpolated", "source": "comments.rad"})", "", "", true },
-        { R"({"type": "Interpolated", "source": "empty.rad"})", "", "", true },
+        { R"({"type": "Interpolated", "source": "dose.rad"})", "", true },
+        { R"({"type": "Interpolated", "source": "DOSE.RAD"})", "", true },
+        { R"({"type": "Interpolated", "source": "comments.rad"})", "", true },
+        { R"({"type": "Interpolated", "source": "empty.rad"})", "", true },
         { R"({"type": "Interpolated", "source": "short.rad"})",
-            refused("short.rad", "Error in rad expsoure file, record 3 (line 3)"),
-            "Error in rad expsoure file, record 3", false },
+            refused("short.rad",
+                "Error in rad expsoure file, record 2 (line 3): line 3 holds 2 numbers; a record of a .rad "
+                "file holds 3"),
+            false },
         { R"({"type": "Interpolated", "source": "word.rad"})",
-            refused("word.rad", "Error in rad expsoure file, record 1 (line 1)"),
-            "Error in rad expsoure file, record 1", false },
+            refused("word.rad", "Error in rad expsoure file, record 0 (line 1)"), false },
         { R"({"type": "Interpolated", "source": "huge.rad"})",
-            refused("huge.rad", "Error in rad expsoure file, record 2 (line 2): a value is not finite"),
-            "Error in rad expsoure file, record 2", false },
+            refused("huge.rad", "Error in rad expsoure file, record 1 (line 2): a value is not finite"), false },
         { R"({"type": "Interpolated", "source": "hugetime.rad"})",
-            refused("hugetime.rad", "Error in rad expsoure file, record 1 (line 1): a value is not finite"),
-            "Error in rad expsoure file, record 1", false },
+            refused("hugetime.rad", "Error in rad expsoure file, record 0 (line 1): a value is not finite"), false },
         { R"({"type": "Interpolated", "source": "farout.rad"})",
-            refused("farout.rad", "Error in rad expsoure file, record 1 (line 1): a value is not finite"),
-            "Error in rad expsoure file, record 1", false },
+            refused("farout.rad", "Error in rad expsoure file, record 0 (line 1): a value is not finite"), false },
         { R"({"type": "Interpolated", "source": "missing.rad"})",
             "Unable to open radiation exposure file " + loader.resolveDataFileName("missing.rad").toStdString()
                 + ": No such file or directory\n",
-            "Unable to open radiation exposure file ", false },
-        { R"({"type": "Interpolated", "source": "dose.txt"})", "Unknown sampled radiation exposure format.\n", "",
             false },
-        { R"({"type": "Interpolated"})", "No source file specified for radiation exposure model.\n", "", false },
-        { R"({"type": "Sampled", "source": "dose.rad"})", "Unknown Radiation Model type 'Sampled'\n", "", false },
+        { R"({"type": "Interpolated", "source": "dose.txt"})", "Unknown sampled radiation exposure format.\n", false },
+        { R"({"type": "Interpolated"})", "No source file specified for radiation exposure model.\n", false },
+        { R"({"type": "Sampled", "source": "dose.rad"})", "Unknown Radiation Model type 'Sampled'\n", false },
         { R"({"source": "dose.rad"})", "Radiation Model definition is missing type.\nUnknown Radiation Model type ''\n",
-            "", false },
+            false },
     };
     for (const Case& c : cases) {
         loader.clearMessageLog();
@@ -246,10 +242,7 @@ TEST_F(CatalogLoaderPlotsTest, RadiationTablesFromRadFiles)
             = loader.loadRadiationModel(jsonObject(CatalogFamily::Radiation, c.item));
         EXPECT_EQ(log(), c.log) << c.item;
         EXPECT_EQ(bool(table), c.table) << c.item;
-        if (*c.debug) {
-            const std::string messages = debug.messages().join('\n').toStdString();
-            EXPECT_NE(messages.find(c.debug), std::string::npos) << c.item << ": " << messages;
-        }
+        EXPECT_EQ(debug.messages(), QStringList()) << c.item;
     }
 
     const auto dose = loader.loadRadiationModel(
@@ -300,6 +293,43 @@ TEST_F(CatalogLoaderPlotsTest, BodiesCarryTheirRadiationTable)
     ASSERT_TRUE(info->radiationTable);
     EXPECT_TRUE(info->radiationTable->isTrajectoryColoring());
     EXPECT_EQ(info->radiationTable->totalExposure(2e5), 10.0);
+}
+
+// A colour that does not read is named by its key as the reader reaches it,
+// since a body, its arcs, plots, styles and schemes each take a "color".
+TEST_F(CatalogLoaderPlotsTest, ColoursThatDoNotReadAreNamedByTheirKeys)
+{
+    files.write("dose.rad", "2451545.0 1 0\n2451546.0 1 10\n");
+    load(std::string(kSun) + R"(,
+        {"name": "Probe", "startTime": 2451545.0, "label": {"color": "Orange"},
+         "trajectoryPlot": {"color": "orange"},
+         "radiation": {"type": "Interpolated", "source": "dose.rad", "colorScheme": {"type": "Custom",
+             "intervals": [{"color": "red", "startValue": 0}, {"color": "orange", "startValue": 5}]}},
+         "arcs": [{"center": "Sun", "endTime": 2451546.0, "arcPlot": {"color": "#ff8000"}},
+             {"center": "Sun", "endTime": 2451547.0, "trajectory": {"type": "FixedPoint", "position": [1, 0, 0]},
+              "arcPlot": {"color": "orange"}}]},
+        {"name": "Lander", "center": "Sun", "trajectory": {"type": "FixedPoint", "position": [2, 0, 0]},
+         "arcPlot": {"color": [1, "x", 0]}},
+        {"type": "Visualizer", "tag": "to Sun", "body": "Probe",
+         "style": {"type": "BodyDirection", "target": "Sun", "color": "orange"}},
+        {"type": "Visualizer", "tag": "ecliptic", "body": "Probe", "style": {"type": "Plane", "color": "amber"}},
+        {"type": "AnnotationScript", "name": "Notes", "color": "orange", "script": [
+            {"startTime": 2451545.0, "endTime": 2451546.0, "text": "Launch"},
+            {"startTime": 2451546.0, "endTime": 2451547.0, "text": "Cruise", "color": "orange"}]})");
+    const std::string unread = "as a colour; using the default.\n";
+    EXPECT_EQ(log(),
+        "Warning Item 'Probe': Cannot read label.color 'Orange' " + unread
+            + "Warning Item 'Probe': Cannot read trajectoryPlot.color 'orange' " + unread
+            + "Warning Item 'Probe': Cannot read color 'orange' of interval 2 of radiation.colorScheme " + unread
+            + "Warning Item 'Probe': Cannot read arcPlot.color 'orange' of arc 2 " + unread
+            + "Warning Item 'Lander': Cannot read arcPlot.color '[1,\"x\",0]' " + unread
+            + "Warning Item 'Visualizer to Sun': Cannot read style.color 'orange' " + unread
+            + "Warning Item 'Visualizer ecliptic': Cannot read style.color 'amber' " + unread
+            + "Cannot read color 'orange' " + unread + "Cannot read color 'orange' of note 2 " + unread);
+    // Each keeps its default, and the objects load.
+    EXPECT_TRUE(plotOn("Sun", "arc-Probe-Sun-"));
+    ASSERT_TRUE(catalog.findInfo("Probe"));
+    EXPECT_TRUE(catalog.findInfo("Probe")->radiationTable);
 }
 
 } // namespace

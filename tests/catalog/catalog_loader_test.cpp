@@ -225,12 +225,15 @@ TEST_F(CatalogLoaderTest, AuthorsAreToldWhatTheirItemsCannotShow)
             true },
         { R"({"name": "Dosed", "center": "Earth", "radiation": {"type": "Interpolated", "source": "short.rad"}})",
             "Warning Item 'Dosed': " + dir
-                + "short.rad: Error in rad expsoure file, record 2 (line 2)\n"
+                + "short.rad: Error in rad expsoure file, record 1 (line 2): line 2 holds 2 numbers; a record of a "
+                  ".rad "
+                  "file holds 3\n"
                   "Warning Item 'Dosed': The body is loaded without a radiation model.\n",
             true },
         { R"({"name": "Tabled", "center": "Earth", "trajectory": {"type": "InterpolatedStates", "source": "cut.xyzv"}})",
             "Error Item 'Tabled': " + dir
-                + "cut.xyzv: Error in xyzv trajectory file, record 2 (line 4)\n"
+                + "cut.xyzv: Error in xyzv trajectory file, record 1 (line 4): line 4 holds 6 numbers; a record of a "
+                  ".xyzv file holds 7\n"
                   "Error Item 'Tabled': Invalid Trajectory\n"
                   "Error Item 'Tabled': Skipping body 'Tabled' because of errors.\n",
             false },
@@ -243,8 +246,9 @@ TEST_F(CatalogLoaderTest, AuthorsAreToldWhatTheirItemsCannotShow)
         { R"({"type": "Visualizer", "tag": "deco", "body": "Nowhere", "style": {"type": "BodyAxes"}})",
             "Error Item 'Visualizer deco': Can't find body 'Nowhere' for visualizer.\n", false },
         { R"({"name": "Twice", "arcs": [{"center": "Earth"}, {"center": "Earth", "endTime": "2027-01-01 00:00"}]})",
-            "Error Item 'Twice': End time must be after the start time: endTime '2027-01-01 00:00' is not after the "
-            "arc's start, 3000-01-08 11:58:50 UTC.\n"
+            "Error Item 'Twice': End time must be after the start time: endTime '2027-01-01 00:00' of arc 2 is not "
+            "after the arc's start, the end of arc 1, which has no endTime and is taken to end at the default, "
+            "3000-01-08 11:58:50 UTC.\n"
             "Error Item 'Twice': Skipping body 'Twice' because of errors.\n",
             false },
         // No texture named: none asked for, and nothing to tell.
@@ -271,6 +275,10 @@ TEST_F(CatalogLoaderTest, AuthorsAreToldWhatTheirItemsCannotShow)
                 || !contents->visualizers.isEmpty(),
             c.loads);
         EXPECT_TRUE(textures->resolved.empty()) << textures->resolved.front();
+        // Each message once, in the log, where the item and the file are named.
+        for (const QString& line : messages.messages()) {
+            EXPECT_TRUE(line.startsWith(QLatin1String("Loading catalog"))) << line.toStdString();
+        }
         loader.setTextureLoader(nullptr);
     }
 }

@@ -301,7 +301,10 @@ TEST_F(TrajectoryItems, SampledAndChebyshevFiles)
     EXPECT_FALSE(read(R"({"type": "InterpolatedStates", "source": "missing.xyz"})"));
     EXPECT_EQ(loader.messageLog(), "Unable to open trajectory file \"" + files.path("missing.xyz") + "\"\n");
     EXPECT_FALSE(read(R"({"type": "InterpolatedStates", "source": "cut.xyzv"})"));
-    EXPECT_EQ(loader.messageLog(), files.path("cut.xyzv") + ": Error in xyzv trajectory file, record 2 (line 2)\n");
+    EXPECT_EQ(loader.messageLog(),
+        files.path("cut.xyzv")
+            + ": Error in xyzv trajectory file, record 1 (line 2): line 2 holds 3 numbers; a record of a .xyzv file "
+              "holds 7\n");
 
     QByteArray chebyshev("CHEBPOLY", 8);
     QDataStream out(&chebyshev, QIODevice::Append);

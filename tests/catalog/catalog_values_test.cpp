@@ -220,7 +220,8 @@ TEST(CatalogValues, KeyedValuesWarnOfWhatTheyCannotRead)
     const QVariantMap item = testsupport::jsonItem(R"({"count": "12", "flag": true, "steep": "30 deg",
         "tilt": 30, "far": "10000 KM", "near": "3 au", "long": "2 h", "soon": "1 week", "when": "2000-01-01T12:00:00Z",
         "then": "01/01/2026 00:00", "hue": "#ff8000", "tint": "reddish", "huge": 1e300, "list": [1, 2],
-        "void": null, "text": ")" + std::string(70, 'x') + R"("})");
+        "void": null, "day": 2451545, "text": ")"
+        + std::string(70, 'x') + R"("})");
     QStringList warnings;
     const ValueWarning warn = [&warnings](const QString& message) { warnings.append(message); };
     const QString fallbackText = QStringLiteral("; using the default.");
@@ -233,8 +234,7 @@ TEST(CatalogValues, KeyedValuesWarnOfWhatTheyCannotRead)
         { [&] { return numberValue(item, "flag", -1.0, warn); }, -1.0, "Cannot read flag 'true' as a number" },
         { [&] { return numberValue(item, "absent", -1.0, warn); }, -1.0, "" },
         { [&] { return numberValue(item, "void", -1.0, warn); }, -1.0, "" },
-        { [&] { return numberValue(item, "list", -1.0, warn); }, -1.0,
-            "Cannot read list '[1,2]' as a number" },
+        { [&] { return numberValue(item, "list", -1.0, warn); }, -1.0, "Cannot read list '[1,2]' as a number" },
         { [&] { return numberValue(item, "text", -1.0, warn); }, -1.0,
             "Cannot read text '" + QString(60, 'x') + "...' as a number" },
         { [&] { return double(floatValue(item, "huge", 2.0f, warn)); }, 2.0, "Cannot read huge '1e+300' as a number" },
@@ -252,6 +252,9 @@ TEST(CatalogValues, KeyedValuesWarnOfWhatTheyCannotRead)
         { [&] { return dateValue(item, "when", -1.0, warn); }, 64.18390071429236, "" },
         { [&] { return dateValue(item, "then", -1.0, warn); }, -1.0,
             "Cannot read then '01/01/2026 00:00' as a date (yyyy-mm-dd hh:mm, ISO 8601 or a Julian date)" },
+        { [&] { return dateValue(item, "day", -1.0, warn); }, -1.0,
+            "Cannot read day '2451545' as a date (yyyy-mm-dd hh:mm, ISO 8601 or a Julian date); write a Julian date "
+            "with a decimal point: 2451545.0" },
         { [&] { return double(colorValue(item, "hue", Eigen::Vector4f::Zero(), warn).y()); }, 128.0 / 255.0, "" },
         { [&] { return double(colorValue(item, "tint", Eigen::Vector4f(0.0f, 0.25f, 0.0f, 0.0f), warn).y()); }, 0.25,
             "Cannot read tint 'reddish' as a colour" },
@@ -406,7 +409,8 @@ TEST(CatalogValues, RequiredKeysSayWhatIsMissingOrUnreadable)
 {
     const QVariantMap item = testsupport::jsonItem(R"({"axis": "9000 kilometers", "near": "2 km", "span": "3 weeks",
         "often": 2, "when": "tomorrow", "at": [1, "two", 3], "turn": [1, 0, 0], "tilt": "steep", "count": 7,
-        "many": 100000, "few": "-4", "flag": false, "void": null})");
+        "many": 100000, "few": "-4", "flag": false, "void": null, "whole": 2463268, "stamp": 20270301,
+        "early": 1721000})");
     QStringList reasons;
     const ValueWarning refuse = [&reasons](const QString& reason) { reasons.append(reason); };
     QStringList warnings;
@@ -424,8 +428,7 @@ TEST(CatalogValues, RequiredKeysSayWhatIsMissingOrUnreadable)
             "Cannot read axis '9000 kilometers' as a length (a plain number, or one with mm, cm, m, km or au)." },
         { [&] { return shown(requiredDistance(item, "absent", LengthUnit::Kilometer, refuse)); }, none,
             "Missing absent." },
-        { [&] { return shown(requiredDistance(item, "void", LengthUnit::Kilometer, refuse)); }, none,
-            "Missing void." },
+        { [&] { return shown(requiredDistance(item, "void", LengthUnit::Kilometer, refuse)); }, none, "Missing void." },
         { [&] { return shown(requiredDuration(item, "often", DurationUnit::Day, refuse)); }, "172800", "" },
         { [&] { return shown(requiredDuration(item, "span", DurationUnit::Day, refuse)); }, none,
             "Cannot read span '3 weeks' as a duration (a plain number, or one with ms, s, m, h, d, y or a)." },
@@ -433,6 +436,14 @@ TEST(CatalogValues, RequiredKeysSayWhatIsMissingOrUnreadable)
             "Cannot read often '2' as a duration (a number with ms, s, m, h, d, y or a)." },
         { [&] { return shown(requiredDate(item, "when", refuse)); }, none,
             "Cannot read when 'tomorrow' as a date (yyyy-mm-dd hh:mm, ISO 8601 or a Julian date)." },
+        // A whole number is told how to be a Julian date, when it would be one of the program's dates.
+        { [&] { return shown(requiredDate(item, "whole", refuse)); }, none,
+            "Cannot read whole '2463268' as a date (yyyy-mm-dd hh:mm, ISO 8601 or a Julian date); write a Julian "
+            "date with a decimal point: 2463268.0." },
+        { [&] { return shown(requiredDate(item, "stamp", refuse)); }, none,
+            "Cannot read stamp '20270301' as a date (yyyy-mm-dd hh:mm, ISO 8601 or a Julian date)." },
+        { [&] { return shown(requiredDate(item, "early", refuse)); }, none,
+            "Cannot read early '1721000' as a date (yyyy-mm-dd hh:mm, ISO 8601 or a Julian date)." },
         { [&] { return shown(requiredNumber(item, "flag", refuse)); }, none, "Cannot read flag 'false' as a number." },
         { [&] { return shown(requiredAngle(item, "tilt", refuse)); }, none,
             "Cannot read tilt 'steep' as an angle in degrees." },

@@ -96,7 +96,7 @@ TEST(RadiationExposureTable, FilesPastTheCapsAreRefusedByName)
             QStringLiteral("Unable to open radiation exposure file %1: the file is larger than %2 bytes")
                 .arg(large)
                 .arg(MaxRadiationFileBytes) },
-        { three, 2, "Error in rad expsoure file, record 3 (line 3): the table holds more than 2 records" },
+        { three, 2, "Error in rad expsoure file, record 2 (line 3): the table holds more than 2 records" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());

@@ -79,29 +79,55 @@ TEST_F(SampledTableFiles, RefusesBadRecordsByNumber)
         QByteArray text;
         QString message;
     };
+    // Five records a line, the fifth (record 4) one number short.
+    const QByteArray shortFifth = "# probe\n# JD x y z vx vy vz\n2451545 1 2 3 4 5 6\n2451546 1 2 3 4 5 6\n"
+                                  "2451547 1 2 3 4 5 6\n2451548 1 2 3 4 5 6\n2451549 1 2 3 4 5\n"
+                                  "2451550 1 2 3 4 5 6\n2451551 1 2 3 4 5 6\n";
     const Case cases[] = {
         { "second record cut short", xyz, "2451545 1 2 3\n2451546 1 2",
-            "Error in xyz trajectory file, record 2 (line 2)" },
-        { "word instead of a time", xyz, "epoch 1 2 3", "Error in xyz trajectory file, record 1 (line 1)" },
+            "Error in xyz trajectory file, record 1 (line 2): line 2 holds 3 numbers; a record of a .xyz "
+            "file holds 4" },
+        { "line short of a number", xyzv, shortFifth,
+            "Error in xyzv trajectory file, record 4 (line 7): line 7 holds 6 numbers; a record of a .xyzv file "
+            "holds 7" },
+        { "line a number long", xyz, "2451545 1 2 3\n2451546 1 2 3 4\n2451547 1 2 3\n",
+            "Error in xyz trajectory file, record 2 (line 2): line 2 holds 5 numbers; a record of a .xyz "
+            "file holds 4" },
+        { "first line short", xyz, "2451545 1 2\n2451546 1 2 3\n2451547 1 2 3\n",
+            "Error in xyz trajectory file, record 0 (line 1): line 1 holds 3 numbers; a record of a .xyz "
+            "file holds 4" },
+        { "one number alone", q, "# one\n\n2451545\n",
+            "Error in .q orientation file, record 0 (line 3): line 3 holds 1 number; a record of a .q file holds 5" },
+        { "records across lines cut short by the end", xyz, "2451545 1\n2 3 2451546\n1 2",
+            "Error in xyz trajectory file, record 1 (line 2): the file ends within the record" },
+        { "word instead of a time", xyz, "epoch 1 2 3", "Error in xyz trajectory file, record 0 (line 1)" },
         { "bracket inside a record", xyzv, "2451545 1 2 3 4 5 6\n2451546 1 2 { 4 5 6",
-            "Error in xyzv trajectory file, record 2 (line 2)" },
+            "Error in xyzv trajectory file, record 1 (line 2)" },
         { "lexical error", xyzv, "2451545 1 2 3 4 5 6x",
-            "Error in xyzv trajectory file, record 1 (line 1): Invalid character in number" },
+            "Error in xyzv trajectory file, record 0 (line 1): Invalid character in number" },
         { "0xFF byte is data, not the end", xyz, "2451545 1 2 3\n\xff 2451546 1 2 3",
-            "Error in xyz trajectory file, record 2 (line 2): Invalid character '255' in stream" },
+            "Error in xyz trajectory file, record 1 (line 2): Invalid character '255' in stream" },
         { "time going backwards", xyz, "2451545 1 2 3\n2451546 1 2 3\n2451545.5 1 2 3",
-            "Error in xyz trajectory file, record 3 (line 3): time earlier than the previous record's" },
+            "Error in xyz trajectory file, record 2 (line 3): time earlier than the previous record's" },
+        // Seconds past J2000.0 where Julian dates belong: the year 2.7 million.
+        { "times in seconds", xyzv, "# t (s)\n694224000 7000 0 0 0 7.5 0\n694224060 7000 450 0 0 7.5 0\n",
+            "Error in xyzv trajectory file, record 0 (line 2): Julian date 694224000 lies outside the program's dates, "
+            "0001-01-01 to 9999-01-01; a record begins with a Julian date (TDB)" },
+        { "date before the year 1", q, "2451545 1 0 0 0\n1721000.5 1 0 0 0",
+            "Error in .q orientation file, record 1 (line 2): Julian date 1721000.5 lies outside the program's dates, "
+            "0001-01-01 to 9999-01-01; a record begins with a Julian date (TDB)" },
         { "overflowing value", xyzv, "2451545 1 2 3 4 5 1e400",
-            "Error in xyzv trajectory file, record 1 (line 1): a value is not finite" },
+            "Error in xyzv trajectory file, record 0 (line 1): a value is not finite" },
         { "zero quaternion", q, "2451545 1 0 0 0\n2451546 0 0 0 0",
-            "Error in .q orientation file, record 2 (line 2): zero quaternion" },
-        { "quaternion cut short", q, "2451545 1 0 0", "Error in .q orientation file, record 1 (line 1)" },
+            "Error in .q orientation file, record 1 (line 2): zero quaternion" },
+        { "quaternion cut short", q, "2451545 1 0 0",
+            "Error in .q orientation file, record 0 (line 1): line 1 holds 4 numbers; a record of a .q file holds 5" },
         { "xyz past the record cap", xyzTwo, "2451545 1 2 3\n2451545 1 2 3\n2451546 1 2 3",
-            "Error in xyz trajectory file, record 3 (line 3): the table holds more than 2 records" },
+            "Error in xyz trajectory file, record 2 (line 3): the table holds more than 2 records" },
         { "xyzv past the record cap", xyzvTwo, "2451545 1 2 3 4 5 6 2451546 1 2 3 4 5 6 2451547",
-            "Error in xyzv trajectory file, record 3 (line 1): the table holds more than 2 records" },
+            "Error in xyzv trajectory file, record 2 (line 1): the table holds more than 2 records" },
         { "q past the record cap", qTwo, "2451545 1 0 0 0 2451546 1 0 0 0\n# more\nrecord",
-            "Error in .q orientation file, record 3 (line 3): the table holds more than 2 records" },
+            "Error in .q orientation file, record 2 (line 3): the table holds more than 2 records" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,11 +156,36 @@ TEST_F(SampledTableFiles, DropsARecordRepeatingThePreviousTimeWithAWarning)
     EXPECT_EQ(trajectory->position(0.0), Eigen::Vector3d::Zero());
     EXPECT_EQ(trajectory->velocity(0.0), Eigen::Vector3d(1.0, 0.0, 0.0));
     EXPECT_EQ(messages.messages(QtWarningMsg),
-        QStringList { "Warning in xyz trajectory file, record 2 (line 2): same time as the previous record; dropped" });
+        QStringList { "Warning in xyz trajectory file, record 1 (line 2): same time as the previous record; dropped" });
 
     const auto rotation = loadQuaternionFile(write("2451545 1 0 0 0\n2451545 0 1 0 0\n"), 0);
     ASSERT_TRUE(rotation);
     EXPECT_EQ(rotation->angularVelocity(0.0), Eigen::Vector3d::Zero());
+}
+
+// A caller that names the table's item takes the messages, with the path,
+// and the reader writes none of its own.
+TEST_F(SampledTableFiles, GivesItsMessagesToACallerWithThePathAndWritesNone)
+{
+    const QString repeated = write("2451545 1 2 3\n2451545 1 2 3\n2451546 1 2 3\n2451547 1 2\n");
+    const QString absent = m_scratch.path("absent.xyz");
+    testsupport::QtMessageCapture log;
+    TextTableMessages messages;
+    EXPECT_FALSE(loadXyzFile(repeated, MaxSampledTableRecords, &messages));
+    EXPECT_EQ(messages.warnings,
+        QStringList { repeated
+            + ": Warning in xyz trajectory file, record 1 (line 2): same time as the previous "
+              "record; dropped" });
+    EXPECT_EQ(messages.error,
+        repeated
+            + ": Error in xyz trajectory file, record 3 (line 4): line 4 holds 3 numbers; a record of a .xyz "
+              "file holds 4");
+
+    TextTableMessages unopened;
+    EXPECT_FALSE(loadQuaternionFile(absent, 0, MaxSampledTableRecords, &unopened));
+    EXPECT_EQ(unopened.error, "Unable to open rotation file \"" + absent + '"');
+    EXPECT_TRUE(unopened.warnings.isEmpty());
+    EXPECT_EQ(log.messages(), QStringList());
 }
 
 TEST_F(SampledTableFiles, RefusesWhatIsNoDataFileWithoutWaiting)
