@@ -63,6 +63,7 @@ class KeplerianSwarm;
 class PathRelativeTextureLoader;
 class RadiationExposureTable;
 class SpiceSensor;
+class SpiceTrajectory;
 class StoredSensorObservations;
 class TleTrajectory;
 class UniverseCatalog;
@@ -439,6 +440,11 @@ private:
     // name: "is a C-kernel frame whose spacecraft clock -77 is not loaded",
     // or "turns with the C-kernel frame 'X', whose ..."; empty when it does not.
     static QString spiceClockGap(const QString& frameName);
+    // The warning of a Spice trajectory whose `center` names another body
+    // than its arc's `center`: its positions would be drawn about the wrong
+    // body. Silent where either body has no SPICE code to compare.
+    void warnOfSpiceCenterMismatch(
+        const CatalogObject& arcItem, const tavril::Entity* arcCenter, const SpiceTrajectory& trajectory);
     void loadBodyItem(const CatalogObject& item, UniverseCatalog* catalog, CatalogContents* contents);
     void loadVisualizerItem(const CatalogObject& item, UniverseCatalog* catalog, CatalogContents* contents);
     void loadFeatureLabelItem(const CatalogObject& item, UniverseCatalog* catalog, CatalogContents* contents);
@@ -567,6 +573,8 @@ private:
     QString m_currentFileName;
     // Warns of a catalog key whose value does not read (see numberValue).
     const std::function<void(const QString&)> m_warnUnreadable;
+    // The place in its body's `arcs` of the arc being read, from 1; 0 for a body without the list.
+    int m_currentArcNumber = 0;
     // Arc plots of the body being read, attached once the body is installed.
     QList<QPair<tavril::CountedPtr<tavril::Arc>, CatalogObject>> m_pendingArcPlots;
 

@@ -126,6 +126,48 @@ QString spiceFrameProblem(const std::string& spiceFrameName, const Frame* frame,
 
 } // namespace
 
+void CatalogLoader::warnOfSpiceCenterMismatch(
+    const CatalogObject& arcItem, const Entity* arcCenter, const SpiceTrajectory& trajectory)
+{
+    const QString arcCenterName = arcItem.value(QStringLiteral("center")).toString();
+    // The codes the arc's centre goes by: its name's, and those of the SPICE
+    // trajectories that place it (a planet's barycentre, a spacecraft's code).
+    std::set<int> codes;
+    if (!arcCenter) {
+        if (arcCenterName != QLatin1String(OriginCenterName)) {
+            return;
+        }
+        codes.insert(0);
+    } else {
+        int code = 0;
+        if (parseSpiceId(arcCenterName, &code)) {
+            codes.insert(code);
+        }
+        const tavril::Chronology* chronology = arcCenter->chronology();
+        for (int i = 0; i < chronology->arcCount(); ++i) {
+            if (const auto* placing = dynamic_cast<const SpiceTrajectory*>(chronology->arc(i)->trajectory())) {
+                codes.insert(placing->targetId());
+            }
+        }
+    }
+    if (codes.empty() || codes.count(trajectory.centerId()) != 0) {
+        return;
+    }
+    const CatalogObject trajectoryItem = arcItem.object(QStringLiteral("trajectory"));
+    const QString arcName = arcItem.value(QStringLiteral("arcName")).toString();
+    const bool listed = m_currentArcNumber > 0;
+    QString arc = listed ? QStringLiteral("arc %1").arg(m_currentArcNumber) : QStringLiteral("the body");
+    if (!arcName.isEmpty()) {
+        arc += QStringLiteral(" ('%1')").arg(messageQuote(arcName));
+    }
+    reportWarning(
+        QStringLiteral("%1 of the Spice trajectory of %2 names another body than %3 center '%4': the "
+                       "kernels' positions about the one are drawn about the other. Name the same body in "
+                       "both.")
+            .arg(keyValueText(trajectoryItem, QStringLiteral("center")), arc,
+                listed ? QStringLiteral("the arc's") : QStringLiteral("the body's"), messageQuote(arcCenterName)));
+}
+
 void CatalogLoader::loadBodyItem(const CatalogObject& item, UniverseCatalog* catalog, CatalogContents* contents)
 {
     const QString name = item.value(QStringLiteral("name")).toString();
@@ -213,13 +255,16 @@ QList<CountedPtr<Arc>> CatalogLoader::loadArcs(const CatalogObject& item, Univer
 {
     QList<CountedPtr<Arc>> result;
     double arcStart = startTime;
+    int number = 0;
     for (const QVariant& element : item.value(QStringLiteral("arcs")).toList()) {
         if (!isMap(element)) {
             reportError(QStringLiteral("Invalid arc in arcs list."));
             return {};
         }
+        m_currentArcNumber = ++number;
         const CountedPtr<Arc> arc
             = loadArc(item.element(QStringLiteral("arcs"), element), catalog, arcStart, bodyName, geometry);
+        m_currentArcNumber = 0;
         if (!arc) {
             return {};
         }
@@ -395,6 +440,7 @@ CountedPtr<Arc> CatalogLoader::loadArc(const CatalogObject& item, UniverseCatalo
                 return nullptr;
             }
             spiceTrajectory->setBodyName(bodyName);
+            warnOfSpiceCenterMismatch(item, center.get(), *spiceTrajectory);
         }
         trajectory->setValidRange(startTime, endTime);
         arc->setTrajectory(trajectory);

@@ -423,6 +423,50 @@ TEST_F(CatalogLoaderBodiesTest, SpiceTrajectoriesOfArcsAreNamedForTheirBody)
     }
 }
 
+// A Spice trajectory's positions are about its own centre, which must be the
+// body its arc is about; a centre of the arc that SPICE knows by no code is
+// left alone.
+TEST_F(CatalogLoaderBodiesTest, SpiceCentresOtherThanTheArcsAreTold)
+{
+    std::vector<std::unique_ptr<testsupport::LoadedRestingKernel>> kernels;
+    for (const auto& [target, center] : std::vector<std::pair<int, int>> { { -77, 10 }, { 5, 10 }, { 599, 5 } }) {
+        kernels.push_back(
+            std::make_unique<testsupport::LoadedRestingKernel>(target, center, Eigen::Vector3d::UnitX(), 0.0, 1e6));
+        ASSERT_TRUE(kernels.back()->loaded());
+    }
+    load(R"({"name": "Sun", "center": "SSB"},
+        {"name": "Mars", "center": "Sun"},
+        {"name": "Jupiter", "center": "Sun", "trajectory": {"type": "Spice", "target": "JUPITER BARYCENTER",
+         "center": "SUN"}},
+        {"name": "Station", "center": "Sun"},
+        {"name": "Probe", "arcs": [
+            {"center": "Sun", "endTime": 2451545.1, "trajectory": {"type": "Spice", "target": -77, "center": "SUN"}},
+            {"center": "Mars", "arcName": "Mars approach", "endTime": 2451545.2,
+             "trajectory": {"type": "Spice", "target": -77, "center": "SUN"}},
+            {"center": "Jupiter", "endTime": 2451545.3, "trajectory": {"type": "Spice", "target": -77, "center": 5}},
+            {"center": "Jupiter", "endTime": 2451545.4,
+             "trajectory": {"type": "Spice", "target": -77, "center": "JUPITER"}},
+            {"center": "Station", "endTime": 2451545.5, "trajectory": {"type": "Spice", "target": -77, "center": 10}},
+            {"center": "SSB", "trajectory": {"type": "Spice", "target": -77, "center": 10}}]},
+        {"name": "Lander", "center": "Mars", "trajectory": {"type": "Spice", "target": -77, "center": "Sun"}})");
+    const std::string drawn
+        = "the kernels' positions about the one are drawn about the other. Name the same body in both.\n";
+    EXPECT_EQ(log(),
+        "Warning Item 'Probe': center 'SUN' of the Spice trajectory of arc 2 ('Mars approach') names another body "
+        "than the arc's center 'Mars': "
+            + drawn
+            + "Warning Item 'Probe': center '10' of the Spice trajectory of arc 6 names another body than the arc's "
+              "center 'SSB': "
+            + drawn
+            + "Warning Item 'Lander': center 'Sun' of the Spice trajectory of the body names another body than the "
+              "body's center 'Mars': "
+            + drawn);
+    // Told, and loaded as written.
+    ASSERT_TRUE(body("Probe"));
+    EXPECT_EQ(body("Probe")->chronology()->arcCount(), 6);
+    EXPECT_TRUE(body("Lander"));
+}
+
 // Ecliptic to equatorial axes with the published obliquity of J2000.0.
 Eigen::Vector3d eclipticToEquatorial(const Eigen::Vector3d& v)
 {
