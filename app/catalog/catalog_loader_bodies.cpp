@@ -124,6 +124,10 @@ QString spiceFrameProblem(const std::string& spiceFrameName, const Frame* frame,
     return QString::fromLatin1(messages.otherFrame);
 }
 
+// How far a date written in a catalog may lie from the instant it names: a
+// text carries the millisecond, a Julian date in a double some tens of microseconds.
+constexpr double kDateRounding = 1.0e-3;
+
 } // namespace
 
 void CatalogLoader::warnOfSpiceCenterMismatch(
@@ -443,6 +447,10 @@ CountedPtr<Arc> CatalogLoader::loadArc(const CatalogObject& item, UniverseCatalo
             warnOfSpiceCenterMismatch(item, center.get(), *spiceTrajectory);
         }
         trajectory->setValidRange(startTime, endTime);
+        if (auto* spiceTrajectory = dynamic_cast<SpiceTrajectory*>(trajectory.get())) {
+            // An end written as a date may round past the kernel's last instant that it names.
+            spiceTrajectory->fitValidRangeToData(kDateRounding);
+        }
         arc->setTrajectory(trajectory);
     }
 
