@@ -63,6 +63,11 @@ void furnsh_c(ConstSpiceChar* file);
 void unload_c(ConstSpiceChar* file);
 void gdpool_c(
     ConstSpiceChar* name, SpiceInt start, SpiceInt room, SpiceInt* n, SpiceDouble* values, SpiceBoolean* found);
+/* The values of a character kernel variable from index `start`: at most `room`
+   strings of `lenout` characters (terminator included) each, written one after
+   the other into `cvals`; `found` is false for an absent or numeric variable. */
+void gcpool_c(ConstSpiceChar* name, SpiceInt start, SpiceInt room, SpiceInt lenout, SpiceInt* n, void* cvals,
+    SpiceBoolean* found);
 /* The loaded kernels of the kinds named in `kind` (words among SPK, CK, PCK,
    DSK, EK, TEXT, META and ALL): how many, and the one at index `which` (from
    0, in load order) with its type word, its meta-kernel (blank for none) and

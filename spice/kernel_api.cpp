@@ -55,6 +55,47 @@ std::vector<const spice::LoadedKernel*> kernelsOfKind(const char* kind)
     return kernels;
 }
 
+// The values a pool reader returns: those of the variable from `first`, `count` of them.
+struct PoolSlice {
+    const spice::PoolValues* variable = nullptr;
+    std::size_t first = 0;
+    std::size_t count = 0;
+};
+
+// The common part of the pool readers: checks the outputs and the room,
+// finds the variable of the kind asked for and sets `n` and `found`. The
+// slice has no variable when there is nothing to copy.
+PoolSlice findPoolSlice(const char* routine, const char* name, bool numeric, SpiceInt start, SpiceInt room, SpiceInt* n,
+    SpiceBoolean* found)
+{
+    if (n == nullptr || found == nullptr) {
+        spice::signalError(
+            "SPICE(NULLPOINTER)", std::string("An output argument of ") + routine + " is a null pointer.");
+        return {};
+    }
+    *n = 0;
+    *found = SPICEFALSE;
+    if (room < 1) {
+        spice::signalError("SPICE(BADARRAYSIZE)",
+            std::string(routine) + " was given room for " + std::to_string(room)
+                + " values; it needs room for at least one.");
+        return {};
+    }
+    const spice::PoolValues* variable = spice::KernelPool::instance().find(spice::trimRight(name));
+    if (variable == nullptr || variable->numeric != numeric) {
+        return {};
+    }
+    *found = SPICETRUE;
+    // A negative start counts as 0; a start past the end returns no values.
+    const std::size_t first = static_cast<std::size_t>(std::max(start, 0));
+    if (first >= variable->size()) {
+        return {};
+    }
+    const std::size_t count = std::min(variable->size() - first, static_cast<std::size_t>(room));
+    *n = static_cast<SpiceInt>(count);
+    return { variable, first, count };
+}
+
 } // namespace
 
 extern "C" {
@@ -92,30 +133,33 @@ void gdpool_c(
     if (!spice::checkInputString(name, "name", "gdpool_c")) {
         return;
     }
-    if (n == nullptr || values == nullptr || found == nullptr) {
+    if (values == nullptr) {
         spice::signalError("SPICE(NULLPOINTER)", "An output argument of gdpool_c is a null pointer.");
         return;
     }
-    *n = 0;
-    *found = SPICEFALSE;
-    if (room < 1) {
-        spice::signalError("SPICE(BADARRAYSIZE)",
-            "gdpool_c was given room for " + std::to_string(room) + " values; it needs room for at least one.");
+    const PoolSlice slice = findPoolSlice("gdpool_c", name, true, start, room, n, found);
+    if (slice.variable != nullptr) {
+        std::copy_n(slice.variable->numbers.begin() + static_cast<std::ptrdiff_t>(slice.first), slice.count, values);
+    }
+}
+
+void gcpool_c(
+    ConstSpiceChar* name, SpiceInt start, SpiceInt room, SpiceInt lenout, SpiceInt* n, void* cvals, SpiceBoolean* found)
+{
+    if (spice::returnOnEntry()) {
         return;
     }
-    const spice::PoolValues* variable = spice::KernelPool::instance().find(spice::trimRight(name));
-    if (variable == nullptr || !variable->numeric) {
+    spice::ModuleTrace trace("gcpool_c");
+    if (!spice::checkInputString(name, "name", "gcpool_c")
+        || !spice::checkOutputString(static_cast<const char*>(cvals), lenout, "cvals", "gcpool_c")) {
         return;
     }
-    *found = SPICETRUE;
-    // A negative start counts as 0; a start past the end returns no values.
-    const std::size_t first = static_cast<std::size_t>(std::max(start, 0));
-    if (first >= variable->numbers.size()) {
-        return;
+    const PoolSlice slice = findPoolSlice("gcpool_c", name, false, start, room, n, found);
+    auto* out = static_cast<char*>(cvals);
+    for (std::size_t i = 0; slice.variable != nullptr && i < slice.count; ++i) {
+        spice::copyToOutput(
+            slice.variable->strings[slice.first + i], lenout, out + i * static_cast<std::size_t>(lenout));
     }
-    const std::size_t count = std::min(variable->numbers.size() - first, static_cast<std::size_t>(room));
-    std::copy_n(variable->numbers.begin() + static_cast<std::ptrdiff_t>(first), count, values);
-    *n = static_cast<SpiceInt>(count);
 }
 
 void ktotal_c(ConstSpiceChar* kind, SpiceInt* count)

@@ -64,6 +64,7 @@ class PathRelativeTextureLoader;
 class RadiationExposureTable;
 struct TextTableMessages;
 class SpiceSensor;
+class SpiceTrajectory;
 class StoredSensorObservations;
 class TleTrajectory;
 class UniverseCatalog;
@@ -443,6 +444,22 @@ private:
     void loadItem(const QVariantMap& map, UniverseCatalog* catalog, CatalogContents* contents);
     // The warning of loadSpiceTrajectory, naming the ids as the item gives them.
     void warnOfSpiceBodiesWithoutData(const QVariant& target, int targetId, const QVariant& center, int centerId);
+    // Warns of a SPICE frame that the loaded kernels cannot turn at any time:
+    // one they do not define (unless it is known to be defined), or one that
+    // turns with a C-kernel frame whose spacecraft clock is not loaded.
+    // `subject` names the frame as the item gives it ("fromFrame 'X' of the
+    // SPICE rotation model").
+    void warnOfUnusableSpiceFrame(const QString& subject, const QString& frameName, bool knownFrame);
+    // How the SPICE frame lacks its spacecraft clock, to follow the frame's
+    // name: "is a C-kernel frame whose spacecraft clock -77 is not loaded",
+    // or "turns with the C-kernel frame 'X', whose ..."; empty when it does not.
+    static QString spiceClockGap(const QString& frameName);
+    // The warning of a Spice trajectory whose `center` names another body
+    // than its arc's `center`: its positions would be drawn about the wrong
+    // body. Silent where either body has no SPICE code to compare. The arc
+    // is named by its place in `arcs` (from 1; 0 for a body that is its own arc).
+    void warnOfSpiceCenterMismatch(const CatalogObject& arcItem, int arcNumber, const tavril::Entity* arcCenter,
+        const SpiceTrajectory& trajectory);
     void loadBodyItem(const CatalogObject& item, UniverseCatalog* catalog, CatalogContents* contents);
     void loadVisualizerItem(const CatalogObject& item, UniverseCatalog* catalog, CatalogContents* contents);
     void loadFeatureLabelItem(const CatalogObject& item, UniverseCatalog* catalog, CatalogContents* contents);

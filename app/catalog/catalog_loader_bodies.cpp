@@ -180,7 +180,49 @@ ArcFrameKey arcFrameKey(const CatalogObject& arc, const QString& key)
                             : QStringLiteral("ICRF, the default") };
 }
 
+// How far a date written in a catalog may lie from the instant it names: a
+// text carries the millisecond, a Julian date in a double some tens of microseconds.
+constexpr double kDateRounding = 1.0e-3;
+
 } // namespace
+
+void CatalogLoader::warnOfSpiceCenterMismatch(
+    const CatalogObject& arcItem, int arcNumber, const Entity* arcCenter, const SpiceTrajectory& trajectory)
+{
+    const QString arcCenterName = arcItem.value(QStringLiteral("center")).toString();
+    // The codes the arc's centre goes by: its name's, and those of the SPICE
+    // trajectories that place it (a planet's barycentre, a spacecraft's code).
+    std::set<int> codes;
+    if (!arcCenter) {
+        if (arcCenterName != QLatin1String(OriginCenterName)) {
+            return;
+        }
+        codes.insert(0);
+    } else {
+        int code = 0;
+        if (parseSpiceId(arcCenterName, &code)) {
+            codes.insert(code);
+        }
+        const tavril::Chronology* chronology = arcCenter->chronology();
+        for (int i = 0; i < chronology->arcCount(); ++i) {
+            if (const auto* placing = dynamic_cast<const SpiceTrajectory*>(chronology->arc(i)->trajectory())) {
+                codes.insert(placing->targetId());
+            }
+        }
+    }
+    if (codes.empty() || codes.count(trajectory.centerId()) != 0) {
+        return;
+    }
+    const CatalogObject trajectoryItem = arcItem.object(QStringLiteral("trajectory"));
+    const bool listed = arcNumber > 0;
+    const QString arc = listed ? arcWords(arcItem, arcNumber) : QStringLiteral("the body");
+    reportWarning(
+        QStringLiteral("%1 of the Spice trajectory of %2 names another body than %3 center '%4': the "
+                       "kernels' positions about the one are drawn about the other. Name the same body in "
+                       "both.")
+            .arg(keyValueText(trajectoryItem, QStringLiteral("center")), arc,
+                listed ? QStringLiteral("the arc's") : QStringLiteral("the body's"), messageQuote(arcCenterName)));
+}
 
 void CatalogLoader::loadBodyItem(const CatalogObject& item, UniverseCatalog* catalog, CatalogContents* contents)
 {
@@ -468,8 +510,13 @@ CountedPtr<Arc> CatalogLoader::loadArc(const CatalogObject& item, UniverseCatalo
                 return nullptr;
             }
             spiceTrajectory->setBodyName(bodyName);
+            warnOfSpiceCenterMismatch(item, place.number, center.get(), *spiceTrajectory);
         }
         trajectory->setValidRange(startTime, endTime);
+        if (auto* spiceTrajectory = dynamic_cast<SpiceTrajectory*>(trajectory.get())) {
+            // An end written as a date may round past the kernel's last instant that it names.
+            spiceTrajectory->fitValidRangeToData(kDateRounding);
+        }
         arc->setTrajectory(trajectory);
     }
 

@@ -144,7 +144,40 @@ CountedPtr<Frame> CatalogLoader::loadSpiceFrame(const CatalogObject& item)
         reportError(QStringLiteral("Unknown SPICE frame '%1'.").arg(messageQuote(name)));
         return nullptr;
     }
+    warnOfUnusableSpiceFrame(
+        keyValueText(item, QStringLiteral("name")) + QStringLiteral(" of the Spice frame"), name, true);
     return CountedPtr<Frame>(new SpiceFrame(name.toLatin1().toStdString()));
+}
+
+QString CatalogLoader::spiceClockGap(const QString& frameName)
+{
+    const std::optional<UnloadedSpacecraftClock> gap = unloadedSpacecraftClock(frameName.toLatin1().toStdString());
+    if (!gap) {
+        return QString();
+    }
+    const QString ckFrame = QString::fromLatin1(gap->ckFrame.c_str());
+    const QString clock = QString::number(gap->clockId);
+    if (ckFrame.compare(frameName.trimmed(), Qt::CaseInsensitive) == 0) {
+        return QStringLiteral("is a C-kernel frame whose spacecraft clock %1 is not loaded").arg(clock);
+    }
+    return QStringLiteral("turns with the C-kernel frame '%1', whose spacecraft clock %2 is not loaded")
+        .arg(messageQuote(ckFrame), clock);
+}
+
+void CatalogLoader::warnOfUnusableSpiceFrame(const QString& subject, const QString& frameName, bool knownFrame)
+{
+    if (!knownFrame && !isKnownSpiceFrame(frameName)) {
+        reportWarning(QStringLiteral("%1 names no frame that the loaded SPICE kernels define: its orientation cannot "
+                                     "be computed until a kernel that defines it is loaded.")
+                          .arg(subject));
+        return;
+    }
+    const QString gap = spiceClockGap(frameName);
+    if (!gap.isEmpty()) {
+        reportWarning(QStringLiteral("%1 %2: its orientation cannot be computed until the clock's kernel (SCLK) is "
+                                     "loaded; name it in spiceKernels.")
+                          .arg(subject, gap));
+    }
 }
 
 CountedPtr<TwoVectorFrameDirection> CatalogLoader::loadFrameDirection(

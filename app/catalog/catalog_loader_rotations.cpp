@@ -207,6 +207,10 @@ CountedPtr<RotationModel> CatalogLoader::loadSpiceRotationModel(const CatalogObj
     const QString fromFrame = item.value(QStringLiteral("fromFrame")).toString();
     const QString toFrame = isPresent(item, QStringLiteral("toFrame")) ? item.value(QStringLiteral("toFrame")).toString()
                                                                        : QStringLiteral("J2000");
+    // The model is kept: a catalog loaded later may bring the kernel.
+    warnOfUnusableSpiceFrame(
+        keyValueText(item, QStringLiteral("fromFrame")) + QStringLiteral(" of the SPICE rotation model"), fromFrame,
+        false);
     return CountedPtr<RotationModel>(
         new SpiceRotationModel(fromFrame.toLatin1().toStdString(), toFrame.toLatin1().toStdString()));
 }

@@ -216,6 +216,11 @@ CountedPtr<SpiceSensor> CatalogLoader::loadSpiceSensorGeometry(const CatalogObje
         reportError(QString::fromStdString(sensor->errorMessage()));
         return nullptr;
     }
+    // The body turns with the instrument's frame: without its orientation it points nowhere it did.
+    const QString instrumentFrame = QString::fromLatin1(sensor->frameName().c_str());
+    warnOfUnusableSpiceFrame(QStringLiteral("The frame '%1' of %2")
+                                 .arg(messageQuote(instrumentFrame), keyValueText(item, QStringLiteral("instrName"))),
+        instrumentFrame, false);
     sensor->setTarget(targetBody);
     sensor->setFrustumColor(color);
     sensor->setFrustumOpacity(frustumOpacity);
@@ -391,6 +396,16 @@ bool CatalogLoader::loadObservationGroup(const CatalogObject& group, StoredSenso
         reportError(QStringLiteral("Too many observations in group (limit %1)")
                         .arg(qint64(StoredSensorObservations::MaxInstants)));
         return false;
+    case StoredSensorObservations::NoOrientation: {
+        // The sensor's pointing or the target's axes: footprints from them would lie where nothing was seen.
+        const QString frame = QString::fromStdString(observations->unorientedFrameName());
+        const QString gap = spiceClockGap(frame);
+        reportError(QStringLiteral("SPICE frame '%1' has no orientation at %2 during observation: %3")
+                        .arg(messageQuote(frame), messageUtcDate(observations->unplacedTime()),
+                            gap.isEmpty() ? QStringLiteral("the loaded kernels cannot turn it into J2000 then")
+                                          : QStringLiteral("it ") + gap));
+        return false;
+    }
     case StoredSensorObservations::NoTargetGeometry:
         reportError(QStringLiteral("Target for sensor observations has no geometry"));
         return false;

@@ -91,6 +91,17 @@ void SpiceError::checkError()
     }
 }
 
+SpiceError::FailureWatch::FailureWatch()
+    : m_outer(SpiceError::instance()->m_watch)
+{
+    SpiceError::instance()->m_watch = this;
+}
+
+SpiceError::FailureWatch::~FailureWatch()
+{
+    SpiceError::instance()->m_watch = m_outer;
+}
+
 void SpiceError::addFailedBody(const QString& name)
 {
     if (m_enabled) {
@@ -100,6 +111,12 @@ void SpiceError::addFailedBody(const QString& name)
 
 void SpiceError::addFailedFrame(const QString& name)
 {
+    for (FailureWatch* watch = m_watch; watch; watch = watch->m_outer) {
+        if (!watch->m_frameFailed) {
+            watch->m_frameFailed = true;
+            watch->m_frame = name;
+        }
+    }
     if (m_enabled) {
         m_failedFrames.append(name);
     }

@@ -23,6 +23,29 @@ public:
 
     static SpiceError* instance();
 
+    // Notes the first frame whose query fails while it lives, whether
+    // capture is enabled or not, so that a caller can tell a result that
+    // rests on axes the toolkit could not turn from a sound one (a failed
+    // trajectory gives no position, which tells itself). Watches nest: each
+    // one sees the failures within it. GUI thread.
+    class FailureWatch {
+    public:
+        FailureWatch();
+        ~FailureWatch();
+        FailureWatch(const FailureWatch&) = delete;
+        FailureWatch& operator=(const FailureWatch&) = delete;
+
+        bool frameFailed() const { return m_frameFailed; }
+        // The name the failure recorded; empty until one failed.
+        const QString& failedFrame() const { return m_frame; }
+
+    private:
+        friend class SpiceError;
+        FailureWatch* m_outer;
+        bool m_frameFailed = false;
+        QString m_frame;
+    };
+
     // 1 ABORT, 2 REPORT, 3 and 4 RETURN, anything else DEFAULT.
     void setErrorAction(int code);
     // 0 SHORT, 1 EXPLAIN, 2 LONG, 3 TRACEBACK, 4 ALL, 5 NONE, anything else DEFAULT.
@@ -56,6 +79,8 @@ private:
     void appendReport();
 
     bool m_failed = false;
+    // The innermost open watch.
+    FailureWatch* m_watch = nullptr;
     bool m_enabled = true;
     QString m_deviceName;
     QStringList m_failedBodies;

@@ -4,6 +4,7 @@
 
 #include "SpiceUsr.h"
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -76,7 +77,20 @@ double SpiceTrajectory::period() const
     return m_period;
 }
 
-std::unordered_set<int> loadedSpkBodies()
+namespace {
+
+// The span and bodies of a segment of a loaded SPK file.
+struct SpkSegmentSummary {
+    int target;
+    int center;
+    double start;
+    double end;
+};
+
+// The segments of the loaded SPK files, in load order; complete is false
+// when a toolkit failure ended the search (what was found is kept). The
+// files' segments are searched again only when the loaded SPK files change.
+const std::vector<SpkSegmentSummary>& loadedSpkSegments(bool* complete)
 {
     // An SPK segment's summary: start and stop times, then target, centre, frame, type and addresses.
     constexpr SpiceInt kSummaryDoubles = 2;
@@ -88,7 +102,7 @@ std::unordered_set<int> loadedSpkBodies()
     // stays loaded and gets a new one when loaded again, so the same handles
     // mean the same segments.
     static std::vector<SpiceInt> searchedHandles;
-    static std::unordered_set<int> bodies;
+    static std::vector<SpkSegmentSummary> segments;
 
     std::vector<SpiceInt> handles;
     SpiceInt count = 0;
@@ -108,11 +122,12 @@ std::unordered_set<int> loadedSpkBodies()
     if (failed_c()) {
         reset_c();
     }
+    *complete = true;
     if (handles == searchedHandles) {
-        return bodies;
+        return segments;
     }
     searchedHandles.clear();
-    bodies.clear();
+    segments.clear();
     for (const SpiceInt handle : handles) {
         SpiceBoolean found = SPICEFALSE;
         dafbfs_c(handle);
@@ -126,16 +141,67 @@ std::unordered_set<int> loadedSpkBodies()
             if (failed_c()) {
                 break;
             }
-            bodies.insert(integers[0]);
-            bodies.insert(integers[1]);
+            segments.push_back({ int(integers[0]), int(integers[1]), times[0], times[1] });
             daffna_c(&found);
         }
     }
     if (failed_c()) {
         // What was found is kept, but not as the search of these files.
         reset_c();
-        return bodies;
+        *complete = false;
+        return segments;
     }
     searchedHandles = handles;
+    return segments;
+}
+
+} // namespace
+
+void SpiceTrajectory::fitValidRangeToData(double rounding)
+{
+    bool complete = false;
+    const std::vector<SpkSegmentSummary>& segments = loadedSpkSegments(&complete);
+    if (!complete) {
+        return;
+    }
+    double start = startTime();
+    double end = endTime();
+    bool startCovered = false;
+    bool endCovered = false;
+    // The nearest ends of the target's data just inside the range's ends.
+    double dataStart = std::numeric_limits<double>::infinity();
+    double dataEnd = -std::numeric_limits<double>::infinity();
+    for (const SpkSegmentSummary& segment : segments) {
+        if (segment.target != m_targetId) {
+            continue;
+        }
+        startCovered = startCovered || (segment.start <= start && start <= segment.end);
+        endCovered = endCovered || (segment.start <= end && end <= segment.end);
+        if (segment.start > start) {
+            dataStart = std::min(dataStart, segment.start);
+        }
+        if (segment.end < end) {
+            dataEnd = std::max(dataEnd, segment.end);
+        }
+    }
+    if (!startCovered && dataStart - start <= rounding) {
+        start = dataStart;
+    }
+    if (!endCovered && end - dataEnd <= rounding) {
+        end = dataEnd;
+    }
+    if (start < end && (start != startTime() || end != endTime())) {
+        setValidRange(start, end);
+    }
+}
+
+std::unordered_set<int> loadedSpkBodies()
+{
+    bool complete = false;
+    std::unordered_set<int> bodies;
+    for (const SpkSegmentSummary& segment : loadedSpkSegments(&complete)) {
+        bodies.insert(segment.target);
+        bodies.insert(segment.center);
+    }
     return bodies;
 }

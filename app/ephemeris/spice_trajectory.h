@@ -33,6 +33,15 @@ public:
     const QString& bodyName() const { return m_bodyName; }
     void setBodyName(const QString& name) { m_bodyName = name; }
 
+    // Narrows the valid range where one of its ends lies outside the loaded
+    // SPK segments of the target by no more than `rounding` seconds, to the
+    // nearest end of their data: a date written to its precision (a Julian
+    // date in a double carries some tens of microseconds, a text the
+    // millisecond) may land that far beyond the instant it names. An end
+    // further out is kept, so that queries past the data still fail and are
+    // logged. A failed search of the kernels changes nothing.
+    void fitValidRangeToData(double rounding);
+
 private:
     int m_targetId;
     int m_centerId;

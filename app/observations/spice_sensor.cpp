@@ -218,7 +218,9 @@ void SpiceSensor::render(tavril::RenderContext& rc, double t)
     bindFrustumMaterial(rc, frustumOpacity());
     m_footprintPoints.clear();
     Placement placement;
-    if (!place(t, placement)) {
+    // Axes that could not be turned point the frustum where the instrument did not look.
+    const SpiceError::FailureWatch watch;
+    if (!place(t, placement) || watch.frameFailed()) {
         return;
     }
     if (m_rangeTracking) {

@@ -47,7 +47,9 @@ public:
     double footprintWidth(double distance, double angle) const;
 
     // Shows the frustum unless only visible during observations and t is in
-    // no window; isSensorOn then tells whether it was shown.
+    // no window; isSensorOn then tells whether it was shown. Nothing is drawn
+    // while a SPICE frame that turns the source or the target has no
+    // orientation (its data fail), nor while either has no position.
     void render(tavril::RenderContext& rc, double t) override;
 
     const std::string& errorMessage() const { return m_errorMessage; }

@@ -1,5 +1,6 @@
 #include "app/observations/stored_sensor_observations.h"
 
+#include "app/ephemeris/spice_error.h"
 #include "app/observations/spice_sensor.h"
 #include "common/constants.h"
 #include "tavril/geometry/world_geometry.h"
@@ -319,6 +320,7 @@ bool StoredSensorObservations::pose(double t, ObservationPose& pose) const
 
 int StoredSensorObservations::poseAt(double t, Family family, ObservationPose& observed)
 {
+    const SpiceError::FailureWatch watch;
     pose(t, observed);
     // Without a position of the source or the target nothing was observed either.
     if (!observed.separation.allFinite()) {
@@ -327,6 +329,13 @@ int StoredSensorObservations::poseAt(double t, Family family, ObservationPose& o
         m_unplacedBodyName = unplaced->name();
         m_unplacedTime = t;
         return NoPosition;
+    }
+    // A frame that could not be turned leaves its axes as they stand: the
+    // sensor would seem to look, or the target to lie, where neither did.
+    if (watch.frameFailed()) {
+        m_unorientedFrameName = watch.failedFrame().toStdString();
+        m_unplacedTime = t;
+        return NoOrientation;
     }
     if (observed.separation.norm() < kCoincidence) {
         return CoincidingBodies;
@@ -477,12 +486,21 @@ int StoredSensorObservations::computeSkyOutline(double t)
     if (!fitsCaps(1.0, double(count))) {
         return TooManyObservations;
     }
-    recordInstant(t);
-    m_instantsComputed += 1.0;
     SkyOutlineRecord record;
     record.time = t;
+    Eigen::Matrix3d toInertial = Eigen::Matrix3d::Identity();
     if (const tavril::Entity* source = m_sensor->source()) {
-        const Eigen::Matrix3d toInertial = (source->orientation(t) * m_sensor->orientation()).toRotationMatrix();
+        const SpiceError::FailureWatch watch;
+        toInertial = (source->orientation(t) * m_sensor->orientation()).toRotationMatrix();
+        if (watch.frameFailed()) {
+            m_unorientedFrameName = watch.failedFrame().toStdString();
+            m_unplacedTime = t;
+            return NoOrientation;
+        }
+    }
+    recordInstant(t);
+    m_instantsComputed += 1.0;
+    if (m_sensor->source()) {
         record.directions.reserve(count);
         for (const Eigen::Vector3d& direction : m_directions) {
             record.directions.push_back((toInertial * direction).normalized());

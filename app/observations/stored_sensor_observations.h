@@ -152,6 +152,10 @@ public:
         // The source or the target without a position at a computed instant
         // (its data fail): unplacedBodyName and unplacedTime say which and when.
         NoPosition = 7,
+        // A frame that turns the source or the target (the sensor's pointing,
+        // the target's axes) without an orientation at a computed instant:
+        // unorientedFrameName and unplacedTime say which and when.
+        NoOrientation = 8,
     };
 
     // Instants evaluated over the object's life: a footprint or sky outline
@@ -176,19 +180,24 @@ public:
     // seconds from start, each with a one-second window. Every instant
     // computed counts as one observation. Stops at the first instant at
     // which source and target coincide (CoincidingBodies) or either has no
-    // position (NoPosition), keeping what came before. A Result.
+    // position (NoPosition) or a frame no orientation (NoOrientation),
+    // keeping what came before. A Result.
     int computeObservations(double start, double end, double rate);
-    // A Result; CoincidingBodies and NoPosition store nothing. Without a
-    // source or a target an empty record is stored.
+    // A Result; CoincidingBodies, NoPosition and NoOrientation store
+    // nothing. Without a source or a target an empty record is stored.
     int computeFootprint(double t);
-    // The outline as directions, empty without a source. A Result.
+    // The outline as directions, empty without a source. A Result;
+    // NoOrientation stores nothing.
     int computeSkyOutline(double t);
-    // A Result; CoincidingBodies or NoPosition at either end or a step stores nothing.
+    // A Result; CoincidingBodies, NoPosition or NoOrientation at either end
+    // or a step stores nothing.
     int computeSwath(double t0, double t1);
 
     // After a NoPosition: the name of the body (source or target) that had
-    // no position, and the instant (TDB seconds); empty and 0 before one.
+    // no position; after a NoOrientation: the SPICE frame that had no
+    // orientation; and the instant (TDB seconds). Empty and 0 before one.
     const std::string& unplacedBodyName() const { return m_unplacedBodyName; }
+    const std::string& unorientedFrameName() const { return m_unorientedFrameName; }
     double unplacedTime() const { return m_unplacedTime; }
 
     // Fills `cap` with the leading half of the field of view of a swath at
@@ -280,8 +289,8 @@ private:
     int checkSensor() const;
     void recordInstant(double t);
     // Takes the pose at t, capturing the family's reference orientation when
-    // it is still pending: Computed, or CoincidingBodies or NoPosition
-    // (noting the body without one).
+    // it is still pending: Computed, or CoincidingBodies, NoPosition (noting
+    // the body without one) or NoOrientation (noting the frame).
     int poseAt(double t, Family family, ObservationPose& pose);
     const Eigen::Quaterniond& referenceOrientation(Family family) const;
     // The ray test of the pose's shape: distance in units of the direction's length.
@@ -323,6 +332,7 @@ private:
 
     tavril::CountedPtr<SpiceSensor> m_sensor;
     std::string m_unplacedBodyName;
+    std::string m_unorientedFrameName;
     double m_unplacedTime = 0.0;
     std::vector<SkyOutlineRecord> m_skyOutlines;
     std::vector<FootprintRecord> m_footprints;

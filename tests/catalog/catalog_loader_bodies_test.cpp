@@ -7,6 +7,7 @@
 #include "app/catalog/json_reader.h"
 #include "app/catalog/universe_catalog.h"
 #include "app/catalog/viewpoint.h"
+#include "app/ephemeris/spice_error.h"
 #include "app/ephemeris/spice_trajectory.h"
 #include "app/shell/builtin_ephemerides.h"
 #include "app/textures/path_relative_texture_loader.h"
@@ -36,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -481,6 +483,111 @@ TEST_F(CatalogLoaderBodiesTest, SpiceTrajectoriesOfArcsAreNamedForTheirBody)
         ASSERT_TRUE(trajectory);
         EXPECT_EQ(trajectory->bodyName(), c.body);
     }
+}
+
+// A Spice trajectory's positions are about its own centre, which must be the
+// body its arc is about; a centre of the arc that SPICE knows by no code is
+// left alone.
+TEST_F(CatalogLoaderBodiesTest, SpiceCentresOtherThanTheArcsAreTold)
+{
+    std::vector<std::unique_ptr<testsupport::LoadedRestingKernel>> kernels;
+    for (const auto& [target, center] : std::vector<std::pair<int, int>> { { -77, 10 }, { 5, 10 }, { 599, 5 } }) {
+        kernels.push_back(
+            std::make_unique<testsupport::LoadedRestingKernel>(target, center, Eigen::Vector3d::UnitX(), 0.0, 1e6));
+        ASSERT_TRUE(kernels.back()->loaded());
+    }
+    load(R"({"name": "Sun", "center": "SSB"},
+        {"name": "Mars", "center": "Sun"},
+        {"name": "Jupiter", "center": "Sun", "trajectory": {"type": "Spice", "target": "JUPITER BARYCENTER",
+         "center": "SUN"}},
+        {"name": "Station", "center": "Sun"},
+        {"name": "Probe", "arcs": [
+            {"center": "Sun", "endTime": 2451545.1, "trajectory": {"type": "Spice", "target": -77, "center": "SUN"}},
+            {"center": "Mars", "arcName": "Mars approach", "endTime": 2451545.2,
+             "trajectory": {"type": "Spice", "target": -77, "center": "SUN"}},
+            {"center": "Jupiter", "endTime": 2451545.3, "trajectory": {"type": "Spice", "target": -77, "center": 5}},
+            {"center": "Jupiter", "endTime": 2451545.4,
+             "trajectory": {"type": "Spice", "target": -77, "center": "JUPITER"}},
+            {"center": "Station", "endTime": 2451545.5, "trajectory": {"type": "Spice", "target": -77, "center": 10}},
+            {"center": "SSB", "trajectory": {"type": "Spice", "target": -77, "center": 10}}]},
+        {"name": "Lander", "center": "Mars", "trajectory": {"type": "Spice", "target": -77, "center": "Sun"}})");
+    const std::string drawn
+        = "the kernels' positions about the one are drawn about the other. Name the same body in both.\n";
+    EXPECT_EQ(log(),
+        "Warning Item 'Probe': center 'SUN' of the Spice trajectory of arc 2 'Mars approach' names another body "
+        "than the arc's center 'Mars': "
+            + drawn
+            + "Warning Item 'Probe': center '10' of the Spice trajectory of arc 6 names another body than the arc's "
+              "center 'SSB': "
+            + drawn
+            + "Warning Item 'Lander': center 'Sun' of the Spice trajectory of the body names another body than the "
+              "body's center 'Mars': "
+            + drawn);
+    // Told, and loaded as written.
+    ASSERT_TRUE(body("Probe"));
+    EXPECT_EQ(body("Probe")->chronology()->arcCount(), 6);
+    EXPECT_TRUE(body("Lander"));
+}
+
+// An arc whose end, written as a Julian date, rounds a few microseconds past
+// the last instant of its kernel is evaluated at its end with no SPICE error
+// (its plot samples it there as it loads); one that truly runs past its
+// kernel still fails there, and is logged.
+TEST_F(CatalogLoaderBodiesTest, ArcsEndingAtTheirKernelsLastInstantAreEvaluatedThere)
+{
+    // The kernel's span, TDB seconds: 2032-02-05 19:18:55.205 TDB is its last instant.
+    const double first = 1012000000.0;
+    const double last = 1012893535.205;
+    const testsupport::LoadedRestingKernel craft(-77, 10, Eigen::Vector3d(1.0e6, 0.0, 0.0), first, last);
+    ASSERT_TRUE(craft.loaded());
+    // The Julian dates nearest past the kernel's ends, as a table of Julian dates would give them.
+    const auto julianDatePast = [](double seconds, double direction) {
+        double jd = kJ2000JulianDate + seconds / 86400.0;
+        while (direction * ((jd - kJ2000JulianDate) * 86400.0 - seconds) <= 0.0) {
+            jd = std::nextafter(jd, direction * HUGE_VAL);
+        }
+        return jd;
+    };
+    const double endDate = julianDatePast(last, 1.0);
+    const double startDate = julianDatePast(first, -1.0);
+    ASSERT_GT((endDate - kJ2000JulianDate) * 86400.0, last);
+    char dates[160];
+    std::snprintf(
+        dates, sizeof dates, R"("startTime": %.17g, "arcs": [{"center": "Sun", "endTime": %.17g,)", startDate, endDate);
+    SpiceError* spiceError = SpiceError::instance();
+    spiceError->clearLog();
+    load(std::string(R"({"name": "Sun", "center": "SSB"},
+        {"name": "Kestrel", )")
+        + dates + R"(
+          "trajectory": {"type": "Spice", "target": -77, "center": 10}, "arcPlot": {"sampleCount": 100}},
+         {"center": "Sun", "trajectory": {"type": "FixedPoint", "position": [1000000, 0, 0]}}]},
+        {"name": "Overrun", "startTime": "2032-02-01 00:00", "arcs": [{"center": "Sun",
+          "endTime": "2032-02-05 19:18:56.205", "trajectory": {"type": "Spice", "target": -77, "center": 10}}]})");
+    EXPECT_EQ(log(), "");
+    EXPECT_EQ(spiceError->reportCount(), 0);
+
+    ASSERT_TRUE(body("Kestrel"));
+    const tavril::Chronology* chronology = body("Kestrel")->chronology();
+    const tavril::Trajectory* trajectory = chronology->arc(0)->trajectory();
+    const double arcStart = chronology->beginning();
+    const double arcEnd = arcStart + chronology->arc(0)->duration();
+    for (double t : { arcStart, arcEnd }) {
+        SCOPED_TRACE(t);
+        EXPECT_TRUE(testsupport::vectorsNear(trajectory->state(t).position, Eigen::Vector3d(1.0e6, 0.0, 0.0), 1e-6));
+    }
+    // Within the rounding of the dates, the body is where the kernel leaves it.
+    EXPECT_EQ(trajectory->endTime(), last);
+    EXPECT_EQ(trajectory->startTime(), first);
+    EXPECT_EQ(spiceError->reportCount(), 0);
+
+    // A second past its data is no rounding: there the body has no position, and the log says why.
+    ASSERT_TRUE(body("Overrun"));
+    const tavril::Trajectory* overrun = body("Overrun")->chronology()->arc(0)->trajectory();
+    EXPECT_GT(overrun->endTime(), last + 0.5);
+    EXPECT_FALSE(overrun->state(overrun->endTime()).position.allFinite());
+    EXPECT_EQ(spiceError->reportCount(), 1);
+    spiceError->clearLog();
+    spiceError->clearFailures();
 }
 
 // Ecliptic to equatorial axes with the published obliquity of J2000.0.

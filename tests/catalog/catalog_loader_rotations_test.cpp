@@ -202,4 +202,27 @@ TEST_F(RotationModelItems, QuaternionFilesAndSpice)
     EXPECT_EQ(dynamic_cast<SpiceRotationModel*>(toEcliptic.get())->toFrame(), "ECLIPJ2000");
 }
 
+// A frame no loaded kernel defines is told at load; the model is kept, as a
+// catalog loaded later may bring the kernel that defines it.
+TEST_F(RotationModelItems, SpiceFramesNoKernelDefinesAreTold)
+{
+    struct Case {
+        const char* item;
+        const char* log;
+    } cases[] = {
+        { R"({"type": "Spice", "fromFrame": "IAU_MARS"})", "" },
+        { R"({"type": "Spice", "fromFrame": "iau_mars"})", "" },
+        { R"({"type": "Spice", "fromFrame": 10014})", "" },
+        { R"({"type": "Spice", "fromFrame": "KESTREL_BUSS"})",
+            "fromFrame 'KESTREL_BUSS' of the SPICE rotation model names no frame that the loaded SPICE kernels "
+            "define: its orientation cannot be computed until a kernel that defines it is loaded.\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        const CountedPtr<RotationModel> model = read(c.item);
+        EXPECT_TRUE(dynamic_cast<SpiceRotationModel*>(model.get()));
+        EXPECT_EQ(loader.messageLog().toStdString(), c.log);
+    }
+}
+
 } // namespace

@@ -220,6 +220,8 @@ TEST_F(SpiceSensorItems, InstrumentsByCodeOrNameWithTheirFrameAndSettings)
     ORRELIS_REQUIRE_SPICE_DATA();
     ASSERT_TRUE(load(testsupport::spiceDataFile("cspyce/cas_v40.tf")));
     ASSERT_TRUE(load(testsupport::spiceDataFile("cspyce/cas_iss_v10.ti")));
+    // The cameras are mounted on the spacecraft's C-kernel frame, whose clock this is.
+    ASSERT_TRUE(load(testsupport::spiceDataFile("cspyce/cas00171.tsc")));
     ASSERT_TRUE(load(testsupport::spiceDataFile("imap_processing/imap_lo_starsensor_instrument_demo.ti")));
     ASSERT_EQ(loadItems(R"({"name": "Saturn", "center": "SSB", "geometry": {"type": "Globe", "radius": 60268}})"), "");
 
@@ -533,6 +535,42 @@ TEST_F(ObservationItems, ATargetWithoutAnEllipsoidGetsNoLabel)
     EXPECT_EQ(observations()->footprints().size(), 5u);
     EXPECT_EQ(body("Scan")->visualizer("main observation labels"), nullptr);
     EXPECT_EQ(body("Rock")->visualizer("main observation labels"), nullptr);
+}
+
+// A catalog that leaves the spacecraft clock out of its kernels: the attitude
+// cannot be computed at any time, which the load says, and no footprint is
+// made from it.
+TEST_F(ObservationItems, PointingWithoutItsClockIsToldAtLoadAndMakesNoObservation)
+{
+    unloadClock();
+    const std::string cannot = ": its orientation cannot be computed until the clock's kernel (SCLK) is loaded; name "
+                               "it in spiceKernels.\n";
+    EXPECT_EQ(loadItems(R"(
+        {"name": "Bus", "center": "Earth", "rotationModel": {"type": "Spice", "fromFrame": "MISSION_BUS"}},
+        {"name": "Camera", "center": "Earth", "trajectory": {"type": "Spice", "target": -77, "center": 399},
+         "geometry": {"type": "Spice", "instrName": -77100, "target": "Earth", "range": 100000}})"),
+        "Warning Item 'Bus': fromFrame 'MISSION_BUS' of the SPICE rotation model is a C-kernel frame whose "
+        "spacecraft clock -77 is not loaded"
+            + cannot
+            + "Warning Item 'Camera': The frame 'MISSION_CAMERA' of instrName '-77100' turns with the C-kernel frame "
+              "'MISSION_BUS', whose spacecraft clock -77 is not loaded"
+            + cannot);
+    EXPECT_FALSE(failed_c());
+    ASSERT_NE(body("Camera"), nullptr);
+
+    const std::string noPointing = "SPICE frame 'MISSION_CAMERA' has no orientation at 2000-01-01 11:58:55 UTC "
+                                   "during observation: it turns with the C-kernel frame 'MISSION_BUS', whose "
+                                   "spacecraft clock -77 is not loaded\nInvalid observation group";
+    const std::string window = R"("startTime": "2000-01-01 12:00", "endTime": "2000-01-01 12:05")";
+    for (const std::string& keys : { R"("sensor": "Camera", )" + window, R"("sensor": "Mission", )" + window,
+             R"("sensor": "Camera", "obsRate": 0, )" + window,
+             R"("sensor": "Camera", "displayOnCelestialSphere": true, )" + window }) {
+        SCOPED_TRACE(keys);
+        EXPECT_EQ(observe(keys), refused("Scan", noPointing));
+        EXPECT_FALSE(failed_c());
+        EXPECT_EQ(body("Scan"), nullptr);
+        EXPECT_EQ(universe->layer("sky observations Scan"), nullptr);
+    }
 }
 
 } // namespace

@@ -199,3 +199,31 @@ TEST_F(SpiceErrorTest, CaptureOffChangesNothing)
     EXPECT_TRUE(error()->hasFailed());
     EXPECT_EQ(error()->reportCount(), 1);
 }
+
+TEST_F(SpiceErrorTest, WatchesNoteTheFirstFrameThatFailsWithinThem)
+{
+    error()->addFailedFrame("BEFORE");
+    {
+        const SpiceError::FailureWatch outer;
+        EXPECT_FALSE(outer.frameFailed());
+        error()->addFailedBody("MARS");
+        EXPECT_FALSE(outer.frameFailed());
+        {
+            const SpiceError::FailureWatch inner;
+            // Seen with capture off too, which keeps it from the shown lists.
+            error()->setEnabled(false);
+            error()->addFailedFrame("IAU_MARS");
+            error()->setEnabled(true);
+            error()->addFailedFrame("IAU_PHOBOS");
+            EXPECT_TRUE(inner.frameFailed());
+            EXPECT_EQ(inner.failedFrame(), "IAU_MARS");
+        }
+        EXPECT_EQ(outer.failedFrame(), "IAU_MARS");
+        const SpiceError::FailureWatch later;
+        EXPECT_FALSE(later.frameFailed());
+        EXPECT_TRUE(later.failedFrame().isEmpty());
+    }
+    // With no watch open, failures are recorded as before.
+    error()->addFailedFrame("AFTER");
+    EXPECT_EQ(error()->failedFrames(), QStringList({ "BEFORE", "IAU_PHOBOS", "AFTER" }));
+}

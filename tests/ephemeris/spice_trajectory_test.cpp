@@ -154,3 +154,51 @@ TEST_F(SpiceTrajectoryTest, DescribesItself)
     EXPECT_TRUE(trajectory->isPeriodic());
     EXPECT_EQ(trajectory->period(), 86400.0);
 }
+
+TEST_F(SpiceTrajectoryTest, RangeEndsWithinRoundingOfTheDataMoveOntoIt)
+{
+    // The Earth about the barycentre over [0, 100] and [200, 300] s, and the Moon over [0, 1000] s.
+    testsupport::DafWriter writer("DAF/SPK", 2, 6);
+    const std::vector<double> resting { 0.0, 1.0e6, 100.0, 0.0, 200.0, 0.0, 300.0, 0.0, -1.0e6, 2.0e6, 8.0, 1.0 };
+    writer.addArray({ 0.0, 100.0 }, { 399, 3, 1, 2 }, "EARTH", resting);
+    writer.addArray({ 200.0, 300.0 }, { 399, 3, 1, 2 }, "EARTH", resting);
+    writer.addArray({ 0.0, 1000.0 }, { 301, 3, 1, 2 }, "MOON", resting);
+    ASSERT_TRUE(load(writeFile("gaps.bsp", writer.bytes())));
+
+    const double rounding = 1.0e-3;
+    struct Case {
+        double start;
+        double end;
+        double fittedStart;
+        double fittedEnd;
+    };
+    const Case cases[] = {
+        { 50.0, 100.0004, 50.0, 100.0 },
+        { 199.9996, 250.0, 200.0, 250.0 },
+        { 199.9996, 300.0009, 200.0, 300.0 },
+        // Inside the data, or further out than rounding: kept, so that what lies beyond is still told.
+        { 0.0, 100.0, 0.0, 100.0 },
+        { 50.0, 250.0, 50.0, 250.0 },
+        { 50.0, 100.002, 50.0, 100.002 },
+        { 150.0, 160.0, 150.0, 160.0 },
+        { -1.0, 400.0, -1.0, 400.0 },
+        // The Moon's data do not cover the Earth's gap.
+        { 100.0005, 120.0, 100.0005, 120.0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << " to " << c.end);
+        const auto trajectory = tavril::makeCounted<SpiceTrajectory>(399, 3, "J2000");
+        trajectory->setValidRange(c.start, c.end);
+        trajectory->fitValidRangeToData(rounding);
+        EXPECT_EQ(trajectory->startTime(), c.fittedStart);
+        EXPECT_EQ(trajectory->endTime(), c.fittedEnd);
+    }
+
+    // Evaluated at its own ends, a fitted range asks for no time past the data.
+    const auto fitted = tavril::makeCounted<SpiceTrajectory>(399, 3, "J2000");
+    fitted->setValidRange(199.9996, 300.0009);
+    fitted->fitValidRangeToData(rounding);
+    EXPECT_EQ(fitted->state(199.9996).position, Eigen::Vector3d(100.0, 200.0, 300.0));
+    EXPECT_EQ(fitted->state(300.0009).position, Eigen::Vector3d(100.0, 200.0, 300.0));
+    EXPECT_EQ(error()->reportCount(), 0);
+}

@@ -68,11 +68,8 @@ protected:
 TEST_F(SensorOnMission, FootprintsFallWhereTheKernelsRaysMeetTheEarth)
 {
     testsupport::SyntheticMissionBodies bodies = testsupport::makeSyntheticMissionBodies();
-    auto sensor = makeCounted<SpiceSensor>(CameraId);
-    ASSERT_TRUE(sensor->readFieldOfView()) << sensor->errorMessage();
-    sensor->setRange(1.0e5);
-    sensor->setSource(bodies.spacecraft.get());
-    sensor->setTarget(bodies.earth.get());
+    const CountedPtr<SpiceSensor> sensor = testsupport::makeSyntheticMissionCamera(bodies);
+    ASSERT_TRUE(sensor);
 
     // The test's own rays, twelve points along each edge.
     const CameraOutline outline = cameraOutline(12);
@@ -173,4 +170,22 @@ TEST_F(SensorOnMission, SensorsShowOnlyDuringTheirWindowsAndTrackTheirRange)
             EXPECT_NEAR(point.z(), distance, 1e-9) << t;
         }
     }
+}
+
+TEST_F(SensorOnMission, NothingIsDrawnWhileThePointingCannotBeComputed)
+{
+    testsupport::SyntheticMissionBodies bodies = testsupport::makeSyntheticMissionBodies();
+    const CountedPtr<SpiceSensor> sensor = testsupport::makeSyntheticMissionCamera(bodies);
+    ASSERT_TRUE(sensor);
+    sensor->render(*m_rc, 1234.5);
+    EXPECT_EQ(sensor->footprintPoints().size(), 48u);
+
+    // Without its clock the camera's frame keeps the axes it falls back to, which point nowhere it looked.
+    unloadClock();
+    sensor->render(*m_rc, 1234.5);
+    EXPECT_TRUE(sensor->footprintPoints().empty());
+    EXPECT_FALSE(failed_c());
+    EXPECT_GT(SpiceError::instance()->reportCount(), 0);
+    SpiceError::instance()->clearLog();
+    SpiceError::instance()->clearFailures();
 }

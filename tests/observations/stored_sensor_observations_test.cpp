@@ -538,11 +538,8 @@ protected:
 TEST_F(ObservationsOnMission, StoredPointsFollowTheKernelsChain)
 {
     testsupport::SyntheticMissionBodies bodies = testsupport::makeSyntheticMissionBodies();
-    auto sensor = makeCounted<SpiceSensor>(CameraId);
-    ASSERT_TRUE(sensor->readFieldOfView()) << sensor->errorMessage();
-    sensor->setRange(1.0e5);
-    sensor->setSource(bodies.spacecraft.get());
-    sensor->setTarget(bodies.earth.get());
+    const CountedPtr<SpiceSensor> sensor = testsupport::makeSyntheticMissionCamera(bodies);
+    ASSERT_TRUE(sensor);
     auto observations = makeCounted<StoredSensorObservations>();
     observations->setSensor(sensor.get());
     ASSERT_EQ(observations->computeObservations(0.0, 600.0, 60.0), 0);
@@ -655,4 +652,36 @@ TEST_F(ObservationsOnMission, StoredPointsFollowTheKernelsChain)
     EXPECT_TRUE(page.contains(row("Ending Longitude", QStringLiteral("%1 Degrees").arg(swath.endLongitude * kDegreesPerRadian))
         + row("Ending Radius", QStringLiteral("%1 km").arg(swath.endRadius)) + row("", "")));
     EXPECT_EQ(page.count("SWATH"), 1);
+}
+
+// Without its clock the bus's C-kernel gives no pointing: nothing is stored
+// from the orientation the camera's frame falls back to, and the frame is named.
+TEST_F(ObservationsOnMission, NothingIsStoredWhereThePointingCannotBeComputed)
+{
+    testsupport::SyntheticMissionBodies bodies = testsupport::makeSyntheticMissionBodies();
+    const CountedPtr<SpiceSensor> sensor = testsupport::makeSyntheticMissionCamera(bodies);
+    ASSERT_TRUE(sensor);
+    unloadClock();
+    struct Case {
+        const char* name;
+        double rate;
+        bool onSky;
+    };
+    const Case cases[] = { { "footprints", 60.0, false }, { "swath", 0.0, false }, { "sky outlines", 60.0, true } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto observations = makeCounted<StoredSensorObservations>();
+        observations->setSensor(sensor.get());
+        observations->setDisplayOnCelestialSphere(c.onSky);
+        EXPECT_EQ(observations->computeObservations(120.0, 600.0, c.rate), StoredSensorObservations::NoOrientation);
+        EXPECT_FALSE(failed_c());
+        EXPECT_EQ(observations->unorientedFrameName(), CameraOutline::Frame);
+        EXPECT_EQ(observations->unplacedTime(), 120.0);
+        EXPECT_TRUE(observations->footprints().empty());
+        EXPECT_TRUE(observations->swaths().empty());
+        EXPECT_TRUE(observations->skyOutlines().empty());
+        EXPECT_FALSE(observations->labelAnchorSet());
+    }
+    SpiceError::instance()->clearLog();
+    SpiceError::instance()->clearFailures();
 }

@@ -387,3 +387,56 @@ TEST_F(KernelRegistryTest, LoadedKernelsAreListedByKindInLoadOrder)
     std::sort(handles.begin(), handles.end());
     EXPECT_EQ(std::unique(handles.begin(), handles.end()) - handles.begin(), 2);
 }
+
+TEST_F(KernelRegistryTest, CharacterVariablesAreReadFromAnIndexCutToTheirRoom)
+{
+    ASSERT_TRUE(load(textKernel("names.tf",
+        "TKFRAME_-9_RELATIVE = 'J2000'\nWORDS = ( 'ALPHA' 'BETA' 'GAMMA' )\n"
+        "WORDS += 'A LONGER WORD  '\nNUMBER = 3\n")));
+    struct Case {
+        const char* name;
+        int start;
+        int room;
+        bool found;
+        std::vector<std::string> values;
+    };
+    const Case cases[] = {
+        { "TKFRAME_-9_RELATIVE", 0, 4, true, { "J2000" } },
+        { "WORDS", 0, 8, true, { "ALPHA", "BETA", "GAMMA", "A LONGER" } },
+        // From an index, as much as the room takes; before the start counts as the start.
+        { "WORDS", 1, 2, true, { "BETA", "GAMMA" } },
+        { "WORDS", -3, 1, true, { "ALPHA" } },
+        { "WORDS", 9, 2, true, {} },
+        // Names are matched without trailing blanks; numbers and absent names are not found.
+        { "WORDS   ", 3, 1, true, { "A LONGER" } },
+        { "NUMBER", 0, 1, false, {} },
+        { "ABSENT", 0, 1, false, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " from " + std::to_string(c.start));
+        // Nine characters a value, terminator included, so that longer values are cut.
+        char values[8][9];
+        std::memset(values, '#', sizeof values);
+        SpiceInt count = -1;
+        SpiceBoolean found = !c.found;
+        gcpool_c(c.name, c.start, c.room, sizeof values[0], &count, values, &found);
+        ASSERT_FALSE(failed_c());
+        EXPECT_EQ(found, c.found ? SPICETRUE : SPICEFALSE);
+        std::vector<std::string> read;
+        for (int i = 0; i < count; ++i) {
+            read.emplace_back(values[i]);
+        }
+        EXPECT_EQ(read, c.values);
+    }
+
+    // No room for a value, or for a character with its terminator, is an error.
+    char value[9];
+    SpiceInt count = 0;
+    SpiceBoolean found = SPICEFALSE;
+    gcpool_c("WORDS", 0, 0, sizeof value, &count, value, &found);
+    expectError("SPICE(BADARRAYSIZE)");
+    gcpool_c("WORDS", 0, 1, 1, &count, value, &found);
+    expectError("SPICE(STRINGTOOSHORT)");
+    gcpool_c("", 0, 1, sizeof value, &count, value, &found);
+    expectError("SPICE(EMPTYSTRING)");
+}

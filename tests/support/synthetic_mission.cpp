@@ -25,11 +25,12 @@ void SyntheticMission::SetUp()
     ASSERT_TRUE(load(writeFile("earth.tpc",
         "KPL/PCK\n\\begindata\nBODY399_POLE_RA = ( 0 0 0 )\nBODY399_POLE_DEC = ( 90 0 0 )\n"
         "BODY399_PM = ( 100 360.9856235 0 )\nBODY399_RADII = ( 6378.1366 6378.1366 6378.1366 )\n\\begintext\n")));
-    ASSERT_TRUE(load(writeFile("mission.tsc",
+    m_clockKernel = writeFile("mission.tsc",
         "KPL/SCLK\n\\begindata\nSCLK_KERNEL_ID = ( @2000-JAN-01 )\nSCLK_DATA_TYPE_77 = ( 1 )\n"
         "SCLK01_N_FIELDS_77 = ( 2 )\nSCLK01_MODULI_77 = ( 4294967296 1000 )\nSCLK01_OFFSETS_77 = ( 0 0 )\n"
         "SCLK01_OUTPUT_DELIM_77 = ( 1 )\nSCLK_PARTITION_START_77 = ( 0 )\nSCLK_PARTITION_END_77 = ( 4.29E12 )\n"
-        "SCLK01_COEFFICIENTS_77 = ( 0 @2000-JAN-01/12:00 1 )\n\\begintext\n")));
+        "SCLK01_COEFFICIENTS_77 = ( 0 @2000-JAN-01/12:00 1 )\n\\begintext\n");
+    ASSERT_TRUE(load(m_clockKernel));
     ASSERT_TRUE(load(writeFile("mission.tf",
         "KPL/FK\n\\begindata\n"
         "FRAME_MISSION_BUS = -77000\nFRAME_-77000_NAME = 'MISSION_BUS'\nFRAME_-77000_CLASS = 3\n"
@@ -66,6 +67,11 @@ void SyntheticMission::SetUp()
     ck.addArray({ half * TicksPerSecond, MissionEnd * TicksPerSecond }, { -77000, 1, 3, 1 }, "BUS",
         interpolatedPointingWords(instances, { half * TicksPerSecond }, true));
     ASSERT_TRUE(load(writeFile("bus.bc", ck.bytes())));
+}
+
+void SyntheticMission::unloadClock()
+{
+    unload_c(m_clockKernel.c_str());
 }
 
 SyntheticMission::CameraOutline SyntheticMission::cameraOutline(int pointsPerEdge)

@@ -5,6 +5,7 @@
 #include <Eigen/Core>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace testsupport {
@@ -49,6 +50,12 @@ public:
 
 protected:
     void SetUp() override;
+    // Unloads the spacecraft's clock kernel, as a catalog that leaves it out:
+    // the bus's C-kernel then gives no pointing at any time.
+    void unloadClock();
+
+private:
+    std::string m_clockKernel;
 };
 
 } // namespace testsupport

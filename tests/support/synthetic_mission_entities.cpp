@@ -10,6 +10,8 @@
 #include "tests/support/scene_builders.h"
 #include "tests/support/synthetic_mission.h"
 
+#include <gtest/gtest.h>
+
 namespace testsupport {
 
 namespace {
@@ -43,6 +45,19 @@ SyntheticMissionBodies makeSyntheticMissionBodies()
         = makeBody("MISSION", tavril::makeCounted<SpiceTrajectory>(SyntheticMission::SpacecraftId, 399, "J2000"),
             "MISSION_CAMERA", bodies.earth);
     return bodies;
+}
+
+tavril::CountedPtr<SpiceSensor> makeSyntheticMissionCamera(const SyntheticMissionBodies& bodies)
+{
+    auto camera = tavril::makeCounted<SpiceSensor>(SyntheticMission::CameraId);
+    if (!camera->readFieldOfView()) {
+        ADD_FAILURE() << camera->errorMessage();
+        return nullptr;
+    }
+    camera->setRange(1.0e5);
+    camera->setSource(bodies.spacecraft.get());
+    camera->setTarget(bodies.earth.get());
+    return camera;
 }
 
 } // namespace testsupport

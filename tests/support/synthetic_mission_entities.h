@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/observations/spice_sensor.h"
 #include "tavril/scene/body.h"
 #include "tavril/scene/counted_ptr.h"
 
@@ -14,5 +15,10 @@ struct SyntheticMissionBodies {
     tavril::CountedPtr<tavril::Body> spacecraft;
 };
 SyntheticMissionBodies makeSyntheticMissionBodies();
+
+// The mission's camera (SyntheticMission::CameraId) on the spacecraft,
+// looking at the Earth with a range of 100,000 km; null, with a test failure
+// that gives the reason, when its field of view does not read.
+tavril::CountedPtr<SpiceSensor> makeSyntheticMissionCamera(const SyntheticMissionBodies& bodies);
 
 } // namespace testsupport
