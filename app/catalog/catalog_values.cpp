@@ -458,10 +458,7 @@ int limitedInteger(const QVariantMap& map, const QString& key, int value, int le
     const int limited = std::clamp(value, least, most);
     if (limited != value && warn) {
         warn(QStringLiteral("%1 is outside %2 to %3; using %4.")
-                 .arg(keyValueText(map, key))
-                 .arg(least)
-                 .arg(most)
-                 .arg(limited));
+                 .arg(keyValueText(map, key), QString::number(least), QString::number(most), QString::number(limited)));
     }
     return limited;
 }
