@@ -1194,6 +1194,43 @@ TEST_F(UniverseViewOverlay, TheSelectedBodysFactsStopShortOfTheTimeBlockAt800Pix
     EXPECT_FALSE(failed_c());
 }
 
+// In a view of 200 x 150 pixels a SPICE message and a status keep within
+// the view, below the time block (whose pixels stay as they are), cut to
+// fewer lines where six lines each would run over the time and off the
+// bottom; each goes whole to the terminal.
+TEST_F(UniverseViewOverlay, MessagesStayWithinATinyView)
+{
+    constexpr int width = 200;
+    constexpr int height = 150;
+    UniverseView& view = showWithRealFonts(width, height);
+    const QImage quiet = view.grabFrame();
+    const QString spice = QStringLiteral("No Spice Data (bodies: ") + QStringLiteral("JUPITER BARYCENTER, ").repeated(8)
+        + QStringLiteral("...)");
+    const QString status = QStringLiteral(
+        "Could not save the settings to /home/astronomer/.config/Halvorn/Orrelis.conf: Permission denied");
+    testsupport::QtMessageCapture terminal;
+    view.setSpiceMessage(spice);
+    view.setStatusMessage(status);
+    const QImage image = view.grabFrame();
+    saveScreenshot(image, "overlay_messages_in_a_tiny_view");
+
+    const int largeLine = lineHeightOf(view, 1);
+    const int mediumLine = lineHeightOf(view, 2);
+    const MessageLayout& layout = view.messageLayout();
+    ASSERT_GE(layout.lineCount(), 2);
+    EXPECT_FALSE(layout.lines(0).isEmpty());
+    EXPECT_FALSE(layout.lines(1).isEmpty());
+    EXPECT_LE((layout.firstLine() + layout.lineCount()) * mediumLine, height);
+    EXPECT_EQ(litMessageLines(view, image), layoutLines(view));
+    for (int y = 0; y < largeLine + mediumLine; ++y) {
+        for (int x = 0; x < width; ++x) {
+            ASSERT_EQ(image.pixel(x, y), quiet.pixel(x, y)) << x << ", " << y;
+        }
+    }
+    EXPECT_EQ(terminal.messages(QtInfoMsg), (QStringList { spice, status }));
+    EXPECT_FALSE(failed_c());
+}
+
 } // namespace
 
 // A message cut on the screen goes whole to the terminal: a body's name in
