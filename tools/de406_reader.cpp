@@ -65,7 +65,8 @@ bool De406Reader::load(const QString& path, QString& error)
             m_pointers[body][field] = int(bigEndianWord(m_bytes, kPointerOffset + 12 * body + 4 * field));
         const qint64 first = m_pointers[body][0], n = m_pointers[body][1], sub = m_pointers[body][2];
         if (first < 3 || n < 1 || n > 100 || sub < 1 || sub > 100 || first - 1 + 3 * n * sub > De406Writer::recordDoubles) {
-            error = QStringLiteral("%1: the coefficient pointers of body %2 reach outside a record").arg(path).arg(body);
+            error = QStringLiteral("%1: the coefficient pointers of body %2 reach outside a record")
+                        .arg(path, QString::number(body));
             return false;
         }
     }

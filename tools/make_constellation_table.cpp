@@ -91,7 +91,8 @@ int main(int argc, char** argv)
                 const double longitude = coordinates.at(0).toDouble(), latitude = coordinates.at(1).toDouble();
                 const Tycho2Star* star = matcher.match(matcher.hipparcosAt(longitude, latitude));
                 if (!star) {
-                    unmatched << QStringLiteral("%1 at (%2, %3)").arg(figure).arg(longitude).arg(latitude);
+                    unmatched << QStringLiteral("%1 at (%2, %3)")
+                                     .arg(figure, QString::number(longitude), QString::number(latitude));
                     previous = 0;
                     continue;
                 }

@@ -57,8 +57,7 @@ int main(int argc, char** argv)
     const int height = arguments[2].toInt(&heightOk);
     if (!widthOk || !heightOk || width <= 0 || height <= 0 || width > kMaximumSide || height > kMaximumSide)
         return fail(QStringLiteral("the size %1 x %2 is not between 1 and %3 pixels a side")
-                        .arg(arguments[1], arguments[2])
-                        .arg(kMaximumSide));
+                        .arg(arguments[1], arguments[2], QString::number(kMaximumSide)));
 
     const QString source = arguments[0];
     if (!QFileInfo(source).isFile())

@@ -34,7 +34,7 @@ bool loadImage(const QString& path, QImage& image, QString& error)
     // that would need gigabytes.
     const QSize size = reader.size();
     if (size.width() > kMaximumSide || size.height() > kMaximumSide) {
-        error = QStringLiteral("the image %1 is larger than %2 pixels a side").arg(path).arg(kMaximumSide);
+        error = QStringLiteral("the image %1 is larger than %2 pixels a side").arg(path, QString::number(kMaximumSide));
         return false;
     }
     image = reader.read();
@@ -130,8 +130,9 @@ int main(int argc, char** argv)
             return reportFailure(QStringLiteral("cannot create %1").arg(directory.path()));
         for (int row = 0; row < (1 << level); ++row) {
             for (int column = 0; column < (2 << level); ++column) {
-                const QString name
-                    = QStringLiteral("%1_%2_%3_%4.jpg").arg(parser.value(layerOption)).arg(level).arg(column).arg(row);
+                const QString name = QStringLiteral("%1_%2_%3_%4.jpg")
+                                         .arg(parser.value(layerOption), QString::number(level),
+                                             QString::number(column), QString::number(row));
                 if (!saveImage(equirectangularTile(map, level, column, row, tileSize), directory.filePath(name), error))
                     return reportFailure(error);
             }

@@ -58,7 +58,7 @@ int main(int argc, char** argv)
     for (const auto& [hipparcos, name] : named) {
         const Tycho2Star* star = matcher.match(hipparcos);
         if (!star) {
-            missing << QStringLiteral("%1 (HIP %2)").arg(name).arg(hipparcos);
+            missing << QStringLiteral("%1 (HIP %2)").arg(name, QString::number(hipparcos));
             continue;
         }
         list.append(

@@ -32,7 +32,7 @@ bool SwetestSampler::runOnce(const QStringList& arguments, QByteArray& output)
     if (!process.waitForFinished(runTimeoutMs)) {
         process.kill();
         process.waitForFinished();
-        m_error = QStringLiteral("%1 did not finish within %2 s").arg(m_program).arg(runTimeoutMs / 1000);
+        m_error = QStringLiteral("%1 did not finish within %2 s").arg(m_program, QString::number(runTimeoutMs / 1000));
         return false;
     }
     output = process.readAll();
@@ -83,10 +83,8 @@ bool SwetestSampler::sample(const QString& body, bool barycentric, double startJ
             const double expectedJd = chunkStart + row * stepDays;
             if (row >= steps || std::abs(values[0] - expectedJd) > 0.01) {
                 m_error = QStringLiteral("%1 gave an unexpected date %2 for body %3 (expected %4)")
-                              .arg(m_program)
-                              .arg(values[0], 0, 'f', 5)
-                              .arg(body)
-                              .arg(expectedJd, 0, 'f', 5);
+                              .arg(m_program, QString::number(values[0], 'f', 5), body,
+                                  QString::number(expectedJd, 'f', 5));
                 return false;
             }
             positions.emplace_back(
@@ -95,10 +93,7 @@ bool SwetestSampler::sample(const QString& body, bool barycentric, double startJ
         }
         if (row != steps) {
             m_error = QStringLiteral("%1 gave %2 positions of body %3 instead of %4")
-                          .arg(m_program)
-                          .arg(row)
-                          .arg(body)
-                          .arg(steps);
+                          .arg(m_program, QString::number(row), body, QString::number(steps));
             return false;
         }
     }

@@ -99,7 +99,7 @@ QByteArray TextureFontBuilder::build(
         return QByteArray();
     }
     if (FT_Set_Pixel_Sizes(freeType.face, 0, FT_UInt(pixelSize)) != 0) {
-        error = QStringLiteral("the font %1 cannot be set to %2 pixels").arg(fontPath).arg(pixelSize);
+        error = QStringLiteral("the font %1 cannot be set to %2 pixels").arg(fontPath, QString::number(pixelSize));
         return QByteArray();
     }
 

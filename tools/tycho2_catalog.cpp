@@ -202,9 +202,8 @@ bool Tycho2Catalog::readFile(const QString& path, bool supplement)
         const bool ok = supplement ? parseSupplementRecord(line, length, star) : parseMainRecord(line, length, star);
         if (!ok) {
             m_error = QStringLiteral("%1, line %2: not a Tycho-2 %3 record")
-                          .arg(path)
-                          .arg(lineNumber)
-                          .arg(supplement ? QStringLiteral("supplement-1") : QStringLiteral("main catalogue"));
+                          .arg(path, QString::number(lineNumber),
+                              supplement ? QStringLiteral("supplement-1") : QStringLiteral("main catalogue"));
             return false;
         }
         if (star.hipparcos != 0) {

@@ -389,7 +389,7 @@ bool CatalogLoader::loadObservationGroup(const CatalogObject& group, StoredSenso
     case StoredSensorObservations::NoPosition:
         // Past its SPICE data, say: the date lets the author find the data's end.
         reportError(QStringLiteral("%1 has no position at %2 during observation")
-                        .arg(QString::fromStdString(observations->unplacedBodyName()),
+                        .arg(messageQuote(QString::fromStdString(observations->unplacedBodyName())),
                             messageUtcDate(observations->unplacedTime())));
         return false;
     case StoredSensorObservations::TooManyObservations:

@@ -205,13 +205,60 @@ QString symbolDurationKind()
 // a name holding one looks like the name without it.
 constexpr char32_t kBlankLetters[] = { 0x115f, 0x1160, 0x3164, 0xffa0 };
 
-// The escape a message shows a character (a code point) as, or empty for one
-// it shows as it is. Controls and line separators would break the message's
-// line; format characters (zero-width spaces and joiners, direction marks and
-// overrides, the byte order mark, soft hyphens, tags) and the blank letters
-// show nothing, or show a text in another order than it has, so that two
-// different texts would read the same.
-QString characterEscape(char32_t code)
+// Marks that show nothing of their own: the combining grapheme joiner and
+// Khmer's two inherent vowels (format characters in older Unicode).
+constexpr char32_t kBlankMarks[] = { 0x034f, 0x17b4, 0x17b5 };
+
+// The braille pattern without dots: a symbol that shows as a blank.
+constexpr char32_t kBrailleBlank = 0x2800;
+
+// Variation selectors: the standard set, the supplement and Mongolian's free ones.
+bool isVariationSelector(char32_t code)
+{
+    return (code >= 0xfe00 && code <= 0xfe0f) || (code >= 0xe0100 && code <= 0xe01ef)
+        || (code >= 0x180b && code <= 0x180d) || code == 0x180f;
+}
+
+// Whether the variation selector picks a form of the character before it: an
+// emoji's or a symbol's presentation ("❤️"), an ideograph's variant, a
+// Mongolian letter's form. After any other character (or none) it shows
+// nothing.
+bool selectsFormOf(char32_t selector, char32_t base)
+{
+    const QChar::Category category = QChar::category(uint(base));
+    const bool symbol = category == QChar::Symbol_Other || category == QChar::Symbol_Math;
+    const bool ideograph = QChar::script(uint(base)) == QChar::Script_Han;
+    if (selector == 0xfe0e || selector == 0xfe0f) {
+        // Keycaps and the emoji that are no symbols: ‼ ⁉ ℹ 〰 〽.
+        constexpr char32_t kEmojiBases[] = { '#', '*', 0x203c, 0x2049, 0x2139, 0x3030, 0x303d };
+        return symbol || (base >= '0' && base <= '9')
+            || std::find(std::begin(kEmojiBases), std::end(kEmojiBases), base) != std::end(kEmojiBases);
+    }
+    if (selector >= 0xfe00 && selector <= 0xfe0d) {
+        return symbol || ideograph;
+    }
+    if (selector >= 0xe0100) {
+        return ideograph;
+    }
+    return base >= 0x1820 && base <= 0x18aa;
+}
+
+// A code point written as its escape: "\u200b", "\U000e0001".
+QString codeEscape(char32_t code)
+{
+    return code > 0xffff ? QStringLiteral("\\U%1").arg(uint(code), 8, 16, QLatin1Char('0'))
+                         : QStringLiteral("\\u%1").arg(uint(code), 4, 16, QLatin1Char('0'));
+}
+
+// The escape a message shows a character (a code point, after `previous`,
+// 0 at the start) as, or empty for one it shows as it is. Controls and line
+// separators would break the message's line; format characters (zero-width
+// spaces and joiners, direction marks and overrides, the byte order mark,
+// soft hyphens, tags), the blank letters, marks and braille, a variation
+// selector that selects nothing and a lone surrogate show nothing, or show
+// a text in another order than it has, so that two different texts would
+// read the same.
+QString characterEscape(char32_t code, char32_t previous)
 {
     switch (code) {
     case '\n':
@@ -224,14 +271,13 @@ QString characterEscape(char32_t code)
         break;
     }
     const QChar::Category category = QChar::category(uint(code));
+    const auto listed
+        = [code](const auto& list) { return std::find(std::begin(list), std::end(list), code) != std::end(list); };
     const bool escaped = category == QChar::Other_Control || category == QChar::Other_Format
-        || category == QChar::Separator_Line || category == QChar::Separator_Paragraph
-        || std::find(std::begin(kBlankLetters), std::end(kBlankLetters), code) != std::end(kBlankLetters);
-    if (!escaped) {
-        return QString();
-    }
-    return code > 0xffff ? QStringLiteral("\\U%1").arg(uint(code), 8, 16, QLatin1Char('0'))
-                         : QStringLiteral("\\u%1").arg(uint(code), 4, 16, QLatin1Char('0'));
+        || category == QChar::Other_Surrogate || category == QChar::Separator_Line
+        || category == QChar::Separator_Paragraph || listed(kBlankLetters) || listed(kBlankMarks)
+        || code == kBrailleBlank || (isVariationSelector(code) && !selectsFormOf(code, previous));
+    return escaped ? codeEscape(code) : QString();
 }
 
 // The code point at i and the number of UTF-16 units it takes (a lone
@@ -244,31 +290,56 @@ std::pair<char32_t, int> codePointAt(QStringView text, int i)
     return { text.at(i).unicode(), 1 };
 }
 
+// Calls visit(code, units, escape) for each character of the text, in order,
+// with the escape it is shown as (empty for none).
+template <typename Visit> void forEachCharacter(QStringView text, Visit visit)
+{
+    char32_t previous = 0;
+    for (int i = 0; i < text.size();) {
+        const auto [code, units] = codePointAt(text, i);
+        visit(i, units, characterEscape(code, previous));
+        previous = code;
+        i += units;
+    }
+}
+
 // Appends the text with its characters escaped.
 void appendEscaped(QString& shown, QStringView text)
 {
-    for (int i = 0; i < text.size();) {
-        const auto [code, units] = codePointAt(text, i);
-        const QString escape = characterEscape(code);
+    forEachCharacter(text, [&](int i, int units, const QString& escape) {
         if (escape.isEmpty()) {
             shown.append(text.data() + i, units);
         } else {
             shown += escape;
         }
-        i += units;
-    }
+    });
 }
 
 bool holdsEscapes(QStringView text)
 {
-    for (int i = 0; i < text.size();) {
-        const auto [code, units] = codePointAt(text, i);
-        if (!characterEscape(code).isEmpty()) {
-            return true;
+    bool holds = false;
+    forEachCharacter(text, [&holds](int, int, const QString& escape) { holds = holds || !escape.isEmpty(); });
+    return holds;
+}
+
+// The beginning of a grapheme too long to show whole (a letter with a
+// thousand accents): its first character as it shows, each following one as
+// its escape, as many as the limit holds. Shown as it is, it would read as
+// "..." alone, as every such text would.
+QString escapedBeginning(QStringView grapheme, int limit)
+{
+    QString shown;
+    bool first = true;
+    forEachCharacter(grapheme, [&](int i, int units, const QString& escape) {
+        const QString part = !first ? codeEscape(codePointAt(grapheme, i).first)
+            : escape.isEmpty()      ? grapheme.mid(i, units).toString()
+                                    : escape;
+        first = false;
+        if (shown.size() + part.size() <= limit) {
+            shown += part;
         }
-        i += units;
-    }
-    return false;
+    });
+    return shown;
 }
 
 // The text with its characters escaped; with a limit of 0 or more, cut before
@@ -291,6 +362,9 @@ QString escapedText(const QString& text, int limit)
         appendEscaped(shown, QStringView(scanned).mid(start, end - start));
         if (shown.size() > limit) {
             shown.truncate(before);
+            if (start == 0) {
+                shown = escapedBeginning(QStringView(scanned).mid(0, end), limit);
+            }
             return shown + QStringLiteral("...");
         }
         start = end;
@@ -406,10 +480,7 @@ int limitedInteger(const QVariantMap& map, const QString& key, int value, int le
     const int limited = std::clamp(value, least, most);
     if (limited != value && warn) {
         warn(QStringLiteral("%1 is outside %2 to %3; using %4.")
-                 .arg(keyValueText(map, key))
-                 .arg(least)
-                 .arg(most)
-                 .arg(limited));
+                 .arg(keyValueText(map, key), QString::number(least), QString::number(most), QString::number(limited)));
     }
     return limited;
 }

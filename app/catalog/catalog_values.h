@@ -161,13 +161,17 @@ std::optional<Eigen::Quaterniond> requiredQuaternion(
 // Text from outside the program (a key, a value, a name) as a message quotes
 // it: on one line, with each control character, line or paragraph separator,
 // format character (zero-width space and joiner, direction mark, embedding,
-// override and isolate, byte order mark, soft hyphen, tag) and blank Hangul
-// filler written as an escape ("\n", "\r", "\t", "\u001b", "\u200b",
-// "\U000e0001"), and cut with "..." before the first grapheme (what reads as
-// one character: a letter and its accents, an emoji sequence, a flag) that
-// would take what it shows past kLongestQuotedText characters. A line break
-// in a key would otherwise write a line of its own into a log, a long key
-// fill it, and an invisible character make two keys read the same.
+// override and isolate, byte order mark, soft hyphen, tag), blank Hangul
+// filler, blank mark (combining grapheme joiner, Khmer inherent vowel),
+// blank braille pattern, lone surrogate and variation selector that selects
+// no form of the character before it written as an escape ("\n", "\r",
+// "\t", "\u001b", "\u200b", "\U000e0001"), and cut with "..." before the
+// first grapheme (what reads as one character: a letter and its accents, an
+// emoji sequence, a flag) that would take what it shows past
+// kLongestQuotedText characters; a first grapheme longer than that shows
+// its first character and the escapes of as many following ones as fit. A
+// line break in a key would otherwise write a line of its own into a log, a
+// long key fill it, and an invisible character make two keys read the same.
 constexpr int kLongestQuotedText = 60;
 QString messageQuote(const QString& text);
 // The same escapes without the cut, for whole lines and file paths.

@@ -30,8 +30,8 @@ QVector<GalleryListEntry> loadGalleryList(const QString& fileName)
     QVariant document;
     JsonError error;
     if (!parseJson(bytes, &document, &error)) {
-        qDebug().noquote()
-            << QStringLiteral("Error parsing gallery file: %1 (line: %2)").arg(error.message).arg(error.line);
+        qDebug().noquote() << QStringLiteral("Error parsing gallery file: %1 (line: %2)")
+                                  .arg(error.message, QString::number(error.line));
         return entries;
     }
     if (document.userType() != QMetaType::QVariantList) {

@@ -60,8 +60,8 @@ tavril::CountedPtr<tavril::SkyLabelLayer> readStarNames(const QByteArray& bytes,
     QVariant document;
     JsonError error;
     if (!parseJson(bytes, &document, &error)) {
-        qDebug().noquote()
-            << QStringLiteral("Error parsing star names list: %1 (line: %2)").arg(error.message).arg(error.line);
+        qDebug().noquote() << QStringLiteral("Error parsing star names list: %1 (line: %2)")
+                                  .arg(error.message, QString::number(error.line));
         return {};
     }
     if (document.userType() != QMetaType::QVariantList) {

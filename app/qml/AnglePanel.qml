@@ -25,8 +25,8 @@ PanelFrame {
         sourceName = source_name
         targetName = target_name
         if (parent_body && parent_body.name !== "")
-            title = parent_body.name
-        firstLine.text = source_name + " \u2192 " + target_name
+            title = parent_body.displayName
+        firstLine.text = orrelApp.quotedText(source_name) + " \u2192 " + orrelApp.quotedText(target_name)
         compute()
     }
 
@@ -53,7 +53,7 @@ PanelFrame {
         // An arrow whose frame has no state then points nowhere.
         var lost = !isFinite(d1[0] + d1[1] + d1[2]) ? sourceName : !isFinite(d2[0] + d2[1] + d2[2]) ? targetName : ""
         if (lost !== "") {
-            secondLine.text = lost + " has no direction at this time"
+            secondLine.text = orrelApp.quotedText(lost) + " has no direction at this time"
             return
         }
         // Unit vectors can square to just above 1, where acos would give NaN.

@@ -1,4 +1,5 @@
 import QtQuick 2.3
+import "MenuWidth.js" as MenuWidth
 
 // The menu of a body the user right-clicked: camera commands, frames and
 // arrows on the body, distance read-outs to the selected body, and the
@@ -18,6 +19,10 @@ Item {
     property string selectionShownName: ""
     property string targetBodyShownName: ""
     property real rowHeight: 20
+    // The labels start this far into a row, after the check mark; the
+    // list's margins and as much again keep them off the border.
+    readonly property int labelLeft: 16
+    readonly property int labelMargins: 15
 
     signal showInfo()
     signal showProperties()
@@ -42,6 +47,8 @@ Item {
         rowHeight = probe.height + 3
         probe.destroy()
         rebuildEntries()
+        width = MenuWidth.fittingWidth(entries, labelProbe, labelLeft + labelMargins, 200,
+            parent ? parent.width : Infinity)
         height = entries.count * rowHeight + 55
         // The rows exist before the pointer looks for one.
         entryList.forceLayout()
@@ -238,6 +245,14 @@ Item {
         }
     }
 
+    Text {
+        id: labelProbe
+        visible: false
+        font.family: "Arial"
+        font.pixelSize: 15
+        textFormat: Text.PlainText
+    }
+
     MenuDismissal {
         id: dismissal
         onDismissed: menu.hide()
@@ -300,9 +315,10 @@ Item {
                 visible: model.checked
             }
             Text {
-                x: 16
+                objectName: "label"
+                x: menu.labelLeft
                 anchors.verticalCenter: parent.verticalCenter
-                width: 180
+                width: menu.width - menu.labelLeft - menu.labelMargins
                 visible: model.action !== "none"
                 text: model.labelText
                 font.family: "Arial"

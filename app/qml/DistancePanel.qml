@@ -21,7 +21,7 @@ PanelFrame {
         panel.target = target
         panel.center = center
         panel.showAltitude = showAltitude
-        title = target.name + " \u2192 " + center.name
+        title = target.displayName + " \u2192 " + center.displayName
         compute()
     }
 

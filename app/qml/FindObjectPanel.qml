@@ -41,15 +41,17 @@ PanelFrame {
         observationFound = universeView.isObservation(body)
         sensorFound = universeView.isSensor(body)
         if (body !== null) {
-            information.text = "<b>" + escapeMarkup(body.name) + "</b><br>" + universeCatalog.getDescription(body)
+            information.text = "<b>" + escapeMarkup(orrelApp.quotedText(body.name)) + "</b><br>"
+                + universeCatalog.getDescription(body)
             buttons.opacity = 1
         } else if (text === "") {
             information.text = ""
             buttons.opacity = 0
         } else {
             var names = universeCatalog.getCompletionString(text, 6)
-            information.text = names !== "" ? escapeMarkup(names)
-                                            : "No object is named \u201c" + escapeMarkup(text) + "\u201d."
+            information.text = names !== ""
+                ? escapeMarkup(names)
+                : "No object is named \u201c" + escapeMarkup(orrelApp.quotedText(text)) + "\u201d."
             buttons.opacity = 0
         }
     }

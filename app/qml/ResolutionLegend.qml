@@ -13,7 +13,7 @@ PanelFrame {
     property variant resolutionScale: [0, 0]
 
     function show(observation) {
-        title = observation.name + " Resolution Map "
+        title = observation.displayName + " Resolution Map "
         var smallest = resolutionScale[0]
         var largest = resolutionScale[1]
         leftValue.text = String(largest)

@@ -1,4 +1,5 @@
 import QtQuick 2.3
+import "MenuWidth.js" as MenuWidth
 
 // The menu of an arrow of the selected body that the user right-clicked:
 // the angle to the selected arrow, looking along the arrow, its reversed
@@ -15,6 +16,10 @@ Item {
     property variant body
     property string targetVisualizerName: ""
     property real rowHeight: 20
+    // The labels start this far into a row, after the check mark; the
+    // list's margins and as much again keep them off the border.
+    readonly property int labelLeft: 16
+    readonly property int labelMargins: 15
 
     signal showAngle(variant parent_body, variant source, string source_name, variant target, string target_name)
 
@@ -33,6 +38,8 @@ Item {
         probe.destroy()
         targetVisualizerName = universeView.getSelectedVisualizerName()
         rebuildEntries()
+        width = MenuWidth.fittingWidth(entries, labelProbe, labelLeft + labelMargins, 250,
+            parent ? parent.width : Infinity)
         height = entries.count * rowHeight + 55
         // The rows exist before the pointer looks for one.
         entryList.forceLayout()
@@ -47,7 +54,8 @@ Item {
     function rebuildEntries() {
         entries.clear()
         if (targetVisualizerName !== "" && targetVisualizerName !== selectionName)
-            entries.append({ "action": "angle", "labelText": "Angle To " + targetVisualizerName, "checked": false })
+            entries.append({ "action": "angle", "labelText": "Angle To " + orrelApp.quotedText(targetVisualizerName),
+                "checked": false })
         entries.append({ "action": "lookAlong", "labelText": "Look Along ", "checked": false })
         entries.append({ "action": "lookOpposite", "labelText": "Look Opposite ", "checked": false })
         if (!selection.isAntiVector)
@@ -95,6 +103,14 @@ Item {
         }
     }
 
+    Text {
+        id: labelProbe
+        visible: false
+        font.family: "Arial"
+        font.pixelSize: 16
+        textFormat: Text.PlainText
+    }
+
     MenuDismissal {
         id: dismissal
         onDismissed: menu.hide()
@@ -121,7 +137,8 @@ Item {
             height: 40
             Text {
                 width: parent.width
-                text: menu.selectionName
+                objectName: "title"
+                text: orrelApp.quotedText(menu.selectionName)
                 font.family: "Arial"
                 font.pixelSize: 24
                 color: "white"
@@ -150,9 +167,10 @@ Item {
                 visible: model.checked
             }
             Text {
-                x: 16
+                objectName: "label"
+                x: menu.labelLeft
                 anchors.verticalCenter: parent.verticalCenter
-                width: 230
+                width: menu.width - menu.labelLeft - menu.labelMargins
                 text: model.labelText
                 font.family: "Arial"
                 font.pixelSize: 16

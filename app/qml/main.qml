@@ -50,7 +50,7 @@ Item {
     // page's bottom where it would run off the page; the menu has already
     // taken the height of its new entries.
     function placeMenu(menu, x, y) {
-        menu.x = x + menu.width > main.width ? x - menu.width : x;
+        menu.x = Math.max(0, x + menu.width > main.width ? x - menu.width : x);
         menu.y = Math.max(0, y + menu.height > main.height ? main.height - menu.height : y);
     }
 

@@ -364,7 +364,8 @@ QString HelpCatalog::observationDataPage(const tavril::Entity* body) const
     const auto degrees = [](double radians) { return QStringLiteral("%1 Degrees").arg(formatHelpNumber(radians * kDegreesPerRadian)); };
     int number = 1;
     for (const SwathRecord& swath : observations->swaths()) {
-        page += helpTableRow(QStringLiteral("<b>%1 SWATH %2</b>").arg(escaped(nameOf(body))).arg(number++), QString());
+        page += helpTableRow(
+            QStringLiteral("<b>%1 SWATH %2</b>").arg(escaped(nameOf(body)), QString::number(number++)), QString());
         page += helpTableRow(QStringLiteral("Starting Altitude"), kilometers(swath.startAltitude));
         page += helpTableRow(QStringLiteral("Starting Latitude"), degrees(swath.startLatitude));
         page += helpTableRow(QStringLiteral("Starting Longitude"), degrees(swath.startLongitude));

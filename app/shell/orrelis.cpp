@@ -389,10 +389,9 @@ void Orrelis::reportTextureRefusal(const QString& fileName, const QString& reaso
 
 void Orrelis::reportTexturesHeldBack(const QString& requester)
 {
-    reportLateCatalogMessage(
-        QStringLiteral("Some textures of %1 are not shown: the textures in view need more than the %2 MiB of texture memory")
-            .arg(requester)
-            .arg(m_view->textureLoader()->memoryBudget()));
+    reportLateCatalogMessage(QStringLiteral(
+        "Some textures of %1 are not shown: the textures in view need more than the %2 MiB of texture memory")
+                                 .arg(requester, QString::number(m_view->textureLoader()->memoryBudget())));
 }
 
 void Orrelis::reportLateCatalogMessage(const QString& line)

@@ -40,6 +40,21 @@ Eigen::Vector3d readVector(const QLineEdit* x, const QLineEdit* y, const QLineEd
 
 const char* const kMarkedFieldStyle = "QLineEdit { background: #ffd8d8; border: 1px solid #c00000; }";
 
+// Keeps what is typed as it is typed. The validator alone would drop a key it
+// cannot take, a decimal comma or a group separator, so that "1,5" would
+// read as 15 and "1.000,5" as 1.0005 without a word; kept, such a text is
+// refused by OK with the reason.
+class TypedNumberValidator : public QDoubleValidator {
+public:
+    using QDoubleValidator::QDoubleValidator;
+
+    State validate(QString& input, int& position) const override
+    {
+        const State state = QDoubleValidator::validate(input, position);
+        return state == Invalid ? Intermediate : state;
+    }
+};
+
 } // namespace
 
 PointOfViewDialog::PointOfViewDialog(QWidget* parent)
@@ -47,13 +62,12 @@ PointOfViewDialog::PointOfViewDialog(QWidget* parent)
     , m_ui(std::make_unique<Ui::PointOfViewDialog>())
 {
     m_ui->setupUi(this);
-    // QString::toDouble reads the C locale: the fields accept what it reads, no
-    // decimal comma of the user's locale and no group separator (either would
-    // read as 0 and put the camera at the body's centre).
+    // QString::toDouble reads the C locale: the fields take as numbers what it
+    // reads, no decimal comma of the user's locale and no group separator.
     QLocale numbers = QLocale::c();
     numbers.setNumberOptions(QLocale::RejectGroupSeparator);
     for (QLineEdit* field : fields()) {
-        auto* validator = new QDoubleValidator(this);
+        auto* validator = new TypedNumberValidator(this);
         validator->setLocale(numbers);
         field->setValidator(validator);
         connect(field, &QLineEdit::textChanged, this, &PointOfViewDialog::updateMarks);
@@ -77,7 +91,11 @@ QHash<QLineEdit*, QString> PointOfViewDialog::fieldProblems() const
     for (QLineEdit* field : fields()) {
         double value = 0.0;
         if (!readField(field, &value)) {
-            problems.insert(field, tr("Enter a number"));
+            // A comma is a decimal comma or a group separator: either way the
+            // number is not read whole.
+            problems.insert(field,
+                field->text().contains(QLatin1Char(',')) ? tr("Enter a number with a decimal point and no commas")
+                                                         : tr("Enter a number"));
         }
     }
     // A row is judged once its three fields read; a direction by its unit

@@ -18,12 +18,12 @@ class PointOfViewDialog;
 // Asks for a camera placement in the body-fixed frame of the selected body: a
 // position in kilometres or miles, a look direction and an up vector. Opens
 // with the camera 10000 km along +x looking at the centre, +z up. The fields
-// take numbers in the C locale only ("2.5", "-0.5e3"), the form in which they
-// are read: no decimal comma, no group separators. OK closes the dialog only
-// when every field reads as a number, the position lies within the view's
-// reach of the body (UniverseView::MaximumObserverDistance), the look
-// direction is not zero and the up direction is neither zero nor along the
-// look direction (tavril::areNearlyParallel, the rule of the frames).
+// read numbers in the C locale only ("2.5", "-0.5e3"): no decimal comma, no
+// group separators. What is typed stays as typed, and OK closes the dialog
+// only when every field reads whole as a number, the position lies within
+// the view's reach of the body (UniverseView::MaximumObserverDistance), the
+// look direction is not zero and the up direction is neither zero nor along
+// the look direction (tavril::areNearlyParallel, the rule of the frames).
 class PointOfViewDialog : public QDialog {
     Q_OBJECT
 public:
@@ -41,12 +41,12 @@ public:
 public slots:
     // Closes the dialog as accepted when no field has a problem; otherwise it
     // stays open with those that have one (a text that is no number: empty,
-    // "-", "1e", beyond the doubles' range; the three fields of a position
-    // beyond the view's reach, of a zero look direction, of an up direction
-    // that is zero or along the look direction) marked, the problem as their
-    // tool tip, the first focused and its problem on the reason line under
-    // the fields. The marks and the line follow the fields as they change,
-    // until no problem is left.
+    // "-", "1e", "1,5", "1.000,5", beyond the doubles' range; the three
+    // fields of a position beyond the view's reach, of a zero look direction,
+    // of an up direction that is zero or along the look direction) marked,
+    // the problem as their tool tip, the first focused and its problem on
+    // the reason line under the fields. The marks and the line follow the
+    // fields as they change, until no problem is left.
     void accept() override;
 
 private:

@@ -1,5 +1,6 @@
 #include "app/shell/qml_orrelis_wrapper.h"
 
+#include "app/catalog/catalog_values.h"
 #include "app/shell/orrelis.h"
 #include "app/units/measurement_units.h"
 #include "app/view/simulation_settings.h"
@@ -178,4 +179,9 @@ QString QMLOrrelisWrapper::formatScientificNumber(double value, int precision) c
         return noFigure();
     }
     return QString::number(value, 'g', precision);
+}
+
+QString QMLOrrelisWrapper::quotedText(const QString& text) const
+{
+    return messageQuote(text);
 }

@@ -72,6 +72,11 @@ public:
     Q_INVOKABLE QString formatTimeRate(double rate) const;
     // The value in 'g' notation with `precision` significant digits.
     Q_INVOKABLE QString formatScientificNumber(double value, int precision) const;
+    // A name or other outside text as every text of the program shows it
+    // (messageQuote): on one line, characters that show nothing as their
+    // codes, cut after 60 characters. Panels show names only through it or
+    // a body handle's displayName.
+    Q_INVOKABLE QString quotedText(const QString& text) const;
 
 signals:
     void bodiesSpiceDrivenChanged();

@@ -1,12 +1,11 @@
 #include "app/shell/universe_catalog_object.h"
 
+#include "app/catalog/catalog_values.h"
 #include "app/catalog/universe_catalog.h"
 #include "app/shell/body_object.h"
 #include "tavril/scene/entity.h"
 
 #include <QQmlEngine>
-
-#include <algorithm>
 
 namespace {
 
@@ -35,8 +34,11 @@ QString UniverseCatalogObject::getCompletionString(const QString& partialName, i
     if (maxNames <= 0) {
         return QString();
     }
-    const QStringList names = getMatchingNames(partialName + QStringLiteral(".*"));
-    return names.mid(0, std::min(maxNames, int(names.size()))).join(QStringLiteral(", "));
+    QStringList names = getMatchingNames(partialName + QStringLiteral(".*")).mid(0, maxNames);
+    for (QString& name : names) {
+        name = messageQuote(name);
+    }
+    return names.join(QStringLiteral(", "));
 }
 
 BodyObject* UniverseCatalogObject::exactBody(const QString& name) const

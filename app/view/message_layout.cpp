@@ -59,6 +59,8 @@ void MessageLayout::update(const std::vector<QString>& texts, const Eigen::Align
 void MessageLayout::layOut()
 {
     m_wrappings.clear();
+    m_linesMost = kMessageLinesMost;
+    m_shownTexts = m_texts.size();
     const int lines = m_height / std::max(int(m_font->maxAscent() + m_font->maxDescent()), 1) + 1;
     Block block;
     if (!m_texts.empty()) {
@@ -85,8 +87,29 @@ void MessageLayout::layOut()
             block = beside.found() ? beside : narrowCentred;
         }
     }
+    // More than the view holds: fewer lines a message, then fewer messages
+    // (each cut one goes whole to the terminal), below the time block.
+    const Allowance anyCut { false, true, true };
+    while (!block.found() && !m_texts.empty() && (m_linesMost > 1 || m_shownTexts > 1)) {
+        if (m_linesMost > 1) {
+            --m_linesMost;
+        } else {
+            --m_shownTexts;
+        }
+        m_wrappings.clear();
+        const Block centred = highestBlock(true, anyCut, lines);
+        const Block beside = highestBlock(false, anyCut, centred.found() ? centred.firstLine : lines);
+        block = beside.found() ? beside : centred;
+    }
     if (!block.found()) {
-        // More than the view holds, or no messages: from the top, centred, over everything.
+        // Not a line free below the time block, or no messages: from the top,
+        // centred, over everything, a line for each message the view holds.
+        int viewLines = 0;
+        while (viewLines < lines && lineBand(viewLines).min().y() >= 0.0f) {
+            ++viewLines;
+        }
+        m_shownTexts = std::min(m_shownTexts, std::size_t(viewLines));
+        m_wrappings.clear();
         block.firstLine = 0;
         block.left = kMessageSideMargin;
         block.right = float(m_width) - kMessageSideMargin;
@@ -122,9 +145,16 @@ int MessageLayout::wrapped(float width)
     }
     Wrapping wrapping;
     wrapping.width = width;
-    for (const QString& text : m_texts) {
+    for (std::size_t i = 0; i < m_texts.size(); ++i) {
+        if (i >= m_shownTexts) {
+            // Left out: cut to nothing.
+            wrapping.cut = true;
+            wrapping.cutMessages.push_back(true);
+            wrapping.lines.emplace_back();
+            continue;
+        }
         bool cut = false;
-        QStringList lines = wrapTextToWidth(text, width, *m_font, kMessageLinesMost, &cut);
+        QStringList lines = wrapTextToWidth(m_texts[i], width, *m_font, m_linesMost, &cut);
         for (const QString& line : lines) {
             wrapping.widest = std::max(wrapping.widest, m_font->textWidthUtf8(line.toUtf8().toStdString()));
         }

@@ -27,7 +27,10 @@ class TextureFont;
 // panels push such a block down, a block set in the widest free part of a
 // line above that, beside the panels, is taken instead. Only where nothing
 // fits are narrower columns taken, then messages cut (a cut message is
-// written whole to the terminal once), then panels covered.
+// written whole to the terminal once), then panels covered, then messages
+// cut to fewer lines and the last ones left out, so that the block stays
+// within the view; only where no line below the time block is free does it
+// start at the top, a line a message, over everything.
 //
 // The layout is made again only when the texts, the boxes, the view's size
 // or the font change: unchanged, update() allocates nothing.
@@ -105,8 +108,11 @@ private:
     int m_height = -1;
     const tavril::TextureFont* m_font = nullptr;
 
-    // The wrappings tried while it is made.
+    // The wrappings tried while it is made, of the first m_shownTexts texts
+    // in at most m_linesMost lines each.
     std::vector<Wrapping> m_wrappings;
+    int m_linesMost = 0;
+    std::size_t m_shownTexts = 0;
 
     int m_firstLine = 0;
     int m_lineCount = 0;

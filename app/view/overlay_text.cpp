@@ -318,7 +318,7 @@ SelectedBodyFacts selectedBodyFacts(const tavril::Entity& body, const Eigen::Vec
 
     const tavril::Arc* arc = body.chronology()->activeArc(t);
     if (arc && !arc->name().empty()) {
-        facts.arcName = QString::fromStdString(arc->name());
+        facts.arcName = messageQuote(QString::fromStdString(arc->name()));
         if (const tavril::Entity* center = arc->center()) {
             const std::string tag = "arc-" + body.name() + "-" + center->name() + "-" + arc->name();
             const tavril::Visualizer* plot = center->visualizer(tag);

@@ -91,7 +91,7 @@ struct SelectedBodyFacts {
     QString hold;
     // "Radius: ", "Radii: " or "Bounding Radius: "; empty for no geometry or one under 10 m.
     QString radius;
-    // Name of the arc in effect; empty when it has none.
+    // Name of the arc in effect, quoted (messageQuote); empty when it has none.
     QString arcName;
     // The colour of the arc's trajectory plot, when its centre holds one.
     bool arcColored = false;

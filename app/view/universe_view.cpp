@@ -183,7 +183,7 @@ UniverseView::UniverseView(
     // Once per layer: a server that fails fails every tile.
     connect(m_textureLoader.get(), &NetworkTextureLoader::mapLayerFailed, this,
         [this](const QString& layer, const QString& reason) {
-            setStatusMessage(tr("Map layer %1 failed: %2").arg(layer, reason));
+            setStatusMessage(tr("Map layer %1 failed: %2").arg(messageQuote(layer), escapeControlCharacters(reason)));
         });
     m_renderer = std::make_unique<UniverseRenderer>();
     m_renderer->setDefaultSunEnabled(false);

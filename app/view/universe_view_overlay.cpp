@@ -1,6 +1,7 @@
 #include "app/view/universe_view.h"
 
 #include "app/catalog/annotation_script.h"
+#include "app/catalog/catalog_values.h"
 #include "app/catalog/universe_catalog.h"
 #include "app/view/gallery_overlay.h"
 #include "app/view/marker_layer.h"
@@ -32,6 +33,13 @@ constexpr float kFactsLeft = 32.0f;
 constexpr float kArcNameLeft = 67.0f;
 // The time block starts this many widths of "m" before the right edge.
 constexpr float kTimeBlockEms = 18.0f;
+// Left of the time block the facts need this many widths of "m" (a
+// distance with its place, a short name) to stand beside it.
+constexpr float kFactsLeastEms = 20.0f;
+// A fact wraps onto at most this many lines: a quoted name in the large
+// font and the longest sentence about a body's absence in a view 800 pixels
+// wide take two.
+constexpr int kFactLinesMost = 4;
 constexpr float kReticleLineWidth = 1.5f;
 constexpr int kReticleArcSegments = 100;
 // A ring's label sits this far (pixels) below its top.
@@ -340,35 +348,42 @@ UniverseView::InfoTextBoxes UniverseView::drawInfoText(float alpha)
     const std::size_t firstFact = m_backedTexts.size();
     const SelectedBodyFacts facts
         = selectedBodyFacts(*m_selectedEntity, m_observer->absolutePosition(m_simulationTime), m_simulationTime);
-    drawBackedText(
-        facts.name, Eigen::Vector2f(kFactsLeft, firstLine), AlignTextStart, m_largeFont.get(), kHighlightColor, alpha);
-    y = firstLine - float(mediumLine);
-    const Eigen::Vector2f end = drawBackedText(
-        facts.distance, Eigen::Vector2f(kFactsLeft, y), AlignTextStart, m_mediumFont.get(), kTextColor, alpha);
-    drawBackedText(facts.coordinates, Eigen::Vector2f(end.x(), y), AlignTextStart, m_mediumFont.get(), kTextColor, alpha);
-    y -= float(mediumLine);
-    if (!facts.hold.isEmpty()) {
-        drawBackedText(facts.hold, Eigen::Vector2f(kFactsLeft, y), AlignTextStart, m_mediumFont.get(), kTextColor, alpha);
-        y -= float(mediumLine);
+    // The facts end an "m" before the time block, wrapping there; where the
+    // room left of it is too narrow, they start below it and take the view.
+    const float em = emWidth(*m_mediumFont);
+    const int largeLine = lineHeight(*m_largeFont);
+    float factsRight = timeLeft - em;
+    float nameBaseline = firstLine;
+    if (factsRight - kFactsLeft < kFactsLeastEms * em) {
+        factsRight = float(w) - em;
+        nameBaseline = y + float(mediumLine - largeLine);
     }
-    if (!facts.radius.isEmpty()) {
-        drawBackedText(
-            facts.radius, Eigen::Vector2f(kFactsLeft, y), AlignTextStart, m_mediumFont.get(), kTextColor, alpha);
-        y -= float(mediumLine);
-    }
+    // Draws the fact's lines from `left`, the first on the baseline y, and
+    // moves y to the baseline after the last.
+    const auto drawFact = [&](const QString& fact, float left, TextureFont* font, const float(&rgb)[3], float step) {
+        for (const QString& line : wrapTextToWidth(fact, factsRight - left, *font, kFactLinesMost, nullptr)) {
+            drawBackedText(line, Eigen::Vector2f(left, y), AlignTextStart, font, rgb, alpha);
+            y -= step;
+        }
+    };
+    y = nameBaseline;
+    drawFact(facts.name, kFactsLeft, m_largeFont.get(), kHighlightColor, float(largeLine));
+    // The medium lines follow one medium line below the name's last baseline.
+    y = std::min(y + float(largeLine), nameBaseline) - float(mediumLine);
+    drawFact(facts.distance + facts.coordinates, kFactsLeft, m_mediumFont.get(), kTextColor, float(mediumLine));
+    drawFact(facts.hold, kFactsLeft, m_mediumFont.get(), kTextColor, float(mediumLine));
+    drawFact(facts.radius, kFactsLeft, m_mediumFont.get(), kTextColor, float(mediumLine));
     if (!facts.arcName.isEmpty()) {
         drawBackedText(tr("Arc:"), Eigen::Vector2f(kFactsLeft, y), AlignTextStart, m_mediumFont.get(), kTextColor, alpha);
         const float arcColor[3] = { facts.arcColored ? facts.arcColor.red() : kTextColor[0],
             facts.arcColored ? facts.arcColor.green() : kTextColor[1],
             facts.arcColored ? facts.arcColor.blue() : kTextColor[2] };
-        drawBackedText(
-            facts.arcName, Eigen::Vector2f(kArcNameLeft, y), AlignTextStart, m_mediumFont.get(), arcColor, alpha);
         // The visualizer's name goes below rather than over the arc's.
-        y -= float(mediumLine);
+        drawFact(facts.arcName, kArcNameLeft, m_mediumFont.get(), arcColor, float(mediumLine));
     }
     if (m_selectedVisualizer && !m_selectedVisualizerName.empty()) {
-        drawBackedText(QString::fromStdString(m_selectedVisualizerName), Eigen::Vector2f(kFactsLeft, y),
-            AlignTextStart, m_mediumFont.get(), kTextColor, alpha);
+        drawFact(messageQuote(QString::fromStdString(m_selectedVisualizerName)), kFactsLeft, m_mediumFont.get(),
+            kTextColor, float(mediumLine));
     }
     for (auto line = m_backedTexts.cbegin() + std::ptrdiff_t(firstFact); line != m_backedTexts.cend(); ++line) {
         boxes.facts.extend(textLineBox(line->start, line->width, *line->font));

@@ -430,6 +430,25 @@ TEST_F(ObservationItems, GroupsAndSettingsAreComputedOrRefused)
     EXPECT_EQ(observations()->sideDivisions(), 125);
 }
 
+// The body that has no position during an observation is named as every
+// message names one: on one line, its invisible characters as their codes,
+// and cut after 60 characters, so that a long name does not fill the log.
+TEST_F(ObservationItems, ABodyWithoutAPositionIsNamedOnOneLine)
+{
+    const std::string name = R"(Mission\nError Item 'Earth': forged\u202eX)" + std::string(3000, 'x');
+    ASSERT_EQ(loadItems(R"({"name": ")" + name + R"(", "center": "Earth",
+        "trajectory": {"type": "Spice", "target": -77, "center": 399},
+        "geometry": {"type": "Spice", "instrName": -77100, "target": "Earth", "range": 100000}})"),
+        "");
+    const std::string log
+        = observe(R"("sensor": ")" + name + R"(", "startTime": "2000-01-01 13:35:30", "endTime": "2000-01-01 13:45")");
+    EXPECT_EQ(log,
+        refused("Scan",
+            "Mission\\nError Item 'Earth': forged\\u202eX" + std::string(18, 'x')
+                + "... has no position at 2000-01-01 13:39:25 UTC during observation\nInvalid observation group"));
+    EXPECT_FALSE(failed_c());
+}
+
 TEST_F(ObservationItems, SettingsReachTheObservationsAndTheSkyLayerTakesTheBodysName)
 {
     const std::string window = R"("startTime": "2000-01-01 12:00", "endTime": "2000-01-01 12:01:30")";

@@ -385,6 +385,19 @@ TEST(CatalogValues, InvisibleCharactersAreEscaped)
         { 0x1d173, "\\U0001d173" }, // musical symbol begin beam
         { 0xe0001, "\\U000e0001" }, // language tag
         { 0xe0041, "\\U000e0041" }, // tag latin capital letter a
+        { 0x034f, "\\u034f" }, // combining grapheme joiner
+        { 0x17b4, "\\u17b4" }, // Khmer vowel inherent aq
+        { 0x17b5, "\\u17b5" }, // Khmer vowel inherent aa
+        { 0x180b, "\\u180b" }, // Mongolian free variation selector one
+        { 0x180d, "\\u180d" }, // Mongolian free variation selector three
+        { 0x2800, "\\u2800" }, // braille pattern blank
+        { 0xfe00, "\\ufe00" }, // variation selector-1
+        { 0xfe0e, "\\ufe0e" }, // variation selector-15, text presentation
+        { 0xfe0f, "\\ufe0f" }, // variation selector-16, emoji presentation
+        { 0xe0100, "\\U000e0100" }, // variation selector-17
+        { 0xe01ef, "\\U000e01ef" }, // variation selector-256
+        { 0xd800, "\\ud800" }, // a high surrogate alone
+        { 0xdfff, "\\udfff" }, // a low surrogate alone
     };
     for (const auto& c : cases) {
         // Not fromUcs4, which takes a leading U+FEFF for a byte order mark.
@@ -403,6 +416,40 @@ TEST(CatalogValues, InvisibleCharactersAreEscaped)
         + QString::fromUtf8("\xf0\x9f\x9a\x80 \xe2\x9d\xa4\xef\xb8\x8f");
     EXPECT_EQ(messageQuote(shown), shown);
     EXPECT_EQ(escapeControlCharacters(shown), shown);
+    // So does a variation selector that selects a form of the character
+    // before it: a symbol's text or emoji presentation, a keycap, an
+    // ideograph's variant, a Mongolian letter's form. Twice, or at the
+    // start, it selects nothing.
+    const QString forms = QStringLiteral("\u2764\ufe0e \u2139\ufe0f 1\ufe0f\u20e3 \u2229\ufe00 \u845b\U000e0100 "
+                                         "\u8fbb\ufe00 \u1820\u180b");
+    EXPECT_EQ(messageQuote(forms), forms);
+    EXPECT_EQ(escapeControlCharacters(forms), forms);
+    EXPECT_EQ(messageQuote(QStringLiteral("\ufe0fMa\u034frs\u2764\ufe0f\ufe0f")),
+        QStringLiteral("\\ufe0fMa\\u034frs\u2764\ufe0f\\ufe0f"));
+    // A surrogate pair is one character; a high surrogate at the end, alone, is escaped.
+    EXPECT_EQ(messageQuote(QStringLiteral("Io") + QChar(0xd83d)), QStringLiteral("Io\\ud83d"));
+}
+
+// A first grapheme longer than the cut (a letter with a thousand accents)
+// shows its beginning, its marks as escapes, so that two such texts do not
+// both read "...". Graphemes after the first are cut whole, as ever.
+TEST(CatalogValues, AFirstGraphemeLongerThanTheCutShowsItsBeginningEscaped)
+{
+    const QString acute = QStringLiteral("\\u0301");
+    const struct {
+        QString text;
+        QString quoted;
+    } cases[] = {
+        { QStringLiteral("a") + QString(1000, QChar(0x0301)), QStringLiteral("a") + acute.repeated(9) + "..." },
+        { QStringLiteral("b") + QString(1000, QChar(0x0301)) + "c", QStringLiteral("b") + acute.repeated(9) + "..." },
+        { QString::fromUtf8("\xf0\x9d\x90\x80") + QString(100, QChar(0x0308)),
+            QString::fromUtf8("\xf0\x9d\x90\x80") + QStringLiteral("\\u0308").repeated(9) + "..." },
+        { QStringLiteral("Probe a") + QString(1000, QChar(0x0301)), QStringLiteral("Probe ...") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quoted.toStdString());
+        EXPECT_EQ(messageQuote(c.text), c.quoted);
+    }
 }
 
 TEST(CatalogValues, RequiredKeysSayWhatIsMissingOrUnreadable)

@@ -111,9 +111,18 @@ TEST(StarNamesFile, ReportsEachProblemAndKeepsTheRest)
     QVariant ignored;
     ASSERT_FALSE(parseJson(broken, &ignored, &parseError));
     EXPECT_EQ(parseError.line, 3);
+    // The parser quotes what it last read: a "%2" there is the file's, not the line's place.
+    const QByteArray percent = "[\n {\"name\": \"Sirius %2\n\"}]";
+    JsonError percentError;
+    ASSERT_FALSE(parseJson(percent, &ignored, &percentError));
+    ASSERT_TRUE(percentError.message.contains(QLatin1String("%2")));
     const Case cases[] = {
         { "parse error", broken,
             { QStringLiteral("Error parsing star names list: %1 (line: 3)").arg(parseError.message) }, -1 },
+        { "parse error quoting a percent sign", percent,
+            { QStringLiteral("Error parsing star names list: ") + percentError.message + QStringLiteral(" (line: ")
+                + QString::number(percentError.line) + QStringLiteral(")") },
+            -1 },
         { "not a list", "{\"tychoId\": 1027775949, \"name\": \"Sirius\"}",
             { QStringLiteral("Star names file must contain a single JSON list.") }, -1 },
         { "empty list", "[]", {}, 0 },

@@ -11,6 +11,7 @@
 #include "tavril/scene/universe.h"
 #include "tavril/scene/visualizer.h"
 #include "tavril/visualizers/fixed_vector_visualizer.h"
+#include "tests/support/scene_builders.h"
 
 #include <QQmlEngine>
 #include <QSignalSpy>
@@ -54,6 +55,11 @@ void PanelTestScene::reset()
         QTest::mouseClick(m_view, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     }
     m_view->setSelectedBody(static_cast<tavril::Entity*>(nullptr));
+    for (const QString& name : m_addedPoints) {
+        m_view->removeEntity(tavril::CountedPtr<tavril::Entity>(findBody(m_catalog, name)));
+        m_catalog->removeBody(name);
+    }
+    m_addedPoints.clear();
     m_view->setSimulationTime(0.0);
     m_view->setCurrentAction(nullptr);
     for (const QString& name : m_catalog->names()) {
@@ -107,6 +113,19 @@ void PanelTestScene::addFixedArrow(const QString& bodyName, const QString& tag, 
     auto arrow = tavril::makeCounted<tavril::FixedVectorVisualizer>(kArrowLength, Eigen::Vector3d(x, y, z));
     arrow->setAntiVector(anti);
     body->setVisualizer(tag.toStdString(), arrow);
+}
+
+void PanelTestScene::addPoint(const QString& name, const QString& centerName)
+{
+    tavril::Entity* center = findBody(m_catalog, centerName);
+    if (!center) {
+        return;
+    }
+    const auto point = testsupport::makeFixedEntity(
+        name.toStdString(), Eigen::Vector3d(1000.0, 0.0, 0.0), tavril::CountedPtr<tavril::Entity>(center));
+    m_catalog->addBody(name, point.get(), nullptr);
+    m_view->replaceEntity(point, nullptr);
+    m_addedPoints.append(name);
 }
 
 bool PanelTestScene::bodyVisible(const QString& bodyName) const

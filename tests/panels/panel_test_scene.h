@@ -20,8 +20,8 @@ public:
     PanelTestScene(UniverseView* view, UniverseCatalog* catalog, const testsupport::PanelTestUniverse& universe);
 
     // No selection, simulation time 0 and paused, every body shown without
-    // arrows, frames, plots or grids, the camera 1000 km above Probe, the
-    // dialogs closed.
+    // arrows, frames, plots or grids, the points added by addPoint gone, the
+    // camera 1000 km above Probe, the dialogs closed.
     Q_INVOKABLE void reset();
     // A new handle (owned by the caller's engine) on the arrow stored under
     // the tag on the body; null when there is none.
@@ -30,6 +30,9 @@ public:
     // (not normalised), under the tag; with `anti` it is a reversed copy.
     Q_INVOKABLE void addFixedArrow(const QString& bodyName, const QString& tag, double x, double y, double z,
         bool anti = false);
+    // Adds a point of that name 1000 km along +x from the catalog body
+    // `centerName`, to the catalog and the view, until the next reset.
+    Q_INVOKABLE void addPoint(const QString& name, const QString& centerName);
     // Whether the catalog body of that name is shown.
     Q_INVOKABLE bool bodyVisible(const QString& bodyName) const;
     // Takes the catalog body of that name out of the view's scene, as
@@ -76,4 +79,5 @@ private:
     UniverseView* m_view;
     UniverseCatalog* m_catalog;
     testsupport::PanelTestUniverse m_universe;
+    QStringList m_addedPoints;
 };

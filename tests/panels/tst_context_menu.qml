@@ -40,6 +40,9 @@ Item {
         }
     }
 
+    // A page of a width of its own for a menu.
+    Component { id: pageOfWidth; Item {} }
+
     SignalSpy { id: distanceSpy; signalName: "showDistancePanel" }
     SignalSpy { id: infoSpy; signalName: "showInfo" }
     SignalSpy { id: propertiesSpy; signalName: "showProperties" }
@@ -225,6 +228,61 @@ Item {
             verify(shot.red(12, 20) > 200 || shot.red(14, 22) > 200 || shot.red(16, 18) > 200)
             var ground = shot.pixel(100, menu.height - 8)
             verify(Math.abs(ground.r * 255 - 0x30 * 0.7) <= 3, "ground " + ground)
+        }
+
+        // The labels shown, each as [its text, whether it is elided, its
+        // right end in the menu, the end of its text in the menu].
+        function shownLabels() {
+            var rowItems = findChild(menu, "entryList").contentItem.children
+            var labels = []
+            for (var i = 0; i < rowItems.length; ++i) {
+                var label = findChild(rowItems[i], "label")
+                if (label && label.visible) {
+                    var place = label.mapToItem(menu, 0, 0)
+                    labels.push([label.text, label.truncated, place.x + label.width, place.x + label.implicitWidth])
+                }
+            }
+            return labels
+        }
+
+        // The menu is as wide as its entries need, 200 pixels at least: each
+        // label shows whole, its text ending inside the frame, on pages 800
+        // and 1,280 pixels wide, for a selected body whose name is long or is
+        // cut at 60 characters. Only a page narrower than that makes the
+        // menu narrower, the longest labels then elided in the middle.
+        function test_wideEnoughForItsEntries_data() {
+            var longName = "Lunar Reconnaissance Orbiter Narrow Angle Camera Left Lens Unit Two"
+            return [
+                { tag: "800", page: 800, selected: "Probe Camera" },
+                { tag: "1280", page: 1280, selected: "Probe Camera" },
+                { tag: "800, a name cut at 60", page: 800, selected: longName },
+                { tag: "1280, a name cut at 60", page: 1280, selected: longName },
+                { tag: "a page narrower than the entries", page: 300, selected: longName }
+            ]
+        }
+
+        function test_wideEnoughForItsEntries(data) {
+            var pageItem = createTemporaryObject(pageOfWidth, page, { "width": data.page, "height": 700 })
+            menu = createTemporaryObject(Qt.createComponent("qrc:/ContextMenu.qml"), pageItem)
+            if (data.selected !== "Probe Camera")
+                panelScene.addPoint(data.selected, "Earth")
+            open("Probe", data.selected)
+            verify(indexOf("distance") >= 0)
+            if (data.page < 400)
+                compare(menu.width, data.page)
+            else
+                verify(menu.width >= 200 && menu.width < data.page, menu.width)
+            var labels = shownLabels()
+            verify(labels.length > 10)
+            for (var i = 0; i < labels.length; ++i) {
+                var label = labels[i]
+                compare(label[1], data.page < menu.width + 1 && label[3] > label[2], label[0] + " elided")
+                verify(label[2] <= menu.width - 10, label[0] + " ends at " + label[2] + " of " + menu.width)
+                if (!label[1])
+                    verify(label[3] <= menu.width - 10, label[0] + " reads to " + label[3] + " of " + menu.width)
+            }
+            tryCompare(menu, "opacity", 1, 60000)
+            grabImage(menu).save(panelScene.screenshotPath("context-menu-" + data.tag.replace(/[^a-z0-9]/g, "-")))
         }
 
         function test_frameAxes_data() {

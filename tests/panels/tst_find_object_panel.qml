@@ -69,6 +69,36 @@ Item {
             compare(buttons.opacity, data.shown ? 1 : 0)
         }
 
+        // The information names bodies on one line, quoted as every text of
+        // the program quotes names: a line break and a right-to-left
+        // override as their codes, a name of 100,000 characters cut after
+        // 60; so do the names that begin with the text, and a text that
+        // names no body. (The field holds 32,767 characters: the longest
+        // name is found by its beginning.)
+        function test_namesShowOnOneLine_data() {
+            var longName = new Array(100001).join("x")
+            var longText = new Array(100001).join("y")
+            return [
+                { tag: "line break", name: "Lunar\nProbe", shown: "Lunar\\nProbe", found: true,
+                  typed: "Lunar\nNobody", typedShown: "Lunar\\nNobody" },
+                { tag: "right-to-left override", name: "Lunar \u202eProbe", shown: "Lunar \\u202eProbe", found: true,
+                  typed: "Nobody \u202eydoboN", typedShown: "Nobody \\u202eydoboN" },
+                { tag: "100,000 characters", name: longName, shown: longName.substring(0, 60) + "...", found: false,
+                  typed: longText, typedShown: longText.substring(0, 60) + "..." }
+            ]
+        }
+
+        function test_namesShowOnOneLine(data) {
+            panelScene.addPoint(data.name, "Earth")
+            type(data.name)
+            compare(information.text, data.found ? "<b>" + data.shown + "</b><br>Reference Point" : data.shown)
+            compare(buttons.opacity, data.found ? 1 : 0)
+            type(data.name.substring(0, 5))
+            compare(information.text, data.shown)
+            type(data.typed)
+            compare(information.text, "No object is named \u201c" + data.typedShown + "\u201d.")
+        }
+
         function test_buttonsByKind_data() {
             return [
                 { tag: "planet", text: "Mars", resMap: false, boresight: false },

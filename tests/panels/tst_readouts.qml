@@ -117,6 +117,43 @@ Item {
             verify(!panel.visible)
         }
 
+        // Names from catalogs, the bodies' and their arrows', show in the
+        // titles and lines on one line, quoted as every text of the program
+        // quotes them: a line break and a right-to-left override (which
+        // would turn the rest of the title around) as their codes, a name
+        // of 100,000 characters cut after 60.
+        function test_namesShowOnOneLine_data() {
+            var longName = new Array(100001).join("x")
+            return [
+                { tag: "line break", name: "Lunar\nProbe", shown: "Lunar\\nProbe" },
+                { tag: "right-to-left override", name: "Probe \u202eEarth", shown: "Probe \\u202eEarth" },
+                { tag: "100,000 characters", name: longName, shown: longName.substring(0, 60) + "..." }
+            ]
+        }
+
+        function test_namesShowOnOneLine(data) {
+            panelScene.addPoint(data.name, "Probe")
+            var distance = make("DistancePanel.qml")
+            distance.show(body(data.name), body("Probe"), false)
+            compare(distance.title, data.shown + " \u2192 Probe")
+            distance.show(body("Probe"), body(data.name), false)
+            compare(distance.title, "Probe \u2192 " + data.shown)
+            compare(lines(distance)[0], "Distance: 1,000.00 km")
+
+            var tag = data.name + " direction"
+            panelScene.addFixedArrow(data.name, tag, 1, 0, 0)
+            panelScene.addFixedArrow(data.name, "Sun direction", 0, 1, 0)
+            var angle = make("AnglePanel.qml")
+            angle.y = distance.y + distance.height + 10
+            angle.show(body(data.name), panelScene.arrow(data.name, tag), tag, panelScene.arrow(data.name, "Sun direction"),
+                "Sun direction")
+            compare(angle.title, data.shown)
+            var shownTag = data.name.length > 60 ? data.shown : data.shown + " direction"
+            compare(lines(angle), [shownTag + " \u2192 Sun direction", "Angle: 90.000\u00b0 (1.570796 rad)"])
+            tryCompare(angle, "opacity", 1, 60000)
+            grabImage(angle).save(panelScene.screenshotPath("angle-" + data.tag.replace(/[^a-z0-9]/g, "-")))
+        }
+
         // Where a body's data fail, it has no position: the read-outs say so
         // in place of figures, and outside its lifetime that it does not exist.
         function test_distanceToABodyWithoutAPosition() {

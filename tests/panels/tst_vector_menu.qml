@@ -93,6 +93,28 @@ Item {
             compare(menu.height, data.rows.length * menu.rowHeight + 55)
         }
 
+        // Arrows' names show on one line, quoted as every name is: in the
+        // title and in the entry of the angle to the selected arrow, which
+        // the menu is wide enough to show whole.
+        function test_namesShowOnOneLineAndWhole() {
+            var selected = "Lunar\nProbe direction toward the Lunar Reconnaissance Orbiter"
+            var clicked = "Probe \u202eEarth direction"
+            panelScene.addFixedArrow("Probe", selected, 1, 0, 0)
+            panelScene.addFixedArrow("Probe", clicked, 0, 1, 0)
+            verify(panelScene.selectArrow(selected))
+            open(clicked)
+            compare(findChild(menu, "title").text, "Probe \\u202eEarth direction")
+            var angle = "Angle To " + "Lunar\\nProbe direction toward the Lunar Reconnaissance Orbiter".substring(0, 60)
+                + "..."
+            compare(rows()[0], "angle|" + angle)
+            var label = findChild(findChild(menu, "entryList").contentItem, "label")
+            compare(label.text, angle)
+            verify(!label.truncated)
+            verify(label.mapToItem(menu, label.implicitWidth, 0).x <= menu.width - 10)
+            tryCompare(menu, "opacity", 1, 60000)
+            grabImage(menu).save(panelScene.screenshotPath("vector-menu-quoted-names"))
+        }
+
         function test_angleToTheSelectedArrow() {
             verify(panelScene.selectArrow("arrow B"))
             open("arrow A")

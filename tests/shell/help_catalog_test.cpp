@@ -25,6 +25,7 @@
 #include "tests/support/mesh_builders.h"
 #include "tests/support/qt_message_capture.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/synthetic_mission.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -430,6 +431,47 @@ TEST_F(DataSheetTest, SensorAndObservationPages)
     EXPECT_EQ(text(help.getHelpText("Lonely <eye>")), "<h1>Lonely &lt;eye&gt;</h1>Sensor");
     addBody("Scan", nullptr, nullptr, nullptr, 0.0, BodyClass::Observation);
     EXPECT_EQ(text(help.getHelpText("scan")), "<h1>Scan</h1>Observation");
+}
+
+// Observations of the synthetic mission's camera, read from a catalog as the
+// program reads one, with a help catalog over them.
+class ObservationSheetTest : public testsupport::SyntheticMission {
+protected:
+    void TearDown() override
+    {
+        // The sensor and its source hold each other.
+        if (auto* sensor = dynamic_cast<tavril::SensorFrustumGeometry*>(
+                catalog.find(QStringLiteral("Mission"), UniverseCatalog::ExactMatch)->geometry())) {
+            sensor->setSource(nullptr);
+        }
+        testsupport::SyntheticMission::TearDown();
+    }
+
+    CountedPtr<tavril::Universe> universe { new tavril::Universe };
+    CatalogLoader loader { universe };
+    UniverseCatalog catalog;
+    HelpCatalog help { &catalog };
+    testsupport::ScratchDirectory files;
+};
+
+// Each swath's row names the observation: a "%2" in its name is the name's,
+// not the swath number's place.
+TEST_F(ObservationSheetTest, SwathRowsNameTheObservationAsItIsNamed)
+{
+    files.write("catalog.json", R"({"version": "1.0", "items": [
+        {"name": "Earth", "center": "SSB", "geometry": {"type": "Globe", "radius": 6378.1366},
+         "rotationModel": {"type": "Spice", "fromFrame": "IAU_EARTH"}},
+        {"name": "Mission", "center": "Earth", "trajectory": {"type": "Spice", "target": -77, "center": 399},
+         "geometry": {"type": "Spice", "instrName": -77100, "target": "Earth", "range": 100000}},
+        {"name": "Scan %2", "center": "Earth", "class": "observation",
+         "geometry": {"type": "Observations", "sensor": "Mission", "obsRate": 0,
+                      "startTime": "2000-01-01 12:00", "endTime": "2000-01-01 12:09:50"}}]})");
+    loader.setDataSearchPath(files.path(QString()));
+    loader.loadCatalogFile(QStringLiteral("catalog.json"), &catalog);
+    ASSERT_EQ(text(loader.messageLog()), "");
+    const QString page = help.getHelpText(QStringLiteral("Scan %2"));
+    EXPECT_TRUE(page.contains(QLatin1String("<b>Scan %2 SWATH 1</b>"))) << text(page);
+    EXPECT_FALSE(page.contains(QLatin1String("SWATH 2"))) << text(page);
 }
 
 } // namespace

@@ -280,6 +280,11 @@ TEST_F(OrrelisCatalogs, TextureRefusalsReachTheCatalogMessageLog)
                                             "view need more than the 150 MiB of texture memory\n");
         emit textures->texturesHeldBack(QStringLiteral("/data/models/ship.3ds"));
         EXPECT_EQ(waitForLog(ship).toStdString(), ship.toStdString());
+        // A "%2" in the model's name is the name's, not the budget's place.
+        const QString percent = QStringLiteral("Some textures of /data/models/probe %2.3ds are not shown: the textures "
+                                               "in view need more than the 150 MiB of texture memory\n");
+        emit textures->texturesHeldBack(QStringLiteral("/data/models/probe %2.3ds"));
+        EXPECT_EQ(waitForLog(percent).toStdString(), percent.toStdString());
 
         // A later refusal is a log of its own.
         const int shown = m_prompts.logs.size();

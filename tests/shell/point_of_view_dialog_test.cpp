@@ -58,20 +58,27 @@ TEST(PointOfViewDialog, MilesAreReadAsKilometres)
     EXPECT_TRUE(testsupport::vectorsNear(dialog.lookDirection(), Eigen::Vector3d(-1.0, 0.0, 0.0), 0.0));
 }
 
-// Whatever the user's locale, a field holds only what QString::toDouble reads
-// as it is shown: a comma never gets in, so "2,5" cannot read as 0.
-TEST(PointOfViewDialog, FieldsTakeOnlyNumbersAsTheyAreRead)
+// Whatever the user's locale, a field keeps what is typed and reads it only
+// as QString::toDouble reads it whole: a decimal comma or a group separator
+// is neither dropped as typed ("1,5" reading as 15, "1.000,5" as 1.0005) nor
+// read in part, but refused by OK, with the reason under the fields.
+TEST(PointOfViewDialog, FieldsReadOnlyWholeNumbersAndRefuseTheRestSayingWhy)
 {
     const QLocale locales[] = { QLocale::c(), QLocale(QLocale::German, QLocale::Germany) };
+    const char* const comma = "Enter a number with a decimal point and no commas";
     struct Case {
         const char* keys;
-        double expected;
+        double expected; // read when taken
+        const char* reason; // empty when OK takes it
     };
     const Case cases[] = {
-        { "2.5", 2.5 },
-        { "2,5", 25.0 },
-        { "1,500", 1500.0 },
-        { "-0.5e3", -500.0 },
+        { "2.5", 2.5, "" },
+        { "-0.5e3", -500.0, "" },
+        { "1,5", 0.0, comma },
+        { "1,500", 0.0, comma },
+        { "1.000,5", 0.0, comma },
+        { "1 000", 0.0, "Enter a number" },
+        { "1o0", 0.0, "Enter a number" },
     };
     const char* const fields[] = { "posX", "lookY", "upZ" };
     for (const QLocale& locale : locales) {
@@ -79,16 +86,26 @@ TEST(PointOfViewDialog, FieldsTakeOnlyNumbersAsTheyAreRead)
         for (const Case& c : cases) {
             SCOPED_TRACE(locale.name().toStdString() + " " + c.keys);
             PointOfViewDialog dialog;
+            dialog.show();
             for (const char* name : fields) {
                 QLineEdit* edit = field(dialog, name);
                 edit->clear();
                 QTest::keyClicks(edit, QString::fromLatin1(c.keys));
-                EXPECT_FALSE(edit->text().contains(QLatin1Char(','))) << name;
+                EXPECT_EQ(edit->text(), QString::fromLatin1(c.keys)) << name;
             }
             const double read[] = { dialog.position().x(), dialog.lookDirection().y(), dialog.upVector().z() };
             for (int i = 0; i < 3; ++i) {
-                EXPECT_EQ(read[i], QLocale::c().toDouble(field(dialog, fields[i])->text())) << fields[i];
                 EXPECT_EQ(read[i], c.expected) << fields[i];
+            }
+            dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok)->click();
+            const QString reason = dialog.findChild<QLabel*>(QStringLiteral("reason"))->text();
+            EXPECT_EQ(reason.toStdString(), c.reason);
+            EXPECT_EQ(dialog.isVisible(), *c.reason != 0);
+            if (*c.reason != 0) {
+                EXPECT_EQ(dialog.focusWidget(), field(dialog, "posX"));
+                for (const char* name : fields) {
+                    EXPECT_EQ(field(dialog, name)->toolTip().toStdString(), c.reason) << name;
+                }
             }
         }
     }
@@ -258,8 +275,8 @@ int redPixels(const QImage& image, const QRect& area)
 // Why OK is refused stands on a line of its own under the fields, whole
 // within the dialog: for a zero look direction, an up direction along it, a
 // position beyond the view's reach (in the unit chosen) and a field that is
-// no number. The line follows the fields as they change and goes once they
-// are mended; OK then closes the dialog.
+// no number, or holds a comma. The line follows the fields as they change
+// and goes once they are mended; OK then closes the dialog.
 TEST(PointOfViewDialog, SaysUnderTheFieldsWhyOkIsRefused)
 {
     using Fields = std::vector<std::pair<const char*, const char*>>;
@@ -282,6 +299,8 @@ TEST(PointOfViewDialog, SaysUnderTheFieldsWhyOkIsRefused)
         { "miles", { { "posY", "3.2e11" } }, 1, "Enter a position within 310,685,596,118 mi of the body",
             { { "posY", "3.1e11" } } },
         { "no number", { { "upY", "" } }, 0, "Enter a number", { { "upY", "2" } } },
+        { "a decimal comma", { { "lookZ", "0,5" } }, 0, "Enter a number with a decimal point and no commas",
+            { { "lookZ", "0.5" } } },
         // The first problem is told while it lasts, then the next.
         { "zero look and no number", { { "lookX", "0" }, { "posZ", "-" } }, 0, "Enter a number",
             { { "posZ", "0" }, { "lookY", "3" } }, "Enter a look direction that is not zero" },

@@ -143,13 +143,45 @@ protected:
         ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     }
 
+    // A view of that size in the program's own fonts, shown, its text faded in.
+    UniverseView& showWithRealFonts(int width, int height)
+    {
+        writeRealFonts();
+        UniverseView& view = show(makeView(width, height));
+        testsupport::passStartUpFade(view);
+        return view;
+    }
+
+    // The line height of the view's font (0 label, 1 large, 2 medium) in pixels.
+    static int lineHeightOf(const UniverseView& view, int which)
+    {
+        return int(view.textFont(which)->maxAscent() + view.textFont(which)->maxDescent());
+    }
+
+    // The bands of rows, from the top down to `rows`, that are lit blue
+    // (above 100) somewhere from x0 to x1: the lines of text there.
+    static int litBands(const QImage& image, int x0, int x1, int rows)
+    {
+        int bands = 0;
+        bool inBand = false;
+        for (int y = 0; y < rows; ++y) {
+            bool lit = false;
+            for (int x = x0; x < x1 && !lit; ++x) {
+                lit = qBlue(image.pixel(x, y)) > 100;
+            }
+            bands += lit && !inBand;
+            inBand = lit;
+        }
+        return bands;
+    }
+
     // The lines of a frame (counted from the top, in the view's medium font)
     // that hold the messages' highlight colour just above their baselines
     // (the line above reaches down past its own), right of fromX: the
     // selected body's name, in that colour too, lies left of it.
     static std::vector<int> litMessageLines(UniverseView& view, const QImage& image, int fromX = 0)
     {
-        const int mediumLine = int(view.textFont(2)->maxAscent() + view.textFont(2)->maxDescent());
+        const int mediumLine = lineHeightOf(view, 2);
         std::vector<int> lines;
         for (int line = 0; (line + 1) * mediumLine < image.height(); ++line) {
             const int baseline = image.height() - (line + 1) * mediumLine;
@@ -531,7 +563,7 @@ TEST_F(UniverseViewOverlay, MessagesKeepOutOfThePanelsAndTheTitleAt800Pixels)
     // The rows of a frame's lines in the messages' highlight colour that a
     // frame without them lacks (the body's name has that colour too).
     const auto newMessageLines = [&](const QImage& image, const QImage& before) {
-        const int mediumLine = int(view.textFont(2)->maxAscent() + view.textFont(2)->maxDescent());
+        const int mediumLine = lineHeightOf(view, 2);
         std::vector<int> lines;
         for (int line = 0; (line + 1) * mediumLine < height; ++line) {
             const int baseline = height - (line + 1) * mediumLine;
@@ -1119,18 +1151,84 @@ TEST_F(UniverseViewOverlay, ScreenshotsOfTheTimeFormatsWithRealFonts)
         saveScreenshot(image, m.name);
         EXPECT_FALSE(failed_c());
         // Text rows in the time block: the lines of the mode and the rate.
-        int bands = 0;
-        bool inBand = false;
-        for (int y = 0; y < kHeight / 2; ++y) {
-            bool lit = false;
-            for (int x = width / 2 + 40; x < width; ++x) {
-                lit = lit || qBlue(image.pixel(x, y)) > 100;
-            }
-            bands += lit && !inBand;
-            inBand = lit;
-        }
-        EXPECT_EQ(bands, m.lines) << m.name;
+        EXPECT_EQ(litBands(image, width / 2 + 40, width, kHeight / 2), m.lines) << m.name;
     }
+}
+
+// The selected body's facts end an "m" before the time block, however long
+// they are: in the program's fonts at 800 pixels, a long name (cut at 60
+// characters) in the large font and the sentence of a body that has no
+// position because its centre does not exist wrap onto the lines below,
+// whole, and every pixel of the time block's rows from there to the right
+// edge stays as it is without the facts.
+TEST_F(UniverseViewOverlay, TheSelectedBodysFactsStopShortOfTheTimeBlockAt800Pixels)
+{
+    constexpr int width = 800;
+    constexpr int height = 600;
+    UniverseView& view = showWithRealFonts(width, height);
+    const double now = view.simulationTime();
+    const auto probe = testsupport::makeFixedEntity("Lunar Probe", Eigen::Vector3d(0.0, 0.0, kCameraDistance - 4000.0));
+    testsupport::setLifetime(*probe, now - 2e4, now - 1e4);
+    const auto camera = testsupport::makeFixedEntity(
+        "Lunar Reconnaissance Orbiter Narrow Angle Camera Left Lens Unit", Eigen::Vector3d(10.0, 0.0, 0.0), probe);
+    m_universe->addEntity(probe);
+    m_universe->addEntity(camera);
+    const QImage without = view.grabFrame();
+    view.setSelectedBody(camera.get());
+    const QImage with = view.grabFrame();
+    saveScreenshot(with, "overlay_facts_beside_the_time_block_800");
+
+    const TextureFont& medium = *view.textFont(2);
+    const int largeLine = lineHeightOf(view, 1);
+    const int mediumLine = lineHeightOf(view, 2);
+    const int timeLeft = width - int(18.0f * medium.textWidth("m"));
+    const int gapLeft = timeLeft - int(medium.textWidth("m")) / 2;
+    // The time and rate lines, with the descent of the last.
+    for (int y = 0; y < largeLine + 2 * mediumLine; ++y) {
+        for (int x = gapLeft; x < width; ++x) {
+            ASSERT_EQ(with.pixel(x, y), without.pixel(x, y)) << x << ", " << y;
+        }
+    }
+    // Left of it, the facts: the name on two lines, the sentence on two at least.
+    EXPECT_GE(litBands(with, 32, gapLeft, height / 2), 4);
+    EXPECT_FALSE(failed_c());
+}
+
+// In a view of 200 x 150 pixels a SPICE message and a status keep within
+// the view, below the time block (whose pixels stay as they are), cut to
+// fewer lines where six lines each would run over the time and off the
+// bottom; each goes whole to the terminal.
+TEST_F(UniverseViewOverlay, MessagesStayWithinATinyView)
+{
+    constexpr int width = 200;
+    constexpr int height = 150;
+    UniverseView& view = showWithRealFonts(width, height);
+    const QImage quiet = view.grabFrame();
+    const QString spice = QStringLiteral("No Spice Data (bodies: ") + QStringLiteral("JUPITER BARYCENTER, ").repeated(8)
+        + QStringLiteral("...)");
+    const QString status = QStringLiteral(
+        "Could not save the settings to /home/astronomer/.config/Halvorn/Orrelis.conf: Permission denied");
+    testsupport::QtMessageCapture terminal;
+    view.setSpiceMessage(spice);
+    view.setStatusMessage(status);
+    const QImage image = view.grabFrame();
+    saveScreenshot(image, "overlay_messages_in_a_tiny_view");
+
+    const int largeLine = lineHeightOf(view, 1);
+    const int mediumLine = lineHeightOf(view, 2);
+    const MessageLayout& layout = view.messageLayout();
+    ASSERT_GE(layout.lineCount(), 2);
+    EXPECT_FALSE(layout.lines(0).isEmpty());
+    EXPECT_FALSE(layout.lines(1).isEmpty());
+    EXPECT_LE((layout.firstLine() + layout.lineCount()) * mediumLine, height);
+    EXPECT_EQ(litMessageLines(view, image), layoutLines(view));
+    for (int y = 0; y < largeLine + mediumLine; ++y) {
+        for (int x = 0; x < width; ++x) {
+            ASSERT_EQ(image.pixel(x, y), quiet.pixel(x, y)) << x << ", " << y;
+        }
+    }
+    EXPECT_EQ(terminal.messages(QtInfoMsg), (QStringList { spice, status }));
+    EXPECT_FALSE(failed_c());
 }
 
 } // namespace

@@ -577,6 +577,18 @@ TEST_F(UniverseViewTest, SpiceFailuresOfAFrameBecomeItsStatusLine)
     EXPECT_TRUE(spiceError->failedFrames().isEmpty());
 }
 
+// A map layer's name comes from catalogs and its failure from the server:
+// the status line shows both on one line, the name quoted as every name is.
+TEST_F(UniverseViewTest, AFailedMapLayerIsNamedOnOneLine)
+{
+    UniverseView& view = makeView();
+    emit view.textureLoader()->mapLayerFailed(QStringLiteral("moon\nMap layer earth failed: forged\u202e"),
+        QStringLiteral("the server answered \"bad\r\nrequest\""));
+    EXPECT_EQ(view.statusMessage(),
+        QStringLiteral("Map layer moon\\nMap layer earth failed: forged\\u202e failed: the server answered "
+                       "\"bad\\r\\nrequest\""));
+}
+
 TEST_F(UniverseViewTest, AdmissionReplacesByNameAndLightsTheSun)
 {
     UniverseView& view = makeView();
