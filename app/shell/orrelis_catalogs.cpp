@@ -1,5 +1,6 @@
 #include "app/shell/orrelis.h"
 
+#include "app/catalog/arc_plots.h"
 #include "app/catalog/catalog_loader.h"
 #include "app/catalog/catalog_values.h"
 #include "app/catalog/universe_catalog.h"
@@ -12,7 +13,7 @@
 #include "tavril/scene/entity.h"
 #include "tavril/scene/observer.h"
 #include "tavril/scene/universe.h"
-#include "tavril/visualizers/sensor_frustum_geometry.h"
+#include "tavril/scene/geometry.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -185,23 +186,31 @@ void Orrelis::removeCatalogBodies(const QStringList& names, bool moveObserver)
         bodies.emplace_back(body);
         plotted.push_back(body);
     }
-    // All plots in one pass: per body, each removal would scan every plot.
-    m_view->clearTrajectoryPlots(plotted);
-    m_view->dropPlotsCarriedBy(plotted);
-    for (int i = 0; i < names.size(); ++i) {
-        m_catalog->removeBody(names[i]);
-        if (bodies[std::size_t(i)]) {
-            takeBodyOutOfScene(bodies[std::size_t(i)].get(), moveObserver);
-        }
+    for (const QString& name : names) {
+        m_catalog->removeBody(name);
     }
+    takeBodiesOutOfScene(plotted, moveObserver);
 }
 
 void Orrelis::removeCatalogBody(Entity* body, bool moveObserver)
 {
     const CountedPtr<Entity> held(body);
-    m_view->clearTrajectoryPlots(body);
-    m_view->dropPlotsCarriedBy({ body });
-    takeBodyOutOfScene(body, moveObserver);
+    takeBodiesOutOfScene({ body }, moveObserver);
+}
+
+void Orrelis::takeBodiesOutOfScene(const std::vector<Entity*>& bodies, bool moveObserver)
+{
+    // All plots in one pass: per body, each removal would scan every plot.
+    m_view->clearTrajectoryPlots(bodies);
+    m_view->dropPlotsCarriedBy(bodies);
+    for (Entity* body : bodies) {
+        if (body) {
+            removeArcPlots(*body);
+            takeBodyOutOfScene(body, moveObserver);
+        }
+    }
+    m_view->forgetRemovedBodies();
+    m_catalog->removeChildren(&Entity::isRemoved);
 }
 
 void Orrelis::takeBodyOutOfScene(Entity* body, bool moveObserver)
@@ -232,10 +241,8 @@ void Orrelis::takeBodyOutOfScene(Entity* body, bool moveObserver)
 
     // A sensor's frustum names its own body as the source it looks from: the
     // two would keep each other alive once the body is gone from the scene.
-    if (auto* frustum = dynamic_cast<tavril::SensorFrustumGeometry*>(body->geometry())) {
-        if (frustum->source() == body) {
-            frustum->setSource(nullptr);
-        }
+    if (tavril::Geometry* geometry = body->geometry()) {
+        geometry->forgetEntities([body](const Entity& entity) { return &entity == body; });
     }
     body->clearVisualizers();
     m_view->removeEntity(held);
