@@ -616,7 +616,8 @@ public slots:
     // The on switch of the catalog body of exactly this name, when it is a sensor.
     bool isSensorOn(const QString& name) const;
     bool isSpacecraft(QObject* body) const;
-    // Names of the sensors the catalog lists as the body's children.
+    // Names of the sensors the catalog lists as the body's children, but for
+    // those that have left the scene.
     QStringList getSensorsForBody(QObject* body) const;
     // The colour of a sensor body of exactly this name; white for any other.
     QVector3D colorForBodyLegend(const QString& name) const;

@@ -30,11 +30,14 @@ public:
     // (not normalised), under the tag; with `anti` it is a reversed copy.
     Q_INVOKABLE void addFixedArrow(const QString& bodyName, const QString& tag, double x, double y, double z,
         bool anti = false);
+    // Stores a 200 km arrow toward the target body under the tag.
+    Q_INVOKABLE void addDirectionArrow(const QString& bodyName, const QString& tag, const QString& targetName);
     // Whether the catalog body of that name is shown.
     Q_INVOKABLE bool bodyVisible(const QString& bodyName) const;
-    // Takes the catalog body of that name out of the view's scene, as
-    // unloading its catalog does, the catalog keeping it; bringBackIntoScene
-    // adds it again.
+    // Takes the catalog body of that name out of the view's scene, and what
+    // the scene draws toward it, as unloading its catalog does, the catalog
+    // keeping it; bringBackIntoScene adds it again (reset puts back the
+    // sensors' looks).
     Q_INVOKABLE void takeOutOfScene(const QString& bodyName);
     Q_INVOKABLE void bringBackIntoScene(const QString& bodyName);
     // The tags of the body's visualizers, in tag order.
