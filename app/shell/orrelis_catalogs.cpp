@@ -142,16 +142,20 @@ void Orrelis::unloadLastCatalog()
 {
     if (!m_loadedCatalogs.isEmpty()) {
         LoadedCatalog* record = m_loadedCatalogs.takeLast();
-        const QStringList unloadedKernels = removeCatalogContents(record, true);
-        m_view->setStatusMessage(unloadedMessage(*record, unloadedKernels.size()));
+        const CatalogRemoval removal = removeCatalogContents(record, true);
+        const QString unloaded = unloadedMessage(*record, removal.unloadedKernels.size());
+        // Where the camera went stays in sight with what left.
+        m_view->setStatusMessage(
+            removal.cameraNote.isEmpty() ? unloaded : tr("%1. %2").arg(unloaded, removal.cameraNote));
         delete record;
     }
     updateUnloadAction();
 }
 
-QStringList Orrelis::removeCatalogContents(LoadedCatalog* record, bool moveObserver)
+Orrelis::CatalogRemoval Orrelis::removeCatalogContents(LoadedCatalog* record, bool moveObserver)
 {
-    removeCatalogBodies(record->bodyNames(), moveObserver);
+    CatalogRemoval removal;
+    removal.cameraNote = removeCatalogBodies(record->bodyNames(), moveObserver);
     for (const auto& visualizer : record->visualizers()) {
         if (Entity* body = m_catalog->find(visualizer.second, UniverseCatalog::ExactMatch)) {
             body->removeVisualizer(visualizer.first.toStdString());
@@ -161,15 +165,15 @@ QStringList Orrelis::removeCatalogContents(LoadedCatalog* record, bool moveObser
         m_catalog->removeViewpoint(name);
     }
     updateViewpointsMenu();
-    const QStringList unloadedKernels = record->releaseSpiceKernels();
-    m_loader->unloadSpiceKernels(unloadedKernels);
+    removal.unloadedKernels = record->releaseSpiceKernels();
+    m_loader->unloadSpiceKernels(removal.unloadedKernels);
     for (const QString& name : record->annotationScriptNames()) {
         m_catalog->removeAnnotationScript(name);
     }
-    return unloadedKernels;
+    return removal;
 }
 
-void Orrelis::removeCatalogBodies(const QStringList& names, bool moveObserver)
+QString Orrelis::removeCatalogBodies(const QStringList& names, bool moveObserver)
 {
     // Held here: the catalog and the universe may hold the last references.
     // A name listed twice names its body once: the first removal takes it
@@ -189,7 +193,7 @@ void Orrelis::removeCatalogBodies(const QStringList& names, bool moveObserver)
     for (const QString& name : names) {
         m_catalog->removeBody(name);
     }
-    takeBodiesOutOfScene(plotted, moveObserver);
+    return takeBodiesOutOfScene(plotted, moveObserver);
 }
 
 void Orrelis::removeCatalogBody(Entity* body, bool moveObserver)
@@ -198,22 +202,25 @@ void Orrelis::removeCatalogBody(Entity* body, bool moveObserver)
     takeBodiesOutOfScene({ body }, moveObserver);
 }
 
-void Orrelis::takeBodiesOutOfScene(const std::vector<Entity*>& bodies, bool moveObserver)
+QString Orrelis::takeBodiesOutOfScene(const std::vector<Entity*>& bodies, bool moveObserver)
 {
     // All plots in one pass: per body, each removal would scan every plot.
     m_view->clearTrajectoryPlots(bodies);
     m_view->dropPlotsCarriedBy(bodies);
+    QString cameraNote;
     for (Entity* body : bodies) {
         if (body) {
             removeArcPlots(*body);
-            takeBodyOutOfScene(body, moveObserver);
+            const QString note = takeBodyOutOfScene(body, moveObserver);
+            cameraNote = note.isEmpty() ? cameraNote : note;
         }
     }
     m_view->forgetRemovedBodies();
     m_catalog->removeChildren(&Entity::isRemoved);
+    return cameraNote;
 }
 
-void Orrelis::takeBodyOutOfScene(Entity* body, bool moveObserver)
+QString Orrelis::takeBodyOutOfScene(Entity* body, bool moveObserver)
 {
     const CountedPtr<Entity> held(body);
     if (m_view->selectedEntity() == body) {
@@ -224,17 +231,27 @@ void Orrelis::takeBodyOutOfScene(Entity* body, bool moveObserver)
         }
     }
 
+    QString cameraNote;
     if (m_view->observer()->center() == body) {
-        if (Entity* selection = m_view->selectedEntity()) {
+        // A selection drawn nowhere now cannot take the camera (the view
+        // refuses it): the origin does, and the status line says why.
+        Entity* selection = m_view->selectedEntity();
+        if (selection && m_view->isPresentNow(*selection)) {
             m_view->setBodyToObserverCenter(selection);
             if (moveObserver) {
                 m_view->pointAtSelectedObject(kTurnToNewCenterTime);
             }
-        } else {
+        }
+        if (m_view->observer()->center() == body) {
             const CountedPtr<Entity> barycenter = originStandIn("SSB");
             m_view->setBodyToObserverCenter(barycenter.get());
             if (moveObserver) {
                 m_view->pointAtObject(barycenter.get(), kTurnToNewCenterTime);
+            }
+            if (selection && !m_view->isPresentNow(*selection)) {
+                cameraNote = tr("Set center to %1, as %2")
+                                 .arg(UniverseView::entityDisplayName(*barycenter), m_view->absenceText(*selection));
+                m_view->setStatusMessage(cameraNote);
             }
         }
     }
@@ -246,6 +263,7 @@ void Orrelis::takeBodyOutOfScene(Entity* body, bool moveObserver)
     }
     body->clearVisualizers();
     m_view->removeEntity(held);
+    return cameraNote;
 }
 
 void Orrelis::loadCatalog()

@@ -606,6 +606,61 @@ TEST_F(OrrelisUnloading, MovingTheObserverTurnsTheCameraToTheNewCentre)
     EXPECT_EQ(status, 0);
 }
 
+// A selection that does not exist at the time shown cannot take the camera
+// off a centre whose catalog is unloaded: the camera goes about "SSB" at the
+// origin, where it stands, the selection stays, and the status line says
+// why, after what left when the catalog is unloaded by hand.
+TEST_F(OrrelisUnloading, TheCameraLeavesAnUnloadedCentreWhenTheSelectionDoesNotExistNow)
+{
+    m_scratch.write(QStringLiteral("root/data/late.json"), R"({"name": "Late", "version": "1.0",
+        "items": [{"name": "Late", "center": "Sun", "startTime": "2200-01-01",
+                   "trajectory": {"type": "FixedPoint", "position": [2e8, 0, 0]}}]})");
+    const int status = run(true, [&](Orrelis& window) {
+        UniverseView* view = window.view();
+        window.settings()->setPauseState(true);
+        window.loadCatalogFile(QStringLiteral("late.json"));
+        tavril::Entity* late = catalogBody(window, "Late");
+        ASSERT_TRUE(late);
+        ASSERT_FALSE(view->isPresentNow(*late));
+        struct Case {
+            bool byHand;
+            const char* status;
+        };
+        const Case cases[] = {
+            { false, "Set center to SSB, as Late does not exist at this time" },
+            { true,
+                "Unloaded a.json: 1 body, 1 viewpoint and 2 SPICE kernels. Set center to SSB, as Late does not exist "
+                "at this time" },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.byHand ? "unloaded by hand" : "unloaded by name");
+            window.loadCatalogFile(QStringLiteral("a.json"));
+            view->setBodyToObserverCenter(catalogBody(window, "Probe A"));
+            view->setSelectedBody(late);
+            ASSERT_TRUE(view->observer()->center());
+            ASSERT_EQ(view->observer()->center()->name(), "Probe A");
+            const double t = view->simulationTime();
+            const Eigen::Vector3d camera = view->observer()->absolutePosition(t);
+
+            if (c.byHand) {
+                window.unloadLastCatalog();
+            } else {
+                EXPECT_TRUE(window.unloadCatalog(QStringLiteral("a.json"), false));
+            }
+            const tavril::Entity* centre = view->observer()->center();
+            ASSERT_TRUE(centre);
+            EXPECT_EQ(centre->name(), "SSB");
+            EXPECT_LT(centre->position(t).norm(), 1e-9);
+            EXPECT_LT((view->observer()->absolutePosition(t) - camera).norm(), 1e-6);
+            EXPECT_EQ(view->selectedEntity(), late);
+            EXPECT_EQ(view->statusMessage().toStdString(), c.status);
+            // Turning toward the new centre when unloaded by hand.
+            EXPECT_EQ(bool(view->currentAction()), c.byHand);
+        }
+    });
+    EXPECT_EQ(status, 0);
+}
+
 TEST_F(OrrelisUnloading, AddOnsReloadInPlaceAndLeaveTheirViewpoints)
 {
     const int status = run(true, [&](Orrelis& window) {
