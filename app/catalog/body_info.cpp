@@ -3,6 +3,9 @@
 #include "app/catalog/radiation_exposure_table.h"
 #include "tavril/scene/body.h"
 
+#include <algorithm>
+#include <iterator>
+
 BodyClass parseBodyClass(const QString& text)
 {
     static const struct {
@@ -33,7 +36,22 @@ BodyInfo::~BodyInfo() = default;
 
 void BodyInfo::addChild(tavril::Body* child, BodyClass childClass)
 {
+    const auto recorded = std::find_if(
+        m_children.begin(), m_children.end(), [child](const auto& entry) { return entry.second == child; });
+    if (recorded != m_children.end()) {
+        if (recorded->first == childClass) {
+            return;
+        }
+        m_children.erase(recorded);
+    }
     m_children.emplace(childClass, tavril::CountedPtr<tavril::Body>(child));
+}
+
+void BodyInfo::removeChildren(const tavril::EntityPredicate& test)
+{
+    for (auto it = m_children.begin(); it != m_children.end();) {
+        it = tavril::passes(it->second.get(), test) ? m_children.erase(it) : std::next(it);
+    }
 }
 
 void BodyInfo::childrenOfClass(BodyClass childClass, std::vector<tavril::Body*>* children) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tavril/scene/counted_ptr.h"
+#include "tavril/scene/entity_predicate.h"
 #include "tavril/scene/object.h"
 
 #include <QString>
@@ -66,8 +67,12 @@ public:
     // Null when the body has none. Counted: the body's trajectory plots hold it too.
     tavril::CountedPtr<RadiationExposureTable> radiationTable;
 
-    // Records the child (a counted reference) after the children of its class.
+    // Records the child (a counted reference) after the children of its
+    // class. A child recorded already (its catalog loaded again) keeps its
+    // place, unless it comes with another class.
     void addChild(tavril::Body* child, BodyClass childClass);
+    // Drops the children that pass the test.
+    void removeChildren(const tavril::EntityPredicate& test);
     // The children of that class, in the order they were added.
     void childrenOfClass(BodyClass childClass, std::vector<tavril::Body*>* children) const;
 

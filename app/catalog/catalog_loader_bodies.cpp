@@ -2,6 +2,7 @@
 
 #include "app/catalog/catalog_loader.h"
 
+#include "app/catalog/arc_plots.h"
 #include "app/catalog/body_info.h"
 #include "app/catalog/catalog_keys.h"
 #include "app/catalog/catalog_values.h"
@@ -286,6 +287,8 @@ void CatalogLoader::loadBodyItem(const CatalogObject& item, UniverseCatalog* cat
     body->setLightSource(nullptr);
     body->setGeometry(nullptr);
     body->setVisible(true);
+    // A body defined again keeps no plot of the arcs it had.
+    removeArcPlots(*body);
     body->chronology()->clearArcs();
     body->setVisible(isPresent(item, QStringLiteral("visible")) ? item.value(QStringLiteral("visible")).toBool() : true);
     body->setGeometry(geometry);

@@ -1,5 +1,6 @@
 #include "app/catalog/catalog_loader.h"
 
+#include "app/catalog/arc_plots.h"
 #include "app/catalog/catalog_keys.h"
 #include "app/catalog/catalog_values.h"
 #include "app/catalog/radiation_exposure_table.h"
@@ -50,9 +51,6 @@ void CatalogLoader::loadArcPlot(tavril::Arc* arc, const CatalogObject& style, co
         duration = trajectory->period() * kPeriodFraction;
     }
 
-    const QString tag = QStringLiteral("arc-%1-%2-%3")
-                            .arg(bodyName, QString::fromStdString(arc->center()->name()),
-                                QString::fromStdString(arc->name()));
     const auto plot = tavril::makeCounted<tavril::TrajectoryGeometry>();
     plot->setFrame(tavril::CountedPtr<tavril::Frame>(arc->trajectoryFrame()));
     plot->setDuration(duration);
@@ -60,7 +58,8 @@ void CatalogLoader::loadArcPlot(tavril::Arc* arc, const CatalogObject& style, co
     plot->setFade(fade);
     plot->setColor(toSpectrum(color));
     plot->setWindowMode(tavril::TrajectoryGeometry::UpToNow);
-    arc->center()->setVisualizer(tag.toStdString(), tavril::makeCounted<tavril::Visualizer>(plot));
+    arc->center()->setVisualizer(
+        arcPlotTag(bodyName.toStdString(), *arc), tavril::makeCounted<tavril::Visualizer>(plot));
 
     if (const auto* table = dynamic_cast<const InterpolatedStateTrajectory*>(trajectory)) {
         for (unsigned int i = 0; i < table->sampleCount(); ++i) {

@@ -108,6 +108,15 @@ BodyInfo* UniverseCatalog::findInfoForBody(const tavril::Entity* body) const
     return body ? findInfo(QString::fromStdString(body->name())) : nullptr;
 }
 
+void UniverseCatalog::removeChildren(const tavril::EntityPredicate& test)
+{
+    for (const Registered& registered : qAsConst(m_bodies)) {
+        if (registered.info) {
+            registered.info->removeChildren(test);
+        }
+    }
+}
+
 QStringList UniverseCatalog::names() const
 {
     QStringList keys = m_bodies.keys();

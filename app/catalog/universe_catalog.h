@@ -47,6 +47,8 @@ public:
     tavril::Entity* find(const QString& name, int mode) const;
     BodyInfo* findInfo(const QString& name) const;
     BodyInfo* findInfoForBody(const tavril::Entity* body) const;
+    // Drops from every body's information the children that pass the test.
+    void removeChildren(const tavril::EntityPredicate& test);
 
     // In name order (case-sensitive).
     QStringList names() const;

@@ -8,11 +8,13 @@ PanelFrame {
     height: 300
     title: "Sensors"
 
+    property variant body: false
     property variant bodies: []
     property int numBodies: 0
 
-    function show(body) {
-        bodies = universeView.getSensorsForBody(body)
+    function show(spacecraft) {
+        body = spacecraft
+        bodies = universeView.getSensorsForBody(spacecraft)
         numBodies = bodies.length
         rows.clear()
         for (var i = 0; i < bodies.length; ++i) {
@@ -32,6 +34,14 @@ PanelFrame {
     function hide() {
         state = ""
         visible = false
+    }
+
+    // Once bodies have left the scene: the sensors still in it, or none
+    // shown when none is left or the spacecraft has gone.
+    function refresh() {
+        show(body)
+        if (rows.count === 0)
+            hide()
     }
 
     function update() {

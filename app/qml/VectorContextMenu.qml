@@ -65,8 +65,8 @@ Item {
     }
 
     function runAction(action) {
-        // Nothing acts on an arrow of a body that has left the scene.
-        if (body && body.removed)
+        // Nothing acts on an arrow of a body that has left the scene, or toward one.
+        if ((body && body.removed) || (selection && selection.removed))
             return
         switch (action) {
         case "angle":

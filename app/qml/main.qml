@@ -508,8 +508,9 @@ Item {
     }
 
     // A menu or read-out about a body that has left the scene (its catalog
-    // unloaded, or the body replaced) closes, as a click outside would close
-    // it: its commands and figures are about what can no longer be seen.
+    // unloaded, or the body replaced), or about an arrow toward one, closes,
+    // as a click outside would close it: its commands and figures are about
+    // what can no longer be seen. The sensor list keeps the sensors still there.
     Connections {
         target: universeView
         function onBodiesRemoved() {
@@ -518,14 +519,18 @@ Item {
             }
             if (contextMenu.state === "visible" && removed(contextMenu.selection))
                 contextMenu.hide();
-            if (vectorMenu.state === "visible" && removed(vectorMenu.body))
+            if (vectorMenu.state === "visible" && (removed(vectorMenu.body) || removed(vectorMenu.selection)))
                 vectorMenu.hide();
             if (distancePanel.state === "visible" && (removed(distancePanel.target) || removed(distancePanel.center)))
                 distancePanel.hide();
-            if (anglePanel.state === "visible" && removed(anglePanel.parentBody))
+            if (anglePanel.state === "visible"
+                    && (removed(anglePanel.parentBody) || removed(anglePanel.sourceVector)
+                        || removed(anglePanel.targetVector)))
                 anglePanel.hide();
             if (geigerCounter.state === "visible" && removed(geigerCounter.body))
                 geigerCounter.hide();
+            if (sensorList.state === "visible")
+                sensorList.refresh();
         }
     }
 

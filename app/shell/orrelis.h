@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <vector>
+
 class CatalogLoader;
 class HelpCatalog;
 class LoadedCatalog;
@@ -118,10 +120,12 @@ public:
     // Removes the bodies and kernels of every user-list record of the file;
     // its visualizers, viewpoints and annotation scripts stay registered.
     void unloadAddOn(const QString& fileName);
-    // Takes the body out of the scene: its plots go, a selection of it moves
-    // to "Sun" (or is cleared), and a camera centred on it is recentred on
-    // the selection or, with none, on a new "SSB" entity at the origin.
-    // With moveObserver the camera then turns toward the new centre.
+    // Takes the body out of the scene: its plots go, wherever they are drawn,
+    // and so does what other bodies draw toward or about it; a selection of
+    // it moves to "Sun" (or is cleared), and a camera centred on it is
+    // recentred on the selection or, with none or one drawn nowhere now, on
+    // a new "SSB" entity at the origin. With moveObserver the camera then
+    // turns toward the new centre.
     void removeCatalogBody(tavril::Entity* body, bool moveObserver);
 
 public slots:
@@ -285,14 +289,29 @@ private:
     // scene with it, the surface feature labels of a required file included,
     // which would otherwise vanish without a word.
     static QString unloadedMessage(const LoadedCatalog& record, int unloadedKernels);
-    // The five steps that take one record's contents out of the scene;
-    // returns the SPICE kernels that were unloaded with it.
-    QStringList removeCatalogContents(LoadedCatalog* record, bool moveObserver);
+    // What taking a record's contents out of the scene did beyond it: the
+    // SPICE kernels unloaded with it, and, when the camera went about the
+    // origin because the selection is drawn nowhere now, the status line
+    // that says so (else empty).
+    struct CatalogRemoval {
+        QStringList unloadedKernels;
+        QString cameraNote;
+    };
+    // The five steps that take one record's contents out of the scene.
+    CatalogRemoval removeCatalogContents(LoadedCatalog* record, bool moveObserver);
     // Removes the named bodies from the catalog and, as removeCatalogBody
-    // does, from the scene, in time linear in the names and the plots.
-    void removeCatalogBodies(const QStringList& names, bool moveObserver);
-    // removeCatalogBody without the plots.
-    void takeBodyOutOfScene(tavril::Entity* body, bool moveObserver);
+    // does, from the scene, in time linear in the names, the plots and the
+    // visualizers. Returns the camera's note as CatalogRemoval holds it.
+    QString removeCatalogBodies(const QStringList& names, bool moveObserver);
+    // Takes the bodies out of the scene, with their plots and arc plots,
+    // and then what the scene still draws toward or about them. Returns the
+    // camera's note as CatalogRemoval holds it.
+    QString takeBodiesOutOfScene(const std::vector<tavril::Entity*>& bodies, bool moveObserver);
+    // One body of takeBodiesOutOfScene: the selection and the camera move
+    // off it, and it leaves the universe. The camera's note when it went
+    // about the origin in place of a selection drawn nowhere now, said on
+    // the status line too.
+    QString takeBodyOutOfScene(tavril::Entity* body, bool moveObserver);
     // Fetches the element-set sources the last catalog load asked for, or,
     // with the network not accessible, says so in the "Network Error" box.
     void sendResourceRequests(const QString& fileName);

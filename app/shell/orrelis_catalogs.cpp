@@ -1,5 +1,6 @@
 #include "app/shell/orrelis.h"
 
+#include "app/catalog/arc_plots.h"
 #include "app/catalog/catalog_loader.h"
 #include "app/catalog/catalog_values.h"
 #include "app/catalog/universe_catalog.h"
@@ -12,7 +13,7 @@
 #include "tavril/scene/entity.h"
 #include "tavril/scene/observer.h"
 #include "tavril/scene/universe.h"
-#include "tavril/visualizers/sensor_frustum_geometry.h"
+#include "tavril/scene/geometry.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -141,16 +142,20 @@ void Orrelis::unloadLastCatalog()
 {
     if (!m_loadedCatalogs.isEmpty()) {
         LoadedCatalog* record = m_loadedCatalogs.takeLast();
-        const QStringList unloadedKernels = removeCatalogContents(record, true);
-        m_view->setStatusMessage(unloadedMessage(*record, unloadedKernels.size()));
+        const CatalogRemoval removal = removeCatalogContents(record, true);
+        const QString unloaded = unloadedMessage(*record, removal.unloadedKernels.size());
+        // Where the camera went stays in sight with what left.
+        m_view->setStatusMessage(
+            removal.cameraNote.isEmpty() ? unloaded : tr("%1. %2").arg(unloaded, removal.cameraNote));
         delete record;
     }
     updateUnloadAction();
 }
 
-QStringList Orrelis::removeCatalogContents(LoadedCatalog* record, bool moveObserver)
+Orrelis::CatalogRemoval Orrelis::removeCatalogContents(LoadedCatalog* record, bool moveObserver)
 {
-    removeCatalogBodies(record->bodyNames(), moveObserver);
+    CatalogRemoval removal;
+    removal.cameraNote = removeCatalogBodies(record->bodyNames(), moveObserver);
     for (const auto& visualizer : record->visualizers()) {
         if (Entity* body = m_catalog->find(visualizer.second, UniverseCatalog::ExactMatch)) {
             body->removeVisualizer(visualizer.first.toStdString());
@@ -160,15 +165,15 @@ QStringList Orrelis::removeCatalogContents(LoadedCatalog* record, bool moveObser
         m_catalog->removeViewpoint(name);
     }
     updateViewpointsMenu();
-    const QStringList unloadedKernels = record->releaseSpiceKernels();
-    m_loader->unloadSpiceKernels(unloadedKernels);
+    removal.unloadedKernels = record->releaseSpiceKernels();
+    m_loader->unloadSpiceKernels(removal.unloadedKernels);
     for (const QString& name : record->annotationScriptNames()) {
         m_catalog->removeAnnotationScript(name);
     }
-    return unloadedKernels;
+    return removal;
 }
 
-void Orrelis::removeCatalogBodies(const QStringList& names, bool moveObserver)
+QString Orrelis::removeCatalogBodies(const QStringList& names, bool moveObserver)
 {
     // Held here: the catalog and the universe may hold the last references.
     // A name listed twice names its body once: the first removal takes it
@@ -185,26 +190,37 @@ void Orrelis::removeCatalogBodies(const QStringList& names, bool moveObserver)
         bodies.emplace_back(body);
         plotted.push_back(body);
     }
-    // All plots in one pass: per body, each removal would scan every plot.
-    m_view->clearTrajectoryPlots(plotted);
-    m_view->dropPlotsCarriedBy(plotted);
-    for (int i = 0; i < names.size(); ++i) {
-        m_catalog->removeBody(names[i]);
-        if (bodies[std::size_t(i)]) {
-            takeBodyOutOfScene(bodies[std::size_t(i)].get(), moveObserver);
-        }
+    for (const QString& name : names) {
+        m_catalog->removeBody(name);
     }
+    return takeBodiesOutOfScene(plotted, moveObserver);
 }
 
 void Orrelis::removeCatalogBody(Entity* body, bool moveObserver)
 {
     const CountedPtr<Entity> held(body);
-    m_view->clearTrajectoryPlots(body);
-    m_view->dropPlotsCarriedBy({ body });
-    takeBodyOutOfScene(body, moveObserver);
+    takeBodiesOutOfScene({ body }, moveObserver);
 }
 
-void Orrelis::takeBodyOutOfScene(Entity* body, bool moveObserver)
+QString Orrelis::takeBodiesOutOfScene(const std::vector<Entity*>& bodies, bool moveObserver)
+{
+    // All plots in one pass: per body, each removal would scan every plot.
+    m_view->clearTrajectoryPlots(bodies);
+    m_view->dropPlotsCarriedBy(bodies);
+    QString cameraNote;
+    for (Entity* body : bodies) {
+        if (body) {
+            removeArcPlots(*body);
+            const QString note = takeBodyOutOfScene(body, moveObserver);
+            cameraNote = note.isEmpty() ? cameraNote : note;
+        }
+    }
+    m_view->forgetRemovedBodies();
+    m_catalog->removeChildren(&Entity::isRemoved);
+    return cameraNote;
+}
+
+QString Orrelis::takeBodyOutOfScene(Entity* body, bool moveObserver)
 {
     const CountedPtr<Entity> held(body);
     if (m_view->selectedEntity() == body) {
@@ -215,30 +231,39 @@ void Orrelis::takeBodyOutOfScene(Entity* body, bool moveObserver)
         }
     }
 
+    QString cameraNote;
     if (m_view->observer()->center() == body) {
-        if (Entity* selection = m_view->selectedEntity()) {
+        // A selection drawn nowhere now cannot take the camera (the view
+        // refuses it): the origin does, and the status line says why.
+        Entity* selection = m_view->selectedEntity();
+        if (selection && m_view->isPresentNow(*selection)) {
             m_view->setBodyToObserverCenter(selection);
             if (moveObserver) {
                 m_view->pointAtSelectedObject(kTurnToNewCenterTime);
             }
-        } else {
+        }
+        if (m_view->observer()->center() == body) {
             const CountedPtr<Entity> barycenter = originStandIn("SSB");
             m_view->setBodyToObserverCenter(barycenter.get());
             if (moveObserver) {
                 m_view->pointAtObject(barycenter.get(), kTurnToNewCenterTime);
+            }
+            if (selection && !m_view->isPresentNow(*selection)) {
+                cameraNote = tr("Set center to %1, as %2")
+                                 .arg(UniverseView::entityDisplayName(*barycenter), m_view->absenceText(*selection));
+                m_view->setStatusMessage(cameraNote);
             }
         }
     }
 
     // A sensor's frustum names its own body as the source it looks from: the
     // two would keep each other alive once the body is gone from the scene.
-    if (auto* frustum = dynamic_cast<tavril::SensorFrustumGeometry*>(body->geometry())) {
-        if (frustum->source() == body) {
-            frustum->setSource(nullptr);
-        }
+    if (tavril::Geometry* geometry = body->geometry()) {
+        geometry->forgetEntities([body](const Entity& entity) { return &entity == body; });
     }
     body->clearVisualizers();
     m_view->removeEntity(held);
+    return cameraNote;
 }
 
 void Orrelis::loadCatalog()

@@ -1,5 +1,6 @@
 #include "app/shell/visualizer_object.h"
 
+#include "tavril/scene/entity.h"
 #include "tavril/scene/visualizer.h"
 
 VisualizerObject::VisualizerObject(tavril::Visualizer* visualizer, QObject* parent)
@@ -9,3 +10,8 @@ VisualizerObject::VisualizerObject(tavril::Visualizer* visualizer, QObject* pare
 }
 
 VisualizerObject::~VisualizerObject() = default;
+
+bool VisualizerObject::isRemoved() const
+{
+    return m_visualizer && m_visualizer->refersTo(&tavril::Entity::isRemoved);
+}

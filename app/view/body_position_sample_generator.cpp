@@ -16,6 +16,11 @@ BodyPositionSampleGenerator::BodyPositionSampleGenerator(
 
 BodyPositionSampleGenerator::~BodyPositionSampleGenerator() = default;
 
+bool BodyPositionSampleGenerator::refersTo(const EntityPredicate& test) const
+{
+    return passes(m_body.get(), test) || passes(m_center.get(), test) || m_frame->refersTo(test);
+}
+
 StateVector BodyPositionSampleGenerator::state(double t) const
 {
     const StateVector body = m_body->state(t);

@@ -24,6 +24,8 @@ public:
     // The span of the body's chronology.
     double startTime() const override;
     double endTime() const override;
+    // The body, the centre, or a body the frame follows.
+    bool refersTo(const tavril::EntityPredicate& test) const override;
 
 private:
     tavril::CountedPtr<tavril::Entity> m_body;

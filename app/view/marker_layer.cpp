@@ -98,7 +98,7 @@ void MarkerLayer::addMarker(const CountedPtr<Entity>& body, const Eigen::Vector4
 void MarkerLayer::expireMarkers(double now)
 {
     for (std::size_t i = m_markers.size(); i-- > 0;) {
-        if (now >= m_markers[i]->startTime + m_markers[i]->lifetime) {
+        if (now >= m_markers[i]->startTime + m_markers[i]->lifetime || m_markers[i]->body->isRemoved()) {
             m_markers.erase(m_markers.begin() + std::ptrdiff_t(i));
         }
     }
@@ -127,7 +127,7 @@ void MarkerLayer::renderMarker(const Eigen::Vector3d& cameraPosition, const Eige
     const tavril::ViewProjection& projection, const Eigen::Vector4i& viewport, double t, double realTime,
     const Marker& marker)
 {
-    if (!marker.body) {
+    if (!marker.body || marker.body->isRemoved()) {
         return;
     }
     const Eigen::Vector3d p = marker.body->position(t) - cameraPosition;

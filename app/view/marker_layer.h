@@ -42,7 +42,8 @@ public:
     // finite (the ring's phase would be NaN).
     void addMarker(const tavril::CountedPtr<tavril::Entity>& body, const Eigen::Vector4f& color, float size, int style,
         double startTime, double lifetime);
-    // Drops every marker whose lifetime has passed at now (real seconds).
+    // Drops every marker whose lifetime has passed at now (real seconds),
+    // and those on a body that has left the scene.
     void expireMarkers(double now);
     // Moves each marker onto its body's counterpart, dropping those whose
     // body has none.
@@ -53,7 +54,8 @@ public:
     void render(const Eigen::Vector3d& cameraPosition, const Eigen::Quaterniond& cameraOrientation,
         const tavril::ViewProjection& projection, const Eigen::Vector4i& viewport, double t, double realTime) const;
     // Draws one marker, stored here or not; nothing for a marker whose screen
-    // point is not finite (behind the camera on its axis, or at its position).
+    // point is not finite (behind the camera on its axis, or at its position)
+    // or whose body has left the scene.
     static void renderMarker(const Eigen::Vector3d& cameraPosition, const Eigen::Quaterniond& cameraOrientation,
         const tavril::ViewProjection& projection, const Eigen::Vector4i& viewport, double t, double realTime,
         const Marker& marker);

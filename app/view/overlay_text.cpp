@@ -1,6 +1,7 @@
 #include "app/view/overlay_text.h"
 
 #include "app/catalog/annotation_script.h"
+#include "app/catalog/arc_plots.h"
 #include "app/catalog/catalog_values.h"
 #include "app/units/measurement_units.h"
 #include "app/view/body_presence.h"
@@ -320,8 +321,7 @@ SelectedBodyFacts selectedBodyFacts(const tavril::Entity& body, const Eigen::Vec
     if (arc && !arc->name().empty()) {
         facts.arcName = messageQuote(QString::fromStdString(arc->name()));
         if (const tavril::Entity* center = arc->center()) {
-            const std::string tag = "arc-" + body.name() + "-" + center->name() + "-" + arc->name();
-            const tavril::Visualizer* plot = center->visualizer(tag);
+            const tavril::Visualizer* plot = center->visualizer(arcPlotTag(body.name(), *arc));
             if (auto* trajectory = plot ? dynamic_cast<const tavril::TrajectoryGeometry*>(plot->geometry()) : nullptr) {
                 facts.arcColored = true;
                 facts.arcColor = trajectory->color();

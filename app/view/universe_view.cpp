@@ -466,6 +466,7 @@ void UniverseView::replaceEntity(const CountedPtr<Entity>& body, BodyInfo* info)
         m_universe->removeEntity(body);
     } else if (old) {
         removeEntity(CountedPtr<Entity>(old));
+        forgetRemovedBodies();
     }
     m_universe->addEntity(body);
 

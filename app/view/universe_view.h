@@ -231,6 +231,14 @@ public:
     // caller's to move first (Orrelis::takeBodyOutOfScene). bodiesRemoved
     // follows once the event loop runs again, however many bodies leave.
     void removeEntity(const tavril::CountedPtr<tavril::Entity>& body);
+    // Once bodies have left the scene (removeEntity), whatever the bodies
+    // still in it draw toward or about them goes too, in one pass however
+    // many left: the visualizers that refer to them (arrows toward them,
+    // their terminators, axes and plots in frames that follow them, plots
+    // of them seen from other bodies) leave their holders and the plots stop
+    // being refreshed, a geometry that looks at one lets go of it (a
+    // sensor's target), and such an arrow is no longer the selected one.
+    void forgetRemovedBodies();
     // The entity's name as messages show it (bodyDisplayName): its name
     // after its last "/", quoted on one line.
     static QString entityDisplayName(const tavril::Entity& entity);
@@ -608,7 +616,8 @@ public slots:
     // The on switch of the catalog body of exactly this name, when it is a sensor.
     bool isSensorOn(const QString& name) const;
     bool isSpacecraft(QObject* body) const;
-    // Names of the sensors the catalog lists as the body's children.
+    // Names of the sensors the catalog lists as the body's children, but for
+    // those that have left the scene.
     QStringList getSensorsForBody(QObject* body) const;
     // The colour of a sensor body of exactly this name; white for any other.
     QVector3D colorForBodyLegend(const QString& name) const;

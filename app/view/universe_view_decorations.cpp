@@ -8,7 +8,13 @@
 #include "tavril/scene/arc.h"
 #include "tavril/scene/chronology.h"
 #include "tavril/scene/entity.h"
+#include "tavril/scene/geometry.h"
+#include "tavril/scene/universe.h"
+#include "tavril/scene/visualizer.h"
 #include "tavril/visualizers/trajectory_geometry.h"
+
+#include <algorithm>
+#include <unordered_set>
 
 using tavril::CountedPtr;
 using tavril::Entity;
@@ -137,4 +143,45 @@ void UniverseView::restoreUserDecorations(const UserDecorations& decorations)
         }
     }
     m_markers->replaceBodies(counterpart);
+}
+
+void UniverseView::forgetRemovedBodies()
+{
+    const tavril::EntityPredicate removed = &Entity::isRemoved;
+    // A plot of a body seen from another follows both through its sampler.
+    std::vector<CountedPtr<tavril::Visualizer>> dropped;
+    std::unordered_set<const tavril::Visualizer*> followingPlots;
+    for (const TrajectoryPlotEntry& plot : m_trajectoryPlots) {
+        if (plot.generator && plot.generator->refersTo(removed)) {
+            followingPlots.insert(plot.visualizer.get());
+            dropped.push_back(plot.visualizer);
+        }
+    }
+    std::vector<std::string> tags;
+    for (const CountedPtr<Entity>& holder : m_universe->entityList()) {
+        if (tavril::Geometry* geometry = holder->geometry(); geometry && geometry->refersTo(removed)) {
+            geometry->forgetEntities(removed);
+        }
+        const Entity::VisualizerMap* visualizers = holder->visualizers();
+        if (!visualizers) {
+            continue;
+        }
+        tags.clear();
+        for (const auto& [tag, visualizer] : *visualizers) {
+            if (followingPlots.count(visualizer.get()) != 0) {
+                tags.push_back(tag);
+            } else if (visualizer->refersTo(removed)) {
+                tags.push_back(tag);
+                dropped.push_back(visualizer);
+            }
+        }
+        for (const std::string& tag : tags) {
+            holder->removeVisualizer(tag);
+        }
+    }
+    if (m_selectedVisualizer && std::find(dropped.begin(), dropped.end(), m_selectedVisualizer) != dropped.end()) {
+        m_selectedVisualizer = nullptr;
+        m_selectedVisualizerName.clear();
+    }
+    eraseTrajectoryPlots(dropped);
 }

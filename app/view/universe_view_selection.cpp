@@ -173,7 +173,10 @@ QStringList UniverseView::getSensorsForBody(QObject* body) const
         std::vector<tavril::Body*> sensors;
         info->childrenOfClass(BodyClass::Sensor, &sensors);
         for (const tavril::Body* sensor : sensors) {
-            names.append(QString::fromStdString(sensor->name()));
+            // One whose catalog was unloaded is no longer there to list.
+            if (!sensor->isRemoved()) {
+                names.append(QString::fromStdString(sensor->name()));
+            }
         }
     }
     return names;

@@ -11,6 +11,11 @@ BodyFixedFrame::BodyFixedFrame(const CountedPtr<Entity>& body)
 
 BodyFixedFrame::~BodyFixedFrame() = default;
 
+bool BodyFixedFrame::refersTo(const EntityPredicate& test) const
+{
+    return passes(m_body.get(), test);
+}
+
 std::string BodyFixedFrame::className() const
 {
     return "BodyFixedFrame";

@@ -16,6 +16,8 @@ public:
     std::string className() const override;
     Eigen::Quaterniond orientation(double t) const override;
     Eigen::Vector3d angularVelocity(double t) const override;
+    // The body.
+    bool refersTo(const EntityPredicate& test) const override;
 
     Entity* body() const { return m_body.get(); }
 

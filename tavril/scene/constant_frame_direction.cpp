@@ -12,6 +12,11 @@ ConstantFrameDirection::ConstantFrameDirection(const CountedPtr<Frame>& frame, c
 
 ConstantFrameDirection::~ConstantFrameDirection() = default;
 
+bool ConstantFrameDirection::refersTo(const EntityPredicate& test) const
+{
+    return m_frame && m_frame->refersTo(test);
+}
+
 Eigen::Vector3d ConstantFrameDirection::direction(double t) const
 {
     return m_frame ? Eigen::Vector3d(m_frame->orientation(t) * m_vector) : Eigen::Vector3d::Zero();

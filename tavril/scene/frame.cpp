@@ -7,6 +7,11 @@ std::string Frame::className() const
     return "Frame";
 }
 
+bool Frame::refersTo(const EntityPredicate&) const
+{
+    return false;
+}
+
 Frame::StateTransform Frame::stateTransform(double t) const
 {
     const Eigen::Matrix3d toFrame = orientation(t).conjugate().toRotationMatrix();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tavril/scene/entity_predicate.h"
 #include "tavril/scene/object.h"
 
 #include <Eigen/Core>
@@ -21,6 +22,10 @@ public:
 
     // Angular velocity of the frame's axes, radians per second, inertial axes.
     virtual Eigen::Vector3d angularVelocity(double t) const = 0;
+
+    // Whether the axes follow an entity that passes the test: the body they
+    // turn with or a body they point toward. False for kinds that follow none.
+    virtual bool refersTo(const EntityPredicate& test) const;
 
     // Turns an inertial (position, velocity) 6-vector into the frame's
     // coordinates at t: position A·p, velocity A·(v − ω × p).

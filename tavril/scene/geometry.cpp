@@ -47,6 +47,15 @@ bool Geometry::isOpaque() const
     return false;
 }
 
+bool Geometry::refersTo(const EntityPredicate&) const
+{
+    return false;
+}
+
+void Geometry::forgetEntities(const EntityPredicate&)
+{
+}
+
 bool Geometry::isEllipsoidal() const
 {
     return false;

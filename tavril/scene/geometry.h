@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tavril/scene/aligned_ellipsoid.h"
+#include "tavril/scene/entity_predicate.h"
 #include "tavril/scene/object.h"
 
 #include <Eigen/Core>
@@ -102,6 +103,14 @@ public:
     // distance along the ray.
     virtual bool handleRayPick(
         const Eigen::Vector3d& origin, const Eigen::Vector3d& direction, double t, double& distance) const;
+    // Whether what it draws follows an entity that passes the test, other
+    // than the one it is drawn at: the axes it is drawn in, a body it is
+    // drawn toward or about. False unless a kind follows other entities.
+    virtual bool refersTo(const EntityPredicate& test) const;
+    // Lets go of the entities that pass the test (they have left the scene,
+    // say): it draws nothing about them from now on. Nothing unless a kind
+    // holds entities.
+    virtual void forgetEntities(const EntityPredicate& test);
 
     // The pick test with the ray in the geometry's coordinates: the bounding
     // sphere first, then the kind's exact test, which starts from the distance

@@ -13,6 +13,11 @@ IntermediateFrame::IntermediateFrame(const CountedPtr<Entity>& body)
 
 IntermediateFrame::~IntermediateFrame() = default;
 
+bool IntermediateFrame::refersTo(const EntityPredicate& test) const
+{
+    return passes(m_body.get(), test);
+}
+
 const Frame* IntermediateFrame::activeBodyFrame(double t) const
 {
     const Arc* arc = m_body ? m_body->chronology()->activeArc(t) : nullptr;

@@ -12,6 +12,11 @@ RelativePositionVector::RelativePositionVector(const CountedPtr<Entity>& observe
 
 RelativePositionVector::~RelativePositionVector() = default;
 
+bool RelativePositionVector::refersTo(const EntityPredicate& test) const
+{
+    return passes(m_observer.get(), test) || passes(m_target.get(), test);
+}
+
 Eigen::Vector3d RelativePositionVector::direction(double t) const
 {
     if (!m_observer || !m_target) {

@@ -15,6 +15,8 @@ public:
 
     // Target position minus observer position; zero when either is missing.
     Eigen::Vector3d direction(double t) const override;
+    // The observer or the target.
+    bool refersTo(const EntityPredicate& test) const override;
 
     Entity* observer() const { return m_observer.get(); }
     Entity* target() const { return m_target.get(); }

@@ -15,6 +15,11 @@ RelativeVelocityFrame::RelativeVelocityFrame(const CountedPtr<Entity>& body)
 
 RelativeVelocityFrame::~RelativeVelocityFrame() = default;
 
+bool RelativeVelocityFrame::refersTo(const EntityPredicate& test) const
+{
+    return passes(m_body.get(), test);
+}
+
 StateVector RelativeVelocityFrame::trajectoryState(double t) const
 {
     const Arc* arc = m_body ? m_body->chronology()->activeArc(t) : nullptr;

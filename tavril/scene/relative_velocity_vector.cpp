@@ -12,6 +12,11 @@ RelativeVelocityVector::RelativeVelocityVector(const CountedPtr<Entity>& observe
 
 RelativeVelocityVector::~RelativeVelocityVector() = default;
 
+bool RelativeVelocityVector::refersTo(const EntityPredicate& test) const
+{
+    return passes(m_observer.get(), test) || passes(m_target.get(), test);
+}
+
 Eigen::Vector3d RelativeVelocityVector::direction(double t) const
 {
     if (!m_observer || !m_target) {

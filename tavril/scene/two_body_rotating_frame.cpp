@@ -13,6 +13,11 @@ TwoBodyRotatingFrame::TwoBodyRotatingFrame(const CountedPtr<Entity>& primary, co
 
 TwoBodyRotatingFrame::~TwoBodyRotatingFrame() = default;
 
+bool TwoBodyRotatingFrame::refersTo(const EntityPredicate& test) const
+{
+    return passes(m_primary.get(), test) || passes(m_secondary.get(), test);
+}
+
 std::string TwoBodyRotatingFrame::className() const
 {
     return "TwoBodyRotatingFrame";

@@ -41,6 +41,11 @@ TwoVectorFrame::TwoVectorFrame(const CountedPtr<TwoVectorFrameDirection>& primar
 
 TwoVectorFrame::~TwoVectorFrame() = default;
 
+bool TwoVectorFrame::refersTo(const EntityPredicate& test) const
+{
+    return (m_primary && m_primary->refersTo(test)) || (m_secondary && m_secondary->refersTo(test));
+}
+
 Eigen::Quaterniond TwoVectorFrame::orientation(double t) const
 {
     if (!m_valid) {

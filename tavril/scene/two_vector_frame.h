@@ -33,6 +33,8 @@ public:
     Eigen::Quaterniond orientation(double t) const override;
     // Always zero, even while the axes turn.
     Eigen::Vector3d angularVelocity(double t) const override;
+    // Either direction refers to it.
+    bool refersTo(const EntityPredicate& test) const override;
 
     bool isValid() const { return m_valid; }
     TwoVectorFrameDirection* primary() const { return m_primary.get(); }

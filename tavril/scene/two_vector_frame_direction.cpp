@@ -4,4 +4,9 @@ namespace tavril {
 
 TwoVectorFrameDirection::~TwoVectorFrameDirection() = default;
 
+bool TwoVectorFrameDirection::refersTo(const EntityPredicate&) const
+{
+    return false;
+}
+
 } // namespace tavril

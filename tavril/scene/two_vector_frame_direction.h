@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tavril/scene/entity_predicate.h"
 #include "tavril/scene/object.h"
 
 #include <Eigen/Core>
@@ -13,6 +14,9 @@ public:
 
     // The direction at t in inertial axes, of any length; zero when undefined.
     virtual Eigen::Vector3d direction(double t) const = 0;
+    // Whether the direction follows an entity that passes the test; false
+    // for kinds that follow none.
+    virtual bool refersTo(const EntityPredicate& test) const;
 
 protected:
     TwoVectorFrameDirection() = default;

@@ -27,6 +27,11 @@ std::string Visualizer::className() const
     return "Visualizer";
 }
 
+bool Visualizer::refersTo(const EntityPredicate& test) const
+{
+    return m_geometry && m_geometry->refersTo(test);
+}
+
 Eigen::Quaterniond Visualizer::orientation(const Entity* /*parent*/, double /*t*/) const
 {
     return Eigen::Quaterniond::Identity();

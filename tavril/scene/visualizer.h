@@ -30,6 +30,10 @@ public:
     // half its apparent size of the entity's centre.
     virtual bool hitTest(const Eigen::Vector3d& position, const Eigen::Vector3d& direction, double pixelAngle) const;
     virtual bool handleRayPick(const PickContext& context, const Eigen::Vector3d& position, double t) const;
+    // Whether it draws about an entity that passes the test, other than the
+    // one holding it: toward it, about it or in axes that follow it. Asks the
+    // geometry unless a kind knows more.
+    virtual bool refersTo(const EntityPredicate& test) const;
 
     bool rayPick(const PickContext& context, const Eigen::Vector3d& position, double t) const;
 

@@ -11,6 +11,11 @@ DirectionVectorVisualizer::DirectionVectorVisualizer(double size, const CountedP
 
 DirectionVectorVisualizer::~DirectionVectorVisualizer() = default;
 
+bool DirectionVectorVisualizer::refersTo(const EntityPredicate& test) const
+{
+    return passes(m_target.get(), test) || VectorVisualizer::refersTo(test);
+}
+
 Eigen::Vector3d DirectionVectorVisualizer::direction(const Entity* parent, double t) const
 {
     if (!parent || !m_target) {

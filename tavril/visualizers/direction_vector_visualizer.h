@@ -18,6 +18,8 @@ public:
     // The unit vector from the entity to the target at t; +x (−x for an
     // anti-vector) when either is missing or the two coincide.
     Eigen::Vector3d direction(const Entity* parent, double t) const override;
+    // The target.
+    bool refersTo(const EntityPredicate& test) const override;
 
     Entity* target() const { return m_target.get(); }
 

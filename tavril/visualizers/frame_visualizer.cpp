@@ -12,6 +12,11 @@ FrameVisualizer::FrameVisualizer(const std::string& axisName, double size)
 
 FrameVisualizer::~FrameVisualizer() = default;
 
+bool FrameVisualizer::refersTo(const EntityPredicate& test) const
+{
+    return (m_frame && m_frame->refersTo(test)) || VectorVisualizer::refersTo(test);
+}
+
 Eigen::Vector3d FrameVisualizer::direction(const Entity* /*parent*/, double t) const
 {
     const Eigen::Vector3d axis = axisVector(m_axisName);

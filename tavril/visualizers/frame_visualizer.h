@@ -17,6 +17,8 @@ public:
     ~FrameVisualizer() override;
 
     Eigen::Vector3d direction(const Entity* parent, double t) const override;
+    // The frame refers to it.
+    bool refersTo(const EntityPredicate& test) const override;
 
     const std::string& axisName() const { return m_axisName; }
 

@@ -23,6 +23,11 @@ PlaneVisualizer::PlaneVisualizer(double size)
 
 PlaneVisualizer::~PlaneVisualizer() = default;
 
+bool PlaneVisualizer::refersTo(const EntityPredicate& test) const
+{
+    return (m_frame && m_frame->refersTo(test)) || Visualizer::refersTo(test);
+}
+
 std::string PlaneVisualizer::className() const
 {
     return "PlaneVisualizer";

@@ -18,6 +18,8 @@ public:
 
     std::string className() const override;
     Eigen::Quaterniond orientation(const Entity* parent, double t) const override;
+    // The frame refers to it.
+    bool refersTo(const EntityPredicate& test) const override;
 
     PlaneGeometry* planeGeometry() const { return static_cast<PlaneGeometry*>(geometry()); }
     Frame* frame() const { return m_frame.get(); }

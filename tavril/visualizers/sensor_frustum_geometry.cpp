@@ -38,6 +38,21 @@ SensorFrustumGeometry::SensorFrustumGeometry()
 
 SensorFrustumGeometry::~SensorFrustumGeometry() = default;
 
+bool SensorFrustumGeometry::refersTo(const EntityPredicate& test) const
+{
+    return passes(m_source.get(), test) || passes(m_target.get(), test);
+}
+
+void SensorFrustumGeometry::forgetEntities(const EntityPredicate& test)
+{
+    if (passes(m_source.get(), test)) {
+        m_source = nullptr;
+    }
+    if (passes(m_target.get(), test)) {
+        m_target = nullptr;
+    }
+}
+
 float SensorFrustumGeometry::boundingSphereRadius() const
 {
     return float(m_range);

@@ -32,6 +32,11 @@ public:
     float boundingSphereRadius() const override;
     // Only above 0.99 frustum opacity.
     bool isOpaque() const override;
+    // The source or the target.
+    bool refersTo(const EntityPredicate& test) const override;
+    // Drops the source or the target that passes the test: without either
+    // the frustum is not drawn.
+    void forgetEntities(const EntityPredicate& test) override;
 
     Entity* source() const { return m_source.get(); }
     void setSource(Entity* source);

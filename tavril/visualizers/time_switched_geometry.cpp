@@ -10,6 +10,21 @@ TimeSwitchedGeometry::TimeSwitchedGeometry() = default;
 
 TimeSwitchedGeometry::~TimeSwitchedGeometry() = default;
 
+bool TimeSwitchedGeometry::refersTo(const EntityPredicate& test) const
+{
+    return std::any_of(m_geometries.begin(), m_geometries.end(),
+        [&test](const CountedPtr<Geometry>& geometry) { return geometry && geometry->refersTo(test); });
+}
+
+void TimeSwitchedGeometry::forgetEntities(const EntityPredicate& test)
+{
+    for (const CountedPtr<Geometry>& geometry : m_geometries) {
+        if (geometry) {
+            geometry->forgetEntities(test);
+        }
+    }
+}
+
 void TimeSwitchedGeometry::render(RenderContext& rc, double t)
 {
     if (Geometry* geometry = find(t)) {

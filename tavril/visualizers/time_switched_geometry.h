@@ -23,6 +23,9 @@ public:
         double& distance) const override;
     // The largest demand of the geometries added: one draws at a time.
     double particleDemand() const override;
+    // Any of the geometries added.
+    bool refersTo(const EntityPredicate& test) const override;
+    void forgetEntities(const EntityPredicate& test) override;
 
     // Start in TDB seconds; entries are expected in increasing start time. A
     // null geometry is kept (nothing is drawn while it is in effect); a

@@ -65,6 +65,11 @@ double TrajectoryPlotGenerator::heldTime(double) const
     return std::numeric_limits<double>::quiet_NaN();
 }
 
+bool TrajectoryPlotGenerator::refersTo(const EntityPredicate&) const
+{
+    return false;
+}
+
 double TrajectorySampleGenerator::heldTime(double t) const
 {
     return m_trajectory->heldTime(t);
@@ -76,6 +81,11 @@ TrajectoryGeometry::TrajectoryGeometry()
 }
 
 TrajectoryGeometry::~TrajectoryGeometry() = default;
+
+bool TrajectoryGeometry::refersTo(const EntityPredicate& test) const
+{
+    return m_frame && m_frame->refersTo(test);
+}
 
 std::string TrajectoryGeometry::className() const
 {

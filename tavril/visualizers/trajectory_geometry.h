@@ -31,6 +31,9 @@ public:
     // the time of the state it holds (Trajectory::heldTime); NaN where the
     // state follows t, as it does everywhere unless a generator says more.
     virtual double heldTime(double t) const;
+    // Whether the states follow an entity that passes the test (the body
+    // sampled, the origin, a frame's body); false unless a generator says more.
+    virtual bool refersTo(const EntityPredicate& test) const;
 };
 
 // The generator over a trajectory (not owned), valid over its valid range.
@@ -68,6 +71,8 @@ public:
     void render(RenderContext& rc, double t) override;
     float boundingSphereRadius() const override;
     bool isOpaque() const override;
+    // The frame refers to it.
+    bool refersTo(const EntityPredicate& test) const override;
 
     // Appends a sample later than the last one (the first starts the window);
     // others, and states with a non-finite time, position or velocity, are

@@ -26,6 +26,11 @@ ViewEllipseGeometry::ViewEllipseGeometry()
 
 ViewEllipseGeometry::~ViewEllipseGeometry() = default;
 
+bool ViewEllipseGeometry::refersTo(const EntityPredicate& test) const
+{
+    return passes(m_body.get(), test) || passes(m_viewpoint.get(), test);
+}
+
 bool ViewEllipseGeometry::isOpaque() const
 {
     return m_opacity > 0.99f;

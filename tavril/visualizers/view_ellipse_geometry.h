@@ -26,6 +26,8 @@ public:
     float boundingSphereRadius() const override { return m_boundingRadius; }
     // Above 0.99 the outline is drawn in the opaque pass only.
     bool isOpaque() const override;
+    // The body or the viewpoint.
+    bool refersTo(const EntityPredicate& test) const override;
 
     // Takes the bounding radius from the body's geometry when it has one.
     void setBody(const CountedPtr<Entity>& body);

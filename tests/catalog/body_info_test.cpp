@@ -224,4 +224,31 @@ TEST_F(BodyInfoTest, ChildrenKeepItemOrderWithinAClass)
     EXPECT_EQ(children.front(), first);
 }
 
+// A child recorded again, as its catalog is loaded again, stays one child in
+// its place, or moves with its class; children that pass a test (those that
+// left the scene) can be dropped.
+TEST_F(BodyInfoTest, AChildRecordedAgainIsListedOnce)
+{
+    tavril::CountedPtr<BodyInfo> info(new BodyInfo);
+    const tavril::CountedPtr<tavril::Body> a(new tavril::Body);
+    const tavril::CountedPtr<tavril::Body> b(new tavril::Body);
+    const auto childrenOf = [&info](BodyClass bodyClass) {
+        std::vector<tavril::Body*> children;
+        info->childrenOfClass(bodyClass, &children);
+        return children;
+    };
+    info->addChild(a.get(), BodyClass::Sensor);
+    info->addChild(b.get(), BodyClass::Sensor);
+    info->addChild(a.get(), BodyClass::Sensor);
+    EXPECT_EQ(childrenOf(BodyClass::Sensor), std::vector<tavril::Body*>({ a.get(), b.get() }));
+    info->addChild(b.get(), BodyClass::Spacecraft);
+    EXPECT_EQ(childrenOf(BodyClass::Sensor), std::vector<tavril::Body*>({ a.get() }));
+    EXPECT_EQ(childrenOf(BodyClass::Spacecraft), std::vector<tavril::Body*>({ b.get() }));
+
+    info->removeChildren([&a](const tavril::Entity& entity) { return &entity == a.get(); });
+    EXPECT_TRUE(childrenOf(BodyClass::Sensor).empty());
+    EXPECT_EQ(childrenOf(BodyClass::Spacecraft), std::vector<tavril::Body*>({ b.get() }));
+    EXPECT_EQ(a->refCount(), 1);
+}
+
 } // namespace

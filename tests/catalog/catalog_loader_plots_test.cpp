@@ -133,6 +133,46 @@ TEST_F(CatalogLoaderPlotsTest, SkippedBodiesLeaveNoPlot)
     EXPECT_FALSE(body("Sun")->hasVisualizers());
 }
 
+// A body defined again (its catalog loaded again after an edit) keeps no plot
+// of an arc it no longer has, on whichever centre the plot was; a definition
+// skipped because of errors leaves the body, and its plot, as they were.
+TEST_F(CatalogLoaderPlotsTest, ABodyDefinedAgainKeepsNoPlotOfItsFormerArcs)
+{
+    const std::string planet = R"(, {"name": "Planet", "center": "Sun",
+        "trajectory": {"type": "Keplerian", "semiMajorAxis": "1 au", "period": 365.25}})";
+    struct Case {
+        const char* name;
+        const char* again; // the probe's item the second time
+        bool oldPlotStays;
+        const char* newPlot; // on the Sun; none when null
+    };
+    const Case cases[] = {
+        { "without arcPlot", R"({"name": "Probe", "center": "Planet", "arcName": "a",
+              "trajectory": {"type": "Keplerian", "semiMajorAxis": 7000, "period": 1}})",
+            false, nullptr },
+        { "about another centre", R"({"name": "Probe", "center": "Sun", "arcName": "a",
+              "trajectory": {"type": "Keplerian", "semiMajorAxis": 7000, "period": 1}, "arcPlot": {}})",
+            false, "arc-Probe-Sun-a" },
+        { "skipped", R"({"name": "Probe", "center": "Sun", "startTime": "never",
+              "trajectory": {"type": "Keplerian", "semiMajorAxis": 7000, "period": 1}, "arcPlot": {}})",
+            true, nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : { "Sun", "Planet", "Probe" }) {
+            catalog.removeBody(QLatin1String(name));
+        }
+        load(std::string(kSun) + planet + R"(, {"name": "Probe", "center": "Planet", "arcName": "a",
+            "trajectory": {"type": "Keplerian", "semiMajorAxis": 7000, "period": 1}, "arcPlot": {}})");
+        ASSERT_EQ(log(), "");
+        ASSERT_TRUE(plotOn("Planet", "arc-Probe-Planet-a"));
+
+        load(c.again);
+        EXPECT_EQ(bool(plotOn("Planet", "arc-Probe-Planet-a")), c.oldPlotStays);
+        EXPECT_EQ(bool(plotOn("Sun", "arc-Probe-Sun-a")), c.newPlot != nullptr);
+    }
+}
+
 TEST_F(CatalogLoaderPlotsTest, ColorSchemes)
 {
     struct Case {

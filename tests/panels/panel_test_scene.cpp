@@ -10,6 +10,7 @@
 #include "tavril/scene/observer.h"
 #include "tavril/scene/universe.h"
 #include "tavril/scene/visualizer.h"
+#include "tavril/visualizers/direction_vector_visualizer.h"
 #include "tavril/visualizers/fixed_vector_visualizer.h"
 #include "tests/support/scene_builders.h"
 
@@ -80,6 +81,11 @@ void PanelTestScene::reset()
             globe->removeLayer("long lat grid");
         }
     }
+    // A body taken out of the scene took the sensors' looks at it along.
+    for (SpiceSensor* sensor : { m_universe.cameraSensor(), m_universe.spectrometerSensor() }) {
+        sensor->setSource(m_universe.probe.get());
+        sensor->setTarget(m_universe.mars.get());
+    }
     m_view->frameDialog()->hide();
     m_view->vectorPropertiesDialog()->hide();
     placeCamera();
@@ -128,6 +134,17 @@ void PanelTestScene::addPoint(const QString& name, const QString& centerName)
     m_addedPoints.append(name);
 }
 
+void PanelTestScene::addDirectionArrow(const QString& bodyName, const QString& tag, const QString& targetName)
+{
+    tavril::Entity* body = findBody(m_catalog, bodyName);
+    tavril::Entity* target = findBody(m_catalog, targetName);
+    if (body && target) {
+        body->setVisualizer(tag.toStdString(),
+            tavril::makeCounted<tavril::DirectionVectorVisualizer>(
+                kArrowLength, tavril::CountedPtr<tavril::Entity>(target)));
+    }
+}
+
 bool PanelTestScene::bodyVisible(const QString& bodyName) const
 {
     tavril::Entity* body = findBody(m_catalog, bodyName);
@@ -138,6 +155,7 @@ void PanelTestScene::takeOutOfScene(const QString& bodyName)
 {
     if (tavril::Entity* body = findBody(m_catalog, bodyName)) {
         m_view->removeEntity(tavril::CountedPtr<tavril::Entity>(body));
+        m_view->forgetRemovedBodies();
     }
 }
 

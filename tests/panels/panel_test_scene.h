@@ -33,11 +33,14 @@ public:
     // Adds a point of that name 1000 km along +x from the catalog body
     // `centerName`, to the catalog and the view, until the next reset.
     Q_INVOKABLE void addPoint(const QString& name, const QString& centerName);
+    // Stores a 200 km arrow toward the target body under the tag.
+    Q_INVOKABLE void addDirectionArrow(const QString& bodyName, const QString& tag, const QString& targetName);
     // Whether the catalog body of that name is shown.
     Q_INVOKABLE bool bodyVisible(const QString& bodyName) const;
-    // Takes the catalog body of that name out of the view's scene, as
-    // unloading its catalog does, the catalog keeping it; bringBackIntoScene
-    // adds it again.
+    // Takes the catalog body of that name out of the view's scene, and what
+    // the scene draws toward it, as unloading its catalog does, the catalog
+    // keeping it; bringBackIntoScene adds it again (reset puts back the
+    // sensors' looks).
     Q_INVOKABLE void takeOutOfScene(const QString& bodyName);
     Q_INVOKABLE void bringBackIntoScene(const QString& bodyName);
     // The tags of the body's visualizers, in tag order.

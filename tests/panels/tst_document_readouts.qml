@@ -173,6 +173,52 @@ Rectangle {
             closing[3].hide()
         }
 
+        // An arrow toward a body that leaves the scene goes with it: its menu
+        // and the angle read-out that measures it close, and it is the
+        // selected arrow no more.
+        function test_panelsAboutAnArrowTowardABodyThatLeavesClose() {
+            panelScene.reset()
+            panelScene.addFixedArrow("Probe", "x", 1, 0, 0)
+            var probe = universeCatalog.lookupBody("Probe")
+            panelScene.addDirectionArrow("Probe", "Relay direction", "Relay")
+            verify(panelScene.selectArrow("Relay direction"))
+            compare(universeView.getSelectedVisualizerName(), "Relay direction")
+            var vectorMenu = findChild(document.item, "vectorMenu")
+            var angle = findChild(document.item, "anglePanel")
+            var toRelay = panelScene.arrow("Probe", "Relay direction")
+            vectorMenu.show(400, 100, toRelay, "Relay direction")
+            vectorMenu.showAngle(probe, panelScene.arrow("Probe", "x"), "x", toRelay, "Relay direction")
+            compare(vectorMenu.state, "visible")
+            compare(angle.state, "visible")
+
+            panelScene.takeOutOfScene("Relay")
+            tryCompare(vectorMenu, "state", "", 60000)
+            tryCompare(angle, "state", "", 60000)
+            compare(universeView.getSelectedVisualizerName(), "")
+            verify(!probe.hasVisualizer("Relay direction"))
+            panelScene.bringBackIntoScene("Relay")
+        }
+
+        // The sensor list keeps the sensors still in the scene, and closes
+        // when its spacecraft leaves it.
+        function test_sensorListAfterBodiesLeaveTheScene() {
+            panelScene.reset()
+            var list = findChild(document.item, "sensorList")
+            var rows = findChild(list, "sensorList").model
+            findChild(document.item, "contextMenu").showSensors(universeCatalog.lookupBody("Probe"))
+            compare(rows.count, 2)
+
+            panelScene.takeOutOfScene("Probe Camera")
+            tryCompare(rows, "count", 1, 60000)
+            compare(rows.get(0).name, "Probe Spectrometer")
+            compare(list.state, "visible")
+            panelScene.takeOutOfScene("Probe")
+            tryCompare(list, "state", "", 60000)
+            panelScene.bringBackIntoScene("Probe")
+            panelScene.bringBackIntoScene("Probe Camera")
+            panelScene.reset()
+        }
+
         // Open together, the distance and angle read-outs lie one above the
         // other, centred above the page's bottom, whichever opened first.
         function test_distanceAndAngleOpenTogether_data() {

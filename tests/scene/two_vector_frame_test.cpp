@@ -1,10 +1,15 @@
 #include "tavril/scene/two_vector_frame.h"
 
+#include "tavril/scene/body_fixed_frame.h"
 #include "tavril/scene/constant_frame_direction.h"
+#include "tavril/scene/entity.h"
 #include "tavril/scene/frame_axes.h"
 #include "tavril/scene/inertial_frame.h"
+#include "tavril/scene/intermediate_frame.h"
 #include "tavril/scene/relative_position_vector.h"
+#include "tavril/scene/relative_velocity_frame.h"
 #include "tavril/scene/relative_velocity_vector.h"
+#include "tavril/scene/two_body_rotating_frame.h"
 
 #include "tests/support/debug_log_capture.h"
 #include "tests/support/eigen_expect.h"
@@ -200,5 +205,47 @@ TEST(TwoVectorFrame, DirectionsOfAnyFiniteLengthGiveAxesUnlessTheyLieAlongOneLin
         EXPECT_TRUE(vectorsNear(axes.col(0), c.x, 1e-15));
         EXPECT_TRUE(vectorsNear(axes.col(1), c.y, 1e-15));
         EXPECT_NEAR(axes.determinant(), 1.0, 1e-14);
+    }
+}
+
+// Each frame kind names the bodies its axes follow, through its directions
+// and the frames they are fixed in; inertial axes follow none.
+TEST(TwoVectorFrame, FramesReferToTheBodiesTheyFollow)
+{
+    const CountedPtr<Entity> a = testsupport::makeFixedEntity("A", Eigen::Vector3d::Zero());
+    const CountedPtr<Entity> b = testsupport::makeFixedEntity("B", Eigen::Vector3d::UnitX());
+    const CountedPtr<Entity> c = testsupport::makeFixedEntity("C", Eigen::Vector3d::UnitY());
+    const auto toward = [](const CountedPtr<Entity>& from, const CountedPtr<Entity>& to) {
+        return CountedPtr<TwoVectorFrameDirection>(makeCounted<RelativePositionVector>(from, to));
+    };
+    struct Case {
+        const char* name;
+        CountedPtr<Frame> frame;
+        std::string followed; // the names of A, B and C it follows
+    };
+    const Case cases[] = {
+        { "inertial", CountedPtr<Frame>(InertialFrame::icrf()), "" },
+        { "body-fixed", makeCounted<BodyFixedFrame>(b), "B" },
+        { "intermediate", makeCounted<IntermediateFrame>(b), "B" },
+        { "relative velocity", makeCounted<RelativeVelocityFrame>(c), "C" },
+        { "two-body rotating", makeCounted<TwoBodyRotatingFrame>(a, c), "AC" },
+        { "toward and along a velocity",
+            makeCounted<TwoVectorFrame>(toward(a, b), TwoVectorFrame::PositiveX,
+                makeCounted<RelativeVelocityVector>(c, a), TwoVectorFrame::PositiveY),
+            "ABC" },
+        { "fixed in a body's axes",
+            makeCounted<TwoVectorFrame>(
+                makeCounted<ConstantFrameDirection>(makeCounted<BodyFixedFrame>(c), Eigen::Vector3d::UnitZ()),
+                TwoVectorFrame::PositiveZ, inertialDirection(Eigen::Vector3d::UnitX()), TwoVectorFrame::PositiveX),
+            "C" },
+    };
+    for (const Case& k : cases) {
+        std::string followed;
+        for (const CountedPtr<Entity>& body : { a, b, c }) {
+            if (k.frame->refersTo([&body](const Entity& entity) { return &entity == body.get(); })) {
+                followed += body->name();
+            }
+        }
+        EXPECT_EQ(followed, k.followed) << k.name;
     }
 }

@@ -16,9 +16,12 @@
 #include "tavril/scene/body_fixed_frame.h"
 #include "tavril/scene/calendar_date.h"
 #include "tavril/scene/entity.h"
+#include "tavril/scene/inertial_frame.h"
 #include "tavril/scene/observer.h"
+#include "tavril/scene/two_body_rotating_frame.h"
 #include "tavril/scene/universe.h"
 #include "tavril/visualizers/direction_vector_visualizer.h"
+#include "tavril/visualizers/frame_visualizer.h"
 #include "tavril/visualizers/sensor_frustum_geometry.h"
 #include "tavril/visualizers/trajectory_geometry.h"
 #include "tavril/visualizers/view_ellipse_visualizer.h"
@@ -387,6 +390,141 @@ TEST_F(OrrelisUnloading, AnUnloadedSensorBodyIsFreed)
     EXPECT_EQ(status, 0);
 }
 
+// Pixels of two frames of one size that differ by more than 2/255 in a channel.
+int differingPixels(const QImage& first, const QImage& second)
+{
+    const QImage a = first.convertToFormat(QImage::Format_RGB32);
+    const QImage b = second.convertToFormat(QImage::Format_RGB32);
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            differing += std::abs(qRed(p) - qRed(q)) > 2 || std::abs(qGreen(p) - qGreen(q)) > 2
+                || std::abs(qBlue(p) - qBlue(q)) > 2;
+        }
+    }
+    return differing;
+}
+
+class OrrelisUnloadLeftovers : public programrun::SunEarthProgramTest { };
+
+// Unloading a catalog takes away all that is drawn for its bodies or toward
+// them, wherever it hangs: the probe's arc plot on Home, the arrows, axes,
+// terminators and plots that Home carries toward the probe or in frames that
+// follow it, plots of the probe seen from Home, its marker, a sensor's look
+// at it, and the catalog's sensor among Home's. The frame drawn then is the
+// one drawn before the catalog was loaded, what Home had of its own stays,
+// and nothing holds the probe any more.
+TEST_F(OrrelisUnloadLeftovers, NothingIsLeftDrawnForOrTowardAnUnloadedBody)
+{
+    // The Sun's glare, so that no message of its own comes with the catalogs'.
+    QDir(m_scratch.path(QStringLiteral("root/data"))).mkpath(QStringLiteral("textures"));
+    QImage flare(4, 4, QImage::Format_ARGB32);
+    flare.fill(Qt::white);
+    ASSERT_TRUE(flare.save(m_scratch.path(QStringLiteral("root/data/textures/flare.png"))));
+    m_scratch.write(QStringLiteral("root/data/home.json"), R"({"name": "Home", "version": "1.0", "items": [
+        {"name": "Home", "class": "planet", "center": "Sun",
+         "trajectory": {"type": "FixedPoint", "position": [1e8, 0, 0]},
+         "geometry": {"type": "Globe", "radius": 3000}},
+        {"name": "Moonlet", "class": "satellite", "center": "Home",
+         "trajectory": {"type": "Keplerian", "semiMajorAxis": "14000 km", "period": "2 d"}}]})");
+    m_scratch.write(QStringLiteral("root/data/probe.json"), R"({"name": "Probe", "version": "1.0", "items": [
+        {"name": "Probe", "class": "spacecraft", "startTime": "2000-01-01 12:00",
+         "arcs": [{"arcName": "parking orbit", "center": "Home", "endTime": "2000-01-03 12:00",
+                   "trajectory": {"type": "Keplerian", "semiMajorAxis": "9000 km", "period": "3 h"},
+                   "arcPlot": {"color": "white", "sampleCount": 500}}]},
+        {"name": "Home Camera", "class": "sensor", "parent": "Home", "center": "Home", "visible": false,
+         "trajectory": {"type": "FixedPoint", "position": [0, 0, 4000]},
+         "geometry": {"type": "Sensor", "target": "Home", "range": "5000 km"}}]})");
+    m_scratch.write(QStringLiteral("root/data/tracker.json"), R"({"name": "Tracker", "version": "1.0", "items": [
+        {"name": "Tracker", "class": "sensor", "parent": "Home", "center": "Home", "visible": false,
+         "trajectory": {"type": "FixedPoint", "position": [0, 0, 5000]},
+         "geometry": {"type": "Sensor", "target": "Probe", "range": "50000 km"}}]})");
+    const int status = runProgram(
+        programDirectory(), {},
+        [&](Orrelis& window) {
+            UniverseView* view = window.view();
+            window.settings()->setPauseState(true);
+            view->tick(UniverseView::StartUpFadeDuration + 1.0);
+            ASSERT_TRUE(programrun::uncoverScene(view));
+            window.loadCatalogFile(QStringLiteral("home.json"));
+            view->setSimulationTime(43200.0);
+            tavril::Entity* home = catalogBody(window, "Home");
+            tavril::Entity* sun = catalogBody(window, "Sun");
+            tavril::Entity* moonlet = catalogBody(window, "Moonlet");
+            ASSERT_TRUE(home && sun && moonlet);
+            const tavril::CountedPtr<tavril::Frame> inertial(tavril::InertialFrame::equatorJ2000());
+            // Looking down −z at Home from 40,000 km.
+            view->setBodyToObserverCenter(home);
+            view->observer()->setPosition(Eigen::Vector3d(0.0, 0.0, 4e4));
+            view->observer()->setOrientation(Eigen::Quaterniond::Identity());
+            // Home's own, which stay.
+            home->setVisualizer("Sun direction", view->createBodyDirectionVisualizer(home, sun));
+            view->plotTrajectory(moonlet, nullptr);
+            view->plotTrajectorySeenFrom(moonlet, nullptr, tavril::CountedPtr<tavril::Entity>(sun), inertial);
+            view->markers()->addMarker(
+                tavril::CountedPtr<tavril::Entity>(home), Eigen::Vector4f::Ones(), 20.0f, 0, view->tickRealTime(), 1e9);
+            // Past the messages' time, whose lines would differ.
+            const auto frame = [view] {
+                view->tick(60.0);
+                return view->grabFrame();
+            };
+            const QImage before = frame();
+            const std::size_t plotsBefore = view->trajectoryPlots().size();
+
+            window.loadCatalogFile(QStringLiteral("probe.json"));
+            window.loadCatalogFile(QStringLiteral("tracker.json"));
+            ASSERT_TRUE(m_prompts.logs.isEmpty()) << m_prompts.logs.join('\n').toStdString();
+            const tavril::CountedPtr<tavril::Entity> probe(catalogBody(window, "Probe"));
+            ASSERT_TRUE(probe);
+            home->setVisualizer("Probe direction", view->createBodyDirectionVisualizer(home, probe.get()));
+            home->setVisualizer("probe terminator", view->createViewEllipseVisualizer(home, probe.get()));
+            {
+                const tavril::CountedPtr<tavril::Frame> homeToProbe = tavril::makeCounted<tavril::TwoBodyRotatingFrame>(
+                    tavril::CountedPtr<tavril::Entity>(home), probe);
+                const auto axis = tavril::makeCounted<tavril::FrameVisualizer>("X", 12000.0);
+                axis->setFrame(homeToProbe);
+                home->setVisualizer("Home-Probe: X", axis);
+                view->plotTrajectorySeenFrom(moonlet, nullptr, tavril::CountedPtr<tavril::Entity>(home), homeToProbe);
+            }
+            view->plotTrajectory(probe.get(), nullptr);
+            view->plotTrajectorySeenFrom(probe.get(), nullptr, tavril::CountedPtr<tavril::Entity>(home), inertial);
+            view->markers()->addMarker(probe, Eigen::Vector4f::Ones(), 20.0f, 0, view->tickRealTime(), 1e9);
+            const char* const towardProbe[] = { "arc-Probe-Home-parking orbit", "Probe direction", "probe terminator",
+                "Home-Probe: X", "traj - Probe", "trajobs - Probe", "trajobs - Moonlet" };
+            for (const char* tag : towardProbe) {
+                ASSERT_TRUE(home->visualizer(tag)) << tag;
+            }
+            auto* tracker = dynamic_cast<tavril::SensorFrustumGeometry*>(catalogBody(window, "Tracker")->geometry());
+            ASSERT_TRUE(tracker);
+            ASSERT_EQ(tracker->target(), probe.get());
+            BodyObject homeHandle(home);
+            EXPECT_EQ(view->getSensorsForBody(&homeHandle), (QStringList { "Home Camera", "Tracker" }));
+            EXPECT_GT(differingPixels(before, frame()), 500);
+
+            EXPECT_TRUE(window.unloadCatalog(QStringLiteral("probe.json"), true));
+            EXPECT_EQ(differingPixels(before, frame()), 0);
+            for (const char* tag : towardProbe) {
+                EXPECT_FALSE(home->visualizer(tag)) << tag;
+            }
+            EXPECT_TRUE(home->visualizer("Sun direction"));
+            EXPECT_TRUE(home->visualizer("traj - Moonlet"));
+            EXPECT_TRUE(sun->visualizer("trajobs - Moonlet"));
+            EXPECT_EQ(view->trajectoryPlots().size(), plotsBefore);
+            EXPECT_EQ(tracker->target(), nullptr);
+            EXPECT_EQ(tracker->source(), catalogBody(window, "Tracker"));
+            EXPECT_EQ(view->getSensorsForBody(&homeHandle), QStringList { "Tracker" });
+            ASSERT_EQ(view->markers()->markers().size(), 1u);
+            EXPECT_EQ(view->markers()->markers()[0]->body.get(), home);
+            EXPECT_EQ(probe->refCount(), 1);
+            // A sensor body looks from itself: unloaded, it is freed.
+            EXPECT_TRUE(window.unloadCatalog(QStringLiteral("tracker.json"), false));
+        },
+        nullptr, nullptr, [](Orrelis& window) { window.view()->setUpdateInterval(1000000); });
+    EXPECT_EQ(status, 0);
+}
+
 // The texture loader keeps the name of the item that asked for each texture
 // (globe, ring and particle textures here) while the item holds it: once the
 // catalog is unloaded, the names go within a few frames, and the table is
@@ -463,6 +601,61 @@ TEST_F(OrrelisUnloading, MovingTheObserverTurnsTheCameraToTheNewCentre)
             const Eigen::Vector3d toward = (centre->position(t) - camera).normalized();
             EXPECT_GT(look.dot(toward), 1.0 - 1e-9) << c.file;
             EXPECT_LT((view->observer()->absolutePosition(t) - camera).norm(), 1e-6) << c.file;
+        }
+    });
+    EXPECT_EQ(status, 0);
+}
+
+// A selection that does not exist at the time shown cannot take the camera
+// off a centre whose catalog is unloaded: the camera goes about "SSB" at the
+// origin, where it stands, the selection stays, and the status line says
+// why, after what left when the catalog is unloaded by hand.
+TEST_F(OrrelisUnloading, TheCameraLeavesAnUnloadedCentreWhenTheSelectionDoesNotExistNow)
+{
+    m_scratch.write(QStringLiteral("root/data/late.json"), R"({"name": "Late", "version": "1.0",
+        "items": [{"name": "Late", "center": "Sun", "startTime": "2200-01-01",
+                   "trajectory": {"type": "FixedPoint", "position": [2e8, 0, 0]}}]})");
+    const int status = run(true, [&](Orrelis& window) {
+        UniverseView* view = window.view();
+        window.settings()->setPauseState(true);
+        window.loadCatalogFile(QStringLiteral("late.json"));
+        tavril::Entity* late = catalogBody(window, "Late");
+        ASSERT_TRUE(late);
+        ASSERT_FALSE(view->isPresentNow(*late));
+        struct Case {
+            bool byHand;
+            const char* status;
+        };
+        const Case cases[] = {
+            { false, "Set center to SSB, as Late does not exist at this time" },
+            { true,
+                "Unloaded a.json: 1 body, 1 viewpoint and 2 SPICE kernels. Set center to SSB, as Late does not exist "
+                "at this time" },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.byHand ? "unloaded by hand" : "unloaded by name");
+            window.loadCatalogFile(QStringLiteral("a.json"));
+            view->setBodyToObserverCenter(catalogBody(window, "Probe A"));
+            view->setSelectedBody(late);
+            ASSERT_TRUE(view->observer()->center());
+            ASSERT_EQ(view->observer()->center()->name(), "Probe A");
+            const double t = view->simulationTime();
+            const Eigen::Vector3d camera = view->observer()->absolutePosition(t);
+
+            if (c.byHand) {
+                window.unloadLastCatalog();
+            } else {
+                EXPECT_TRUE(window.unloadCatalog(QStringLiteral("a.json"), false));
+            }
+            const tavril::Entity* centre = view->observer()->center();
+            ASSERT_TRUE(centre);
+            EXPECT_EQ(centre->name(), "SSB");
+            EXPECT_LT(centre->position(t).norm(), 1e-9);
+            EXPECT_LT((view->observer()->absolutePosition(t) - camera).norm(), 1e-6);
+            EXPECT_EQ(view->selectedEntity(), late);
+            EXPECT_EQ(view->statusMessage().toStdString(), c.status);
+            // Turning toward the new centre when unloaded by hand.
+            EXPECT_EQ(bool(view->currentAction()), c.byHand);
         }
     });
     EXPECT_EQ(status, 0);

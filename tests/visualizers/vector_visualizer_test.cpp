@@ -1,13 +1,20 @@
 #include "tavril/visualizers/vector_visualizer.h"
 
 #include "tavril/scene/arc.h"
+#include "tavril/scene/body_fixed_frame.h"
 #include "tavril/scene/fixed_rotation_model.h"
+#include "tavril/scene/two_body_rotating_frame.h"
 #include "tavril/visualizers/body_fixed_frame_visualizer.h"
 #include "tavril/visualizers/direction_vector_visualizer.h"
 #include "tavril/visualizers/fixed_vector_visualizer.h"
 #include "tavril/visualizers/frame_visualizer.h"
 #include "tavril/visualizers/intermediate_frame_visualizer.h"
+#include "tavril/visualizers/plane_visualizer.h"
+#include "tavril/visualizers/sensor_frustum_geometry.h"
+#include "tavril/visualizers/time_switched_geometry.h"
+#include "tavril/visualizers/trajectory_geometry.h"
 #include "tavril/visualizers/velocity_vector_visualizer.h"
+#include "tavril/visualizers/view_ellipse_visualizer.h"
 
 #include "tests/support/circular_trajectory.h"
 #include "tests/support/constant_frame.h"
@@ -240,4 +247,61 @@ TEST(VectorVisualizer, AccessorsReachTheArrow)
     EXPECT_TRUE(arrow->isLabelEnabled());
     EXPECT_EQ(velocity.className(), "Visualizer");
     EXPECT_EQ(arrow->className(), "Geometry");
+}
+
+// What a visualizer draws toward or about, beyond the body holding it, is what
+// it refers to: an arrow's target, an axis's or a plane's frame, a limb's body
+// and viewpoint, a plot's frame, a sensor's source and target (a sensor and a
+// time-switched geometry of one let go of them). Arrows that point by their
+// holder alone refer to nothing.
+TEST(VectorVisualizer, VisualizersReferToWhatTheyDrawTowardOrIn)
+{
+    const Scene scene;
+    const CountedPtr<tavril::Frame> moonFixed = makeCounted<tavril::BodyFixedFrame>(scene.moon);
+    const auto axis = makeCounted<FrameVisualizer>("X", 10.0);
+    axis->setFrame(moonFixed);
+    const auto plane = makeCounted<tavril::PlaneVisualizer>(10.0);
+    plane->setFrame(moonFixed);
+    const auto plot = makeCounted<tavril::TrajectoryGeometry>();
+    plot->setFrame(makeCounted<tavril::TwoBodyRotatingFrame>(scene.origin, scene.moon));
+    const auto sensor = makeCounted<tavril::SensorFrustumGeometry>();
+    sensor->setSource(scene.ship.get());
+    sensor->setTarget(scene.moon.get());
+    const auto switched = makeCounted<tavril::TimeSwitchedGeometry>();
+    switched->addGeometry(0.0, sensor.get());
+    const auto switchedSensor = makeCounted<tavril::Visualizer>(switched);
+    struct Case {
+        const char* name;
+        CountedPtr<tavril::Visualizer> visualizer;
+        std::string referred; // the names of Ship, Moon and Origin it refers to
+    };
+    const Case cases[] = {
+        { "toward the Moon", makeCounted<DirectionVectorVisualizer>(10.0, scene.moon), "Moon" },
+        { "velocity", makeCounted<VelocityVectorVisualizer>(10.0), "" },
+        { "body axes", makeCounted<BodyFixedFrameVisualizer>("X", 10.0), "" },
+        { "the Moon's axes", axis, "Moon" },
+        { "plane in the Moon's axes", plane, "Moon" },
+        { "the Moon's limb seen from the ship", makeCounted<tavril::ViewEllipseVisualizer>(scene.moon, scene.ship),
+            "ShipMoon" },
+        { "plot turning with the Moon", makeCounted<tavril::Visualizer>(plot), "MoonOrigin" },
+        { "plot in inertial axes", makeCounted<tavril::Visualizer>(makeCounted<tavril::TrajectoryGeometry>()), "" },
+        { "sensor, switched in", switchedSensor, "ShipMoon" },
+    };
+    const auto referred = [&scene](const tavril::Visualizer& visualizer) {
+        std::string names;
+        for (const CountedPtr<Entity>& body : { scene.ship, scene.moon, scene.origin }) {
+            if (visualizer.refersTo([&body](const Entity& entity) { return &entity == body.get(); })) {
+                names += body->name();
+            }
+        }
+        return names;
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(referred(*c.visualizer), c.referred) << c.name;
+    }
+
+    switched->forgetEntities([&scene](const Entity& entity) { return &entity == scene.moon.get(); });
+    EXPECT_EQ(sensor->source(), scene.ship.get());
+    EXPECT_EQ(sensor->target(), nullptr);
+    EXPECT_EQ(referred(*switchedSensor), "Ship");
 }
