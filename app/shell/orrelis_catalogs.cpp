@@ -234,23 +234,27 @@ QString Orrelis::takeBodyOutOfScene(Entity* body, bool moveObserver)
     QString cameraNote;
     if (m_view->observer()->center() == body) {
         // A selection drawn nowhere now cannot take the camera (the view
-        // refuses it): the origin does, and the status line says why.
+        // refuses it): the Sun does, where the user can find it and a copied
+        // state URL can name it, or else the origin; the status line says why.
         Entity* selection = m_view->selectedEntity();
         if (selection && m_view->isPresentNow(*selection)) {
             m_view->setBodyToObserverCenter(selection);
             if (moveObserver) {
                 m_view->pointAtSelectedObject(kTurnToNewCenterTime);
             }
-        }
-        if (m_view->observer()->center() == body) {
-            const CountedPtr<Entity> barycenter = originStandIn("SSB");
-            m_view->setBodyToObserverCenter(barycenter.get());
-            if (moveObserver) {
-                m_view->pointAtObject(barycenter.get(), kTurnToNewCenterTime);
+        } else {
+            Entity* sun = m_catalog->find(QStringLiteral("Sun"), UniverseCatalog::ExactMatch);
+            CountedPtr<Entity> fallback(sun);
+            if (!sun || sun == body || !m_view->isPresentNow(*sun)) {
+                fallback = originStandIn("SSB");
             }
-            if (selection && !m_view->isPresentNow(*selection)) {
+            m_view->setBodyToObserverCenter(fallback.get());
+            if (moveObserver) {
+                m_view->pointAtObject(fallback.get(), kTurnToNewCenterTime);
+            }
+            if (selection) {
                 cameraNote = tr("Set center to %1, as %2")
-                                 .arg(UniverseView::entityDisplayName(*barycenter), m_view->absenceText(*selection));
+                                 .arg(UniverseView::entityDisplayName(*fallback), m_view->absenceText(*selection));
                 m_view->setStatusMessage(cameraNote);
             }
         }

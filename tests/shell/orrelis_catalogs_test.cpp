@@ -627,9 +627,9 @@ TEST_F(OrrelisUnloading, TheCameraLeavesAnUnloadedCentreWhenTheSelectionDoesNotE
             const char* status;
         };
         const Case cases[] = {
-            { false, "Set center to SSB, as Late does not exist at this time" },
+            { false, "Set center to Sun, as Late does not exist at this time" },
             { true,
-                "Unloaded a.json: 1 body, 1 viewpoint and 2 SPICE kernels. Set center to SSB, as Late does not exist "
+                "Unloaded a.json: 1 body, 1 viewpoint and 2 SPICE kernels. Set center to Sun, as Late does not exist "
                 "at this time" },
         };
         for (const Case& c : cases) {
@@ -649,13 +649,17 @@ TEST_F(OrrelisUnloading, TheCameraLeavesAnUnloadedCentreWhenTheSelectionDoesNotE
             }
             const tavril::Entity* centre = view->observer()->center();
             ASSERT_TRUE(centre);
-            EXPECT_EQ(centre->name(), "SSB");
-            EXPECT_LT(centre->position(t).norm(), 1e-9);
+            EXPECT_EQ(centre, catalogBody(window, "Sun"));
             EXPECT_LT((view->observer()->absolutePosition(t) - camera).norm(), 1e-6);
             EXPECT_EQ(view->selectedEntity(), late);
             EXPECT_EQ(view->statusMessage().toStdString(), c.status);
             // Turning toward the new centre when unloaded by hand.
             EXPECT_EQ(bool(view->currentAction()), c.byHand);
+            // The view's URL names a body it can be opened by again.
+            view->setCurrentAction(nullptr);
+            const QUrl url = view->viewStateUrl();
+            EXPECT_TRUE(view->setStateFromUrl(url)) << url.toString().toStdString();
+            EXPECT_EQ(view->observer()->center(), catalogBody(window, "Sun"));
         }
     });
     EXPECT_EQ(status, 0);
