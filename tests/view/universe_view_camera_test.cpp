@@ -1428,6 +1428,56 @@ TEST_F(MissionEndTest, ABodyAboutAProbeThatDoesNotExistIsNowhere)
     EXPECT_EQ(view.pickObject(middle), m_plume);
 }
 
+// A body placed about the Earth in the axes of the spinning probe has no
+// position while the probe does not exist: it is not drawn nor picked where
+// the inertial axes would put it, nor gone to. While the probe flies it is
+// where the probe's axes put it.
+TEST_F(MissionEndTest, ABodyInTheAxesOfAProbeThatDoesNotExistIsNowhere)
+{
+    UniverseView& view = show(makeView(kSize, kSize));
+    m_settings->setPauseState(true);
+    constexpr double kSpinRate = 0.01;
+    for (int i = 0; i < m_probe->chronology()->arcCount(); ++i) {
+        m_probe->chronology()->arc(i)->setBodyFrame(makeCounted<testsupport::SpinningFrame>(
+            Eigen::Quaterniond::Identity(), Eigen::Vector3d::UnitZ(), kSpinRate));
+    }
+    constexpr double kCompanionRadius = 400.0;
+    const Eigen::Vector3d offset(2e4, 0.0, 0.0);
+    const CountedPtr<Body> companion
+        = testsupport::makeFixedBody("Companion", offset, globe(kCompanionRadius), CountedPtr<Entity>(m_earth));
+    testsupport::arcOf(*companion)->setTrajectoryFrame(makeCounted<BodyFixedFrame>(CountedPtr<Entity>(m_probe)));
+    add(companion);
+    const QPoint middle(kSize / 2, kSize / 2);
+    const double distance = 10.0 * kCompanionRadius;
+
+    for (const double t : { -50.0, kMissionEnd + 50.0 }) {
+        SCOPED_TRACE(t);
+        view.setSimulationTime(t);
+        EXPECT_TRUE(companion->position(t).array().isNaN().all());
+        // Where the inertial axes would put it.
+        placeCamera(m_earth->position(t) + offset + Eigen::Vector3d(0.0, 0.0, distance));
+        EXPECT_FALSE(drawnInTheMiddle(view.grabFrame()));
+        EXPECT_EQ(view.pickObject(middle), nullptr);
+        const ObserverPlacement before = observer().placement();
+        view.setStatusMessage("-");
+        view.gotoObject(companion.get(), 0.0);
+        EXPECT_EQ(view.statusMessage(), "Camera stays: Companion has no position at this time");
+        EXPECT_EQ(view.currentAction(), nullptr);
+        view.tick(0.0);
+        EXPECT_TRUE(observer().isPlacedAt(before));
+    }
+
+    const double flying = kLunarStart + 50.0;
+    view.setSimulationTime(flying);
+    const Eigen::Vector3d turned = Eigen::AngleAxisd(kSpinRate * flying, Eigen::Vector3d::UnitZ()) * offset;
+    EXPECT_TRUE(vectorsNear(companion->position(flying), m_earth->position(flying) + turned, 1e-6));
+    placeCamera(companion->position(flying) + Eigen::Vector3d(0.0, 0.0, distance));
+    EXPECT_TRUE(drawnInTheMiddle(view.grabFrame()));
+    EXPECT_EQ(view.pickObject(middle), companion.get());
+    view.gotoObject(companion.get(), 0.0);
+    EXPECT_EQ(view.statusMessage(), "Go to Companion");
+}
+
 // A command that the camera cannot carry out changes nothing: not the centre
 // when the frame that goes with it is refused, nor the selection of a body
 // that cannot be tracked.
