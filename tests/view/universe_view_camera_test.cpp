@@ -736,6 +736,8 @@ TEST_F(CameraCommandsTest, RefusedStateUrlsLeaveTheViewAsItWas)
     add(testsupport::makeFixedEntity("Earth", Eigen::Vector3d::Zero()));
     Entity* mars = add(testsupport::makeFixedEntity("Mars", Eigen::Vector3d(2e8, 0.0, 0.0)));
     add(testsupport::makeFixedEntity("Lost", Eigen::Vector3d(nan, 0.0, 0.0)));
+    Entity* departed = add(testsupport::makeFixedEntity("Departed", Eigen::Vector3d(3e5, 0.0, 0.0)));
+    testsupport::setLifetime(*departed, -1e6, 1e4);
     Entity* tumbling = add(testsupport::makeFixedEntity("Tumbling", Eigen::Vector3d(0.0, 4e5, 0.0)));
     testsupport::arcOf(*tumbling)->setRotationModel(
         makeCounted<FixedRotationModel>(Eigen::Quaterniond(nan, 0.0, 0.0, 1.0)));
@@ -787,8 +789,14 @@ TEST_F(CameraCommandsTest, RefusedStateUrlsLeaveTheViewAsItWas)
         // are not applied before the camera fails to take the rest.
         { "orrel:Lost?jd=2451546&qw=1&select=Earth", "URL refused: Lost has no position at the URL's time" },
         { "orrel:Tumbling?frame=bfix&jd=2451546&qw=1", "URL refused: that frame has no orientation at the URL's time" },
+        // The body a frame turns toward is named as the centre is.
         { "orrel:Earth?frame=track&ftarget=Lost&jd=2451546&qw=1",
-            "URL refused: that frame has no orientation at the URL's time" },
+            "URL refused: Lost has no position at the URL's time" },
+        { "orrel:Earth?frame=track&ftarget=Departed&jd=2451546&qw=1",
+            "URL refused: Departed does not exist at the URL's time" },
+        { "orrel:Earth?frame=tracklev&ftarget=Departed&jd=2451546&qw=1&upz=1",
+            "URL refused: Departed does not exist at the URL's time" },
+        { "orrel:Departed?jd=2451546&qw=1", "URL refused: Departed does not exist at the URL's time" },
         // The camera's place is given toward a target the catalog lacks.
         { "orrel:Earth?frame=track&ftarget=Nope&select=Nope&jd=2451546&qw=1",
             "Frame target \"Nope\" from URL not found in catalog" },
