@@ -167,7 +167,9 @@ public:
     // TDB seconds since J2000.0.
     double simulationTime() const { return m_simulationTime; }
     // Clamps the time to the allowed range; a non-finite time keeps the
-    // previous one. Emits simulationDateTimeChanged.
+    // previous one. Emits simulationDateTimeChanged. A time that changes
+    // forgets the SPICE failures met before (forgetSpiceFailures): they were
+    // about the time left.
     void setSimulationTime(double tsec);
     void setUpdateInterval(int msec);
 
@@ -192,8 +194,9 @@ public:
     void setStatusLines(const QStringList& lines);
     void setSpiceMessage(const QString& message);
     // Takes the SPICE line off the overlay and drops the failures not yet
-    // reported: they were about bodies that have left the scene. Bodies that
-    // still fail are reported again at their next frame.
+    // reported: they were about bodies that have left the scene, or about a
+    // time no longer shown. Bodies that still fail are reported again at
+    // their next frame.
     void forgetSpiceFailures();
     QString noteText() const { return m_noteText; }
     double noteDuration() const { return m_noteDuration; }
@@ -792,6 +795,9 @@ private:
     void drawMarkersSeenFrom(const Eigen::Vector3d& position, const Eigen::Quaterniond& orientation,
         const tavril::ViewProjection& projection, const Eigen::Vector4i& viewport);
     void reportSpiceFailures();
+    // setSimulationTime as the running clock moves the time: what SPICE
+    // failed to give stays said while its line fades.
+    void advanceSimulationTime(double tsec);
     void loadTextFonts();
     // Keys go to the panels while a named QML item has the focus.
     bool keysGoToPanels() const;

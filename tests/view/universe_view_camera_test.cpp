@@ -1253,6 +1253,48 @@ TEST_F(SpiceEndTest, ACameraHeldOffABodyPastItsDataGoesBackOnIt)
     }
 }
 
+// The SPICE line says what fails at the time shown: a jump from past the
+// data to a time they cover says no more that the planet has no data, beside
+// the camera back on its moon, while a jump to another time past them says
+// it again.
+TEST_F(SpiceEndTest, AJumpToATimeTheDataCoverSaysNoMoreThatTheyLack)
+{
+    UniverseView& view = show(makeView(kSize, kSize));
+    m_settings->setPauseState(true);
+    view.setSimulationTime(0.0);
+    view.setCentralBody("Io");
+    view.grabFrame();
+    EXPECT_EQ(view.spiceMessage(), QString());
+    const struct {
+        const char* what;
+        double t;
+        bool lacking;
+        QString status;
+    } jumps[] = {
+        { "past the data", kPastData, true, "Io " + ioWithoutPosition + ": camera held in place" },
+        { "further past them", 2.0 * kPastData, true, "Io " + ioWithoutPosition + ": camera held in place" },
+        { "back within them", 0.0, false, "Camera back on Io" },
+        { "before them", -kPastData, true, "Io " + ioWithoutPosition + ": camera held in place" },
+        { "within them again", 0.5 * kDataEnd, false, "Camera back on Io" },
+    };
+    for (const auto& jump : jumps) {
+        SCOPED_TRACE(jump.what);
+        view.setSimulationTime(jump.t);
+        view.grabFrame();
+        EXPECT_EQ(view.statusMessage(), jump.status);
+        if (jump.lacking) {
+            EXPECT_EQ(view.spiceMessage(), "No Spice Data (bodies: JUPITER BARYCENTER)")
+                << view.spiceMessage().toStdString();
+        } else {
+            EXPECT_EQ(view.spiceMessage(), QString());
+        }
+        // Frames at the same time say the same.
+        view.tick(0.1);
+        view.grabFrame();
+        EXPECT_EQ(view.spiceMessage().isEmpty(), !jump.lacking);
+    }
+}
+
 namespace {
 
 // A probe whose mission begins and ends: a parking orbit about an Earth that
