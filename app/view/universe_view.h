@@ -52,6 +52,7 @@ class UniverseCatalog;
 class Viewpoint;
 
 namespace tavril {
+class Arc;
 class ColorScheme;
 class CubeMapFramebuffer;
 class Entity;
@@ -665,6 +666,15 @@ private:
     void setSkyLayerVisible(const char* name, bool visible);
     // Replaces (or adds) the plot's entry; the entry of the replaced visualizer goes.
     void addTrajectoryPlot(TrajectoryPlotEntry entry, const tavril::Visualizer* replaced);
+    // plotTrajectory for the arc given, whether or not it is in effect now.
+    void plotArcTrajectory(tavril::Entity* body, const tavril::Arc* arc, const BodyInfo* info);
+    // plotTrajectorySeenFrom styled by the arc given (its trajectory's
+    // period), whether or not it is in effect now.
+    void plotPathSeenFrom(tavril::Entity* body, const tavril::Arc* arc, const BodyInfo* info,
+        const tavril::CountedPtr<tavril::Entity>& center, const tavril::CountedPtr<tavril::Frame>& frame);
+    // The arcs (indices) whose paths the body's trajectory plots show, one
+    // for each centre that holds one, in arc order; empty when none does.
+    std::vector<int> plottedArcs(const tavril::Entity& body) const;
     // Erases the entries of these visualizers.
     void eraseTrajectoryPlots(const std::vector<tavril::CountedPtr<tavril::Visualizer>>& removed);
     // The camera onto the centre and into the frame (as position and pointing
