@@ -678,8 +678,14 @@ void UniverseView::tick(double dt, double now)
     if (m_fovAnimating) {
         m_fovAnimating = stepFovAnimation();
     }
+    // What the program moves to keep the camera within reach and outside
+    // globes is not the user's move: a held camera stays held.
+    const bool held = m_lostPlacement && m_observer->isPlacedAt(m_lostPlacement->held);
     clampObserverDistance(MaximumObserverDistance);
     m_controller->keepOutsideGlobes(m_simulationTime);
+    if (held) {
+        m_lostPlacement->held = m_observer->placement();
+    }
     keepCameraFinite();
 
     update();
