@@ -88,6 +88,16 @@ CountedPtr<Frame> frameForCounterparts(Frame* frame, const BodyCounterpart& coun
     return nullptr;
 }
 
+std::vector<Entity*> frameBodies(Frame* frame)
+{
+    std::vector<Entity*> bodies;
+    frameForCounterparts(frame, [&bodies](const Entity* body) {
+        bodies.push_back(const_cast<Entity*>(body));
+        return bodies.back();
+    });
+    return bodies;
+}
+
 CountedPtr<tavril::Visualizer> decorationForCounterparts(
     tavril::Visualizer& decoration, const BodyCounterpart& counterpart)
 {

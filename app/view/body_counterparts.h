@@ -3,6 +3,7 @@
 #include "tavril/scene/counted_ptr.h"
 
 #include <functional>
+#include <vector>
 
 namespace tavril {
 class Entity;
@@ -19,6 +20,10 @@ using BodyCounterpart = std::function<tavril::Entity*(const tavril::Entity*)>;
 // new frame of the same kind where it does. Null where one of its bodies has
 // no counterpart, and for a kind not known here.
 tavril::CountedPtr<tavril::Frame> frameForCounterparts(tavril::Frame* frame, const BodyCounterpart& counterpart);
+
+// The bodies the frame turns with, as frameForCounterparts finds them: none
+// for a frame that turns with no body, and for a kind not known there.
+std::vector<tavril::Entity*> frameBodies(tavril::Frame* frame);
 
 // A decoration of the kinds the user puts on bodies (arrows and view
 // ellipses) for the counterpart of the body that holds it: the visualizer

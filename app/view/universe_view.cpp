@@ -337,6 +337,17 @@ double UniverseView::realTime() const
 
 void UniverseView::setSimulationTime(double tsec)
 {
+    const double before = m_simulationTime;
+    advanceSimulationTime(tsec);
+    // What SPICE failed to give was about the time left: the next frame says
+    // what fails at the time it shows.
+    if (m_simulationTime != before) {
+        forgetSpiceFailures();
+    }
+}
+
+void UniverseView::advanceSimulationTime(double tsec)
+{
     if (std::isfinite(tsec)) {
         m_simulationTime = std::clamp(tsec, minimumSimulationTime(), maximumSimulationTime());
     }
@@ -615,7 +626,7 @@ void UniverseView::tick(double dt, double now)
 
     if (!m_settings->pauseState()) {
         const double wanted = m_simulationTime + dt * m_settings->timeScale();
-        setSimulationTime(wanted);
+        advanceSimulationTime(wanted);
         // Said once as the clock comes to rest at an end, whatever the rate still reads.
         const bool atEnd = wanted > maximumSimulationTime() && m_simulationTime == maximumSimulationTime();
         const bool atStart = wanted < minimumSimulationTime() && m_simulationTime == minimumSimulationTime();
@@ -668,8 +679,14 @@ void UniverseView::tick(double dt, double now)
     if (m_fovAnimating) {
         m_fovAnimating = stepFovAnimation();
     }
+    // What the program moves to keep the camera within reach and outside
+    // globes is not the user's move: a held camera stays held.
+    const bool held = m_lostPlacement && m_observer->isPlacedAt(m_lostPlacement->held);
     clampObserverDistance(MaximumObserverDistance);
     m_controller->keepOutsideGlobes(m_simulationTime);
+    if (held) {
+        m_lostPlacement->held = m_observer->placement();
+    }
     keepCameraFinite();
 
     update();

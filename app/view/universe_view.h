@@ -52,6 +52,7 @@ class UniverseCatalog;
 class Viewpoint;
 
 namespace tavril {
+class Arc;
 class ColorScheme;
 class CubeMapFramebuffer;
 class Entity;
@@ -167,7 +168,9 @@ public:
     // TDB seconds since J2000.0.
     double simulationTime() const { return m_simulationTime; }
     // Clamps the time to the allowed range; a non-finite time keeps the
-    // previous one. Emits simulationDateTimeChanged.
+    // previous one. Emits simulationDateTimeChanged. A time that changes
+    // forgets the SPICE failures met before (forgetSpiceFailures): they were
+    // about the time left.
     void setSimulationTime(double tsec);
     void setUpdateInterval(int msec);
 
@@ -192,8 +195,9 @@ public:
     void setStatusLines(const QStringList& lines);
     void setSpiceMessage(const QString& message);
     // Takes the SPICE line off the overlay and drops the failures not yet
-    // reported: they were about bodies that have left the scene. Bodies that
-    // still fail are reported again at their next frame.
+    // reported: they were about bodies that have left the scene, or about a
+    // time no longer shown. Bodies that still fail are reported again at
+    // their next frame.
     void forgetSpiceFailures();
     QString noteText() const { return m_noteText; }
     double noteDuration() const { return m_noteDuration; }
@@ -671,6 +675,15 @@ private:
     void setSkyLayerVisible(const char* name, bool visible);
     // Replaces (or adds) the plot's entry; the entry of the replaced visualizer goes.
     void addTrajectoryPlot(TrajectoryPlotEntry entry, const tavril::Visualizer* replaced);
+    // plotTrajectory for the arc given, whether or not it is in effect now.
+    void plotArcTrajectory(tavril::Entity* body, const tavril::Arc* arc, const BodyInfo* info);
+    // plotTrajectorySeenFrom styled by the arc given (its trajectory's
+    // period), whether or not it is in effect now.
+    void plotPathSeenFrom(tavril::Entity* body, const tavril::Arc* arc, const BodyInfo* info,
+        const tavril::CountedPtr<tavril::Entity>& center, const tavril::CountedPtr<tavril::Frame>& frame);
+    // The arcs (indices) whose paths the body's trajectory plots show, one
+    // for each centre that holds one, in arc order; empty when none does.
+    std::vector<int> plottedArcs(const tavril::Entity& body) const;
     // Erases the entries of these visualizers.
     void eraseTrajectoryPlots(const std::vector<tavril::CountedPtr<tavril::Visualizer>>& removed);
     // The camera onto the centre and into the frame (as position and pointing
@@ -801,6 +814,9 @@ private:
     void drawMarkersSeenFrom(const Eigen::Vector3d& position, const Eigen::Quaterniond& orientation,
         const tavril::ViewProjection& projection, const Eigen::Vector4i& viewport);
     void reportSpiceFailures();
+    // setSimulationTime as the running clock moves the time: what SPICE
+    // failed to give stays said while its line fades.
+    void advanceSimulationTime(double tsec);
     void loadTextFonts();
     // Keys go to the panels while a named QML item has the focus.
     bool keysGoToPanels() const;

@@ -2,6 +2,7 @@
 
 #include "app/catalog/universe_catalog.h"
 #include "app/shell/body_object.h"
+#include "app/view/body_counterparts.h"
 #include "app/view/body_presence.h"
 #include "app/view/observer_action.h"
 #include "app/view/simulation_settings.h"
@@ -236,10 +237,12 @@ void UniverseView::keepCameraFinite()
     // What the camera lost, said before its centre and frame change below.
     const bool centerLost = center && !isPresentNow(*center);
     const FrameLack lack = centerLost ? FrameLack {} : frameLack(mode, center.get(), lost.positionFrame.get());
-    // Held again before going back, the camera still returns to what it
-    // first lost.
+    // Held again before going back (the body it was held about lost in
+    // turn), the camera still returns to what it first lost, and the hold,
+    // said when it began, is not said again.
+    const bool holdBegins = !m_lostPlacement;
     std::optional<LostPlacement> held = std::move(m_lostPlacement);
-    if (!held) {
+    if (holdBegins) {
         held = LostPlacement { std::move(lost), mode, {}, 0, centerLost, CountedPtr<Entity>(lack.body) };
     }
     m_currentAction = nullptr;
@@ -250,6 +253,9 @@ void UniverseView::keepCameraFinite()
     held->held = m_observer->placement();
     held->sceneRevision = tavril::sceneRevision();
     m_lostPlacement = std::move(held);
+    if (!holdBegins) {
+        return;
+    }
     if (centerLost) {
         setStatusMessage(tr("%1: camera held in place").arg(absenceText(*center)));
     } else if (lack.body) {
@@ -272,9 +278,18 @@ bool UniverseView::returnToLostPlacement()
     }
     const tavril::ObserverPlacement& lost = m_lostPlacement->lost;
     const Entity* center = lost.center.get();
-    // A centre taken out of the scene (its catalog unloaded or swapped) is not gone back to.
+    // A centre, or a body the frame turns with, taken out of the scene (its
+    // catalog unloaded or swapped) is not gone back to: the held camera
+    // forgets it, and stays where it is held.
     if (m_lostPlacement->sceneRevision != tavril::sceneRevision()) {
-        if (center && m_universe->findEntity(center->name()) != center) {
+        const auto inScene = [this](const Entity* body) { return m_universe->findEntity(body->name()) == body; };
+        std::vector<Entity*> needed = frameBodies(lost.positionFrame.get());
+        for (Entity* body : frameBodies(lost.pointingFrame.get())) {
+            needed.push_back(body);
+        }
+        needed.push_back(m_lostPlacement->frameBody.get());
+        needed.push_back(lost.center.get());
+        if (!std::all_of(needed.begin(), needed.end(), [&](const Entity* body) { return !body || inScene(body); })) {
             m_lostPlacement.reset();
             return false;
         }

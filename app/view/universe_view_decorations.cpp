@@ -53,13 +53,15 @@ UserDecorations UniverseView::userDecorations(const QSet<QPair<QString, QString>
                 noted.layers.push_back({ name, layerName, layer });
             }
         }
-        std::optional<float> plotWidth;
-        if (hasTrajectoryPlots(body)) {
-            const Entity* center = body->chronology()->activeArc(m_simulationTime)->center();
-            const tavril::TrajectoryGeometry* plot = plotGeometry(center->visualizer(kPlotTagPrefix + body->name()));
-            plotWidth = plot ? plot->lineWidth() : 1.0f;
+        UserDecorations::BodyState state { name, body->isVisible(), plottedArcs(*body) };
+        if (!state.plottedArcs.empty()) {
+            const Entity* center = body->chronology()->arc(state.plottedArcs.front())->center();
+            if (const tavril::TrajectoryGeometry* plot
+                = plotGeometry(center->visualizer(kPlotTagPrefix + body->name()))) {
+                state.plotWidth = plot->lineWidth();
+            }
         }
-        noted.bodies.push_back({ name, body->isVisible(), plotWidth });
+        noted.bodies.push_back(std::move(state));
 
         const Entity::VisualizerMap* visualizers = body->visualizers();
         if (!visualizers) {
@@ -118,28 +120,45 @@ void UniverseView::restoreUserDecorations(const UserDecorations& decorations)
         if (body->isVisible() != state.visible) {
             body->setVisible(state.visible);
         }
-        const bool plotted = hasTrajectoryPlots(body);
-        if (!state.plotWidth) {
-            if (plotted) {
-                clearTrajectoryPlots(body);
+        // The plots go on the same arcs of the body of the same name, also
+        // where it does not exist now, so that they are there once it does;
+        // an arc it lacks gives way to its arc nearest in time.
+        const tavril::Chronology* chronology = body->chronology();
+        std::vector<int> wanted;
+        const tavril::Arc* nearest = chronology->nearestArc(m_simulationTime);
+        for (int index : state.plottedArcs) {
+            for (int i = 0; index >= chronology->arcCount() && i < chronology->arcCount(); ++i) {
+                if (chronology->arc(i) == nearest) {
+                    index = i;
+                }
             }
+            if (index < chronology->arcCount() && std::find(wanted.begin(), wanted.end(), index) == wanted.end()) {
+                wanted.push_back(index);
+            }
+        }
+        std::sort(wanted.begin(), wanted.end());
+        const std::vector<int> plotted = plottedArcs(*body);
+        BodyInfo* info = m_catalog->findInfo(state.body);
+        const bool widthChanged = !wanted.empty() && info && info->plotLineWidth != state.plotWidth;
+        if (widthChanged) {
+            info->plotLineWidth = state.plotWidth;
+        }
+        if (plotted == wanted && !widthChanged) {
             continue;
         }
-        BodyInfo* info = m_catalog->findInfo(state.body);
-        const bool widthChanged = info && info->plotLineWidth != *state.plotWidth;
-        if (widthChanged) {
-            info->plotLineWidth = *state.plotWidth;
-        }
-        if (!plotted || widthChanged) {
-            plotTrajectory(body, info);
+        clearTrajectoryPlots(body);
+        for (const int index : wanted) {
+            plotArcTrajectory(body, chronology->arc(index), info);
         }
     }
     for (const UserDecorations::ObserverPlot& plot : decorations.observerPlots) {
         Entity* body = find(plot.body);
         const CountedPtr<Entity> center(find(plot.center));
         const CountedPtr<tavril::Frame> frame = frameForCounterparts(plot.frame.get(), counterpart);
+        // Styled by the body's arc nearest in time where it does not exist now.
         if (body && center && !center->visualizer(kObserverPlotTagPrefix + body->name())) {
-            plotTrajectorySeenFrom(body, m_catalog->findInfo(plot.body), center, frame);
+            plotPathSeenFrom(
+                body, body->chronology()->nearestArc(m_simulationTime), m_catalog->findInfo(plot.body), center, frame);
         }
     }
     m_markers->replaceBodies(counterpart);

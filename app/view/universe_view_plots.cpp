@@ -108,8 +108,12 @@ void UniverseView::eraseTrajectoryPlots(const std::vector<CountedPtr<Visualizer>
 
 void UniverseView::plotTrajectory(Entity* body, const BodyInfo* info)
 {
-    const Arc* arc = body ? body->chronology()->activeArc(m_simulationTime) : nullptr;
-    if (!arc || !arc->center()) {
+    plotArcTrajectory(body, body ? body->chronology()->activeArc(m_simulationTime) : nullptr, info);
+}
+
+void UniverseView::plotArcTrajectory(Entity* body, const Arc* arc, const BodyInfo* info)
+{
+    if (!body || !arc || !arc->center()) {
         return;
     }
     Entity* center = arc->center();
@@ -145,8 +149,13 @@ void UniverseView::plotTrajectoryObserver(Entity* body, const BodyInfo* info)
 void UniverseView::plotTrajectorySeenFrom(
     Entity* body, const BodyInfo* info, const CountedPtr<Entity>& center, const CountedPtr<Frame>& frame)
 {
-    const Arc* arc = body ? body->chronology()->activeArc(m_simulationTime) : nullptr;
-    if (!arc || !arc->center() || !center || !frame) {
+    plotPathSeenFrom(body, body ? body->chronology()->activeArc(m_simulationTime) : nullptr, info, center, frame);
+}
+
+void UniverseView::plotPathSeenFrom(Entity* body, const Arc* arc, const BodyInfo* info,
+    const CountedPtr<Entity>& center, const CountedPtr<Frame>& frame)
+{
+    if (!body || !arc || !arc->center() || !center || !frame) {
         return;
     }
     const std::string tag = kObserverPlotTagPrefix + body->name();
@@ -221,6 +230,38 @@ void UniverseView::clearTrajectoryObserverPlots(Entity* body)
         }
     }
     eraseTrajectoryPlots(removed);
+}
+
+std::vector<int> UniverseView::plottedArcs(const Entity& body) const
+{
+    std::vector<int> arcs;
+    const std::string tag = kPlotTagPrefix + body.name();
+    const Chronology* chronology = body.chronology();
+    const int count = chronology->arcCount();
+    std::vector<const Entity*> centers;
+    for (int i = 0; i < count; ++i) {
+        const Entity* center = chronology->arc(i)->center();
+        const Visualizer* plot = center ? center->visualizer(tag) : nullptr;
+        if (!plot || std::find(centers.begin(), centers.end(), center) != centers.end()) {
+            continue;
+        }
+        centers.push_back(center);
+        // Of the arcs about that centre, the one whose trajectory the plot
+        // samples; the first where none is sampled (tabulated states).
+        const auto entry = std::find_if(m_trajectoryPlots.begin(), m_trajectoryPlots.end(),
+            [plot](const TrajectoryPlotEntry& e) { return e.visualizer.get() == plot; });
+        int plotted = i;
+        for (int j = i; entry != m_trajectoryPlots.end() && j < count; ++j) {
+            const Arc* arc = chronology->arc(j);
+            if (arc->center() == center && entry->trajectory.get() == arc->trajectory()) {
+                plotted = j;
+                break;
+            }
+        }
+        arcs.push_back(plotted);
+    }
+    std::sort(arcs.begin(), arcs.end());
+    return arcs;
 }
 
 bool UniverseView::hasTrajectoryPlots(Entity* body) const

@@ -164,11 +164,17 @@ UniverseView::StateUrlOutcome UniverseView::applyStateUrl(
             ? StateUrlHeld
             : StateUrlRefused;
     }
-    if (presence == BodyPresence::NotExisting) {
-        return refuse(tr("URL refused: %1 does not exist at the URL's time").arg(entityDisplayName(*center)));
-    }
-    if (presence == BodyPresence::WithoutPosition) {
-        return refuse(tr("URL refused: %1 has no position at the URL's time").arg(entityDisplayName(*center)));
+    // The centre, and the target the frame turns toward, each named where it is missing.
+    const bool locked = mode == SimulationSettings::Locked || mode == SimulationSettings::LockedLevel;
+    for (const Entity* needed : { center, locked ? target : nullptr }) {
+        switch (needed ? bodyPresenceAt(*needed, t) : BodyPresence::Present) {
+        case BodyPresence::NotExisting:
+            return refuse(tr("URL refused: %1 does not exist at the URL's time").arg(entityDisplayName(*needed)));
+        case BodyPresence::WithoutPosition:
+            return refuse(tr("URL refused: %1 has no position at the URL's time").arg(entityDisplayName(*needed)));
+        case BodyPresence::Present:
+            break;
+        }
     }
     const Eigen::Quaterniond axes = frame->orientation(t);
     if (!axes.coeffs().allFinite()) {

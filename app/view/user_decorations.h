@@ -7,7 +7,6 @@
 
 #include <QString>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,12 +33,14 @@ struct UserDecorations {
         tavril::CountedPtr<tavril::Frame> frame;
     };
 
-    // Whether a body is shown, and the line width of its trajectory plot
-    // (none for a body not plotted).
+    // Whether a body is shown; the arcs (indices) whose paths its trajectory
+    // plots show, whether or not the body exists now (none for a body not
+    // plotted), and their line width.
     struct BodyState {
         QString body;
         bool visible = true;
-        std::optional<float> plotWidth;
+        std::vector<int> plottedArcs;
+        float plotWidth = 1.0f;
     };
 
     // Every body of the scene.

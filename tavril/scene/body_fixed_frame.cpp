@@ -1,6 +1,8 @@
 #include "tavril/scene/body_fixed_frame.h"
 
+#include "tavril/scene/chronology.h"
 #include "tavril/scene/entity.h"
+#include "tavril/scene/frame_axes.h"
 
 namespace tavril {
 
@@ -23,12 +25,18 @@ std::string BodyFixedFrame::className() const
 
 Eigen::Quaterniond BodyFixedFrame::orientation(double t) const
 {
-    return m_body ? m_body->orientation(t) : Eigen::Quaterniond::Identity();
+    if (!m_body) {
+        return Eigen::Quaterniond::Identity();
+    }
+    return m_body->chronology()->covers(t) ? m_body->orientation(t) : noAxes();
 }
 
 Eigen::Vector3d BodyFixedFrame::angularVelocity(double t) const
 {
-    return m_body ? m_body->angularVelocity(t) : Eigen::Vector3d::Zero();
+    if (!m_body) {
+        return Eigen::Vector3d::Zero();
+    }
+    return m_body->chronology()->covers(t) ? m_body->angularVelocity(t) : noVector();
 }
 
 } // namespace tavril

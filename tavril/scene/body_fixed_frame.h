@@ -7,7 +7,10 @@ namespace tavril {
 
 class Entity;
 
-// The axes of a body: its orientation and spin at each instant.
+// The axes of a body: its orientation and spin at each instant. While the
+// body does not exist (outside its chronology) there are none: both are NaN,
+// and whatever is placed in the frame has no position. Without a body, the
+// inertial axes.
 class BodyFixedFrame : public Frame {
 public:
     explicit BodyFixedFrame(const CountedPtr<Entity>& body);

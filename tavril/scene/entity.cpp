@@ -4,6 +4,7 @@
 #include "tavril/scene/chronology.h"
 #include "tavril/scene/debug_log.h"
 #include "tavril/scene/frame.h"
+#include "tavril/scene/frame_axes.h"
 #include "tavril/scene/geometry.h"
 #include "tavril/scene/inertial_frame.h"
 #include "tavril/scene/light_source.h"
@@ -34,10 +35,11 @@ public:
 
 // Outside its chronology an entity does not exist: it has no position,
 // as one whose data fail has none, so that nothing placed about it, no camera
-// and no frame that follows it, is taken to the origin.
+// and no frame that follows it, is taken to the origin. Nor has one past the
+// depth guard, whose chain loops.
 Eigen::Vector3d noPosition()
 {
-    return Eigen::Vector3d::Constant(std::numeric_limits<double>::quiet_NaN());
+    return noVector();
 }
 
 // The open position cache's number, 0 when none is open; and the last number given.
@@ -170,7 +172,7 @@ bool Entity::evaluationTooDeep() const
     if (!m_loopReported) {
         m_loopReported = true;
         debugLog("Entity '%s': its centres or frames refer back to it (more than %d levels deep); "
-                 "using the origin and the identity there.",
+                 "it has no position or axes there.",
             m_name.c_str(), kMaxEntityChainDepth);
     }
     return true;
@@ -198,7 +200,7 @@ Eigen::Vector3d Entity::evaluatePosition(double t) const
         return noPosition();
     }
     if (evaluationTooDeep()) {
-        return Eigen::Vector3d::Zero();
+        return noPosition();
     }
 
     Eigen::Vector3d centerPosition = Eigen::Vector3d::Zero();
@@ -259,7 +261,7 @@ StateVector Entity::state(double t) const
         return StateVector(noPosition(), noPosition());
     }
     if (evaluationTooDeep()) {
-        return StateVector();
+        return StateVector(noPosition(), noPosition());
     }
 
     StateVector centerState;
@@ -298,8 +300,11 @@ Eigen::Quaterniond Entity::orientation(double t) const
 {
     EvaluationScope scope;
     const Arc* arc = m_chronology->activeArc(t);
-    if (!arc || evaluationTooDeep()) {
+    if (!arc) {
         return Eigen::Quaterniond::Identity();
+    }
+    if (evaluationTooDeep()) {
+        return noAxes();
     }
     return arc->bodyFrame()->orientation(t) * arc->rotationModel()->orientation(t);
 }
@@ -308,8 +313,11 @@ Eigen::Vector3d Entity::angularVelocity(double t) const
 {
     EvaluationScope scope;
     const Arc* arc = m_chronology->activeArc(t);
-    if (!arc || evaluationTooDeep()) {
+    if (!arc) {
         return Eigen::Vector3d::Zero();
+    }
+    if (evaluationTooDeep()) {
+        return noVector();
     }
     return arc->bodyFrame()->orientation(t) * arc->rotationModel()->angularVelocity(t);
 }

@@ -19,7 +19,8 @@ class Entity;
 
 // Real chains of centres and body-following frames are a few levels deep; a
 // chain this deep can only be a loop (A centred on B centred on A, or a frame
-// that evaluates its own entity), and is cut there.
+// that evaluates its own entity), and is cut there: past it there is no
+// position, orientation or spin (NaN).
 constexpr int kMaxEntityChainDepth = 64;
 
 // A region that holds an entity's position at one time, kilometres in
@@ -90,8 +91,9 @@ public:
     const VisualizerMap* visualizers() const { return m_visualizers.get(); }
 
     // NaN where the entity has no position at t: outside its chronology (it
-    // does not exist then), where its data or a centre's fail, and so for
-    // everything placed about an entity that has none. While a position cache
+    // does not exist then), where its data or a centre's fail, where its
+    // trajectory frame has no axes (one that turns with a body that does not
+    // exist then), and so for everything placed about an entity that has none. While a position cache
     // is open (openPositionCache) an entity evaluates its position once for
     // each time; otherwise every call evaluates.
     Eigen::Vector3d position(double t) const;
@@ -116,9 +118,10 @@ public:
         double time = 0.0;
     };
     HeldState heldState(double t) const;
-    // Rotation from body axes to inertial axes.
+    // Rotation from body axes to inertial axes. The identity outside the
+    // chronology; NaN where the body frame has no axes.
     Eigen::Quaterniond orientation(double t) const;
-    // Radians per second, inertial axes.
+    // Radians per second, inertial axes. Zero outside the chronology.
     Eigen::Vector3d angularVelocity(double t) const;
 
 private:

@@ -10,6 +10,17 @@ constexpr double kNegligibleComponent = 1e-12;
 
 } // namespace
 
+Eigen::Quaterniond noAxes()
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    return Eigen::Quaterniond(nan, nan, nan, nan);
+}
+
+Eigen::Vector3d noVector()
+{
+    return Eigen::Vector3d::Constant(std::numeric_limits<double>::quiet_NaN());
+}
+
 bool isNegligible(const Eigen::Vector3d& v)
 {
     return v.cwiseAbs().maxCoeff() <= kNegligibleComponent;
@@ -18,7 +29,7 @@ bool isNegligible(const Eigen::Vector3d& v)
 Eigen::Vector3d unitDirection(const Eigen::Vector3d& v)
 {
     if (!v.allFinite()) {
-        return Eigen::Vector3d::Constant(std::numeric_limits<double>::quiet_NaN());
+        return noVector();
     }
     const double largest = v.cwiseAbs().maxCoeff();
     if (largest == 0.0) {

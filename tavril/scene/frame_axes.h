@@ -7,6 +7,13 @@ namespace tavril {
 
 // Building blocks of the frames that assemble their axes from directions.
 
+// What a frame gives where it has no axes (it turns with a body that does not
+// exist at that time): NaN, so that whatever is placed in it has no position
+// either, as where data fail.
+Eigen::Quaterniond noAxes();
+// The NaN vector: no position, spin or direction.
+Eigen::Vector3d noVector();
+
 // True when each component has magnitude at most 1e-12: such a vector gives
 // no direction.
 bool isNegligible(const Eigen::Vector3d& v);

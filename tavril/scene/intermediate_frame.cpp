@@ -3,6 +3,7 @@
 #include "tavril/scene/arc.h"
 #include "tavril/scene/chronology.h"
 #include "tavril/scene/entity.h"
+#include "tavril/scene/frame_axes.h"
 
 namespace tavril {
 
@@ -26,14 +27,20 @@ const Frame* IntermediateFrame::activeBodyFrame(double t) const
 
 Eigen::Quaterniond IntermediateFrame::orientation(double t) const
 {
+    if (!m_body) {
+        return Eigen::Quaterniond::Identity();
+    }
     const Frame* frame = activeBodyFrame(t);
-    return frame ? frame->orientation(t) : Eigen::Quaterniond::Identity();
+    return frame ? frame->orientation(t) : noAxes();
 }
 
 Eigen::Vector3d IntermediateFrame::angularVelocity(double t) const
 {
+    if (!m_body) {
+        return Eigen::Vector3d::Zero();
+    }
     const Frame* frame = activeBodyFrame(t);
-    return frame ? frame->angularVelocity(t) : Eigen::Vector3d::Zero();
+    return frame ? frame->angularVelocity(t) : noVector();
 }
 
 } // namespace tavril

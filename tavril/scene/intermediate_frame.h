@@ -8,7 +8,9 @@ namespace tavril {
 class Entity;
 
 // The frame in which a body's rotation model is given: the body frame of its
-// arc in effect at each instant; the inertial axes when no arc is.
+// arc in effect at each instant. Where no arc is (the body does not exist
+// then) there are none: NaN, as for a body-fixed frame. Without a body, the
+// inertial axes.
 class IntermediateFrame : public Frame {
 public:
     explicit IntermediateFrame(const CountedPtr<Entity>& body);

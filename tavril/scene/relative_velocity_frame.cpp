@@ -22,8 +22,11 @@ bool RelativeVelocityFrame::refersTo(const EntityPredicate& test) const
 
 StateVector RelativeVelocityFrame::trajectoryState(double t) const
 {
-    const Arc* arc = m_body ? m_body->chronology()->activeArc(t) : nullptr;
-    return arc ? arc->trajectory()->state(t) : StateVector();
+    if (!m_body) {
+        return StateVector();
+    }
+    const Arc* arc = m_body->chronology()->activeArc(t);
+    return arc ? arc->trajectory()->state(t) : StateVector(noVector(), noVector());
 }
 
 Eigen::Quaterniond RelativeVelocityFrame::orientation(double t) const

@@ -10,7 +10,9 @@ class Entity;
 
 // Axes along a body's motion about its centre: x along the velocity, z along
 // the orbit normal. Built from the state as the active arc's trajectory gives
-// it, relative to the centre and in the trajectory frame's axes.
+// it, relative to the centre and in the trajectory frame's axes. Where no arc
+// is (the body does not exist then) there are none: NaN. Without a body, the
+// inertial axes.
 class RelativeVelocityFrame : public Frame {
 public:
     explicit RelativeVelocityFrame(const CountedPtr<Entity>& body);
@@ -24,7 +26,7 @@ public:
     Entity* body() const { return m_body.get(); }
 
 private:
-    // Zero when no arc is active.
+    // NaN when no arc is active; zero without a body.
     StateVector trajectoryState(double t) const;
 
     CountedPtr<Entity> m_body;

@@ -282,8 +282,14 @@ void TrajectoryGeometry::render(RenderContext& rc, double t)
     transform.topLeftCorner<3, 3>() = rc.modelview().topLeftCorner<3, 3>().cast<double>();
     transform.topRightCorner<3, 1>() = rc.modelTranslation();
     if (m_frame) {
+        const Eigen::Quaterniond axes = m_frame->orientation(t);
+        // A frame without axes now (one turning with a body that does not
+        // exist) places the path nowhere.
+        if (!axes.coeffs().allFinite()) {
+            return;
+        }
         Eigen::Matrix4d rotation = Eigen::Matrix4d::Identity();
-        rotation.topLeftCorner<3, 3>() = m_frame->orientation(t).toRotationMatrix();
+        rotation.topLeftCorner<3, 3>() = axes.toRotationMatrix();
         transform = transform * rotation;
     }
 

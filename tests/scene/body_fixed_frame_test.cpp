@@ -68,9 +68,14 @@ TEST(BodyFixedFrame, FollowsTheBodyAndItsHalfTurnedVariant)
         EXPECT_EQ(halfTurned->angularVelocity(t), body->angularVelocity(t));
     }
 
-    // Outside the body's chronology: the body's neutral values.
-    EXPECT_TRUE(rotationsNear(frame->orientation(2e9), Eigen::Quaterniond::Identity(), 0.0));
-    EXPECT_EQ(frame->angularVelocity(2e9), Eigen::Vector3d::Zero());
+    // Outside the body's chronology the body does not exist: no axes.
+    for (const Frame* axes : { static_cast<const Frame*>(frame.get()), static_cast<const Frame*>(halfTurned.get()) }) {
+        for (double t : { testsupport::kArcBeginning - 1.0, 2e9 }) {
+            SCOPED_TRACE(t);
+            EXPECT_TRUE(axes->orientation(t).coeffs().array().isNaN().all());
+            EXPECT_TRUE(axes->angularVelocity(t).array().isNaN().all());
+        }
+    }
 }
 
 TEST(BodyFixedFrame, SurfacePointMovesWithTheSpinningBody)

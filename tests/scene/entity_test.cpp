@@ -1,18 +1,27 @@
 #include "common/constants.h"
 #include "tavril/scene/body.h"
+#include "tavril/scene/body_fixed_frame.h"
 #include "tavril/scene/chronology.h"
+#include "tavril/scene/constant_frame_direction.h"
+#include "tavril/scene/dun_body_fixed_frame.h"
 #include "tavril/scene/entity.h"
 #include "tavril/scene/fixed_point_trajectory.h"
 #include "tavril/scene/fixed_rotation_model.h"
 #include "tavril/scene/geometry.h"
 #include "tavril/scene/inertial_frame.h"
+#include "tavril/scene/intermediate_frame.h"
 #include "tavril/scene/keplerian_trajectory.h"
 #include "tavril/scene/light_source.h"
+#include "tavril/scene/relative_position_vector.h"
+#include "tavril/scene/relative_velocity_frame.h"
+#include "tavril/scene/two_body_rotating_frame.h"
+#include "tavril/scene/two_vector_frame.h"
 #include "tavril/scene/visualizer.h"
 #include "tavril/render/texture_map.h"
 
 #include "tests/support/debug_log_capture.h"
 #include "tests/support/eigen_expect.h"
+#include "tests/support/linear_trajectory.h"
 #include "tests/support/spinning_frame.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +31,7 @@
 
 using namespace tavril;
 using testsupport::DebugLogCapture;
+using testsupport::rotationsNear;
 using testsupport::rotationX;
 using testsupport::rotationZ;
 using testsupport::SpinningFrame;
@@ -400,7 +410,9 @@ TEST(Entity, OwnCenterIsReportedAndTreatedAsAbsent)
     arc->setCenter(nullptr); // break the reference cycle
 }
 
-TEST(Entity, LoopOfCentersGivesFiniteValuesAndOneMessage)
+// A loop has no place to give: past the depth guard there is no position,
+// as for lost data, rather than the origin, and so for what is placed about it.
+TEST(Entity, LoopOfCentersGivesNoPositionAndOneMessage)
 {
     DebugLogCapture log;
     auto a = makeCounted<Entity>();
@@ -409,19 +421,23 @@ TEST(Entity, LoopOfCentersGivesFiniteValuesAndOneMessage)
     b->setName("B");
     auto arcA = addArc(*a, Eigen::Vector3d(1.0, 0.0, 0.0), b);
     auto arcB = addArc(*b, Eigen::Vector3d(0.0, 1.0, 0.0), a);
+    auto about = makeCounted<Entity>();
+    addArc(*about, Eigen::Vector3d(0.0, 0.0, 1.0), a);
 
     for (int call = 0; call < 3; ++call) {
-        EXPECT_TRUE(a->position(0.0).allFinite());
+        EXPECT_TRUE(a->position(0.0).array().isNaN().all());
         const StateVector state = a->state(0.0);
-        EXPECT_TRUE(state.position.allFinite() && state.velocity.allFinite());
+        EXPECT_TRUE(state.position.array().isNaN().all() && state.velocity.array().isNaN().all());
     }
     EXPECT_EQ(log.messages().size(), 1u) << log.text();
+    EXPECT_TRUE(about->position(0.0).array().isNaN().all());
+    EXPECT_TRUE(about->state(0.0).position.array().isNaN().all());
 
     arcA->setCenter(nullptr);
     arcB->setCenter(nullptr);
 }
 
-TEST(Entity, FrameThatEvaluatesItsOwnEntityIsBounded)
+TEST(Entity, FrameThatEvaluatesItsOwnEntityGivesNoAxesNorPosition)
 {
     DebugLogCapture log;
     auto entity = makeCounted<Entity>();
@@ -429,10 +445,76 @@ TEST(Entity, FrameThatEvaluatesItsOwnEntityIsBounded)
     arc->setBodyFrame(makeCounted<AttitudeOfFrame>(entity.get()));
     arc->setTrajectoryFrame(makeCounted<AttitudeOfFrame>(entity.get()));
 
-    EXPECT_TRUE(entity->orientation(0.0).coeffs().allFinite());
-    EXPECT_TRUE(entity->angularVelocity(0.0).allFinite());
-    EXPECT_TRUE(entity->position(0.0).allFinite());
+    EXPECT_TRUE(entity->orientation(0.0).coeffs().array().isNaN().all());
+    EXPECT_TRUE(entity->angularVelocity(0.0).array().isNaN().all());
+    EXPECT_TRUE(entity->position(0.0).array().isNaN().all());
+    EXPECT_TRUE(entity->state(0.0).position.array().isNaN().all());
     EXPECT_EQ(log.messages().size(), 1u) << log.text();
+}
+
+// A frame that turns with a body that does not exist has no axes, so a body
+// placed in it has none of its own either, whatever kind the frame is: a
+// body about the Earth in the axes of a probe that exists for one day is
+// nowhere outside that day rather than in the inertial axes. Within the day
+// it is where the frame puts it, and its turning axes are the probe's.
+TEST(Entity, ABodyInTheAxesOfABodyThatDoesNotExistHasNoPosition)
+{
+    constexpr double kDay = 86400.0;
+    constexpr double kSpinRate = 2e-3;
+    auto earth = makeCounted<Entity>();
+    addArc(*earth, Eigen::Vector3d(1.496e8, 0.0, 0.0));
+    auto probe = makeCounted<Entity>();
+    auto probeArc = addArc(*probe, Eigen::Vector3d(7000.0, 0.0, 0.0), earth, nullptr, 0.0, kDay);
+    probeArc->setTrajectory(
+        makeCounted<testsupport::LinearTrajectory>(Eigen::Vector3d(7000.0, 0.0, 0.0), Eigen::Vector3d(0.0, 7.5, 0.0)));
+    probeArc->setBodyFrame(makeCounted<SpinningFrame>(rotationX(0.4), Eigen::Vector3d::UnitZ(), kSpinRate));
+    const CountedPtr<Entity> probeHeld(probe);
+
+    const struct {
+        const char* what;
+        CountedPtr<Frame> frame;
+    } frames[] = {
+        { "body-fixed", makeCounted<BodyFixedFrame>(probeHeld) },
+        { "half-turned body-fixed", makeCounted<DunBodyFixedFrame>(probeHeld) },
+        { "intermediate", makeCounted<IntermediateFrame>(probeHeld) },
+        { "along its velocity", makeCounted<RelativeVelocityFrame>(probeHeld) },
+        { "rotating with it about the Earth", makeCounted<TwoBodyRotatingFrame>(earth, probeHeld) },
+        { "toward it, up its z axis",
+            makeCounted<TwoVectorFrame>(makeCounted<RelativePositionVector>(earth, probeHeld),
+                TwoVectorFrame::PositiveX,
+                makeCounted<ConstantFrameDirection>(makeCounted<BodyFixedFrame>(probeHeld), Eigen::Vector3d::UnitZ()),
+                TwoVectorFrame::PositiveZ) },
+    };
+    const Eigen::Vector3d offset(0.0, 4e4, 1e3);
+    for (const auto& f : frames) {
+        SCOPED_TRACE(f.what);
+        auto companion = makeCounted<Entity>();
+        addArc(*companion, offset, earth, f.frame);
+        auto turned = makeCounted<Entity>();
+        addArc(*turned, Eigen::Vector3d(1e6, 0.0, 0.0))->setBodyFrame(f.frame);
+        for (const double t : { 0.0, 0.5 * kDay, kDay }) {
+            SCOPED_TRACE(t);
+            const Eigen::Quaterniond axes = f.frame->orientation(t);
+            ASSERT_TRUE(axes.coeffs().allFinite());
+            EXPECT_EQ(companion->position(t), earth->position(t) + axes * offset);
+            EXPECT_TRUE(companion->state(t).position.allFinite());
+            EXPECT_TRUE(rotationsNear(turned->orientation(t), axes, 1e-15));
+        }
+        for (const double t : { -1.0, kDay + 1.0, 400.0 * kDay }) {
+            SCOPED_TRACE(t);
+            EXPECT_TRUE(f.frame->orientation(t).coeffs().array().isNaN().all());
+            EXPECT_TRUE(companion->position(t).array().isNaN().all());
+            const StateVector state = companion->state(t);
+            EXPECT_TRUE(state.position.array().isNaN().all() && state.velocity.array().isNaN().all());
+            EXPECT_TRUE(turned->orientation(t).coeffs().array().isNaN().all());
+            // The body turned by those axes has its place, not its axes.
+            EXPECT_EQ(turned->position(t), Eigen::Vector3d(1e6, 0.0, 0.0));
+        }
+    }
+    // The probe's own axes turn as its spin says within its day.
+    const BodyFixedFrame probeAxes(probeHeld);
+    EXPECT_TRUE(rotationsNear(probeAxes.orientation(1000.0),
+        Eigen::Quaterniond(Eigen::AngleAxisd(kSpinRate * 1000.0, Eigen::Vector3d::UnitZ())) * rotationX(0.4), 1e-15));
 }
 
 // A body held at the end of its data says so itself; a body carried by a

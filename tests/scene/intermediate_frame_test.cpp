@@ -47,11 +47,14 @@ TEST(IntermediateFrame, IsTheBodyFrameOfTheActiveArc)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.t);
-        const Eigen::Quaterniond expectedOrientation
-            = c.expected ? c.expected->orientation(c.t) : Eigen::Quaterniond::Identity();
-        const Eigen::Vector3d expectedSpin = c.expected ? c.expected->angularVelocity(c.t) : Eigen::Vector3d::Zero();
-        EXPECT_TRUE(rotationsNear(frame->orientation(c.t), expectedOrientation, 0.0));
-        EXPECT_EQ(frame->angularVelocity(c.t), expectedSpin);
+        if (!c.expected) {
+            // The body does not exist then: no axes.
+            EXPECT_TRUE(frame->orientation(c.t).coeffs().array().isNaN().all());
+            EXPECT_TRUE(frame->angularVelocity(c.t).array().isNaN().all());
+            continue;
+        }
+        EXPECT_TRUE(rotationsNear(frame->orientation(c.t), c.expected->orientation(c.t), 0.0));
+        EXPECT_EQ(frame->angularVelocity(c.t), c.expected->angularVelocity(c.t));
     }
 
     auto withoutBody = makeCounted<IntermediateFrame>(nullptr);

@@ -43,26 +43,40 @@ TEST(RelativeVelocityFrame, AxesComeFromTheTrajectoryStateAsGiven)
     EXPECT_TRUE(vectorsNear(frame->angularVelocity(t), p.cross(v) / p.squaredNorm(), 1e-18));
 }
 
-TEST(RelativeVelocityFrame, NoMotionOrNoArcGivesTheInertialAxes)
+// Without motion the velocity gives no axes of its own and the frame stands
+// in the inertial ones; outside the chronology the body does not exist and
+// the frame has no axes at all.
+TEST(RelativeVelocityFrame, NoMotionGivesTheInertialAxesAndNoArcNone)
 {
     struct Case {
         const char* what;
         Eigen::Vector3d position;
         Eigen::Vector3d velocity;
         double t;
+        bool exists;
     };
     const Case cases[] = {
-        { "at rest", Eigen::Vector3d(7000.0, 0.0, 0.0), Eigen::Vector3d::Zero(), 0.0 },
-        { "radial", Eigen::Vector3d(7000.0, 0.0, 0.0), Eigen::Vector3d(2.0, 0.0, 0.0), 0.0 },
-        { "at the centre", Eigen::Vector3d::Zero(), Eigen::Vector3d::Zero(), 0.0 },
-        { "outside the chronology", Eigen::Vector3d(7000.0, 0.0, 0.0), Eigen::Vector3d(0.0, 7.0, 0.0),
-            testsupport::kArcBeginning - 1.0 },
+        { "at rest", Eigen::Vector3d(7000.0, 0.0, 0.0), Eigen::Vector3d::Zero(), 0.0, true },
+        { "radial", Eigen::Vector3d(7000.0, 0.0, 0.0), Eigen::Vector3d(2.0, 0.0, 0.0), 0.0, true },
+        { "at the centre", Eigen::Vector3d::Zero(), Eigen::Vector3d::Zero(), 0.0, true },
+        { "before the chronology", Eigen::Vector3d(7000.0, 0.0, 0.0), Eigen::Vector3d(0.0, 7.0, 0.0),
+            testsupport::kArcBeginning - 1.0, false },
+        { "after it, at rest", Eigen::Vector3d(7000.0, 0.0, 0.0), Eigen::Vector3d::Zero(),
+            testsupport::kArcBeginning + testsupport::kArcDuration + 1.0, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto body = testsupport::makeEntity("Craft", makeCounted<LinearTrajectory>(c.position, c.velocity));
         auto frame = makeCounted<RelativeVelocityFrame>(body);
-        EXPECT_TRUE(rotationsNear(frame->orientation(c.t), Eigen::Quaterniond::Identity(), 0.0));
-        EXPECT_EQ(frame->angularVelocity(c.t), Eigen::Vector3d::Zero());
+        if (c.exists) {
+            EXPECT_TRUE(rotationsNear(frame->orientation(c.t), Eigen::Quaterniond::Identity(), 0.0));
+            EXPECT_EQ(frame->angularVelocity(c.t), Eigen::Vector3d::Zero());
+        } else {
+            EXPECT_TRUE(frame->orientation(c.t).coeffs().array().isNaN().all());
+            EXPECT_TRUE(frame->angularVelocity(c.t).array().isNaN().all());
+        }
     }
+    auto withoutBody = makeCounted<RelativeVelocityFrame>(nullptr);
+    EXPECT_TRUE(rotationsNear(withoutBody->orientation(0.0), Eigen::Quaterniond::Identity(), 0.0));
+    EXPECT_EQ(withoutBody->angularVelocity(0.0), Eigen::Vector3d::Zero());
 }

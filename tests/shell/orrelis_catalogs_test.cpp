@@ -1162,6 +1162,104 @@ TEST_P(OrrelisSpiceSwitchDecorations, WhatTheUserPutOnBodiesSurvivesTheSwitchAnd
 INSTANTIATE_TEST_SUITE_P(Years, OrrelisSpiceSwitchDecorations, ::testing::Values(2025, 2101, 1750),
     [](const ::testing::TestParamInfo<int>& info) { return "In" + std::to_string(info.param); });
 
+// A probe's plots (its own path and its path seen from the Earth), made
+// while it flies its first arc about the Earth, stay across the SPICE switch
+// and back made where it does not exist (past its last arc) or flies a later
+// arc about the Sun: on the bodies of the same names, on the arc they show,
+// and drawn once the time is back in that arc.
+TEST_F(OrrelisUnloading, PlotsOfABodyStayAcrossTheSpiceSwitchWhereverItIs)
+{
+    m_scratch.write(QStringLiteral("root/data/mission.json"), R"({"name": "Mission", "version": "1.0",
+        "items": [{"name": "Lunar Probe", "class": "spacecraft", "startTime": "2020-01-01 00:00 UTC",
+                   "arcs": [{"center": "Earth", "endTime": "2020-01-02 00:00 UTC",
+                             "trajectory": {"type": "Keplerian", "semiMajorAxis": "7000 km", "period": "100 m"}},
+                            {"center": "Sun", "endTime": "2020-01-03 00:00 UTC",
+                             "trajectory": {"type": "Keplerian", "semiMajorAxis": "1 au", "period": "365 d"}}]}]})");
+    const auto tdb = [](int day, int hour) {
+        return tavril::CalendarDate(2020, 1, day, hour, 0, 0, 0, tavril::TimeScale::UTC).toTdbSeconds();
+    };
+    const double aboutEarth = tdb(1, 12);
+    const auto check = [&](Orrelis& window) {
+        UniverseView* view = window.view();
+        window.settings()->setPauseState(true);
+        view->tick(UniverseView::StartUpFadeDuration + 1.0);
+        ASSERT_TRUE(programrun::uncoverScene(view));
+        window.loadCatalogFile(QStringLiteral("mission.json"));
+        const auto probe = [&window] { return catalogBody(window, "Lunar Probe"); };
+        const auto earth = [&window] { return catalogBody(window, "Earth"); };
+        ASSERT_TRUE(probe() && earth());
+        const std::string ownTag = "traj - Lunar Probe";
+        const std::string seenTag = "trajobs - Lunar Probe";
+        // Pixels that the Earth's plot under one tag changes, drawn without the other.
+        const auto drawnAlone = [&](const std::string& shown, const std::string& other) {
+            const tavril::CountedPtr<tavril::Visualizer> shownPlot(earth()->visualizer(shown));
+            const tavril::CountedPtr<tavril::Visualizer> otherPlot(earth()->visualizer(other));
+            if (!shownPlot || !otherPlot) {
+                return 0;
+            }
+            earth()->removeVisualizer(other);
+            const QImage with = view->grabFrame();
+            earth()->removeVisualizer(shown);
+            const QImage without = view->grabFrame();
+            earth()->setVisualizer(shown, shownPlot);
+            earth()->setVisualizer(other, otherPlot);
+            int changed = 0;
+            for (int y = 0; y < with.height(); ++y) {
+                for (int x = 0; x < with.width(); ++x) {
+                    changed += with.pixel(x, y) != without.pixel(x, y);
+                }
+            }
+            return changed;
+        };
+
+        const struct {
+            const char* what;
+            double switchedAt;
+        } cases[] = { { "past its last arc", tdb(5, 0) }, { "in its arc about the Sun", tdb(2, 12) } };
+        bool spiceDriven = false;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            view->setSimulationTime(aboutEarth);
+            // Looking down −z at the Earth and the probe's orbit from 30,000 km.
+            view->setBodyToObserverCenter(earth());
+            view->applyObserverFrame(SimulationSettings::Inertial, Eigen::Vector3d::UnitY());
+            view->observer()->setPosition(Eigen::Vector3d(0.0, 0.0, 3e4));
+            view->observer()->setOrientation(Eigen::Quaterniond::Identity());
+            view->plotTrajectory(probe(), window.catalog()->findInfo(QStringLiteral("Lunar Probe")));
+            view->plotTrajectoryObserver(probe(), nullptr);
+            ASSERT_TRUE(earth()->visualizer(ownTag) && earth()->visualizer(seenTag));
+            const Eigen::Vector3d place = view->observer()->position();
+
+            for (int swap = 0; swap < 2; ++swap) {
+                SCOPED_TRACE(swap == 0 ? "switched" : "switched back");
+                view->setSimulationTime(c.switchedAt);
+                spiceDriven = !spiceDriven;
+                window.settings()->setBodiesSpiceDriven(spiceDriven);
+                ASSERT_TRUE(probe() && earth());
+                EXPECT_TRUE(earth()->visualizer(ownTag));
+                EXPECT_TRUE(earth()->visualizer(seenTag));
+                EXPECT_FALSE(catalogBody(window, "Sun")->visualizer(ownTag));
+                EXPECT_EQ(view->trajectoryPlots().size(), 2u);
+
+                // Back in the arc about the Earth, the plots are there and drawn.
+                view->setSimulationTime(aboutEarth);
+                view->tick(0.0);
+                ASSERT_EQ(view->observer()->center(), earth());
+                EXPECT_LT((view->observer()->position() - place).norm(), 1e-5);
+                BodyObject handle(probe());
+                EXPECT_TRUE(view->hasTrajectoryPlots(&handle));
+                EXPECT_TRUE(view->hasTrajectoryObserverPlots(probe()));
+                EXPECT_GT(drawnAlone(ownTag, seenTag), 100);
+                EXPECT_GT(drawnAlone(seenTag, ownTag), 100);
+            }
+            view->clearTrajectoryPlots(probe());
+            view->clearTrajectoryObserverPlots(probe());
+            EXPECT_TRUE(view->trajectoryPlots().empty());
+        }
+    };
+    EXPECT_EQ(run(false, check, "planetOrbits=false\n"), 0);
+}
+
 // An add-on switch asks the application bridge again at every change of the
 // catalog list, with its catalog's name relative to the data directory, also
 // for catalogs named on the command line relative to another folder, the one

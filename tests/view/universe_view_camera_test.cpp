@@ -736,6 +736,8 @@ TEST_F(CameraCommandsTest, RefusedStateUrlsLeaveTheViewAsItWas)
     add(testsupport::makeFixedEntity("Earth", Eigen::Vector3d::Zero()));
     Entity* mars = add(testsupport::makeFixedEntity("Mars", Eigen::Vector3d(2e8, 0.0, 0.0)));
     add(testsupport::makeFixedEntity("Lost", Eigen::Vector3d(nan, 0.0, 0.0)));
+    Entity* departed = add(testsupport::makeFixedEntity("Departed", Eigen::Vector3d(3e5, 0.0, 0.0)));
+    testsupport::setLifetime(*departed, -1e6, 1e4);
     Entity* tumbling = add(testsupport::makeFixedEntity("Tumbling", Eigen::Vector3d(0.0, 4e5, 0.0)));
     testsupport::arcOf(*tumbling)->setRotationModel(
         makeCounted<FixedRotationModel>(Eigen::Quaterniond(nan, 0.0, 0.0, 1.0)));
@@ -787,8 +789,14 @@ TEST_F(CameraCommandsTest, RefusedStateUrlsLeaveTheViewAsItWas)
         // are not applied before the camera fails to take the rest.
         { "orrel:Lost?jd=2451546&qw=1&select=Earth", "URL refused: Lost has no position at the URL's time" },
         { "orrel:Tumbling?frame=bfix&jd=2451546&qw=1", "URL refused: that frame has no orientation at the URL's time" },
+        // The body a frame turns toward is named as the centre is.
         { "orrel:Earth?frame=track&ftarget=Lost&jd=2451546&qw=1",
-            "URL refused: that frame has no orientation at the URL's time" },
+            "URL refused: Lost has no position at the URL's time" },
+        { "orrel:Earth?frame=track&ftarget=Departed&jd=2451546&qw=1",
+            "URL refused: Departed does not exist at the URL's time" },
+        { "orrel:Earth?frame=tracklev&ftarget=Departed&jd=2451546&qw=1&upz=1",
+            "URL refused: Departed does not exist at the URL's time" },
+        { "orrel:Departed?jd=2451546&qw=1", "URL refused: Departed does not exist at the URL's time" },
         // The camera's place is given toward a target the catalog lacks.
         { "orrel:Earth?frame=track&ftarget=Nope&select=Nope&jd=2451546&qw=1",
             "Frame target \"Nope\" from URL not found in catalog" },
@@ -1245,6 +1253,48 @@ TEST_F(SpiceEndTest, ACameraHeldOffABodyPastItsDataGoesBackOnIt)
     }
 }
 
+// The SPICE line says what fails at the time shown: a jump from past the
+// data to a time they cover says no more that the planet has no data, beside
+// the camera back on its moon, while a jump to another time past them says
+// it again.
+TEST_F(SpiceEndTest, AJumpToATimeTheDataCoverSaysNoMoreThatTheyLack)
+{
+    UniverseView& view = show(makeView(kSize, kSize));
+    m_settings->setPauseState(true);
+    view.setSimulationTime(0.0);
+    view.setCentralBody("Io");
+    view.grabFrame();
+    EXPECT_EQ(view.spiceMessage(), QString());
+    const struct {
+        const char* what;
+        double t;
+        bool lacking;
+        QString status;
+    } jumps[] = {
+        { "past the data", kPastData, true, "Io " + ioWithoutPosition + ": camera held in place" },
+        { "further past them", 2.0 * kPastData, true, "Io " + ioWithoutPosition + ": camera held in place" },
+        { "back within them", 0.0, false, "Camera back on Io" },
+        { "before them", -kPastData, true, "Io " + ioWithoutPosition + ": camera held in place" },
+        { "within them again", 0.5 * kDataEnd, false, "Camera back on Io" },
+    };
+    for (const auto& jump : jumps) {
+        SCOPED_TRACE(jump.what);
+        view.setSimulationTime(jump.t);
+        view.grabFrame();
+        EXPECT_EQ(view.statusMessage(), jump.status);
+        if (jump.lacking) {
+            EXPECT_EQ(view.spiceMessage(), "No Spice Data (bodies: JUPITER BARYCENTER)")
+                << view.spiceMessage().toStdString();
+        } else {
+            EXPECT_EQ(view.spiceMessage(), QString());
+        }
+        // Frames at the same time say the same.
+        view.tick(0.1);
+        view.grabFrame();
+        EXPECT_EQ(view.spiceMessage().isEmpty(), !jump.lacking);
+    }
+}
+
 namespace {
 
 // A probe whose mission begins and ends: a parking orbit about an Earth that
@@ -1426,6 +1476,56 @@ TEST_F(MissionEndTest, ABodyAboutAProbeThatDoesNotExistIsNowhere)
     placeCamera(m_plume->position(view.simulationTime()) + Eigen::Vector3d(0.0, 0.0, distance));
     EXPECT_TRUE(drawnInTheMiddle(view.grabFrame()));
     EXPECT_EQ(view.pickObject(middle), m_plume);
+}
+
+// A body placed about the Earth in the axes of the spinning probe has no
+// position while the probe does not exist: it is not drawn nor picked where
+// the inertial axes would put it, nor gone to. While the probe flies it is
+// where the probe's axes put it.
+TEST_F(MissionEndTest, ABodyInTheAxesOfAProbeThatDoesNotExistIsNowhere)
+{
+    UniverseView& view = show(makeView(kSize, kSize));
+    m_settings->setPauseState(true);
+    constexpr double kSpinRate = 0.01;
+    for (int i = 0; i < m_probe->chronology()->arcCount(); ++i) {
+        m_probe->chronology()->arc(i)->setBodyFrame(makeCounted<testsupport::SpinningFrame>(
+            Eigen::Quaterniond::Identity(), Eigen::Vector3d::UnitZ(), kSpinRate));
+    }
+    constexpr double kCompanionRadius = 400.0;
+    const Eigen::Vector3d offset(2e4, 0.0, 0.0);
+    const CountedPtr<Body> companion
+        = testsupport::makeFixedBody("Companion", offset, globe(kCompanionRadius), CountedPtr<Entity>(m_earth));
+    testsupport::arcOf(*companion)->setTrajectoryFrame(makeCounted<BodyFixedFrame>(CountedPtr<Entity>(m_probe)));
+    add(companion);
+    const QPoint middle(kSize / 2, kSize / 2);
+    const double distance = 10.0 * kCompanionRadius;
+
+    for (const double t : { -50.0, kMissionEnd + 50.0 }) {
+        SCOPED_TRACE(t);
+        view.setSimulationTime(t);
+        EXPECT_TRUE(companion->position(t).array().isNaN().all());
+        // Where the inertial axes would put it.
+        placeCamera(m_earth->position(t) + offset + Eigen::Vector3d(0.0, 0.0, distance));
+        EXPECT_FALSE(drawnInTheMiddle(view.grabFrame()));
+        EXPECT_EQ(view.pickObject(middle), nullptr);
+        const ObserverPlacement before = observer().placement();
+        view.setStatusMessage("-");
+        view.gotoObject(companion.get(), 0.0);
+        EXPECT_EQ(view.statusMessage(), "Camera stays: Companion has no position at this time");
+        EXPECT_EQ(view.currentAction(), nullptr);
+        view.tick(0.0);
+        EXPECT_TRUE(observer().isPlacedAt(before));
+    }
+
+    const double flying = kLunarStart + 50.0;
+    view.setSimulationTime(flying);
+    const Eigen::Vector3d turned = Eigen::AngleAxisd(kSpinRate * flying, Eigen::Vector3d::UnitZ()) * offset;
+    EXPECT_TRUE(vectorsNear(companion->position(flying), m_earth->position(flying) + turned, 1e-6));
+    placeCamera(companion->position(flying) + Eigen::Vector3d(0.0, 0.0, distance));
+    EXPECT_TRUE(drawnInTheMiddle(view.grabFrame()));
+    EXPECT_EQ(view.pickObject(middle), companion.get());
+    view.gotoObject(companion.get(), 0.0);
+    EXPECT_EQ(view.statusMessage(), "Go to Companion");
 }
 
 // A command that the camera cannot carry out changes nothing: not the centre
@@ -2263,4 +2363,164 @@ TEST_F(CameraCommandsTest, ABodyThatLeavesTheSceneIsActedOnNoMore)
         EXPECT_TRUE(observer().isPlacedAt(before));
         EXPECT_EQ(view.observerFrameMode(), SimulationSettings::Inertial);
     }
+}
+
+// The camera says it is held once per hold, and back once: a camera on a
+// body about a relay whose data come and go every 1,000 s is held and back
+// each time; a camera on a probe that no longer exists, held about that
+// relay, moves on about the Earth in each gap and back with the relay
+// without a word, and is back on the probe only when the time is.
+TEST_F(KernelGapTest, TheCameraSaysItIsHeldOncePerHold)
+{
+    UniverseView& view = makeView();
+    std::vector<std::pair<double, double>> halves;
+    for (int i = 0; i < 20; ++i) {
+        halves.emplace_back(2000.0 * i, 2000.0 * i + 1000.0);
+    }
+    const testsupport::LoadedSpkKernel relayKernel(testsupport::straightLineSpkKernel(
+        -79, 399, Eigen::Vector3d(2e4, 0.0, 0.0), Eigen::Vector3d(0.8, -1.5, 0.3), halves));
+    ASSERT_TRUE(relayKernel.loaded());
+    Entity* relay = add(
+        testsupport::makeEntity("Relay", makeCounted<SpiceTrajectory>(-79, 399, "J2000"), CountedPtr<Entity>(m_earth)));
+    add(testsupport::makeFixedEntity("On the relay", Eigen::Vector3d(0.0, 5e3, 0.0), CountedPtr<Entity>(relay)));
+    Entity* ended
+        = add(testsupport::makeFixedEntity("Ended", Eigen::Vector3d(0.0, -5e3, 0.0), CountedPtr<Entity>(relay)));
+    testsupport::setLifetime(*ended, 0.0, 500.0);
+
+    const QString onRelayHeld = "On the relay has no position at this time (it moves about Relay, which has no "
+                                "position at this time): camera held in place";
+    const struct {
+        const char* body;
+        QStringList said;
+    } cases[] = {
+        { "On the relay",
+            { onRelayHeld, "Camera back on On the relay", onRelayHeld, "Camera back on On the relay", onRelayHeld,
+                "Camera back on On the relay", onRelayHeld, "Camera back on On the relay" } },
+        { "Ended", { "Ended does not exist at this time: camera held in place", "Camera back on Ended" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        m_settings->setPauseState(true);
+        view.setSimulationTime(200.0);
+        view.setCentralBody(c.body);
+        view.setObserverPosition(Eigen::Vector3d(0.0, 6e4, 0.0));
+        view.tick(0.0);
+        // 100 s a tick, into the fourth gap of the relay's data, then back
+        // to the start, in one step.
+        m_settings->setTimeScale(1e4);
+        m_settings->setPauseState(false);
+        QStringList said;
+        for (int i = 0; i <= 75; ++i) {
+            view.setStatusMessage("-");
+            if (i < 75) {
+                view.tick(0.01);
+            } else {
+                view.setSimulationTime(200.0);
+                view.tick(0.0);
+            }
+            view.grabFrame();
+            if (view.statusMessage() != "-") {
+                said.append(view.statusMessage());
+            }
+        }
+        EXPECT_EQ(said, c.said);
+        EXPECT_EQ(observer().center()->name(), c.body);
+    }
+}
+
+// A body taken out of the scene while the camera is held is forgotten: once
+// what the camera lost is back, it goes neither back onto its centre in a
+// frame toward that body, nor into a frame that follows it; it stays where
+// it is held, and says nothing.
+TEST_F(KernelGapTest, AHeldCameraForgetsABodyTakenOutOfTheScene)
+{
+    UniverseView& view = makeView();
+    m_settings->setPauseState(true);
+    constexpr double inData = 0.5 * kHour;
+    constexpr double inGap = 1.5 * kHour;
+    const CountedPtr<Entity> earth(m_earth);
+    const struct {
+        const char* what;
+        const char* center;
+        const char* tracked;
+        QString held;
+    } cases[] = {
+        { "about the probe, tracking a lander", "Probe", "Lander",
+            "Probe has no position at this time: camera held in place" },
+        { "about the Earth, tracking a second probe", "Earth", "Second probe",
+            "Camera stopped: its frame follows Second probe, which has no position at this time" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CountedPtr<Entity> tracked(QLatin1String(c.tracked) == "Lander"
+                ? testsupport::makeFixedEntity(c.tracked, Eigen::Vector3d(6378.0, 0.0, 0.0), earth)
+                : testsupport::makeEntity(c.tracked, makeCounted<SpiceTrajectory>(-77, 399, "J2000"), earth));
+        add(tracked);
+        view.setSimulationTime(inData);
+        view.setCentralBody(c.center);
+        view.trackBody(c.tracked);
+        ASSERT_EQ(view.observerFrameMode(), SimulationSettings::Locked);
+        view.setSimulationTime(inGap);
+        view.tick(0.0);
+        ASSERT_EQ(view.statusMessage(), c.held);
+        const ObserverPlacement held = observer().placement();
+
+        view.removeEntity(tracked);
+        view.setSimulationTime(inData);
+        view.tick(0.0);
+        view.grabFrame();
+        EXPECT_EQ(view.statusMessage(), c.held);
+        EXPECT_TRUE(observer().isPlacedAt(held));
+        EXPECT_EQ(view.observerFrameMode(), SimulationSettings::Inertial);
+        EXPECT_EQ(dynamic_cast<const TwoVectorFrame*>(observer().positionFrame()), nullptr);
+        EXPECT_EQ(view.viewCenter(), observer().center());
+    }
+}
+
+// A camera held off a probe that no longer exists moves on with the relay the
+// probe flew about; as the relay falls toward the Earth, the program lifts
+// the held camera out of the Earth's globe. That is no move of the user's:
+// once the probe exists again, the camera is back on it, not on the relay,
+// which has stopped existing meanwhile.
+TEST_F(MissionEndTest, AHeldCameraLiftedOutOfAGlobeGoesBackOnItsBody)
+{
+    UniverseView& view = makeView();
+    m_settings->setPauseState(true);
+    constexpr double kEarthRadius = 6378.0;
+    Body* globeEarth = static_cast<Body*>(
+        add(testsupport::makeFixedBody("Globe Earth", Eigen::Vector3d(-1.496e8, 0.0, 0.0), globe(kEarthRadius))));
+    Entity* relay = add(testsupport::makeEntity("Relay",
+        makeCounted<testsupport::LinearTrajectory>(Eigen::Vector3d(0.0, 0.0, 3e4), Eigen::Vector3d(0.0, 0.0, -100.0)),
+        CountedPtr<Entity>(globeEarth)));
+    testsupport::setLifetime(*relay, 0.0, 400.0);
+    Entity* lander
+        = add(testsupport::makeFixedEntity("Lander", Eigen::Vector3d(0.0, 5e3, 0.0), CountedPtr<Entity>(relay)));
+    testsupport::setLifetime(*lander, 0.0, 100.0);
+    const Eigen::Vector3d riding(0.0, 1e3, 0.0);
+    view.setSimulationTime(50.0);
+    view.setCentralBody("Lander");
+    view.setObserverPosition(riding);
+    view.tick(0.0);
+    ASSERT_EQ(observer().center(), lander);
+
+    view.setSimulationTime(150.0);
+    view.tick(0.0);
+    EXPECT_EQ(view.statusMessage(), "Lander does not exist at this time: camera held in place");
+    EXPECT_EQ(observer().center(), relay);
+    // 6,324 km from the Earth's centre with the relay: lifted to its surface.
+    view.setSimulationTime(280.0);
+    view.tick(0.0);
+    const double t = view.simulationTime();
+    EXPECT_NEAR((observer().absolutePosition(t) - globeEarth->position(t)).norm(), kEarthRadius, 1.0);
+    EXPECT_EQ(view.viewCenter(), lander);
+    view.setSimulationTime(450.0);
+    view.tick(0.0);
+    EXPECT_EQ(observer().center(), globeEarth);
+    EXPECT_EQ(view.viewCenter(), lander);
+
+    view.setSimulationTime(50.0);
+    view.tick(0.0);
+    EXPECT_EQ(view.statusMessage(), "Camera back on Lander");
+    EXPECT_EQ(observer().center(), lander);
+    EXPECT_TRUE(vectorsNear(observer().position(), riding, 1e-9));
 }

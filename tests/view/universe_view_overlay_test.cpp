@@ -604,8 +604,9 @@ TEST_F(UniverseViewOverlay, MessagesKeepOutOfThePanelsAndTheTitleAt800Pixels)
         testsupport::QtMessageCapture terminal;
         QStringList shown = c.shown;
         if (c.url) {
-            view.setSpiceMessage(spice);
             ASSERT_TRUE(view.setStateFromUrl(QUrl(QLatin1String(c.url), QUrl::TolerantMode)));
+            // Said at the URL's time: the time it leaves takes its SPICE line with it.
+            view.setSpiceMessage(spice);
             const QStringList notes = view.statusMessage().split('\n');
             ASSERT_GT(notes.size(), 3);
             shown << notes[0] << notes[1] << QStringLiteral("%1 more messages on the terminal").arg(notes.size() - 2);

@@ -4,6 +4,7 @@
 #include "tavril/render/universe_renderer.h"
 #include "tavril/render/view_projection.h"
 #include "tavril/scene/body.h"
+#include "tavril/scene/body_fixed_frame.h"
 #include "tavril/scene/universe.h"
 
 #include "tests/support/circular_trajectory.h"
@@ -343,6 +344,38 @@ TEST_F(TrajectoryGeometryGLTest, FramesTurnTheSamplesAtTheDrawingTime)
     const Eigen::Vector3d first = sink.strips.front().front().point - origin;
     const Eigen::Vector3d expected = Eigen::AngleAxisd(rate * t, Eigen::Vector3d::UnitZ()) * Eigen::Vector3d(1000, 0, 0);
     EXPECT_LT((first - expected).norm(), 1e-9);
+}
+
+// A plot in the axes of a body draws nothing while the body does not exist:
+// the axes it is turned by are none then, and no line stands anywhere.
+TEST_F(TrajectoryGeometryGLTest, AFrameWithoutAxesPlacesNoPath)
+{
+    auto orbit = makeCounted<testsupport::CircularTrajectory>(1000.0, 1e4);
+    TrajectoryGeometry plot;
+    plot.computeSamples(orbit.get(), 0.0, 5000.0, 100);
+    auto probe = testsupport::makeFixedEntity("Probe", Eigen::Vector3d::Zero());
+    testsupport::setLifetime(*probe, 0.0, 1000.0);
+    plot.setFrame(makeCounted<tavril::BodyFixedFrame>(probe));
+    const Eigen::Vector3d origin(0, 0, -3000);
+    placeView(*m_rc, origin, 100.0f, 1e5f);
+    m_rc->setRenderPass(0);
+    for (const double t : { 500.0, 2000.0 }) {
+        SCOPED_TRACE(t);
+        RecordingLineStripSink sink;
+        plot.setLineStripSink(&sink);
+        plot.render(*m_rc, t);
+        plot.setLineStripSink(nullptr);
+        if (t < 1000.0) {
+            ASSERT_FALSE(sink.strips.empty());
+            for (const auto& strip : sink.strips) {
+                for (const StripVertex& vertex : strip) {
+                    EXPECT_TRUE(vertex.point.allFinite());
+                }
+            }
+        } else {
+            EXPECT_TRUE(sink.strips.empty());
+        }
+    }
 }
 
 TEST_F(TrajectoryGeometryGLTest, MovingWindowFadesItsTail)
