@@ -94,7 +94,7 @@ PanelFrame {
             Text {
                 x: 44
                 anchors.verticalCenter: parent.verticalCenter
-                text: " " + model.name
+                text: " " + orrelApp.quotedText(model.name)
                 font.family: "Arial"
                 font.pixelSize: 12
                 color: "white"

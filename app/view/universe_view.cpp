@@ -102,9 +102,14 @@ constexpr qint64 kMaxFontFileBytes = 16 << 20;
 constexpr int kGalleryColumns = 10;
 constexpr int kGalleryRows = 4;
 
+// The names quoted as messages quote them: a catalog may name a body with
+// any text.
 QString spiceNameList(const QString& prefix, QStringList names, int limit)
 {
     names.removeDuplicates();
+    for (QString& name : names) {
+        name = messageQuote(name);
+    }
     QString text = prefix + names.first();
     for (int i = 1; i < names.size(); ++i) {
         if (text.length() + names[i].length() + 7 < limit) {

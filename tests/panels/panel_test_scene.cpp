@@ -1,5 +1,6 @@
 #include "tests/panels/panel_test_scene.h"
 
+#include "app/catalog/body_info.h"
 #include "app/catalog/universe_catalog.h"
 #include "app/observations/spice_sensor.h"
 #include "app/shell/vector_visualizer_object.h"
@@ -61,6 +62,7 @@ void PanelTestScene::reset()
         m_catalog->removeBody(name);
     }
     m_addedPoints.clear();
+    m_catalog->findInfoForBody(m_universe.probe.get())->removeChildren(&tavril::Entity::isRemoved);
     m_view->setSimulationTime(0.0);
     m_view->setCurrentAction(nullptr);
     for (const QString& name : m_catalog->names()) {
@@ -131,6 +133,16 @@ void PanelTestScene::addPoint(const QString& name, const QString& centerName)
         name.toStdString(), Eigen::Vector3d(1000.0, 0.0, 0.0), tavril::CountedPtr<tavril::Entity>(center));
     m_catalog->addBody(name, point.get(), nullptr);
     m_view->replaceEntity(point, nullptr);
+    m_addedPoints.append(name);
+}
+
+void PanelTestScene::addProbeSensor(const QString& name)
+{
+    const auto sensor = testsupport::makeSensorBody(
+        name.toStdString(), tavril::Spectrum(1.0f, 1.0f, 0.0f), m_universe.probe, m_universe.mars);
+    m_catalog->addBody(name, sensor.get(), nullptr);
+    m_view->replaceEntity(sensor, nullptr);
+    m_catalog->findInfoForBody(m_universe.probe.get())->addChild(sensor.get(), BodyClass::Sensor);
     m_addedPoints.append(name);
 }
 

@@ -33,6 +33,9 @@ public:
     // Adds a point of that name 1000 km along +x from the catalog body
     // `centerName`, to the catalog and the view, until the next reset.
     Q_INVOKABLE void addPoint(const QString& name, const QString& centerName);
+    // Adds a sensor of that name on Probe, looking at Mars, to the catalog,
+    // the view and Probe's sensors, until the next reset.
+    Q_INVOKABLE void addProbeSensor(const QString& name);
     // Stores a 200 km arrow toward the target body under the tag.
     Q_INVOKABLE void addDirectionArrow(const QString& bodyName, const QString& tag, const QString& targetName);
     // Whether the catalog body of that name is shown.

@@ -75,6 +75,8 @@ CountedPtr<Body> makeMovingBody(const std::string& name, const Eigen::Vector3d& 
     return body;
 }
 
+} // namespace
+
 CountedPtr<Body> makeSensorBody(const std::string& name, const tavril::Spectrum& color,
     const CountedPtr<Body>& source, const CountedPtr<Body>& target)
 {
@@ -85,8 +87,6 @@ CountedPtr<Body> makeSensorBody(const std::string& name, const tavril::Spectrum&
     sensor->setFrustumColor(color);
     return makeFixedBody(name, Eigen::Vector3d::Zero(), sensor, source);
 }
-
-} // namespace
 
 SpiceSensor* PanelTestUniverse::cameraSensor() const
 {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "tavril/render/spectrum.h"
 #include "tavril/scene/body.h"
 #include "tavril/scene/counted_ptr.h"
 #include "tests/support/resting_spk_kernel.h"
 
 #include <memory>
+#include <string>
 
 class SpiceSensor;
 class UniverseCatalog;
@@ -72,5 +74,9 @@ constexpr double kCometDataEnd = 1e7; // TDB seconds
 constexpr double kMoonletDataEnd = 5e6; // TDB seconds
 
 PanelTestUniverse buildPanelTestUniverse(UniverseCatalog& catalog, UniverseView& view);
+
+// A sensor body on `source`, looking at `target` with a 10,000 km frustum of that colour.
+tavril::CountedPtr<tavril::Body> makeSensorBody(const std::string& name, const tavril::Spectrum& color,
+    const tavril::CountedPtr<tavril::Body>& source, const tavril::CountedPtr<tavril::Body>& target);
 
 } // namespace testsupport

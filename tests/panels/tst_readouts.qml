@@ -410,6 +410,20 @@ Item {
             compare(model.get(1).isVisible, true)
         }
 
+        // A sensor's name is shown quoted, on one line, as the body menu shows names.
+        function test_sensorListQuotesNames() {
+            panelScene.addProbeSensor("Probe\n\u202eImager")
+            var list = make("EquipmentList.qml")
+            list.show(body("Probe"))
+            var rows = findChild(list, "sensorList")
+            compare(rows.model.count, 3)
+            compare(rows.model.get(2).name, "Probe\n\u202eImager")
+            rows.forceLayout()
+            var row = rows.itemAtIndex(2)
+            verify(row)
+            compare(row.children[1].text, " Probe\\n\\u202eImager")
+        }
+
         function test_legend_data() {
             return [
                 { tag: "radiation", body: "Probe", type: "RadiationScheme", title: "Exposure",

@@ -325,6 +325,8 @@ TEST(UniverseViewSettings, SpiceStatusTextNamesWhatFitsInItsLine)
         // With both lists each part has 27 characters.
         { { "CASSINI", "HUYGENS", "JUNO" }, { "F1", "F2" },
             "No Spice Data (bodies: CASSINI, ...; frames: F1, F2)" },
+        // Catalog names are quoted: a line break or an override shows as its code.
+        { { "Pro\nbe", "Ma\u202Ers" }, {}, "No Spice Data (bodies: Pro\\nbe, Ma\\u202ers)" },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(spiceStatusText(c.bodies, c.frames), c.expected);
