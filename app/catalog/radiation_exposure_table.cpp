@@ -81,10 +81,15 @@ tavril::CountedPtr<RadiationExposureTable> loadRadiationExposureFile(
 {
     // A file of no bytes holds no records; anything else but a regular file
     // with data is refused without waiting on it.
+    const TextTableFormat format { "rad expsoure file", ".rad", 2, false, nullptr };
     QFile file(path);
     QString reason;
     const DataFileOpening opening = openDataFile(file, reason, MaxRadiationFileBytes);
     if (opening == DataFileOpening::Empty) {
+        if (messages) {
+            reportTextTableError(noRecordRefusal(format), path, messages);
+            return nullptr;
+        }
         return tavril::makeCounted<RadiationExposureTable>(std::vector<RadiationSample>());
     }
     if (opening != DataFileOpening::Opened) {
@@ -95,16 +100,11 @@ tavril::CountedPtr<RadiationExposureTable> loadRadiationExposureFile(
     }
 
     std::vector<RadiationSample> samples;
-    const TextTableFormat format { "rad expsoure file", ".rad", 2, false, nullptr };
-    const QString error = readTextTable(
-        file, format, maxRecords,
+    const bool read = readTextTableFile(
+        file, path, format, maxRecords,
         [&samples](const TextTableRecord& record) {
             samples.push_back({ record.time, record.values[0], record.values[1] });
         },
-        [&](const QString& warning) { reportTextTableWarning(warning, path, messages); });
-    if (!error.isEmpty()) {
-        reportTextTableError(error, path, messages);
-        return nullptr;
-    }
-    return tavril::makeCounted<RadiationExposureTable>(std::move(samples));
+        messages);
+    return read ? tavril::makeCounted<RadiationExposureTable>(std::move(samples)) : nullptr;
 }

@@ -17,11 +17,37 @@ bool isNumber(TextTokenizer::TokenKind kind)
     return kind == TextTokenizer::Integer || kind == TextTokenizer::Real;
 }
 
-// Why a token that should be a number is not: the tokenizer's message after a
-// lexical error, nothing for a word or a bracket.
+// The words C's printf and spreadsheets write for values that are no numbers.
+bool namesNoFiniteNumber(const QString& word)
+{
+    const QString lower = word.toLower();
+    return lower == QLatin1String("nan") || lower == QLatin1String("inf") || lower == QLatin1String("infinity");
+}
+
+// Why a token that should be a number is not.
 QString notANumber(const TextTokenizer& tokenizer)
 {
-    return tokenizer.currentToken() == TextTokenizer::Error ? tokenizer.errorMessage() : QString();
+    switch (tokenizer.currentToken()) {
+    case TextTokenizer::Error:
+        return tokenizer.errorMessage();
+    case TextTokenizer::Name:
+        if (namesNoFiniteNumber(tokenizer.stringValue())) {
+            return QStringLiteral("\"%1\" is no number; each value is a finite number").arg(tokenizer.stringValue());
+        }
+        return QStringLiteral("\"%1\" is no number").arg(tokenizer.stringValue());
+    case TextTokenizer::String:
+        return QStringLiteral("a quoted text is no number");
+    case TextTokenizer::OpenBrace:
+        return QStringLiteral("\"{\" is no number");
+    case TextTokenizer::CloseBrace:
+        return QStringLiteral("\"}\" is no number");
+    case TextTokenizer::OpenBracket:
+        return QStringLiteral("\"[\" is no number");
+    case TextTokenizer::CloseBracket:
+        return QStringLiteral("\"]\" is no number");
+    default:
+        return QString();
+    }
 }
 
 QString numbersWords(int count)
@@ -29,37 +55,82 @@ QString numbersWords(int count)
     return count == 1 ? QStringLiteral("1 number") : QStringLiteral("%1 numbers").arg(count);
 }
 
-// Whether the table is laid out one record a line, from the numbers on its
-// first two lines that hold any: the first holds one record, or it is off by
-// less than a record while the second holds one (or there is no second).
-// Scans at most those two lines and leaves the device where it was; a
-// sequential device is not scanned and reads as records across lines.
-bool readByLines(QIODevice& device, int recordSize)
+// Editors on some systems begin a UTF-8 text with these bytes.
+void skipByteOrderMark(QIODevice& device)
 {
-    if (device.isSequential()) {
-        return false;
+    static const QByteArray byteOrderMark("\xEF\xBB\xBF");
+    if (device.peek(byteOrderMark.size()) == byteOrderMark) {
+        device.skip(byteOrderMark.size());
     }
-    const qint64 start = device.pos();
-    TextTokenizer tokenizer(&device);
-    int firstLine = 0;
-    int secondLine = 0;
-    int first = 0;
-    int second = 0;
-    while (isNumber(tokenizer.nextToken()) && first < 2 * recordSize) {
-        const int line = tokenizer.lineNumber();
-        if (firstLine == 0 || line == firstLine) {
-            firstLine = line;
-            ++first;
-        } else if (secondLine == 0 || line == secondLine) {
-            secondLine = line;
-            ++second;
-        } else {
-            break;
+}
+
+// The values of a table by line, to find where its lines stop making whole
+// records. Lines are grouped from one that begins a record to the first that
+// ends one (a record a line makes groups of one line, a record wrapped over
+// lines a group of its lines); a group that never closes began at the line to
+// name. That holds for a table laid out in lines, one with a line of whole
+// records or with a single line; in a table of records run on across lines
+// regardless of their ends, the group would name a line whose record is whole.
+// Lines without values are not counted.
+class LineLayout {
+public:
+    struct Line {
+        int line = 0;
+        int values = 0;
+        qint64 record = 0; // the record under way at its start, begun on it where it opens a group
+    };
+
+    explicit LineLayout(int recordSize)
+        : m_recordSize(recordSize)
+    {
+    }
+
+    // One more value (a number, or a word where one belongs) at `line`.
+    void count(int line)
+    {
+        if (line != m_current.line) {
+            finishLine();
+            m_current = Line { line, 0, m_values / m_recordSize };
+        }
+        ++m_current.values;
+        ++m_values;
+    }
+
+    // The first line of the group still open, counting the current line as
+    // whole; none when the lines counted end with a whole record or the table
+    // is not laid out in lines.
+    std::optional<Line> breakingLine() const
+    {
+        LineLayout finished = *this;
+        finished.finishLine();
+        if (!finished.m_lineOfWholeRecords && finished.m_lines > 1) {
+            return std::nullopt;
+        }
+        return finished.m_open;
+    }
+
+private:
+    void finishLine()
+    {
+        if (m_current.line == 0) {
+            return;
+        }
+        ++m_lines;
+        m_lineOfWholeRecords = m_lineOfWholeRecords || m_current.values % m_recordSize == 0;
+        if (m_values % m_recordSize == 0) {
+            m_open.reset();
+        } else if (!m_open) {
+            m_open = m_current;
         }
     }
-    device.seek(start);
-    return first == recordSize || (first < 2 * recordSize && (second == 0 || second == recordSize));
-}
+
+    int m_recordSize;
+    qint64 m_values = 0;
+    qint64 m_lines = 0;
+    bool m_lineOfWholeRecords = false;
+    Line m_current;
+    std::optional<Line> m_open;
+};
 
 } // namespace
 
@@ -67,69 +138,104 @@ QString readTextTable(QIODevice& device, const TextTableFormat& format, qint64 m
     const std::function<void(const TextTableRecord&)>& add, const std::function<void(const QString&)>& warn)
 {
     const int recordSize = format.valueCount + 1;
-    const bool byLines = readByLines(device, recordSize);
+    skipByteOrderMark(device);
     TextTokenizer tokenizer(&device);
+    LineLayout layout(recordSize);
     std::optional<double> previousTime;
     // Records read so far, those dropped included: the number of the next one.
     qint64 recordsRead = 0;
-    // The numbers read on the line of the last one.
-    int countedLine = 0;
-    int numbersOnLine = 0;
-    const auto where = [&](int line) { return QStringLiteral("record %1 (line %2)").arg(recordsRead).arg(line); };
-    const auto refusal = [&](int line, const QString& reason) {
-        QString message = QStringLiteral("Error in %1, %2").arg(QLatin1String(format.name), where(line));
+    const auto refusal = [&](qint64 record, int line, int faultLine, const QString& reason) {
+        QString message = QStringLiteral("Error in %1, record %2 (line %3)")
+                              .arg(QLatin1String(format.name), QString::number(record), QString::number(line));
+        if (faultLine != line) {
+            message += QStringLiteral(", at line %1").arg(faultLine);
+        }
         if (!reason.isEmpty()) {
             message += QStringLiteral(": ") + reason;
         }
         return message;
     };
-    const auto countNumber = [&]() {
-        if (tokenizer.lineNumber() != countedLine) {
-            countedLine = tokenizer.lineNumber();
-            numbersOnLine = 0;
+    // The refusal of the first line that breaks the layout, if one does.
+    const auto layoutRefusal = [&]() -> std::optional<QString> {
+        const std::optional<LineLayout::Line> open = layout.breakingLine();
+        if (!open) {
+            return std::nullopt;
         }
-        ++numbersOnLine;
+        return refusal(open->record, open->line, open->line,
+            QStringLiteral("line %1 holds %2; a record of a %3 file holds %4")
+                .arg(QString::number(open->line), numbersWords(open->values), QLatin1String(format.suffix),
+                    QString::number(recordSize)));
+    };
+    // Counts the values left on the line of a fault, words among them, so that
+    // the layout is judged on whole lines; false when the rest of the line
+    // does not read.
+    const auto countRestOfLine = [&](int line) {
+        for (;;) {
+            const TextTokenizer::TokenKind kind = tokenizer.nextToken();
+            if (kind == TextTokenizer::EndOfStream || tokenizer.lineNumber() != line) {
+                return true;
+            }
+            if (kind == TextTokenizer::Error) {
+                return false;
+            }
+            layout.count(line);
+        }
+    };
+    // A fault in the record begun at `recordLine`, found at the last token
+    // read: the layout's refusal where the lines do not split into whole
+    // records, else `reason` at `faultLine`.
+    const auto faultRefusal = [&](int recordLine, int faultLine, const QString& reason) {
+        if (countRestOfLine(tokenizer.lineNumber())) {
+            if (const std::optional<QString> message = layoutRefusal()) {
+                return *message;
+            }
+        }
+        return refusal(recordsRead, recordLine, faultLine, reason);
     };
 
     while (tokenizer.nextToken() != TextTokenizer::EndOfStream) {
         const int recordLine = tokenizer.lineNumber();
         if (recordsRead == maxRecords) {
-            return refusal(recordLine, QStringLiteral("the table holds more than %1 records").arg(maxRecords));
+            return refusal(recordsRead, recordLine, recordLine,
+                QStringLiteral("the table holds more than %1 records").arg(maxRecords));
         }
-        if (!isNumber(tokenizer.currentToken())) {
-            return refusal(recordLine, notANumber(tokenizer));
-        }
-        countNumber();
-        const double julianDate = tokenizer.numberValue();
         TextTableRecord record;
-        record.time = (julianDate - kJ2000JulianDate) * kSecondsPerDay;
-        for (int i = 0; i < format.valueCount; ++i) {
-            const TextTokenizer::TokenKind kind = tokenizer.nextToken();
-            if (byLines && (kind == TextTokenizer::EndOfStream || tokenizer.lineNumber() != recordLine)) {
-                return refusal(recordLine,
-                    QStringLiteral("line %1 holds %2; a record of a %3 file holds %4")
-                        .arg(QString::number(recordLine), numbersWords(numbersOnLine), QLatin1String(format.suffix),
-                            QString::number(recordSize)));
-            }
+        record.number = recordsRead;
+        record.line = recordLine;
+        double julianDate = 0.0;
+        for (int i = 0; i < recordSize; ++i) {
+            const TextTokenizer::TokenKind kind = i == 0 ? tokenizer.currentToken() : tokenizer.nextToken();
             if (kind == TextTokenizer::EndOfStream) {
-                return refusal(recordLine, QStringLiteral("the file ends within the record"));
+                // A short record at the end leaves the last group of lines open.
+                return layoutRefusal().value_or(
+                    refusal(recordsRead, recordLine, recordLine, QStringLiteral("the file ends within the record")));
             }
+            if (kind == TextTokenizer::Error) {
+                // The rest of the line is not read: its layout is not judged.
+                return refusal(recordsRead, recordLine, tokenizer.lineNumber(), notANumber(tokenizer));
+            }
+            const int line = tokenizer.lineNumber();
+            layout.count(line);
             if (!isNumber(kind)) {
-                return refusal(tokenizer.lineNumber(), notANumber(tokenizer));
+                return faultRefusal(recordLine, line, notANumber(tokenizer));
             }
-            countNumber();
-            record.values[std::size_t(i)] = tokenizer.numberValue();
+            if (i == 0) {
+                julianDate = tokenizer.numberValue();
+            } else {
+                record.values[std::size_t(i - 1)] = tokenizer.numberValue();
+            }
         }
+        record.time = (julianDate - kJ2000JulianDate) * kSecondsPerDay;
 
         bool finite = std::isfinite(record.time);
         for (int i = 0; i < format.valueCount; ++i) {
             finite = finite && std::isfinite(record.values[std::size_t(i)]);
         }
         if (!finite) {
-            return refusal(recordLine, QStringLiteral("a value is not finite"));
+            return faultRefusal(recordLine, recordLine, QStringLiteral("a value is not finite"));
         }
         if (record.time < minimumSimulationTime() || record.time > maximumSimulationTime()) {
-            return refusal(recordLine,
+            return faultRefusal(recordLine, recordLine,
                 QStringLiteral("Julian date %1 lies outside the program's dates, 0001-01-01 to 9999-01-01; a record "
                                "begins with a Julian date (TDB)")
                     .arg(QString::number(julianDate, 'g', 16)));
@@ -137,17 +243,17 @@ QString readTextTable(QIODevice& device, const TextTableFormat& format, qint64 m
         if (format.check) {
             const QString problem = format.check(record);
             if (!problem.isEmpty()) {
-                return refusal(recordLine, problem);
+                return faultRefusal(recordLine, recordLine, problem);
             }
         }
         if (format.timesIncrease && previousTime && record.time < *previousTime) {
-            return refusal(recordLine, QStringLiteral("time earlier than the previous record's"));
+            return faultRefusal(recordLine, recordLine, QStringLiteral("time earlier than the previous record's"));
         }
         // A zero time step would divide the velocity estimates and the angular
         // velocity of the end pair by zero.
         if (format.timesIncrease && previousTime && record.time == *previousTime) {
-            warn(QStringLiteral("Warning in %1, %2: same time as the previous record; dropped")
-                     .arg(QLatin1String(format.name), where(recordLine)));
+            warn(QStringLiteral("Warning in %1, record %2 (line %3): same time as the previous record; dropped")
+                     .arg(QLatin1String(format.name), QString::number(recordsRead), QString::number(recordLine)));
         } else {
             add(record);
             previousTime = record.time;
@@ -155,6 +261,33 @@ QString readTextTable(QIODevice& device, const TextTableFormat& format, qint64 m
         ++recordsRead;
     }
     return QString();
+}
+
+QString noRecordRefusal(const TextTableFormat& format)
+{
+    return QStringLiteral("Error in %1: the file holds no record").arg(QLatin1String(format.name));
+}
+
+bool readTextTableFile(QIODevice& file, const QString& path, const TextTableFormat& format, qint64 maxRecords,
+    const std::function<void(const TextTableRecord&)>& add, TextTableMessages* messages)
+{
+    bool anyRecord = false;
+    const QString error = readTextTable(
+        file, format, maxRecords,
+        [&](const TextTableRecord& record) {
+            anyRecord = true;
+            add(record);
+        },
+        [&](const QString& warning) { reportTextTableWarning(warning, path, messages); });
+    if (!error.isEmpty()) {
+        reportTextTableError(error, path, messages);
+        return false;
+    }
+    if (!anyRecord && messages) {
+        reportTextTableError(noRecordRefusal(format), path, messages);
+        return false;
+    }
+    return true;
 }
 
 void reportTextTableError(const QString& message, const QString& path, TextTableMessages* messages)

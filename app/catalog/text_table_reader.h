@@ -14,6 +14,9 @@ struct TextTableRecord {
     static constexpr int MostValues = 6;
     double time = 0.0; // TDB seconds since J2000.0
     std::array<double, MostValues> values {};
+    // Where messages name it: its number, from 0, and the line it begins on.
+    qint64 number = 0;
+    int line = 0;
 };
 
 // What a table holds and how its messages name it.
@@ -41,17 +44,36 @@ struct TextTableMessages {
 
 // Reads the records of a text table from an open device in file order,
 // handing each to `add`; returns the first error, or an empty string when
-// the device held whole records only. White space separates numbers and "#"
-// starts a comment to the end of its line. Records are counted from 0 and
-// named at the line they begin on: "Error in <name>, record 4 (line 7): ...".
-// A table whose first line holds one record (or whose first line is short or
-// long by less than a record while its second holds one) is read by its
-// lines: a record that runs past its line's end is refused there as short.
-// Records may otherwise run across lines. A Julian date outside the
-// program's dates, 0001-01-01 to 9999-01-01, is refused, as is a value that
-// is not finite. Warnings go to `warn`.
+// the device held whole records only (none at all included). White space
+// separates numbers, "#" starts a comment to the end of its line, and a
+// UTF-8 byte-order mark at the start is passed over. Records may run across
+// lines. A record is counted from 0 and named at the line it begins on,
+// "Error in <name>, record 4 (line 7): <reason>", with the line of the fault
+// added where it lies further on: "record 4 (line 7), at line 8: ...".
+// A Julian date outside the program's dates, 0001-01-01 to 9999-01-01, is
+// refused, as is a value that is not finite or a word such as "nan".
+//
+// When the numbers run out within a record, or a record reads wrong, in a
+// table laid out in lines (one of them holds whole records, or there is only
+// one) whose lines do not split into whole records, the message names the
+// first line that begins a record and that neither holds whole records nor
+// is made up to them by the lines after it, "record 4 (line 7): line 7 holds
+// 6 numbers; a record of a .xyzv file holds 7": in a table of a record a
+// line, or of records wrapped over a few lines, that is the short or long
+// one. Warnings go to `warn`.
 QString readTextTable(QIODevice& device, const TextTableFormat& format, qint64 maxRecords,
     const std::function<void(const TextTableRecord&)>& add, const std::function<void(const QString&)>& warn);
+
+// Reads the table at the open `file` as readTextTable does and hands its
+// messages on (see reportTextTableError); false after an error. A caller that
+// names the table's item, by giving `messages`, is refused a table without a
+// record, as it would show nothing of what the item claims; without one, such
+// a table reads as empty.
+bool readTextTableFile(QIODevice& file, const QString& path, const TextTableFormat& format, qint64 maxRecords,
+    const std::function<void(const TextTableRecord&)>& add, TextTableMessages* messages);
+
+// The refusal of a table without a record, for a caller that names its item.
+QString noRecordRefusal(const TextTableFormat& format);
 
 // Hands a reader's message to the caller's `messages` after the file's path,
 // or writes it to the debug log without one when there is no caller to name

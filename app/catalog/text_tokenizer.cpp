@@ -47,7 +47,15 @@ double numberFrom(double integerPart, double fraction, int fractionDigits, doubl
     if (mantissa == 0.0) {
         return 0.0;
     }
-    const double scale = std::pow(10.0, std::abs(exponent));
+    const double magnitude = std::abs(exponent);
+    const double scale = std::pow(10.0, magnitude);
+    if (std::isinf(scale) && std::isfinite(magnitude)) {
+        // 10^e overflows from e = 309 where the number need not: 1e-320 is a
+        // subnormal and 0.01e310 is finite. Two steps reach them.
+        const double first = std::pow(10.0, std::floor(magnitude / 2.0));
+        const double second = std::pow(10.0, magnitude - std::floor(magnitude / 2.0));
+        return exponent < 0.0 ? mantissa / first / second : mantissa * first * second;
+    }
     return exponent < 0.0 ? mantissa / scale : mantissa * scale;
 }
 

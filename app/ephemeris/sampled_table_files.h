@@ -20,7 +20,8 @@
 // records. Its messages go to `messages` when it is given, each after the
 // file's path, and otherwise one a line to the debug message log. A file
 // with no record, only comments and white space, gives an object without
-// samples.
+// samples, or is refused when `messages` is given: a caller that names the
+// table's item is told that the item would show nothing of it.
 
 // Larger files are refused before they are read: the text is read a byte at
 // a time on the thread that loads the catalog, at some tens of MB a second.
@@ -31,6 +32,10 @@ inline constexpr qint64 MaxSampledTableRecords = 1000000;
 
 tavril::CountedPtr<InterpolatedStateTrajectory> loadXyzFile(
     const QString& path, qint64 maxRecords = MaxSampledTableRecords, TextTableMessages* messages = nullptr);
+// The velocities shape the path between records (cubic Hermite): a table
+// whose velocities and the motion of its positions disagree by a factor of
+// 100 or more in most intervals is read with a warning, as velocities in m/s
+// for km/s put the path far off between records.
 tavril::CountedPtr<InterpolatedStateTrajectory> loadXyzvFile(
     const QString& path, qint64 maxRecords = MaxSampledTableRecords, TextTableMessages* messages = nullptr);
 

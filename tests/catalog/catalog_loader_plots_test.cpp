@@ -250,15 +250,18 @@ TEST_F(CatalogLoaderPlotsTest, RadiationTablesFromRadFiles)
     const Case cases[] = {
         { R"({"type": "Interpolated", "source": "dose.rad"})", "", true },
         { R"({"type": "Interpolated", "source": "DOSE.RAD"})", "", true },
-        { R"({"type": "Interpolated", "source": "comments.rad"})", "", true },
-        { R"({"type": "Interpolated", "source": "empty.rad"})", "", true },
+        // A table without a record would show no dose at any time.
+        { R"({"type": "Interpolated", "source": "comments.rad"})",
+            refused("comments.rad", "Error in rad expsoure file: the file holds no record"), false },
+        { R"({"type": "Interpolated", "source": "empty.rad"})",
+            refused("empty.rad", "Error in rad expsoure file: the file holds no record"), false },
         { R"({"type": "Interpolated", "source": "short.rad"})",
             refused("short.rad",
                 "Error in rad expsoure file, record 2 (line 3): line 3 holds 2 numbers; a record of a .rad "
                 "file holds 3"),
             false },
         { R"({"type": "Interpolated", "source": "word.rad"})",
-            refused("word.rad", "Error in rad expsoure file, record 0 (line 1)"), false },
+            refused("word.rad", "Error in rad expsoure file, record 0 (line 1): \"zero\" is no number"), false },
         { R"({"type": "Interpolated", "source": "huge.rad"})",
             refused("huge.rad", "Error in rad expsoure file, record 1 (line 2): a value is not finite"), false },
         { R"({"type": "Interpolated", "source": "hugetime.rad"})",
@@ -294,11 +297,15 @@ TEST_F(CatalogLoaderPlotsTest, RadiationTablesFromRadFiles)
     EXPECT_EQ(dose->totalExposure(20.0), 10.0);
     EXPECT_EQ(dose->totalExposure(0.0), 0.0);
     EXPECT_FALSE(dose->isTrajectoryColoring());
-    const auto comments = loader.loadRadiationModel(
-        jsonObject(CatalogFamily::Radiation, R"({"type": "Interpolated", "source": "comments.rad"})"));
-    ASSERT_TRUE(comments);
-    EXPECT_TRUE(comments->samples().empty());
-    EXPECT_EQ(comments->totalExposure(100.0), 0.0);
+    // Without an item to name, the file reader gives such a table, empty.
+    for (const char* name : { "comments.rad", "empty.rad" }) {
+        testsupport::QtMessageCapture debug;
+        const auto empty = loadRadiationExposureFile(loader.resolveDataFileName(QLatin1String(name)));
+        ASSERT_TRUE(empty) << name;
+        EXPECT_TRUE(empty->samples().empty());
+        EXPECT_EQ(empty->totalExposure(100.0), 0.0);
+        EXPECT_EQ(debug.messages(), QStringList());
+    }
 
     const auto textFlag = loader.loadRadiationModel(jsonObject(CatalogFamily::Radiation,
         R"({"type": "Interpolated", "source": "dose.rad", "radExposureOnTrajectory": "true"})"));

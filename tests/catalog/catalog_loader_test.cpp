@@ -190,6 +190,10 @@ TEST_F(CatalogLoaderTest, AuthorsAreToldWhatTheirItemsCannotShow)
 {
     files.write("short.rad", "2461465.5 0.001 0.0\n2461466.5 0.004\n");
     files.write("cut.xyzv", "# probe\n2461465.5 7000 0 0 0 7.5 0\n\n2461465.6 7000 0 0 0 7.5\n");
+    files.write("none.xyz", "# probe: records to come\n");
+    files.write("none.q", "# stage: records to come\n");
+    files.write("none.rad", "# dose: records to come\n");
+    files.write("metres.xyzv", "2461465.5 0 0 0 7500 0 0\n2461465.5006944444 450 0 0 7500 0 0\n");
     const QString dir = files.path("") + "/";
     struct Case {
         const char* item;
@@ -237,6 +241,28 @@ TEST_F(CatalogLoaderTest, AuthorsAreToldWhatTheirItemsCannotShow)
                   "Error Item 'Tabled': Invalid Trajectory\n"
                   "Error Item 'Tabled': Skipping body 'Tabled' because of errors.\n",
             false },
+        { R"({"name": "Unrecorded", "center": "Earth", "trajectory": {"type": "InterpolatedStates", "source": "none.xyz"}})",
+            "Error Item 'Unrecorded': " + dir
+                + "none.xyz: Error in xyz trajectory file: the file holds no record\n"
+                  "Error Item 'Unrecorded': Invalid Trajectory\n"
+                  "Error Item 'Unrecorded': Skipping body 'Unrecorded' because of errors.\n",
+            false },
+        { R"({"name": "Unturned", "center": "Earth", "rotationModel": {"type": "Interpolated", "source": "none.q"}})",
+            "Warning Item 'Unturned': " + dir
+                + "none.q: Error in .q orientation file: the file holds no record\n"
+                  "Warning Item 'Unturned': Invalid rotationModel. Defaulting to a fixed orientation.\n",
+            true },
+        { R"({"name": "Undosed", "center": "Earth", "radiation": {"type": "Interpolated", "source": "none.rad"}})",
+            "Warning Item 'Undosed': " + dir
+                + "none.rad: Error in rad expsoure file: the file holds no record\n"
+                  "Warning Item 'Undosed': The body is loaded without a radiation model.\n",
+            true },
+        { R"({"name": "Metric", "center": "Earth", "trajectory": {"type": "InterpolatedStates", "source": "metres.xyzv"}})",
+            "Warning Item 'Metric': " + dir
+                + "metres.xyzv: Warning in xyzv trajectory file, record 0 (line 1): to the next record the velocities "
+                  "give a speed of 7500 km/s where the positions move at 7.5 km/s, and most of the table is as far "
+                  "off; velocities in m/s? the table takes km/s, and the velocities shape the path between records\n",
+            true },
         { R"({"name": "Camera", "center": "Earth", "geometry": {"type": "Sensor", "target": "Marz", "range": 1000}})",
             "Error Item 'Camera': Target for sensor geometry not found: no body 'Marz' is defined before this item; "
             "define the target earlier in the file, or in a catalog loaded before it.\n"

@@ -111,6 +111,10 @@ TEST(TextTokenizer, CutsInputIntoTokens)
             { "integer 3", "}", "name true", "}", "name name", "string s", "integer 4", "[", "name x", "]", "end" } },
         { "_a1_b 2451545.5", { "name _a1_b", "real 2451545.5", "end" } },
         { "0e999 1e400 1e-400", { "real 0", "real inf", "real 0", "end" } },
+        // Finite numbers whose power of ten alone is not: subnormals, and a
+        // small mantissa with a large exponent (values as C's strtod reads them).
+        { "1e-320 2.5e-310 0.01e310",
+            { "real 9.9998886718268301e-321", "real 2.5000000000000171e-310", "real 1e+308", "end" } },
         // Digits accumulate as value × 10 + digit in doubles: long numbers round.
         { "123456789012345678901234567890", { "integer 1.2345678901234566e+29", "end" } },
         { "12ab", { "error Invalid character in number" } },

@@ -49,6 +49,39 @@ TEST_F(SampledTableFiles, ReadsRecordsAcrossLinesAndComments)
     EXPECT_TRUE(messages.messages().isEmpty());
 }
 
+// Records need not be on lines of their own: each layout gives the same two
+// records.
+TEST_F(SampledTableFiles, ReadsEveryLayoutOfRecords)
+{
+    struct Case {
+        const char* name;
+        QByteArray text;
+    };
+    const Case cases[] = {
+        { "a record a line", "2451545.0 1 2 3\n2451546.0 4 5 6\n" },
+        { "a record wrapped onto the next line", "2451545.0 1 2 3\n2451546.0\n4 5 6\n" },
+        { "every record wrapped", "2451545.0\n1 2 3\n2451546.0\n4 5 6" },
+        { "both on one line", "2451545.0 1 2 3 2451546.0 4 5 6" },
+        { "a number a line, with comments", "# t x y z\n2451545.0\n1\n2\n3 # first\n\n2451546.0\n4\n5\n6\n" },
+        { "carriage returns and line feeds", "2451545.0 1 2 3\r\n2451546.0\r\n4 5 6\r\n" },
+        { "a byte-order mark",
+            "\xEF\xBB\xBF"
+            "2451545.0 1 2 3\n2451546.0 4 5 6\n" },
+        { "a byte-order mark before a comment", "\xEF\xBB\xBF# probe\n2451545.0 1 2 3\n2451546.0\n4 5 6\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::QtMessageCapture messages;
+        const auto trajectory = loadXyzFile(write(c.text));
+        ASSERT_TRUE(trajectory);
+        EXPECT_EQ(trajectory->sampleCount(), 2u);
+        EXPECT_EQ(trajectory->sampleTime(1), kSecondsPerDay);
+        EXPECT_EQ(trajectory->position(0.0), Eigen::Vector3d(1.0, 2.0, 3.0));
+        EXPECT_EQ(trajectory->position(kSecondsPerDay), Eigen::Vector3d(4.0, 5.0, 6.0));
+        EXPECT_EQ(messages.messages(), QStringList());
+    }
+}
+
 TEST_F(SampledTableFiles, NormalisesQuaternionsAndAppliesTheCompatibilityConversion)
 {
     const QString path = write("2451545 2 0 0 0\n2451546 0 0 0 -3");
@@ -61,6 +94,108 @@ TEST_F(SampledTableFiles, NormalisesQuaternionsAndAppliesTheCompatibilityConvers
     ASSERT_TRUE(older);
     const double half = std::sqrt(0.5);
     EXPECT_LT((older->orientation(0.0).coeffs() - Eigen::Quaterniond(half, -half, 0.0, 0.0).coeffs()).norm(), 1e-15);
+
+    // Lengths that overflow a double, and components that are subnormal.
+    struct Case {
+        const char* record;
+        Eigen::Quaterniond expected;
+    };
+    const Case cases[] = {
+        { "2451545 1e308 1e308 1e308 1e308", Eigen::Quaterniond(0.5, 0.5, 0.5, 0.5) },
+        { "2451545 -1.7e308 0 1.7e308 0", Eigen::Quaterniond(-half, 0.0, half, 0.0) },
+        { "2451545 1e-320 0 0 -1e-320", Eigen::Quaterniond(half, 0.0, 0.0, -half) },
+        { "2451545 0 3e-310 4e-310 0", Eigen::Quaterniond(0.0, 0.6, 0.8, 0.0) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        testsupport::QtMessageCapture messages;
+        const auto rotation = loadQuaternionFile(write(c.record), 0);
+        ASSERT_TRUE(rotation);
+        EXPECT_LT((rotation->orientation(0.0).coeffs() - c.expected.coeffs()).norm(), 1e-12);
+        EXPECT_EQ(messages.messages(), QStringList());
+    }
+}
+
+namespace {
+
+// A circular orbit of radius 6678 km about the Earth (GM 398600.4418 km³/s²),
+// in the x-y plane, sampled every `step` seconds from J2000.0; velocities in
+// km/s times `velocityScale`.
+QByteArray circularOrbitTable(double step, int records, double velocityScale)
+{
+    const double radius = 6678.0;
+    const double speed = std::sqrt(398600.4418 / radius);
+    const double rate = speed / radius;
+    QByteArray text = "# JD x y z vx vy vz\n";
+    for (int i = 0; i < records; ++i) {
+        const double t = i * step;
+        const double angle = rate * t;
+        const double v = speed * velocityScale;
+        text += QByteArray::number(kJ2000JulianDate + t / kSecondsPerDay, 'f', 12) + ' '
+            + QByteArray::number(radius * std::cos(angle), 'g', 17) + ' '
+            + QByteArray::number(radius * std::sin(angle), 'g', 17) + " 0 "
+            + QByteArray::number(-v * std::sin(angle), 'g', 17) + ' ' + QByteArray::number(v * std::cos(angle), 'g', 17)
+            + " 0\n";
+    }
+    return text;
+}
+
+} // namespace
+
+// Velocities shape the path between records: a table whose velocities are a
+// thousand times what its positions show is read with a warning, and no
+// sound table is, however sparse.
+TEST_F(SampledTableFiles, WarnsOfVelocitiesFarFromThePositionsMotion)
+{
+    const double period = 2.0 * kPi * 6678.0 / std::sqrt(398600.4418 / 6678.0);
+    const QString fast = "velocities in m/s? the table takes km/s";
+    const QString slow = "velocities missing, or positions in m? the table takes km and km/s";
+    struct Case {
+        const char* name;
+        QByteArray text;
+        QString cause; // empty: no warning
+    };
+    const Case cases[] = {
+        { "dense close orbit in km/s", circularOrbitTable(60.0, 200, 1.0), QString() },
+        { "close orbit every half period", circularOrbitTable(0.5 * period, 9, 1.0), QString() },
+        { "close orbit every third of a period", circularOrbitTable(period / 3.0, 9, 1.0), QString() },
+        // Chords a two-hundredth of the speed: the positions alone would say
+        // the velocities were far too large.
+        { "close orbit just short of a period between records", circularOrbitTable(0.997 * period, 9, 1.0), QString() },
+        { "a straight line in km/s", "2451545.0 0 0 0 7.5 0 0\n2451545.0006944444 450 0 0 7.5 0 0\n", QString() },
+        { "a body at rest", "2451545.0 7000 0 0 0 0 0\n2451546.0 7000 0 0 0 0 0\n", QString() },
+        { "dense close orbit in m/s", circularOrbitTable(60.0, 200, 1000.0), fast },
+        { "sparse close orbit in m/s", circularOrbitTable(600.0, 20, 1000.0), fast },
+        { "dense close orbit without velocities", circularOrbitTable(60.0, 200, 0.0), slow },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::QtMessageCapture messages;
+        ASSERT_TRUE(loadXyzvFile(write(c.text)));
+        const QStringList warnings = messages.messages(QtWarningMsg);
+        if (c.cause.isEmpty()) {
+            EXPECT_EQ(messages.messages(), QStringList());
+            continue;
+        }
+        ASSERT_EQ(warnings.size(), 1);
+        EXPECT_TRUE(warnings[0].startsWith("Warning in xyzv trajectory file, record 0 (line 2): "))
+            << warnings[0].toStdString();
+        EXPECT_TRUE(warnings[0].endsWith(c.cause + ", and the velocities shape the path between records"))
+            << warnings[0].toStdString();
+    }
+
+    // Positions 7.5 km apart a second, velocities written in m/s.
+    testsupport::QtMessageCapture log;
+    TextTableMessages messages;
+    const QString path = write("# probe\n2451545.0 0 0 0 7500 0 0\n2451545.0006944444 450 0 0 7500 0 0\n"
+                               "2451545.0013888889 900 0 0 7500 0 0\n");
+    EXPECT_TRUE(loadXyzvFile(path, MaxSampledTableRecords, &messages));
+    EXPECT_EQ(messages.warnings,
+        QStringList { path
+            + ": Warning in xyzv trajectory file, record 0 (line 2): to the next record the velocities give a speed "
+              "of 7500 km/s where the positions move at 7.5 km/s, and most of the table is as far off; velocities in "
+              "m/s? the table takes km/s, and the velocities shape the path between records" });
+    EXPECT_EQ(log.messages(), QStringList());
 }
 
 TEST_F(SampledTableFiles, RefusesBadRecordsByNumber)
@@ -91,8 +226,29 @@ TEST_F(SampledTableFiles, RefusesBadRecordsByNumber)
             "Error in xyzv trajectory file, record 4 (line 7): line 7 holds 6 numbers; a record of a .xyzv file "
             "holds 7" },
         { "line a number long", xyz, "2451545 1 2 3\n2451546 1 2 3 4\n2451547 1 2 3\n",
-            "Error in xyz trajectory file, record 2 (line 2): line 2 holds 5 numbers; a record of a .xyz "
+            "Error in xyz trajectory file, record 1 (line 2): line 2 holds 5 numbers; a record of a .xyz "
             "file holds 4" },
+        // The records after it read, the numbers shifted: a line short in the
+        // middle is still named, not the record it makes read wrong.
+        { "line short between whole ones", xyz, "2451545 1 2 3\n2451546 1 2\n2451547 1 2 3\n2451548 1 2 3\n",
+            "Error in xyz trajectory file, record 1 (line 2): line 2 holds 3 numbers; a record of a .xyz "
+            "file holds 4" },
+        { "wrapped record cut short", xyz, "2451545 1 2 3\n2451546\n4 5\n",
+            "Error in xyz trajectory file, record 1 (line 2): line 2 holds 1 number; a record of a .xyz "
+            "file holds 4" },
+        { "word in a wrapped record", xyz, "2451545 1 2 3\n2451546\n4 x 6\n",
+            "Error in xyz trajectory file, record 1 (line 2), at line 3: \"x\" is no number" },
+        { "lexical error in a wrapped record", xyzv, "2451545 1 2 3\n4 5 6\n2451546\n1 2 3\n4 5 6x\n",
+            "Error in xyzv trajectory file, record 1 (line 3), at line 5: Invalid character in number" },
+        { "nan", xyzv, "2451545 1 2 3 4 5 6\n2451546 1 2 3 nan 5 6\n",
+            "Error in xyzv trajectory file, record 1 (line 2): \"nan\" is no number; each value is a finite number" },
+        { "NaN as a time", q, "NaN 1 0 0 0\n",
+            "Error in .q orientation file, record 0 (line 1): \"NaN\" is no number; each value is a finite number" },
+        { "Infinity", xyz, "2451545 1 2 3\n2451546 Infinity 2 3\n",
+            "Error in xyz trajectory file, record 1 (line 2): \"Infinity\" is no number; each value is a finite "
+            "number" },
+        { "inf", xyz, "2451545 1 2 inf\n",
+            "Error in xyz trajectory file, record 0 (line 1): \"inf\" is no number; each value is a finite number" },
         { "first line short", xyz, "2451545 1 2\n2451546 1 2 3\n2451547 1 2 3\n",
             "Error in xyz trajectory file, record 0 (line 1): line 1 holds 3 numbers; a record of a .xyz "
             "file holds 4" },
@@ -100,9 +256,14 @@ TEST_F(SampledTableFiles, RefusesBadRecordsByNumber)
             "Error in .q orientation file, record 0 (line 3): line 3 holds 1 number; a record of a .q file holds 5" },
         { "records across lines cut short by the end", xyz, "2451545 1\n2 3 2451546\n1 2",
             "Error in xyz trajectory file, record 1 (line 2): the file ends within the record" },
-        { "word instead of a time", xyz, "epoch 1 2 3", "Error in xyz trajectory file, record 0 (line 1)" },
+        { "word instead of a time", xyz, "epoch 1 2 3",
+            "Error in xyz trajectory file, record 0 (line 1): \"epoch\" is no number" },
         { "bracket inside a record", xyzv, "2451545 1 2 3 4 5 6\n2451546 1 2 { 4 5 6",
-            "Error in xyzv trajectory file, record 1 (line 2)" },
+            "Error in xyzv trajectory file, record 1 (line 2): \"{\" is no number" },
+        { "byte-order mark after the start", xyz,
+            "2451545 1 2 3\n\xEF\xBB\xBF"
+            "2451546 1 2 3\n",
+            "Error in xyz trajectory file, record 1 (line 2): Invalid character '239' in stream" },
         { "lexical error", xyzv, "2451545 1 2 3 4 5 6x",
             "Error in xyzv trajectory file, record 0 (line 1): Invalid character in number" },
         { "0xFF byte is data, not the end", xyz, "2451545 1 2 3\n\xff 2451546 1 2 3",
@@ -186,6 +347,46 @@ TEST_F(SampledTableFiles, GivesItsMessagesToACallerWithThePathAndWritesNone)
     EXPECT_EQ(unopened.error, "Unable to open rotation file \"" + absent + '"');
     EXPECT_TRUE(unopened.warnings.isEmpty());
     EXPECT_EQ(log.messages(), QStringList());
+}
+
+// A table without a record would leave the item's body at its centre, or in
+// its frame's axes: a caller that names the item refuses it.
+TEST_F(SampledTableFiles, GivesNoEmptyTableToACallerThatNamesTheItem)
+{
+    using Loader = std::function<bool(const QString&, TextTableMessages*)>;
+    struct Case {
+        const char* name;
+        Loader load;
+        QString message;
+    };
+    const Case cases[] = {
+        { ".xyz",
+            [](const QString& path, TextTableMessages* messages) {
+                return bool(loadXyzFile(path, MaxSampledTableRecords, messages));
+            },
+            "Error in xyz trajectory file: the file holds no record" },
+        { ".xyzv",
+            [](const QString& path, TextTableMessages* messages) {
+                return bool(loadXyzvFile(path, MaxSampledTableRecords, messages));
+            },
+            "Error in xyzv trajectory file: the file holds no record" },
+        { ".q",
+            [](const QString& path, TextTableMessages* messages) {
+                return bool(loadQuaternionFile(path, 0, MaxSampledTableRecords, messages));
+            },
+            "Error in .q orientation file: the file holds no record" },
+    };
+    const QString path = write("\xEF\xBB\xBF# no records yet\n\n  # at all\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::QtMessageCapture log;
+        TextTableMessages messages;
+        EXPECT_FALSE(c.load(path, &messages));
+        EXPECT_EQ(messages.error, path + ": " + c.message);
+        EXPECT_TRUE(messages.warnings.isEmpty());
+        EXPECT_TRUE(c.load(path, nullptr));
+        EXPECT_EQ(log.messages(), QStringList());
+    }
 }
 
 TEST_F(SampledTableFiles, RefusesWhatIsNoDataFileWithoutWaiting)
