@@ -205,6 +205,10 @@ std::unique_ptr<CatalogContents> CatalogLoader::loadCatalog(
     const CatalogObject contents(CatalogFamily::Catalog, map);
     qDebug().noquote() << QStringLiteral("Loading catalog ") + contents.value(QStringLiteral("name")).toString();
     m_currentItemName.clear();
+    // A catalog given as a map starts a load of its own.
+    if (depth == 0) {
+        m_refusedBodies.clear();
+    }
     auto result = std::make_unique<CatalogContents>();
 
     // A catalog given as a map has no file to name.
@@ -322,6 +326,7 @@ bool CatalogLoader::admitCatalogFile(unsigned depth)
     if (depth == 0) {
         m_filesRead = 0;
         m_fileCapReported = false;
+        m_refusedBodies.clear();
     }
     if (depth > MaxRequireDepth) {
         reportError(QStringLiteral("'require' is nested too deeply (recursive requires?)"));
@@ -438,7 +443,9 @@ void CatalogLoader::loadVisualizerItem(const CatalogObject& item, UniverseCatalo
     }
     tavril::Entity* body = catalog->find(bodyName.toString(), UniverseCatalog::ExactMatch);
     if (!body) {
-        reportError(QStringLiteral("Can't find body '%1' for visualizer.").arg(messageQuote(bodyName.toString())));
+        reportError((refusedInThisLoad(bodyName.toString()) ? QStringLiteral("Body '%1' for visualizer was refused above.")
+                                                            : QStringLiteral("Can't find body '%1' for visualizer."))
+                        .arg(messageQuote(bodyName.toString())));
         return;
     }
     const tavril::CountedPtr<tavril::Visualizer> visualizer = loadVisualizerStyle(item, catalog);
@@ -458,7 +465,10 @@ void CatalogLoader::loadFeatureLabelItem(const CatalogObject& item, UniverseCata
     }
     tavril::Entity* body = catalog->find(bodyName.toString(), UniverseCatalog::ExactMatch);
     if (!body) {
-        reportError(QStringLiteral("Can't find body '%1' for feature labels.").arg(messageQuote(bodyName.toString())));
+        reportError((refusedInThisLoad(bodyName.toString())
+                            ? QStringLiteral("Body '%1' for feature labels was refused above.")
+                            : QStringLiteral("Can't find body '%1' for feature labels."))
+                        .arg(messageQuote(bodyName.toString())));
         return;
     }
     const tavril::CountedPtr<tavril::Visualizer> labels = loadFeatureLabels(item, body);

@@ -369,8 +369,10 @@ public:
     tavril::CountedPtr<tavril::Trajectory> loadTleTrajectory(const CatalogObject& item);
     tavril::CountedPtr<tavril::Trajectory> loadLinearCombinationTrajectory(const CatalogObject& item);
     tavril::CountedPtr<tavril::Trajectory> loadCompositeTrajectory(const CatalogObject& item);
-    // A target or centre that no loaded SPK segment names is warned of; the
-    // trajectory is kept, since a later catalog may load its kernel.
+    // A target or centre that no loaded SPK segment names is warned of, and
+    // so is a target whose segments are about centres that no chain of
+    // segments links to the centre asked; the trajectory is kept, since a
+    // later catalog may load its kernel.
     tavril::CountedPtr<tavril::Trajectory> loadSpiceTrajectory(const CatalogObject& item);
 
     // The `rotationModel` object of an arc by its `type`; null after a message.
@@ -440,6 +442,11 @@ private:
     void reportTableMessages(const TextTableMessages& messages);
     // The error of a sensor whose `target` names no body defined before it.
     void reportTargetNotFound(const QString& target);
+    // Whether the body `name` is missing because an item of the current load
+    // that defined it was refused: what names it as its centre, parent,
+    // target or body is refused with it, saying so rather than that the name
+    // is unknown.
+    bool refusedInThisLoad(const QString& name) const { return m_refusedBodies.contains(name); }
 
     void loadItem(const QVariantMap& map, UniverseCatalog* catalog, CatalogContents* contents);
     // The warning of loadSpiceTrajectory, naming the ids as the item gives them.
@@ -591,6 +598,9 @@ private:
     // Arc plots of the body being read, attached once the body is installed.
     QList<QPair<tavril::CountedPtr<tavril::Arc>, CatalogObject>> m_pendingArcPlots;
 
+    // Names of the new bodies that items of the current load refused, and
+    // that no item has defined since.
+    QSet<QString> m_refusedBodies;
     // Files read by the current load, and whether the cap has been reported.
     int m_filesRead = 0;
     bool m_fileCapReported = false;

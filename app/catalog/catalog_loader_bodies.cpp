@@ -273,10 +273,18 @@ void CatalogLoader::loadBodyItem(const CatalogObject& item, UniverseCatalog* cat
         arcs.append(arc);
     }
 
+    const QVariant parent = item.value(QStringLiteral("parent"));
+    if (isText(parent) && !catalog->find(parent.toString(), UniverseCatalog::ExactMatch)
+        && refusedInThisLoad(parent.toString())) {
+        reportError(QStringLiteral("Parent '%1' was refused above.").arg(messageQuote(parent.toString())));
+        failed = true;
+    }
+
     if (arcs.isEmpty() || failed) {
         reportError(QStringLiteral("Skipping body '%1' because of errors.").arg(messageQuote(name)));
         if (!redefined) {
             catalog->removeBody(name);
+            m_refusedBodies.insert(name);
         }
         m_pendingArcPlots.clear();
         return;
@@ -301,7 +309,7 @@ void CatalogLoader::loadBodyItem(const CatalogObject& item, UniverseCatalog* cat
         loadArcPlot(pending.first.get(), pending.second, name);
     }
     m_pendingArcPlots.clear();
-    const QVariant parent = item.value(QStringLiteral("parent"));
+    m_refusedBodies.remove(name);
     BodyInfo* parentInfo = isText(parent) ? catalog->findInfo(parent.toString()) : nullptr;
     if (parentInfo) {
         parentInfo->addChild(body.get(), info->bodyClass);
@@ -365,6 +373,11 @@ CountedPtr<Arc> CatalogLoader::loadArc(const CatalogObject& item, UniverseCatalo
     }
     const Entity* body = catalog->find(bodyName, UniverseCatalog::ExactMatch);
     const CountedPtr<Entity> center = catalog->find(centerName.toString(), UniverseCatalog::ExactMatch);
+    // Kept about the origin, it would be drawn where its centre never was.
+    if (!center && refusedInThisLoad(centerName.toString())) {
+        reportError(QStringLiteral("Center '%1' was refused above.").arg(messageQuote(centerName.toString())));
+        return nullptr;
+    }
     // The arc is kept, but without a centre it circles the origin: unless the
     // origin is what the item names, the author must learn that the place
     // shown is not the one meant.

@@ -70,8 +70,10 @@ CountedPtr<Frame> CatalogLoader::loadBodyFixedFrame(const CatalogObject& item, U
     }
     const CountedPtr<tavril::Entity> body = catalog->find(bodyName.toString(), UniverseCatalog::ExactMatch);
     if (!body) {
-        reportError(
-            QStringLiteral("BodyFixed frame refers to unknown body '%1'").arg(messageQuote(bodyName.toString())));
+        reportError((refusedInThisLoad(bodyName.toString())
+                            ? QStringLiteral("BodyFixed frame refers to body '%1', which was refused above")
+                            : QStringLiteral("BodyFixed frame refers to unknown body '%1'"))
+                        .arg(messageQuote(bodyName.toString())));
         return nullptr;
     }
     const QVariant compatibility = item.value(QStringLiteral("compatibility"));

@@ -81,10 +81,37 @@ float opacityValue(const CatalogObject& item, const QString& key, float fallback
     return limited;
 }
 
+// Why the observations stopped at a body without a position or axes: first
+// the body up the chain of the sensor or the target whose data end there, or
+// that does not exist then, which is the item to mend; the date lets the
+// author find the data's end.
+QString unplacedObservationText(const StoredSensorObservations& observations, bool withoutAxes)
+{
+    const QString unplaced = messageQuote(QString::fromStdString(observations.unplacedBodyName()));
+    const QString date = messageUtcDate(observations.unplacedTime());
+    if (observations.missingBodyName().empty()) {
+        const QString lacks = !observations.missingBodyExists()
+            ? QStringLiteral("does not exist")
+            : (withoutAxes ? QStringLiteral("has no orientation") : QStringLiteral("has no position"));
+        return QStringLiteral("%1 %2 at %3 during observation").arg(unplaced, lacks, date);
+    }
+    const QString missing = messageQuote(QString::fromStdString(observations.missingBodyName()));
+    const QString lacks = !observations.missingBodyExists()
+        ? QStringLiteral("does not exist")
+        : (withoutAxes ? QStringLiteral("has no position or axes") : QStringLiteral("has no position"));
+    const QString follows = withoutAxes ? QStringLiteral("the axes of %1 turn with it").arg(unplaced)
+                                        : QStringLiteral("%1 moves with it").arg(unplaced);
+    return QStringLiteral("%1 %2 at %3 during observation: %4").arg(missing, lacks, date, follows);
+}
+
 } // namespace
 
 void CatalogLoader::reportTargetNotFound(const QString& target)
 {
+    if (refusedInThisLoad(target)) {
+        reportError(QStringLiteral("Target '%1' for sensor geometry was refused above.").arg(messageQuote(target)));
+        return;
+    }
     reportError(QStringLiteral("Target for sensor geometry not found: no body '%1' is defined before this item; "
                                "define the target earlier in the file, or in a catalog loaded before it.")
                     .arg(messageQuote(target)));
@@ -251,6 +278,11 @@ CountedPtr<StoredSensorObservations> CatalogLoader::loadObservationsGeometry(
         return nullptr;
     }
     Entity* sensorBody = catalog->find(sensorName.toString(), UniverseCatalog::ExactMatch);
+    if (!sensorBody && refusedInThisLoad(sensorName.toString())) {
+        reportError(QStringLiteral("Sensor '%1' for sensor observations geometry was refused above.")
+                        .arg(messageQuote(sensorName.toString())));
+        return nullptr;
+    }
     if (!sensorBody) {
         reportError(QStringLiteral("Sensor for sensor observations geometry not found: no body '%1' is defined before "
                                    "this item; define the sensor body earlier in the file, or in a catalog loaded "
@@ -387,10 +419,7 @@ bool CatalogLoader::loadObservationGroup(const CatalogObject& group, StoredSenso
         reportError(QStringLiteral("Target and source have equal positions during observation"));
         return false;
     case StoredSensorObservations::NoPosition:
-        // Past its SPICE data, say: the date lets the author find the data's end.
-        reportError(QStringLiteral("%1 has no position at %2 during observation")
-                        .arg(messageQuote(QString::fromStdString(observations->unplacedBodyName())),
-                            messageUtcDate(observations->unplacedTime())));
+        reportError(unplacedObservationText(*observations, false));
         return false;
     case StoredSensorObservations::TooManyObservations:
         reportError(QStringLiteral("Too many observations in group (limit %1)")
@@ -408,6 +437,9 @@ bool CatalogLoader::loadObservationGroup(const CatalogObject& group, StoredSenso
     }
     case StoredSensorObservations::NoTargetGeometry:
         reportError(QStringLiteral("Target for sensor observations has no geometry"));
+        return false;
+    case StoredSensorObservations::NoAxes:
+        reportError(unplacedObservationText(*observations, true));
         return false;
     default:
         return false;

@@ -464,7 +464,22 @@ void CatalogLoader::warnOfSpiceBodiesWithoutData(
         reportWarning(QStringLiteral("no loaded SPICE kernel has positions of %1; the body has no position until one "
                                      "is loaded")
                           .arg(missing.join(QStringLiteral(" or of "))));
+        return;
     }
+    // The target's segments are about other bodies, and no chain of
+    // segments leads from those to the centre asked: every query fails.
+    const std::vector<int> centers = loadedSpkCenters(targetId);
+    if (centerId == targetId || centers.empty() || loadedSpkChainsJoin(targetId, centerId)) {
+        return;
+    }
+    QStringList centerCodes;
+    for (const int code : centers) {
+        centerCodes << QString::number(code);
+    }
+    reportWarning(QStringLiteral("the loaded SPICE kernels give %1 only about %2, which no loaded kernel links to %3; "
+                                 "the body has no position until one that does is loaded")
+                      .arg(describe(QStringLiteral("target"), target, targetId),
+                          centerCodes.join(QStringLiteral(" and ")), describe(QStringLiteral("center"), center, centerId)));
 }
 
 void CatalogLoader::processTleSet(const QString& source, QTextStream* stream)

@@ -91,12 +91,17 @@ CountedPtr<Viewpoint> CatalogLoader::loadViewpoint(const CatalogObject& item, Un
     const QString referenceName = item.value(QStringLiteral("reference")).toString();
     const CountedPtr<tavril::Entity> center = catalog->find(centerName, UniverseCatalog::ExactMatch);
     if (!center) {
-        reportError(QStringLiteral("Unknown center body '%1' for viewpoint").arg(messageQuote(centerName)));
+        reportError((refusedInThisLoad(centerName) ? QStringLiteral("Center body '%1' for viewpoint was refused above")
+                                                   : QStringLiteral("Unknown center body '%1' for viewpoint"))
+                        .arg(messageQuote(centerName)));
         return nullptr;
     }
     const CountedPtr<tavril::Entity> reference = catalog->find(referenceName, UniverseCatalog::ExactMatch);
     if (!reference) {
-        reportError(QStringLiteral("Unknown reference body '%1' for viewpoint").arg(messageQuote(referenceName)));
+        reportError((refusedInThisLoad(referenceName)
+                            ? QStringLiteral("Reference body '%1' for viewpoint was refused above")
+                            : QStringLiteral("Unknown reference body '%1' for viewpoint"))
+                        .arg(messageQuote(referenceName)));
         return nullptr;
     }
 

@@ -195,6 +195,52 @@ void SpiceTrajectory::fitValidRangeToData(double rounding)
     }
 }
 
+std::vector<int> loadedSpkCenters(int target)
+{
+    bool complete = false;
+    std::vector<int> centers;
+    for (const SpkSegmentSummary& segment : loadedSpkSegments(&complete)) {
+        if (segment.target == target) {
+            centers.push_back(segment.center);
+        }
+    }
+    std::sort(centers.begin(), centers.end());
+    centers.erase(std::unique(centers.begin(), centers.end()), centers.end());
+    return centers;
+}
+
+bool loadedSpkChainsJoin(int target, int center)
+{
+    bool complete = false;
+    const std::vector<SpkSegmentSummary>& segments = loadedSpkSegments(&complete);
+    // Segments left unsearched might join them.
+    if (!complete) {
+        return true;
+    }
+    // The bodies a chain from `start` can reach: it and the centres of their segments, in turn.
+    const auto reachable = [&segments](int start) {
+        std::unordered_set<int> reached { start };
+        std::vector<int> pending { start };
+        while (!pending.empty()) {
+            const int body = pending.back();
+            pending.pop_back();
+            for (const SpkSegmentSummary& segment : segments) {
+                if (segment.target == body && reached.insert(segment.center).second) {
+                    pending.push_back(segment.center);
+                }
+            }
+        }
+        return reached;
+    };
+    const std::unordered_set<int> fromTarget = reachable(target);
+    for (const int body : reachable(center)) {
+        if (fromTarget.count(body) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::unordered_set<int> loadedSpkBodies()
 {
     bool complete = false;

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 // A trajectory read from the loaded SPICE kernels at each time: the
 // geometric state of a target relative to a centre in a SPICE frame. Times
@@ -56,3 +57,14 @@ private:
 // the ids found so far. The files' segments are searched again only when the
 // loaded SPK files change; toolkit calls belong to one thread.
 std::unordered_set<int> loadedSpkBodies();
+
+// The centres about which the loaded SPK segments give the target, ascending;
+// empty where none gives it. As loadedSpkBodies for failures and threads.
+std::vector<int> loadedSpkCenters(int target);
+
+// Whether chains of the loaded SPK segments can join the target and the
+// centre: each walked up through the centres of its segments, whatever their
+// times, until the two meet (the toolkit joins them so at each time). False
+// where they never meet: the kernels give the target about the centre at no
+// time. As loadedSpkBodies for failures and threads.
+bool loadedSpkChainsJoin(int target, int center);

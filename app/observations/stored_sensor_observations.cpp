@@ -10,6 +10,7 @@
 #include "tavril/render/render_context.h"
 #include "tavril/render/vertex_layout.h"
 #include "tavril/render/view_projection.h"
+#include "tavril/scene/chronology.h"
 #include "tavril/scene/debug_log.h"
 #include "tavril/scene/entity.h"
 #include "tavril/scene/state_vector.h"
@@ -325,9 +326,7 @@ int StoredSensorObservations::poseAt(double t, Family family, ObservationPose& o
     // Without a position of the source or the target nothing was observed either.
     if (!observed.separation.allFinite()) {
         const tavril::Entity* source = m_sensor->source();
-        const tavril::Entity* unplaced = source->position(t).allFinite() ? m_sensor->target() : source;
-        m_unplacedBodyName = unplaced->name();
-        m_unplacedTime = t;
+        noteUnplaced(source->position(t).allFinite() ? *m_sensor->target() : *source, t);
         return NoPosition;
     }
     // A frame that could not be turned leaves its axes as they stand: the
@@ -336,6 +335,16 @@ int StoredSensorObservations::poseAt(double t, Family family, ObservationPose& o
         m_unorientedFrameName = watch.failedFrame().toStdString();
         m_unplacedTime = t;
         return NoOrientation;
+    }
+    // Axes that are no numbers are no pointing either: every point and the
+    // reference orientation made from them would be NaN.
+    if (!observed.targetOrientation.coeffs().allFinite()) {
+        noteUnplaced(*m_sensor->target(), t);
+        return NoAxes;
+    }
+    if (!observed.instrumentToInertial.allFinite()) {
+        noteUnplaced(*m_sensor->source(), t);
+        return NoAxes;
     }
     if (observed.separation.norm() < kCoincidence) {
         return CoincidingBodies;
@@ -347,6 +356,15 @@ int StoredSensorObservations::poseAt(double t, Family family, ObservationPose& o
         pending = false;
     }
     return Computed;
+}
+
+void StoredSensorObservations::noteUnplaced(const tavril::Entity& body, double t)
+{
+    const tavril::MissingEntity missing = tavril::findMissingEntity(body, t);
+    m_unplacedBodyName = body.name();
+    m_missingBodyName = missing.entity && missing.entity != &body ? missing.entity->name() : std::string();
+    m_missingBodyExists = missing.entity ? missing.exists : true;
+    m_unplacedTime = t;
 }
 
 const Eigen::Quaterniond& StoredSensorObservations::referenceOrientation(Family family) const
@@ -496,6 +514,11 @@ int StoredSensorObservations::computeSkyOutline(double t)
             m_unorientedFrameName = watch.failedFrame().toStdString();
             m_unplacedTime = t;
             return NoOrientation;
+        }
+        // Outside its lifetime a body has the identity for axes: it points nowhere it did.
+        if (!source->chronology()->covers(t) || !toInertial.allFinite()) {
+            noteUnplaced(*source, t);
+            return NoAxes;
         }
     }
     recordInstant(t);

@@ -156,6 +156,12 @@ public:
         // the target's axes) without an orientation at a computed instant:
         // unorientedFrameName and unplacedTime say which and when.
         NoOrientation = 8,
+        // The source or the target without axes at a computed instant where
+        // no SPICE frame failed (they turn with a body that does not exist
+        // then), or a source shown on the sky that does not exist then:
+        // unplacedBodyName, missingBodyName and unplacedTime say which, why
+        // and when.
+        NoAxes = 9,
     };
 
     // Instants evaluated over the object's life: a footprint or sky outline
@@ -180,25 +186,33 @@ public:
     // seconds from start, each with a one-second window. Every instant
     // computed counts as one observation. Stops at the first instant at
     // which source and target coincide (CoincidingBodies) or either has no
-    // position (NoPosition) or a frame no orientation (NoOrientation),
-    // keeping what came before. A Result.
+    // position (NoPosition), a frame no orientation (NoOrientation) or
+    // either no axes (NoAxes), keeping what came before. A Result.
     int computeObservations(double start, double end, double rate);
-    // A Result; CoincidingBodies, NoPosition and NoOrientation store
+    // A Result; CoincidingBodies, NoPosition, NoOrientation and NoAxes store
     // nothing. Without a source or a target an empty record is stored.
     int computeFootprint(double t);
     // The outline as directions, empty without a source. A Result;
-    // NoOrientation stores nothing.
+    // NoOrientation and NoAxes store nothing.
     int computeSkyOutline(double t);
-    // A Result; CoincidingBodies, NoPosition or NoOrientation at either end
-    // or a step stores nothing.
+    // A Result; CoincidingBodies, NoPosition, NoOrientation or NoAxes at
+    // either end or a step stores nothing.
     int computeSwath(double t0, double t1);
 
-    // After a NoPosition: the name of the body (source or target) that had
-    // no position; after a NoOrientation: the SPICE frame that had no
-    // orientation; and the instant (TDB seconds). Empty and 0 before one.
+    // After a NoPosition or NoAxes: the name of the body (source or target)
+    // that had no position or no axes; after a NoOrientation: the SPICE frame
+    // that had no orientation; and the instant (TDB seconds). Empty and 0
+    // before one.
     const std::string& unplacedBodyName() const { return m_unplacedBodyName; }
     const std::string& unorientedFrameName() const { return m_unorientedFrameName; }
     double unplacedTime() const { return m_unplacedTime; }
+    // After a NoPosition or NoAxes: the body up the chains of centres and
+    // frames of the unplaced one that is missing then
+    // (tavril::findMissingEntity), empty where that is the unplaced body
+    // itself; and whether the missing body exists then (its own data fail)
+    // or not.
+    const std::string& missingBodyName() const { return m_missingBodyName; }
+    bool missingBodyExists() const { return m_missingBodyExists; }
 
     // Fills `cap` with the leading half of the field of view of a swath at
     // the pose: from the min side vertex to the max side vertex across the
@@ -290,8 +304,11 @@ private:
     void recordInstant(double t);
     // Takes the pose at t, capturing the family's reference orientation when
     // it is still pending: Computed, or CoincidingBodies, NoPosition (noting
-    // the body without one) or NoOrientation (noting the frame).
+    // the body without one), NoOrientation (noting the frame) or NoAxes
+    // (noting the body).
     int poseAt(double t, Family family, ObservationPose& pose);
+    // Notes the body without a position or axes at t, and what it misses.
+    void noteUnplaced(const tavril::Entity& body, double t);
     const Eigen::Quaterniond& referenceOrientation(Family family) const;
     // The ray test of the pose's shape: distance in units of the direction's length.
     static bool hitTarget(const ObservationPose& pose, const Eigen::Vector3d& direction, double* distance);
@@ -334,6 +351,8 @@ private:
     std::string m_unplacedBodyName;
     std::string m_unorientedFrameName;
     double m_unplacedTime = 0.0;
+    std::string m_missingBodyName;
+    bool m_missingBodyExists = false;
     std::vector<SkyOutlineRecord> m_skyOutlines;
     std::vector<FootprintRecord> m_footprints;
     std::vector<SwathRecord> m_swaths;

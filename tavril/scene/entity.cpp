@@ -46,7 +46,80 @@ Eigen::Vector3d noPosition()
 std::uint64_t openCache = 0;
 std::uint64_t lastCache = 0;
 
+bool hasAxes(const Eigen::Quaterniond& orientation)
+{
+    return orientation.coeffs().allFinite();
+}
+
+MissingEntity missingUnder(const Entity& entity, double t, int depth);
+
+// The entity missing at t under a frame without axes then; none where the
+// frame follows no entity that lacks anything (its own data fail).
+MissingEntity missingUnderFrame(const Frame& frame, double t, int depth)
+{
+    // One that does not exist is the cause itself; one that lacks a position
+    // or axes is followed further.
+    const Entity* absent = nullptr;
+    frame.refersTo([&absent, t](const Entity& referred) {
+        if (!referred.chronology()->covers(t)) {
+            absent = &referred;
+        }
+        return absent != nullptr;
+    });
+    if (absent) {
+        return { absent, false };
+    }
+    const Entity* lacking = nullptr;
+    frame.refersTo([&lacking, t](const Entity& referred) {
+        if (!referred.position(t).allFinite() || !hasAxes(referred.orientation(t))) {
+            lacking = &referred;
+        }
+        return lacking != nullptr;
+    });
+    return lacking ? missingUnder(*lacking, t, depth + 1) : MissingEntity();
+}
+
+MissingEntity missingUnder(const Entity& entity, double t, int depth)
+{
+    const Arc* arc = entity.chronology()->activeArc(t);
+    if (!arc) {
+        return { &entity, false };
+    }
+    const MissingEntity itself { &entity, true };
+    if (depth >= kMaxEntityChainDepth) {
+        return itself;
+    }
+    if (!entity.position(t).allFinite()) {
+        // Its own trajectory first: where that has nothing, the entity is the cause.
+        if (!arc->trajectory()->position(t).allFinite()) {
+            return itself;
+        }
+        if (!hasAxes(arc->trajectoryFrame()->orientation(t))) {
+            const MissingEntity found = missingUnderFrame(*arc->trajectoryFrame(), t, depth);
+            return found.entity ? found : itself;
+        }
+        const Entity* center = arc->center();
+        if (center && center != &entity && !center->position(t).allFinite()) {
+            return missingUnder(*center, t, depth + 1);
+        }
+        return itself;
+    }
+    if (!hasAxes(entity.orientation(t))) {
+        if (!hasAxes(arc->bodyFrame()->orientation(t))) {
+            const MissingEntity found = missingUnderFrame(*arc->bodyFrame(), t, depth);
+            return found.entity ? found : itself;
+        }
+        return itself;
+    }
+    return depth == 0 ? MissingEntity() : itself;
+}
+
 } // namespace
+
+MissingEntity findMissingEntity(const Entity& entity, double t)
+{
+    return missingUnder(entity, t, 0);
+}
 
 double PositionBound::nearestDistance(const Eigen::Vector3d& point) const
 {

@@ -146,6 +146,21 @@ private:
     mutable Eigen::Vector3d m_cachedPosition = Eigen::Vector3d::Zero();
 };
 
+// What an entity that has no position or no axes at t (TDB seconds) lacks
+// them for: the entity up its chains that is missing then. Followed where
+// their values are not finite: the active arc's centre, and the entities its
+// trajectory frame and body frame turn with or point to (the body of a
+// body-fixed frame, say). The entity found either does not exist at t
+// (exists false: outside its chronology) or exists and has nothing of its own
+// there (its trajectory's or rotation model's data end or fail, or a frame
+// that follows no entity fails). No entity where `entity` has both position
+// and axes at t; the entity itself past kMaxEntityChainDepth levels.
+struct MissingEntity {
+    const Entity* entity = nullptr;
+    bool exists = false;
+};
+MissingEntity findMissingEntity(const Entity& entity, double t);
+
 // A drawn frame asks for the positions of the same bodies at one time many
 // times over (each body's item, label and plot, and every body centred on it
 // again): between openPositionCache and closePositionCache each entity

@@ -18,6 +18,7 @@
 #include "tavril/visualizers/sensor_frustum_geometry.h"
 #include "tests/catalog/json_items.h"
 #include "tests/support/eigen_expect.h"
+#include "tests/support/resting_spk_kernel.h"
 #include "tests/support/synthetic_mission.h"
 
 #include "SpiceUsr.h"
@@ -554,6 +555,133 @@ TEST_F(ObservationItems, ATargetWithoutAnEllipsoidGetsNoLabel)
     EXPECT_EQ(observations()->footprints().size(), 5u);
     EXPECT_EQ(body("Scan")->visualizer("main observation labels"), nullptr);
     EXPECT_EQ(body("Rock")->visualizer("main observation labels"), nullptr);
+}
+
+// A craft refused takes with it, in the same load, everything that names it
+// as its centre, parent, target or body, and so on down: each says that what
+// it names was refused above, not that the name is unknown, and nothing is
+// placed about the barycentre in its stead. A name that no item defines
+// keeps its rule, as does one refused in an earlier load.
+TEST_F(ObservationItems, WhatNamesARefusedBodyIsRefusedWithItSayingSo)
+{
+    const std::string window = R"("startTime": "2000-01-01 12:00", "endTime": "2000-01-01 12:05")";
+    const std::string log = loadItems(R"(
+        {"name": "Halcyon", "arcs": "none"},
+        {"name": "Halcyon WAC", "center": "Halcyon",
+         "geometry": {"type": "Spice", "instrName": -77100, "target": "Earth", "range": 100000}},
+        {"name": "Halcyon WAC boom", "center": "Halcyon WAC", "geometry": {"type": "Sensor", "target": "Earth",
+         "range": 1}},
+        {"name": "Halcyon WAC scan", "center": "Earth", "geometry": {"type": "Observations",
+         "sensor": "Halcyon WAC", )" + window + R"(}},
+        {"name": "Halcyon log", "center": "Earth", "parent": "Halcyon"},
+        {"name": "Tracker", "center": "Earth", "geometry": {"type": "Sensor", "target": "Halcyon", "range": 1}},
+        {"type": "Viewpoint", "name": "Behind Halcyon", "center": "Halcyon", "reference": "Earth", "altitude": 10},
+        {"type": "Viewpoint", "name": "On the camera", "center": "Earth", "reference": "Halcyon WAC",
+         "altitude": 10},
+        {"type": "Visualizer", "tag": "axes", "body": "Halcyon", "style": {"type": "BodyAxes"}},
+        {"type": "FeatureLabels", "body": "Halcyon WAC", "features": []},
+        {"name": "Drifter", "center": "Nowhere"})");
+    const auto skipped = [](const std::string& name, const std::string& reasons) {
+        return reasons + "Error Item '" + name + "': Skipping body '" + name + "' because of errors.\n";
+    };
+    EXPECT_EQ(log,
+        skipped("Halcyon", "Error Item 'Halcyon': Arcs must be an array\n")
+            + skipped("Halcyon WAC", "Error Item 'Halcyon WAC': Center 'Halcyon' was refused above.\n")
+            + skipped("Halcyon WAC boom", "Error Item 'Halcyon WAC boom': Center 'Halcyon WAC' was refused above.\n")
+            + refused("Halcyon WAC scan", "Sensor 'Halcyon WAC' for sensor observations geometry was refused above.")
+            + skipped("Halcyon log", "Error Item 'Halcyon log': Parent 'Halcyon' was refused above.\n")
+            + refused("Tracker", "Target 'Halcyon' for sensor geometry was refused above.")
+            + "Error Item 'Behind Halcyon': Center body 'Halcyon' for viewpoint was refused above\n"
+              "Error Item 'On the camera': Reference body 'Halcyon WAC' for viewpoint was refused above\n"
+              "Error Item 'Visualizer axes': Body 'Halcyon' for visualizer was refused above.\n"
+              "Error Item 'Feature labels of Halcyon WAC': Body 'Halcyon WAC' for feature labels was refused "
+              "above.\n"
+              "Warning Item 'Drifter': Unknown center 'Nowhere'\n");
+    EXPECT_FALSE(failed_c());
+    for (const char* name : { "Halcyon", "Halcyon WAC", "Halcyon WAC boom", "Halcyon WAC scan", "Halcyon log",
+             "Tracker" }) {
+        EXPECT_EQ(body(name), nullptr) << name;
+    }
+    EXPECT_EQ(catalog.findViewpoint(QStringLiteral("Behind Halcyon")), nullptr);
+    EXPECT_EQ(catalog.findViewpoint(QStringLiteral("On the camera")), nullptr);
+    // Only what names the origin, or no body at all, is about it.
+    QStringList aboutTheOrigin;
+    for (const QString& name : catalog.names()) {
+        const tavril::Chronology* arcs = catalog.find(name, UniverseCatalog::ExactMatch)->chronology();
+        for (int i = 0; i < arcs->arcCount(); ++i) {
+            if (!arcs->arc(i)->center()) {
+                aboutTheOrigin << name;
+            }
+        }
+    }
+    EXPECT_EQ(aboutTheOrigin, QStringList({ "Drifter", "Earth" }));
+
+    EXPECT_EQ(loadItems(R"({"name": "Late", "center": "Halcyon"})"), "Warning Item 'Late': Unknown center 'Halcyon'\n");
+}
+
+// Observations stop at the first instant at which a body up the sensor's
+// chain has no position, and name first the body whose data fail there, not
+// the camera it carries. A craft whose kernels give it only about a centre
+// that no loaded kernel links to the one its trajectory asks is told so at
+// load, and fails at every instant.
+TEST_F(ObservationItems, TheBodyWhoseDataFailIsNamedAndACentreNoKernelLinksIsToldAtLoad)
+{
+    const testsupport::LoadedRestingKernel relay(-500, 499, Eigen::Vector3d(1.0e4, 0.0, 0.0), -1.0e6, 1.0e6);
+    const testsupport::LoadedRestingKernel barycentre(4, 0, Eigen::Vector3d(2.3e8, 0.0, 0.0), -1.0e6, 1.0e6);
+    ASSERT_TRUE(relay.loaded() && barycentre.loaded());
+    const std::string camera = R"("geometry": {"type": "Spice", "instrName": -77100, "target": "Earth",
+        "range": 100000})";
+    EXPECT_EQ(loadItems(R"(
+        {"name": "Halcyon", "center": "Earth", "trajectory": {"type": "Spice", "target": -77, "center": 399}},
+        {"name": "Halcyon WAC", "center": "Halcyon", )" + camera + R"(},
+        {"name": "Mars", "center": "SSB", "trajectory": {"type": "Spice", "target": 4, "center": 0}},
+        {"name": "Relay", "center": "Mars", "trajectory": {"type": "Spice", "target": -500, "center": 4}},
+        {"name": "Relay WAC", "center": "Relay", )" + camera + "}"),
+        "Warning Item 'Relay': the loaded SPICE kernels give the target -500 only about 499, which no loaded kernel "
+        "links to the center 4; the body has no position until one that does is loaded\n");
+
+    struct Case {
+        std::string keys;
+        std::string reason;
+    };
+    const Case cases[] = {
+        // Past the craft's data (6000 s, 13:40 TDB).
+        { R"("sensor": "Halcyon WAC", "startTime": "2000-01-01 13:35:30", "endTime": "2000-01-01 13:45")",
+            "Halcyon has no position at 2000-01-01 13:39:25 UTC during observation: Halcyon WAC moves with it" },
+        { R"("sensor": "Relay WAC", "startTime": "2000-01-01 12:00", "endTime": "2000-01-01 12:05")",
+            "Relay has no position at 2000-01-01 11:58:55 UTC during observation: Relay WAC moves with it" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        EXPECT_EQ(observe(c.keys), refused("Scan", c.reason + "\nInvalid observation group"));
+        EXPECT_FALSE(failed_c());
+        EXPECT_EQ(body("Scan"), nullptr);
+    }
+}
+
+// Footprints on a target whose axes turn with a body that does not exist
+// then are no pointing: the group is refused, naming the target and that
+// body, and nothing of it is kept.
+TEST_F(ObservationItems, FootprintsOnATargetWithoutAxesAreRefusedNamingWhatIsMissing)
+{
+    ASSERT_EQ(loadItems(R"(
+        {"name": "Ghost", "center": "Earth", "startTime": "2000-01-02 00:00"},
+        {"name": "Shade", "center": "Earth", "geometry": {"type": "Globe", "radius": 6378.1366},
+         "bodyFrame": {"type": "BodyFixed", "body": "Ghost"}},
+        {"name": "Seer", "center": "Earth", "trajectory": {"type": "Spice", "target": -77, "center": 399},
+         "geometry": {"type": "Spice", "instrName": -77100, "target": "Shade", "range": 100000}})"),
+        "");
+    for (const char* rate : { "60", "0" }) {
+        SCOPED_TRACE(rate);
+        EXPECT_EQ(observe(std::string(R"("sensor": "Seer", "startTime": "2000-01-01 12:00",
+            "endTime": "2000-01-01 12:05", "obsRate": )") + rate),
+            refused("Scan",
+                "Ghost does not exist at 2000-01-01 11:58:55 UTC during observation: the axes of Shade turn with it\n"
+                "Invalid observation group"));
+        EXPECT_FALSE(failed_c());
+        EXPECT_EQ(body("Scan"), nullptr);
+        EXPECT_EQ(body("Shade")->visualizer("main observation labels"), nullptr);
+    }
 }
 
 // A catalog that leaves the spacecraft clock out of its kernels: the attitude

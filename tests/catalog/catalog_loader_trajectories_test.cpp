@@ -25,7 +25,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -386,6 +389,44 @@ TEST_F(TrajectoryItems, SpiceBodiesNoLoadedKernelNamesAreWarnedOfAndKept)
         EXPECT_TRUE(read(c.item)) << c.item;
         EXPECT_EQ(loader.messageLog().toStdString(), c.log) << c.item;
     }
+}
+
+// The toolkit joins a target to a centre where the chains of their segments'
+// centres meet. A probe given only about a moon that no segment leads on from
+// never reaches the Sun: told, with the centres it is given about.
+TEST_F(TrajectoryItems, SpiceTargetsGivenOnlyAboutCentresNoKernelLinksAreWarnedOf)
+{
+    std::vector<std::unique_ptr<testsupport::LoadedRestingKernel>> kernels;
+    for (const auto& [target, center] :
+        std::vector<std::pair<int, int>> { { -500, 499 }, { 499, 4 }, { 4, 0 }, { 10, 0 }, { -600, 301 }, { -600, 3 } }) {
+        kernels.push_back(
+            std::make_unique<testsupport::LoadedRestingKernel>(target, center, Eigen::Vector3d::UnitX(), 0.0, 1e6));
+        ASSERT_TRUE(kernels.back()->loaded());
+    }
+    const std::string unlinked = "the loaded SPICE kernels give the target -600 only about 3 and 301, which no loaded "
+                                 "kernel links to the center ";
+    const std::string noPosition = "; the body has no position until one that does is loaded\n";
+    struct Case {
+        const char* item;
+        std::string log;
+    } cases[] = {
+        { R"({"type": "Spice", "target": -500, "center": 499})", "" },
+        { R"({"type": "Spice", "target": -500, "center": 4})", "" },
+        { R"({"type": "Spice", "target": -500, "center": 10})", "" },
+        { R"({"type": "Spice", "target": 4, "center": -500})", "" },
+        { R"({"type": "Spice", "target": -600, "center": 301})", "" },
+        { R"({"type": "Spice", "target": -600, "center": 10})", unlinked + "10" + noPosition },
+        { R"({"type": "Spice", "target": -600, "center": "SUN"})", unlinked + "\"SUN\" (10)" + noPosition },
+        { R"({"type": "Spice", "target": -600, "center": 0})", unlinked + "0" + noPosition },
+        { R"({"type": "Spice", "target": 10, "center": -600})",
+            "the loaded SPICE kernels give the target 10 only about 0, which no loaded kernel links to the center -600"
+                + noPosition },
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(read(c.item)) << c.item;
+        EXPECT_EQ(loader.messageLog().toStdString(), c.log) << c.item;
+    }
+    EXPECT_FALSE(failed_c());
 }
 
 // Outside an arc a model is checked over the whole range of simulated time; a

@@ -5,7 +5,9 @@
 #include "app/shell/help_catalog.h"
 #include "app/shell/help_formatting.h"
 #include "common/constants.h"
+#include "tavril/scene/arc.h"
 #include "tavril/scene/body.h"
+#include "tavril/scene/body_fixed_frame.h"
 
 #include "tests/support/circular_trajectory.h"
 #include "tests/support/eigen_expect.h"
@@ -297,6 +299,61 @@ TEST_F(StoredObservations, RaysThatMissStopAtTheRangeOrTheCentreDistance)
         const Eigen::Vector3d ray = point - Eigen::Vector3d(0.0, 0.0, 3000.0);
         const Eigen::Vector3d onSurface = Eigen::Vector3d(0.0, 0.0, 3000.0) + ray / 0.9999;
         EXPECT_NEAR(onSurface.norm(), kTargetRadius, 1e-9);
+    }
+}
+
+// Axes that are no numbers (the target's or the sensor's turn with a body
+// that does not exist then) are no pointing: nothing is stored from them,
+// not a point, a reference orientation or a label anchor, and the body
+// without axes is named with the body it misses. A sensor shown on the
+// sky that does not exist then points nowhere either.
+TEST_F(StoredObservations, AxesThatAreNoNumbersStoreNothingAndNameWhatIsMissing)
+{
+    auto ghost = testsupport::makeFixedEntity("ghost", Eigen::Vector3d(0.0, 0.0, 0.0));
+    testsupport::setLifetime(*ghost, 1.0e4, 2.0e4);
+    auto shade = testsupport::makeFixedBody("shade", Eigen::Vector3d::Zero(),
+        makeCounted<testsupport::EllipsoidGeometry>(Eigen::Vector3d::Constant(kTargetRadius)));
+    testsupport::arcOf(*shade)->setBodyFrame(makeCounted<tavril::BodyFixedFrame>(ghost));
+    auto source = passingSource();
+    auto turned = passingSource();
+    testsupport::arcOf(*turned)->setBodyFrame(makeCounted<tavril::BodyFixedFrame>(ghost));
+    auto late = passingSource();
+    testsupport::setLifetime(*late, 1.0e4, 2.0e4);
+    struct Case {
+        const char* what;
+        tavril::Entity* source;
+        tavril::Entity* target;
+        double rate;
+        bool onSky;
+        const char* unplaced;
+        const char* missing;
+    };
+    const Case cases[] = {
+        { "footprints on a target without axes", source.get(), shade.get(), 10.0, false, "shade", "ghost" },
+        { "a swath on it", source.get(), shade.get(), 0.0, false, "shade", "ghost" },
+        { "footprints of a sensor without axes", turned.get(), m_target.get(), 10.0, false, "source", "ghost" },
+        { "its outlines on the sky", turned.get(), m_target.get(), 10.0, true, "source", "ghost" },
+        { "outlines of a sensor that does not exist", late.get(), m_target.get(), 10.0, true, "source", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CountedPtr<SpiceSensor> sensor = makeSensor(kCircle, c.source, c.target);
+        auto observations = observe(sensor.get());
+        observations->setDisplayOnCelestialSphere(c.onSky);
+        EXPECT_EQ(observations->computeObservations(0.0, 100.0, c.rate), StoredSensorObservations::NoAxes);
+        EXPECT_TRUE(observations->footprints().empty());
+        EXPECT_TRUE(observations->swaths().empty());
+        EXPECT_TRUE(observations->skyOutlines().empty());
+        // A swath's group counts its window whatever its result.
+        EXPECT_EQ(observations->observationCount(), c.rate == 0.0 ? 1 : 0);
+        EXPECT_FALSE(observations->labelAnchorSet());
+        EXPECT_TRUE(observations->labelAnchor().allFinite());
+        EXPECT_TRUE(observations->footprintReferenceOrientation().coeffs().allFinite());
+        EXPECT_TRUE(observations->swathReferenceOrientation().coeffs().allFinite());
+        EXPECT_EQ(observations->unplacedBodyName(), c.unplaced);
+        EXPECT_EQ(observations->missingBodyName(), c.missing);
+        EXPECT_FALSE(observations->missingBodyExists());
+        EXPECT_EQ(observations->unplacedTime(), 0.0);
     }
 }
 

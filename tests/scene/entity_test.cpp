@@ -574,6 +574,62 @@ TEST(Entity, HeldStateNamesTheNearestHeldBodyUpTheChain)
     arcB->setCenter(nullptr);
 }
 
+// What a body without a position or axes lacks them for is the body up its
+// centres and frames that does not exist then, or whose own data fail: the
+// one an author must mend, however far up the chains it lies.
+TEST(Entity, TheMissingEntityIsTheOneUpTheChainsThatIsAbsent)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // Exists from 0 to 100 only.
+    auto planet = makeCounted<Entity>();
+    addArc(*planet, Eigen::Vector3d(1e8, 0.0, 0.0), nullptr, nullptr, 0.0, 100.0);
+    auto moon = makeCounted<Entity>();
+    addArc(*moon, Eigen::Vector3d(4e5, 0.0, 0.0), planet);
+    auto probe = makeCounted<Entity>();
+    addArc(*probe, Eigen::Vector3d(2e3, 0.0, 0.0), moon);
+    auto broken = makeCounted<Entity>();
+    addArc(*broken, Eigen::Vector3d(nan, 0.0, 0.0));
+    auto rider = makeCounted<Entity>();
+    addArc(*rider, Eigen::Vector3d(1.0, 0.0, 0.0), broken);
+    auto placed = makeCounted<Entity>();
+    addArc(*placed, Eigen::Vector3d(5e3, 0.0, 0.0), moon, makeCounted<BodyFixedFrame>(planet));
+    auto spinner = makeCounted<Entity>();
+    addArc(*spinner, Eigen::Vector3d(1.0, 0.0, 0.0))->setBodyFrame(makeCounted<BodyFixedFrame>(planet));
+    auto turned = makeCounted<Entity>();
+    addArc(*turned, Eigen::Vector3d(2.0, 0.0, 0.0))->setBodyFrame(makeCounted<BodyFixedFrame>(spinner));
+    auto tumbling = makeCounted<Entity>();
+    addArc(*tumbling, Eigen::Vector3d(3.0, 0.0, 0.0))
+        ->setRotationModel(makeCounted<ConstantSpinModel>(
+            Eigen::Quaterniond(nan, nan, nan, nan), Eigen::Vector3d::Zero()));
+
+    struct Case {
+        const char* what;
+        const Entity* body;
+        double t;
+        const Entity* missing;
+        bool exists;
+    };
+    const Case cases[] = {
+        { "present", probe.get(), 50.0, nullptr, false },
+        { "placed and turned while its frame's body exists", placed.get(), 50.0, nullptr, false },
+        { "itself outside its lifetime", planet.get(), 200.0, planet.get(), false },
+        { "two centres up, outside its lifetime", probe.get(), 200.0, planet.get(), false },
+        { "its own data fail", broken.get(), 50.0, broken.get(), true },
+        { "its centre's data fail", rider.get(), 50.0, broken.get(), true },
+        { "in the axes of one outside its lifetime", placed.get(), 200.0, planet.get(), false },
+        { "turned with one turned with one outside its lifetime", turned.get(), 200.0, planet.get(), false },
+        { "its own rotation fails", tumbling.get(), 50.0, tumbling.get(), true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MissingEntity missing = findMissingEntity(*c.body, c.t);
+        EXPECT_EQ(missing.entity, c.missing);
+        if (c.missing) {
+            EXPECT_EQ(missing.exists, c.exists);
+        }
+    }
+}
+
 TEST(Arc, DefaultsAndNullSettersKeepPreviousValues)
 {
     auto arc = makeCounted<Arc>();
