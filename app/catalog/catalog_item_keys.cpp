@@ -327,13 +327,21 @@ struct Place {
     int number = 0;
     // The type, when one chose the object's kind.
     QString type;
+    // The element of the item's `arcs` list the object is or lies in (from
+    // 1; 0 for none), which the message log names: an object's words end
+    // there, so that a key that several arcs repeat is warned of in one line.
+    int arcNumber = 0;
+    bool isArc = false;
 };
 
-// "the Keplerian trajectory of arc 2", "the item".
+// "the Keplerian trajectory of the TwoVector bodyFrame", "the item".
 QString placeWords(const Place& place)
 {
     if (!place.holder) {
         return place.top;
+    }
+    if (place.isArc) {
+        return QStringLiteral("the arc");
     }
     QString words = place.number == 0 ? QStringLiteral("the ") : QString();
     if (!place.type.isEmpty()) {
@@ -343,17 +351,18 @@ QString placeWords(const Place& place)
     if (place.number != 0) {
         words += QLatin1Char(' ') + QString::number(place.number);
     }
-    // Objects of an item end their names there: the message names the item.
-    if (place.outer && place.outer->holder) {
+    // Objects of an item end their names there, and objects of an arc at the
+    // arc: the message names the item and the arc.
+    if (place.outer && place.outer->holder && !place.outer->isArc) {
         words += QStringLiteral(" of ") + placeWords(*place.outer);
     }
     return words;
 }
 
-void checkObject(const QVariantMap& object, const Kind& kind, const Place& place, QStringList* warnings);
+void checkObject(const QVariantMap& object, const Kind& kind, const Place& place, QList<UnknownKeyWarning>* warnings);
 
 // Checks the object or objects under a nested key.
-void checkNested(const Nested& nested, const QVariant& value, const Place& outer, QStringList* warnings)
+void checkNested(const Nested& nested, const QVariant& value, const Place& outer, QList<UnknownKeyWarning>* warnings)
 {
     const auto check = [&](const QVariantMap& child, int number) {
         if (const Kind* kind = kindOf(nested.family, child)) {
@@ -364,6 +373,8 @@ void checkNested(const Nested& nested, const QVariant& value, const Place& outer
             if (kind->type || kind->selects) {
                 place.type = child.value(QStringLiteral("type")).toString();
             }
+            place.isArc = nested.family == Family::Arc && number != 0;
+            place.arcNumber = place.isArc ? number : outer.arcNumber;
             checkObject(child, *kind, place, warnings);
         }
     };
@@ -384,7 +395,7 @@ void checkNested(const Nested& nested, const QVariant& value, const Place& outer
     }
 }
 
-void checkObject(const QVariantMap& object, const Kind& kind, const Place& place, QStringList* warnings)
+void checkObject(const QVariantMap& object, const Kind& kind, const Place& place, QList<UnknownKeyWarning>* warnings)
 {
     const TakenKeys& known = keysOf(kind);
     const Kind* inlined = kind.unlessPresent ? &onlyKind(kind.inlined) : nullptr;
@@ -401,15 +412,16 @@ void checkObject(const QVariantMap& object, const Kind& kind, const Place& place
                     checkNested(*nested, it.value(), place, warnings);
                 }
             } else {
-                warnings->append(QStringLiteral("Key \"%1\" in %2 is not read beside \"%3\"; it is ignored.")
-                                     .arg(messageQuote(key), placeWords(place), QLatin1String(kind.unlessPresent)));
+                warnings->append({ QStringLiteral("Key \"%1\" in %2 is not read beside \"%3\"; it is ignored.")
+                                       .arg(messageQuote(key), placeWords(place), QLatin1String(kind.unlessPresent)),
+                    place.arcNumber });
             }
         } else {
             std::vector<const QStringList*> candidates { &known.sorted };
             if (inlines) {
                 candidates.push_back(&keysOf(*inlined).sorted);
             }
-            warnings->append(unknownKeyWarning(key, placeWords(place), candidates));
+            warnings->append({ unknownKeyWarning(key, placeWords(place), candidates), place.arcNumber });
         }
     }
 }
@@ -434,16 +446,20 @@ QString catalogItemName(const QVariantMap& item)
 
 QStringList unknownCatalogKeys(const QVariantMap& catalog)
 {
-    QStringList warnings;
+    QList<UnknownKeyWarning> warnings;
     Place place;
     place.top = QStringLiteral("the catalog");
     checkObject(catalog, onlyKind(Family::Catalog), place, &warnings);
-    return warnings;
+    QStringList texts;
+    for (const UnknownKeyWarning& warning : warnings) {
+        texts.append(warning.text);
+    }
+    return texts;
 }
 
-QStringList unknownItemKeys(const QVariantMap& item)
+QList<UnknownKeyWarning> unknownItemKeys(const QVariantMap& item)
 {
-    QStringList warnings;
+    QList<UnknownKeyWarning> warnings;
     const Kind* kind = kindOf(Family::Item, item);
     if (!kind) {
         return warnings;
@@ -534,6 +550,13 @@ CatalogObject CatalogObject::placed(CatalogObject child, const QString& key, con
 QString CatalogObject::keyPath(const QString& key) const
 {
     return m_keyPath.isEmpty() ? key : m_keyPath + QLatin1Char('.') + key;
+}
+
+CatalogObject CatalogObject::withoutElement() const
+{
+    CatalogObject object = *this;
+    object.m_element.clear();
+    return object;
 }
 
 std::optional<CatalogObject> CatalogObject::nestedObject(

@@ -3,6 +3,7 @@
 #include "app/catalog/catalog_keys.h"
 #include "app/catalog/catalog_values.h"
 
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -87,6 +88,11 @@ public:
     // radiation.colorScheme"); empty outside a list.
     QString keyPath(const QString& key) const;
     const QString& element() const { return m_element; }
+    // The object with the list element it lies in left out of the names of
+    // its keys and of the objects in it: for a reader whose messages name
+    // the element in their own words ("Emitter 2 is left out"), or whose
+    // message log names it (an arc).
+    CatalogObject withoutElement() const;
 
 private:
     CatalogObject(const CatalogKind* kind, const QVariantMap& map, bool anyKey);
@@ -110,22 +116,27 @@ private:
     QString m_element;
 };
 
-// The strengths and readings of catalog_keys.h and catalog_values.h, of a key of an object.
+// The strengths and readings of catalog_keys.h and catalog_values.h, of a key
+// of an object. Their messages name the key by where it sits in its item
+// ("arcPlot.sampleCount", "color ... of note 3").
 inline bool isPresent(const CatalogObject& object, const QString& key)
 {
     return isPresent(object.holding(key), key);
 }
 
+// The key by its path alone: a message that shows it names the list element
+// the key lies in in its own words.
 inline QString keyValueText(const CatalogObject& object, const QString& key)
 {
-    return keyValueText(object.holding(key), key);
+    return keyValueText(object.holding(key), key, object.keyPath(key));
 }
 
 #define CATALOG_OBJECT_READING(reading)                                                                                \
     template <typename... Arguments>                                                                                   \
     auto reading(const CatalogObject& object, const QString& key, Arguments&&... arguments)                            \
     {                                                                                                                  \
-        return reading(object.holding(key), key, std::forward<Arguments>(arguments)...);                               \
+        return reading(object.holding(key), key, std::forward<Arguments>(arguments)...,                                \
+            ShownKey { object.keyPath(key), object.element() });                                                       \
     }
 CATALOG_OBJECT_READING(numberValue)
 CATALOG_OBJECT_READING(floatValue)
@@ -135,6 +146,8 @@ CATALOG_OBJECT_READING(angleValue)
 CATALOG_OBJECT_READING(distanceValue)
 CATALOG_OBJECT_READING(durationValue)
 CATALOG_OBJECT_READING(dateValue)
+CATALOG_OBJECT_READING(colorValue)
+CATALOG_OBJECT_READING(colorSpectrumValue)
 CATALOG_OBJECT_READING(vectorValue)
 CATALOG_OBJECT_READING(requiredNumber)
 CATALOG_OBJECT_READING(requiredInteger)
@@ -147,18 +160,6 @@ CATALOG_OBJECT_READING(requiredVector)
 CATALOG_OBJECT_READING(requiredQuaternion)
 #undef CATALOG_OBJECT_READING
 
-// Most objects of an item take a colour: its message names the key by where it sits.
-inline Eigen::Vector4f colorValue(
-    const CatalogObject& object, const QString& key, const Eigen::Vector4f& fallback, const ValueWarning& warn)
-{
-    return colorValue(object.holding(key), key, fallback, warn, { object.keyPath(key), object.element() });
-}
-
-inline tavril::Spectrum colorSpectrumValue(const CatalogObject& object, const QString& key, const ValueWarning& warn)
-{
-    return colorSpectrumValue(object.holding(key), key, warn, { object.keyPath(key), object.element() });
-}
-
 // The name under which messages about an item go: "Visualizer <tag>" for a
 // visualizer, "Feature labels of <body>" for a list of feature labels, the
 // `name` of any other item; empty when that key's value is not text.
@@ -167,10 +168,19 @@ QString catalogItemName(const QVariantMap& item);
 // One warning for each key of a catalog's top level that the loader does not take.
 QStringList unknownCatalogKeys(const QVariantMap& catalog);
 
+// A warning of a key that no reader takes, and the element of the item's
+// `arcs` list the key lies in (from 1; 0 outside the list): the warning
+// names the object up to the arc, which the message log names.
+struct UnknownKeyWarning {
+    QString text;
+    int arcNumber = 0;
+};
+
 // One warning for each key of an item, and of every object nested in it that
 // a reader reads, that the reader of its kind does not take; each names the
-// key and the object it sits in ("the Keplerian trajectory of arc 2"), and
-// suggests the known key it most likely stands for. An item or object of a
-// type no reader knows, or without the type that selects its reader, is left
-// to that reader, with all it holds.
-QStringList unknownItemKeys(const QVariantMap& item);
+// key and the object it sits in ("the Keplerian trajectory", "the
+// ConstantVector secondary of the TwoVector bodyFrame"), and suggests the
+// known key it most likely stands for. An item or object of a type no reader
+// knows, or without the type that selects its reader, is left to that
+// reader, with all it holds.
+QList<UnknownKeyWarning> unknownItemKeys(const QVariantMap& item);

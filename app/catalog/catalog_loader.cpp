@@ -109,6 +109,30 @@ int itemIndexOf(const JsonRepeatedKey& repeat, bool itemsRepeated)
     return repeat.path[1].toInt();
 }
 
+// Arc numbers as a message log line names them: "arcs 2 and 5", "arcs 1 to
+// 3 and 6"; a run of three or more is told by its ends.
+QString arcNumbersWords(const QList<int>& arcs)
+{
+    QStringList runs;
+    for (int i = 0; i < arcs.size();) {
+        int j = i;
+        while (j + 1 < arcs.size() && arcs[j + 1] == arcs[j] + 1) {
+            ++j;
+        }
+        if (j - i >= 2) {
+            runs.append(QStringLiteral("%1 to %2").arg(arcs[i]).arg(arcs[j]));
+        } else {
+            for (int k = i; k <= j; ++k) {
+                runs.append(QString::number(arcs[k]));
+            }
+        }
+        i = j + 1;
+    }
+    const QString last = runs.takeLast();
+    return QStringLiteral("arcs ")
+        + (runs.isEmpty() ? last : runs.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last);
+}
+
 } // namespace
 
 QByteArray removeCatalogComments(const QByteArray& text)
@@ -310,6 +334,8 @@ std::unique_ptr<CatalogContents> CatalogLoader::loadCatalog(
             } else {
                 reportError(QStringLiteral("Invalid item in bodies list."));
             }
+            // Lines of one item name their arcs together; the next item's are its own.
+            m_itemArcLines.clear();
             // Under the name the item's own messages have, and before them, as
             // the keys come before what is made of them.
             const int repeatsFrom = m_messages.size();
@@ -407,8 +433,12 @@ void CatalogLoader::loadItem(const QVariantMap& map, UniverseCatalog* catalog, C
     const CatalogObject item(CatalogFamily::Item, map);
     if (m_warnUnknownKeys) {
         m_currentItemName = catalogItemName(map);
-        for (const QString& warning : unknownItemKeys(map)) {
-            reportWarning(warning);
+        const QVariantList arcs = map.value(QStringLiteral("arcs")).toList();
+        for (const UnknownKeyWarning& warning : unknownItemKeys(map)) {
+            const int arc = warning.arcNumber;
+            const ArcMessagesScope inArc(*this, arc,
+                arc > 0 ? arcWords(item.element(QStringLiteral("arcs"), arcs.value(arc - 1), arc), arc) : QString());
+            reportWarning(warning.text);
         }
         m_currentItemName.clear();
     }
@@ -425,6 +455,10 @@ void CatalogLoader::loadItem(const QVariantMap& map, UniverseCatalog* catalog, C
     } else if (type == QLatin1String("Viewpoint")) {
         loadViewpointItem(item, catalog, contents);
     } else if (type == QLatin1String("AnnotationScript")) {
+        // Named as a viewpoint is, so that a note's message says whose it is.
+        if (isText(item.value(QStringLiteral("name")))) {
+            m_currentItemName = item.value(QStringLiteral("name")).toString();
+        }
         loadAnnotationScriptItem(item, catalog, contents);
     }
 }
@@ -511,15 +545,32 @@ void CatalogLoader::report(MessageKind kind, const QString& message)
     if (m_fallbackDepth > 0) {
         kind = MessageKind::Warning;
     }
-    QString line;
+    LoggedMessage logged;
+    logged.file = m_currentFileName;
     if (!m_currentItemName.isEmpty()) {
-        line
-            = (kind == MessageKind::Error ? QStringLiteral("Error Item '%1': ") : QStringLiteral("Warning Item '%1': "))
+        logged.item
+            = (kind == MessageKind::Error ? QStringLiteral("Error Item '%1'") : QStringLiteral("Warning Item '%1'"))
                   .arg(messageQuote(m_currentItemName));
     }
     // Whatever a message quotes from a catalog (a path, a reason), it stays one line.
-    line += escapeControlCharacters(message);
-    m_messages.append(LoggedMessage { m_currentFileName, line });
+    logged.text = escapeControlCharacters(message);
+    if (m_currentArc.number > 0) {
+        // Each arc is read with models of its own, so arcs written alike give
+        // the same message: it is said once, naming them all.
+        const QString key = logged.item + QLatin1Char('\n') + logged.text;
+        const int earlier = m_itemArcLines.value(key, -1);
+        if (earlier >= 0 && earlier < m_messages.size()) {
+            QList<int>& arcs = m_messages[earlier].arcs;
+            if (!arcs.contains(m_currentArc.number)) {
+                arcs.insert(std::lower_bound(arcs.begin(), arcs.end(), m_currentArc.number), m_currentArc.number);
+            }
+            return;
+        }
+        logged.arcs = { m_currentArc.number };
+        logged.firstArcWords = m_currentArc.words;
+        m_itemArcLines.insert(key, m_messages.size());
+    }
+    m_messages.append(logged);
 }
 
 QString CatalogLoader::messageLog() const
@@ -533,7 +584,12 @@ QString CatalogLoader::messageLog() const
         if (nameFiles && !message.file.isEmpty()) {
             log += escapeControlCharacters(message.file) + QStringLiteral(": ");
         }
-        log += message.text + QLatin1Char('\n');
+        QString where = message.item;
+        if (!message.arcs.isEmpty()) {
+            const QString arcs = message.arcs.size() == 1 ? message.firstArcWords : arcNumbersWords(message.arcs);
+            where += where.isEmpty() ? QStringLiteral("In ") + arcs : QStringLiteral(" in ") + arcs;
+        }
+        log += (where.isEmpty() ? QString() : where + QStringLiteral(": ")) + message.text + QLatin1Char('\n');
     }
     return log;
 }
@@ -550,6 +606,18 @@ CatalogLoader::CurrentFileScope::CurrentFileScope(CatalogLoader& loader, const Q
     const QString relative = QDir(loader.m_firstFileFolder).relativeFilePath(info.absoluteFilePath());
     loader.m_currentFileName
         = loader.m_firstFileFolder.isEmpty() || relative.startsWith(QLatin1String("..")) ? path : relative;
+}
+
+CatalogLoader::ArcMessagesScope::ArcMessagesScope(CatalogLoader& loader, int number, const QString& words)
+    : m_loader(loader)
+    , m_saved(loader.m_currentArc)
+{
+    loader.m_currentArc = ArcInLog { number, words };
+}
+
+CatalogLoader::ArcMessagesScope::~ArcMessagesScope()
+{
+    m_loader.m_currentArc = m_saved;
 }
 
 CatalogLoader::CurrentFileScope::~CurrentFileScope()

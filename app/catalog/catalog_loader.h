@@ -125,6 +125,10 @@ public:
 
     // Append one line to the message log, prefixed with the current item
     // name ("Error Item '%1': ", "Warning Item '%1': ") while there is one.
+    // While an arc of the item's `arcs` list is read, the prefix names the
+    // arc ("Warning Item '%1' in arc 3 'descent': "), and a message that an
+    // earlier arc of the item gave already names this arc on that line
+    // instead ("Warning Item '%1' in arcs 2 to 8: ").
     void reportError(const QString& message);
     void reportWarning(const QString& message);
     // The messages, one a line. Once it holds one from a file other than the
@@ -132,7 +136,11 @@ public:
     // a file was read begins with that file's name and ": ": the name
     // relative to the first file's folder, or its whole path outside it.
     QString messageLog() const;
-    void clearMessageLog() { m_messages.clear(); }
+    void clearMessageLog()
+    {
+        m_messages.clear();
+        m_itemArcLines.clear();
+    }
 
     // Sources of element sets still to be fetched.
     QSet<QString> resourceRequests() const { return m_resourceRequests; }
@@ -194,8 +202,10 @@ public:
     // leaves the arc about the origin. An arc whose centres lead back to the
     // body, or whose body frame is fixed to the body itself, is refused: its
     // positions or orientations would refer to themselves. An arc that does
-    // not end after its start is refused naming it, and the arc before it
-    // when that one ends where it starts.
+    // not end after its start is refused naming the arc before it when that
+    // one ends where it starts. The message log names a listed arc (see
+    // reportError), so `item` names its keys from the arc on
+    // (CatalogObject::withoutElement).
     tavril::CountedPtr<tavril::Arc> loadArc(const CatalogObject& item, UniverseCatalog* catalog, double startTime,
         const QString& bodyName, tavril::Geometry* geometry, const ArcPlace& place);
 
@@ -449,6 +459,12 @@ private:
     bool refusedInThisLoad(const QString& name) const { return m_refusedBodies.contains(name); }
 
     void loadItem(const QVariantMap& map, UniverseCatalog* catalog, CatalogContents* contents);
+    // An arc as messages name it: "arc 2 'cruise'", "arc 2", or for a body
+    // item that is its own arc (number 0) "arc 'cruise'" or "the arc".
+    static QString arcWords(const CatalogObject& arc, int number);
+    // The arc as a message's text names it: arcWords for a body item that is
+    // its own arc, else "the arc", since the message log's line names it.
+    static QString arcInMessage(const CatalogObject& arc, int number);
     // The warning of loadSpiceTrajectory, naming the ids as the item gives them.
     void warnOfSpiceBodiesWithoutData(const QVariant& target, int targetId, const QVariant& center, int centerId);
     // Warns of a SPICE frame that the loaded kernels cannot turn at any time:
@@ -463,8 +479,9 @@ private:
     static QString spiceClockGap(const QString& frameName);
     // The warning of a Spice trajectory whose `center` names another body
     // than its arc's `center`: its positions would be drawn about the wrong
-    // body. Silent where either body has no SPICE code to compare. The arc
-    // is named by its place in `arcs` (from 1; 0 for a body that is its own arc).
+    // body. Silent where either body has no SPICE code to compare. The arc's
+    // place in `arcs` (from 1; 0 for a body that is its own arc) says
+    // whether the centre is the arc's or the body's.
     void warnOfSpiceCenterMismatch(const CatalogObject& arcItem, int arcNumber, const tavril::Entity* arcCenter,
         const SpiceTrajectory& trajectory);
     void loadBodyItem(const CatalogObject& item, UniverseCatalog* catalog, CatalogContents* contents);
@@ -514,6 +531,25 @@ private:
     private:
         CatalogLoader& m_loader;
         EvaluationSpan m_saved;
+    };
+
+    // The arc of the item's `arcs` list whose messages are reported: its
+    // number (from 1; 0 for none) and its words as arcWords gives them.
+    struct ArcInLog {
+        int number = 0;
+        QString words;
+    };
+    // Makes an arc the one that messages come from until the scope ends.
+    class ArcMessagesScope {
+    public:
+        ArcMessagesScope(CatalogLoader& loader, int number, const QString& words);
+        ~ArcMessagesScope();
+        ArcMessagesScope(const ArcMessagesScope&) = delete;
+        ArcMessagesScope& operator=(const ArcMessagesScope&) = delete;
+
+    private:
+        CatalogLoader& m_loader;
+        ArcInLog m_saved;
     };
 
     // While a scope lives, errors are reported as warnings: it reads an
@@ -585,9 +621,19 @@ private:
     // A line of the message log and the file being read when it was reported (empty for none).
     struct LoggedMessage {
         QString file;
+        // "Error Item 'Probe'", or empty outside an item.
+        QString item;
         QString text;
+        // The arcs of the item's list that gave the message, ascending, and
+        // the words of the first, which name it while it is the only one.
+        QList<int> arcs;
+        QString firstArcWords;
     };
     QList<LoggedMessage> m_messages;
+    ArcInLog m_currentArc;
+    // The lines of the item being read that came from its arcs, by their
+    // item prefix and text: one place in m_messages each.
+    QHash<QString, int> m_itemArcLines;
     // The folder and name of the file the last load started with, and the
     // name of the file being read; names as the message log shows them.
     QString m_firstFileFolder;
@@ -596,7 +642,13 @@ private:
     // Warns of a catalog key whose value does not read (see numberValue).
     const std::function<void(const QString&)> m_warnUnreadable;
     // Arc plots of the body being read, attached once the body is installed.
-    QList<QPair<tavril::CountedPtr<tavril::Arc>, CatalogObject>> m_pendingArcPlots;
+    struct PendingArcPlot {
+        tavril::CountedPtr<tavril::Arc> arc;
+        CatalogObject style;
+        // The arc as the message log names it.
+        ArcInLog place;
+    };
+    QList<PendingArcPlot> m_pendingArcPlots;
 
     // Names of the new bodies that items of the current load refused, and
     // that no item has defined since.

@@ -159,20 +159,6 @@ QString spiceFrameProblem(const std::string& spiceFrameName, const Frame* frame,
     return QString::fromLatin1(messages.otherFrame);
 }
 
-// An arc as messages name it: "arc 2 'cruise'", "arc 2", or for a body item
-// that is its own arc "arc 'cruise'" or "the arc".
-QString arcWords(const CatalogObject& arc, int number)
-{
-    const QVariant name = arc.value(QStringLiteral("arcName"));
-    const QString quotedName = isText(name) && !name.toString().isEmpty()
-        ? QStringLiteral("'%1'").arg(messageQuote(name.toString()))
-        : QString();
-    if (number == 0) {
-        return quotedName.isEmpty() ? QStringLiteral("the arc") : QStringLiteral("arc ") + quotedName;
-    }
-    return QStringLiteral("arc %1").arg(number) + (quotedName.isEmpty() ? QString() : QLatin1Char(' ') + quotedName);
-}
-
 // The arc's frame key that a SPICE model is checked against, and its value as the advice shows it.
 ArcFrameKey arcFrameKey(const CatalogObject& arc, const QString& key)
 {
@@ -186,6 +172,23 @@ ArcFrameKey arcFrameKey(const CatalogObject& arc, const QString& key)
 constexpr double kDateRounding = 1.0e-3;
 
 } // namespace
+
+QString CatalogLoader::arcWords(const CatalogObject& arc, int number)
+{
+    const QVariant name = arc.value(QStringLiteral("arcName"));
+    const QString quotedName = isText(name) && !name.toString().isEmpty()
+        ? QStringLiteral("'%1'").arg(messageQuote(name.toString()))
+        : QString();
+    if (number == 0) {
+        return quotedName.isEmpty() ? QStringLiteral("the arc") : QStringLiteral("arc ") + quotedName;
+    }
+    return QStringLiteral("arc %1").arg(number) + (quotedName.isEmpty() ? QString() : QLatin1Char(' ') + quotedName);
+}
+
+QString CatalogLoader::arcInMessage(const CatalogObject& arc, int number)
+{
+    return number == 0 ? arcWords(arc, 0) : QStringLiteral("the arc");
+}
 
 void CatalogLoader::warnOfSpiceCenterMismatch(
     const CatalogObject& arcItem, int arcNumber, const Entity* arcCenter, const SpiceTrajectory& trajectory)
@@ -215,14 +218,12 @@ void CatalogLoader::warnOfSpiceCenterMismatch(
         return;
     }
     const CatalogObject trajectoryItem = arcItem.object(QStringLiteral("trajectory"));
-    const bool listed = arcNumber > 0;
-    const QString arc = listed ? arcWords(arcItem, arcNumber) : QStringLiteral("the body");
-    reportWarning(
-        QStringLiteral("%1 of the Spice trajectory of %2 names another body than %3 center '%4': the "
-                       "kernels' positions about the one are drawn about the other. Name the same body in "
-                       "both.")
-            .arg(keyValueText(trajectoryItem, QStringLiteral("center")), arc,
-                listed ? QStringLiteral("the arc's") : QStringLiteral("the body's"), messageQuote(arcCenterName)));
+    // A listed arc is named by the message log's line.
+    reportWarning(QStringLiteral("%1 of the Spice trajectory names another body than %2 center '%3': the kernels' "
+                                 "positions about the one are drawn about the other. Name the same body in both.")
+                      .arg(keyValueText(trajectoryItem, QStringLiteral("center")),
+                          arcNumber > 0 ? QStringLiteral("the arc's") : QStringLiteral("the body's"),
+                          messageQuote(arcCenterName)));
 }
 
 void CatalogLoader::loadBodyItem(const CatalogObject& item, UniverseCatalog* catalog, CatalogContents* contents)
@@ -305,8 +306,9 @@ void CatalogLoader::loadBodyItem(const CatalogObject& item, UniverseCatalog* cat
         body->chronology()->addArc(arc);
     }
     // Plots go on the arcs' centres only once the body is in place.
-    for (const auto& pending : m_pendingArcPlots) {
-        loadArcPlot(pending.first.get(), pending.second, name);
+    for (const PendingArcPlot& pending : m_pendingArcPlots) {
+        const ArcMessagesScope inArc(*this, pending.place.number, pending.place.words);
+        loadArcPlot(pending.arc.get(), pending.style, name);
     }
     m_pendingArcPlots.clear();
     m_refusedBodies.remove(name);
@@ -325,12 +327,15 @@ QList<CountedPtr<Arc>> CatalogLoader::loadArcs(const CatalogObject& item, Univer
     const QVariantList elements = item.value(QStringLiteral("arcs")).toList();
     ArcPlace place;
     for (int index = 0; index < elements.size(); ++index) {
+        place.number = index + 1;
+        // The message log names the arc: its keys are named within it.
+        const CatalogObject arcItem
+            = item.element(QStringLiteral("arcs"), elements[index], place.number).withoutElement();
         if (!isMap(elements[index])) {
+            const ArcMessagesScope inArc(*this, place.number, arcWords(arcItem, place.number));
             reportError(QStringLiteral("Invalid arc in arcs list."));
             return {};
         }
-        place.number = index + 1;
-        const CatalogObject arcItem = item.element(QStringLiteral("arcs"), elements[index], place.number);
         const CountedPtr<Arc> arc = loadArc(arcItem, catalog, arcStart, bodyName, geometry, place);
         if (!arc) {
             return {};
@@ -347,6 +352,7 @@ CountedPtr<Arc> CatalogLoader::loadArc(const CatalogObject& item, UniverseCatalo
     const QString& bodyName, tavril::Geometry* geometry, const ArcPlace& place)
 {
     const CountedPtr<Arc> arc = tavril::makeCounted<Arc>();
+    const ArcMessagesScope inArc(*this, place.number, place.number > 0 ? arcWords(item, place.number) : QString());
 
     QString bodyFrameKey = QStringLiteral("bodyFrame");
     if (isPresent(item, QStringLiteral("intermediateFrame"))) {
@@ -478,7 +484,7 @@ CountedPtr<Arc> CatalogLoader::loadArc(const CatalogObject& item, UniverseCatalo
 
     if (const auto* spiceModel = dynamic_cast<const SpiceRotationModel*>(arc->rotationModel())) {
         const QString problem = spiceFrameProblem(spiceModel->toFrame(), arc->bodyFrame(), kRotationModelFrameMessages,
-            arcWords(item, place.number), arcFrameKey(item, bodyFrameKey));
+            arcInMessage(item, place.number), arcFrameKey(item, bodyFrameKey));
         if (!problem.isEmpty()) {
             reportError(problem);
             return nullptr;
@@ -492,10 +498,9 @@ CountedPtr<Arc> CatalogLoader::loadArc(const CatalogObject& item, UniverseCatalo
     if (!spanSound) {
         // The start is the body's startTime or the arc before's end: named as a
         // date, as the author can find it, and by the arc that ends there.
-        const QString ofArc = place.number == 0 ? QString() : QStringLiteral(" of ") + arcWords(item, place.number);
         const QString end = isPresent(item, QStringLiteral("endTime"))
-            ? keyValueText(item, QStringLiteral("endTime")) + ofArc
-            : QStringLiteral("the end without an endTime%1, %2,").arg(ofArc, messageUtcDate(endTime));
+            ? keyValueText(item, QStringLiteral("endTime"))
+            : QStringLiteral("the end without an endTime, %1,").arg(messageUtcDate(endTime));
         QString start = messageUtcDate(startTime);
         if (place.previousEndDefaulted) {
             start = QStringLiteral("the end of %1, which has no endTime and is taken to end at the default, %2")
@@ -520,7 +525,7 @@ CountedPtr<Arc> CatalogLoader::loadArc(const CatalogObject& item, UniverseCatalo
         if (auto* spiceTrajectory = dynamic_cast<SpiceTrajectory*>(trajectory.get())) {
             const QString problem
                 = spiceFrameProblem(spiceTrajectory->frameName(), arc->trajectoryFrame(), kTrajectoryFrameMessages,
-                    arcWords(item, place.number), arcFrameKey(item, QStringLiteral("trajectoryFrame")));
+                    arcInMessage(item, place.number), arcFrameKey(item, QStringLiteral("trajectoryFrame")));
             if (!problem.isEmpty()) {
                 reportError(problem);
                 return nullptr;
@@ -538,7 +543,7 @@ CountedPtr<Arc> CatalogLoader::loadArc(const CatalogObject& item, UniverseCatalo
 
     if (isPresent(item, QStringLiteral("arcPlot"))) {
         // A present value that is no map counts as an empty one.
-        m_pendingArcPlots.append(qMakePair(arc, item.object(QStringLiteral("arcPlot"))));
+        m_pendingArcPlots.append(PendingArcPlot { arc, item.object(QStringLiteral("arcPlot")), m_currentArc });
     }
     return arc;
 }

@@ -401,7 +401,7 @@ CountedPtr<HierarchicalTiledMap> CatalogLoader::loadTiledMap(
         const QVariant value = item.value(key);
         if (!isText(value)) {
             partRefusal(refusal)(isPresent(item, key) ? keyValueText(item, key) + QStringLiteral(" is no text.")
-                                                      : QStringLiteral("Missing %1.").arg(key));
+                                                      : QStringLiteral("Missing %1.").arg(item.keyPath(key)));
             return std::nullopt;
         }
         return value.toString();

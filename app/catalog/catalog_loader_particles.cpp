@@ -39,7 +39,7 @@ constexpr int MinArcValues = 2 * ArcPointValues;
 constexpr float DefaultSwarmFadeSize = 50.0f;
 
 // The list's numbers in single precision; false after `refuse` has the first
-// element that does not read as one.
+// element that does not read as one, naming the list as `key` (a key path).
 bool readParticleNumbers(
     const QVariantList& values, const QString& key, const ValueWarning& refuse, std::vector<float>* numbers)
 {
@@ -93,7 +93,9 @@ CountedPtr<tavril::ParticleSystemGeometry> CatalogLoader::loadParticleSystemGeom
                 QStringLiteral("'%1' is no object.").arg(catalogValueText(entries[index])));
             continue;
         }
-        const CatalogObject emitterItem = item.element(QStringLiteral("emitters"), entries[index], number);
+        // Its messages name the emitter in their own words ("Emitter 2 is left out").
+        const CatalogObject emitterItem
+            = item.element(QStringLiteral("emitters"), entries[index], number).withoutElement();
         // Without a texture each particle is a square of its colour; an empty
         // name would resolve to the catalog's folder.
         tavril::TextureMap* texture = nullptr;
@@ -399,7 +401,7 @@ CountedPtr<tavril::StripParticleGenerator> CatalogLoader::loadStripGenerator(
         return nullptr;
     }
     std::vector<float> numbers;
-    if (!readParticleNumbers(values, QStringLiteral("states"),
+    if (!readParticleNumbers(values, item.keyPath(QStringLiteral("states")),
             emitterRefusal(emitterNumber, QStringLiteral("Strip particles states must be a list of numbers")),
             &numbers)) {
         return nullptr;
@@ -435,7 +437,7 @@ CountedPtr<tavril::ArcStripParticleGenerator> CatalogLoader::loadArcStripGenerat
         return nullptr;
     }
     std::vector<float> numbers;
-    if (!readParticleNumbers(values, QStringLiteral("arcs"),
+    if (!readParticleNumbers(values, item.keyPath(QStringLiteral("arcs")),
             emitterRefusal(emitterNumber, QStringLiteral("Arc strip particles arcs must be a list of numbers")),
             &numbers)) {
         return nullptr;

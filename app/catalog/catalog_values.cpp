@@ -410,14 +410,29 @@ QString integralJulianDateHint(const QVariant& value)
     return QStringLiteral("; write a Julian date with a decimal point: %1.0").arg(julianDate);
 }
 
-QString unreadableText(
-    const QString& key, const QVariant& value, ExpectedKind expected, const ShownKey& shown = ShownKey())
+// The key as `shown` names it: its path when given, else the key itself.
+QString shownKeyName(const QString& key, const ShownKey& shown)
+{
+    return shown.path.isEmpty() ? key : shown.path;
+}
+
+// " of " and the list element the key lies in; empty outside a list.
+QString shownKeyPlace(const ShownKey& shown)
+{
+    return shown.element.isEmpty() ? QString() : QStringLiteral(" of ") + shown.element;
+}
+
+// The key, its value and its place: "sampleCount '10' of note 3".
+QString shownKeyValue(const QString& key, const QVariant& value, const ShownKey& shown)
+{
+    // One arg() call: a "%1" in a key or a value stays as it is.
+    return QStringLiteral("%1 '%2'%3").arg(shownKeyName(key, shown), catalogValueText(value), shownKeyPlace(shown));
+}
+
+QString unreadableText(const QString& key, const QVariant& value, ExpectedKind expected, const ShownKey& shown)
 {
     const QString hint = expected == dateKind ? integralJulianDateHint(value) : QString();
-    const QString place = shown.element.isEmpty() ? QString() : QStringLiteral(" of ") + shown.element;
-    // One arg() call: a "%1" in a key or a value stays as it is.
-    return QStringLiteral("Cannot read %1 '%2'%3 as %4")
-               .arg(shown.path.isEmpty() ? key : shown.path, catalogValueText(value), place, expected())
+    return QStringLiteral("Cannot read ") + shownKeyValue(key, value, shown) + QStringLiteral(" as ") + expected()
         + hint;
 }
 
@@ -442,10 +457,9 @@ template <typename T, typename Read> KeyedReading<T> readKeyed(const QVariantMap
 
 // The fallback when the key is absent or null or its value does not read;
 // in the last case, a warning through `warn`.
-// The key is named as `shown` says when its path is given.
 template <typename T, typename Read>
 T keyedValue(const QVariantMap& map, const QString& key, const T& fallback, const ValueWarning& warn,
-    ExpectedKind expected, Read read, const ShownKey& shown = ShownKey())
+    const ShownKey& shown, ExpectedKind expected, Read read)
 {
     const KeyedReading<T> reading = readKeyed<T>(map, key, read);
     if (reading.ok) {
@@ -460,27 +474,30 @@ T keyedValue(const QVariantMap& map, const QString& key, const T& fallback, cons
 // None when the key is absent or null or its value does not read, with the
 // reason through `refuse`.
 template <typename T, typename Read>
-std::optional<T> requiredKeyedValue(
-    const QVariantMap& map, const QString& key, const ValueWarning& refuse, ExpectedKind expected, Read read)
+std::optional<T> requiredKeyedValue(const QVariantMap& map, const QString& key, const ValueWarning& refuse,
+    const ShownKey& shown, ExpectedKind expected, Read read)
 {
     const KeyedReading<T> reading = readKeyed<T>(map, key, read);
     if (reading.ok) {
         return reading.result;
     }
     if (refuse) {
-        refuse(reading.value ? unreadableText(key, *reading.value, expected) + QLatin1Char('.')
-                             : QStringLiteral("Missing %1.").arg(key));
+        refuse(reading.value
+                ? unreadableText(key, *reading.value, expected, shown) + QLatin1Char('.')
+                : QStringLiteral("Missing ") + shownKeyName(key, shown) + shownKeyPlace(shown) + QLatin1Char('.'));
     }
     return std::nullopt;
 }
 
 // The value within [least, most]; outside them the nearer limit, with a warning.
-int limitedInteger(const QVariantMap& map, const QString& key, int value, int least, int most, const ValueWarning& warn)
+int limitedInteger(const QVariantMap& map, const QString& key, int value, int least, int most, const ValueWarning& warn,
+    const ShownKey& shown)
 {
     const int limited = std::clamp(value, least, most);
     if (limited != value && warn) {
         warn(QStringLiteral("%1 is outside %2 to %3; using %4.")
-                 .arg(keyValueText(map, key), QString::number(least), QString::number(most), QString::number(limited)));
+                 .arg(shownKeyValue(key, map.value(key), shown), QString::number(least), QString::number(most),
+                     QString::number(limited)));
     }
     return limited;
 }
@@ -951,67 +968,69 @@ double parseDateValue(const QVariant& value, bool* ok)
     return 0.0;
 }
 
-double numberValue(const QVariantMap& map, const QString& key, double fallback, const ValueWarning& warn)
+double numberValue(
+    const QVariantMap& map, const QString& key, double fallback, const ValueWarning& warn, const ShownKey& shown)
 {
-    return keyedValue(map, key, fallback, warn, numberKind,
+    return keyedValue(map, key, fallback, warn, shown, numberKind,
         [](const QVariant& value, bool* ok) { return catalogNumber(value, ok); });
 }
 
-float floatValue(const QVariantMap& map, const QString& key, float fallback, const ValueWarning& warn)
+float floatValue(
+    const QVariantMap& map, const QString& key, float fallback, const ValueWarning& warn, const ShownKey& shown)
 {
-    return keyedValue(map, key, fallback, warn, numberKind,
+    return keyedValue(map, key, fallback, warn, shown, numberKind,
         [](const QVariant& value, bool* ok) { return catalogFloat(value, ok); });
 }
 
-int integerValue(const QVariantMap& map, const QString& key, int fallback, const ValueWarning& warn)
+int integerValue(
+    const QVariantMap& map, const QString& key, int fallback, const ValueWarning& warn, const ShownKey& shown)
 {
-    return keyedValue(map, key, fallback, warn, numberKind,
+    return keyedValue(map, key, fallback, warn, shown, numberKind,
         [](const QVariant& value, bool* ok) { return catalogInteger(value, ok); });
 }
 
-int integerValueWithin(
-    const QVariantMap& map, const QString& key, int fallback, int least, int most, const ValueWarning& warn)
+int integerValueWithin(const QVariantMap& map, const QString& key, int fallback, int least, int most,
+    const ValueWarning& warn, const ShownKey& shown)
 {
-    return limitedInteger(map, key, integerValue(map, key, fallback, warn), least, most, warn);
+    return limitedInteger(map, key, integerValue(map, key, fallback, warn, shown), least, most, warn, shown);
 }
 
-double angleValue(const QVariantMap& map, const QString& key, double fallbackRadians, const ValueWarning& warn)
+double angleValue(
+    const QVariantMap& map, const QString& key, double fallbackRadians, const ValueWarning& warn, const ShownKey& shown)
 {
-    return keyedValue(map, key, fallbackRadians, warn, angleKind,
+    return keyedValue(map, key, fallbackRadians, warn, shown, angleKind,
         [](const QVariant& value, bool* ok) { return catalogNumber(value, ok) * kRadiansPerDegree; });
 }
 
 double distanceValue(const QVariantMap& map, const QString& key, LengthUnit defaultUnit, double fallbackKm,
-    const ValueWarning& warn)
+    const ValueWarning& warn, const ShownKey& shown)
 {
-    return keyedValue(map, key, fallbackKm, warn, lengthKind,
+    return keyedValue(map, key, fallbackKm, warn, shown, lengthKind,
         [defaultUnit](const QVariant& value, bool* ok) { return parseDistance(value, defaultUnit, ok); });
 }
 
 double durationValue(const QVariantMap& map, const QString& key, DurationUnit defaultUnit, double fallbackSeconds,
-    const ValueWarning& warn)
+    const ValueWarning& warn, const ShownKey& shown)
 {
-    return keyedValue(map, key, fallbackSeconds, warn, durationKind,
+    return keyedValue(map, key, fallbackSeconds, warn, shown, durationKind,
         [defaultUnit](const QVariant& value, bool* ok) { return parseDuration(value, defaultUnit, ok); });
 }
 
-double dateValue(const QVariantMap& map, const QString& key, double fallback, const ValueWarning& warn)
+double dateValue(
+    const QVariantMap& map, const QString& key, double fallback, const ValueWarning& warn, const ShownKey& shown)
 {
-    return keyedValue(map, key, fallback, warn, dateKind,
+    return keyedValue(map, key, fallback, warn, shown, dateKind,
         [](const QVariant& value, bool* ok) { return parseDateValue(value, ok); });
 }
 
 Eigen::Vector4f colorValue(const QVariantMap& map, const QString& key, const Eigen::Vector4f& fallback,
     const ValueWarning& warn, const ShownKey& shown)
 {
-    return keyedValue(
-        map, key, fallback, warn, colorKind,
-        [](const QVariant& value, bool* ok) {
-            const std::optional<Eigen::Vector4f> color = readColor(value);
-            *ok = color.has_value();
-            return color.value_or(Eigen::Vector4f::Zero());
-        },
-        shown);
+    return keyedValue(map, key, fallback, warn, shown, colorKind, [](const QVariant& value, bool* ok) {
+        const std::optional<Eigen::Vector4f> color = readColor(value);
+        *ok = color.has_value();
+        return color.value_or(Eigen::Vector4f::Zero());
+    });
 }
 
 tavril::Spectrum colorSpectrumValue(
@@ -1021,77 +1040,82 @@ tavril::Spectrum colorSpectrumValue(
     return tavril::Spectrum(color.x(), color.y(), color.z());
 }
 
-Eigen::Vector3d vectorValue(
-    const QVariantMap& map, const QString& key, const Eigen::Vector3d& fallback, const ValueWarning& warn)
+Eigen::Vector3d vectorValue(const QVariantMap& map, const QString& key, const Eigen::Vector3d& fallback,
+    const ValueWarning& warn, const ShownKey& shown)
 {
-    return keyedValue(map, key, fallback, warn, vectorKind,
+    return keyedValue(map, key, fallback, warn, shown, vectorKind,
         [](const QVariant& value, bool* ok) { return variantToVector3(value, ok); });
 }
 
-std::optional<double> requiredNumber(const QVariantMap& map, const QString& key, const ValueWarning& refuse)
+std::optional<double> requiredNumber(
+    const QVariantMap& map, const QString& key, const ValueWarning& refuse, const ShownKey& shown)
 {
-    return requiredKeyedValue<double>(map, key, refuse, numberKind,
-        [](const QVariant& value, bool* ok) { return catalogNumber(value, ok); });
+    return requiredKeyedValue<double>(
+        map, key, refuse, shown, numberKind, [](const QVariant& value, bool* ok) { return catalogNumber(value, ok); });
 }
 
-std::optional<int> requiredInteger(const QVariantMap& map, const QString& key, const ValueWarning& refuse)
+std::optional<int> requiredInteger(
+    const QVariantMap& map, const QString& key, const ValueWarning& refuse, const ShownKey& shown)
 {
-    return requiredKeyedValue<int>(map, key, refuse, numberKind,
-        [](const QVariant& value, bool* ok) { return catalogInteger(value, ok); });
+    return requiredKeyedValue<int>(
+        map, key, refuse, shown, numberKind, [](const QVariant& value, bool* ok) { return catalogInteger(value, ok); });
 }
 
 std::optional<int> requiredIntegerWithin(const QVariantMap& map, const QString& key, int least, int most,
-    const ValueWarning& refuse, const ValueWarning& warn)
+    const ValueWarning& refuse, const ValueWarning& warn, const ShownKey& shown)
 {
-    const std::optional<int> value = requiredInteger(map, key, refuse);
+    const std::optional<int> value = requiredInteger(map, key, refuse, shown);
     if (!value) {
         return std::nullopt;
     }
-    return limitedInteger(map, key, *value, least, most, warn);
+    return limitedInteger(map, key, *value, least, most, warn, shown);
 }
 
-std::optional<double> requiredAngle(const QVariantMap& map, const QString& key, const ValueWarning& refuse)
+std::optional<double> requiredAngle(
+    const QVariantMap& map, const QString& key, const ValueWarning& refuse, const ShownKey& shown)
 {
-    return requiredKeyedValue<double>(map, key, refuse, angleKind,
+    return requiredKeyedValue<double>(map, key, refuse, shown, angleKind,
         [](const QVariant& value, bool* ok) { return catalogNumber(value, ok) * kRadiansPerDegree; });
 }
 
-std::optional<double> requiredDistance(
-    const QVariantMap& map, const QString& key, LengthUnit defaultUnit, const ValueWarning& refuse)
+std::optional<double> requiredDistance(const QVariantMap& map, const QString& key, LengthUnit defaultUnit,
+    const ValueWarning& refuse, const ShownKey& shown)
 {
-    return requiredKeyedValue<double>(map, key, refuse, lengthKind,
+    return requiredKeyedValue<double>(map, key, refuse, shown, lengthKind,
         [defaultUnit](const QVariant& value, bool* ok) { return parseDistance(value, defaultUnit, ok); });
 }
 
-std::optional<double> requiredDuration(
-    const QVariantMap& map, const QString& key, std::optional<DurationUnit> defaultUnit, const ValueWarning& refuse)
+std::optional<double> requiredDuration(const QVariantMap& map, const QString& key,
+    std::optional<DurationUnit> defaultUnit, const ValueWarning& refuse, const ShownKey& shown)
 {
-    return requiredKeyedValue<double>(map, key, refuse, defaultUnit ? durationKind : symbolDurationKind,
+    return requiredKeyedValue<double>(map, key, refuse, shown, defaultUnit ? durationKind : symbolDurationKind,
         [defaultUnit](const QVariant& value, bool* ok) { return parseDuration(value, defaultUnit, ok); });
 }
 
-std::optional<double> requiredDate(const QVariantMap& map, const QString& key, const ValueWarning& refuse)
+std::optional<double> requiredDate(
+    const QVariantMap& map, const QString& key, const ValueWarning& refuse, const ShownKey& shown)
 {
-    return requiredKeyedValue<double>(map, key, refuse, dateKind,
-        [](const QVariant& value, bool* ok) { return parseDateValue(value, ok); });
+    return requiredKeyedValue<double>(
+        map, key, refuse, shown, dateKind, [](const QVariant& value, bool* ok) { return parseDateValue(value, ok); });
 }
 
-std::optional<Eigen::Vector3d> requiredVector(const QVariantMap& map, const QString& key, const ValueWarning& refuse)
+std::optional<Eigen::Vector3d> requiredVector(
+    const QVariantMap& map, const QString& key, const ValueWarning& refuse, const ShownKey& shown)
 {
-    return requiredKeyedValue<Eigen::Vector3d>(map, key, refuse, vectorKind,
+    return requiredKeyedValue<Eigen::Vector3d>(map, key, refuse, shown, vectorKind,
         [](const QVariant& value, bool* ok) { return variantToVector3(value, ok); });
 }
 
 std::optional<Eigen::Quaterniond> requiredQuaternion(
-    const QVariantMap& map, const QString& key, const ValueWarning& refuse)
+    const QVariantMap& map, const QString& key, const ValueWarning& refuse, const ShownKey& shown)
 {
-    return requiredKeyedValue<Eigen::Quaterniond>(map, key, refuse, quaternionKind,
+    return requiredKeyedValue<Eigen::Quaterniond>(map, key, refuse, shown, quaternionKind,
         [](const QVariant& value, bool* ok) { return variantToQuaternion(value, ok); });
 }
 
-QString keyValueText(const QVariantMap& map, const QString& key)
+QString keyValueText(const QVariantMap& map, const QString& key, const QString& path)
 {
-    return QStringLiteral("%1 '%2'").arg(key, catalogValueText(map.value(key)));
+    return QStringLiteral("%1 '%2'").arg(path.isEmpty() ? key : path, catalogValueText(map.value(key)));
 }
 
 QString catalogValueText(const QVariant& value)

@@ -105,58 +105,70 @@ QString messageUtcDate(double tdbSeconds);
 // an optional unit symbol (a plain number in the default unit; kilometres and
 // seconds returned), a date as parseDateValue, a colour as parseColor (a
 // spectrum's fallback is white), a vector as variantToVector3.
+// Every message names the key as `shown` says when its path is given:
+// "Cannot read arcPlot.color 'orange' of note 3 as a colour", where the map
+// lies inside an item.
 using ValueWarning = std::function<void(const QString& message)>;
-double numberValue(const QVariantMap& map, const QString& key, double fallback, const ValueWarning& warn);
-float floatValue(const QVariantMap& map, const QString& key, float fallback, const ValueWarning& warn);
-int integerValue(const QVariantMap& map, const QString& key, int fallback, const ValueWarning& warn);
-// An integer limited to [least, most]: a value outside them gives the nearer
-// limit, and `warn` receives "<key> '<value>' is outside <least> to <most>;
-// using <limit>."
-int integerValueWithin(
-    const QVariantMap& map, const QString& key, int fallback, int least, int most, const ValueWarning& warn);
-double angleValue(const QVariantMap& map, const QString& key, double fallbackRadians, const ValueWarning& warn);
-double distanceValue(const QVariantMap& map, const QString& key, LengthUnit defaultUnit, double fallbackKm,
-    const ValueWarning& warn);
-double durationValue(const QVariantMap& map, const QString& key, DurationUnit defaultUnit, double fallbackSeconds,
-    const ValueWarning& warn);
-double dateValue(const QVariantMap& map, const QString& key, double fallback, const ValueWarning& warn);
-// A key as a warning names it, where the map lies inside an item: its path
-// ("arcPlot.color") and the list element it lies in ("arc 2", or empty).
+// A key as a message names it, where the map lies inside an item: its path
+// ("arcPlot.color") and the list element it lies in ("note 3", or empty).
 struct ShownKey {
     QString path;
     QString element;
 };
-// A colour's warning names the key as `shown` says when its path is given:
-// "Cannot read arcPlot.color 'orange' of arc 2 as a colour".
+double numberValue(const QVariantMap& map, const QString& key, double fallback, const ValueWarning& warn,
+    const ShownKey& shown = ShownKey());
+float floatValue(const QVariantMap& map, const QString& key, float fallback, const ValueWarning& warn,
+    const ShownKey& shown = ShownKey());
+int integerValue(const QVariantMap& map, const QString& key, int fallback, const ValueWarning& warn,
+    const ShownKey& shown = ShownKey());
+// An integer limited to [least, most]: a value outside them gives the nearer
+// limit, and `warn` receives "<key> '<value>' is outside <least> to <most>;
+// using <limit>."
+int integerValueWithin(const QVariantMap& map, const QString& key, int fallback, int least, int most,
+    const ValueWarning& warn, const ShownKey& shown = ShownKey());
+double angleValue(const QVariantMap& map, const QString& key, double fallbackRadians, const ValueWarning& warn,
+    const ShownKey& shown = ShownKey());
+double distanceValue(const QVariantMap& map, const QString& key, LengthUnit defaultUnit, double fallbackKm,
+    const ValueWarning& warn, const ShownKey& shown = ShownKey());
+double durationValue(const QVariantMap& map, const QString& key, DurationUnit defaultUnit, double fallbackSeconds,
+    const ValueWarning& warn, const ShownKey& shown = ShownKey());
+double dateValue(const QVariantMap& map, const QString& key, double fallback, const ValueWarning& warn,
+    const ShownKey& shown = ShownKey());
 Eigen::Vector4f colorValue(const QVariantMap& map, const QString& key, const Eigen::Vector4f& fallback,
     const ValueWarning& warn, const ShownKey& shown = ShownKey());
 tavril::Spectrum colorSpectrumValue(
     const QVariantMap& map, const QString& key, const ValueWarning& warn, const ShownKey& shown = ShownKey());
-Eigen::Vector3d vectorValue(
-    const QVariantMap& map, const QString& key, const Eigen::Vector3d& fallback, const ValueWarning& warn);
+Eigen::Vector3d vectorValue(const QVariantMap& map, const QString& key, const Eigen::Vector3d& fallback,
+    const ValueWarning& warn, const ShownKey& shown = ShownKey());
 
 // Readings of a key the item cannot do without, of the kinds above. A key
 // that is absent or null, or whose value does not read, gives none, and
 // `refuse` (when set) receives why: "Missing <key>." or "Cannot read <key>
 // '<value>' as <kind>." with the kind as the warnings name it, unit symbols
-// included. A date given as a whole number of the program's range is told
-// how to be written: "...; write a Julian date with a decimal point:
-// 2463268.0", here and in the warnings. Without a default duration unit a plain number does not read.
-std::optional<double> requiredNumber(const QVariantMap& map, const QString& key, const ValueWarning& refuse);
+// included, and the key named as `shown` says. A date given as a whole
+// number of the program's range is told how to be written: "...; write a
+// Julian date with a decimal point: 2463268.0", here and in the warnings.
+// Without a default duration unit a plain number does not read.
+std::optional<double> requiredNumber(
+    const QVariantMap& map, const QString& key, const ValueWarning& refuse, const ShownKey& shown = ShownKey());
 // An integer saturating at the int limits.
-std::optional<int> requiredInteger(const QVariantMap& map, const QString& key, const ValueWarning& refuse);
+std::optional<int> requiredInteger(
+    const QVariantMap& map, const QString& key, const ValueWarning& refuse, const ShownKey& shown = ShownKey());
 // An integer limited as integerValueWithin limits it, with its warning through `warn`.
 std::optional<int> requiredIntegerWithin(const QVariantMap& map, const QString& key, int least, int most,
-    const ValueWarning& refuse, const ValueWarning& warn);
-std::optional<double> requiredAngle(const QVariantMap& map, const QString& key, const ValueWarning& refuse);
-std::optional<double> requiredDistance(
-    const QVariantMap& map, const QString& key, LengthUnit defaultUnit, const ValueWarning& refuse);
-std::optional<double> requiredDuration(
-    const QVariantMap& map, const QString& key, std::optional<DurationUnit> defaultUnit, const ValueWarning& refuse);
-std::optional<double> requiredDate(const QVariantMap& map, const QString& key, const ValueWarning& refuse);
-std::optional<Eigen::Vector3d> requiredVector(const QVariantMap& map, const QString& key, const ValueWarning& refuse);
+    const ValueWarning& refuse, const ValueWarning& warn, const ShownKey& shown = ShownKey());
+std::optional<double> requiredAngle(
+    const QVariantMap& map, const QString& key, const ValueWarning& refuse, const ShownKey& shown = ShownKey());
+std::optional<double> requiredDistance(const QVariantMap& map, const QString& key, LengthUnit defaultUnit,
+    const ValueWarning& refuse, const ShownKey& shown = ShownKey());
+std::optional<double> requiredDuration(const QVariantMap& map, const QString& key,
+    std::optional<DurationUnit> defaultUnit, const ValueWarning& refuse, const ShownKey& shown = ShownKey());
+std::optional<double> requiredDate(
+    const QVariantMap& map, const QString& key, const ValueWarning& refuse, const ShownKey& shown = ShownKey());
+std::optional<Eigen::Vector3d> requiredVector(
+    const QVariantMap& map, const QString& key, const ValueWarning& refuse, const ShownKey& shown = ShownKey());
 std::optional<Eigen::Quaterniond> requiredQuaternion(
-    const QVariantMap& map, const QString& key, const ValueWarning& refuse);
+    const QVariantMap& map, const QString& key, const ValueWarning& refuse, const ShownKey& shown = ShownKey());
 
 // Text from outside the program (a key, a value, a name) as a message quotes
 // it: on one line, with each control character, line or paragraph separator,
@@ -180,8 +192,9 @@ QString escapeControlCharacters(const QString& text);
 // A catalog value as a message shows it: text as it is, other values as
 // JSON, quoted as messageQuote quotes text.
 QString catalogValueText(const QVariant& value);
-// A key and its value as a message names them: "period '0 h'".
-QString keyValueText(const QVariantMap& map, const QString& key);
+// A key and its value as a message names them: "period '0 h'", or by the
+// key's path in its item when that is given: "trajectory.period '0 h'".
+QString keyValueText(const QVariantMap& map, const QString& key, const QString& path = QString());
 // The kind of a catalog value as a message names it: "text", "a number",
 // "a boolean", "a list", "an object" or "null".
 QString catalogValueKind(const QVariant& value);

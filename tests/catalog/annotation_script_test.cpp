@@ -256,12 +256,12 @@ TEST_F(AnnotationScriptReaderTest, RefusedItems)
         { R"({"name": "s", "script": [)" + note + ", 3]}", "AnnotationScript script entry is not a map" },
         { R"({"name": "s", "script": [{"duration": "1 s", "text": "t"}]})", "AnnotationScript:  No startTime specified" },
         { R"({"name": "s", "script": [{"startTime": "soon", "duration": "1 s", "text": "t"}]})",
-            "AnnotationScript:  Invalid startTime specified. Cannot read startTime 'soon' as a date (yyyy-mm-dd hh:mm, ISO 8601 or a Julian date)." },
+            "AnnotationScript:  Invalid startTime specified. Cannot read startTime 'soon' of note 1 as a date (yyyy-mm-dd hh:mm, ISO 8601 or a Julian date)." },
         { R"({"name": "s", "script": [{"startTime": 2451545.0, "endTime": "later", "text": "t"}]})",
-            "AnnotationScript:  Invalid endTime specified. Cannot read endTime 'later' as a date (yyyy-mm-dd hh:mm, ISO 8601 or a Julian date)." },
+            "AnnotationScript:  Invalid endTime specified. Cannot read endTime 'later' of note 1 as a date (yyyy-mm-dd hh:mm, ISO 8601 or a Julian date)." },
         { R"({"name": "s", "script": [{"startTime": 2451545.0, "duration": 5, "text": "t"}]})",
-            "AnnotationScript:  Invalid duration specified. Cannot read duration '5' as a duration (a number with "
-            "ms, s, m, h, d, y or a)." },
+            "AnnotationScript:  Invalid duration specified. Cannot read duration '5' of note 1 as a duration (a number "
+            "with ms, s, m, h, d, y or a)." },
         { R"({"name": "s", "script": [{"startTime": 2451545.0, "text": "t"}]})",
             "AnnotationScript:  Either endTime or duration must be specified for each annotation" },
         { R"({"name": "s", "script": [)" + note + R"(, {"startTime": 2451545.0, "duration": "1 s", "text": 7}]})",
@@ -281,7 +281,7 @@ TEST_F(AnnotationScriptReaderTest, CatalogItemsRegisterScripts)
         {"type": "AnnotationScript", "name": "Broken", "script": [{"text": "t"}]},
         {"type": "AnnotationScript", "name": "A", "script": []}]})"),
         &catalog, 0);
-    EXPECT_EQ(loader.messageLog(), "AnnotationScript:  No startTime specified\n");
+    EXPECT_EQ(loader.messageLog(), "Error Item 'Broken': AnnotationScript:  No startTime specified\n");
     EXPECT_EQ(contents->annotationScriptNames, QStringList({ "B", "A" }));
     EXPECT_EQ(catalog.annotationScriptNames(), QStringList({ "A", "B" }));
     EXPECT_FALSE(catalog.findAnnotationScript("Broken"));

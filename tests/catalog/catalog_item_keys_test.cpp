@@ -63,10 +63,11 @@ TEST(CatalogItemKeys, KeysNoReaderTakesAreWarnedWithTheItemAndWhereTheySit)
                      "primary": {"type": "ConstantVector", "direction": [1, 0, 0]},
                      "secondary": {"type": "ConstantVector", "direction": [0, 1, 0], "frmae": "EclipticJ2000"}}}],
               "trajectory": {"type": "FixedPoint", "position": [1, 0, 0]}})"),
-            prefix + "Unknown key \"startTime\" in arc 1; it is ignored.\n" + prefix
-                + "Unknown key \"colour\" in the arcPlot of arc 2; it is ignored (did you mean \"color\"?).\n" + prefix
-                + "Unknown key \"frmae\" in the ConstantVector secondary of the TwoVector bodyFrame of arc 2; it is "
-                  "ignored (did you mean \"frame\"?).\n"
+            "Warning Item 'Probe' in arc 1: Unknown key \"startTime\" in the arc; it is ignored.\n"
+            "Warning Item 'Probe' in arc 2: Unknown key \"colour\" in the arcPlot; it is ignored (did you mean "
+            "\"color\"?).\n"
+            "Warning Item 'Probe' in arc 2: Unknown key \"frmae\" in the ConstantVector secondary of the TwoVector "
+            "bodyFrame; it is ignored (did you mean \"frame\"?).\n"
                 + prefix + "Key \"trajectory\" in the item is not read beside \"arcs\"; it is ignored.\n",
             true },
         { catalog(probe(R"("trajectory": {"type": "LinearCombination", "weights": [1, 1], "trajectories": [

@@ -69,11 +69,12 @@ protected:
     testsupport::ScratchDirectory files;
 };
 
-// The messages of an item given up for the reason.
-std::string skipped(const std::string& name, const std::string& reason)
+// The messages of an item given up for the reason, which the arc gives when one is named ("arc 2").
+std::string skipped(const std::string& name, const std::string& reason, const std::string& arc = "")
 {
-    const std::string prefix = "Error Item '" + name + "': ";
-    return prefix + reason + "\n" + prefix + "Skipping body '" + name + "' because of errors.\n";
+    const std::string item = "Error Item '" + name + "'";
+    return item + (arc.empty() ? "" : " in " + arc) + ": " + reason + "\n" + item + ": Skipping body '" + name
+        + "' because of errors.\n";
 }
 
 TEST_F(CatalogLoaderBodiesTest, DefaultSpanAndUnknownCenter)
@@ -85,7 +86,7 @@ TEST_F(CatalogLoaderBodiesTest, DefaultSpanAndUnknownCenter)
         {"center": "Marz"}]})");
     EXPECT_EQ(log(),
         "Warning Item 'Probe': Unknown center 'Nowhere'\n"
-        "Warning Item 'Orbiter': Unknown center 'Marz'\n");
+        "Warning Item 'Orbiter' in arc 2: Unknown center 'Marz'\n");
     ASSERT_TRUE(body("Orbiter"));
     EXPECT_EQ(body("Orbiter")->chronology()->arc(1)->center(), nullptr);
     EXPECT_EQ(body("Sun")->chronology()->firstArc()->center(), nullptr);
@@ -99,6 +100,65 @@ TEST_F(CatalogLoaderBodiesTest, DefaultSpanAndUnknownCenter)
     EXPECT_FALSE(body("Probe")->isVisible());
     EXPECT_EQ(body("Probe")->name(), "Probe");
     EXPECT_EQ(contents->bodyNames, QStringList({ "Probe", "Sun", "Orbiter" }));
+}
+
+// A body "Kestrel" about the Sun (loaded before) with one arc for each text of keys, a day
+// each from J2000.0.
+std::string kestrel(const std::vector<std::string>& arcKeys)
+{
+    std::string arcs;
+    for (std::size_t i = 0; i < arcKeys.size(); ++i) {
+        arcs += std::string(i == 0 ? "" : ", ") + R"({"center": "Sun", "endTime": )"
+            + std::to_string(2451546 + int(i)) + ".0" + (arcKeys[i].empty() ? "" : ", " + arcKeys[i]) + "}";
+    }
+    return R"({"name": "Kestrel", "startTime": 2451545.0, "arcs": [)" + arcs + "]}";
+}
+
+// Arcs are written alike (a mission's arcs repeat its spacecraft's attitude):
+// a message they share is said once, naming the arcs it comes from, and a
+// message of one arc names that arc.
+TEST_F(CatalogLoaderBodiesTest, MessagesOfArcsWrittenAlikeAreSaidOnceNamingTheirArcs)
+{
+    const std::string attitude = R"("rotationModel": {"type": "Spice", "fromFrame": "KESTREL_BUSS"})";
+    const std::string noFrame = "rotationModel.fromFrame 'KESTREL_BUSS' of the SPICE rotation model names no frame";
+    const std::string galactic = R"("bodyFrame": "Galactic")";
+    const std::string prefix = "Warning Item 'Kestrel'";
+    struct Case {
+        std::vector<std::string> arcKeys;
+        // The beginning of each line of the log.
+        std::vector<std::string> lines;
+    } cases[] = {
+        { std::vector<std::string>(8, attitude), { prefix + " in arcs 1 to 8: " + noFrame } },
+        { { "", attitude, attitude, attitude, attitude, attitude, attitude, attitude },
+            { prefix + " in arcs 2 to 8: " + noFrame } },
+        { { attitude, R"("arcName": "cruise", "rotationModel": {"type": "Spinning"})", attitude, "" },
+            { prefix + " in arcs 1 and 3: " + noFrame,
+                prefix + " in arc 2 'cruise': Unknown rotation model type 'Spinning'",
+                prefix + " in arc 2 'cruise': Invalid rotationModel. Defaulting to a fixed orientation." } },
+        { { galactic, galactic, "", galactic, "", galactic, galactic, galactic },
+            { prefix + " in arcs 1, 2, 4 and 6 to 8: Unknown inertial frame: 'Galactic'",
+                prefix + " in arcs 1, 2, 4 and 6 to 8: Invalid Inertial Frame for bodyFrame or intermediateFrame." } },
+        // Keys no reader takes are told before what is read, as each arc's are.
+        { { R"("arcPlot": {"colour": "red"}, "endTme": 1)", R"("arcPlot": {"colour": "red"})",
+              R"("arcPlot": {"colour": "red", "sampleCount": 10})" },
+            { prefix + " in arcs 1 to 3: Unknown key \"colour\" in the arcPlot; it is ignored (did you mean "
+                       "\"color\"?).",
+                prefix + " in arc 1: Unknown key \"endTme\" in the arc; it is ignored (did you mean \"endTime\"?).",
+                prefix + " in arc 3: arcPlot.sampleCount '10' is outside 100 to 50000; using 100." } },
+    };
+    load(R"({"name": "Sun", "center": "SSB"})");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(kestrel(c.arcKeys));
+        catalog.removeBody("Kestrel");
+        load(kestrel(c.arcKeys));
+        const QStringList lines = loader.messageLog().split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), int(c.lines.size())) << log();
+        for (std::size_t i = 0; i < c.lines.size(); ++i) {
+            EXPECT_TRUE(lines[int(i)].startsWith(QString::fromStdString(c.lines[i]))) << lines[int(i)].toStdString();
+        }
+        ASSERT_TRUE(body("Kestrel"));
+        EXPECT_EQ(body("Kestrel")->chronology()->arcCount(), int(c.arcKeys.size()));
+    }
 }
 
 TEST_F(CatalogLoaderBodiesTest, ArcsFollowOneAnotherAndTwoWithoutEndTimeFail)
@@ -120,10 +180,11 @@ TEST_F(CatalogLoaderBodiesTest, ArcsFollowOneAnotherAndTwoWithoutEndTimeFail)
         "Warning Item 'Craft': Key \"center\" in the item is not read beside \"arcs\"; it is ignored.\n"
         "Warning Item 'Twice': Key \"center\" in the item is not read beside \"arcs\"; it is ignored.\n"
             + skipped("Twice",
-                "End time must be after the start time: the end without an endTime of arc 2, 3000-01-08 11:58:50 UTC, "
-                "is not after the arc's start, the end of arc 1, which has no endTime and is taken to end at the "
-                "default, 3000-01-08 11:58:50 UTC.")
-            + skipped("NotList", "Arcs must be an array") + skipped("BadArc", "Invalid arc in arcs list.")
+                "End time must be after the start time: the end without an endTime, 3000-01-08 11:58:50 UTC, is not "
+                "after the arc's start, the end of arc 1, which has no endTime and is taken to end at the default, "
+                "3000-01-08 11:58:50 UTC.",
+                "arc 2")
+            + skipped("NotList", "Arcs must be an array") + skipped("BadArc", "Invalid arc in arcs list.", "arc 2")
             + skipped("BadStart",
                 "Invalid startTime specified. Cannot read startTime 'yesterday' as a date (yyyy-mm-dd hh:mm, ISO 8601 "
                 "or a Julian date).")
@@ -159,29 +220,32 @@ TEST_F(CatalogLoaderBodiesTest, ArcsThatDoNotEndAfterTheirStartNameTheArcBefore)
     load(R"({"name": "Sun", "center": "SSB"})");
     struct Case {
         std::string arcs;
+        std::string arc;
         std::string reason;
     } cases[] = {
         { R"({"arcName": "launch", "center": "Sun", "endTime": 2463251.5}, {"arcName": "cruise", "center": "Sun"},
             {"arcName": "descent", "center": "Sun", "endTime": 2463260.75})",
-            "End time must be after the start time: endTime '2463260.75' of arc 3 'descent' is not after the arc's "
-            "start, the end of arc 2 'cruise', which has no endTime and is taken to end at the default, 3000-01-08 "
-            "11:58:50 UTC." },
+            "arc 3 'descent'",
+            "End time must be after the start time: endTime '2463260.75' is not after the arc's start, the end of arc "
+            "2 'cruise', which has no endTime and is taken to end at the default, 3000-01-08 11:58:50 UTC." },
         // JD 2463255.5 TDB is 2032-01-23 23:58:50.816 UTC (ERFA), shown to the whole second.
         { R"({"arcName": "launch", "center": "Sun", "endTime": 2463255.5}, {"center": "Sun", "endTime": 2463252.5})",
-            "End time must be after the start time: endTime '2463252.5' of arc 2 is not after the arc's start, "
-            "2032-01-23 23:58:50 UTC, the endTime of arc 1 'launch'." },
-        { R"({"center": "Sun", "endTime": 2463240.5})",
-            "End time must be after the start time: endTime '2463240.5' of arc 1 is not after the arc's start, "
-            "2032-01-18 23:58:50 UTC." },
+            "arc 2",
+            "End time must be after the start time: endTime '2463252.5' is not after the arc's start, 2032-01-23 "
+            "23:58:50 UTC, the endTime of arc 1 'launch'." },
+        { R"({"center": "Sun", "endTime": 2463240.5})", "arc 1",
+            "End time must be after the start time: endTime '2463240.5' is not after the arc's start, 2032-01-18 "
+            "23:58:50 UTC." },
         // A whole number is no Julian date for the catalog: the message says how to write one.
         { R"({"center": "Sun", "endTime": 2463251.5}, {"arcName": "cruise", "center": "Sun", "endTime": 2463268})",
+            "arc 2 'cruise'",
             "Invalid endTime specified. Cannot read endTime '2463268' as a date (yyyy-mm-dd hh:mm, ISO 8601 or a "
             "Julian date); write a Julian date with a decimal point: 2463268.0." },
     };
     for (const Case& c : cases) {
         catalog.removeBody("Probe");
         load(R"({"name": "Probe", "startTime": 2463250.5, "arcs": [)" + c.arcs + "]}");
-        EXPECT_EQ(log(), skipped("Probe", c.reason)) << c.arcs;
+        EXPECT_EQ(log(), skipped("Probe", c.reason, c.arc)) << c.arcs;
         EXPECT_FALSE(body("Probe")) << c.arcs;
     }
 }
@@ -320,10 +384,11 @@ TEST_F(CatalogLoaderBodiesTest, SpiceFramesMustPairWithTheArcFrames)
     EXPECT_EQ(log(),
         skipped("Y",
             "Spice trajectory frame can be used with inertial Trajectoryframe if and only if the inertial "
-            "Trajectoryframe is ICRF and the spice trajectory frame is J2000: the SPICE trajectory of arc 2 'orbit' "
-            "is in SPICE frame 'ECLIPJ2000' and its trajectoryFrame is ICRF, the default. Write \"trajectoryFrame\": "
+            "Trajectoryframe is ICRF and the spice trajectory frame is J2000: the SPICE trajectory of the arc is in "
+            "SPICE frame 'ECLIPJ2000' and its trajectoryFrame is ICRF, the default. Write \"trajectoryFrame\": "
             "{\"type\": \"Spice\", \"name\": \"ECLIPJ2000\"} in the arc, or \"frame\": \"J2000\" in the SPICE "
-            "trajectory."));
+            "trajectory.",
+            "arc 2 'orbit'"));
 }
 
 TEST_F(CatalogLoaderBodiesTest, FrameKeysWarnAndFallBack)
@@ -438,7 +503,7 @@ TEST_F(CatalogLoaderBodiesTest, ReferenceCyclesAreRefused)
     load(R"({"name": "A", "arcs": [{"center": "Sun", "endTime": 2451545.0}, {"center": "C"}]})");
     EXPECT_EQ(log(),
         "Warning Item 'A': Item already existed. Replacing with new item.\n"
-            + skipped("A", "Circular center 'C' for body."));
+            + skipped("A", "Circular center 'C' for body.", "arc 2"));
     ASSERT_EQ(body("A")->chronology()->arcCount(), 1);
     EXPECT_EQ(body("A")->chronology()->firstArc()->center(), body("Sun"));
 }
@@ -514,13 +579,13 @@ TEST_F(CatalogLoaderBodiesTest, SpiceCentresOtherThanTheArcsAreTold)
     const std::string drawn
         = "the kernels' positions about the one are drawn about the other. Name the same body in both.\n";
     EXPECT_EQ(log(),
-        "Warning Item 'Probe': center 'SUN' of the Spice trajectory of arc 2 'Mars approach' names another body "
-        "than the arc's center 'Mars': "
+        "Warning Item 'Probe' in arc 2 'Mars approach': trajectory.center 'SUN' of the Spice trajectory names another "
+        "body than the arc's center 'Mars': "
             + drawn
-            + "Warning Item 'Probe': center '10' of the Spice trajectory of arc 6 names another body than the arc's "
-              "center 'SSB': "
+            + "Warning Item 'Probe' in arc 6: trajectory.center '10' of the Spice trajectory names another body than "
+              "the arc's center 'SSB': "
             + drawn
-            + "Warning Item 'Lander': center 'Sun' of the Spice trajectory of the body names another body than the "
+            + "Warning Item 'Lander': trajectory.center 'Sun' of the Spice trajectory names another body than the "
               "body's center 'Mars': "
             + drawn);
     // Told, and loaded as written.

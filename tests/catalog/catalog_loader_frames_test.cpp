@@ -98,7 +98,7 @@ TEST_F(FrameItems, RefusedItemsAndTheirMessages)
             "Direction missing for ConstantVector\n" },
         { R"({"type": "TwoVector", "primary": {"type": "ConstantVector", "direction": [1, 0]},
             "secondary": {}, "primaryAxis": "x", "secondaryAxis": "y"})",
-            "Invalid vector given for ConstantVector direction. Cannot read direction '[1,0]' as a vector (a list of three numbers).\n" },
+            "Invalid vector given for ConstantVector direction. Cannot read primary.direction '[1,0]' as a vector (a list of three numbers).\n" },
         { R"({"type": "TwoVector", "primary": {"type": "ConstantVector", "direction": [0, 0, 1e-13]},
             "secondary": {}, "primaryAxis": "x", "secondaryAxis": "y"})",
             "Zero vector is not permitted for ConstantVector direction\n" },

@@ -218,7 +218,7 @@ TEST_F(CatalogLoaderGeometryTest, GlobeKeys)
             false, 0 },
         { R"({"radius": 1, "cloudMap": 5})", true, true, "", Eigen::Vector3f::Constant(2), black, 20, false, 6 },
         { R"({"radius": 1, "cloudMap": {"type": "Bad"}})", true, true,
-            "Unknown tiled map type. type 'Bad' is none of WMS, MultiWMS and NameTemplate.\n",
+            "Unknown tiled map type. cloudMap.type 'Bad' is none of WMS, MultiWMS and NameTemplate.\n",
             Eigen::Vector3f::Constant(2), black, 20, false, 6 },
         { R"({"radius": 1, "ringSystem": 3})", false, true, "Error in definition of ringSystem; the globe is loaded without rings\n",
             Eigen::Vector3f::Constant(2), black, 20, false, 0 },
@@ -286,6 +286,7 @@ TEST_F(CatalogLoaderGeometryTest, RingItems)
     useTextureLoader();
     struct Case {
         const char* text;
+        // "$" marks where the key's path goes: none for the rings alone, "ringSystem." on a globe.
         const char* log;
         float inner;
         float outer;
@@ -293,11 +294,11 @@ TEST_F(CatalogLoaderGeometryTest, RingItems)
     };
     const Case cases[] = {
         { R"({"innerRadius": "1 au", "outerRadius": "2000000 m", "texture": "r.png"})",
-            "innerRadius '1 au' is beyond outerRadius '2000000 m': the rings are loaded as written, their texture "
+            "$innerRadius '1 au' is beyond $outerRadius '2000000 m': the rings are loaded as written, their texture "
             "running from the outer edge in; write the smaller radius as innerRadius.\n",
             149597870.691f, 2000.0f, true },
         { R"({"innerRadius": 3000, "outerRadius": 2000, "texture": "r.png"})",
-            "innerRadius '3000' is beyond outerRadius '2000': the rings are loaded as written, their texture running "
+            "$innerRadius '3000' is beyond $outerRadius '2000': the rings are loaded as written, their texture running "
             "from the outer edge in; write the smaller radius as innerRadius.\n",
             3000.0f, 2000.0f, true },
         { R"({"innerRadius": "2000 km", "outerRadius": 2000, "texture": "r.png"})", "", 2000.0f, 2000.0f, true },
@@ -305,25 +306,25 @@ TEST_F(CatalogLoaderGeometryTest, RingItems)
         { R"({"innerRadius": 1, "texture": "r.png"})", "outerRadius missing for ring system\n", 0, 0 },
         { R"({"innerRadius": 1, "outerRadius": 2})", "texture missing for ring system\n", 0, 0 },
         { R"({"innerRadius": "abc", "outerRadius": 2, "texture": "r.png"})",
-            "Bad value for inner radius of ring system. Cannot read innerRadius 'abc' as a length (a plain number, or "
+            "Bad value for inner radius of ring system. Cannot read $innerRadius 'abc' as a length (a plain number, or "
             "one with mm, cm, m, km or au).\n",
             0, 0 },
         { R"({"innerRadius": 1, "outerRadius": [2], "texture": "r.png"})",
-            "Bad value for outer radius of ring system. Cannot read outerRadius '[2]' as a length (a plain number, or "
+            "Bad value for outer radius of ring system. Cannot read $outerRadius '[2]' as a length (a plain number, or "
             "one with mm, cm, m, km or au).\n",
             0, 0 },
         // A negative radius makes the strip cross the centre.
         { R"({"innerRadius": -1, "outerRadius": 2, "texture": "r.png"})",
-            "Bad value for inner radius of ring system. innerRadius '-1' is negative or too large.\n", 0, 0 },
+            "Bad value for inner radius of ring system. $innerRadius '-1' is negative or too large.\n", 0, 0 },
         { R"({"innerRadius": 1, "outerRadius": "1e39 km", "texture": "r.png"})",
-            "Bad value for outer radius of ring system. outerRadius '1e39 km' is negative or too large.\n", 0, 0 },
+            "Bad value for outer radius of ring system. $outerRadius '1e39 km' is negative or too large.\n", 0, 0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         loader.clearMessageLog();
         const CountedPtr<tavril::PlanetaryRings> rings
             = loader.loadRingSystem(jsonObject(CatalogFamily::RingSystem, c.text));
-        EXPECT_EQ(log(), c.log);
+        EXPECT_EQ(log(), QString(c.log).remove('$').toStdString());
         ASSERT_EQ(bool(rings), c.built);
         if (rings) {
             EXPECT_FLOAT_EQ(rings->innerRadius(), c.inner);
@@ -335,9 +336,10 @@ TEST_F(CatalogLoaderGeometryTest, RingItems)
         const CountedPtr<WorldGeometry> g = globe(std::string(R"({"radius": 100, "ringSystem": )") + c.text + "}");
         ASSERT_TRUE(g);
         EXPECT_EQ(bool(g->ringSystem()), bool(rings));
+        const std::string onGlobe = QString(c.log).replace('$', "ringSystem.").toStdString();
         EXPECT_EQ(log(),
-            rings ? c.log
-                  : c.log + std::string("Error in definition of ringSystem; the globe is loaded without rings\n"));
+            rings ? onGlobe
+                  : onGlobe + std::string("Error in definition of ringSystem; the globe is loaded without rings\n"));
     }
 }
 
@@ -437,40 +439,41 @@ TEST_F(CatalogLoaderGeometryTest, TiledMapProblemsAreWarnedOfAndTheGlobeLoadsWit
 {
     struct Case {
         const char* text;
-        const char* message;
+        // "$" marks where the key's path goes: none for the map alone, "baseMap." on a globe.
+        std::string message;
     };
     const Case cases[] = {
-        { R"({"type": "wms"})", "Unknown tiled map type. type 'wms' is none of WMS, MultiWMS and NameTemplate." },
-        { R"({"layer": "L"})", "Unknown tiled map type. type '' is none of WMS, MultiWMS and NameTemplate." },
+        { R"({"type": "wms"})", "Unknown tiled map type. $type 'wms' is none of WMS, MultiWMS and NameTemplate." },
+        { R"({"layer": "L"})", "Unknown tiled map type. $type '' is none of WMS, MultiWMS and NameTemplate." },
         { R"({"type": "WMS", "levelCount": 2, "tileSize": 256})",
-            "Bad or missing layer name for WMS tiled texture. Missing layer." },
+            "Bad or missing layer name for WMS tiled texture. Missing $layer." },
         { R"({"type": "WMS", "layer": "L", "levelCount": [2], "tileSize": 256})",
-            "Bad or missing level count for WMS tiled texture. Cannot read levelCount '[2]' as a number." },
+            "Bad or missing level count for WMS tiled texture. Cannot read $levelCount '[2]' as a number." },
         { R"({"type": "WMS", "layer": "L", "levelCount": "many", "tileSize": 256})",
-            "Bad or missing level count for WMS tiled texture. Cannot read levelCount 'many' as a number." },
+            "Bad or missing level count for WMS tiled texture. Cannot read $levelCount 'many' as a number." },
         { R"({"type": "WMS", "layer": "L", "levelCount": 2})",
-            "Bad or missing tileSize for WMS tiled texture. Missing tileSize." },
+            "Bad or missing tileSize for WMS tiled texture. Missing $tileSize." },
         { R"({"type": "WMS", "layer": "L", "levelCount": 2, "tileSize": true})",
-            "Bad or missing tileSize for WMS tiled texture. Cannot read tileSize 'true' as a number." },
+            "Bad or missing tileSize for WMS tiled texture. Cannot read $tileSize 'true' as a number." },
         { R"({"type": "MultiWMS", "baseLayer": 1, "baseLevelCount": 2, "tileSize": 256})",
-            "Bad or missing base layer name for MultiWMS tiled texture. baseLayer '1' is no text." },
+            "Bad or missing base layer name for MultiWMS tiled texture. $baseLayer '1' is no text." },
         { R"({"type": "MultiWMS", "baseLayer": "B", "tileSize": 256})",
-            "Bad or missing base level count for MultiWMS tiled texture. Missing baseLevelCount." },
+            "Bad or missing base level count for MultiWMS tiled texture. Missing $baseLevelCount." },
         { R"({"type": "MultiWMS", "baseLayer": "B", "baseLevelCount": 2, "detailLayer": 3, "tileSize": 256})",
-            "Bad detail layer name for MultiWMS tiled texture. detailLayer '3' is no text." },
+            "Bad detail layer name for MultiWMS tiled texture. $detailLayer '3' is no text." },
         { R"({"type": "MultiWMS", "baseLayer": "B", "baseLevelCount": 2, "detailLayer": "D", "tileSize": 256})",
-            "Bad or missing detail level count for MultiWMS tiled texture. Missing detailLevelCount." },
+            "Bad or missing detail level count for MultiWMS tiled texture. Missing $detailLevelCount." },
         { R"({"type": "MultiWMS", "baseLayer": "B", "baseLevelCount": 2})",
-            "Bad or missing tileSize for MultiWMS tiled texture. Missing tileSize." },
+            "Bad or missing tileSize for MultiWMS tiled texture. Missing $tileSize." },
         { R"({"type": "NameTemplate", "tileSize": 256, "levelCount": 2})",
             "Missing template for NameTemplate tiled texture" },
         { R"({"type": "NameTemplate", "template": "t", "tileSize": {}, "levelCount": 2})",
-            "Bad or missing tileSize for NameTemplate tiled texture. Cannot read tileSize '{}' as a number." },
+            "Bad or missing tileSize for NameTemplate tiled texture. Cannot read $tileSize '{}' as a number." },
         { R"({"type": "NameTemplate", "template": "t", "tileSize": 256})",
-            "Bad or missing level count for NameTemplate tiled texture. Missing levelCount." },
+            "Bad or missing level count for NameTemplate tiled texture. Missing $levelCount." },
         { R"({"type": "NameTemplate", "template": "t", "tileSize": 256, "levelCount": 2,
             "tileBorderThickness": "thin"})",
-            "NameTemplate tiled texture has invalid border thickness. Cannot read tileBorderThickness 'thin' as a "
+            "NameTemplate tiled texture has invalid border thickness. Cannot read $tileBorderThickness 'thin' as a "
             "number." },
     };
     useTextureLoader();
@@ -479,13 +482,13 @@ TEST_F(CatalogLoaderGeometryTest, TiledMapProblemsAreWarnedOfAndTheGlobeLoadsWit
         testsupport::QtMessageCapture messages;
         loader.clearMessageLog();
         EXPECT_FALSE(tiledMap(c.text));
-        EXPECT_EQ(log(), std::string(c.message) + "\n");
+        EXPECT_EQ(log(), QString::fromStdString(c.message).remove('$').toStdString() + "\n");
         // As a globe's base map: the globe loads without it, after the warning under the body's name.
         loader.clearMessageLog();
         const CountedPtr<WorldGeometry> g = globe(std::string(R"({"radius": 1, "baseMap": )") + c.text + "}");
         ASSERT_TRUE(g);
         EXPECT_FALSE(g->tiledBaseMap());
-        EXPECT_EQ(log(), std::string(c.message) + "\n");
+        EXPECT_EQ(log(), QString::fromStdString(c.message).replace('$', "baseMap.").toStdString() + "\n");
         EXPECT_TRUE(messages.messages(QtDebugMsg).isEmpty());
     }
 
@@ -628,8 +631,8 @@ TEST_F(CatalogLoaderGeometryTest, TimeSwitchedSequences)
             {"geometry": {"type": "Globe"}}]})",
             "Step in time switched geometry is missing startTime\n" },
         { R"({"type": "TimeSwitched", "sequence": [{"startTime": "yesterday"}]})",
-            "Invalid startTime specified in time switched geometry. Cannot read startTime 'yesterday' as a date "
-            "(yyyy-mm-dd hh:mm, ISO 8601 or a Julian date).\n" },
+            "Invalid startTime specified in time switched geometry. Cannot read startTime 'yesterday' of step 1 as a "
+            "date (yyyy-mm-dd hh:mm, ISO 8601 or a Julian date).\n" },
         { R"({"type": "TimeSwitched", "sequence": [{"startTime": 2451545.0, "geometry": {"type": "Teapot"}}]})",
             "Unknown type 'Teapot' for geometry.\n" },
     };
@@ -687,21 +690,19 @@ TEST_F(CatalogLoaderGeometryTest, PartsThatCannotBeSeenAreToldUnderTheirItem)
     EXPECT_EQ(contents->bodyNames, QStringList({ "Ringed", "Stages" }));
     const std::string folder = QFileInfo(files.path("catalog.json")).absolutePath().toStdString();
     EXPECT_EQ(log(),
-        "Warning Item 'Ringed': template 'tiles/one.png' has none of %level, %column and %row: every tile of the map "
-        "is that one file.\n"
+        "Warning Item 'Ringed': geometry.baseMap.template 'tiles/one.png' has none of %level, %column and %row: every "
+        "tile of the map is that one file.\n"
         "Warning Item 'Ringed': Atmosphere file "
             + folder
             + "/thin.atmscat not loaded: No such file or directory; "
               "the globe is loaded without an atmosphere\n"
-              "Warning Item 'Ringed': innerRadius '300' is beyond outerRadius '200 km': the rings are loaded as "
-              "written, "
-              "their texture running from the outer edge in; write the smaller radius as innerRadius.\n"
+              "Warning Item 'Ringed': geometry.ringSystem.innerRadius '300' is beyond geometry.ringSystem.outerRadius "
+              "'200 km': the rings are loaded as written, their texture running from the outer edge in; write the "
+              "smaller radius as innerRadius.\n"
               "Warning Item 'Stages': Step 2 of the time switched sequence: startTime '2027-01-01 00:00' is not after "
-              "step "
-              "1's startTime '2027-01-02 00:00'; steps must come in time order, and step 1 is never shown.\n"
+              "step 1's startTime '2027-01-02 00:00'; steps must come in time order, and step 1 is never shown.\n"
               "Warning Item 'Stages': Step 3 of the time switched sequence: startTime '2027-01-01 00:00' is not after "
-              "step "
-              "2's startTime '2027-01-01 00:00'; steps must come in time order, and step 2 is never shown.\n");
+              "step 2's startTime '2027-01-01 00:00'; steps must come in time order, and step 2 is never shown.\n");
 
     auto* ringed = dynamic_cast<tavril::Body*>(catalog.find("Ringed", UniverseCatalog::ExactMatch));
     ASSERT_TRUE(ringed);

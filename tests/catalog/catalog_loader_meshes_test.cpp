@@ -158,8 +158,8 @@ TEST_F(CatalogLoaderMeshesTest, SizeSetsTheLargestDimensionElseScaleApplies)
         // A size that does not read is warned of; the scale is used.
         EXPECT_EQ(log(),
             std::string(c.keys).find("big") != std::string::npos
-                ? "Warning Item 'B': Cannot read size 'big' as a length (a plain number, or one with mm, cm, m, km or "
-                  "au); using the default.\n"
+                ? "Warning Item 'B': Cannot read geometry.size 'big' as a length (a plain number, or one with mm, cm, "
+                  "m, km or au); using the default.\n"
                 : "");
         ASSERT_TRUE(instance("B"));
         EXPECT_FLOAT_EQ(instance("B")->scale(), c.scale);
@@ -232,24 +232,24 @@ TEST_F(CatalogLoaderMeshesTest, RefusedItemsAndImportsSayWhy)
             "Error Item 'B': Error loading mesh file " + resolved("models/ship.lwo")
                 + ": Unrecognized 3D mesh file extension lwo\n" + skipped("B", "Invalid geometry for body.") },
         { R"("source": "models/box.dmod", "meshRotation": [1, 0, 0])",
-            "Error Item 'B': Invalid quaternion given for meshRotation. Cannot read meshRotation '[1,0,0]' "
-            "as a quaternion (a list of four numbers w, x, y, z).\n"
+            "Error Item 'B': Invalid quaternion given for meshRotation. Cannot read geometry.meshRotation '[1,0,0]' as "
+            "a quaternion (a list of four numbers w, x, y, z).\n"
                 + skipped("B", "Invalid geometry for body.") },
         { R"("source": "models/box.dmod", "meshRotation": [0, 0, 0, 0])",
-            "Error Item 'B': Invalid quaternion given for meshRotation. Cannot read meshRotation '[0,0,0,0]' "
+            "Error Item 'B': Invalid quaternion given for meshRotation. Cannot read geometry.meshRotation '[0,0,0,0]' "
             "as a quaternion (a list of four numbers w, x, y, z).\n"
                 + skipped("B", "Invalid geometry for body.") },
         { R"("source": "models/box.dmod", "meshRotation": [1e308, 1e308, 1e308, 1e308])",
-            "Error Item 'B': Invalid quaternion given for meshRotation. Cannot read meshRotation '[1e+308,1e+308,1e+308,1e+308]' "
-            "as a quaternion (a list of four numbers w, x, y, z).\n"
+            "Error Item 'B': Invalid quaternion given for meshRotation. Cannot read geometry.meshRotation "
+            "'[1e+308,1e+308,1e+308,1e+308]' as a quaternion (a list of four numbers w, x, y, z).\n"
                 + skipped("B", "Invalid geometry for body.") },
         { R"("source": "models/box.dmod", "meshRotation": "identity")",
-            "Error Item 'B': Invalid quaternion given for meshRotation. Cannot read meshRotation 'identity' "
+            "Error Item 'B': Invalid quaternion given for meshRotation. Cannot read geometry.meshRotation 'identity' "
             "as a quaternion (a list of four numbers w, x, y, z).\n"
                 + skipped("B", "Invalid geometry for body.") },
         { R"("source": "models/box.dmod", "meshOffset": [1, 2])",
-            "Error Item 'B': Invalid vector given for meshOffset. Cannot read meshOffset '[1,2]' as a vector (a list of "
-            "three numbers).\n" + skipped("B", "Invalid geometry for body.") },
+            "Error Item 'B': Invalid vector given for meshOffset. Cannot read geometry.meshOffset '[1,2]' as a vector "
+            "(a list of three numbers).\n" + skipped("B", "Invalid geometry for body.") },
         // Upper case goes to the binary reader too.
         { R"("source": "models/BOX.DMOD")", "" },
     };

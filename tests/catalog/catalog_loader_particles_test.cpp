@@ -110,9 +110,10 @@ TEST_F(CatalogLoaderParticlesTest, EmitterRefusalsAndUnreadValuesAreWarnedOf)
         { emitterWith(R"("spawnRate": 1, "lifetime": 1, "phaseAsymmetry": 0.99)"), "", true },
         // Generator values that do not read count as 0 and are warned of.
         { emitterWith(R"("spawnRate": 1, "lifetime": 1)", R"({"type": "Disc", "radius": "wide"})"),
-            "Cannot read radius 'wide' as a number; using the default.\n", true },
+            "Cannot read generator.radius 'wide' as a number; using the default.\n", true },
         { emitterWith(R"("spawnRate": 1, "lifetime": 1)", R"({"type": "Point", "position": ["1", "two", 3]})"),
-            "Cannot read position '[\"1\",\"two\",3]' as a vector (a list of three numbers); using the default.\n",
+            "Cannot read generator.position '[\"1\",\"two\",3]' as a vector (a list of three numbers); using the "
+            "default.\n",
             true },
         { emitterWith(R"("spawnRate": 1, "lifetime": 1, "force": [0, 0])"),
             "Cannot read force '[0,0]' as a vector (a list of three numbers); using the default.\n", true },

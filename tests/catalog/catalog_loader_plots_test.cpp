@@ -70,8 +70,8 @@ TEST_F(CatalogLoaderPlotsTest, ArcPlotsFollowTheirStyle)
         {"name": "NotAMap", "center": "Sun", "trajectory": {"type": "FixedPoint", "position": [1, 0, 0]},
          "arcPlot": 7})");
     EXPECT_EQ(log(),
-        "Warning Item 'Few': sampleCount '10' is outside 100 to 50000; using 100.\n"
-        "Warning Item 'Many': sampleCount '1000000' is outside 100 to 50000; using 50000.\n");
+        "Warning Item 'Few': arcPlot.sampleCount '10' is outside 100 to 50000; using 100.\n"
+        "Warning Item 'Many': arcPlot.sampleCount '1000000' is outside 100 to 50000; using 50000.\n");
 
     const TrajectoryGeometry* plot = plotOn("Sun", "arc-Planet-Sun-main");
     ASSERT_TRUE(plot);
@@ -342,6 +342,45 @@ TEST_F(CatalogLoaderPlotsTest, BodiesCarryTheirRadiationTable)
     EXPECT_EQ(info->radiationTable->totalExposure(2e5), 10.0);
 }
 
+// A value of an object nested in an item is named by the keys that lead to it
+// from the item, and by the list element it lies in, under the item's name:
+// "sampleCount" alone would not say which plot's.
+TEST_F(CatalogLoaderPlotsTest, KeysOfNestedObjectsAreNamedWhereTheySit)
+{
+    const std::string asDate = " as a date (yyyy-mm-dd hh:mm, ISO 8601 or a Julian date)";
+    struct Case {
+        std::string item;
+        std::string log;
+    } cases[] = {
+        { R"({"name": "Probe", "center": "Sun", "trajectoryPlot": {"sampleCount": "many"}})",
+            "Warning Item 'Probe': Cannot read trajectoryPlot.sampleCount 'many' as a number; using the default.\n" },
+        { R"({"name": "Probe", "center": "Sun", "trajectoryPlot": {"sampleCount": 10}})",
+            "Warning Item 'Probe': trajectoryPlot.sampleCount '10' is outside 100 to 200000; using 100.\n" },
+        { R"({"name": "Probe", "center": "Sun", "trajectory": {"type": "FixedPoint", "position": [1, 0, 0]},
+              "arcPlot": {"sampleCount": 1000000}})",
+            "Warning Item 'Probe': arcPlot.sampleCount '1000000' is outside 100 to 50000; using 50000.\n" },
+        { R"({"name": "Probe", "center": "Sun",
+              "rotationModel": {"type": "Uniform", "period": 1, "epoch": "soon"}})",
+            "Warning Item 'Probe': Invalid epoch for uniform rotation. Cannot read rotationModel.epoch 'soon'" + asDate
+                + ".\nWarning Item 'Probe': Invalid rotationModel. Defaulting to a fixed orientation.\n" },
+        { R"({"type": "AnnotationScript", "name": "Captions", "script": [
+              {"startTime": 2451545.0, "duration": "1 h", "text": "Launch"},
+              {"startTime": 2451545.5, "duration": "1 h", "text": "Burn", "color": "orange"}]})",
+            "Warning Item 'Captions': Cannot read color 'orange' of note 2 as a colour; using the default.\n" },
+        { R"({"type": "AnnotationScript", "name": "Captions", "script": [
+              {"startTime": 2451545.0, "duration": "1 h", "text": "Launch"}, {"startTime": "soon", "text": "Burn"}]})",
+            "Error Item 'Captions': AnnotationScript:  Invalid startTime specified. Cannot read startTime 'soon' of "
+            "note 2" + asDate + ".\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        load(std::string(kSun) + ", " + c.item);
+        EXPECT_EQ(log(), c.log);
+        catalog.removeBody("Probe");
+        catalog.removeBody("Sun");
+    }
+}
+
 // A colour that does not read is named by its key as the reader reaches it,
 // since a body, its arcs, plots, styles and schemes each take a "color".
 TEST_F(CatalogLoaderPlotsTest, ColoursThatDoNotReadAreNamedByTheirKeys)
@@ -368,11 +407,12 @@ TEST_F(CatalogLoaderPlotsTest, ColoursThatDoNotReadAreNamedByTheirKeys)
         "Warning Item 'Probe': Cannot read label.color 'Orange' " + unread
             + "Warning Item 'Probe': Cannot read trajectoryPlot.color 'orange' " + unread
             + "Warning Item 'Probe': Cannot read color 'orange' of interval 2 of radiation.colorScheme " + unread
-            + "Warning Item 'Probe': Cannot read arcPlot.color 'orange' of arc 2 " + unread
+            + "Warning Item 'Probe' in arc 2: Cannot read arcPlot.color 'orange' " + unread
             + "Warning Item 'Lander': Cannot read arcPlot.color '[1,\"x\",0]' " + unread
             + "Warning Item 'Visualizer to Sun': Cannot read style.color 'orange' " + unread
             + "Warning Item 'Visualizer ecliptic': Cannot read style.color 'amber' " + unread
-            + "Cannot read color 'orange' " + unread + "Cannot read color 'orange' of note 2 " + unread);
+            + "Warning Item 'Notes': Cannot read color 'orange' " + unread
+            + "Warning Item 'Notes': Cannot read color 'orange' of note 2 " + unread);
     // Each keeps its default, and the objects load.
     EXPECT_TRUE(plotOn("Sun", "arc-Probe-Sun-"));
     ASSERT_TRUE(catalog.findInfo("Probe"));

@@ -114,17 +114,17 @@ TEST_F(SensorItems, FrustaTakeTheirSettingsOrDefaultsAndRefuseBadValues)
             "", 5.0, 2.0, tavril::Rectangular, Eigen::Vector3f(1.0f, 128.0f / 255.0f, 0.0f), 0.5f, 0.0f, 0.25,
             halfTurnX },
         { R"("target": "Earth", "range": [1, 2])",
-            "Bad or missing range for sensor geometry. Cannot read range '[1,2]' as a length (a plain number, or one "
-            "with mm, cm, m, km or au)." },
+            "Bad or missing range for sensor geometry. Cannot read geometry.range '[1,2]' as a length (a plain number, "
+            "or one with mm, cm, m, km or au)." },
         // A frustum of range 0 would not show: a range that does not read refuses it.
         { R"("target": "Earth", "range": "5000 kilometres")",
-            "Bad or missing range for sensor geometry. Cannot read range '5000 kilometres' as a length (a plain "
-            "number, or one with mm, cm, m, km or au)." },
-        { R"("target": "Earth")", "Bad or missing range for sensor geometry. Missing range." },
+            "Bad or missing range for sensor geometry. Cannot read geometry.range '5000 kilometres' as a length (a "
+            "plain number, or one with mm, cm, m, km or au)." },
+        { R"("target": "Earth")", "Bad or missing range for sensor geometry. Missing geometry.range." },
         { R"("range": 1000)", "Bad or missing target for sensor geometry" },
         { R"("target": "Earth", "range": 1000, "orientation": [1, 0, 0])",
-            "Bad orientation given for sensor geometry. Cannot read orientation '[1,0,0]' as a quaternion (a list of "
-            "four numbers w, x, y, z)." },
+            "Bad orientation given for sensor geometry. Cannot read geometry.orientation '[1,0,0]' as a quaternion (a "
+            "list of four numbers w, x, y, z)." },
         { R"("target": "Nowhere", "range": 1000)",
             "Target for sensor geometry not found: no body 'Nowhere' is defined before this item; define the target "
             "earlier in the file, or in a catalog loaded before it." },
@@ -142,7 +142,8 @@ TEST_F(SensorItems, FrustaTakeTheirSettingsOrDefaultsAndRefuseBadValues)
         // A field of view that does not read is warned of, and the default used.
         EXPECT_EQ(log,
             std::string(c.geometry).find(R"("abc")") != std::string::npos
-                ? "Warning Item 'Probe': Cannot read horizontalFov 'abc' as an angle in degrees; using the default.\n"
+                ? "Warning Item 'Probe': Cannot read geometry.horizontalFov 'abc' as an angle in degrees; using the "
+                  "default.\n"
                 : "");
         ASSERT_NE(body("Probe"), nullptr);
         auto* frustum = dynamic_cast<SensorFrustumGeometry*>(body("Probe")->geometry());
@@ -179,13 +180,15 @@ TEST_F(SensorItems, FieldsOfViewNeverSeenAndOpacitiesOutOfRangeAreTold)
     };
     const std::string warning = "Warning Item 'Probe': ";
     const Case cases[] = {
-        { R"("horizontalFov": 0)", warning + "horizontalFov '0' is not above 0: the field of view is never seen.\n",
-            0.0, 5.0, 0.3f, 0.15f },
-        { R"("verticalFov": -3)", warning + "verticalFov '-3' is not above 0: the field of view is never seen.\n", 5.0,
-            -3.0, 0.3f, 0.15f },
+        { R"("horizontalFov": 0)",
+            warning + "geometry.horizontalFov '0' is not above 0: the field of view is never seen.\n", 0.0, 5.0, 0.3f,
+            0.15f },
+        { R"("verticalFov": -3)",
+            warning + "geometry.verticalFov '-3' is not above 0: the field of view is never seen.\n", 5.0, -3.0, 0.3f,
+            0.15f },
         { R"("frustumOpacity": 1.5, "gridOpacity": -0.2)",
-            warning + "frustumOpacity '1.5' is outside 0 to 1; using 1.\n" + warning
-                + "gridOpacity '-0.2' is outside 0 to 1; using 0.\n",
+            warning + "geometry.frustumOpacity '1.5' is outside 0 to 1; using 1.\n" + warning
+                + "geometry.gridOpacity '-0.2' is outside 0 to 1; using 0.\n",
             5.0, 5.0, 1.0f, 0.0f },
         { R"("horizontalFov": 0.01, "frustumOpacity": 1, "gridOpacity": 0)", "", 0.01, 5.0, 1.0f, 0.0f },
     };
@@ -251,13 +254,14 @@ TEST_F(SpiceSensorItems, InstrumentsByCodeOrNameWithTheirFrameAndSettings)
             7, "" },
         // Side divisions that do not read keep the default; outside 1 to 1000 they take the nearer limit.
         { R"("instrName": -82360, "sideDivisions": [7])",
-            "!Warning Item 'Camera': Cannot read sideDivisions '[7]' as a number; using the default.\n", -82360, false,
-            12, "" },
+            "!Warning Item 'Camera': Cannot read geometry.sideDivisions '[7]' as a number; using the default.\n",
+            -82360, false, 12, "" },
         { R"("instrName": -82360, "sideDivisions": 0)",
-            "!Warning Item 'Camera': sideDivisions '0' is outside 1 to 1000; using 1.\n", -82360, false, 1, "" },
-        { R"("instrName": -82360, "sideDivisions": 5000)",
-            "!Warning Item 'Camera': sideDivisions '5000' is outside 1 to 1000; using 1000.\n", -82360, false, 1000,
+            "!Warning Item 'Camera': geometry.sideDivisions '0' is outside 1 to 1000; using 1.\n", -82360, false, 1,
             "" },
+        { R"("instrName": -82360, "sideDivisions": 5000)",
+            "!Warning Item 'Camera': geometry.sideDivisions '5000' is outside 1 to 1000; using 1000.\n", -82360, false,
+            1000, "" },
         { R"("instrName": "-82360", "onlyVisibleDuringObs": true, "rangeTracking": true)", warnings, -82360, true, 12,
             R"(, "bodyFrame": "EclipticJ2000", "rotationModel": {"type": "Uniform", "period": 1})" },
         { R"("instrName": "CASSINI_ISS_XYZ")", "Unknown instrument 'CASSINI_ISS_XYZ' for SPICE Sensor." },
@@ -363,30 +367,32 @@ TEST_F(ObservationItems, GroupsAndSettingsAreComputedOrRefused)
         // Division counts outside 3 to 100,000 and 2 to 1000 take the nearer limit; those that do not read, the
         // default.
         { R"("sensor": "Mission", "alongTrackDivisions": 1, )" + window,
-            "!alongTrackDivisions '1' is outside 3 to 100000; using 3.", 10, 0, 3 },
+            "!geometry.alongTrackDivisions '1' is outside 3 to 100000; using 3.", 10, 0, 3 },
         { R"("sensor": "Mission", "alongTrackDivisions": 2, )" + window,
-            "!alongTrackDivisions '2' is outside 3 to 100000; using 3.", 10, 0, 3 },
+            "!geometry.alongTrackDivisions '2' is outside 3 to 100000; using 3.", 10, 0, 3 },
         { R"("sensor": "Mission", "alongTrackDivisions": "abc", )" + window,
-            "!Cannot read alongTrackDivisions 'abc' as a number; using the default.", 10, 0 },
+            "!Cannot read geometry.alongTrackDivisions 'abc' as a number; using the default.", 10, 0 },
         { R"("sensor": "Mission", "sideDivisions": [3], )" + window,
-            "!Cannot read sideDivisions '[3]' as a number; using the default.", 10, 0 },
+            "!Cannot read geometry.sideDivisions '[3]' as a number; using the default.", 10, 0 },
         { R"("sensor": "Mission", "alongTrackDivisions": 100001, )" + window,
-            "!alongTrackDivisions '100001' is outside 3 to 100000; using 100000.", 10, 0, 100000 },
-        { R"("sensor": "Mission", "sideDivisions": 1, )" + window, "!sideDivisions '1' is outside 2 to 1000; using 2.",
-            10, 0, 1000, 2 },
+            "!geometry.alongTrackDivisions '100001' is outside 3 to 100000; using 100000.", 10, 0, 100000 },
+        { R"("sensor": "Mission", "sideDivisions": 1, )" + window,
+            "!geometry.sideDivisions '1' is outside 2 to 1000; using 2.", 10, 0, 1000, 2 },
         { R"("sensor": "Mission", "sideDivisions": 1e12, )" + window,
-            "!sideDivisions '1e+12' is outside 2 to 1000; using 1000.", 10, 0, 1000, 1000 },
+            "!geometry.sideDivisions '1e+12' is outside 2 to 1000; using 1000.", 10, 0, 1000, 1000 },
         // Both times are named, or what a time left out then is.
         { R"("sensor": "Mission", "startTime": "2000-01-01 12:00")",
-            "End time must be after the start time: the end without an endTime, J2000.0, is not after startTime "
-            "'2000-01-01 12:00'.\nInvalid observation group" },
+            "End time must be after the start time: the end without an endTime, J2000.0, is not after "
+            "geometry.startTime '2000-01-01 12:00'.\n"
+            "Invalid observation group" },
         { R"("sensor": "Mission", "startTime": "2000-01-01 12:05", "endTime": "2000-01-01 12:00")",
-            "End time must be after the start time: endTime '2000-01-01 12:00' is not after startTime "
-            "'2000-01-01 12:05'.\nInvalid observation group" },
+            "End time must be after the start time: geometry.endTime '2000-01-01 12:00' is not after "
+            "geometry.startTime '2000-01-01 12:05'.\n"
+            "Invalid observation group" },
         { R"("sensor": "Mission", "startTime": "noon", "endTime": 2451546)",
-            "Invalid startTime specified. Cannot read startTime 'noon' as a date (yyyy-mm-dd hh:mm, ISO 8601 or a "
-            "Julian "
-            "date).\nInvalid observation group" },
+            "Invalid startTime specified. Cannot read geometry.startTime 'noon' as a date (yyyy-mm-dd hh:mm, ISO 8601 "
+            "or a Julian date).\n"
+            "Invalid observation group" },
         { R"("sensor": "Mission", "obsRate": -1, )" + window,
             "Observation rate must not be negative\nInvalid observation group" },
         { R"("sensor": "Mission", "obsRate": 1e-9, "startTime": 2451545.0, "endTime": 2451546.0)",
@@ -684,6 +690,31 @@ TEST_F(ObservationItems, FootprintsOnATargetWithoutAxesAreRefusedNamingWhatIsMis
     }
 }
 
+// A mission whose arcs each turn with the bus, without its clock: the load
+// says so once for them all, and names the arc whose frame differs.
+TEST_F(ObservationItems, ArcsTurningWithoutTheirClockAreToldOnce)
+{
+    unloadClock();
+    std::string arcs = R"({"center": "Earth", "endTime": 2451545.01,
+        "rotationModel": {"type": "Spice", "fromFrame": "MISSION_BUSS"}})";
+    for (int arc = 2; arc <= 8; ++arc) {
+        arcs += R"(, {"center": "Earth", "endTime": )" + std::to_string(2451545.0 + 0.01 * arc)
+            + R"(, "rotationModel": {"type": "Spice", "fromFrame": "MISSION_BUS"}})";
+    }
+    const QStringList lines
+        = QString::fromStdString(loadItems(R"({"name": "Bus", "startTime": 2451545.0, "arcs": [)" + arcs + "]}"))
+              .split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith("Warning Item 'Bus' in arc 1: rotationModel.fromFrame 'MISSION_BUSS' of the "
+                                    "SPICE rotation model names no frame"))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("Warning Item 'Bus' in arcs 2 to 8: rotationModel.fromFrame 'MISSION_BUS' "))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains("spacecraft clock -77 is not loaded")) << lines[1].toStdString();
+    ASSERT_NE(body("Bus"), nullptr);
+    EXPECT_EQ(body("Bus")->chronology()->arcCount(), 8);
+}
+
 // A catalog that leaves the spacecraft clock out of its kernels: the attitude
 // cannot be computed at any time, which the load says, and no footprint is
 // made from it.
@@ -696,11 +727,11 @@ TEST_F(ObservationItems, PointingWithoutItsClockIsToldAtLoadAndMakesNoObservatio
         {"name": "Bus", "center": "Earth", "rotationModel": {"type": "Spice", "fromFrame": "MISSION_BUS"}},
         {"name": "Camera", "center": "Earth", "trajectory": {"type": "Spice", "target": -77, "center": 399},
          "geometry": {"type": "Spice", "instrName": -77100, "target": "Earth", "range": 100000}})"),
-        "Warning Item 'Bus': fromFrame 'MISSION_BUS' of the SPICE rotation model is a C-kernel frame whose "
-        "spacecraft clock -77 is not loaded"
+        "Warning Item 'Bus': rotationModel.fromFrame 'MISSION_BUS' of the SPICE rotation model is a C-kernel frame "
+        "whose spacecraft clock -77 is not loaded"
             + cannot
-            + "Warning Item 'Camera': The frame 'MISSION_CAMERA' of instrName '-77100' turns with the C-kernel frame "
-              "'MISSION_BUS', whose spacecraft clock -77 is not loaded"
+            + "Warning Item 'Camera': The frame 'MISSION_CAMERA' of geometry.instrName '-77100' turns with the "
+              "C-kernel frame 'MISSION_BUS', whose spacecraft clock -77 is not loaded"
             + cannot);
     EXPECT_FALSE(failed_c());
     ASSERT_NE(body("Camera"), nullptr);

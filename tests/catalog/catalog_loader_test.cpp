@@ -203,15 +203,15 @@ TEST_F(CatalogLoaderTest, AuthorsAreToldWhatTheirItemsCannotShow)
     const Case cases[] = {
         { R"({"name": "Flyby", "center": "Earth", "trajectory": {"type": "Keplerian", "semiMajorAxis": -20000,
               "period": 1, "eccentricity": 1.2}})",
-            "Warning Item 'Flyby': eccentricity '1.2' is 1 or more: the orbit is not followed and the body stays at "
-            "its centre. A Keplerian orbit takes an eccentricity from 0 to below 1; give a flyby's path as a table of "
-            "states.\n",
+            "Warning Item 'Flyby': trajectory.eccentricity '1.2' is 1 or more: the orbit is not followed and the body "
+            "stays at its centre. A Keplerian orbit takes an eccentricity from 0 to below 1; give a flyby's path as a "
+            "table of states.\n",
             true },
         { R"({"name": "Backwards", "center": "Earth", "trajectory": {"type": "Keplerian", "semiMajorAxis": 7000,
               "period": 1, "eccentricity": "-0.1"}})",
-            "Warning Item 'Backwards': eccentricity '-0.1' is below 0: the orbit is not followed and the body stays "
-            "at its centre. A Keplerian orbit takes an eccentricity from 0 to below 1; give a flyby's path as a table "
-            "of states.\n",
+            "Warning Item 'Backwards': trajectory.eccentricity '-0.1' is below 0: the orbit is not followed and the "
+            "body stays at its centre. A Keplerian orbit takes an eccentricity from 0 to below 1; give a flyby's path "
+            "as a table of states.\n",
             true },
         { R"({"type": "Viewpoint", "name": "High", "center": "Earth", "reference": "Earth", "altitude": "9000 km"})",
             "Error Item 'High': Bad or missing altitude for viewpoint. Cannot read altitude '9000 km' as a number.\n",
@@ -272,7 +272,7 @@ TEST_F(CatalogLoaderTest, AuthorsAreToldWhatTheirItemsCannotShow)
         { R"({"type": "Visualizer", "tag": "deco", "body": "Nowhere", "style": {"type": "BodyAxes"}})",
             "Error Item 'Visualizer deco': Can't find body 'Nowhere' for visualizer.\n", false },
         { R"({"name": "Twice", "arcs": [{"center": "Earth"}, {"center": "Earth", "endTime": "2027-01-01 00:00"}]})",
-            "Error Item 'Twice': End time must be after the start time: endTime '2027-01-01 00:00' of arc 2 is not "
+            "Error Item 'Twice' in arc 2: End time must be after the start time: endTime '2027-01-01 00:00' is not "
             "after the arc's start, the end of arc 1, which has no endTime and is taken to end at the default, "
             "3000-01-08 11:58:50 UTC.\n"
             "Error Item 'Twice': Skipping body 'Twice' because of errors.\n",

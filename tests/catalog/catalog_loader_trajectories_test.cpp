@@ -130,7 +130,7 @@ TEST_F(TrajectoryItems, RefusedItemsAndTheirMessages)
             {"type": "FixedPoint", "position": [0, 1, 0]}], "weights": [1, "half"]})",
             "Invalid weight in LinearCombinationTrajectory\n" },
         { R"({"type": "LinearCombination", "trajectories": [{"type": "FixedPoint"}, {}], "weights": [1, 1]})",
-            "Invalid or missing position given for FixedPoint trajectory. Missing position.\n" },
+            "Invalid or missing position given for FixedPoint trajectory. Missing position of trajectory 1.\n" },
         { R"({"type": "LinearCombination", "trajectories": [{"type": "FixedPoint", "position": [1, 0, 0]},
             {"type": "FixedPoint", "position": [0, 1, 0]}], "weights": [1, 1], "period": "never"})",
             "Invalid period given for LinearCombination trajectory. Cannot read period 'never' as a duration (a plain number, or one with ms, s, m, h, d, y or a).\n" },
@@ -143,7 +143,7 @@ TEST_F(TrajectoryItems, RefusedItemsAndTheirMessages)
         { R"({"type": "Composite", "startTime": 2451545.0, "segments": [{"endTime": 2451546.0}]})",
             "Bad or missing trajectory for composite trajectory segment\n" },
         { R"({"type": "Composite", "startTime": 2451545.0, "segments": [{"trajectory": {}, "endTime": "then"}]})",
-            "Bad or missing endTime for composite trajectory segment. Cannot read endTime 'then' as a date (yyyy-mm-dd hh:mm, ISO 8601 or a Julian date).\n" },
+            "Bad or missing endTime for composite trajectory segment. Cannot read endTime 'then' of segment 1 as a date (yyyy-mm-dd hh:mm, ISO 8601 or a Julian date).\n" },
         { R"({"type": "Composite", "startTime": 2451545.0, "segments": [{"trajectory": {}, "endTime": 2451545.0}]})",
             "End time of composite trajectory segment must be after start time\n" },
         { R"({"type": "Composite", "startTime": 2451545.0, "segments": [
