@@ -62,6 +62,12 @@ BodyObject* UniverseCatalogObject::lookupBody(const QString& name) const
     return body ? newQmlOwnedHandle(body) : nullptr;
 }
 
+BodyObject* UniverseCatalogObject::findBody(const QString& name) const
+{
+    tavril::Entity* body = m_catalog ? m_catalog->find(name, UniverseCatalog::ExactMatch) : nullptr;
+    return body ? newQmlOwnedHandle(body) : nullptr;
+}
+
 QString UniverseCatalogObject::getDescription(QObject* bodyObj) const
 {
     const tavril::Entity* body = BodyObject::bodyOf(bodyObj);

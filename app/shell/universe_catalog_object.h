@@ -31,6 +31,8 @@ public:
     Q_INVOKABLE BodyObject* getSun() const;
     // The body whose name equals name, letter case ignored; null when none.
     Q_INVOKABLE BodyObject* lookupBody(const QString& name) const;
+    // The body of exactly that name; null when none.
+    Q_INVOKABLE BodyObject* findBody(const QString& name) const;
     // The catalog's description (may be HTML) of the handle's body; "" for
     // anything but a handle holding a body.
     Q_INVOKABLE QString getDescription(QObject* bodyObj) const;
