@@ -750,11 +750,17 @@ bool keysAtTheView(UniverseView* view)
     return !focus || focus->objectName().isEmpty();
 }
 
-// Right-clicks the window point and waits for the body's menu to open there.
+// Right-clicks the window point and waits for the body's menu to open there:
+// at the point, or left of it where it would run off the page (against the
+// page's left edge where it is wider still).
 bool openBodyMenu(UniverseView* view, QQuickItem* menu, const QPoint& at)
 {
     QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, at);
-    return waitUntil([&] { return isOpen(menu) && menu->x() == at.x(); });
+    return waitUntil([&] {
+        const int width = int(menu->width());
+        const int left = at.x() + width > view->width() ? std::max(0, at.x() - width) : at.x();
+        return isOpen(menu) && int(menu->x()) == left;
+    });
 }
 
 // A body's menu, and a read-out of the body, close when its catalog is
