@@ -1,4 +1,5 @@
-import QtQuick 2.3
+// 2.4 for TextMetrics, which elides the names.
+import QtQuick 2.4
 
 // Looks bodies up by name as the user types: the body's description and the
 // commands on it when the text names one, else the names that begin with it.
@@ -36,22 +37,36 @@ PanelFrame {
         return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
     }
 
+    // A name, quoted as texts show names, as the information shows it: whole
+    // where it fits on a line with `after` (what follows it there), else
+    // elided at its end, so that no name runs past the panel's margin.
+    function shownName(quoted, metrics, after) {
+        plainMetrics.text = after
+        metrics.elideWidth = information.width - plainMetrics.advanceWidth
+        metrics.text = quoted
+        return escapeMarkup(metrics.elidedText)
+    }
+
     function lookUp(text) {
         var body = universeCatalog.lookupBody(text)
         observationFound = universeView.isObservation(body)
         sensorFound = universeView.isSensor(body)
         if (body !== null) {
-            information.text = "<b>" + escapeMarkup(orrelApp.quotedText(body.name)) + "</b><br>"
+            information.text = "<b>" + shownName(orrelApp.quotedText(body.name), headingMetrics, "") + "</b><br>"
                 + universeCatalog.getDescription(body)
             buttons.opacity = 1
         } else if (text === "") {
             information.text = ""
             buttons.opacity = 0
         } else {
-            var names = universeCatalog.getCompletionString(text, 6)
-            information.text = names !== ""
-                ? escapeMarkup(names)
-                : "No object is named \u201c" + escapeMarkup(orrelApp.quotedText(text)) + "\u201d."
+            var names = universeCatalog.getCompletionNames(text, 6)
+            var shown = []
+            for (var i = 0; i < names.length; ++i)
+                shown.push(shownName(names[i], plainMetrics, i + 1 < names.length ? "," : ""))
+            information.text = shown.length > 0
+                ? shown.join(", ")
+                : "No object is named \u201c" + shownName(orrelApp.quotedText(text), plainMetrics, "\u201c\u201d.")
+                    + "\u201d."
             buttons.opacity = 0
         }
     }
@@ -68,6 +83,20 @@ PanelFrame {
     // its keys and the menus' shortcuts act on what the panel chose.
     function commandDone() {
         input.focus = false
+    }
+
+    TextMetrics {
+        id: plainMetrics
+        font: information.font
+        elide: Text.ElideRight
+    }
+
+    TextMetrics {
+        id: headingMetrics
+        font.family: information.font.family
+        font.pixelSize: information.font.pixelSize
+        font.bold: true
+        elide: Text.ElideRight
     }
 
     // Below the title bar; scrolls in a window too short for it.

@@ -17,7 +17,8 @@ Item {
     property string targetVisualizerName: ""
     property real rowHeight: 20
     // The labels start this far into a row, after the check mark; the
-    // list's margins and as much again keep them off the border.
+    // list's margins and as much again keep them, and the title, off the
+    // border.
     readonly property int labelLeft: 16
     readonly property int labelMargins: 15
 
@@ -38,8 +39,8 @@ Item {
         probe.destroy()
         targetVisualizerName = universeView.getSelectedVisualizerName()
         rebuildEntries()
-        width = MenuWidth.fittingWidth(entries, labelProbe, labelLeft + labelMargins, 250,
-            parent ? parent.width : Infinity)
+        width = MenuWidth.fittingWidth(entries, labelProbe, labelLeft + labelMargins, titleProbe, labelMargins,
+            250, parent ? parent.width : Infinity)
         height = entries.count * rowHeight + 55
         // The rows exist before the pointer looks for one.
         entryList.forceLayout()
@@ -108,6 +109,16 @@ Item {
         visible: false
         font.family: "Arial"
         font.pixelSize: 16
+        textFormat: Text.PlainText
+    }
+
+    // The title as its text shows it, for the menu's width.
+    Text {
+        id: titleProbe
+        visible: false
+        text: orrelApp.quotedText(menu.selectionName)
+        font.family: "Arial"
+        font.pixelSize: 24
         textFormat: Text.PlainText
     }
 

@@ -532,6 +532,30 @@ Item {
             if (sensorList.state === "visible")
                 sensorList.refresh();
         }
+
+        // The bodies were read again (the SPICE switch), and what the user put
+        // on them is on the bodies of the same names: so go the read-outs of
+        // a distance and of the angle between two arrows, the angle with its
+        // arrows. Those whose bodies or arrows did not come along keep the
+        // old ones, and close as the old ones leave.
+        function onBodiesCarriedAcross() {
+            function namesake(handle) {
+                return handle && handle.removed ? universeCatalog.findBody(handle.name) : handle;
+            }
+            if (distancePanel.state === "visible") {
+                var target = namesake(distancePanel.target);
+                var center = namesake(distancePanel.center);
+                if (target && center)
+                    distancePanel.show(target, center, distancePanel.showAltitude);
+            }
+            if (anglePanel.state === "visible") {
+                var parentBody = namesake(anglePanel.parentBody);
+                var sourceArrow = parentBody ? parentBody.arrow(anglePanel.sourceName) : null;
+                var targetArrow = parentBody ? parentBody.arrow(anglePanel.targetName) : null;
+                if (sourceArrow && targetArrow)
+                    anglePanel.show(parentBody, sourceArrow, anglePanel.sourceName, targetArrow, anglePanel.targetName);
+            }
+        }
     }
 
     Connections {

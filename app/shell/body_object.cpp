@@ -1,11 +1,15 @@
 #include "app/shell/body_object.h"
 
+#include "app/shell/vector_visualizer_object.h"
 #include "app/shell/visualizer_object.h"
 #include "tavril/geometry/planet_grid_layer.h"
 #include "tavril/geometry/world_geometry.h"
 #include "tavril/scene/entity.h"
 #include "tavril/scene/geometry.h"
 #include "tavril/scene/visualizer.h"
+#include "tavril/visualizers/vector_visualizer.h"
+
+#include <QQmlEngine>
 
 using tavril::CountedPtr;
 using tavril::Entity;
@@ -146,6 +150,18 @@ void BodyObject::setVisualizer(const QString& name, VisualizerObject* visualizer
     } else {
         body->removeVisualizer(name.toStdString());
     }
+}
+
+VectorVisualizerObject* BodyObject::arrow(const QString& name) const
+{
+    const Entity* body = this->body();
+    auto* arrow = body ? dynamic_cast<tavril::VectorVisualizer*>(body->visualizer(name.toStdString())) : nullptr;
+    if (!arrow) {
+        return nullptr;
+    }
+    auto* handle = new VectorVisualizerObject(arrow);
+    QQmlEngine::setObjectOwnership(handle, QQmlEngine::JavaScriptOwnership);
+    return handle;
 }
 
 BodyPresence BodyObject::presenceAt(double t) const

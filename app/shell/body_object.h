@@ -10,6 +10,7 @@ namespace tavril {
 class Entity;
 }
 
+class VectorVisualizerObject;
 class VisualizerObject;
 
 // The panels' handle on a body: it keeps its body alive (counted) for as long
@@ -67,6 +68,9 @@ public:
     // Stores the handle's visualizer under the tag, replacing the one there; a
     // null or empty handle removes the tag instead.
     Q_INVOKABLE void setVisualizer(const QString& name, VisualizerObject* visualizer);
+    // A new handle, owned by QML, on the arrow the body holds under the tag;
+    // null where it holds none there, or something other than an arrow.
+    Q_INVOKABLE VectorVisualizerObject* arrow(const QString& name) const;
 
     // Whether the handle holds a body whose chronology covers t (TDB seconds,
     // both ends included): outside it the body is nowhere, and the read-outs

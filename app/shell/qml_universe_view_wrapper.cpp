@@ -83,6 +83,7 @@ QMLUniverseViewWrapper::QMLUniverseViewWrapper(UniverseView* view, SimulationSet
     connect(m_view, &UniverseView::simulationDateTimeChanged, this, &QMLUniverseViewWrapper::simulationDateTimeChanged);
     connect(m_view, &UniverseView::panelAreasChanged, this, &QMLUniverseViewWrapper::panelAreasChanged);
     connect(m_view, &UniverseView::bodiesRemoved, this, &QMLUniverseViewWrapper::bodiesRemoved);
+    connect(m_view, &UniverseView::bodiesCarriedAcross, this, &QMLUniverseViewWrapper::bodiesCarriedAcross);
 }
 
 double QMLUniverseViewWrapper::simulationTime() const

@@ -285,6 +285,8 @@ signals:
     void panelAreasChanged();
     // Bodies have left the scene: a panel about one of them closes.
     void bodiesRemoved();
+    // The bodies were read again: a panel about one goes onto its namesake.
+    void bodiesCarriedAcross();
 
 private:
     // Runs the camera command on the body and selects the body when the

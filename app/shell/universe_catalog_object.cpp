@@ -29,16 +29,21 @@ QStringList UniverseCatalogObject::getMatchingNames(const QString& pattern) cons
     return m_catalog ? m_catalog->matchingNames(pattern) : QStringList();
 }
 
-QString UniverseCatalogObject::getCompletionString(const QString& partialName, int maxNames) const
+QStringList UniverseCatalogObject::getCompletionNames(const QString& partialName, int maxNames) const
 {
     if (maxNames <= 0) {
-        return QString();
+        return QStringList();
     }
     QStringList names = getMatchingNames(partialName + QStringLiteral(".*")).mid(0, maxNames);
     for (QString& name : names) {
         name = messageQuote(name);
     }
-    return names.join(QStringLiteral(", "));
+    return names;
+}
+
+QString UniverseCatalogObject::getCompletionString(const QString& partialName, int maxNames) const
+{
+    return getCompletionNames(partialName, maxNames).join(QStringLiteral(", "));
 }
 
 BodyObject* UniverseCatalogObject::exactBody(const QString& name) const
@@ -59,6 +64,12 @@ BodyObject* UniverseCatalogObject::getSun() const
 BodyObject* UniverseCatalogObject::lookupBody(const QString& name) const
 {
     tavril::Entity* body = m_catalog ? m_catalog->find(name, UniverseCatalog::IgnoreCase) : nullptr;
+    return body ? newQmlOwnedHandle(body) : nullptr;
+}
+
+BodyObject* UniverseCatalogObject::findBody(const QString& name) const
+{
+    tavril::Entity* body = m_catalog ? m_catalog->find(name, UniverseCatalog::ExactMatch) : nullptr;
     return body ? newQmlOwnedHandle(body) : nullptr;
 }
 

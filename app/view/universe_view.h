@@ -429,6 +429,11 @@ signals:
     // Bodies have left the scene (removeEntity): handles on them act on
     // nothing now (BodyObject::isRemoved), and the panels about them close.
     void bodiesRemoved();
+    // The bodies were read again and what the user put on them is on the
+    // bodies of the same names (restoreUserDecorations): a panel about one
+    // of the old bodies goes onto its namesake. Sent before the bodiesRemoved
+    // of the old bodies, which closes the panels left about them.
+    void bodiesCarriedAcross();
 
 public slots:
     void onTick();
@@ -496,7 +501,7 @@ public slots:
     // passed by. What a body already holds under a tag or layer name (what
     // its catalog made again) stays; a plot is where it was, and its line
     // width goes into the body's information. Selection markers follow
-    // their bodies the same way.
+    // their bodies the same way. Ends with bodiesCarriedAcross.
     void restoreUserDecorations(const UserDecorations& decorations);
 
     // Display switches of the settings, connected by the constructor.

@@ -162,6 +162,7 @@ void UniverseView::restoreUserDecorations(const UserDecorations& decorations)
         }
     }
     m_markers->replaceBodies(counterpart);
+    emit bodiesCarriedAcross();
 }
 
 void UniverseView::forgetRemovedBodies()

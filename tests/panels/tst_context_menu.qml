@@ -285,6 +285,40 @@ Item {
             grabImage(menu).save(panelScene.screenshotPath("context-menu-" + data.tag.replace(/[^a-z0-9]/g, "-")))
         }
 
+        // The menu is as wide as its title needs too: the clicked body's name,
+        // quoted (its line break as the code), reads whole above entries far
+        // shorter, ending inside the frame as the labels do, on pages 800 and
+        // 1,280 pixels wide. Only a page narrower than the title makes the
+        // menu narrower, as wide as the page, the title then elided.
+        function test_wideEnoughForItsTitle_data() {
+            return [
+                { tag: "800", page: 800 },
+                { tag: "1280", page: 1280 },
+                { tag: "a page narrower than the title", page: 300 }
+            ]
+        }
+
+        function test_wideEnoughForItsTitle(data) {
+            var name = "Line\nBreak Probe of the Lunar Orbiter"
+            var pageItem = createTemporaryObject(pageOfWidth, page, { "width": data.page, "height": 700 })
+            menu = createTemporaryObject(Qt.createComponent("qrc:/ContextMenu.qml"), pageItem)
+            panelScene.addPoint(name, "Earth")
+            open(name, "")
+            var title = findChild(menu, "title")
+            compare(title.text, "Line\\nBreak Probe of the Lunar Orbiter")
+            var titleEnd = title.mapToItem(menu, title.implicitWidth, 0).x
+            if (data.page < 400) {
+                compare(menu.width, data.page)
+                verify(title.truncated)
+            } else {
+                verify(menu.width > 200 && menu.width < data.page, menu.width)
+                verify(!title.truncated)
+                verify(titleEnd <= menu.width - 10, "the title reads to " + titleEnd + " of " + menu.width)
+            }
+            tryCompare(menu, "opacity", 1, 60000)
+            grabImage(menu).save(panelScene.screenshotPath("context-menu-title-" + data.tag.replace(/[^a-z0-9]/g, "-")))
+        }
+
         function test_frameAxes_data() {
             return [
                 { tag: "ICRF", action: "icrf", prefix: "ICRF: " },

@@ -71,20 +71,14 @@ Item {
 
         // The information names bodies on one line, quoted as every text of
         // the program quotes names: a line break and a right-to-left
-        // override as their codes, a name of 100,000 characters cut after
-        // 60; so do the names that begin with the text, and a text that
-        // names no body. (The field holds 32,767 characters: the longest
-        // name is found by its beginning.)
+        // override as their codes; so do the names that begin with the
+        // text, and a text that names no body.
         function test_namesShowOnOneLine_data() {
-            var longName = new Array(100001).join("x")
-            var longText = new Array(100001).join("y")
             return [
                 { tag: "line break", name: "Lunar\nProbe", shown: "Lunar\\nProbe", found: true,
                   typed: "Lunar\nNobody", typedShown: "Lunar\\nNobody" },
                 { tag: "right-to-left override", name: "Lunar \u202eProbe", shown: "Lunar \\u202eProbe", found: true,
-                  typed: "Nobody \u202eydoboN", typedShown: "Nobody \\u202eydoboN" },
-                { tag: "100,000 characters", name: longName, shown: longName.substring(0, 60) + "...", found: false,
-                  typed: longText, typedShown: longText.substring(0, 60) + "..." }
+                  typed: "Nobody \u202eydoboN", typedShown: "Nobody \\u202eydoboN" }
             ]
         }
 
@@ -97,6 +91,59 @@ Item {
             compare(information.text, data.shown)
             type(data.typed)
             compare(information.text, "No object is named \u201c" + data.typedShown + "\u201d.")
+        }
+
+        // A name longer than a line of the information, as the body's heading,
+        // among the names that begin with the text, and as a text that names
+        // no body, is elided at its end ("\u2026") to end within the line,
+        // inside the panel's margin, where it ran on past the frame: a
+        // name of 90 characters with spaces or without, and one of 100,000,
+        // which is quoted cut after 60. (The field holds 32,767 characters:
+        // the longest name is found by its beginning.)
+        function test_longNamesAreElidedWithinTheMargin_data() {
+            return [
+                { tag: "90 characters, no spaces", name: new Array(16).join("Probe-"), found: true },
+                { tag: "90 characters, words", name: new Array(10).join("Lunar Way "), found: true },
+                { tag: "100,000 characters", name: new Array(100001).join("x"), found: false }
+            ]
+        }
+
+        function test_longNamesAreElidedWithinTheMargin(data) {
+            panel.show()
+            panelScene.addPoint(data.name, "Earth")
+            var typed = "#" + data.name
+            // The shown name is the quoted one elided, and the information
+            // ends inside the line and the panel's margin.
+            var shows = function(what, shown, whole) {
+                var end = shown.indexOf("\u2026")
+                verify(end > 10 && end === shown.length - 1, what + ": " + shown)
+                compare(whole.substring(0, end), shown.substring(0, end), what)
+                // A rich text reports the width its widest line takes.
+                verify(information.contentWidth <= information.width,
+                       what + " runs to " + information.contentWidth + " of " + information.width)
+                var margin = panel.width - information.mapToItem(panel, information.contentWidth, 0).x
+                verify(margin >= 10, what + " leaves a margin of " + margin)
+            }
+            type(data.name)
+            if (data.found) {
+                verify(information.text.indexOf("<b>") === 0, information.text)
+                shows("heading", information.text.substring(3, information.text.indexOf("</b>")),
+                      orrelApp.quotedText(data.name))
+            }
+            type(data.name.substring(0, 8))
+            var names = information.text.split(", ")
+            var elided = names.filter(function(name) { return name.indexOf("\u2026") >= 0 })
+            compare(elided.length, 1, information.text)
+            shows("completion", elided[0], orrelApp.quotedText(data.name))
+            type(typed)
+            var opening = "No object is named \u201c"
+            verify(information.text.indexOf(opening) === 0, information.text)
+            shows("no such name", information.text.substring(opening.length, information.text.length - 2),
+                  orrelApp.quotedText(typed))
+            compare(information.text.substring(information.text.length - 2), "\u201d.")
+            tryCompare(panel, "opacity", 1, 60000)
+            type(data.name.substring(0, 8))
+            grabImage(panel).save(panelScene.screenshotPath("find-object-long-name-" + data.tag.replace(/[^a-z0-9]/g, "-")))
         }
 
         function test_buttonsByKind_data() {

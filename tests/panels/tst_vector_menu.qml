@@ -115,6 +115,20 @@ Item {
             grabImage(menu).save(panelScene.screenshotPath("vector-menu-quoted-names"))
         }
 
+        // The menu is as wide as its title needs, the arrow's name quoted,
+        // above entries far shorter: the name reads whole inside the frame.
+        function test_wideEnoughForItsTitle() {
+            var clicked = "Line\nBreak Probe direction of the Orbiter"
+            panelScene.addFixedArrow("Probe", clicked, 0, 0, 1)
+            open(clicked)
+            var title = findChild(menu, "title")
+            compare(title.text, "Line\\nBreak Probe direction of the Orbiter")
+            verify(!title.truncated)
+            var titleEnd = title.mapToItem(menu, title.implicitWidth, 0).x
+            verify(titleEnd <= menu.width - 10, "the title reads to " + titleEnd + " of " + menu.width)
+            verify(menu.width < page.width, menu.width)
+        }
+
         function test_angleToTheSelectedArrow() {
             verify(panelScene.selectArrow("arrow B"))
             open("arrow A")

@@ -2,6 +2,7 @@
 #include "app/shell/body_object.h"
 #include "app/shell/help_catalog.h"
 #include "app/shell/orrelis.h"
+#include "app/shell/vector_visualizer_object.h"
 #include "app/view/observer_action.h"
 #include "app/view/simulation_settings.h"
 #include "app/view/universe_view.h"
@@ -749,11 +750,17 @@ bool keysAtTheView(UniverseView* view)
     return !focus || focus->objectName().isEmpty();
 }
 
-// Right-clicks the window point and waits for the body's menu to open there.
+// Right-clicks the window point and waits for the body's menu to open there:
+// at the point, or left of it where it would run off the page (against the
+// page's left edge where it is wider still).
 bool openBodyMenu(UniverseView* view, QQuickItem* menu, const QPoint& at)
 {
     QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, at);
-    return waitUntil([&] { return isOpen(menu) && menu->x() == at.x(); });
+    return waitUntil([&] {
+        const int width = int(menu->width());
+        const int left = at.x() + width > view->width() ? std::max(0, at.x() - width) : at.x();
+        return isOpen(menu) && int(menu->x()) == left;
+    });
 }
 
 // A body's menu, and a read-out of the body, close when its catalog is
@@ -858,6 +865,141 @@ TEST_F(PanelDocument, ABodysNameShowsOnOneLineInItsMenuAndMessages)
         QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centreOf(centreRow));
         EXPECT_TRUE(waitUntil([&] { return !isOpen(bodyMenu); }));
         EXPECT_EQ(view->statusMessage(), QStringLiteral("Set center to ") + shown);
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(panelWarnings, 0);
+}
+
+// A handle on the body as a right click on it hands one to the panels.
+BodyObject* panelHandle(tavril::Entity* body)
+{
+    auto* handle = new BodyObject(body);
+    QQmlEngine::setObjectOwnership(handle, QQmlEngine::JavaScriptOwnership);
+    return handle;
+}
+
+// The distance and angle read-outs open about bodies that both solar systems
+// have (the Moon, the Earth, the Sun and a probe of a catalog of the user's)
+// stay open across the SPICE switch, opened from the body menus and switched
+// in the Settings panel as the user does, and measure the bodies and arrows
+// of the same names, placed otherwise in the other solar system; the angle
+// twice across. Those about Vulcan, which only the SPICE-driven solar system
+// has, close with it. Each read-out reads the other solar system's figures.
+TEST_F(PanelDocument, DistanceAndAngleReadoutsStayAcrossTheSpiceSwitch)
+{
+    const auto writeSolarSystem = [&](const char* file, const char* earth, const char* moon, const char* more) {
+        m_scratch.write(QStringLiteral("root/data/%1").arg(QLatin1String(file)),
+            QStringLiteral(R"({"name": "Test system", "version": "1.0", "items": [
+              {"name": "Sun", "class": "star", "center": "SSB",
+               "trajectory": {"type": "FixedPoint", "position": [0, 0, 0]},
+               "geometry": {"type": "Globe", "radius": 696000.0, "emissive": true}},
+              {"name": "Earth", "class": "planet", "center": "Sun",
+               "trajectory": {"type": "FixedPoint", "position": [%1]}},
+              {"name": "Moon", "class": "moon", "center": "Earth",
+               "trajectory": {"type": "FixedPoint", "position": [%2]}} %3]})")
+                .arg(QLatin1String(earth), QLatin1String(moon), QLatin1String(more))
+                .toUtf8());
+    };
+    writeSolarSystem("solarsys.json", "0, 149597870.7, 0", "384400, 0, 0",
+        R"(, {"name": "Vulcan", "class": "planet", "center": "Sun",
+              "trajectory": {"type": "FixedPoint", "position": [2e7, 0, 0]}})");
+    writeSolarSystem("solarsys_nospice.json", "0, 150597870.7, 0", "300000, -400000, 0", "");
+    writeProbeCatalog(m_scratch, QStringLiteral("Probe"));
+    const int status = runProgram(m_programDirectory, {}, [&](Orrelis& window) {
+        UniverseView* view = window.view();
+        loadProbeCatalog(window);
+        const auto body = [&window](const char* name) {
+            return window.catalog()->find(QLatin1String(name), UniverseCatalog::ExactMatch);
+        };
+        QQuickItem* bodyMenu = item(view, "contextMenu");
+        QQuickItem* vectorMenu = item(view, "vectorMenu");
+        QQuickItem* distancePanel = item(view, "distancePanel");
+        QQuickItem* anglePanel = item(view, "anglePanel");
+        QQuickItem* tabs = item(view, "settingsTabs");
+        QQuickItem* spiceSwitch = item(view, "bodiesSpiceDriven");
+        ASSERT_TRUE(bodyMenu && vectorMenu && distancePanel && anglePanel && tabs && spiceSwitch);
+        QQuickItem* distance = namedItem(distancePanel, "firstLine");
+        QQuickItem* angle = namedItem(anglePanel, "secondLine");
+        ASSERT_TRUE(distance && angle);
+        const QPoint menuPlace(view->width() / 2, 40);
+        // The body's menu, opened as a right click on the body opens it, and
+        // one of its entries clicked.
+        const auto choose = [&](const char* name, const char* label) {
+            ASSERT_TRUE(body(name)) << name;
+            emit view->contextMenuTriggered(menuPlace.x(), menuPlace.y(), panelHandle(body(name)));
+            ASSERT_TRUE(waitUntil([&] { return isOpen(bodyMenu); }));
+            QQuickItem* row = menuRow(bodyMenu, label);
+            ASSERT_TRUE(row) << name << ": " << label;
+            QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centreOf(row));
+            ASSERT_TRUE(waitUntil([&] { return !isOpen(bodyMenu); }));
+        };
+        // The arrow from the Earth toward the body, from the Earth's menu with the body selected.
+        const auto showArrowToward = [&](const char* name) {
+            view->setSelectedBody(body(name));
+            choose("Earth", (QLatin1String(name) + QLatin1String(" Direction")).toUtf8().constData());
+        };
+        // The angle between the Earth's arrows toward the Sun and toward the
+        // body, as the arrow menu's "Angle To" opens it.
+        const auto showAngleToward = [&](const char* name) {
+            const QString tag = QLatin1String(name) + QLatin1String(" direction");
+            BodyObject earth(body("Earth"));
+            QObject* sunArrow = earth.arrow(QStringLiteral("Sun direction"));
+            QObject* arrow = earth.arrow(tag);
+            ASSERT_TRUE(sunArrow && arrow) << name;
+            ASSERT_TRUE(QMetaObject::invokeMethod(vectorMenu, "showAngle",
+                Q_ARG(QVariant, QVariant::fromValue<QObject*>(panelHandle(body("Earth")))),
+                Q_ARG(QVariant, QVariant::fromValue(sunArrow)), Q_ARG(QString, QStringLiteral("Sun direction")),
+                Q_ARG(QVariant, QVariant::fromValue(arrow)), Q_ARG(QString, tag)));
+            ASSERT_TRUE(isOpen(anglePanel));
+        };
+        const auto flipSpiceSwitch = [&](bool spiceDriven) {
+            setActivePanel(view, "settingsPanel");
+            tabs->setProperty("current", 2);
+            ASSERT_TRUE(waitUntil([&] { return item(view, "settingsPanel")->opacity() == 1.0; }));
+            QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centreOf(spiceSwitch));
+            ASSERT_EQ(window.settings()->bodiesSpiceDriven(), spiceDriven);
+            setActivePanel(view, "");
+        };
+
+        showArrowToward("Sun");
+        struct Round {
+            const char* measured; // distance to the Earth
+            const char* arrowToward; // the angle's second arrow; null: the angle stays as it is
+            bool spiceDriven; // after the switch
+            const char* distanceShown; // null: closed
+            const char* angleShown; // null: closed
+        };
+        const Round rounds[] = {
+            { "Moon", "Moon", false, "Distance: 500,000.00 km", "Angle: 36.870\u00b0 (0.643501 rad)" },
+            { "Probe", nullptr, true, "Distance: 147,097,870.70 km", "Angle: 90.000\u00b0 (1.570796 rad)" },
+            { "Vulcan", "Vulcan", false, nullptr, nullptr },
+        };
+        for (const Round& round : rounds) {
+            SCOPED_TRACE(round.measured);
+            if (round.arrowToward) {
+                showArrowToward(round.arrowToward);
+                showAngleToward(round.arrowToward);
+            }
+            view->setSelectedBody(body("Earth"));
+            choose(round.measured, "Distance to Earth");
+            ASSERT_TRUE(isOpen(distancePanel));
+
+            flipSpiceSwitch(round.spiceDriven);
+            if (round.distanceShown) {
+                EXPECT_TRUE(waitUntil([&] {
+                    return distance->property("text").toString() == QString::fromUtf8(round.distanceShown);
+                })) << distance->property("text").toString().toStdString();
+                EXPECT_TRUE(waitUntil([&] {
+                    return angle->property("text").toString() == QString::fromUtf8(round.angleShown);
+                })) << angle->property("text").toString().toStdString();
+                EXPECT_TRUE(isOpen(distancePanel));
+                EXPECT_TRUE(isOpen(anglePanel));
+                EXPECT_EQ(distancePanel->property("title").toString(),
+                    QLatin1String(round.measured) + QStringLiteral(" \u2192 Earth"));
+            } else {
+                EXPECT_TRUE(waitUntil([&] { return !isOpen(distancePanel) && !isOpen(anglePanel); }));
+            }
+        }
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(panelWarnings, 0);
