@@ -108,6 +108,13 @@ void spkgeo_c(SpiceInt targ, SpiceDouble et, ConstSpiceChar* ref, SpiceInt obs, 
 
 void namfrm_c(ConstSpiceChar* frname, SpiceInt* frcode);
 void frmnam_c(SpiceInt frcode, SpiceInt lenout, SpiceChar* frname);
+/* What the frame subsystem knows of a frame code: the body the frame is
+   centred on, its class (SPICE_FRMTYP_...) and the ID by which its class's
+   data refer to it. `found` is false, with nothing signalled, for a code that
+   no built-in frame or loaded frame kernel defines with a class and class ID.
+   A frame kernel whose FRAME_<code>_CENTER is missing or names no known body
+   leaves the centre 0: the subset turns such a frame all the same. */
+void frinfo_c(SpiceInt frcode, SpiceInt* cent, SpiceInt* frclss, SpiceInt* clssid, SpiceBoolean* found);
 void bltfrm_c(SpiceInt frmcls, SpiceCell* idset);
 void kplfrm_c(SpiceInt frmcls, SpiceCell* idset);
 void pxform_c(ConstSpiceChar* from, ConstSpiceChar* to, SpiceDouble et, SpiceDouble rotate[3][3]);

@@ -1,6 +1,7 @@
 #include "SpiceUsr.h"
 
 #include "spice/api_arguments.h"
+#include "spice/body_name_table.h"
 #include "spice/error_subsystem.h"
 #include "spice/frame_table.h"
 #include "spice/frame_transforms.h"
@@ -126,6 +127,40 @@ void frmnam_c(SpiceInt frcode, SpiceInt lenout, SpiceChar* frname)
         return;
     }
     spice::copyToOutput(spice::FrameTable::instance().nameForCode(frcode), lenout, frname);
+}
+
+void frinfo_c(SpiceInt frcode, SpiceInt* cent, SpiceInt* frclss, SpiceInt* clssid, SpiceBoolean* found)
+{
+    if (spice::returnOnEntry()) {
+        return;
+    }
+    spice::ModuleTrace trace("frinfo_c");
+    if (cent == nullptr || frclss == nullptr || clssid == nullptr || found == nullptr) {
+        spice::signalError("SPICE(NULLPOINTER)", "An output argument of frinfo_c is a null pointer.");
+        return;
+    }
+    *found = SPICEFALSE;
+    const spice::FrameTable& table = spice::FrameTable::instance();
+    spice::MissingLink missing;
+    const spice::FrameInfo* frame = table.lookUp(frcode, missing);
+    if (frame == nullptr) {
+        return;
+    }
+    int center = 0;
+    std::string centerName;
+    if (table.centerOf(*frame, center, centerName) && !centerName.empty()) {
+        bool known = false;
+        if (!spice::BodyNameTable::instance().codeForName(centerName, center, known)) {
+            return;
+        }
+        if (!known) {
+            center = 0;
+        }
+    }
+    *cent = center;
+    *frclss = frame->frameClass;
+    *clssid = frame->classId;
+    *found = SPICETRUE;
 }
 
 void bltfrm_c(SpiceInt frmcls, SpiceCell* idset)

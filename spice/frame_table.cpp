@@ -119,6 +119,9 @@ const BodyFixedFrame kIauFrames[] = {
     { 10106, "BENNU", 2101955 },
 };
 
+// The centre of the inertial frames: the solar-system barycentre.
+constexpr int kBarycenter = 0;
+constexpr int kEarth = 399;
 // The generic Earth frame, a TK frame whose offset a frame kernel gives.
 constexpr int kEarthFixed = 10081;
 // The high-precision Earth frame of binary PCKs; its class ID is its code less 10000.
@@ -163,13 +166,13 @@ FrameTable::FrameTable()
 {
     const InertialFrames& inertial = InertialFrames::instance();
     for (int code = 1; inertial.isInertial(code); ++code) {
-        m_builtIns.push_back({ code, inertial.nameForCode(code), kInertial, code });
+        m_builtIns.push_back({ code, inertial.nameForCode(code), kInertial, code, kBarycenter });
     }
     for (const BodyFixedFrame& frame : kIauFrames) {
-        m_builtIns.push_back({ frame.code, std::string("IAU_") + frame.body, kPck, frame.bodyCode });
+        m_builtIns.push_back({ frame.code, std::string("IAU_") + frame.body, kPck, frame.bodyCode, frame.bodyCode });
     }
-    m_builtIns.push_back({ kEarthFixed, "EARTH_FIXED", kFixedOffset, kEarthFixed });
-    m_builtIns.push_back({ kItrf93, "ITRF93", kPck, kItrf93 - kEarthFrameClassOffset });
+    m_builtIns.push_back({ kEarthFixed, "EARTH_FIXED", kFixedOffset, kEarthFixed, kEarth });
+    m_builtIns.push_back({ kItrf93, "ITRF93", kPck, kItrf93 - kEarthFrameClassOffset, kEarth });
     std::sort(m_builtIns.begin(), m_builtIns.end(), [](const BuiltIn& a, const BuiltIn& b) { return a.code < b.code; });
     for (std::size_t i = 0; i < m_builtIns.size(); ++i) {
         m_codesByName[m_builtIns[i].name] = m_builtIns[i].code;
@@ -314,6 +317,23 @@ bool FrameTable::readInfo(int code, FrameInfo& info, MissingLink& missing) const
         return false;
     }
     return true;
+}
+
+bool FrameTable::centerOf(const FrameInfo& frame, int& center, std::string& centerName) const
+{
+    centerName.clear();
+    if (const BuiltIn* builtInFrame = builtIn(frame.code)) {
+        center = builtInFrame->center;
+        return true;
+    }
+    if (frame.code > kItrf93 && frame.code <= kLastEarthFrame) {
+        center = kEarth;
+        return true;
+    }
+    const std::string byCode = "FRAME_" + std::to_string(frame.code) + "_CENTER";
+    const std::string byName = "FRAME_" + toUpper(frame.name) + "_CENTER";
+    const std::string variable = !poolHas(byCode) && !frame.name.empty() && poolHas(byName) ? byName : byCode;
+    return poolInteger(variable, center) || (poolString(variable, centerName) && !centerName.empty());
 }
 
 std::vector<int> FrameTable::builtInFrames(int frameClass) const

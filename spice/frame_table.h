@@ -51,6 +51,13 @@ public:
     // changes; null, with the reason, as above.
     const FrameInfo* lookUp(int code, MissingLink& missing) const;
 
+    // The centre of a frame: the body a built-in frame is fixed to (0, the
+    // solar-system barycentre, for the inertial ones), or what the kernel pool
+    // gives in FRAME_<code>_CENTER (or FRAME_<name>_CENTER): a body code in
+    // `center`, or a body name in `centerName` for the caller to look up.
+    // False when a frame of the pool gives neither; turning a frame needs no centre.
+    bool centerOf(const FrameInfo& frame, int& center, std::string& centerName) const;
+
     // The codes of the built-in frames of a class (kAllClasses for every class), in increasing order.
     std::vector<int> builtInFrames(int frameClass) const;
     // The codes of the frames defined in the kernel pool, of a class or of every class, in increasing order.
@@ -68,6 +75,7 @@ private:
         std::string name;
         int frameClass;
         int classId;
+        int center;
     };
     const BuiltIn* builtIn(int code) const;
     bool readInfo(int code, FrameInfo& info, MissingLink& missing) const;

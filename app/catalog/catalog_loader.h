@@ -469,14 +469,18 @@ private:
     void warnOfSpiceBodiesWithoutData(const QVariant& target, int targetId, const QVariant& center, int centerId);
     // Warns of a SPICE frame that the loaded kernels cannot turn at any time:
     // one they do not define (unless it is known to be defined), or one that
-    // turns with a C-kernel frame whose spacecraft clock is not loaded.
-    // `subject` names the frame as the item gives it ("fromFrame 'X' of the
-    // SPICE rotation model").
+    // spiceFrameFault finds at fault. `subject` names the frame as the item
+    // gives it ("fromFrame 'X' of the SPICE rotation model").
     void warnOfUnusableSpiceFrame(const QString& subject, const QString& frameName, bool knownFrame);
     // How the SPICE frame lacks its spacecraft clock, to follow the frame's
     // name: "is a C-kernel frame whose spacecraft clock -77 is not loaded",
     // or "turns with the C-kernel frame 'X', whose ..."; empty when it does not.
     static QString spiceClockGap(const QString& frameName);
+    // Why the SPICE frame cannot be turned at any time and what follows, as
+    // the rest of a sentence that names it (spiceClockGap's words and more
+    // for a missing clock; the frames of a loop; the toolkit's reason for a
+    // definition it refuses); empty when spiceFrameFault finds no fault.
+    static QString spiceFrameFaultText(const QString& frameName);
     // The warning of a Spice trajectory whose `center` names another body
     // than its arc's `center`: its positions would be drawn about the wrong
     // body. Silent where either body has no SPICE code to compare. The arc's

@@ -27,6 +27,23 @@ namespace {
 // Components at most this large make no direction.
 constexpr double kZeroVectorLimit = 1e-12;
 
+// Whether the fault lies in the frame itself rather than in one it turns with.
+bool isTheFrame(const std::string& faultyFrame, const QString& frameName)
+{
+    return QString::fromLatin1(faultyFrame.c_str()).compare(frameName.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+// CatalogLoader::spiceClockGap's words for a fault of its kind.
+QString clockGapText(const SpiceFrameFault& fault, const QString& frameName)
+{
+    const QString clock = QString::number(fault.clockId);
+    if (isTheFrame(fault.frame, frameName)) {
+        return QStringLiteral("is a C-kernel frame whose spacecraft clock %1 is not loaded").arg(clock);
+    }
+    return QStringLiteral("turns with the C-kernel frame '%1', whose spacecraft clock %2 is not loaded")
+        .arg(messageQuote(QString::fromLatin1(fault.frame.c_str())), clock);
+}
+
 } // namespace
 
 CountedPtr<Frame> CatalogLoader::loadFrame(const CatalogObject& item, UniverseCatalog* catalog)
@@ -153,17 +170,44 @@ CountedPtr<Frame> CatalogLoader::loadSpiceFrame(const CatalogObject& item)
 
 QString CatalogLoader::spiceClockGap(const QString& frameName)
 {
-    const std::optional<UnloadedSpacecraftClock> gap = unloadedSpacecraftClock(frameName.toLatin1().toStdString());
-    if (!gap) {
+    const std::optional<SpiceFrameFault> fault = spiceFrameFault(frameName.toLatin1().toStdString());
+    return fault && fault->kind == SpiceFrameFault::Kind::UnloadedClock ? clockGapText(*fault, frameName) : QString();
+}
+
+QString CatalogLoader::spiceFrameFaultText(const QString& frameName)
+{
+    const std::optional<SpiceFrameFault> fault = spiceFrameFault(frameName.toLatin1().toStdString());
+    if (!fault) {
         return QString();
     }
-    const QString ckFrame = QString::fromLatin1(gap->ckFrame.c_str());
-    const QString clock = QString::number(gap->clockId);
-    if (ckFrame.compare(frameName.trimmed(), Qt::CaseInsensitive) == 0) {
-        return QStringLiteral("is a C-kernel frame whose spacecraft clock %1 is not loaded").arg(clock);
+    switch (fault->kind) {
+    case SpiceFrameFault::Kind::UnloadedClock:
+        return clockGapText(*fault, frameName)
+            + QStringLiteral(": its orientation cannot be computed until the clock's kernel (SCLK) is loaded; name it "
+                             "in spiceKernels.");
+    case SpiceFrameFault::Kind::RefusedDefinition: {
+        const QString refused = isTheFrame(fault->frame, frameName)
+            ? QStringLiteral("has a definition that SPICE refuses")
+            : QStringLiteral("turns with the frame '%1', whose definition SPICE refuses")
+                  .arg(messageQuote(QString::fromLatin1(fault->frame.c_str())));
+        return refused
+            + QStringLiteral(", so its orientation cannot be computed: %1").arg(QString::fromStdString(fault->reason));
     }
-    return QStringLiteral("turns with the C-kernel frame '%1', whose spacecraft clock %2 is not loaded")
-        .arg(messageQuote(ckFrame), clock);
+    case SpiceFrameFault::Kind::Loop: {
+        QStringList loop;
+        for (const std::string& name : fault->loop) {
+            loop << QStringLiteral("'%1'").arg(messageQuote(QString::fromLatin1(name.c_str())));
+        }
+        return QStringLiteral("turns with fixed-offset frames defined relative to each other in a loop (%1), so its "
+                              "orientation cannot be computed.")
+            .arg(loop.join(QStringLiteral(", ")));
+    }
+    case SpiceFrameFault::Kind::ChainTooLong:
+        return QStringLiteral("is defined through more than %1 fixed-offset frames in a row, more than the program "
+                              "follows: whether its orientation can be computed is not checked.")
+            .arg(kMaxFollowedFrames);
+    }
+    return QString();
 }
 
 void CatalogLoader::warnOfUnusableSpiceFrame(const QString& subject, const QString& frameName, bool knownFrame)
@@ -174,11 +218,9 @@ void CatalogLoader::warnOfUnusableSpiceFrame(const QString& subject, const QStri
                           .arg(subject));
         return;
     }
-    const QString gap = spiceClockGap(frameName);
-    if (!gap.isEmpty()) {
-        reportWarning(QStringLiteral("%1 %2: its orientation cannot be computed until the clock's kernel (SCLK) is "
-                                     "loaded; name it in spiceKernels.")
-                          .arg(subject, gap));
+    const QString fault = spiceFrameFaultText(frameName);
+    if (!fault.isEmpty()) {
+        reportWarning(subject + QLatin1Char(' ') + fault);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "app/catalog/catalog_keys.h"
 #include "app/catalog/catalog_values.h"
 #include "app/catalog/universe_catalog.h"
+#include "app/ephemeris/spice_error.h"
 #include "app/ephemeris/spice_frame.h"
 #include "app/observations/sky_observations.h"
 #include "app/observations/spice_sensor.h"
@@ -412,6 +413,8 @@ bool CatalogLoader::loadObservationGroup(const CatalogObject& group, StoredSenso
         return false;
     }
 
+    // The first frame that fails is the one that stops the computation: it tells why.
+    const SpiceError::FailureWatch watch;
     switch (observations->computeObservations(start, end, rate)) {
     case StoredSensorObservations::Computed:
         return true;
@@ -428,11 +431,16 @@ bool CatalogLoader::loadObservationGroup(const CatalogObject& group, StoredSenso
     case StoredSensorObservations::NoOrientation: {
         // The sensor's pointing or the target's axes: footprints from them would lie where nothing was seen.
         const QString frame = QString::fromStdString(observations->unorientedFrameName());
+        // A missing clock in the loader's words, which name the clock's frame; else SPICE's reason.
         const QString gap = spiceClockGap(frame);
+        QString reason = watch.failureReason();
+        if (!gap.isEmpty()) {
+            reason = QStringLiteral("it ") + gap;
+        } else if (reason.isEmpty()) {
+            reason = QStringLiteral("the loaded kernels cannot turn it into J2000 then");
+        }
         reportError(QStringLiteral("SPICE frame '%1' has no orientation at %2 during observation: %3")
-                        .arg(messageQuote(frame), messageUtcDate(observations->unplacedTime()),
-                            gap.isEmpty() ? QStringLiteral("the loaded kernels cannot turn it into J2000 then")
-                                          : QStringLiteral("it ") + gap));
+                        .arg(messageQuote(frame), messageUtcDate(observations->unplacedTime()), reason));
         return false;
     }
     case StoredSensorObservations::NoTargetGeometry:

@@ -11,6 +11,8 @@ constexpr int kSettingLength = 50;
 constexpr int kShortMessageLength = 64;
 constexpr int kLongMessageLength = 1024;
 constexpr int kTracebackLength = 512;
+// The toolkit's long messages hold up to 1840 characters.
+constexpr int kFullLongMessageLength = 1841;
 
 const char kReportRule[] = "================================================================================\n\n";
 
@@ -109,12 +111,26 @@ void SpiceError::addFailedBody(const QString& name)
     }
 }
 
+QString SpiceError::toolkitMessage()
+{
+    if (!failed_c()) {
+        return QString();
+    }
+    char message[kFullLongMessageLength] = "";
+    getmsg_c("LONG", sizeof message, message);
+    if (message[0] == '\0') {
+        getmsg_c("SHORT", sizeof message, message);
+    }
+    return QString::fromLatin1(message).simplified();
+}
+
 void SpiceError::addFailedFrame(const QString& name)
 {
     for (FailureWatch* watch = m_watch; watch; watch = watch->m_outer) {
         if (!watch->m_frameFailed) {
             watch->m_frameFailed = true;
             watch->m_frame = name;
+            watch->m_reason = toolkitMessage();
         }
     }
     if (m_enabled) {

@@ -38,13 +38,22 @@ public:
         bool frameFailed() const { return m_frameFailed; }
         // The name the failure recorded; empty until one failed.
         const QString& failedFrame() const { return m_frame; }
+        // Why it failed: the toolkit's message as toolkitMessage() gives it.
+        const QString& failureReason() const { return m_reason; }
 
     private:
         friend class SpiceError;
         FailureWatch* m_outer;
         bool m_frameFailed = false;
         QString m_frame;
+        QString m_reason;
     };
+
+    // The toolkit's message for the failure it has signalled, for a person to
+    // read: the long message with its line breaks and runs of blanks made
+    // single blanks, or the short one where there is no long one; empty when
+    // nothing has failed. Call it before reset_c().
+    static QString toolkitMessage();
 
     // 1 ABORT, 2 REPORT, 3 and 4 RETURN, anything else DEFAULT.
     void setErrorAction(int code);
@@ -65,6 +74,7 @@ public:
     // Records the toolkit's current failure (while capture is enabled).
     void checkError();
     void addFailedBody(const QString& name);
+    // Also tells the open watches, with the toolkit's message of the failure.
     void addFailedFrame(const QString& name);
     // Empties the log and sets the report count to 0; failures and names stay.
     void clearLog();

@@ -1,22 +1,24 @@
 #include "app/ephemeris/spice_frame.h"
 
+#include "app/ephemeris/spice_error.h"
 #include "app/ephemeris/spice_rotation_model.h"
 
 #include "SpiceUsr.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace {
 
 const char* const kInertialFrame = "J2000";
-// Frame classes of the kernel pool's FRAME_<code>_CLASS.
+// Frame classes of frinfo_c.
 constexpr int kCkFrameClass = 3;
 constexpr int kFixedOffsetFrameClass = 4;
-// Fixed-offset frames may be defined relative to each other in a loop.
-constexpr int kMaxFrameChain = 64;
 // Frame names have at most 32 characters.
 constexpr int kFrameNameLength = 33;
+// Fixed-offset frames are fixed at every time; their links are checked at this one.
+constexpr double kAnyTime = 0.0;
 
 // A whole number of the kernel pool; false when the variable is absent, holds
 // no number first, or not a whole one within an int.
@@ -78,17 +80,41 @@ std::string nameOfFrame(int code)
     return name;
 }
 
-// A frame definition's item, kept by the frame's code or its name ("FRAME_<code>_CLASS", "FRAME_<name>_CLASS").
-bool frameInteger(const char* prefix, int code, const std::string& name, const char* item, int* value)
+// The toolkit's reason for refusing to turn one frame into another at any
+// time; empty when it turns it.
+std::string refusal(const std::string& from, const std::string& to)
 {
-    return poolInteger(prefix + std::to_string(code) + "_" + item, value)
-        || (!name.empty() && poolInteger(prefix + name + "_" + item, value));
+    double rotation[3][3];
+    pxform_c(from.c_str(), to.c_str(), kAnyTime, rotation);
+    const std::string reason = SpiceError::toolkitMessage().toStdString();
+    if (failed_c()) {
+        reset_c();
+    }
+    return reason;
 }
 
-bool frameText(const char* prefix, int code, const std::string& name, const char* item, std::string* value)
+// The frame a fixed-offset frame is fixed in, as its definition names it
+// (TKFRAME_<code>_RELATIVE, or TKFRAME_<name>_RELATIVE with the name in
+// capitals, as pool variables are named); empty when it names none.
+std::string relativeFrame(int code, const std::string& name)
 {
-    return poolText(prefix + std::to_string(code) + "_" + item, value)
-        || (!name.empty() && poolText(prefix + name + "_" + item, value));
+    std::string relative;
+    if (!poolText("TKFRAME_" + std::to_string(code) + "_RELATIVE", &relative) && !name.empty()) {
+        std::string capitals = name;
+        std::transform(capitals.begin(), capitals.end(), capitals.begin(),
+            [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; });
+        poolText("TKFRAME_" + capitals + "_RELATIVE", &relative);
+    }
+    return relative;
+}
+
+SpiceFrameFault refusedDefinition(const std::string& frame, const std::string& reason)
+{
+    SpiceFrameFault fault;
+    fault.kind = SpiceFrameFault::Kind::RefusedDefinition;
+    fault.frame = frame;
+    fault.reason = reason;
+    return fault;
 }
 
 } // namespace
@@ -108,35 +134,66 @@ Eigen::Vector3d SpiceFrame::angularVelocity(double t) const
     return SpiceRotationModel::angularVelocityBetween(m_frameName, kInertialFrame, t);
 }
 
-std::optional<UnloadedSpacecraftClock> unloadedSpacecraftClock(const std::string& frameName)
+std::optional<SpiceFrameFault> spiceFrameFault(const std::string& frameName)
 {
-    int code = frameCode(frameName);
-    for (int depth = 0; code != 0 && depth < kMaxFrameChain; ++depth) {
+    std::vector<int> followed;
+    for (int code = frameCode(frameName); code != 0;) {
+        const auto seen = std::find(followed.begin(), followed.end(), code);
+        if (seen != followed.end()) {
+            SpiceFrameFault fault;
+            fault.kind = SpiceFrameFault::Kind::Loop;
+            for (auto it = seen; it != followed.end(); ++it) {
+                fault.loop.push_back(nameOfFrame(*it));
+            }
+            return fault;
+        }
+        followed.push_back(code);
+
         const std::string name = nameOfFrame(code);
-        int frameClass = 0;
-        // Built-in frames are not in the pool, and none of them is a C-kernel frame.
-        if (!frameInteger("FRAME_", code, name, "CLASS", &frameClass)) {
+        SpiceInt center = 0;
+        SpiceInt frameClass = 0;
+        SpiceInt classId = 0;
+        SpiceBoolean found = SPICEFALSE;
+        frinfo_c(code, &center, &frameClass, &classId, &found);
+        if (failed_c()) {
+            reset_c();
             return std::nullopt;
         }
+        if (!found) {
+            // A name without a complete definition: the toolkit says what it lacks.
+            const std::string reason = refusal(name, kInertialFrame);
+            return reason.empty() ? std::nullopt : std::optional(refusedDefinition(name, reason));
+        }
         if (frameClass == kCkFrameClass) {
-            int structure = 0;
-            if (!frameInteger("FRAME_", code, name, "CLASS_ID", &structure)) {
-                return std::nullopt;
-            }
-            // A frame kernel names the clock; without it the clock is the structure's code / 1000.
-            int clock = structure / 1000;
-            poolInteger("CK_" + std::to_string(structure) + "_SCLK", &clock);
+            int clock = classId / 1000;
+            poolInteger("CK_" + std::to_string(classId) + "_SCLK", &clock);
             int clockType = 0;
             if (poolInteger("SCLK_DATA_TYPE_" + std::to_string(-static_cast<long long>(clock)), &clockType)) {
                 return std::nullopt;
             }
-            return UnloadedSpacecraftClock { name, clock };
+            SpiceFrameFault fault;
+            fault.frame = name;
+            fault.clockId = clock;
+            return fault;
         }
-        std::string relative;
-        if (frameClass != kFixedOffsetFrameClass || !frameText("TKFRAME_", code, name, "RELATIVE", &relative)) {
+        if (frameClass != kFixedOffsetFrameClass) {
             return std::nullopt;
         }
-        code = frameCode(relative);
+        if (followed.size() > std::size_t(kMaxFollowedFrames)) {
+            SpiceFrameFault fault;
+            fault.kind = SpiceFrameFault::Kind::ChainTooLong;
+            fault.frame = name;
+            return fault;
+        }
+        // Turned into its relative frame, the link is checked alone; into
+        // J2000 when there is none to name, where the definition fails first.
+        const std::string relative = relativeFrame(code, name);
+        const int relativeCode = relative.empty() ? 0 : frameCode(relative);
+        const std::string reason = refusal(name, relativeCode != 0 ? relative : std::string(kInertialFrame));
+        if (!reason.empty()) {
+            return refusedDefinition(name, reason);
+        }
+        code = relativeCode;
     }
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include "app/ephemeris/spice_rotation_model.h"
 
 #include "app/ephemeris/spice_error.h"
+#include "tavril/scene/frame_axes.h"
 
 #include "SpiceUsr.h"
 
@@ -49,7 +50,7 @@ Eigen::Quaterniond SpiceRotationModel::orientationBetween(
     RowMajor3 rotation;
     pxform_c(fromFrame.c_str(), toFrame.c_str(), t, reinterpret_cast<SpiceDouble(*)[3]>(rotation.data()));
     if (!succeeded(fromFrame)) {
-        return Eigen::Quaterniond::Identity();
+        return tavril::noAxes();
     }
     return Eigen::Quaterniond(Eigen::Matrix3d(rotation)).normalized();
 }
@@ -60,7 +61,7 @@ Eigen::Vector3d SpiceRotationModel::angularVelocityBetween(
     RowMajor6 transform;
     sxform_c(fromFrame.c_str(), toFrame.c_str(), t, reinterpret_cast<SpiceDouble(*)[6]>(transform.data()));
     if (!succeeded(fromFrame)) {
-        return Eigen::Vector3d::Zero();
+        return tavril::noVector();
     }
     // The lower-left block is dR/dt, and dR/dt Rᵀ is the cross-product matrix of the angular velocity.
     const Eigen::Matrix3d rotation = transform.topLeftCorner<3, 3>();

@@ -8,7 +8,8 @@
 // rotation from the SPICE frame of the body axes into the SPICE frame the
 // orientation is relative to (the arc's body frame). A failing query is
 // logged through SpiceError, the frame's name is recorded, the toolkit is
-// reset and the result is neutral: the identity, or no angular velocity.
+// reset and the result is NaN: no axes, no angular velocity, so that nothing
+// is placed or turned as though the frame were not turned at all.
 class SpiceRotationModel : public tavril::RotationModel {
 public:
     SpiceRotationModel(const std::string& fromFrame, const std::string& toFrame);

@@ -4,6 +4,7 @@
 #include "app/ephemeris/spice_frame.h"
 #include "app/units/measurement_units.h"
 #include "tests/catalog/json_items.h"
+#include "tests/support/frame_kernel_text.h"
 #include "tests/support/qt_message_capture.h"
 #include "tests/support/sphere_geometry.h"
 #include "tests/support/spice_toolkit_fixture.h"
@@ -240,6 +241,40 @@ TEST_F(FrameItems, SpiceFramesThroughATextKernel)
         "no loaded SPICE kernel has positions of the target \"CATALOG PROBE\" (-77) or of the center \"EARTH\" "
         "(399); the body has no position until one is loaded\nUnknown target 'OTHER PROBE' for SPICE trajectory.\n");
     EXPECT_FALSE(failed_c());
+}
+
+TEST_F(FrameItems, SpiceFramesThatCannotBeTurnedOrFollowedAreWarnedOf)
+{
+    // A C-kernel frame named in lower case, its class given under its name in
+    // capitals, whose clock no kernel defines, and chains of fixed-offset
+    // frames above it: one the check follows and one longer than it follows.
+    ASSERT_TRUE(load(writeFile("chains.tf",
+        "KPL/FK\n\\begindata\n"
+        "FRAME_LOWER_BUS = -99000\nFRAME_-99000_NAME = 'lower_bus'\nFRAME_LOWER_BUS_CLASS = 3\n"
+        "FRAME_LOWER_BUS_CLASS_ID = -99000\n"
+            + testsupport::fixedOffsetChain("SHORT", 1500000, 30, "LOWER_BUS")
+            + testsupport::fixedOffsetChain("LONG", 1600000, 70, "LOWER_BUS") + "\\begintext\n")));
+    struct Case {
+        const char* name;
+        const char* log;
+    } cases[] = {
+        { "lower_bus",
+            "name 'lower_bus' of the Spice frame is a C-kernel frame whose spacecraft clock -99 is not loaded: its "
+            "orientation cannot be computed until the clock's kernel (SCLK) is loaded; name it in spiceKernels.\n" },
+        { "SHORT_1",
+            "name 'SHORT_1' of the Spice frame turns with the C-kernel frame 'lower_bus', whose spacecraft clock -99 is "
+            "not loaded: its orientation cannot be computed until the clock's kernel (SCLK) is loaded; name it in "
+            "spiceKernels.\n" },
+        { "LONG_1",
+            "name 'LONG_1' of the Spice frame is defined through more than 64 fixed-offset frames in a row, more than "
+            "the program follows: whether its orientation can be computed is not checked.\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(read(std::string(R"({"type": "Spice", "name": ")") + c.name + "\"}"));
+        EXPECT_EQ(loader.messageLog().toStdString(), c.log);
+        EXPECT_FALSE(failed_c());
+    }
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "tavril/visualizers/sensor_frustum_geometry.h"
 #include "tests/catalog/json_items.h"
 #include "tests/support/eigen_expect.h"
+#include "tests/support/frame_kernel_text.h"
 #include "tests/support/resting_spk_kernel.h"
 #include "tests/support/synthetic_mission.h"
 
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -748,6 +750,85 @@ TEST_F(ObservationItems, PointingWithoutItsClockIsToldAtLoadAndMakesNoObservatio
         EXPECT_FALSE(failed_c());
         EXPECT_EQ(body("Scan"), nullptr);
         EXPECT_EQ(universe->layer("sky observations Scan"), nullptr);
+    }
+}
+
+// Frames that no time lets SPICE turn into J2000, through faults of their
+// definitions: told at load with the reason, no position for what is placed
+// in them, and no footprint from an instrument that turns with them.
+TEST_F(ObservationItems, FramesThatCannotBeTurnedAreToldAndPlaceNothing)
+{
+    const std::string frames = "KPL/FK\n\\begindata\n" + testsupport::fixedOffsetFrame("LOOP_A", -77701, "LOOP_B")
+        + testsupport::fixedOffsetFrame("LOOP_B", -77702, "LOOP_A")
+        + testsupport::fixedOffsetFrame("ORPHAN", -77801, "NOWHERE")
+        + testsupport::fixedOffsetFrame("NO_UNITS", -77802, "J2000",
+            "TKFRAME_-77802_SPEC = 'ANGLES'\nTKFRAME_-77802_ANGLES = ( 10 20 30 )\nTKFRAME_-77802_AXES = ( 3 1 3 )\n")
+        + "\\begintext\n";
+    std::string instruments = "KPL/IK\n\\begindata\n";
+    struct Case {
+        const char* frame;
+        int instrument;
+        std::string fault; // the load's words after the frame's name, up to the toolkit's reason
+        const char* loadReasonPart; // a part of the toolkit's reason that the load gives
+        const char* footprintReasonPart;
+    };
+    const std::string refused = "has a definition that SPICE refuses, so its orientation cannot be computed: ";
+    const Case cases[] = {
+        { "LOOP_A", -77201,
+            "turns with fixed-offset frames defined relative to each other in a loop ('LOOP_A', 'LOOP_B'), so its "
+            "orientation cannot be computed.\n",
+            "", "refer back to themselves" },
+        { "ORPHAN", -77202, refused, "'NOWHERE'", "'NOWHERE'" },
+        { "NO_UNITS", -77203, refused, "TKFRAME_-77802_UNITS", "TKFRAME_-77802_UNITS" },
+    };
+    for (const Case& c : cases) {
+        const std::string id = std::to_string(-c.instrument);
+        instruments += "INS-" + id + "_FOV_SHAPE = 'CIRCLE'\nINS-" + id + "_FOV_FRAME = '" + c.frame + "'\nINS-" + id
+            + "_BORESIGHT = ( 0 0 1 )\nINS-" + id + "_FOV_CLASS_SPEC = 'ANGLES'\nINS-" + id
+            + "_FOV_REF_VECTOR = ( 1 0 0 )\nINS-" + id + "_FOV_REF_ANGLE = 1\nINS-" + id
+            + "_FOV_ANGLE_UNITS = 'DEGREES'\n";
+    }
+    ASSERT_TRUE(load(writeFile("broken.tf", frames)));
+    ASSERT_TRUE(load(writeFile("broken.ti", instruments + "\\begintext\n")));
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        releaseSensors();
+        catalog.removeBody(QStringLiteral("Marker"));
+        catalog.removeBody(QStringLiteral("Camera"));
+        const std::string log = loadItems(std::string(R"(
+            {"name": "Marker", "center": "Earth", "trajectoryFrame": {"type": "Spice", "name": ")")
+            + c.frame + R"("}, "trajectory": {"type": "FixedPoint", "position": [10000, 0, 0]}},
+            {"name": "Camera", "center": "Earth", "trajectory": {"type": "Spice", "target": -77, "center": 399},
+             "geometry": {"type": "Spice", "instrName": )"
+            + std::to_string(c.instrument) + R"(, "target": "Earth", "range": 100000}})");
+        const std::string marker
+            = "Warning Item 'Marker': trajectoryFrame.name '" + std::string(c.frame) + "' of the Spice frame " + c.fault;
+        const std::string camera = "Warning Item 'Camera': The frame '" + std::string(c.frame) + "' of geometry.instrName '"
+            + std::to_string(c.instrument) + "' " + c.fault;
+        const std::string::size_type cameraLine = log.find("\nWarning Item 'Camera'");
+        EXPECT_NE(cameraLine, std::string::npos) << log;
+        EXPECT_EQ(log.substr(0, marker.size()), marker) << log;
+        EXPECT_EQ(log.substr(cameraLine + 1, camera.size()), camera) << log;
+        EXPECT_NE(log.find(c.loadReasonPart), std::string::npos) << log;
+        EXPECT_NE(log.find(c.loadReasonPart, cameraLine), std::string::npos) << log;
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+        EXPECT_FALSE(failed_c());
+
+        ASSERT_NE(body("Marker"), nullptr);
+        EXPECT_FALSE(body("Marker")->position(300.0).allFinite());
+        ASSERT_NE(body("Camera"), nullptr);
+        EXPECT_FALSE(body("Camera")->orientation(300.0).coeffs().allFinite());
+
+        const std::string refusal = observe(R"("sensor": "Camera", "startTime": "2000-01-01 12:00",
+            "endTime": "2000-01-01 12:05")");
+        const std::string noOrientation = "Error Item 'Scan': SPICE frame '" + std::string(c.frame)
+            + "' has no orientation at 2000-01-01 11:58:55 UTC during observation: ";
+        EXPECT_EQ(refusal.substr(0, noOrientation.size()), noOrientation) << refusal;
+        const std::string::size_type firstLineEnd = refusal.find('\n');
+        EXPECT_NE(refusal.substr(0, firstLineEnd).find(c.footprintReasonPart), std::string::npos) << refusal;
+        EXPECT_EQ(body("Scan"), nullptr);
+        EXPECT_FALSE(failed_c());
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "SpiceUsr.h"
 
+#include "tests/support/frame_kernel_text.h"
 #include "tests/support/spice_error_fixture.h"
 
 #include <gtest/gtest.h>
@@ -86,16 +87,17 @@ TEST_F(SpiceRotationModelTest, AngularVelocityComesFromTheStateTransform)
 
 TEST_F(SpiceRotationModelTest, FailuresAreLoggedNamedAndReset)
 {
+    // No axes: NaN, never the identity, which would place a body as if its frame were not turned.
     const auto model = makeCounted<SpiceRotationModel>("IAU_MARS", "J2000");
-    EXPECT_TRUE(model->orientation(0.0).coeffs().isApprox(Eigen::Quaterniond::Identity().coeffs()));
+    EXPECT_TRUE(model->orientation(0.0).coeffs().array().isNaN().all());
     EXPECT_FALSE(failed_c());
     const qint64 oneReport = logSize();
     EXPECT_GT(oneReport, 0);
-    EXPECT_TRUE(model->angularVelocity(0.0).isZero(0.0));
+    EXPECT_TRUE(model->angularVelocity(0.0).array().isNaN().all());
     EXPECT_FALSE(failed_c());
     const auto frame = makeCounted<SpiceFrame>("NO_SUCH_FRAME");
-    EXPECT_TRUE(frame->orientation(0.0).coeffs().isApprox(Eigen::Quaterniond::Identity().coeffs()));
-    EXPECT_TRUE(frame->angularVelocity(0.0).isZero(0.0));
+    EXPECT_TRUE(frame->orientation(0.0).coeffs().array().isNaN().all());
+    EXPECT_TRUE(frame->angularVelocity(0.0).array().isNaN().all());
     EXPECT_TRUE(error()->hasFailed());
     EXPECT_EQ(error()->reportCount(), 4);
     EXPECT_EQ(error()->failedFrames(), (QStringList { "IAU_MARS", "IAU_MARS", "NO_SUCH_FRAME", "NO_SUCH_FRAME" }));
@@ -110,6 +112,51 @@ TEST_F(SpiceRotationModelTest, FailuresAreLoggedNamedAndReset)
     EXPECT_FALSE(failed_c());
     EXPECT_EQ(error()->reportCount(), 5);
     EXPECT_EQ(error()->failedFrames().size(), 5);
+}
+
+TEST_F(SpiceRotationModelTest, FramesThatCannotBeTurnedGiveNoAxesAndSayWhy)
+{
+    // Fixed-offset frames relative to each other in a loop, one relative to a
+    // frame no kernel defines, and one whose angles have no unit.
+    ASSERT_TRUE(load(writeFile("broken.tf",
+        std::string("KPL/FK\n\\begindata\n")
+            + testsupport::fixedOffsetFrame("LOOP_A", 1400101, "LOOP_B")
+            + testsupport::fixedOffsetFrame("LOOP_B", 1400102, "LOOP_A")
+            + testsupport::fixedOffsetFrame("ORPHAN", 1400103, "NOWHERE")
+            + testsupport::fixedOffsetFrame("NO_UNITS", 1400104, "J2000",
+                "TKFRAME_1400104_SPEC = 'ANGLES'\nTKFRAME_1400104_ANGLES = ( 10 20 30 )\n"
+                "TKFRAME_1400104_AXES = ( 3 1 3 )\n")
+            + "\\begintext\n")));
+    struct Case {
+        const char* frame;
+        const char* reasonPart;
+    };
+    const Case cases[] = {
+        { "LOOP_A", "refer back to themselves" },
+        { "ORPHAN", "'NOWHERE'" },
+        { "NO_UNITS", "TKFRAME_1400104_UNITS" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        const SpiceError::FailureWatch watch;
+        const auto frame = makeCounted<SpiceFrame>(c.frame);
+        EXPECT_TRUE(frame->orientation(1e8).coeffs().array().isNaN().all());
+        EXPECT_TRUE(frame->angularVelocity(1e8).array().isNaN().all());
+        const auto model = makeCounted<SpiceRotationModel>(c.frame, "IAU_EARTH");
+        EXPECT_TRUE(model->orientation(1e8).coeffs().array().isNaN().all());
+        EXPECT_TRUE(model->angularVelocity(1e8).array().isNaN().all());
+        EXPECT_FALSE(failed_c());
+        EXPECT_EQ(error()->failedFrames().last(), c.frame);
+        EXPECT_EQ(watch.failedFrame(), c.frame);
+        EXPECT_TRUE(watch.failureReason().contains(QLatin1String(c.reasonPart))) << watch.failureReason().toStdString();
+        // The log holds the same reason.
+        QIODevice* log = error()->log();
+        ASSERT_TRUE(log->open(QIODevice::ReadOnly));
+        const QByteArray text = log->readAll();
+        log->close();
+        EXPECT_TRUE(text.contains(c.reasonPart));
+        error()->clearLog();
+    }
 }
 
 TEST_F(SpiceRotationModelTest, TheMoonsFrameAgreesWithTheLunarRotationSeries)

@@ -180,7 +180,7 @@ TEST_F(SensorOnMission, NothingIsDrawnWhileThePointingCannotBeComputed)
     sensor->render(*m_rc, 1234.5);
     EXPECT_EQ(sensor->footprintPoints().size(), 48u);
 
-    // Without its clock the camera's frame keeps the axes it falls back to, which point nowhere it looked.
+    // Without its clock the camera's frame has no axes, and the frustum no pointing to be drawn along.
     unloadClock();
     sensor->render(*m_rc, 1234.5);
     EXPECT_TRUE(sensor->footprintPoints().empty());

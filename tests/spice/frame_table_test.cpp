@@ -180,3 +180,63 @@ TEST_F(FrameTableTest, BadArgumentsSignal)
     frmnam_c(1, 33, nullptr);
     expectError("SPICE(NULLPOINTER)");
 }
+
+TEST_F(FrameTableTest, FrameInformationIsWhatTurningTheFrameRestsOn)
+{
+    // A C-kernel frame named in lower case with its class given by that name,
+    // which the pool's variables write in capitals, and centres given by code,
+    // by body name and not at all.
+    ASSERT_TRUE(load(writeFile("info.tf",
+        "KPL/FK\n\\begindata\n"
+        "FRAME_LOWER_BUS = -99000\nFRAME_-99000_NAME = 'lower_bus'\nFRAME_LOWER_BUS_CLASS = 3\n"
+        "FRAME_LOWER_BUS_CLASS_ID = -99000\nFRAME_LOWER_BUS_CENTER = -99\n"
+        "FRAME_DISH = 1399017\nFRAME_1399017_NAME = 'DISH'\nFRAME_1399017_CLASS = 4\n"
+        "FRAME_1399017_CLASS_ID = 1399017\nFRAME_1399017_CENTER = 'EARTH'\n"
+        "FRAME_NO_CENTER = -99100\nFRAME_-99100_NAME = 'NO_CENTER'\nFRAME_-99100_CLASS = 4\n"
+        "FRAME_-99100_CLASS_ID = -99100\n"
+        "FRAME_HALF_DONE = 1400004\nFRAME_1400004_NAME = 'HALF_DONE'\n\\begintext\n")));
+    struct Case {
+        int code;
+        bool found;
+        int center;
+        int frameClass;
+        int classId;
+    };
+    const Case cases[] = {
+        // The toolkit's answers in REFERENCE_VALUES.md (frinfo).
+        { 13000, true, 399, SPICE_FRMTYP_PCK, 3000 },
+        { 10016, true, 699, SPICE_FRMTYP_PCK, 699 },
+        { -99000, true, -99, SPICE_FRMTYP_CK, -99000 },
+        { 1399017, true, 399, SPICE_FRMTYP_TK, 1399017 },
+        { -99100, true, 0, SPICE_FRMTYP_TK, -99100 },
+        { 1400004, false, 0, 0, 0 },
+        { 2147483647, false, 0, 0, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        SpiceInt center = -1;
+        SpiceInt frameClass = -1;
+        SpiceInt classId = -1;
+        SpiceBoolean found = SPICETRUE;
+        frinfo_c(c.code, &center, &frameClass, &classId, &found);
+        EXPECT_FALSE(failed_c());
+        EXPECT_EQ(bool(found), c.found);
+        if (c.found) {
+            EXPECT_EQ(center, c.center);
+            EXPECT_EQ(frameClass, c.frameClass);
+            EXPECT_EQ(classId, c.classId);
+        }
+    }
+
+    // pxform_c treats the lower-case frame as the C-kernel frame frinfo_c says it is.
+    EXPECT_EQ(codeOf("lower_bus"), -99000);
+    double m[3][3];
+    pxform_c("lower_bus", "J2000", 0.0, m);
+    EXPECT_NE(expectError("SPICE(NOFRAMECONNECT)").find("C-kernel holds pointing for the structure -99000"),
+        std::string::npos);
+
+    SpiceInt center = 0;
+    SpiceBoolean found = SPICEFALSE;
+    frinfo_c(1, &center, nullptr, &center, &found);
+    expectError("SPICE(NULLPOINTER)");
+}
