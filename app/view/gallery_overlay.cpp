@@ -376,7 +376,7 @@ void GalleryOverlay::drawTileName(int index, const Eigen::Matrix4f& projectionVi
     glTranslatef(0.125f, 0.125f, 0.0f);
     glColor4f(1.0f, 1.0f, 1.0f, tile.highlight);
     m_font->bind();
-    m_font->render(tile.name, Eigen::Vector2f(px - m_font->textWidth(tile.name) / 2.0f, py - kNameDrop));
+    m_font->renderUtf8(tile.name, Eigen::Vector2f(px - m_font->textWidthUtf8(tile.name) / 2.0f, py - kNameDrop));
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);

@@ -25,7 +25,7 @@ public:
     ~GalleryOverlay();
 
     void setFont(const tavril::CountedPtr<tavril::TextureFont>& font);
-    // Appends a tile: row and column follow from its index.
+    // Appends a tile: row and column follow from its index; name is UTF-8.
     void addImage(const tavril::CountedPtr<tavril::TextureMap>& picture, const std::string& name);
 
     void setVisible(bool visible);

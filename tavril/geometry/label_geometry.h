@@ -20,7 +20,8 @@ namespace tavril {
 // by angle.
 class LabelGeometry : public Geometry {
 public:
-    // A null font draws with the render context's default font. iconSize in pixels.
+    // text is UTF-8. A null font draws with the render context's default font.
+    // iconSize in pixels.
     LabelGeometry(const std::string& text, TextureFont* font, const Spectrum& color, float iconSize);
     ~LabelGeometry() override;
 

@@ -615,7 +615,7 @@ void RenderContext::drawBillboard(const Eigen::Vector3f& position, float size)
 void RenderContext::drawText(
     const Eigen::Vector3f& offset, const std::string& text, TextureFont* font, const Spectrum& color, float opacity)
 {
-    drawEncodedText(offset, text, font, OneByteEncoding, color, opacity);
+    drawEncodedText(offset, text, font, Utf8Encoding, color, opacity);
 }
 
 void RenderContext::drawEncodedText(const Eigen::Vector3f& offset, const std::string& text, TextureFont* font,

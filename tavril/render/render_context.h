@@ -150,9 +150,9 @@ public:
     void drawVertexRanges(int primitiveType, const std::int32_t* firsts, const std::int32_t* counts, int rangeCount);
     // A camera-facing square of side size centred on position (object coordinates).
     void drawBillboard(const Eigen::Vector3f& position, float size);
-    // Draws text at the window position of the current model-view origin,
-    // offset in pixels; a null font means the default font. Text whose origin
-    // lies behind the eye (clip w ≤ 0) is not drawn.
+    // Draws UTF-8 text at the window position of the current model-view
+    // origin, offset in pixels; a null font means the default font. Text whose
+    // origin lies behind the eye (clip w ≤ 0) is not drawn.
     void drawText(const Eigen::Vector3f& offset, const std::string& text, TextureFont* font, const Spectrum& color,
         float opacity);
     void drawEncodedText(const Eigen::Vector3f& offset, const std::string& text, TextureFont* font, int encoding,

@@ -68,7 +68,7 @@ bool LabelVisualizer::handleRayPick(const PickContext& context, const Eigen::Vec
     }
     const double right = x / pixelAngle;
     const double up = y / pixelAngle;
-    return up > 0.0 && up < font->maxAscent() && right > 0.0 && right < font->textWidth(label->text());
+    return up > 0.0 && up < font->maxAscent() && right > 0.0 && right < font->textWidthUtf8(label->text());
 }
 
 } // namespace tavril

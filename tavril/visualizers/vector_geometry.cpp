@@ -197,7 +197,7 @@ void VectorGeometry::drawLabel(RenderContext& rc)
     }
 
     const Eigen::Vector2f offset = arrowLabelOffset(rc.projection() * rc.modelview(), rc.viewportWidth(),
-        rc.viewportHeight(), font->textWidth(m_label), font->textWidth("A"), m_lastLabelDx, m_lastLabelDy);
+        rc.viewportHeight(), font->textWidthUtf8(m_label), font->textWidth("A"), m_lastLabelDx, m_lastLabelDy);
 
     const float distance = rc.modelview().block<3, 1>(0, 3).norm();
     const double halfLengthPixels = m_scale * 0.5 * m_size / (double(rc.pixelSize()) * double(distance));

@@ -76,6 +76,7 @@ public:
     float meshRadius() const { return m_profile.boundingRadius(); }
     const ArrowProfile& profile() const { return m_profile; }
 
+    // UTF-8.
     const std::string& label() const { return m_label; }
     void setLabel(const std::string& label) { m_label = label; }
     // Null draws the label in the render context's default font.

@@ -12,6 +12,7 @@
 #include "tavril/visualizers/color_scheme.h"
 #include "tavril/visualizers/trajectory_geometry.h"
 #include "tests/catalog/json_items.h"
+#include "tests/support/eigen_expect.h"
 #include "tests/support/qt_message_capture.h"
 #include "tests/support/scratch_directory.h"
 
@@ -114,13 +115,20 @@ TEST_F(CatalogLoaderPlotsTest, TablesOfStatesPlotEachRecordAndTagsReplace)
     EXPECT_EQ(first->curve()->size(), 4u);
     EXPECT_EQ(first->curve()->back().time, 1.5 * 86400.0);
 
-    // The same body, centre and arc name again: one plot, the new one.
+    // The same body, centre and arc name again: one plot, the new one. The
+    // first is gone, so its address may well be the second's.
     load(R"({"name": "Probe", "center": "Sun", "arcName": "a",
          "trajectory": {"type": "Keplerian", "semiMajorAxis": 7000, "period": 1}, "arcPlot": {}})");
     const TrajectoryGeometry* second = plotOn("Sun", "arc-Probe-Sun-a");
     ASSERT_TRUE(second);
-    EXPECT_NE(second, first);
-    EXPECT_EQ(second->curve()->size(), 101u);
+    EXPECT_EQ(body("Sun")->visualizers()->size(), 1u);
+    ASSERT_EQ(second->curve()->size(), 101u);
+    // Its samples lie on the new orbit, which parts from the table's states after the start.
+    const tavril::Trajectory* orbit = body("Probe")->chronology()->firstArc()->trajectory();
+    for (std::size_t i : { std::size_t(0), std::size_t(25), std::size_t(50), std::size_t(100) }) {
+        const auto& sample = second->curve()->sample(i);
+        EXPECT_TRUE(testsupport::vectorsNear(sample.position, orbit->state(sample.time).position, 1e-6)) << i;
+    }
 }
 
 TEST_F(CatalogLoaderPlotsTest, SkippedBodiesLeaveNoPlot)

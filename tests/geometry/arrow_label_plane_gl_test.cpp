@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,18 @@ int litPixelCount()
     int count = 0;
     for (std::size_t i = 0; i < pixels.size(); i += 4) {
         if (pixels[i] > 0 || pixels[i + 1] > 0 || pixels[i + 2] > 0) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+// Pixels whose colour differs between two read-back windows.
+int differingPixels(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
+{
+    int count = 0;
+    for (std::size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
+        if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) {
             ++count;
         }
     }
@@ -300,6 +313,55 @@ TEST_F(SimpleGeometryDrawing, BodyLabelShowsDiskAndName)
         }
     }
     EXPECT_GT(textPixels, 20) << "the name right of the disk";
+    rc->setDefaultFont(nullptr);
+}
+
+// Names are UTF-8: a label shows the built-in font's glyphs of their letters,
+// which for letters of Latin-1 are those of the name's Latin-1 bytes drawn one
+// a character, and never the glyphs of its UTF-8 bytes ("Ã©" for "é"). A
+// right-to-left mark has no glyph and takes no room.
+TEST_F(SimpleGeometryDrawing, LabelsShowTheLettersOfNamesOutsideAscii)
+{
+    const float fovY = 0.5f;
+    rc->setProjection(ViewProjection::createPerspective(fovY, 1.0f, 1.0f, 1e5f));
+    rc->setPixelSize(2.0f * std::tan(fovY / 2.0f) / float(kSize));
+    rc->setRenderPass(1);
+    testsupport::DebugLogCapture quiet;
+    rc->setDefaultFont(tavril::TextureFont::defaultFont());
+    ASSERT_TRUE(rc->defaultFont());
+    const Spectrum yellow(1.0f, 1.0f, 0.0f);
+    const float alpha = 0.99f;
+
+    struct Case {
+        const char* name; // UTF-8
+        const char* letters; // the same letters one byte each
+    };
+    const Case cases[] = {
+        { "Caf\xc3\xa9 Probe", "Caf\xe9 Probe" },
+        { "\xc3\x85lesund S\xc3\xb8ndre", "\xc5lesund S\xf8ndre" },
+        { "\xe2\x80\x8fMars", "Mars" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.letters);
+        auto label = makeCounted<LabelGeometry>(c.name, nullptr, yellow, 15.0f);
+        const auto drawn = [&](const std::function<void()>& draw) {
+            clear();
+            rc->resetModelView();
+            rc->translateModelView(Eigen::Vector3f(-0.05f, 0.0f, -1.0f) * 1000.0f);
+            draw();
+            return testsupport::readPixels(0, 0, kSize, kSize);
+        };
+        const auto shown = drawn([&] { label->render(*rc, 0.0); });
+        const auto letters = drawn([&] {
+            rc->drawEncodedText(label->drawnTextOffset(), c.letters, nullptr, tavril::Latin1Encoding, yellow, alpha);
+        });
+        const auto bytes = drawn([&] {
+            rc->drawEncodedText(label->drawnTextOffset(), c.name, nullptr, tavril::Latin1Encoding, yellow, alpha);
+        });
+        EXPECT_GT(differingPixels(letters, std::vector<std::uint8_t>(letters.size(), 0)), 20) << "the letters show";
+        EXPECT_EQ(differingPixels(shown, letters), 0);
+        EXPECT_GT(differingPixels(shown, bytes), 0);
+    }
     rc->setDefaultFont(nullptr);
 }
 

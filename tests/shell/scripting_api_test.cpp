@@ -414,7 +414,8 @@ TEST_F(ScriptingApiCommands, EverySlotActsOnTheProgram)
         const double startTime = view->simulationTime();
         const QString shot = m_scratch.path(QStringLiteral("shot.png"));
         const QString video = m_scratch.path(QStringLiteral("video.webm"));
-        tavril::Visualizer* labelBefore = nullptr;
+        // Held across the call, so that the new label cannot take its address.
+        tavril::CountedPtr<tavril::Visualizer> labelBefore;
 
         struct Row {
             const char* slot;
@@ -745,11 +746,13 @@ TEST_F(ScriptingApiCommands, EverySlotActsOnTheProgram)
                     EXPECT_FALSE(view->hasTrajectoryPlots(mars));
                     EXPECT_EQ(plotOf(mars), nullptr);
                 } },
-            { "labelFade", { QStringLiteral("Mars"), 5e7 }, [&] { labelBefore = mars->visualizer("label"); },
+            { "labelFade", { QStringLiteral("Mars"), 5e7 },
+                [&] { labelBefore = tavril::CountedPtr<tavril::Visualizer>(mars->visualizer("label")); },
                 [&](const QVariant&) {
+                    const tavril::CountedPtr<tavril::Visualizer> before = std::move(labelBefore);
                     EXPECT_EQ(marsInfo->labelFadeSize, 5e7);
                     ASSERT_NE(marsLabel(), nullptr);
-                    EXPECT_NE(marsLabel(), labelBefore);
+                    EXPECT_NE(marsLabel(), before.get());
                     EXPECT_EQ(marsLabel()->labelGeometry()->fadeSize(), 5e7f);
                 } },
             { "labelFade", { QStringLiteral("Mars"), kNaN }, nothing,

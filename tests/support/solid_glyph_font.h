@@ -49,8 +49,16 @@ inline QByteArray solidGlyphFontBytes(const std::u32string& codes, int width, in
         textureSize, textureSize, height + rise, descenders.empty() ? 0 : std::max(descent - rise, 0), glyphs, bitmap);
 }
 
-// The same font loaded, for the byte codes of the characters. Needs a current
-// GL context (the glyph texture).
+// The same font loaded. Needs a current GL context (the glyph texture).
+inline tavril::CountedPtr<tavril::TextureFont> makeSolidGlyphFont(
+    const std::u32string& codes, int width, int height, int rise = 0)
+{
+    const QByteArray bytes = solidGlyphFontBytes(codes, width, height, rise);
+    const tavril::DataChunk chunk(bytes.constData(), std::uint64_t(bytes.size()));
+    return tavril::TextureFont::loadFromChunk(chunk);
+}
+
+// The same font for the byte codes of the characters.
 inline tavril::CountedPtr<tavril::TextureFont> makeSolidGlyphFont(
     const std::string& characters, int width, int height, int rise = 0)
 {
@@ -58,9 +66,7 @@ inline tavril::CountedPtr<tavril::TextureFont> makeSolidGlyphFont(
     for (const char c : characters) {
         codes.push_back(char32_t(static_cast<unsigned char>(c)));
     }
-    const QByteArray bytes = solidGlyphFontBytes(codes, width, height, rise);
-    const tavril::DataChunk chunk(bytes.constData(), std::uint64_t(bytes.size()));
-    return tavril::TextureFont::loadFromChunk(chunk);
+    return makeSolidGlyphFont(codes, width, height, rise);
 }
 
 } // namespace testsupport

@@ -274,6 +274,50 @@ TEST_F(GalleryOverlayTest, HighlightedNameShowsBelowItsTile)
     testsupport::saveScreenshotPng("gallery_name");
 }
 
+// Names are UTF-8: "aé" shows two 6-pixel glyphs centred under the tile,
+// not the three of its bytes one a character ("aÃ©"); a right-to-left mark
+// has no glyph and takes no room.
+TEST_F(GalleryOverlayTest, HighlightedNameOutsideAsciiShowsItsLetters)
+{
+    struct Case {
+        const char* name;
+        int glyphs;
+    };
+    const Case cases[] = { { "a\xc3\xa9", 2 }, { "\xe2\x80\x8f\xc3\xa9", 1 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GalleryOverlay gallery(kColumns, kRows, 1.0f);
+        gallery.setFont(testsupport::makeSolidGlyphFont(U"a\u00e9\u00c3\u00a9\u00e2", 6, 8));
+        gallery.addImage(whitePicture(), c.name);
+        gallery.setVisible(true);
+        gallery.update(1.0);
+        const Eigen::Vector2d centre = projected(gallery.tileCentre(0));
+        const Eigen::Vector2d bottom
+            = projected(gallery.tileCentre(0) - Eigen::Vector3f(0.0f, gallery.tileHalfSize(0), 0.0f));
+        gallery.hover(kViewport, int(centre.x()), kSize - 1 - int(centre.y()));
+        gallery.update(1.0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        render(gallery);
+
+        // The row through the glyphs, well below the tile.
+        const int y = int(bottom.y()) - 15 + 4;
+        int left = kSize, right = -1, lit = 0;
+        for (int x = 0; x < kSize; ++x) {
+            if (testsupport::readPixel(x, y)[0] > 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                ++lit;
+            }
+        }
+        // A glyph's texture coordinates start half a texel in, so at some
+        // pen positions its last column samples the empty texel beside it.
+        EXPECT_GE(lit, 5 * c.glyphs);
+        EXPECT_LE(lit, 6 * c.glyphs);
+        EXPECT_NEAR(right - left + 1, 6 * c.glyphs, 1);
+        EXPECT_NEAR((left + right + 1) / 2.0, bottom.x(), 1.0) << "centred under the tile";
+    }
+}
+
 TEST_F(GalleryOverlayTest, ClickedTileGrowsAsTheGalleryCloses)
 {
     GalleryOverlay gallery(kColumns, kRows, 1.0f);

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <utility>
 
 using tavril::CountedPtr;
 using tavril::LabelVisualizer;
@@ -30,6 +32,24 @@ CountedPtr<tavril::TextureFont> fakeMetricsFont()
     glyph.height = 10.0f;
     glyph.advance = 40.0f;
     font->addGlyph(glyph);
+    font->buildCharacterMap();
+    return font;
+}
+
+// The same with "é" 20 pixels long, and the letters of its UTF-8 bytes in
+// Latin-1, "Ã" and "©", 30 each.
+CountedPtr<tavril::TextureFont> fakeMetricsFontWithAccents()
+{
+    auto font = fakeMetricsFont();
+    const std::pair<std::uint32_t, float> accents[] = { { 0xE9, 20.0f }, { 0xC3, 30.0f }, { 0xA9, 30.0f } };
+    for (const auto& [code, advance] : accents) {
+        tavril::Glyph glyph;
+        glyph.character = code;
+        glyph.width = advance;
+        glyph.height = 10.0f;
+        glyph.advance = advance;
+        font->addGlyph(glyph);
+    }
     font->buildCharacterMap();
     return font;
 }
@@ -104,6 +124,22 @@ TEST(LabelVisualizer, PicksItsTextBoxAndIcon)
     sideways.pixelAngle = float(kPixel);
     sideways.pickDirection = Eigen::Vector3d(0.0, 1.0, 0.0);
     EXPECT_FALSE(label.rayPick(sideways, Eigen::Vector3d(0.0, -1.0, 0.01), 0.0)) << "dz = 0";
+}
+
+// The text box of a UTF-8 name spans its letters as drawn: "Wé" is 60
+// pixels long, not the 100 of "WÃ©".
+TEST(LabelVisualizer, TextBoxOfANameOutsideAsciiSpansItsLetters)
+{
+    const auto font = fakeMetricsFontWithAccents();
+    LabelVisualizer label("W\xc3\xa9", font.get(), tavril::Spectrum::White(), 6.0f);
+    EXPECT_EQ(font->textWidthUtf8(label.labelGeometry()->text()), 60.0f);
+    const struct {
+        double right;
+        bool hit;
+    } cases[] = { { 45, true }, { 59, true }, { 61, false }, { 99, false } };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pick(label, c.right, 3), c.hit) << c.right;
+    }
 }
 
 TEST(LabelVisualizer, FadedOrFontlessLabelsAreNotPicked)

@@ -103,7 +103,8 @@ protected:
         glEnable(GL_CULL_FACE);
         useContext(true);
         ASSERT_TRUE(m_rc);
-        m_font = testsupport::makeSolidGlyphFont("AXL", kGlyphWidth, kGlyphHeight, kGlyphRise);
+        // With "é" and the letters its UTF-8 bytes are in Latin-1, "Ã" and "©".
+        m_font = testsupport::makeSolidGlyphFont(U"AXL\u00e9\u00c3\u00a9", kGlyphWidth, kGlyphHeight, kGlyphRise);
         ASSERT_TRUE(m_font);
     }
 
@@ -278,6 +279,34 @@ TEST_F(VectorGeometryGLTest, LabelSitsOnTheSideAwayFromTheArrow)
         EXPECT_EQ(label.right, c.left + kGlyphWidth - 1);
         EXPECT_EQ(label.bottom, c.bottom);
         EXPECT_EQ(label.top, c.bottom + kGlyphHeight - 1);
+    }
+}
+
+// Labels are UTF-8 and measured as drawn: "Xé" is two glyphs long, starts
+// at the tip of an arrow pointing right and ends at the tip of one pointing
+// left, where its bytes one a character would be "XÃ©", three glyphs long.
+TEST_F(VectorGeometryGLTest, LabelOfANameOutsideAsciiIsPlacedByItsLetters)
+{
+    struct Case {
+        std::string name;
+        Eigen::Vector3f origin;
+        Eigen::Quaternionf rotation;
+        int left;
+    };
+    const std::vector<Case> cases = {
+        { "right", { -10.0f, 0.0f, -16.0f }, Eigen::Quaternionf::Identity(), 208 },
+        { "left", { 10.0f, 0.0f, -16.0f },
+            Eigen::Quaternionf(Eigen::AngleAxisf(float(EIGEN_PI), Eigen::Vector3f::UnitY())), 48 - 2 * kGlyphWidth },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto arrow = labelledArrow(20.0, m_font.get());
+        arrow->setLabel("X\xc3\xa9");
+        const PixelBox label = labelPixels(*arrow, c.origin, c.rotation);
+        EXPECT_EQ(label.count, 2 * kGlyphWidth * kGlyphHeight);
+        EXPECT_EQ(label.left, c.left);
+        EXPECT_EQ(label.right, c.left + 2 * kGlyphWidth - 1);
+        EXPECT_EQ(label.bottom, 128 + kGlyphRise);
     }
 }
 
