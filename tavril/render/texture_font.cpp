@@ -244,9 +244,10 @@ void TextureFont::bind() const
 
 namespace {
 
-// Calls visit with the code of each UTF-8 sequence, truncated to 16 bits
-// (continuation bytes are not checked). A lead byte that starts no sequence,
-// or a sequence cut by the end of the text, ends the walk.
+// Calls visit with the code of each UTF-8 sequence of up to three bytes
+// (continuation bytes are not checked); longer sequences are passed over. A
+// lead byte that starts no sequence, or a sequence cut by the end of the
+// text, ends the walk.
 template <typename Visit> void forEachUtf8Code(const std::string& text, Visit visit)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
@@ -273,6 +274,12 @@ template <typename Visit> void forEachUtf8Code(const std::string& text, Visit vi
         if (count > length - i) {
             return;
         }
+        if (count >= 4) {
+            // A code point above U+FFFF, which no font's 16-bit character map
+            // holds: keeping its low 16 bits would draw another letter.
+            i += count;
+            continue;
+        }
         const unsigned char* b = bytes + i;
         std::uint32_t code = 0;
         if (count == 1) {
@@ -280,8 +287,7 @@ template <typename Visit> void forEachUtf8Code(const std::string& text, Visit vi
         } else if (count == 2) {
             code = ((std::uint32_t(b[0]) << 6) & 0x7FF) | (b[1] & 0x3F);
         } else {
-            code = ((std::uint32_t(b[count - 2]) << 6) & 0xFFF) | (b[count - 1] & 0x3F)
-                | (std::uint32_t(b[count - 3]) << 12);
+            code = ((std::uint32_t(b[1]) << 6) & 0xFFF) | (b[2] & 0x3F) | (std::uint32_t(b[0]) << 12);
             code &= 0xFFFF;
         }
         visit(code);

@@ -67,6 +67,8 @@ public:
     // Draw one byte per character from start; return the pen position after
     // the string. Codes without a glyph are skipped and do not move the pen.
     Eigen::Vector2f render(const std::string& text, const Eigen::Vector2f& start) const;
+    // The same for UTF-8 text; a character above U+FFFF has no glyph in any
+    // font and is left out.
     Eigen::Vector2f renderUtf8(const std::string& text, const Eigen::Vector2f& start) const;
     // An encoding other than the three writes "Unknown string encoding." and
     // returns start.

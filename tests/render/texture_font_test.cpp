@@ -212,8 +212,10 @@ TEST_F(TextureFontTest, RenderSkipsCodesWithoutGlyphs)
     EXPECT_EQ(font->renderUtf8("\xc3\xa9" "a", start), Eigen::Vector2f(20.0f, 20.0f));
     EXPECT_EQ(font->renderUtf8("a\x80" "b", start), Eigen::Vector2f(13.0f, 20.0f));
     EXPECT_EQ(font->renderUtf8("a\xe0\x80", start), Eigen::Vector2f(13.0f, 20.0f)) << "sequence past the end";
+    // U+100E9 lies beyond the fonts' 16-bit codes: it is left out, not drawn as é (E9), its low 16 bits.
+    EXPECT_EQ(font->renderUtf8("\xf0\x90\x83\xa9" "a", start), Eigen::Vector2f(13.0f, 20.0f));
     // Widths of UTF-8 text decode it the same way; measured byte by byte, é has no glyphs.
-    for (const char* text : { "\xc3\xa9" "a", "a\x80" "b", "a\xe0\x80" }) {
+    for (const char* text : { "\xc3\xa9" "a", "a\x80" "b", "a\xe0\x80", "\xf0\x90\x83\xa9" "a" }) {
         EXPECT_EQ(start.x() + font->textWidthUtf8(text), font->renderUtf8(text, start).x()) << text;
     }
     EXPECT_EQ(font->textWidth("\xc3\xa9"), 0.0f);
