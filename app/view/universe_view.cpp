@@ -468,7 +468,7 @@ double UniverseView::recordedVideoLength() const
 
 QString UniverseView::entityDisplayName(const Entity& entity)
 {
-    return bodyDisplayName(entity);
+    return messageQuote(bodyShortName(entity));
 }
 
 void UniverseView::replaceEntity(const CountedPtr<Entity>& body, BodyInfo* info)

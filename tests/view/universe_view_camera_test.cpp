@@ -1480,8 +1480,8 @@ TEST_F(MissionEndTest, ABodyAboutAProbeThatDoesNotExistIsNowhere)
 
 // A body placed about the Earth in the axes of the spinning probe has no
 // position while the probe does not exist: it is not drawn nor picked where
-// the inertial axes would put it, nor gone to. While the probe flies it is
-// where the probe's axes put it.
+// the inertial axes would put it, nor gone to, and the refusal names the
+// probe. While the probe flies it is where the probe's axes put it.
 TEST_F(MissionEndTest, ABodyInTheAxesOfAProbeThatDoesNotExistIsNowhere)
 {
     UniverseView& view = show(makeView(kSize, kSize));
@@ -1511,7 +1511,9 @@ TEST_F(MissionEndTest, ABodyInTheAxesOfAProbeThatDoesNotExistIsNowhere)
         const ObserverPlacement before = observer().placement();
         view.setStatusMessage("-");
         view.gotoObject(companion.get(), 0.0);
-        EXPECT_EQ(view.statusMessage(), "Camera stays: Companion has no position at this time");
+        EXPECT_EQ(view.statusMessage(),
+            "Camera stays: Companion has no position at this time (it moves in axes that turn with Lunar Probe, "
+            "which does not exist at this time)");
         EXPECT_EQ(view.currentAction(), nullptr);
         view.tick(0.0);
         EXPECT_TRUE(observer().isPlacedAt(before));
