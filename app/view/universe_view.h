@@ -229,12 +229,15 @@ public:
     // a body named "Sun" becomes the light of the scene. The info may be null.
     void replaceEntity(const tavril::CountedPtr<tavril::Entity>& body, BodyInfo* info);
     // Takes the body out of the universe and out of what the camera does
-    // with it: a motion toward it stops where the camera is, and axes that
-    // turn toward it (Track) give way to inertial axes about the same centre,
-    // the camera where it stands. The selection and the centre are the
-    // caller's to move first (Orrelis::takeBodyOutOfScene). bodiesRemoved
-    // follows once the event loop runs again, however many bodies leave.
-    void removeEntity(const tavril::CountedPtr<tavril::Entity>& body);
+    // with it: a motion toward it, or one that carries axes or an arrow that
+    // follow it, stops where the camera is, and camera axes that follow it
+    // (of every kind: tracking it, turning with it, fixed to it) give way to
+    // inertial axes about the same centre, the camera where it stands and
+    // looking the same way. That is said on the status line, and returned
+    // (else empty). The selection and the centre are the caller's to move
+    // first (Orrelis::moveOffLeavingBodies). bodiesRemoved follows once the
+    // event loop runs again, however many bodies leave.
+    QString removeEntity(const tavril::CountedPtr<tavril::Entity>& body);
     // Once bodies have left the scene (removeEntity), whatever the bodies
     // still in it draw toward or about them goes too, in one pass however
     // many left: the visualizers that refer to them (arrows toward them,

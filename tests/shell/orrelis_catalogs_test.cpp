@@ -608,9 +608,9 @@ TEST_F(OrrelisUnloading, MovingTheObserverTurnsTheCameraToTheNewCentre)
 }
 
 // A selection that does not exist at the time shown cannot take the camera
-// off a centre whose catalog is unloaded: the camera goes about "SSB" at the
-// origin, where it stands, the selection stays, and the status line says
-// why, after what left when the catalog is unloaded by hand.
+// off a centre whose catalog is unloaded: the camera goes about the Sun,
+// where it stands, the selection stays, and the status line says why, after
+// what left when the catalog is unloaded by hand.
 TEST_F(OrrelisUnloading, TheCameraLeavesAnUnloadedCentreWhenTheSelectionDoesNotExistNow)
 {
     m_scratch.write(QStringLiteral("root/data/late.json"), R"({"name": "Late", "version": "1.0",
@@ -661,6 +661,67 @@ TEST_F(OrrelisUnloading, TheCameraLeavesAnUnloadedCentreWhenTheSelectionDoesNotE
             const QUrl url = view->viewStateUrl();
             EXPECT_TRUE(view->setStateFromUrl(url)) << url.toString().toStdString();
             EXPECT_EQ(view->observer()->center(), catalogBody(window, "Sun"));
+        }
+    });
+    EXPECT_EQ(status, 0);
+}
+
+// Unloaded by hand, a catalog whose body is the camera's centre says where
+// the camera went, whatever the selection was: the body itself (the
+// selection moves to the Sun, and the camera with it), another body of the
+// catalog, a body that stays, or none; in whichever order the catalog lists
+// the centre and the selection. The camera stays where it stands and turns
+// toward its new centre. The tenth time as the first.
+TEST_F(OrrelisUnloading, UnloadingTheCentreSaysWhereTheCameraWentWhateverTheSelection)
+{
+    m_scratch.write(QStringLiteral("root/data/pair.json"), R"({"name": "Pair", "version": "1.0",
+        "items": [{"name": "Lander", "center": "Earth",
+                   "trajectory": {"type": "FixedPoint", "position": [0, 0, 8000]}},
+                  {"name": "Relay", "center": "Earth",
+                   "trajectory": {"type": "FixedPoint", "position": [0, 0, -8000]}}]})");
+    const int status = run(true, [&](Orrelis& window) {
+        UniverseView* view = window.view();
+        window.settings()->setPauseState(true);
+        struct Case {
+            const char* file;
+            const char* centre;
+            const char* selection; // none when null
+            const char* newCentre;
+            const char* unloaded;
+        };
+        const char* const unloadedA = "Unloaded a.json: 1 body, 1 viewpoint and 2 SPICE kernels";
+        const char* const unloadedPair = "Unloaded pair.json: 2 bodies";
+        const Case cases[] = {
+            { "a.json", "Probe A", "Probe A", "Sun", unloadedA },
+            { "a.json", "Probe A", "Earth", "Earth", unloadedA },
+            { "a.json", "Probe A", nullptr, "Sun", unloadedA },
+            { "pair.json", "Lander", "Relay", "Sun", unloadedPair },
+            { "pair.json", "Relay", "Lander", "Sun", unloadedPair },
+        };
+        for (int round = 1; round <= 10; ++round) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message() << "round " << round << ", centre " << c.centre << ", selection "
+                                                << (c.selection ? c.selection : "none"));
+                window.loadCatalogFile(QLatin1String(c.file));
+                view->setBodyToObserverCenter(catalogBody(window, c.centre));
+                view->setSelectedBody(c.selection ? catalogBody(window, c.selection) : nullptr);
+                const bool selectionStays = !c.selection || QLatin1String(c.selection) == QLatin1String("Earth");
+                const double t = view->simulationTime();
+                const Eigen::Vector3d camera = view->observer()->absolutePosition(t);
+
+                window.unloadLastCatalog();
+                tavril::Entity* newCentre = catalogBody(window, c.newCentre);
+                EXPECT_EQ(view->observer()->center(), newCentre);
+                EXPECT_EQ(view->selectedEntity(),
+                    selectionStays ? (c.selection ? catalogBody(window, c.selection) : nullptr)
+                                   : catalogBody(window, "Sun"));
+                EXPECT_EQ(
+                    view->statusMessage().toStdString(), std::string(c.unloaded) + ". Set center to " + c.newCentre);
+                EXPECT_LT((view->observer()->absolutePosition(t) - camera).norm(), 1e-6);
+                ASSERT_TRUE(view->currentAction());
+                EXPECT_EQ(view->currentAction()->target(), newCentre);
+                view->setCurrentAction(nullptr);
+            }
         }
     });
     EXPECT_EQ(status, 0);
