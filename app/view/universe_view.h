@@ -568,9 +568,11 @@ public slots:
     // A grid in Earth's equatorial plane, tagged "Equatorial Plane".
     void setEquatorialPlaneVisibility(bool checked);
     void toggleSelectedObject();
-    // Applies a state URL; false when it is refused. A URL that is refused
-    // changes nothing; why, and what of an applied URL was left out, is said
-    // on the terminal (a debug line each) and the status line (all of it).
+    // Applies a state URL; false when it is refused. A URL applied ends the
+    // running camera action, as every command that places the camera does;
+    // one that is refused changes nothing. Why, and what of an applied URL
+    // was left out, is said on the terminal (a debug line each) and the
+    // status line (all of it).
     bool setStateFromUrl(const QUrl& url);
     // Asks for a position (km or miles), look direction and up vector in the
     // selected body's fixed frame and, on OK, puts the camera there in that

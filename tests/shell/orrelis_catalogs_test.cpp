@@ -9,6 +9,7 @@
 #include "app/view/marker_layer.h"
 #include "app/view/observer_action.h"
 #include "app/view/simulation_settings.h"
+#include "app/view/state_url.h"
 #include "app/view/universe_view.h"
 #include "common/constants.h"
 #include "tavril/geometry/world_geometry.h"
@@ -35,6 +36,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileOpenEvent>
 #include <QImage>
 #include <QSettings>
 #include <QSignalSpy>
@@ -723,6 +725,39 @@ TEST_F(OrrelisUnloading, UnloadingTheCentreSaysWhereTheCameraWentWhateverTheSele
                 view->setCurrentAction(nullptr);
             }
         }
+    });
+    EXPECT_EQ(status, 0);
+}
+
+// A state URL places the camera as a whole: one that comes in while the
+// camera turns toward the centre that replaces an unloaded one ends the
+// turn, which would otherwise carry the camera away from the URL's view.
+TEST_F(OrrelisUnloading, AStateUrlEndsTheTurnTowardANewCentre)
+{
+    const int status = run(true, [&](Orrelis& window) {
+        UniverseView* view = window.view();
+        window.settings()->setPauseState(true);
+        window.loadCatalogFile(QStringLiteral("a.json"));
+        view->setSelectedBody(catalogBody(window, "Earth"));
+        view->setBodyToObserverCenter(catalogBody(window, "Probe A"));
+        view->setObserverOrientation(Eigen::Quaterniond(Eigen::AngleAxisd(1.0, Eigen::Vector3d::UnitX())));
+        window.unloadLastCatalog();
+        ASSERT_TRUE(view->currentAction());
+
+        StateUrlRecord record;
+        record.center = QStringLiteral("Earth");
+        record.simulationTime = view->simulationTime();
+        record.position = Eigen::Vector3d(0.0, 0.0, 2e4);
+        record.orientation = Eigen::Quaterniond(Eigen::AngleAxisd(0.5, Eigen::Vector3d::UnitY()));
+        record.timeScale = 0.0;
+        QFileOpenEvent event(writeStateUrl(record));
+        QCoreApplication::sendEvent(QCoreApplication::instance(), &event);
+        EXPECT_FALSE(view->currentAction());
+        view->tick(1.0, view->realTime() + 1.0);
+        view->tick(1.5, view->realTime() + 2.5);
+        EXPECT_EQ(view->observer()->center(), catalogBody(window, "Earth"));
+        EXPECT_LT((view->observer()->position() - record.position).norm(), 1e-6);
+        EXPECT_LT(view->observer()->orientation().angularDistance(record.orientation), 1e-5);
     });
     EXPECT_EQ(status, 0);
 }
