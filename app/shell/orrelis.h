@@ -123,9 +123,12 @@ public:
     // Takes the body out of the scene: its plots go, wherever they are drawn,
     // and so does what other bodies draw toward or about it; a selection of
     // it moves to "Sun" (or is cleared), and a camera centred on it is
-    // recentred on the selection or, with none or one drawn nowhere now, on
-    // a new "SSB" entity at the origin. With moveObserver the camera then
-    // turns toward the new centre.
+    // recentred, where it stands, on the selection or, with none or one drawn
+    // nowhere now, on "Sun" (on a new "SSB" entity at the origin while the
+    // Sun is drawn nowhere now or is the body); the status line says where.
+    // Camera axes that follow the body give way to inertial ones
+    // (UniverseView::removeEntity). With moveObserver the camera then turns
+    // toward the new centre.
     void removeCatalogBody(tavril::Entity* body, bool moveObserver);
 
 public slots:
@@ -290,9 +293,10 @@ private:
     // which would otherwise vanish without a word.
     static QString unloadedMessage(const LoadedCatalog& record, int unloadedKernels);
     // What taking a record's contents out of the scene did beyond it: the
-    // SPICE kernels unloaded with it, and, when the camera went about the
-    // origin because the selection is drawn nowhere now, the status line
-    // that says so (else empty).
+    // SPICE kernels unloaded with it, and what the status line said of the
+    // camera meanwhile (where it went off a centre that left, and axes that
+    // followed a body that left, given way to inertial ones), in sentences
+    // joined by ". " (else empty).
     struct CatalogRemoval {
         QStringList unloadedKernels;
         QString cameraNote;
@@ -307,11 +311,16 @@ private:
     // and then what the scene still draws toward or about them. Returns the
     // camera's note as CatalogRemoval holds it.
     QString takeBodiesOutOfScene(const std::vector<tavril::Entity*>& bodies, bool moveObserver);
-    // One body of takeBodiesOutOfScene: the selection and the camera move
-    // off it, and it leaves the universe. The camera's note when it went
-    // about the origin in place of a selection drawn nowhere now, said on
-    // the status line too.
-    QString takeBodyOutOfScene(tavril::Entity* body, bool moveObserver);
+    // Before the bodies leave: a selection among them moves to "Sun" (cleared
+    // when the Sun is among them or there is none), and a camera centred on
+    // one of them is recentred as removeCatalogBody says; null bodies are
+    // skipped. Returns what it said on the status line of where the camera
+    // went; empty when the camera kept its centre.
+    QString moveOffLeavingBodies(const std::vector<tavril::Entity*>& bodies, bool moveObserver);
+    // One body of takeBodiesOutOfScene, once the selection and the camera
+    // are off it: it leaves the universe, and camera axes that follow it
+    // with it. Returns what UniverseView::removeEntity said of the camera.
+    QString takeBodyOutOfScene(tavril::Entity* body);
     // Fetches the element-set sources the last catalog load asked for, or,
     // with the network not accessible, says so in the "Network Error" box.
     void sendResourceRequests(const QString& fileName);

@@ -23,6 +23,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <vector>
 
 using tavril::CountedPtr;
@@ -207,67 +208,71 @@ QString Orrelis::takeBodiesOutOfScene(const std::vector<Entity*>& bodies, bool m
     // All plots in one pass: per body, each removal would scan every plot.
     m_view->clearTrajectoryPlots(bodies);
     m_view->dropPlotsCarriedBy(bodies);
-    QString cameraNote;
+    QStringList cameraNotes;
+    const QString centerNote = moveOffLeavingBodies(bodies, moveObserver);
+    if (!centerNote.isEmpty()) {
+        cameraNotes += centerNote;
+    }
     for (Entity* body : bodies) {
         if (body) {
             removeArcPlots(*body);
-            const QString note = takeBodyOutOfScene(body, moveObserver);
-            cameraNote = note.isEmpty() ? cameraNote : note;
+            const QString frameNote = takeBodyOutOfScene(body);
+            if (!frameNote.isEmpty()) {
+                cameraNotes += frameNote;
+            }
         }
     }
     m_view->forgetRemovedBodies();
     m_catalog->removeChildren(&Entity::isRemoved);
-    return cameraNote;
+    return cameraNotes.join(QStringLiteral(". "));
 }
 
-QString Orrelis::takeBodyOutOfScene(Entity* body, bool moveObserver)
+QString Orrelis::moveOffLeavingBodies(const std::vector<Entity*>& bodies, bool moveObserver)
+{
+    // Decided once for all the bodies, so that the order they leave in does
+    // not matter: neither the selection nor the camera goes onto one of them.
+    const auto leaves = [&bodies](const Entity* body) {
+        return body && std::find(bodies.begin(), bodies.end(), body) != bodies.end();
+    };
+    Entity* sun = m_catalog->find(QStringLiteral("Sun"), UniverseCatalog::ExactMatch);
+    sun = leaves(sun) ? nullptr : sun;
+    if (leaves(m_view->selectedEntity())) {
+        m_view->setSelectedBody(sun);
+    }
+    if (!leaves(m_view->observer()->center())) {
+        return QString();
+    }
+    // A selection drawn nowhere now cannot take the camera (the view refuses
+    // it): the Sun does, where the user can find it and a copied state URL
+    // can name it, or else the origin. Wherever it goes, the status line says
+    // so, and why it is not the selection.
+    Entity* selection = m_view->selectedEntity();
+    CountedPtr<Entity> newCenter(selection);
+    if (!selection || !m_view->isPresentNow(*selection)) {
+        newCenter = sun && m_view->isPresentNow(*sun) ? CountedPtr<Entity>(sun) : originStandIn("SSB");
+    }
+    m_view->setBodyToObserverCenter(newCenter.get());
+    if (moveObserver) {
+        m_view->pointAtObject(newCenter.get(), kTurnToNewCenterTime);
+    }
+    const QString centerName = UniverseView::entityDisplayName(*newCenter);
+    const QString note = selection && newCenter != selection
+        ? tr("Set center to %1, as %2").arg(centerName, m_view->absenceText(*selection))
+        : tr("Set center to %1").arg(centerName);
+    m_view->setStatusMessage(note);
+    return note;
+}
+
+QString Orrelis::takeBodyOutOfScene(Entity* body)
 {
     const CountedPtr<Entity> held(body);
-    if (m_view->selectedEntity() == body) {
-        if (body->name() == "Sun" || !m_catalog->find(QStringLiteral("Sun"), UniverseCatalog::ExactMatch)) {
-            m_view->setSelectedBody(static_cast<Entity*>(nullptr));
-        } else {
-            m_view->setSelectedBody(QStringLiteral("Sun"));
-        }
-    }
-
-    QString cameraNote;
-    if (m_view->observer()->center() == body) {
-        // A selection drawn nowhere now cannot take the camera (the view
-        // refuses it): the Sun does, where the user can find it and a copied
-        // state URL can name it, or else the origin; the status line says why.
-        Entity* selection = m_view->selectedEntity();
-        if (selection && m_view->isPresentNow(*selection)) {
-            m_view->setBodyToObserverCenter(selection);
-            if (moveObserver) {
-                m_view->pointAtSelectedObject(kTurnToNewCenterTime);
-            }
-        } else {
-            Entity* sun = m_catalog->find(QStringLiteral("Sun"), UniverseCatalog::ExactMatch);
-            CountedPtr<Entity> fallback(sun);
-            if (!sun || sun == body || !m_view->isPresentNow(*sun)) {
-                fallback = originStandIn("SSB");
-            }
-            m_view->setBodyToObserverCenter(fallback.get());
-            if (moveObserver) {
-                m_view->pointAtObject(fallback.get(), kTurnToNewCenterTime);
-            }
-            if (selection) {
-                cameraNote = tr("Set center to %1, as %2")
-                                 .arg(UniverseView::entityDisplayName(*fallback), m_view->absenceText(*selection));
-                m_view->setStatusMessage(cameraNote);
-            }
-        }
-    }
-
     // A sensor's frustum names its own body as the source it looks from: the
     // two would keep each other alive once the body is gone from the scene.
     if (tavril::Geometry* geometry = body->geometry()) {
         geometry->forgetEntities([body](const Entity& entity) { return &entity == body; });
     }
     body->clearVisualizers();
-    m_view->removeEntity(held);
-    return cameraNote;
+    return m_view->removeEntity(held);
 }
 
 void Orrelis::loadCatalog()

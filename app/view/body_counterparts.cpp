@@ -88,13 +88,12 @@ CountedPtr<Frame> frameForCounterparts(Frame* frame, const BodyCounterpart& coun
     return nullptr;
 }
 
-std::vector<Entity*> frameBodies(Frame* frame)
+std::vector<Entity*> frameBodies(const Frame* frame)
 {
     std::vector<Entity*> bodies;
-    frameForCounterparts(frame, [&bodies](const Entity* body) {
-        bodies.push_back(const_cast<Entity*>(body));
-        return bodies.back();
-    });
+    if (frame) {
+        frame->visitBodies([&bodies](Entity& body) { bodies.push_back(&body); });
+    }
     return bodies;
 }
 

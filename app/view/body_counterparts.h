@@ -21,9 +21,9 @@ using BodyCounterpart = std::function<tavril::Entity*(const tavril::Entity*)>;
 // no counterpart, and for a kind not known here.
 tavril::CountedPtr<tavril::Frame> frameForCounterparts(tavril::Frame* frame, const BodyCounterpart& counterpart);
 
-// The bodies the frame turns with, as frameForCounterparts finds them: none
-// for a frame that turns with no body, and for a kind not known there.
-std::vector<tavril::Entity*> frameBodies(tavril::Frame* frame);
+// The bodies the frame follows, in the order Frame::visitBodies visits them;
+// none for a null frame.
+std::vector<tavril::Entity*> frameBodies(const tavril::Frame* frame);
 
 // A decoration of the kinds the user puts on bodies (arrows and view
 // ellipses) for the counterpart of the body that holds it: the visualizer

@@ -21,12 +21,6 @@ enum class BodyPresence {
 // The name a body goes by in the view, as its label shows it: the last part
 // of a path name ("Mars/Olympus Mons" gives "Olympus Mons").
 QString bodyShortName(const tavril::Entity& body);
-// The name as every text about the body shows it (status messages and the
-// terminal's copy of them, read-outs, the overlay, the body's menu): the
-// short name quoted as catalog keys and values are (messageQuote), on one
-// line with line breaks and invisible characters escaped, and cut with "..."
-// past 60 characters. Ordinary names read as they are.
-QString bodyDisplayName(const tavril::Entity& body);
 
 // t in TDB seconds; NaN is outside every lifetime.
 BodyPresence bodyPresenceAt(const tavril::Entity& body, double t);
@@ -38,7 +32,9 @@ QString bodyAbsenceText(BodyPresence presence);
 // The same for the body at t, naming the cause where the body's own
 // trajectory has a position but a centre up its chain does not exist, or
 // has none of its own: "has no position at this time (it moves about Lunar
-// Probe, which does not exist at this time)".
+// Probe, which does not exist at this time)"; or where the axes its
+// trajectory is given in turn with such a body: "... (it moves in axes that
+// turn with Lunar Probe, which does not exist at this time)".
 QString bodyAbsenceText(const tavril::Entity& body, double t);
 
 // What is said after its name of a body whose position stands still at t

@@ -150,6 +150,11 @@ std::optional<int> ObserverAction::observerFrameSetting() const
     return std::nullopt;
 }
 
+bool ObserverAction::refersTo(const tavril::EntityPredicate& test) const
+{
+    return tavril::passes(m_body.get(), test);
+}
+
 double ObserverAction::progress(double realTime) const
 {
     if (m_duration == 0.0) {
@@ -467,6 +472,11 @@ bool ViewAlongVectorAction::update(Observer* observer, double /*realTime*/, doub
                    simTime)
         || m_placed;
     return true;
+}
+
+bool ViewAlongVectorAction::refersTo(const tavril::EntityPredicate& test) const
+{
+    return ObserverAction::refersTo(test) || m_frame->refersTo(test) || m_vectorVisualizer->refersTo(test);
 }
 
 std::optional<int> ViewAlongVectorAction::observerFrameSetting() const

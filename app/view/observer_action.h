@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tavril/scene/counted_ptr.h"
+#include "tavril/scene/entity_predicate.h"
 #include "tavril/scene/object.h"
 
 #include <Eigen/Core>
@@ -63,6 +64,9 @@ public:
 
     // The body the motion goes to, faces or follows; null for none.
     tavril::Entity* target() const { return m_body.get(); }
+    // Whether the motion follows a body that passes the test: its target,
+    // or a body that the frame or arrow it carries follows.
+    virtual bool refersTo(const tavril::EntityPredicate& test) const;
 
 protected:
     ObserverAction(double duration, double startTime, const tavril::CountedPtr<tavril::Entity>& body = nullptr);
@@ -264,6 +268,7 @@ public:
     bool update(tavril::Observer* observer, double realTime, double simTime) override;
     // Body-fixed or inertial by the frame; vector-based for any other frame.
     std::optional<int> observerFrameSetting() const override;
+    bool refersTo(const tavril::EntityPredicate& test) const override;
 
 private:
     tavril::CountedPtr<tavril::VectorVisualizer> m_vectorVisualizer;

@@ -468,7 +468,7 @@ double UniverseView::recordedVideoLength() const
 
 QString UniverseView::entityDisplayName(const Entity& entity)
 {
-    return bodyDisplayName(entity);
+    return messageQuote(bodyShortName(entity));
 }
 
 void UniverseView::replaceEntity(const CountedPtr<Entity>& body, BodyInfo* info)
@@ -513,17 +513,30 @@ void UniverseView::replaceEntity(const CountedPtr<Entity>& body, BodyInfo* info)
     }
 }
 
-void UniverseView::removeEntity(const CountedPtr<Entity>& body)
+QString UniverseView::removeEntity(const CountedPtr<Entity>& body)
 {
     if (!body) {
-        return;
+        return QString();
     }
     m_universe->removeEntity(body);
-    if (m_currentAction && m_currentAction->target() == body.get()) {
+    const tavril::EntityPredicate isBody = [&body](const Entity& entity) { return &entity == body.get(); };
+    if (m_currentAction && m_currentAction->refersTo(isBody)) {
         m_currentAction = nullptr;
     }
-    if (lockedFrameTarget(m_observer->positionFrame()) == body.get()) {
-        setObserverFrame(SimulationSettings::Inertial, CountedPtr<tavril::Frame>(tavril::InertialFrame::equatorJ2000()));
+    // Axes that turn with the body would go on turning after what is drawn
+    // nowhere now. Where they have no orientation now the camera is held
+    // already, or is at the next tick (keepCameraFinite), and does not go
+    // back into them.
+    QString cameraNote;
+    if (m_observer->positionFrame()->refersTo(isBody) || m_observer->pointingFrame()->refersTo(isBody)) {
+        const CountedPtr<tavril::Frame> inertial(tavril::InertialFrame::equatorJ2000());
+        if (m_observer->updateReference(
+                CountedPtr<Entity>(m_observer->center()), inertial, inertial, m_simulationTime)) {
+            setObserverFrameMode(SimulationSettings::Inertial);
+            cameraNote = tr("Camera in inertial axes: its frame turned with %1, which has left the scene")
+                             .arg(entityDisplayName(*body));
+            setStatusMessage(cameraNote);
+        }
     }
     // One signal for a whole catalog's bodies: the panels look at their handles once.
     if (!m_bodiesRemovedQueued) {
@@ -536,6 +549,7 @@ void UniverseView::removeEntity(const CountedPtr<Entity>& body)
             },
             Qt::QueuedConnection);
     }
+    return cameraNote;
 }
 
 bool UniverseView::setViewpoint(Viewpoint* viewpoint)

@@ -229,12 +229,15 @@ public:
     // a body named "Sun" becomes the light of the scene. The info may be null.
     void replaceEntity(const tavril::CountedPtr<tavril::Entity>& body, BodyInfo* info);
     // Takes the body out of the universe and out of what the camera does
-    // with it: a motion toward it stops where the camera is, and axes that
-    // turn toward it (Track) give way to inertial axes about the same centre,
-    // the camera where it stands. The selection and the centre are the
-    // caller's to move first (Orrelis::takeBodyOutOfScene). bodiesRemoved
-    // follows once the event loop runs again, however many bodies leave.
-    void removeEntity(const tavril::CountedPtr<tavril::Entity>& body);
+    // with it: a motion toward it, or one that carries axes or an arrow that
+    // follow it, stops where the camera is, and camera axes that follow it
+    // (of every kind: tracking it, turning with it, fixed to it) give way to
+    // inertial axes about the same centre, the camera where it stands and
+    // looking the same way. That is said on the status line, and returned
+    // (else empty). The selection and the centre are the caller's to move
+    // first (Orrelis::moveOffLeavingBodies). bodiesRemoved follows once the
+    // event loop runs again, however many bodies leave.
+    QString removeEntity(const tavril::CountedPtr<tavril::Entity>& body);
     // Once bodies have left the scene (removeEntity), whatever the bodies
     // still in it draw toward or about them goes too, in one pass however
     // many left: the visualizers that refer to them (arrows toward them,
@@ -243,8 +246,12 @@ public:
     // being refreshed, a geometry that looks at one lets go of it (a
     // sensor's target), and such an arrow is no longer the selected one.
     void forgetRemovedBodies();
-    // The entity's name as messages show it (bodyDisplayName): its name
-    // after its last "/", quoted on one line.
+    // The name as every text about the body shows it (status messages and
+    // the terminal's copy of them, read-outs, the overlay, the body's menu):
+    // its short name (bodyShortName) quoted as catalog keys and values are
+    // (messageQuote), on one line with line breaks and invisible characters
+    // escaped, and cut with "..." past 60 characters. Ordinary names read as
+    // they are.
     static QString entityDisplayName(const tavril::Entity& entity);
 
     // The 2-D layer over the scene: time and rate, the selected body's facts,
@@ -566,9 +573,11 @@ public slots:
     // A grid in Earth's equatorial plane, tagged "Equatorial Plane".
     void setEquatorialPlaneVisibility(bool checked);
     void toggleSelectedObject();
-    // Applies a state URL; false when it is refused. A URL that is refused
-    // changes nothing; why, and what of an applied URL was left out, is said
-    // on the terminal (a debug line each) and the status line (all of it).
+    // Applies a state URL; false when it is refused. A URL applied ends the
+    // running camera action, as every command that places the camera does;
+    // one that is refused changes nothing. Why, and what of an applied URL
+    // was left out, is said on the terminal (a debug line each) and the
+    // status line (all of it).
     bool setStateFromUrl(const QUrl& url);
     // Asks for a position (km or miles), look direction and up vector in the
     // selected body's fixed frame and, on OK, puts the camera there in that

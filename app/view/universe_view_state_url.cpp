@@ -205,9 +205,11 @@ UniverseView::StateUrlOutcome UniverseView::applyStateUrl(
     }
 
     setSimulationTime(t);
-    // The URL gives the whole pose, relative to the centre and the frame.
+    // The URL gives the whole pose, relative to the centre and the frame; a
+    // running motion would carry the camera away from it.
     m_observer->setPlacement(
         { tavril::CountedPtr<Entity>(center), frame, frame, record.position, record.orientation }, m_simulationTime);
+    m_currentAction = nullptr;
     m_lostPlacement.reset();
     setObserverFrameMode(mode);
     if (!returning) {

@@ -13,9 +13,9 @@ BodyFixedFrame::BodyFixedFrame(const CountedPtr<Entity>& body)
 
 BodyFixedFrame::~BodyFixedFrame() = default;
 
-bool BodyFixedFrame::refersTo(const EntityPredicate& test) const
+void BodyFixedFrame::visitBodies(const EntityVisitor& visit) const
 {
-    return passes(m_body.get(), test);
+    visitEntity(m_body.get(), visit);
 }
 
 std::string BodyFixedFrame::className() const

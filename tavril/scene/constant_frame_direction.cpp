@@ -12,9 +12,11 @@ ConstantFrameDirection::ConstantFrameDirection(const CountedPtr<Frame>& frame, c
 
 ConstantFrameDirection::~ConstantFrameDirection() = default;
 
-bool ConstantFrameDirection::refersTo(const EntityPredicate& test) const
+void ConstantFrameDirection::visitBodies(const EntityVisitor& visit) const
 {
-    return m_frame && m_frame->refersTo(test);
+    if (m_frame) {
+        m_frame->visitBodies(visit);
+    }
 }
 
 Eigen::Vector3d ConstantFrameDirection::direction(double t) const

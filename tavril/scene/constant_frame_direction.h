@@ -15,8 +15,8 @@ public:
 
     // Zero when there is no frame.
     Eigen::Vector3d direction(double t) const override;
-    // The frame refers to it.
-    bool refersTo(const EntityPredicate& test) const override;
+    // The bodies of the frame.
+    void visitBodies(const EntityVisitor& visit) const override;
 
     Frame* frame() const { return m_frame.get(); }
     const Eigen::Vector3d& vector() const { return m_vector; }

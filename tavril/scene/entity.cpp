@@ -237,7 +237,7 @@ bool Entity::hasVisualizers() const
     return m_visualizers && !m_visualizers->empty();
 }
 
-bool Entity::evaluationTooDeep() const
+bool Entity::evaluationTooDeep(const char* lost) const
 {
     if (evaluationDepth <= kMaxEntityChainDepth) {
         return false;
@@ -245,8 +245,8 @@ bool Entity::evaluationTooDeep() const
     if (!m_loopReported) {
         m_loopReported = true;
         debugLog("Entity '%s': its centres or frames refer back to it (more than %d levels deep); "
-                 "it has no position or axes there.",
-            m_name.c_str(), kMaxEntityChainDepth);
+                 "it has no %s there.",
+            m_name.c_str(), kMaxEntityChainDepth, lost);
     }
     return true;
 }
@@ -272,7 +272,7 @@ Eigen::Vector3d Entity::evaluatePosition(double t) const
     if (!arc) {
         return noPosition();
     }
-    if (evaluationTooDeep()) {
+    if (evaluationTooDeep("position")) {
         return noPosition();
     }
 
@@ -293,7 +293,7 @@ bool Entity::positionBound(double t, PositionBound& bound) const
     double from = 0.0;
     double to = 0.0;
     const Arc* arc = m_chronology->activeArc(t, from, to);
-    if (!arc || arc->center() == this || evaluationTooDeep()) {
+    if (!arc || arc->center() == this || evaluationTooDeep("position")) {
         return false;
     }
     const PathBound path = arc->trajectory()->pathBound();
@@ -333,7 +333,7 @@ StateVector Entity::state(double t) const
     if (!arc) {
         return StateVector(noPosition(), noPosition());
     }
-    if (evaluationTooDeep()) {
+    if (evaluationTooDeep("position")) {
         return StateVector(noPosition(), noPosition());
     }
 
@@ -356,7 +356,7 @@ Entity::HeldState Entity::heldState(double t) const
 {
     EvaluationScope scope;
     const Arc* arc = m_chronology->activeArc(t);
-    if (!arc || evaluationTooDeep()) {
+    if (!arc || evaluationTooDeep("position")) {
         return HeldState();
     }
     const double held = arc->trajectory()->heldTime(t);
@@ -376,7 +376,7 @@ Eigen::Quaterniond Entity::orientation(double t) const
     if (!arc) {
         return Eigen::Quaterniond::Identity();
     }
-    if (evaluationTooDeep()) {
+    if (evaluationTooDeep("axes")) {
         return noAxes();
     }
     return arc->bodyFrame()->orientation(t) * arc->rotationModel()->orientation(t);
@@ -389,7 +389,7 @@ Eigen::Vector3d Entity::angularVelocity(double t) const
     if (!arc) {
         return Eigen::Vector3d::Zero();
     }
-    if (evaluationTooDeep()) {
+    if (evaluationTooDeep("axes")) {
         return noVector();
     }
     return arc->bodyFrame()->orientation(t) * arc->rotationModel()->angularVelocity(t);

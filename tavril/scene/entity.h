@@ -130,7 +130,10 @@ private:
         RemovedFlag = 0x02,
     };
 
-    bool evaluationTooDeep() const;
+    // Past the depth guard; logged once, naming what the evaluation loses
+    // ("position" or "axes"): a loop through body frames alone takes the
+    // axes and leaves the position.
+    bool evaluationTooDeep(const char* lost) const;
     Eigen::Vector3d evaluatePosition(double t) const;
 
     std::string m_name;

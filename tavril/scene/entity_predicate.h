@@ -11,10 +11,29 @@ class Entity;
 // scene, say), so that whatever follows such an entity can be found.
 using EntityPredicate = std::function<bool(const Entity&)>;
 
+// Called with each entity of a walk over what something refers to.
+using EntityVisitor = std::function<void(Entity&)>;
+
 // Whether the entity is there and passes the test.
 inline bool passes(const Entity* entity, const EntityPredicate& test)
 {
     return entity && test(*entity);
+}
+
+// Visits the entity when it is there.
+inline void visitEntity(Entity* entity, const EntityVisitor& visit)
+{
+    if (entity) {
+        visit(*entity);
+    }
+}
+
+// Whether an entity that the walk visits passes the test.
+inline bool anyVisitedPasses(const std::function<void(const EntityVisitor&)>& walk, const EntityPredicate& test)
+{
+    bool found = false;
+    walk([&found, &test](Entity& entity) { found = found || test(entity); });
+    return found;
 }
 
 } // namespace tavril

@@ -7,9 +7,13 @@ std::string Frame::className() const
     return "Frame";
 }
 
-bool Frame::refersTo(const EntityPredicate&) const
+void Frame::visitBodies(const EntityVisitor&) const
 {
-    return false;
+}
+
+bool Frame::refersTo(const EntityPredicate& test) const
+{
+    return anyVisitedPasses([this](const EntityVisitor& visit) { visitBodies(visit); }, test);
 }
 
 Frame::StateTransform Frame::stateTransform(double t) const

@@ -23,9 +23,13 @@ public:
     // Angular velocity of the frame's axes, radians per second, inertial axes.
     virtual Eigen::Vector3d angularVelocity(double t) const = 0;
 
-    // Whether the axes follow an entity that passes the test: the body they
-    // turn with or a body they point toward. False for kinds that follow none.
-    virtual bool refersTo(const EntityPredicate& test) const;
+    // Calls visit with each body the axes follow: the body they turn with, a
+    // body they point toward, or one that a frame they are built on follows;
+    // none for kinds that follow none. The one walk over a frame's bodies,
+    // so that a new kind is taught it once.
+    virtual void visitBodies(const EntityVisitor& visit) const;
+    // Whether a body that visitBodies visits passes the test.
+    bool refersTo(const EntityPredicate& test) const;
 
     // Turns an inertial (position, velocity) 6-vector into the frame's
     // coordinates at t: position A·p, velocity A·(v − ω × p).

@@ -14,9 +14,9 @@ IntermediateFrame::IntermediateFrame(const CountedPtr<Entity>& body)
 
 IntermediateFrame::~IntermediateFrame() = default;
 
-bool IntermediateFrame::refersTo(const EntityPredicate& test) const
+void IntermediateFrame::visitBodies(const EntityVisitor& visit) const
 {
-    return passes(m_body.get(), test);
+    visitEntity(m_body.get(), visit);
 }
 
 const Frame* IntermediateFrame::activeBodyFrame(double t) const

@@ -12,9 +12,10 @@ RelativePositionVector::RelativePositionVector(const CountedPtr<Entity>& observe
 
 RelativePositionVector::~RelativePositionVector() = default;
 
-bool RelativePositionVector::refersTo(const EntityPredicate& test) const
+void RelativePositionVector::visitBodies(const EntityVisitor& visit) const
 {
-    return passes(m_observer.get(), test) || passes(m_target.get(), test);
+    visitEntity(m_observer.get(), visit);
+    visitEntity(m_target.get(), visit);
 }
 
 Eigen::Vector3d RelativePositionVector::direction(double t) const

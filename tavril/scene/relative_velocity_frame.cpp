@@ -15,9 +15,9 @@ RelativeVelocityFrame::RelativeVelocityFrame(const CountedPtr<Entity>& body)
 
 RelativeVelocityFrame::~RelativeVelocityFrame() = default;
 
-bool RelativeVelocityFrame::refersTo(const EntityPredicate& test) const
+void RelativeVelocityFrame::visitBodies(const EntityVisitor& visit) const
 {
-    return passes(m_body.get(), test);
+    visitEntity(m_body.get(), visit);
 }
 
 StateVector RelativeVelocityFrame::trajectoryState(double t) const

@@ -21,7 +21,7 @@ public:
     Eigen::Quaterniond orientation(double t) const override;
     Eigen::Vector3d angularVelocity(double t) const override;
     // The body.
-    bool refersTo(const EntityPredicate& test) const override;
+    void visitBodies(const EntityVisitor& visit) const override;
 
     Entity* body() const { return m_body.get(); }
 

@@ -12,9 +12,10 @@ RelativeVelocityVector::RelativeVelocityVector(const CountedPtr<Entity>& observe
 
 RelativeVelocityVector::~RelativeVelocityVector() = default;
 
-bool RelativeVelocityVector::refersTo(const EntityPredicate& test) const
+void RelativeVelocityVector::visitBodies(const EntityVisitor& visit) const
 {
-    return passes(m_observer.get(), test) || passes(m_target.get(), test);
+    visitEntity(m_observer.get(), visit);
+    visitEntity(m_target.get(), visit);
 }
 
 Eigen::Vector3d RelativeVelocityVector::direction(double t) const

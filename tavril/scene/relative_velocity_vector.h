@@ -15,8 +15,8 @@ public:
 
     // Target velocity minus observer velocity; zero when either is missing.
     Eigen::Vector3d direction(double t) const override;
-    // The observer or the target.
-    bool refersTo(const EntityPredicate& test) const override;
+    // The observer, then the target.
+    void visitBodies(const EntityVisitor& visit) const override;
 
     Entity* observer() const { return m_observer.get(); }
     Entity* target() const { return m_target.get(); }

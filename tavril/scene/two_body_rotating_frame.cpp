@@ -13,9 +13,10 @@ TwoBodyRotatingFrame::TwoBodyRotatingFrame(const CountedPtr<Entity>& primary, co
 
 TwoBodyRotatingFrame::~TwoBodyRotatingFrame() = default;
 
-bool TwoBodyRotatingFrame::refersTo(const EntityPredicate& test) const
+void TwoBodyRotatingFrame::visitBodies(const EntityVisitor& visit) const
 {
-    return passes(m_primary.get(), test) || passes(m_secondary.get(), test);
+    visitEntity(m_primary.get(), visit);
+    visitEntity(m_secondary.get(), visit);
 }
 
 std::string TwoBodyRotatingFrame::className() const

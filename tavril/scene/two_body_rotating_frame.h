@@ -18,8 +18,8 @@ public:
     std::string className() const override;
     Eigen::Quaterniond orientation(double t) const override;
     Eigen::Vector3d angularVelocity(double t) const override;
-    // Either body.
-    bool refersTo(const EntityPredicate& test) const override;
+    // The primary, then the secondary.
+    void visitBodies(const EntityVisitor& visit) const override;
 
     Entity* primary() const { return m_primary.get(); }
     Entity* secondary() const { return m_secondary.get(); }

@@ -41,9 +41,14 @@ TwoVectorFrame::TwoVectorFrame(const CountedPtr<TwoVectorFrameDirection>& primar
 
 TwoVectorFrame::~TwoVectorFrame() = default;
 
-bool TwoVectorFrame::refersTo(const EntityPredicate& test) const
+void TwoVectorFrame::visitBodies(const EntityVisitor& visit) const
 {
-    return (m_primary && m_primary->refersTo(test)) || (m_secondary && m_secondary->refersTo(test));
+    if (m_primary) {
+        m_primary->visitBodies(visit);
+    }
+    if (m_secondary) {
+        m_secondary->visitBodies(visit);
+    }
 }
 
 Eigen::Quaterniond TwoVectorFrame::orientation(double t) const

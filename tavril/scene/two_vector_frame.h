@@ -33,8 +33,8 @@ public:
     Eigen::Quaterniond orientation(double t) const override;
     // Always zero, even while the axes turn.
     Eigen::Vector3d angularVelocity(double t) const override;
-    // Either direction refers to it.
-    bool refersTo(const EntityPredicate& test) const override;
+    // The bodies of the primary direction, then those of the secondary.
+    void visitBodies(const EntityVisitor& visit) const override;
 
     bool isValid() const { return m_valid; }
     TwoVectorFrameDirection* primary() const { return m_primary.get(); }

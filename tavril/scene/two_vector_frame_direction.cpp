@@ -4,9 +4,13 @@ namespace tavril {
 
 TwoVectorFrameDirection::~TwoVectorFrameDirection() = default;
 
-bool TwoVectorFrameDirection::refersTo(const EntityPredicate&) const
+void TwoVectorFrameDirection::visitBodies(const EntityVisitor&) const
 {
-    return false;
+}
+
+bool TwoVectorFrameDirection::refersTo(const EntityPredicate& test) const
+{
+    return anyVisitedPasses([this](const EntityVisitor& visit) { visitBodies(visit); }, test);
 }
 
 } // namespace tavril

@@ -14,9 +14,11 @@ public:
 
     // The direction at t in inertial axes, of any length; zero when undefined.
     virtual Eigen::Vector3d direction(double t) const = 0;
-    // Whether the direction follows an entity that passes the test; false
-    // for kinds that follow none.
-    virtual bool refersTo(const EntityPredicate& test) const;
+    // Calls visit with each body the direction follows, as Frame::visitBodies
+    // does; none for kinds that follow none.
+    virtual void visitBodies(const EntityVisitor& visit) const;
+    // Whether a body that visitBodies visits passes the test.
+    bool refersTo(const EntityPredicate& test) const;
 
 protected:
     TwoVectorFrameDirection() = default;

@@ -437,6 +437,44 @@ TEST(Entity, LoopOfCentersGivesNoPositionAndOneMessage)
     arcB->setCenter(nullptr);
 }
 
+// The depth guard's message says what the loop takes: a loop of centres the
+// position, a loop through body frames alone the axes, leaving the position.
+TEST(Entity, ALoopsMessageSaysWhatTheLoopTakes)
+{
+    struct Case {
+        const char* loop;
+        bool throughCenters;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "of centres", true,
+            "Entity 'A': its centres or frames refer back to it (more than 64 levels deep); it has no position "
+            "there." },
+        { "of body frames", false,
+            "Entity 'A': its centres or frames refer back to it (more than 64 levels deep); it has no axes there." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loop);
+        DebugLogCapture log;
+        auto a = makeCounted<Entity>();
+        auto b = makeCounted<Entity>();
+        a->setName("A");
+        b->setName("B");
+        auto arcA = addArc(*a, Eigen::Vector3d(1.0, 0.0, 0.0), c.throughCenters ? b : nullptr);
+        auto arcB = addArc(*b, Eigen::Vector3d(0.0, 1.0, 0.0), c.throughCenters ? a : nullptr);
+        if (!c.throughCenters) {
+            arcA->setBodyFrame(makeCounted<AttitudeOfFrame>(b.get()));
+            arcB->setBodyFrame(makeCounted<AttitudeOfFrame>(a.get()));
+        }
+        EXPECT_EQ(a->position(0.0).allFinite(), !c.throughCenters);
+        EXPECT_EQ(a->orientation(0.0).coeffs().allFinite(), c.throughCenters);
+        ASSERT_EQ(log.messages().size(), 1u) << log.text();
+        EXPECT_EQ(log.messages()[0], c.message);
+        arcA->setCenter(nullptr);
+        arcB->setCenter(nullptr);
+    }
+}
+
 TEST(Entity, FrameThatEvaluatesItsOwnEntityGivesNoAxesNorPosition)
 {
     DebugLogCapture log;

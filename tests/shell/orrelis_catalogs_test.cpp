@@ -9,6 +9,7 @@
 #include "app/view/marker_layer.h"
 #include "app/view/observer_action.h"
 #include "app/view/simulation_settings.h"
+#include "app/view/state_url.h"
 #include "app/view/universe_view.h"
 #include "common/constants.h"
 #include "tavril/geometry/world_geometry.h"
@@ -35,6 +36,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileOpenEvent>
 #include <QImage>
 #include <QSettings>
 #include <QSignalSpy>
@@ -608,9 +610,9 @@ TEST_F(OrrelisUnloading, MovingTheObserverTurnsTheCameraToTheNewCentre)
 }
 
 // A selection that does not exist at the time shown cannot take the camera
-// off a centre whose catalog is unloaded: the camera goes about "SSB" at the
-// origin, where it stands, the selection stays, and the status line says
-// why, after what left when the catalog is unloaded by hand.
+// off a centre whose catalog is unloaded: the camera goes about the Sun,
+// where it stands, the selection stays, and the status line says why, after
+// what left when the catalog is unloaded by hand.
 TEST_F(OrrelisUnloading, TheCameraLeavesAnUnloadedCentreWhenTheSelectionDoesNotExistNow)
 {
     m_scratch.write(QStringLiteral("root/data/late.json"), R"({"name": "Late", "version": "1.0",
@@ -662,6 +664,100 @@ TEST_F(OrrelisUnloading, TheCameraLeavesAnUnloadedCentreWhenTheSelectionDoesNotE
             EXPECT_TRUE(view->setStateFromUrl(url)) << url.toString().toStdString();
             EXPECT_EQ(view->observer()->center(), catalogBody(window, "Sun"));
         }
+    });
+    EXPECT_EQ(status, 0);
+}
+
+// Unloaded by hand, a catalog whose body is the camera's centre says where
+// the camera went, whatever the selection was: the body itself (the
+// selection moves to the Sun, and the camera with it), another body of the
+// catalog, a body that stays, or none; in whichever order the catalog lists
+// the centre and the selection. The camera stays where it stands and turns
+// toward its new centre. The tenth time as the first.
+TEST_F(OrrelisUnloading, UnloadingTheCentreSaysWhereTheCameraWentWhateverTheSelection)
+{
+    m_scratch.write(QStringLiteral("root/data/pair.json"), R"({"name": "Pair", "version": "1.0",
+        "items": [{"name": "Lander", "center": "Earth",
+                   "trajectory": {"type": "FixedPoint", "position": [0, 0, 8000]}},
+                  {"name": "Relay", "center": "Earth",
+                   "trajectory": {"type": "FixedPoint", "position": [0, 0, -8000]}}]})");
+    const int status = run(true, [&](Orrelis& window) {
+        UniverseView* view = window.view();
+        window.settings()->setPauseState(true);
+        struct Case {
+            const char* file;
+            const char* centre;
+            const char* selection; // none when null
+            const char* newCentre;
+            const char* unloaded;
+        };
+        const char* const unloadedA = "Unloaded a.json: 1 body, 1 viewpoint and 2 SPICE kernels";
+        const char* const unloadedPair = "Unloaded pair.json: 2 bodies";
+        const Case cases[] = {
+            { "a.json", "Probe A", "Probe A", "Sun", unloadedA },
+            { "a.json", "Probe A", "Earth", "Earth", unloadedA },
+            { "a.json", "Probe A", nullptr, "Sun", unloadedA },
+            { "pair.json", "Lander", "Relay", "Sun", unloadedPair },
+            { "pair.json", "Relay", "Lander", "Sun", unloadedPair },
+        };
+        for (int round = 1; round <= 10; ++round) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message() << "round " << round << ", centre " << c.centre << ", selection "
+                                                << (c.selection ? c.selection : "none"));
+                window.loadCatalogFile(QLatin1String(c.file));
+                view->setBodyToObserverCenter(catalogBody(window, c.centre));
+                view->setSelectedBody(c.selection ? catalogBody(window, c.selection) : nullptr);
+                const bool selectionStays = !c.selection || QLatin1String(c.selection) == QLatin1String("Earth");
+                const double t = view->simulationTime();
+                const Eigen::Vector3d camera = view->observer()->absolutePosition(t);
+
+                window.unloadLastCatalog();
+                tavril::Entity* newCentre = catalogBody(window, c.newCentre);
+                EXPECT_EQ(view->observer()->center(), newCentre);
+                EXPECT_EQ(view->selectedEntity(),
+                    selectionStays ? (c.selection ? catalogBody(window, c.selection) : nullptr)
+                                   : catalogBody(window, "Sun"));
+                EXPECT_EQ(
+                    view->statusMessage().toStdString(), std::string(c.unloaded) + ". Set center to " + c.newCentre);
+                EXPECT_LT((view->observer()->absolutePosition(t) - camera).norm(), 1e-6);
+                ASSERT_TRUE(view->currentAction());
+                EXPECT_EQ(view->currentAction()->target(), newCentre);
+                view->setCurrentAction(nullptr);
+            }
+        }
+    });
+    EXPECT_EQ(status, 0);
+}
+
+// A state URL places the camera as a whole: one that comes in while the
+// camera turns toward the centre that replaces an unloaded one ends the
+// turn, which would otherwise carry the camera away from the URL's view.
+TEST_F(OrrelisUnloading, AStateUrlEndsTheTurnTowardANewCentre)
+{
+    const int status = run(true, [&](Orrelis& window) {
+        UniverseView* view = window.view();
+        window.settings()->setPauseState(true);
+        window.loadCatalogFile(QStringLiteral("a.json"));
+        view->setSelectedBody(catalogBody(window, "Earth"));
+        view->setBodyToObserverCenter(catalogBody(window, "Probe A"));
+        view->setObserverOrientation(Eigen::Quaterniond(Eigen::AngleAxisd(1.0, Eigen::Vector3d::UnitX())));
+        window.unloadLastCatalog();
+        ASSERT_TRUE(view->currentAction());
+
+        StateUrlRecord record;
+        record.center = QStringLiteral("Earth");
+        record.simulationTime = view->simulationTime();
+        record.position = Eigen::Vector3d(0.0, 0.0, 2e4);
+        record.orientation = Eigen::Quaterniond(Eigen::AngleAxisd(0.5, Eigen::Vector3d::UnitY()));
+        record.timeScale = 0.0;
+        QFileOpenEvent event(writeStateUrl(record));
+        QCoreApplication::sendEvent(QCoreApplication::instance(), &event);
+        EXPECT_FALSE(view->currentAction());
+        view->tick(1.0, view->realTime() + 1.0);
+        view->tick(1.5, view->realTime() + 2.5);
+        EXPECT_EQ(view->observer()->center(), catalogBody(window, "Earth"));
+        EXPECT_LT((view->observer()->position() - record.position).norm(), 1e-6);
+        EXPECT_LT(view->observer()->orientation().angularDistance(record.orientation), 1e-5);
     });
     EXPECT_EQ(status, 0);
 }

@@ -1,4 +1,5 @@
 #include "app/catalog/universe_catalog.h"
+#include "app/catalog/viewpoint.h"
 #include "app/shell/body_object.h"
 #include "app/shell/help_catalog.h"
 #include "app/shell/orrelis.h"
@@ -999,6 +1000,115 @@ TEST_F(PanelDocument, DistanceAndAngleReadoutsStayAcrossTheSpiceSwitch)
             } else {
                 EXPECT_TRUE(waitUntil([&] { return !isOpen(distancePanel) && !isOpen(anglePanel); }));
             }
+        }
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(panelWarnings, 0);
+}
+
+// An arrow from the Earth toward a body in a two-hour orbit, looked along
+// (right click on the arrow, "Look Along"), puts the camera in axes that turn
+// with that body. Unloading the body's catalog (Ctrl+W) leaves the camera
+// where it stands, looking the same way, in axes that no longer turn: half an
+// hour later it has not turned a quarter of the way round after a body that
+// is no longer drawn. Looking along an arrow toward the Moon, the same
+// unload leaves the camera turning with the Moon.
+TEST_F(PanelDocument, LookingAlongAnArrowTowardAnUnloadedBodyLeavesTheCameraInAxesThatNoLongerTurn)
+{
+    const auto orbiter = [](const char* name, const char* center, const char* radius, const char* period) {
+        return QJsonObject { { "name", name }, { "center", center },
+            { "trajectory",
+                QJsonObject { { "type", "Keplerian" }, { "semiMajorAxis", radius }, { "period", period } } } };
+    };
+    const auto writeCatalog = [&](const char* file, const QJsonObject& body) {
+        const QJsonObject catalog { { "name", file }, { "version", "1.0" }, { "items", QJsonArray { body } } };
+        m_scratch.write(QStringLiteral("root/data/%1").arg(QLatin1String(file)), QJsonDocument(catalog).toJson());
+    };
+    writeCatalog("moon.json", orbiter("Moon", "Earth", "384400 km", "27.32 d"));
+    writeCatalog("probe.json", orbiter("Probe", "Earth", "8059 km", "2 h"));
+    const int status = runProgram(m_programDirectory, {}, [&](Orrelis& window) {
+        UniverseView* view = window.view();
+        window.settings()->setPauseState(true);
+        activate(window);
+        setActivePanel(view, "");
+        window.loadCatalogFile(QStringLiteral("moon.json"));
+        tavril::Entity* earth = window.catalog()->find(QStringLiteral("Earth"), UniverseCatalog::ExactMatch);
+        tavril::Entity* moon = window.catalog()->find(QStringLiteral("Moon"), UniverseCatalog::ExactMatch);
+        ASSERT_TRUE(earth && moon);
+        QQuickItem* vectorMenu = item(view, "vectorMenu");
+        ASSERT_TRUE(vectorMenu);
+        const QPoint centre(view->width() / 2, view->height() / 2);
+
+        struct Case {
+            const char* target;
+            bool turnsWithIt;
+            const char* status;
+        };
+        const Case cases[] = {
+            { "Probe", false,
+                "Unloaded probe.json: 1 body. Camera in inertial axes: its frame turned with Probe, which has left "
+                "the scene" },
+            { "Moon", true, "Unloaded probe.json: 1 body" },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.target);
+            window.loadCatalogFile(QStringLiteral("probe.json"));
+            const tavril::CountedPtr<tavril::Entity> target(
+                window.catalog()->find(QLatin1String(c.target), UniverseCatalog::ExactMatch));
+            ASSERT_TRUE(target);
+            const double t0 = view->simulationTime();
+            const std::string tag = std::string(c.target) + " direction";
+            view->setSelectedBody(earth);
+            earth->setVisualizer(tag, view->createBodyDirectionVisualizer(earth, target.get()));
+            // Looking at the Earth across the arrow, which runs up the middle of the view.
+            const Eigen::Vector3d along = (target->position(t0) - earth->position(t0)).normalized();
+            const Eigen::Vector3d across = along.unitOrthogonal();
+            view->setBodyToObserverCenter(earth);
+            view->observer()->setPosition(4.0 * across);
+            view->observer()->setOrientation(lookAtRotation(4.0 * across, Eigen::Vector3d::Zero(), along));
+            QPoint onTheArrow;
+            for (int y = centre.y(); y >= 0 && onTheArrow.isNull(); --y) {
+                onTheArrow = view->pickAt(QPoint(centre.x(), y)).name == tag ? QPoint(centre.x(), y - 5) : QPoint();
+            }
+            ASSERT_FALSE(onTheArrow.isNull());
+            ASSERT_EQ(view->pickAt(onTheArrow).name, tag);
+            QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, onTheArrow);
+            ASSERT_TRUE(waitUntil([&] { return vectorMenu->state() == QLatin1String("visible"); }));
+            QQuickItem* lookAlong = menuRow(vectorMenu, "Look Along ");
+            ASSERT_TRUE(lookAlong);
+            QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centreOf(lookAlong));
+            ASSERT_TRUE(waitUntil([&] { return !view->currentAction(); }));
+            ASSERT_STREQ(view->observer()->positionFrame()->className().c_str(), "TwoBodyRotatingFrame");
+            const Eigen::Vector3d place = view->observer()->absolutePosition(t0) - earth->position(t0);
+            const Eigen::Quaterniond look = view->observer()->absoluteOrientation(t0);
+            EXPECT_GT(place.normalized().dot(along), 1.0 - 1e-12);
+
+            pressKeys("ctrl+w");
+            ASSERT_TRUE(waitUntil([&] {
+                return window.catalog()->find(QStringLiteral("Probe"), UniverseCatalog::ExactMatch) == nullptr;
+            }));
+            EXPECT_EQ(view->statusMessage().toStdString(), c.status);
+            EXPECT_TRUE(view->observer()->absolutePosition(t0).isApprox(earth->position(t0) + place, 1e-12));
+            EXPECT_LT(view->observer()->absoluteOrientation(t0).angularDistance(look), 1e-9);
+
+            // Half an hour on, on the test's clock.
+            const double t1 = t0 + 1800.0;
+            view->setSimulationTime(t1);
+            view->tick(0.0);
+            const Eigen::Vector3d placeLater = view->observer()->absolutePosition(t1) - earth->position(t1);
+            const Eigen::Quaterniond lookLater = view->observer()->absoluteOrientation(t1);
+            // Kilometres a frame apart from positions an astronomical unit out.
+            EXPECT_NEAR(placeLater.norm(), place.norm(), 1e-6);
+            if (c.turnsWithIt) {
+                const Eigen::Vector3d towardMoon = (moon->position(t1) - earth->position(t1)).normalized();
+                EXPECT_GT(placeLater.normalized().dot(towardMoon), 1.0 - 1e-12);
+                EXPECT_GT(lookLater.angularDistance(look), 1e-3);
+            } else {
+                EXPECT_GT(placeLater.normalized().dot(along), 1.0 - 1e-12);
+                EXPECT_LT(lookLater.angularDistance(look), 1e-9);
+            }
+            earth->removeVisualizer(tag);
+            view->setSimulationTime(t0);
         }
     });
     EXPECT_EQ(status, 0);

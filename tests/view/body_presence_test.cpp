@@ -1,10 +1,14 @@
 #include "app/view/body_presence.h"
 
 #include "tavril/scene/arc.h"
+#include "tavril/scene/body_fixed_frame.h"
 #include "tavril/scene/chronology.h"
 #include "tavril/scene/entity.h"
 #include "tavril/scene/observer_controller.h"
+#include "tavril/scene/relative_position_vector.h"
+#include "tavril/scene/relative_velocity_vector.h"
 #include "tavril/scene/trajectory.h"
+#include "tavril/scene/two_vector_frame.h"
 #include "tests/support/scene_builders.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +21,8 @@ using tavril::Entity;
 
 // One question, one answer: where the camera may anchor (the nearest body up
 // a chain that has a position) is where a body is present, and a body placed
-// about one that does not exist, or has no position, is absent with it and
-// says why.
+// about one that does not exist, or has no position, or in axes that turn
+// with such a body, is absent with it and says why.
 TEST(BodyPresence, TheCameraAnchorsWhereABodyIsPresentAndAbsenceNamesItsCause)
 {
     const auto earth = testsupport::makeFixedEntity("Earth", Eigen::Vector3d(1.496e8, 0.0, 0.0));
@@ -42,6 +46,15 @@ TEST(BodyPresence, TheCameraAnchorsWhereABodyIsPresentAndAbsenceNamesItsCause)
     const auto onRunaway = testsupport::makeFixedEntity("Rider", Eigen::Vector3d(1.0, 0.0, 0.0), overflowing);
     const auto relic = testsupport::makeFixedEntity("Relic", Eigen::Vector3d(5.0, 0.0, 0.0), earth);
     testsupport::setLifetime(*relic, -1e4, -5e3);
+    // About the Earth, in the probe's body-fixed axes; in axes toward the
+    // plume; and about the first of them.
+    const auto rider = testsupport::makeFixedEntity("Probe Rider", Eigen::Vector3d(0.0, 9000.0, 0.0), earth);
+    testsupport::arcOf(*rider)->setTrajectoryFrame(tavril::makeCounted<tavril::BodyFixedFrame>(probe));
+    const auto pointer = testsupport::makeFixedEntity("Pointer", Eigen::Vector3d(0.0, 0.0, 8000.0), earth);
+    testsupport::arcOf(*pointer)->setTrajectoryFrame(tavril::makeCounted<tavril::TwoVectorFrame>(
+        tavril::makeCounted<tavril::RelativePositionVector>(earth, plume), tavril::TwoVectorFrame::PositiveX,
+        tavril::makeCounted<tavril::RelativeVelocityVector>(earth, plume), tavril::TwoVectorFrame::PositiveY));
+    const auto riderMoon = testsupport::makeFixedEntity("Rider Moon", Eigen::Vector3d(10.0, 0.0, 0.0), rider);
 
     const double late = 3.0 * testsupport::kOrbitOverflowTime;
     const QString gone = "does not exist at this time";
@@ -68,6 +81,13 @@ TEST(BodyPresence, TheCameraAnchorsWhereABodyIsPresentAndAbsenceNamesItsCause)
             noPosition + " (it moves about Runaway, which has no position at this time)" },
         { relic.get(), 0.0, BodyPresence::NotExisting, earth.get(), gone },
         { probe.get(), std::numeric_limits<double>::quiet_NaN(), BodyPresence::NotExisting, nullptr, gone },
+        { rider.get(), 250.0, BodyPresence::Present, rider.get(), "" },
+        { rider.get(), 300.5, BodyPresence::WithoutPosition, earth.get(),
+            noPosition + " (it moves in axes that turn with Lunar Probe, which does not exist at this time)" },
+        { pointer.get(), -10.0, BodyPresence::WithoutPosition, earth.get(),
+            noPosition + " (it moves in axes that turn with Lunar Probe, which does not exist at this time)" },
+        { riderMoon.get(), 300.5, BodyPresence::WithoutPosition, earth.get(),
+            noPosition + " (it moves about Lunar Probe, which does not exist at this time)" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body->name() + " at " + std::to_string(c.t));

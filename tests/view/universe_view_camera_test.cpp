@@ -23,9 +23,12 @@
 #include "tavril/scene/constant_frame_direction.h"
 #include "tavril/scene/fixed_rotation_model.h"
 #include "tavril/scene/inertial_frame.h"
+#include "tavril/scene/intermediate_frame.h"
 #include "tavril/scene/observer.h"
 #include "tavril/scene/observer_controller.h"
 #include "tavril/scene/relative_position_vector.h"
+#include "tavril/scene/relative_velocity_frame.h"
+#include "tavril/scene/relative_velocity_vector.h"
 #include "tavril/scene/two_body_rotating_frame.h"
 #include "tavril/scene/two_vector_frame.h"
 #include "tavril/scene/universe.h"
@@ -1480,8 +1483,8 @@ TEST_F(MissionEndTest, ABodyAboutAProbeThatDoesNotExistIsNowhere)
 
 // A body placed about the Earth in the axes of the spinning probe has no
 // position while the probe does not exist: it is not drawn nor picked where
-// the inertial axes would put it, nor gone to. While the probe flies it is
-// where the probe's axes put it.
+// the inertial axes would put it, nor gone to, and the refusal names the
+// probe. While the probe flies it is where the probe's axes put it.
 TEST_F(MissionEndTest, ABodyInTheAxesOfAProbeThatDoesNotExistIsNowhere)
 {
     UniverseView& view = show(makeView(kSize, kSize));
@@ -1511,7 +1514,9 @@ TEST_F(MissionEndTest, ABodyInTheAxesOfAProbeThatDoesNotExistIsNowhere)
         const ObserverPlacement before = observer().placement();
         view.setStatusMessage("-");
         view.gotoObject(companion.get(), 0.0);
-        EXPECT_EQ(view.statusMessage(), "Camera stays: Companion has no position at this time");
+        EXPECT_EQ(view.statusMessage(),
+            "Camera stays: Companion has no position at this time (it moves in axes that turn with Lunar Probe, "
+            "which does not exist at this time)");
         EXPECT_EQ(view.currentAction(), nullptr);
         view.tick(0.0);
         EXPECT_TRUE(observer().isPlacedAt(before));
@@ -2270,6 +2275,93 @@ TEST_F(CameraCommandsTest, BodyNamesInStatusMessagesAreQuotedOnOneLine)
         EXPECT_EQ(view.statusMessage(), QString::fromLatin1(c.status).arg(shown));
         EXPECT_FALSE(view.statusMessage().contains(QLatin1Char('\n')));
     }
+}
+
+// Camera axes of every kind that follow a body leave with it: the camera
+// stays where it stands, looking the same way, in inertial axes about its
+// centre, and the status line says so once, however many of the frame's
+// bodies leave. Axes that follow none of them stay. A motion that would put
+// the camera in axes that follow the body (looking along an arrow toward
+// it, not placed yet) ends.
+TEST_F(CameraCommandsTest, CameraAxesThatFollowABodyThatLeavesGiveWayToInertialOnes)
+{
+    UniverseView& view = makeView();
+    const CountedPtr<Entity> earth(add(testsupport::makeFixedEntity("Earth", Eigen::Vector3d(1e8, 0.0, 0.0))));
+    const CountedPtr<Entity> moon(add(testsupport::makeEntity(
+        "Moon", makeCounted<testsupport::CircularTrajectory>(3.844e5, 27.32 * 86400.0), earth)));
+    const CountedPtr<Entity> probe(
+        add(testsupport::makeEntity("Probe", makeCounted<testsupport::CircularTrajectory>(8059.0, 7200.0), earth)));
+    const CountedPtr<Entity> relay(add(testsupport::makeFixedEntity("Relay", Eigen::Vector3d(0.0, 9e3, 0.0), earth)));
+    const double t = view.simulationTime();
+    const auto toward = [](const CountedPtr<Entity>& from, const CountedPtr<Entity>& to) {
+        return CountedPtr<tavril::TwoVectorFrameDirection>(makeCounted<tavril::RelativePositionVector>(from, to));
+    };
+    const QString turnedWithProbe = "Camera in inertial axes: its frame turned with Probe, which has left the scene";
+    struct Case {
+        const char* frame;
+        CountedPtr<tavril::Frame> axes;
+        bool pointingOnly;
+        bool follows;
+    };
+    const Case cases[] = {
+        { "body-fixed", makeCounted<tavril::BodyFixedFrame>(probe), false, true },
+        { "two-body rotating", makeCounted<tavril::TwoBodyRotatingFrame>(earth, probe), false, true },
+        { "relative velocity", makeCounted<tavril::RelativeVelocityFrame>(probe), false, true },
+        { "intermediate", makeCounted<tavril::IntermediateFrame>(probe), false, true },
+        { "tracking it",
+            makeCounted<TwoVectorFrame>(toward(earth, probe), TwoVectorFrame::NegativeZ,
+                makeCounted<tavril::RelativeVelocityVector>(earth, probe), TwoVectorFrame::PositiveY),
+            false, true },
+        { "up fixed in its axes",
+            makeCounted<TwoVectorFrame>(toward(earth, moon), TwoVectorFrame::NegativeZ,
+                makeCounted<tavril::ConstantFrameDirection>(
+                    makeCounted<tavril::BodyFixedFrame>(probe), Eigen::Vector3d::UnitZ()),
+                TwoVectorFrame::PositiveY),
+            false, true },
+        { "the pointing axes alone", makeCounted<tavril::TwoBodyRotatingFrame>(probe, relay), true, true },
+        { "turning with the Moon", makeCounted<tavril::TwoBodyRotatingFrame>(earth, moon), false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        view.setBodyToObserverCenter(earth.get());
+        observer().setPosition(Eigen::Vector3d(2e4, 1e4, 5e3));
+        observer().setOrientation(
+            Eigen::Quaterniond(Eigen::AngleAxisd(0.3, Eigen::Vector3d(1.0, 2.0, 3.0).normalized())));
+        ASSERT_TRUE(c.pointingOnly ? observer().updatePointingFrame(c.axes, t)
+                                   : observer().updateReference(earth, c.axes, c.axes, t));
+        const Eigen::Vector3d position = observer().absolutePosition(t);
+        const Eigen::Quaterniond orientation = observer().absoluteOrientation(t);
+        view.setStatusMessage("-");
+
+        view.removeEntity(probe);
+        EXPECT_EQ(view.statusMessage(), c.follows ? turnedWithProbe : QString("-"));
+        EXPECT_EQ(observer().center(), earth.get());
+        EXPECT_TRUE(vectorsNear(observer().absolutePosition(t), position, 1e-6));
+        EXPECT_TRUE(rotationsNear(observer().absoluteOrientation(t), orientation, 1e-12));
+        for (const tavril::Frame* frame : { observer().positionFrame(), observer().pointingFrame() }) {
+            EXPECT_EQ(frame->refersTo([](const Entity& body) { return body.isRemoved(); }), false);
+            EXPECT_EQ(frame == c.axes.get(), !c.follows && !c.pointingOnly);
+        }
+        view.setStatusMessage("-");
+        view.removeEntity(relay);
+        EXPECT_EQ(view.statusMessage(), QString("-"));
+        m_universe->addEntity(probe);
+        m_universe->addEntity(relay);
+    }
+
+    // Looking along an arrow toward it: the motion ends before it places the camera.
+    view.setSelectedBody(earth.get());
+    view.setBodyToObserverCenter(earth.get());
+    const CountedPtr<tavril::Visualizer> arrow = view.createBodyDirectionVisualizer(earth.get(), probe.get());
+    earth->setVisualizer("Probe direction", arrow);
+    VisualizerObject arrowHandle(arrow.get());
+    view.lookAlongVector(&arrowHandle, false);
+    ASSERT_TRUE(view.currentAction());
+    view.removeEntity(probe);
+    view.forgetRemovedBodies();
+    EXPECT_FALSE(view.currentAction());
+    view.tick(0.0);
+    EXPECT_EQ(observer().positionFrame(), tavril::InertialFrame::equatorJ2000());
 }
 
 // A body taken out of the scene (its catalog unloaded, or replaced by another
