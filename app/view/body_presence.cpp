@@ -37,59 +37,26 @@ QString bodyAbsenceText(BodyPresence presence)
     return QString();
 }
 
-namespace {
-
-// The first body the frame follows that is drawn nowhere at t; null when
-// every one of them has a position.
-const tavril::Entity* absentFrameBody(const tavril::Frame& frame, double t)
-{
-    const tavril::Entity* absent = nullptr;
-    frame.visitBodies([&absent, t](tavril::Entity& body) {
-        if (!absent && bodyPresenceAt(body, t) != BodyPresence::Present) {
-            absent = &body;
-        }
-    });
-    return absent;
-}
-
-} // namespace
-
 QString bodyAbsenceText(const tavril::Entity& body, double t)
 {
     const BodyPresence presence = bodyPresenceAt(body, t);
     if (presence != BodyPresence::WithoutPosition) {
         return bodyAbsenceText(presence);
     }
-    // The cause is the first up the chain that does not exist, or whose own
-    // trajectory (or its frame, where it follows no body drawn nowhere) has
-    // nothing at t; the chain goes on through centres and through the bodies
-    // that a trajectory's axes follow where they have none at t. A body that
-    // is its own cause is said plainly; how the body hangs on its cause is
-    // told by its first link.
-    const tavril::Entity* cause = &body;
-    bool throughAxes = false;
-    for (int depth = 0; depth < tavril::kMaxEntityChainDepth; ++depth) {
-        const tavril::Arc* arc = cause->chronology()->activeArc(t);
-        if (!arc || !arc->trajectory()->position(t).allFinite()) {
-            break;
-        }
-        const tavril::Frame* axes = arc->trajectoryFrame();
-        const bool axesLacking = !axes->orientation(t).coeffs().allFinite();
-        const tavril::Entity* next = axesLacking ? absentFrameBody(*axes, t) : arc->center();
-        if (axesLacking && !next) {
-            break;
-        }
-        if (!next || next == cause || next == &body) {
-            cause = &body;
-            break;
-        }
-        throughAxes = cause == &body ? axesLacking : throughAxes;
-        cause = next;
-    }
-    if (cause == &body) {
+    // The cause is the body up the chains of centres and of the bodies that
+    // axes turn with that does not exist at t, or whose own data have
+    // nothing then; a body that is its own cause is said plainly, and how
+    // the body hangs on its cause is told by its first link.
+    const tavril::Entity* cause = tavril::findMissingEntity(body, t).entity;
+    if (!cause || cause == &body) {
         return bodyAbsenceText(presence);
     }
-    const QString causeAbsence = bodyAbsenceText(bodyPresenceAt(*cause, t));
+    QString causeAbsence = bodyAbsenceText(bodyPresenceAt(*cause, t));
+    if (causeAbsence.isEmpty()) {
+        causeAbsence = QCoreApplication::translate("BodyPresence", "has no orientation at this time");
+    }
+    const tavril::Arc* arc = body.chronology()->activeArc(t);
+    const bool throughAxes = arc && !arc->trajectoryFrame()->orientation(t).coeffs().allFinite();
     return (throughAxes
             ? QCoreApplication::translate(
                 "BodyPresence", "has no position at this time (it moves in axes that turn with %1, which %2)")

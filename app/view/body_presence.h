@@ -34,7 +34,8 @@ QString bodyAbsenceText(BodyPresence presence);
 // has none of its own: "has no position at this time (it moves about Lunar
 // Probe, which does not exist at this time)"; or where the axes its
 // trajectory is given in turn with such a body: "... (it moves in axes that
-// turn with Lunar Probe, which does not exist at this time)".
+// turn with Lunar Probe, which does not exist at this time)", or with a body
+// whose orientation fails: "..., which has no orientation at this time)".
 QString bodyAbsenceText(const tavril::Entity& body, double t);
 
 // What is said after its name of a body whose position stands still at t

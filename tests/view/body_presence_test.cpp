@@ -4,20 +4,34 @@
 #include "tavril/scene/body_fixed_frame.h"
 #include "tavril/scene/chronology.h"
 #include "tavril/scene/entity.h"
+#include "tavril/scene/frame_axes.h"
 #include "tavril/scene/observer_controller.h"
 #include "tavril/scene/relative_position_vector.h"
 #include "tavril/scene/relative_velocity_vector.h"
+#include "tavril/scene/rotation_model.h"
 #include "tavril/scene/trajectory.h"
 #include "tavril/scene/two_vector_frame.h"
 #include "tests/support/scene_builders.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <string>
 
 using tavril::CountedPtr;
 using tavril::Entity;
+
+namespace {
+
+// The orientation of a body whose attitude data fail: it is drawn, but has no axes.
+class FailingRotation : public tavril::RotationModel {
+public:
+    Eigen::Quaterniond orientation(double) const override { return tavril::noAxes(); }
+    Eigen::Vector3d angularVelocity(double) const override { return Eigen::Vector3d::Constant(std::nan("")); }
+};
+
+} // namespace
 
 // One question, one answer: where the camera may anchor (the nearest body up
 // a chain that has a position) is where a body is present, and a body placed
@@ -55,6 +69,11 @@ TEST(BodyPresence, TheCameraAnchorsWhereABodyIsPresentAndAbsenceNamesItsCause)
         tavril::makeCounted<tavril::RelativePositionVector>(earth, plume), tavril::TwoVectorFrame::PositiveX,
         tavril::makeCounted<tavril::RelativeVelocityVector>(earth, plume), tavril::TwoVectorFrame::PositiveY));
     const auto riderMoon = testsupport::makeFixedEntity("Rider Moon", Eigen::Vector3d(10.0, 0.0, 0.0), rider);
+    // In the body-fixed axes of a body that is there but whose attitude fails.
+    const auto tumbler = testsupport::makeFixedEntity("Tumbler", Eigen::Vector3d(0.0, 0.0, 7000.0), earth);
+    testsupport::arcOf(*tumbler)->setRotationModel(tavril::makeCounted<FailingRotation>());
+    const auto tumblerRider = testsupport::makeFixedEntity("Tumbler Rider", Eigen::Vector3d(0.0, 9.0, 0.0), earth);
+    testsupport::arcOf(*tumblerRider)->setTrajectoryFrame(tavril::makeCounted<tavril::BodyFixedFrame>(tumbler));
 
     const double late = 3.0 * testsupport::kOrbitOverflowTime;
     const QString gone = "does not exist at this time";
@@ -88,6 +107,9 @@ TEST(BodyPresence, TheCameraAnchorsWhereABodyIsPresentAndAbsenceNamesItsCause)
             noPosition + " (it moves in axes that turn with Lunar Probe, which does not exist at this time)" },
         { riderMoon.get(), 300.5, BodyPresence::WithoutPosition, earth.get(),
             noPosition + " (it moves about Lunar Probe, which does not exist at this time)" },
+        { tumbler.get(), 0.0, BodyPresence::Present, tumbler.get(), "" },
+        { tumblerRider.get(), 0.0, BodyPresence::WithoutPosition, earth.get(),
+            noPosition + " (it moves in axes that turn with Tumbler, which has no orientation at this time)" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body->name() + " at " + std::to_string(c.t));
