@@ -12,6 +12,7 @@
 #include "app/catalog/universe_catalog.h"
 #include "app/catalog/viewpoint.h"
 #include "app/ephemeris/chebyshev_poly_trajectory.h"
+#include "app/ephemeris/spice_error.h"
 #include "app/ephemeris/tle_trajectory.h"
 #include "app/textures/path_relative_texture_loader.h"
 #include "spice/SpiceUsr.h"
@@ -40,9 +41,6 @@ bool isSscFileName(const QString& fileName)
 }
 
 const Eigen::Vector4f kWhite(1.0f, 1.0f, 1.0f, 0.0f);
-
-// The toolkit's long messages hold up to 1840 characters.
-constexpr int kSpiceLongMessageLength = 1841;
 
 template <typename Text>
 Text removeComments(const Text& text)
@@ -726,12 +724,7 @@ void CatalogLoader::loadSpiceKernels(const QStringList& fileNames)
         furnsh_c(QFile::encodeName(name).constData());
         if (failed_c()) {
             // The toolkit's long message says why (no such file, a type it does not read, ...).
-            char reason[kSpiceLongMessageLength] = "";
-            getmsg_c("LONG", sizeof reason, reason);
-            if (reason[0] == '\0') {
-                getmsg_c("SHORT", sizeof reason, reason);
-            }
-            reportError(QStringLiteral("Error loading kernel: '%1': %2").arg(name, QString::fromLatin1(reason)));
+            reportError(QStringLiteral("Error loading kernel: '%1': %2").arg(name, SpiceError::toolkitMessage()));
             reset_c();
         }
     }

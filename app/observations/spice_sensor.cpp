@@ -17,9 +17,6 @@ namespace {
 constexpr int kMaxBounds = 100;
 // The longest shape name is "RECTANGLE".
 constexpr int kShapeLength = 32;
-// The toolkit's long messages hold up to 1840 characters.
-constexpr int kLongMessageLength = 1841;
-
 // After a toolkit call: the long message of its failure, once SpiceError has
 // logged it and the toolkit is reset; empty when the call succeeded.
 std::string takeToolkitFailure()
@@ -28,10 +25,9 @@ std::string takeToolkitFailure()
         return std::string();
     }
     SpiceError::instance()->checkError();
-    char message[kLongMessageLength] = "";
-    getmsg_c("LONG", sizeof message, message);
+    const QString message = SpiceError::toolkitMessage();
     reset_c();
-    return message[0] != '\0' ? std::string(message) : std::string("SPICE toolkit error");
+    return message.isEmpty() ? std::string("SPICE toolkit error") : message.toStdString();
 }
 
 std::string instrumentText(int instrumentId)
