@@ -24,9 +24,12 @@
 
 #include "SpiceUsr.h"
 
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -830,6 +833,67 @@ TEST_F(ObservationItems, FramesThatCannotBeTurnedAreToldAndPlaceNothing)
         EXPECT_EQ(body("Scan"), nullptr);
         EXPECT_FALSE(failed_c());
     }
+}
+
+// A mission written as its author means it: three arcs (the kernels' states
+// and C-kernel attitude, a table of states with a table of orientations, a
+// Keplerian orbit), a camera with observations, plots, a dose table with its
+// colour scheme, a viewpoint and notes. It loads without a word: every
+// message of the load is one the author must act on.
+TEST_F(ObservationItems, ASoundMissionOfSeveralArcsLoadsWithoutAMessage)
+{
+    const auto julianDate = [](double t) { return std::to_string(kJ2000JulianDate + t / kSecondsPerDay); };
+    std::string states = "# Julian date (TDB), km, km/s\n";
+    std::string orientations = "\xEF\xBB\xBF# written by an editor that marks UTF-8\n";
+    for (double t = 3000.0; t <= 4500.0; t += 60.0) {
+        const double angle = meanMotion() * t;
+        char record[256];
+        std::snprintf(record, sizeof record, "%.10f %.6f %.6f 0\n  %.9f %.9f 0\n", kJ2000JulianDate + t / kSecondsPerDay,
+            OrbitRadius * std::cos(angle), OrbitRadius * std::sin(angle),
+            -OrbitRadius * meanMotion() * std::sin(angle), OrbitRadius * meanMotion() * std::cos(angle));
+        states += record;
+        std::snprintf(record, sizeof record, "%.10f %.12f 0 0 %.12f\n", kJ2000JulianDate + t / kSecondsPerDay,
+            std::cos(0.5 * angle), std::sin(0.5 * angle));
+        orientations += record;
+    }
+    const QString folder = QFileInfo(QString::fromStdString(writeFile("cruise.xyzv", states))).absolutePath();
+    writeFile("cruise.q", orientations);
+    writeFile("dose.rad", "2451545.0 0.5 0\n2451545.1 0.5 10\n");
+    loader.setDataSearchPath(folder);
+    const double period = kTwoPi / meanMotion();
+
+    const std::string log = loadItems(R"(
+        {"name": "Halcyon", "class": "spacecraft", "startTime": )" + julianDate(0.0) + R"(,
+         "arcs": [
+           {"center": "Earth", "endTime": )" + julianDate(3000.0) + R"(,
+            "trajectory": {"type": "Spice", "target": -77, "center": 399},
+            "rotationModel": {"type": "Spice", "fromFrame": "MISSION_BUS"},
+            "arcPlot": {"color": "gray", "sampleCount": 300}},
+           {"center": "Earth", "endTime": )" + julianDate(4500.0) + R"(,
+            "trajectory": {"type": "InterpolatedStates", "source": "cruise.xyzv"},
+            "rotationModel": {"type": "Interpolated", "source": "cruise.q"}},
+           {"center": "Earth", "endTime": )" + julianDate(MissionEnd) + R"(,
+            "trajectory": {"type": "Keplerian", "semiMajorAxis": ")" + std::to_string(OrbitRadius) + R"( km",
+             "period": ")" + std::to_string(period) + R"( s", "meanAnomaly": 30, "epoch": )" + julianDate(4500.0) + R"(},
+            "rotationModel": {"type": "Spice", "fromFrame": "MISSION_BUS"}}],
+         "trajectoryPlot": {"duration": "1 h", "sampleCount": 300, "fade": 0.5},
+         "radiation": {"type": "Interpolated", "source": "dose.rad", "radExposureOnTrajectory": true,
+           "colorScheme": {"type": "Custom", "startValue": 0, "endValue": 10,
+             "intervals": [{"color": "green", "startValue": 0}, {"color": "red", "startValue": 8}]}}},
+        {"name": "Halcyon WAC", "center": "Halcyon",
+         "geometry": {"type": "Spice", "instrName": -77100, "target": "Earth", "range": 100000}},
+        {"name": "WAC footprints", "center": "Earth", "geometry": {"type": "Observations", "sensor": "Halcyon WAC",
+         "startTime": "2000-01-01 12:00", "endTime": "2000-01-01 12:09:50"}},
+        {"type": "Viewpoint", "name": "Behind Halcyon", "center": "Halcyon", "reference": "Earth",
+         "altitude": 50},
+        {"type": "AnnotationScript", "name": "Mission notes", "color": "#c0e0ff",
+         "script": [{"startTime": "2000-01-01 12:00", "duration": "50 m", "text": "Kernels", "lineIndex": 1},
+                    {"startTime": "2000-01-01 12:50", "duration": "25 m", "text": "Tables", "color": "#ffa040"}]})");
+    EXPECT_EQ(log, "");
+    ASSERT_NE(body("Halcyon"), nullptr);
+    EXPECT_EQ(body("Halcyon")->chronology()->arcCount(), 3);
+    ASSERT_NE(observations("WAC footprints"), nullptr);
+    EXPECT_FALSE(failed_c());
 }
 
 } // namespace
