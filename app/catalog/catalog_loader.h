@@ -467,7 +467,11 @@ private:
     // The arc as a message's text names it: arcWords for a body item that is
     // its own arc, else "the arc", since the message log's line names it.
     static QString arcInMessage(const CatalogObject& arc, int number);
-    // The warning of loadSpiceTrajectory, naming the ids as the item gives them.
+    // The warning of loadSpiceTrajectory where no chain of the loaded SPK
+    // segments joins the target to the centre, so that every query fails,
+    // naming the ids as the item gives them: that no kernel has positions of
+    // the target (nor of a centre that no segment names), or else the
+    // bodies the kernels give the target about, by the toolkit's names.
     void warnOfSpiceBodiesWithoutData(const QVariant& target, int targetId, const QVariant& center, int centerId);
     // Warns of a SPICE frame that the loaded kernels cannot turn at any time:
     // one they do not define (unless it is known to be defined), or one that

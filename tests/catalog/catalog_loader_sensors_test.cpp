@@ -682,8 +682,8 @@ TEST_F(ObservationItems, TheBodyWhoseDataFailIsNamedAndACentreNoKernelLinksIsTol
         {"name": "Mars", "center": "SSB", "trajectory": {"type": "Spice", "target": 4, "center": 0}},
         {"name": "Relay", "center": "Mars", "trajectory": {"type": "Spice", "target": -500, "center": 4}},
         {"name": "Relay WAC", "center": "Relay", )" + camera + "}"),
-        "Warning Item 'Relay': the loaded SPICE kernels give the target -500 only about 499, which no loaded kernel "
-        "links to the center 4; the body has no position until one that does is loaded\n");
+        "Warning Item 'Relay': the loaded SPICE kernels give the target -500 only about MARS (499), which no loaded "
+        "kernel links to the center 4; the body has no position until one that does is loaded\n");
 
     struct Case {
         std::string keys;
