@@ -409,8 +409,13 @@ TEST_F(ObservationItems, GroupsAndSettingsAreComputedOrRefused)
         { R"("sensor": "Mission", "startTime": "2000-01-01 13:35:30", "endTime": "2000-01-01 13:45")",
             "Mission has no position at 2000-01-01 13:39:25 UTC during observation\nInvalid observation group" },
         { R"("sensor": "Mission", "groups": [)" + firstSecond + ", 7]", "Invalid group in groups list." },
-        { R"("sensor": "Probe", )" + window, "Sensor for sensor observations is not a SPICE sensor" },
-        { R"("sensor": "Bare", )" + window, "Sensor for sensor observations does not have geometry" },
+        // A craft named in place of the camera it carries: with a geometry of another kind, or none.
+        { R"("sensor": "Probe", )" + window,
+            "Sensor for sensor observations is not a SPICE sensor: geometry.sensor 'Probe' names a body whose geometry "
+            "is not \"Spice\"; name the body whose geometry is the \"Spice\" instrument." },
+        { R"("sensor": "Bare", )" + window,
+            "Sensor for sensor observations does not have geometry: geometry.sensor 'Bare' names a body without one; "
+            "name the body whose geometry is the \"Spice\" instrument." },
         { R"("sensor": "Nobody", )" + window,
             "Sensor for sensor observations geometry not found: no body 'Nobody' is defined before this item; define "
             "the sensor body earlier in the file, or in a catalog loaded before it." },
