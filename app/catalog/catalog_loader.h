@@ -322,7 +322,8 @@ public:
     // `size` km long (1 when missing).
     tavril::CountedPtr<tavril::AxesVisualizer> loadBodyAxesVisualizer(const CatalogObject& style);
     tavril::CountedPtr<tavril::AxesVisualizer> loadFrameAxesVisualizer(const CatalogObject& style);
-    // An arrow to a body loaded earlier (`target`, exact name).
+    // An arrow to a body loaded earlier (`target`, exact name). Its messages
+    // go to Qt's debug log, but for a target refused above in the same load.
     tavril::CountedPtr<tavril::DirectionVectorVisualizer> loadBodyDirectionVisualizer(
         const CatalogObject& style, UniverseCatalog* catalog);
     // A square grid of side 2 × `size` in the x-y plane of `frame`
@@ -405,7 +406,8 @@ public:
     tavril::CountedPtr<tavril::Frame> loadSpiceFrame(const CatalogObject& item);
     tavril::CountedPtr<tavril::TwoVectorFrameDirection> loadFrameDirection(
         const CatalogObject& item, UniverseCatalog* catalog);
-    // The two relative directions write their messages to Qt's debug log.
+    // The two relative directions write their messages to Qt's debug log,
+    // but for a body refused above in the same load, which goes to the message log.
     tavril::CountedPtr<tavril::TwoVectorFrameDirection> loadRelativePositionDirection(
         const CatalogObject& item, UniverseCatalog* catalog);
     tavril::CountedPtr<tavril::TwoVectorFrameDirection> loadRelativeVelocityDirection(
@@ -453,9 +455,9 @@ private:
     // The error of a sensor whose `target` names no body defined before it.
     void reportTargetNotFound(const QString& target);
     // Whether the body `name` is missing because an item of the current load
-    // that defined it was refused: what names it as its centre, parent,
-    // target or body is refused with it, saying so rather than that the name
-    // is unknown.
+    // that defined it was refused: what names it as its centre, target,
+    // observer or body is refused with it, saying so rather than that the
+    // name is unknown. A body that names it as its parent loads, saying so.
     bool refusedInThisLoad(const QString& name) const { return m_refusedBodies.contains(name); }
 
     void loadItem(const QVariantMap& map, UniverseCatalog* catalog, CatalogContents* contents);
@@ -465,7 +467,11 @@ private:
     // The arc as a message's text names it: arcWords for a body item that is
     // its own arc, else "the arc", since the message log's line names it.
     static QString arcInMessage(const CatalogObject& arc, int number);
-    // The warning of loadSpiceTrajectory, naming the ids as the item gives them.
+    // The warning of loadSpiceTrajectory where no chain of the loaded SPK
+    // segments joins the target to the centre, so that every query fails,
+    // naming the ids as the item gives them: that no kernel has positions of
+    // the target (nor of a centre that no segment names), or else the
+    // bodies the kernels give the target about, by the toolkit's names.
     void warnOfSpiceBodiesWithoutData(const QVariant& target, int targetId, const QVariant& center, int centerId);
     // Warns of a SPICE frame that the loaded kernels cannot turn at any time:
     // one they do not define (unless it is known to be defined), or one that
@@ -493,7 +499,8 @@ private:
     void loadFeatureLabelItem(const CatalogObject& item, UniverseCatalog* catalog, CatalogContents* contents);
     void loadViewpointItem(const CatalogObject& item, UniverseCatalog* catalog, CatalogContents* contents);
     void loadAnnotationScriptItem(const CatalogObject& item, UniverseCatalog* catalog, CatalogContents* contents);
-    // The observer and target of a relative direction; false after a debug message.
+    // The observer and target of a relative direction; false after a debug
+    // message, or a message log line for a body refused above.
     bool findDirectionBodies(const CatalogObject& item, UniverseCatalog* catalog, const QString& kind,
         tavril::CountedPtr<tavril::Entity>* observer, tavril::CountedPtr<tavril::Entity>* target);
 

@@ -274,13 +274,6 @@ void CatalogLoader::loadBodyItem(const CatalogObject& item, UniverseCatalog* cat
         arcs.append(arc);
     }
 
-    const QVariant parent = item.value(QStringLiteral("parent"));
-    if (isText(parent) && !catalog->find(parent.toString(), UniverseCatalog::ExactMatch)
-        && refusedInThisLoad(parent.toString())) {
-        reportError(QStringLiteral("Parent '%1' was refused above.").arg(messageQuote(parent.toString())));
-        failed = true;
-    }
-
     if (arcs.isEmpty() || failed) {
         reportError(QStringLiteral("Skipping body '%1' because of errors.").arg(messageQuote(name)));
         if (!redefined) {
@@ -312,9 +305,17 @@ void CatalogLoader::loadBodyItem(const CatalogObject& item, UniverseCatalog* cat
     }
     m_pendingArcPlots.clear();
     m_refusedBodies.remove(name);
+    // The parent only lists the body among its children: the body stands
+    // without it, as it does beside a parent no item defines.
+    const QVariant parent = item.value(QStringLiteral("parent"));
     BodyInfo* parentInfo = isText(parent) ? catalog->findInfo(parent.toString()) : nullptr;
     if (parentInfo) {
         parentInfo->addChild(body.get(), info->bodyClass);
+    } else if (isText(parent) && !catalog->find(parent.toString(), UniverseCatalog::ExactMatch)
+        && refusedInThisLoad(parent.toString())) {
+        reportWarning(QStringLiteral("Parent '%1' was refused above: the body is loaded without being listed among "
+                                     "its children.")
+                          .arg(messageQuote(parent.toString())));
     }
     contents->bodyNames.append(name);
 }

@@ -259,16 +259,24 @@ bool CatalogLoader::findDirectionBodies(const CatalogObject& item, UniverseCatal
         qDebug().noquote() << QStringLiteral("Bad or missing target for %1 direction").arg(kind);
         return false;
     }
-    *observer = catalog->find(observerName.toString(), UniverseCatalog::ExactMatch);
-    if (!*observer) {
-        qDebug().noquote() << QStringLiteral("Observer body %1 for %2 direction not found")
-                                  .arg(messageQuote(observerName.toString()), kind);
+    // A body refused above is told in the log, as in every other role: the
+    // author sees the refusal and would not guess that it reaches this far.
+    const auto find = [&](const QVariant& name, const QString& role, CountedPtr<tavril::Entity>* body) {
+        *body = catalog->find(name.toString(), UniverseCatalog::ExactMatch);
+        if (*body) {
+            return true;
+        }
+        if (refusedInThisLoad(name.toString())) {
+            reportError(QStringLiteral("%1 body '%2' for %3 direction was refused above.")
+                            .arg(role, messageQuote(name.toString()), kind));
+        } else {
+            qDebug().noquote() << QStringLiteral("%1 body %2 for %3 direction not found")
+                                      .arg(role, messageQuote(name.toString()), kind);
+        }
         return false;
-    }
-    *target = catalog->find(targetName.toString(), UniverseCatalog::ExactMatch);
-    if (!*target) {
-        qDebug().noquote() << QStringLiteral("Target body %1 for %2 direction not found")
-                                  .arg(messageQuote(targetName.toString()), kind);
+    };
+    if (!find(observerName, QStringLiteral("Observer"), observer)
+        || !find(targetName, QStringLiteral("Target"), target)) {
         return false;
     }
     // The vector from a body to itself is zero at every time: no direction to align an axis with.

@@ -291,14 +291,21 @@ CountedPtr<StoredSensorObservations> CatalogLoader::loadObservationsGeometry(
                         .arg(messageQuote(sensorName.toString())));
         return nullptr;
     }
+    // Named by the key and the body: a craft named in place of its camera is the likely slip.
+    const QString spiceSensorNeeded = QStringLiteral("; name the body whose geometry is the \"Spice\" instrument.");
     if (!sensorBody->geometry()) {
-        reportError(QStringLiteral("Sensor for sensor observations does not have geometry"));
+        reportError(QStringLiteral("Sensor for sensor observations does not have geometry: %1 names a body without one")
+                        .arg(keyValueText(item, QStringLiteral("sensor")))
+            + spiceSensorNeeded);
         return nullptr;
     }
     // The computation and the label need the sensor's target and its observation windows.
     auto* sensor = dynamic_cast<SpiceSensor*>(sensorBody->geometry());
     if (!sensor) {
-        reportError(QStringLiteral("Sensor for sensor observations is not a SPICE sensor"));
+        reportError(QStringLiteral("Sensor for sensor observations is not a SPICE sensor: %1 names a body whose "
+                                   "geometry is not \"Spice\"")
+                        .arg(keyValueText(item, QStringLiteral("sensor")))
+            + spiceSensorNeeded);
         return nullptr;
     }
 

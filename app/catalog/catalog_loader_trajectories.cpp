@@ -444,42 +444,46 @@ CountedPtr<Trajectory> CatalogLoader::loadSpiceTrajectory(const CatalogObject& i
 void CatalogLoader::warnOfSpiceBodiesWithoutData(
     const QVariant& target, int targetId, const QVariant& center, int centerId)
 {
-    const std::unordered_set<int> covered = loadedSpkBodies();
-    // The barycentre is the root every chain of centres ends in.
-    const auto lacksData = [&covered](int id) { return id != 0 && covered.count(id) == 0; };
+    // The toolkit joins the two where the chains of their segments' centres meet.
+    if (centerId == targetId || loadedSpkChainsJoin(targetId, centerId)) {
+        return;
+    }
     // A name is shown with its code, a code alone.
     const auto describe = [](const QString& role, const QVariant& value, int id) {
         const QString text = messageQuote(value.toString());
         return text == QString::number(id) ? QStringLiteral("the %1 %2").arg(role, text)
                                            : QStringLiteral("the %1 \"%2\" (%3)").arg(role, text, QString::number(id));
     };
-    QStringList missing;
-    if (lacksData(targetId)) {
-        missing << describe(QStringLiteral("target"), target, targetId);
-    }
-    if (centerId != targetId && lacksData(centerId)) {
-        missing << describe(QStringLiteral("center"), center, centerId);
-    }
-    if (!missing.isEmpty()) {
-        reportWarning(QStringLiteral("no loaded SPICE kernel has positions of %1; the body has no position until one "
-                                     "is loaded")
-                          .arg(missing.join(QStringLiteral(" or of "))));
+    const QString targetText = describe(QStringLiteral("target"), target, targetId);
+    const QString centerText = describe(QStringLiteral("center"), center, centerId);
+    const QString noPosition = QStringLiteral("no loaded SPICE kernel has positions of %1; the body has no position "
+                                              "until one is loaded");
+    // The barycentre, where every chain of centres ends, needs no segment.
+    const std::vector<int> targetCenters = loadedSpkCenters(targetId);
+    if (targetId != 0 && targetCenters.empty()) {
+        // A centre that no segment names either is as much a cause.
+        const bool centerUnnamed = centerId != 0 && loadedSpkBodies().count(centerId) == 0;
+        reportWarning(noPosition.arg(centerUnnamed ? targetText + QStringLiteral(" or of ") + centerText : targetText));
         return;
     }
-    // The target's segments are about other bodies, and no chain of
-    // segments leads from those to the centre asked: every query fails.
-    const std::vector<int> centers = loadedSpkCenters(targetId);
-    if (centerId == targetId || centers.empty() || loadedSpkChainsJoin(targetId, centerId)) {
+    // The segments of the target (of the centre, where the target is the
+    // barycentre) are about bodies from which no chain of segments leads on
+    // to the other: what they are about is what the author can name instead.
+    const bool fromTarget = targetId != 0;
+    const std::vector<int> centers = fromTarget ? targetCenters : loadedSpkCenters(centerId);
+    if (centers.empty()) {
+        reportWarning(noPosition.arg(centerText));
         return;
     }
-    QStringList centerCodes;
+    QStringList about;
     for (const int code : centers) {
-        centerCodes << QString::number(code);
+        const QString name = spiceBodyName(code);
+        about << (name == QString::number(code) ? name : QStringLiteral("%1 (%2)").arg(name, QString::number(code)));
     }
     reportWarning(QStringLiteral("the loaded SPICE kernels give %1 only about %2, which no loaded kernel links to %3; "
                                  "the body has no position until one that does is loaded")
-                      .arg(describe(QStringLiteral("target"), target, targetId),
-                          centerCodes.join(QStringLiteral(" and ")), describe(QStringLiteral("center"), center, centerId)));
+                      .arg(fromTarget ? targetText : centerText, about.join(QStringLiteral(" and ")),
+                          fromTarget ? centerText : targetText));
 }
 
 void CatalogLoader::processTleSet(const QString& source, QTextStream* stream)

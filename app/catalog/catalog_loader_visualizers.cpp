@@ -143,6 +143,11 @@ CountedPtr<tavril::DirectionVectorVisualizer> CatalogLoader::loadBodyDirectionVi
     }
     // Exact names only: a body must be defined before a direction points at it.
     tavril::Entity* targetBody = catalog->find(target.toString(), UniverseCatalog::ExactMatch);
+    if (!targetBody && refusedInThisLoad(target.toString())) {
+        reportError(QStringLiteral("Target body '%1' for BodyDirection visualizer was refused above.")
+                        .arg(messageQuote(target.toString())));
+        return nullptr;
+    }
     if (!targetBody) {
         debugLine(QStringLiteral("Target body %1 for BodyDirection visualizer not found")
                       .arg(messageQuote(target.toString())));

@@ -8,23 +8,16 @@
 #include <limits>
 #include <vector>
 
-namespace {
-
-// The toolkit's name of the code, or the code itself where the toolkit has
-// none or its name table fails (unsound pool pairs).
-void recordFailedTarget(SpiceError& error, int targetId)
+QString spiceBodyName(int code)
 {
     char name[SpiceError::BodyNameLength];
-    bodc2s_c(targetId, sizeof name, name);
+    bodc2s_c(code, sizeof name, name);
     if (failed_c()) {
         reset_c();
-        error.addFailedBody(QString::number(targetId));
-    } else {
-        error.addFailedBody(QString::fromUtf8(name));
+        return QString::number(code);
     }
+    return QString::fromUtf8(name);
 }
-
-} // namespace
 
 SpiceTrajectory::SpiceTrajectory(int targetId, int centerId, const std::string& frameName)
     : m_targetId(targetId)
@@ -55,7 +48,7 @@ tavril::StateVector SpiceTrajectory::state(double t) const
     if (!m_bodyName.isEmpty()) {
         error->addFailedBody(m_bodyName);
     } else {
-        recordFailedTarget(*error, m_targetId);
+        error->addFailedBody(spiceBodyName(m_targetId));
     }
     // No state is known: a zero one would put the body at its centre as if it were there.
     const double none = std::numeric_limits<double>::quiet_NaN();

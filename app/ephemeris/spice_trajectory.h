@@ -51,6 +51,10 @@ private:
     double m_period = 0.0;
 };
 
+// The toolkit's name of the body code, or the code itself as text where the
+// toolkit has none or its name table fails (unsound pool pairs; reset).
+QString spiceBodyName(int code);
+
 // The SPICE ids that appear as target or centre of a segment of a loaded SPK
 // file: the bodies whose positions the loaded kernels give, chained through
 // centres, at some time. A toolkit failure is reset and ends the search with

@@ -9,6 +9,7 @@
 #include "tavril/scene/arc.h"
 #include "tavril/scene/body.h"
 #include "tavril/scene/chronology.h"
+#include "tavril/scene/inertial_frame.h"
 #include "tavril/scene/rotation_model.h"
 #include "tavril/scene/universe.h"
 #include "tavril/visualizers/axes_visualizer.h"
@@ -408,8 +409,13 @@ TEST_F(ObservationItems, GroupsAndSettingsAreComputedOrRefused)
         { R"("sensor": "Mission", "startTime": "2000-01-01 13:35:30", "endTime": "2000-01-01 13:45")",
             "Mission has no position at 2000-01-01 13:39:25 UTC during observation\nInvalid observation group" },
         { R"("sensor": "Mission", "groups": [)" + firstSecond + ", 7]", "Invalid group in groups list." },
-        { R"("sensor": "Probe", )" + window, "Sensor for sensor observations is not a SPICE sensor" },
-        { R"("sensor": "Bare", )" + window, "Sensor for sensor observations does not have geometry" },
+        // A craft named in place of the camera it carries: with a geometry of another kind, or none.
+        { R"("sensor": "Probe", )" + window,
+            "Sensor for sensor observations is not a SPICE sensor: geometry.sensor 'Probe' names a body whose geometry "
+            "is not \"Spice\"; name the body whose geometry is the \"Spice\" instrument." },
+        { R"("sensor": "Bare", )" + window,
+            "Sensor for sensor observations does not have geometry: geometry.sensor 'Bare' names a body without one; "
+            "name the body whose geometry is the \"Spice\" instrument." },
         { R"("sensor": "Nobody", )" + window,
             "Sensor for sensor observations geometry not found: no body 'Nobody' is defined before this item; define "
             "the sensor body earlier in the file, or in a catalog loaded before it." },
@@ -569,13 +575,19 @@ TEST_F(ObservationItems, ATargetWithoutAnEllipsoidGetsNoLabel)
 }
 
 // A craft refused takes with it, in the same load, everything that names it
-// as its centre, parent, target or body, and so on down: each says that what
-// it names was refused above, not that the name is unknown, and nothing is
-// placed about the barycentre in its stead. A name that no item defines
-// keeps its rule, as does one refused in an earlier load.
+// as its centre, target, observer or body, and so on down: each says that
+// what it names was refused above, not that the name is unknown, and nothing
+// is placed about the barycentre in its stead. A frame whose direction names
+// it falls back as any unusable frame does, saying why. A body that names it
+// as its parent loads, saying that it is not listed among its children. A
+// name that no item defines keeps its rule, as does one refused in an earlier
+// load.
 TEST_F(ObservationItems, WhatNamesARefusedBodyIsRefusedWithItSayingSo)
 {
     const std::string window = R"("startTime": "2000-01-01 12:00", "endTime": "2000-01-01 12:05")";
+    const std::string towardHalcyon = R"({"type": "TwoVector", "primaryAxis": "x", "secondaryAxis": "z",
+         "primary": {"type": "RelativePosition", "observer": "Earth", "target": "Halcyon"},
+         "secondary": {"type": "ConstantVector", "direction": [0, 0, 1]}})";
     const std::string log = loadItems(R"(
         {"name": "Halcyon", "arcs": "none"},
         {"name": "Halcyon WAC", "center": "Halcyon",
@@ -584,12 +596,20 @@ TEST_F(ObservationItems, WhatNamesARefusedBodyIsRefusedWithItSayingSo)
          "range": 1}},
         {"name": "Halcyon WAC scan", "center": "Earth", "geometry": {"type": "Observations",
          "sensor": "Halcyon WAC", )" + window + R"(}},
-        {"name": "Halcyon log", "center": "Earth", "parent": "Halcyon"},
+        {"name": "Halcyon log", "center": "Earth", "parent": "Halcyon", "class": "sensor"},
         {"name": "Tracker", "center": "Earth", "geometry": {"type": "Sensor", "target": "Halcyon", "range": 1}},
+        {"name": "Pointer", "center": "Earth", "bodyFrame": )" + towardHalcyon + R"(},
+        {"name": "Follower", "center": "Earth", "trajectoryFrame": {"type": "TwoVector", "primaryAxis": "x",
+         "secondaryAxis": "y", "primary": {"type": "RelativeVelocity", "observer": "Halcyon WAC", "target": "Earth"},
+         "secondary": {"type": "ConstantVector", "direction": [0, 1, 0]}}},
         {"type": "Viewpoint", "name": "Behind Halcyon", "center": "Halcyon", "reference": "Earth", "altitude": 10},
         {"type": "Viewpoint", "name": "On the camera", "center": "Earth", "reference": "Halcyon WAC",
          "altitude": 10},
         {"type": "Visualizer", "tag": "axes", "body": "Halcyon", "style": {"type": "BodyAxes"}},
+        {"type": "Visualizer", "tag": "to Halcyon", "body": "Earth",
+         "style": {"type": "BodyDirection", "target": "Halcyon"}},
+        {"type": "Visualizer", "tag": "plane", "body": "Earth", "style": {"type": "Plane", "frame": )"
+        + towardHalcyon + R"(}},
         {"type": "FeatureLabels", "body": "Halcyon WAC", "features": []},
         {"name": "Drifter", "center": "Nowhere"})");
     const auto skipped = [](const std::string& name, const std::string& reasons) {
@@ -600,21 +620,40 @@ TEST_F(ObservationItems, WhatNamesARefusedBodyIsRefusedWithItSayingSo)
             + skipped("Halcyon WAC", "Error Item 'Halcyon WAC': Center 'Halcyon' was refused above.\n")
             + skipped("Halcyon WAC boom", "Error Item 'Halcyon WAC boom': Center 'Halcyon WAC' was refused above.\n")
             + refused("Halcyon WAC scan", "Sensor 'Halcyon WAC' for sensor observations geometry was refused above.")
-            + skipped("Halcyon log", "Error Item 'Halcyon log': Parent 'Halcyon' was refused above.\n")
+            + "Warning Item 'Halcyon log': Parent 'Halcyon' was refused above: the body is loaded without being "
+              "listed among its children.\n"
             + refused("Tracker", "Target 'Halcyon' for sensor geometry was refused above.")
-            + "Error Item 'Behind Halcyon': Center body 'Halcyon' for viewpoint was refused above\n"
+            + "Warning Item 'Pointer': Target body 'Halcyon' for RelativePosition direction was refused above.\n"
+              "Warning Item 'Pointer': Invalid Frame for bodyFrame or intermediateFrame. Defaulting to ICRF.\n"
+              "Warning Item 'Follower': Observer body 'Halcyon WAC' for RelativeVelocity direction was refused "
+              "above.\n"
+              "Warning Item 'Follower': Invalid Frame for trajectoryFrame. Defaulting to ICRF.\n"
+              "Error Item 'Behind Halcyon': Center body 'Halcyon' for viewpoint was refused above\n"
               "Error Item 'On the camera': Reference body 'Halcyon WAC' for viewpoint was refused above\n"
               "Error Item 'Visualizer axes': Body 'Halcyon' for visualizer was refused above.\n"
+              "Error Item 'Visualizer to Halcyon': Target body 'Halcyon' for BodyDirection visualizer was refused "
+              "above.\n"
+              "Error Item 'Visualizer plane': Target body 'Halcyon' for RelativePosition direction was refused "
+              "above.\n"
               "Error Item 'Feature labels of Halcyon WAC': Body 'Halcyon WAC' for feature labels was refused "
               "above.\n"
               "Warning Item 'Drifter': Unknown center 'Nowhere'\n");
     EXPECT_FALSE(failed_c());
-    for (const char* name : { "Halcyon", "Halcyon WAC", "Halcyon WAC boom", "Halcyon WAC scan", "Halcyon log",
-             "Tracker" }) {
+    for (const char* name : { "Halcyon", "Halcyon WAC", "Halcyon WAC boom", "Halcyon WAC scan", "Tracker" }) {
         EXPECT_EQ(body(name), nullptr) << name;
     }
     EXPECT_EQ(catalog.findViewpoint(QStringLiteral("Behind Halcyon")), nullptr);
     EXPECT_EQ(catalog.findViewpoint(QStringLiteral("On the camera")), nullptr);
+    // What only looked toward it loads, in the axes it falls back to, and without the arrow or the plane.
+    ASSERT_TRUE(body("Halcyon log"));
+    for (const char* name : { "Pointer", "Follower" }) {
+        ASSERT_TRUE(body(name)) << name;
+        const tavril::Arc* arc = body(name)->chronology()->arc(0);
+        EXPECT_EQ(arc->bodyFrame(), tavril::InertialFrame::icrf()) << name;
+        EXPECT_EQ(arc->trajectoryFrame(), tavril::InertialFrame::icrf()) << name;
+    }
+    EXPECT_EQ(body("Earth")->visualizer("to Halcyon"), nullptr);
+    EXPECT_EQ(body("Earth")->visualizer("plane"), nullptr);
     // Only what names the origin, or no body at all, is about it.
     QStringList aboutTheOrigin;
     for (const QString& name : catalog.names()) {
@@ -648,8 +687,8 @@ TEST_F(ObservationItems, TheBodyWhoseDataFailIsNamedAndACentreNoKernelLinksIsTol
         {"name": "Mars", "center": "SSB", "trajectory": {"type": "Spice", "target": 4, "center": 0}},
         {"name": "Relay", "center": "Mars", "trajectory": {"type": "Spice", "target": -500, "center": 4}},
         {"name": "Relay WAC", "center": "Relay", )" + camera + "}"),
-        "Warning Item 'Relay': the loaded SPICE kernels give the target -500 only about 499, which no loaded kernel "
-        "links to the center 4; the body has no position until one that does is loaded\n");
+        "Warning Item 'Relay': the loaded SPICE kernels give the target -500 only about MARS (499), which no loaded "
+        "kernel links to the center 4; the body has no position until one that does is loaded\n");
 
     struct Case {
         std::string keys;

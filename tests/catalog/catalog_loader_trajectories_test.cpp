@@ -1,9 +1,11 @@
 #include "app/catalog/catalog_loader.h"
 
 #include "app/catalog/catalog_values.h"
+#include "app/catalog/universe_catalog.h"
 #include "app/ephemeris/chebyshev_poly_trajectory.h"
 #include "app/ephemeris/interpolated_state_trajectory.h"
 #include "app/ephemeris/linear_combination_trajectory.h"
+#include "app/ephemeris/spice_error.h"
 #include "app/ephemeris/spice_trajectory.h"
 #include "app/ephemeris/tle_trajectory.h"
 #include "common/constants.h"
@@ -15,6 +17,9 @@
 #include "tests/support/spice_toolkit_fixture.h"
 
 #include "spice/SpiceUsr.h"
+#include "tavril/scene/arc.h"
+#include "tavril/scene/chronology.h"
+#include "tavril/scene/entity.h"
 #include "tavril/scene/fixed_point_trajectory.h"
 #include "tavril/scene/keplerian_trajectory.h"
 #include "tavril/scene/universe.h"
@@ -364,8 +369,10 @@ TEST_F(TrajectoryItems, CombinationsAndSpice)
     }
 }
 
-// Segments of a probe about Mars: both count as having data, as does the
-// barycentre, on which every chain of centres ends.
+// A Spice trajectory is warned of exactly where no query of it can succeed:
+// where no chain of the loaded segments joins its target to its centre. The
+// warning names the true cause. A probe about Mars: Mars itself has no
+// position, only the probe about it; the barycentre needs none.
 TEST_F(TrajectoryItems, SpiceBodiesNoLoadedKernelNamesAreWarnedOfAndKept)
 {
     const testsupport::LoadedRestingKernel probe(-999, 499, Eigen::Vector3d(1.0, 2.0, 3.0), 0.0, 86400.0);
@@ -376,35 +383,55 @@ TEST_F(TrajectoryItems, SpiceBodiesNoLoadedKernelNamesAreWarnedOfAndKept)
         std::string log;
     } cases[] = {
         { R"({"type": "Spice", "target": -999, "center": 499})", "" },
-        { R"({"type": "Spice", "target": "MARS", "center": "0"})", "" },
+        { R"({"type": "Spice", "target": "MARS", "center": -999})", "" },
+        { R"({"type": "Spice", "target": "MARS", "center": "0"})",
+            "no loaded SPICE kernel has positions of the target \"MARS\" (499)" + noPosition },
         { R"({"type": "Spice", "target": -998, "center": 499})",
             "no loaded SPICE kernel has positions of the target -998" + noPosition },
+        { R"({"type": "Spice", "target": 0, "center": 499})",
+            "no loaded SPICE kernel has positions of the center 499" + noPosition },
+        // Given about Mars, the probe is never about the Moon, whose data would not help.
         { R"({"type": "Spice", "target": -999, "center": "MOON"})",
-            "no loaded SPICE kernel has positions of the center \"MOON\" (301)" + noPosition },
+            "the loaded SPICE kernels give the target -999 only about MARS (499), which no loaded kernel links to the "
+            "center \"MOON\" (301); the body has no position until one that does is loaded\n" },
         { R"({"type": "Spice", "target": "EARTH", "center": "SUN"})",
             "no loaded SPICE kernel has positions of the target \"EARTH\" (399) or of the center \"SUN\" (10)"
                 + noPosition },
     };
     for (const Case& c : cases) {
-        EXPECT_TRUE(read(c.item)) << c.item;
+        const CountedPtr<Trajectory> trajectory = read(c.item);
+        ASSERT_TRUE(trajectory) << c.item;
         EXPECT_EQ(loader.messageLog().toStdString(), c.log) << c.item;
+        // Within the kernel's span.
+        EXPECT_EQ(trajectory->state(43200.0).position.allFinite(), c.log.empty()) << c.item;
+        EXPECT_FALSE(failed_c());
     }
+    SpiceError::instance()->clearLog();
+    SpiceError::instance()->clearFailures();
 }
 
 // The toolkit joins a target to a centre where the chains of their segments'
 // centres meet. A probe given only about a moon that no segment leads on from
-// never reaches the Sun: told, with the centres it is given about.
+// never reaches the Sun: told, with the centres it is given about by their
+// names. So is a comet whose only segment is about the Earth, in a scene
+// whose Sun no kernel places. The probe's two segments follow each other, so
+// that the later one, which the toolkit prefers, masks none of the earlier.
 TEST_F(TrajectoryItems, SpiceTargetsGivenOnlyAboutCentresNoKernelLinksAreWarnedOf)
 {
+    struct Segment {
+        int target, center;
+        double start, end;
+    };
     std::vector<std::unique_ptr<testsupport::LoadedRestingKernel>> kernels;
-    for (const auto& [target, center] :
-        std::vector<std::pair<int, int>> { { -500, 499 }, { 499, 4 }, { 4, 0 }, { 10, 0 }, { -600, 301 }, { -600, 3 } }) {
-        kernels.push_back(
-            std::make_unique<testsupport::LoadedRestingKernel>(target, center, Eigen::Vector3d::UnitX(), 0.0, 1e6));
+    for (const Segment& segment : std::vector<Segment> { { -500, 499, 0.0, 1e6 }, { 499, 4, 0.0, 1e6 },
+             { 4, 0, 0.0, 1e6 }, { 10, 0, 0.0, 1e6 }, { -600, 301, 0.0, 5e5 }, { -600, 3, 5e5, 1e6 },
+             { 1000093, 399, 0.0, 1e6 } }) {
+        kernels.push_back(std::make_unique<testsupport::LoadedRestingKernel>(
+            segment.target, segment.center, Eigen::Vector3d::UnitX(), segment.start, segment.end));
         ASSERT_TRUE(kernels.back()->loaded());
     }
-    const std::string unlinked = "the loaded SPICE kernels give the target -600 only about 3 and 301, which no loaded "
-                                 "kernel links to the center ";
+    const std::string unlinked = "the loaded SPICE kernels give the target -600 only about EARTH BARYCENTER (3) and "
+                                 "MOON (301), which no loaded kernel links to the center ";
     const std::string noPosition = "; the body has no position until one that does is loaded\n";
     struct Case {
         const char* item;
@@ -415,17 +442,65 @@ TEST_F(TrajectoryItems, SpiceTargetsGivenOnlyAboutCentresNoKernelLinksAreWarnedO
         { R"({"type": "Spice", "target": -500, "center": 10})", "" },
         { R"({"type": "Spice", "target": 4, "center": -500})", "" },
         { R"({"type": "Spice", "target": -600, "center": 301})", "" },
+        { R"({"type": "Spice", "target": 1000093, "center": "EARTH"})", "" },
         { R"({"type": "Spice", "target": -600, "center": 10})", unlinked + "10" + noPosition },
         { R"({"type": "Spice", "target": -600, "center": "SUN"})", unlinked + "\"SUN\" (10)" + noPosition },
         { R"({"type": "Spice", "target": -600, "center": 0})", unlinked + "0" + noPosition },
         { R"({"type": "Spice", "target": 10, "center": -600})",
-            "the loaded SPICE kernels give the target 10 only about 0, which no loaded kernel links to the center -600"
+            "the loaded SPICE kernels give the target 10 only about SOLAR SYSTEM BARYCENTER (0), which no loaded kernel "
+            "links to the center -600"
+                + noPosition },
+        { R"({"type": "Spice", "target": 1000093, "center": "SUN"})",
+            "the loaded SPICE kernels give the target 1000093 only about EARTH (399), which no loaded kernel links to "
+            "the center \"SUN\" (10)"
+                + noPosition },
+        // The barycentre has no segment: the centre's are named.
+        { R"({"type": "Spice", "target": 0, "center": -600})",
+            "the loaded SPICE kernels give the center -600 only about EARTH BARYCENTER (3) and MOON (301), which no "
+            "loaded kernel links to the target 0"
                 + noPosition },
     };
     for (const Case& c : cases) {
-        EXPECT_TRUE(read(c.item)) << c.item;
+        const CountedPtr<Trajectory> trajectory = read(c.item);
+        ASSERT_TRUE(trajectory) << c.item;
         EXPECT_EQ(loader.messageLog().toStdString(), c.log) << c.item;
+        EXPECT_EQ(trajectory->state(43200.0).position.allFinite(), c.log.empty()) << c.item;
+        EXPECT_FALSE(failed_c());
     }
+    SpiceError::instance()->clearLog();
+    SpiceError::instance()->clearFailures();
+}
+
+// A craft whose real kernel gives it only about the Earth, in an arc about a
+// Sun that the program places without SPICE: told once, naming the Earth as
+// what the kernel gives it about. With a planetary kernel that joins the
+// Earth to the Sun it loads without a message, and is placed.
+TEST_F(TrajectoryItems, ATargetGivenOnlyAboutTheEarthIsToldWhatItIsGivenAbout)
+{
+    ORRELIS_REQUIRE_SPICE_DATA();
+    ASSERT_TRUE(load(testsupport::spiceDataFile("imap_processing/imap_spk_demo.bsp")));
+    const QVariantMap items = jsonItem(R"({"version": "1.0", "items": [
+        {"name": "Sun", "center": "SSB"},
+        {"name": "Earth", "center": "Sun",
+         "trajectory": {"type": "Keplerian", "semiMajorAxis": "1 au", "period": "1 y"}},
+        {"name": "Wanderer", "center": "Sun", "trajectory": {"type": "Spice", "target": -43, "center": "SUN"}}]})");
+    UniverseCatalog withoutPlanets;
+    loader.clearMessageLog();
+    loader.loadCatalog(items, &withoutPlanets, 0);
+    EXPECT_EQ(loader.messageLog().toStdString(),
+        "Warning Item 'Wanderer': the loaded SPICE kernels give the target -43 only about EARTH (399), which no "
+        "loaded kernel links to the center \"SUN\" (10); the body has no position until one that does is loaded\n");
+    ASSERT_TRUE(withoutPlanets.find(QStringLiteral("Wanderer"), UniverseCatalog::ExactMatch));
+
+    ASSERT_TRUE(load(testsupport::spiceDataFile("curryer/data/generic/de430_earth_sun_moon_20150101_20300101.bsp")));
+    UniverseCatalog withPlanets;
+    loader.clearMessageLog();
+    loader.loadCatalog(items, &withPlanets, 0);
+    EXPECT_EQ(loader.messageLog().toStdString(), "");
+    // Within the craft's data (2025).
+    const tavril::Entity* wanderer = withPlanets.find(QStringLiteral("Wanderer"), UniverseCatalog::ExactMatch);
+    ASSERT_TRUE(wanderer);
+    EXPECT_TRUE(wanderer->chronology()->arc(0)->trajectory()->state(8.0e8).position.allFinite());
     EXPECT_FALSE(failed_c());
 }
 
