@@ -223,6 +223,7 @@ QString readTextTable(QIODevice& device, const TextTableFormat& format, qint64 m
                 julianDate = tokenizer.numberValue();
             } else {
                 record.values[std::size_t(i - 1)] = tokenizer.numberValue();
+                record.resolutions[std::size_t(i - 1)] = tokenizer.numberResolution();
             }
         }
         record.time = (julianDate - kJ2000JulianDate) * kSecondsPerDay;

@@ -14,6 +14,9 @@ struct TextTableRecord {
     static constexpr int MostValues = 6;
     double time = 0.0; // TDB seconds since J2000.0
     std::array<double, MostValues> values {};
+    // What a unit of each value's last digit is worth, as written: the value
+    // is known to half of it (see TextTokenizer::numberResolution).
+    std::array<double, MostValues> resolutions {};
     // Where messages name it: its number, from 0, and the line it begins on.
     qint64 number = 0;
     int line = 0;

@@ -3,6 +3,7 @@
 #include <QIODevice>
 
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -37,6 +38,21 @@ bool isDigit(int c)
 bool isSpace(int c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// 10^place for the place of a number's last digit, from a table of the
+// powers a double holds exactly where the place lies within them, as the
+// places of numbers written in tables do; pow is slow for each number.
+double powerOfTen(double place)
+{
+    static constexpr double exactPowers[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12,
+        1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+    constexpr double largest = double(std::size(exactPowers) - 1);
+    if (place >= -largest && place <= largest) {
+        const double power = exactPowers[std::size_t(std::abs(place))];
+        return place < 0.0 ? 1.0 / power : power;
+    }
+    return std::pow(10.0, place);
 }
 
 // (integer part + fraction / 10^digits) × 10^exponent. Dividing by exact powers
@@ -104,6 +120,7 @@ TextTokenizer::TokenKind TextTokenizer::nextToken()
 {
     m_tokenText.clear();
     m_numberValue = 0.0;
+    m_numberResolution = 0.0;
     if (m_tokenKind == Error) {
         return Error;
     }
@@ -131,10 +148,12 @@ TextTokenizer::TokenKind TextTokenizer::nextToken()
     };
     auto finishInteger = [&]() {
         m_numberValue = sign * integerPart;
+        m_numberResolution = 1.0;
         return finishKeeping(Integer);
     };
     auto finishReal = [&]() {
         m_numberValue = sign * numberFrom(integerPart, fraction, fractionDigits, exponentSign * exponent);
+        m_numberResolution = powerOfTen(exponentSign * exponent - fractionDigits);
         return finishKeeping(Real);
     };
 

@@ -33,6 +33,10 @@ public:
     TokenKind currentToken() const { return m_tokenKind; }
     // Value of the last Real or Integer token; 0 after any other.
     double numberValue() const { return m_numberValue; }
+    // What a unit of the last digit written of that token is worth, the
+    // value it was rounded to: 1 for "7000", 0.001 for "1737.401" and
+    // "1.737401e3", 100 for "1.5e3"; 0 after any other token.
+    double numberResolution() const { return m_numberResolution; }
     // Text of the last Name or String token, escapes resolved; empty otherwise.
     QString stringValue() const { return m_tokenText; }
     QString errorMessage() const { return m_errorMessage; }
@@ -61,5 +65,6 @@ private:
     bool m_afterCarriageReturn = false;
     int m_tokenLine = 1;
     double m_numberValue = 0.0;
+    double m_numberResolution = 0.0;
     QString m_tokenText;
 };

@@ -34,8 +34,12 @@ tavril::CountedPtr<InterpolatedStateTrajectory> loadXyzFile(
     const QString& path, qint64 maxRecords = MaxSampledTableRecords, TextTableMessages* messages = nullptr);
 // The velocities shape the path between records (cubic Hermite): a table
 // whose velocities and the motion of its positions disagree by a factor of
-// 100 or more in most intervals is read with a warning, as velocities in m/s
-// for km/s put the path far off between records.
+// 100 or more in most of the intervals judged is read with a warning that
+// gives the factor, and the likely unit where the factor is one's (m/s for
+// km/s, a day for a second), as velocities in m/s put the path far off
+// between records. Only intervals whose positions move by several times
+// their rounding (to the digits written) are judged; velocities too large
+// only where the path between the records turns by less than 120°.
 tavril::CountedPtr<InterpolatedStateTrajectory> loadXyzvFile(
     const QString& path, qint64 maxRecords = MaxSampledTableRecords, TextTableMessages* messages = nullptr);
 

@@ -260,8 +260,9 @@ TEST_F(CatalogLoaderTest, AuthorsAreToldWhatTheirItemsCannotShow)
         { R"({"name": "Metric", "center": "Earth", "trajectory": {"type": "InterpolatedStates", "source": "metres.xyzv"}})",
             "Warning Item 'Metric': " + dir
                 + "metres.xyzv: Warning in xyzv trajectory file, record 0 (line 1): to the next record the velocities "
-                  "give a speed of 7500 km/s where the positions move at 7.5 km/s, and most of the table is as far "
-                  "off; velocities in m/s? the table takes km/s, and the velocities shape the path between records\n",
+                  "give a speed of 7500 km/s where the positions move at 7.5 km/s, and through most of the table the "
+                  "velocities are about 1000 times the positions' motion; velocities in m/s? the table takes km/s, and "
+                  "the velocities shape the path between records\n",
             true },
         { R"({"name": "Camera", "center": "Earth", "geometry": {"type": "Sensor", "target": "Marz", "range": 1000}})",
             "Error Item 'Camera': Target for sensor geometry not found: no body 'Marz' is defined before this item; "

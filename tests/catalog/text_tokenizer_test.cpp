@@ -210,3 +210,39 @@ TEST(TextTokenizer, TokensKnowTheLineTheyBeginOn)
         EXPECT_EQ(lines, c.lines);
     }
 }
+
+// A number knows the digits it was written to, which the value alone does not
+// tell: "7000.000" is rounded to the metre, "7000" to the kilometre.
+TEST(TextTokenizer, NumbersKnowWhatTheirLastDigitIsWorth)
+{
+    struct Case {
+        QByteArray input;
+        double resolution;
+    };
+    const Case cases[] = {
+        { "7000", 1.0 },
+        { "-12", 1.0 },
+        { "0", 1.0 },
+        { "7000.000", 1e-3 },
+        { "1737.401", 1e-3 },
+        { "1.737401e3", 1e-3 },
+        { "1.737401E+3", 1e-3 },
+        { "1.5e3", 100.0 },
+        { "5.", 1.0 },
+        { ".25", 1e-2 },
+        { "-0.5", 0.1 },
+        { "2e-3", 1e-3 },
+        { "1737.4000000000003", 1e-13 },
+        { "6.02214076e23", 1e15 },
+    };
+    for (const Case& c : cases) {
+        QBuffer buffer;
+        buffer.setData(c.input + " name");
+        buffer.open(QIODevice::ReadOnly);
+        TextTokenizer tokenizer(&buffer);
+        tokenizer.nextToken();
+        EXPECT_DOUBLE_EQ(tokenizer.numberResolution(), c.resolution) << c.input.toStdString();
+        EXPECT_EQ(tokenizer.nextToken(), TextTokenizer::Name);
+        EXPECT_EQ(tokenizer.numberResolution(), 0.0) << c.input.toStdString();
+    }
+}

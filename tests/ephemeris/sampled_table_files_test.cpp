@@ -1,14 +1,20 @@
 #include "app/ephemeris/sampled_table_files.h"
 
 #include "common/constants.h"
+#include "tavril/scene/orbital_elements.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/qt_message_capture.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/spice_toolkit_fixture.h"
+
+#include "SpiceUsr.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -119,9 +125,9 @@ TEST_F(SampledTableFiles, NormalisesQuaternionsAndAppliesTheCompatibilityConvers
 namespace {
 
 // A circular orbit of radius 6678 km about the Earth (GM 398600.4418 km³/s²),
-// in the x-y plane, sampled every `step` seconds from J2000.0; velocities in
-// km/s times `velocityScale`.
-QByteArray circularOrbitTable(double step, int records, double velocityScale)
+// in the x-y plane, sampled every `step` seconds from J2000.0; positions in
+// km times `positionScale`, velocities in km/s times `velocityScale`.
+QByteArray circularOrbitTable(double step, int records, double velocityScale, double positionScale = 1.0)
 {
     const double radius = 6678.0;
     const double speed = std::sqrt(398600.4418 / radius);
@@ -132,28 +138,116 @@ QByteArray circularOrbitTable(double step, int records, double velocityScale)
         const double angle = rate * t;
         const double v = speed * velocityScale;
         text += QByteArray::number(kJ2000JulianDate + t / kSecondsPerDay, 'f', 12) + ' '
-            + QByteArray::number(radius * std::cos(angle), 'g', 17) + ' '
-            + QByteArray::number(radius * std::sin(angle), 'g', 17) + " 0 "
+            + QByteArray::number(positionScale * radius * std::cos(angle), 'g', 17) + ' '
+            + QByteArray::number(positionScale * radius * std::sin(angle), 'g', 17) + " 0 "
             + QByteArray::number(-v * std::sin(angle), 'g', 17) + ' ' + QByteArray::number(v * std::cos(angle), 'g', 17)
             + " 0\n";
     }
     return text;
 }
 
+// States every `step` seconds from `start` as mission tools print them,
+// positions to the millimetre and velocities to the micrometre a second,
+// each state's numbers formatted by `format`.
+QByteArray statesTable(const std::function<tavril::StateVector(double)>& stateAt, double step, int records,
+    const char* format = "%.6f %.6f %.6f %.9f %.9f %.9f", double start = 0.0)
+{
+    QByteArray text = "# JD x y z (km) vx vy vz (km/s)\n";
+    for (int i = 0; i < records; ++i) {
+        const double t = start + i * step;
+        const tavril::StateVector state = stateAt(t);
+        char numbers[512];
+        std::snprintf(numbers, sizeof numbers, format, state.position.x(), state.position.y(), state.position.z(),
+            state.velocity.x(), state.velocity.y(), state.velocity.z());
+        text += QByteArray::number(kJ2000JulianDate + t / kSecondsPerDay, 'f', 12) + ' ' + QByteArray(numbers) + '\n';
+    }
+    return text;
+}
+
+// Two-body orbits about the Earth: a low one nearly circular, a Molniya and
+// a transfer to geostationary orbit.
+tavril::OrbitalElements earthOrbit(double periapsisDistance, double eccentricity, double inclinationDegrees)
+{
+    tavril::OrbitalElements elements;
+    elements.periapsisDistance = periapsisDistance;
+    elements.eccentricity = eccentricity;
+    elements.inclination = inclinationDegrees * kRadiansPerDegree;
+    elements.ascendingNode = 0.7;
+    elements.argumentOfPeriapsis = 4.4;
+    elements.meanAnomaly = 2.0;
+    const double semiMajorAxis = periapsisDistance / (1.0 - eccentricity);
+    elements.meanMotion = std::sqrt(398600.4418 / (semiMajorAxis * semiMajorAxis * semiMajorAxis));
+    return elements;
+}
+
+double orbitPeriod(const tavril::OrbitalElements& elements)
+{
+    return kTwoPi / elements.meanMotion;
+}
+
+std::function<tavril::StateVector(double)> onOrbit(const tavril::OrbitalElements& elements)
+{
+    return [=](double t) { return tavril::stateFromOrbitalElements(elements, t); };
+}
+
+// A body standing or moving steadily at `position` + `velocity` t.
+std::function<tavril::StateVector(double)> steadily(const Eigen::Vector3d& position, const Eigen::Vector3d& velocity)
+{
+    return [=](double t) { return tavril::StateVector(position + velocity * t, velocity); };
+}
+
+// The states of `stateAt` with positions times `positionScale` and velocities
+// times `velocityScale`, as a table in other units has them.
+std::function<tavril::StateVector(double)> inUnits(
+    const std::function<tavril::StateVector(double)>& stateAt, double positionScale, double velocityScale)
+{
+    return [=](double t) {
+        const tavril::StateVector state = stateAt(t);
+        return tavril::StateVector(positionScale * state.position, velocityScale * state.velocity);
+    };
+}
+
+// A lander at rest at `site` whose positions, computed in full, come out a
+// unit or two of the last place apart from record to record.
+QByteArray landerTableInFull(const Eigen::Vector3d& site)
+{
+    const int ulps[][3] = { { 0, 0, 0 }, { 1, -2, 2 }, { -2, 1, 0 }, { 2, 2, -1 }, { -1, 0, -2 }, { 0, -1, 1 } };
+    QByteArray text;
+    for (std::size_t i = 0; i < std::size(ulps); ++i) {
+        text += QByteArray::number(kJ2000JulianDate + 60.0 * double(i) / kSecondsPerDay, 'f', 12);
+        for (int axis = 0; axis < 3; ++axis) {
+            double x = site[axis];
+            for (int step = 0; step < std::abs(ulps[i][axis]); ++step) {
+                x = std::nextafter(x, ulps[i][axis] > 0 ? 2.0 * x : 0.0);
+            }
+            text += ' ' + QByteArray::number(x, 'g', 17);
+        }
+        text += " 0 0 0\n";
+    }
+    return text;
+}
+
 } // namespace
 
-// Velocities shape the path between records: a table whose velocities are a
-// thousand times what its positions show is read with a warning, and no
-// sound table is, however sparse.
+// Velocities shape the path between records: a table whose velocities are in
+// another unit than its positions is read with a warning that gives the
+// factor, and the unit where the factor is one's. No sound table is warned
+// of: not one at rest or slow whose positions are rounded, nor a sparse one.
 TEST_F(SampledTableFiles, WarnsOfVelocitiesFarFromThePositionsMotion)
 {
     const double period = 2.0 * kPi * 6678.0 / std::sqrt(398600.4418 / 6678.0);
-    const QString fast = "velocities in m/s? the table takes km/s";
-    const QString slow = "velocities missing, or positions in m? the table takes km and km/s";
+    const QString metresPerSecond = "velocities in m/s? the table takes km/s";
+    const QString perDay = "velocities per day? the table takes km/s";
+    const tavril::OrbitalElements low = earthOrbit(6678.0, 0.001, 51.6);
+    const tavril::OrbitalElements molniya = earthOrbit(6878.0, 0.74, 63.4);
+    const tavril::OrbitalElements transfer = earthOrbit(6578.0, 0.73, 28.5);
+    // A site on the Moon, and a rover leaving it at 5 cm/s across the x axis.
+    const Eigen::Vector3d site(601.4419865254597, 1546.9999812563376, 513.43680705341114);
+    const auto rover = steadily(site, Eigen::Vector3d(5e-5, 0.0, 0.0));
     struct Case {
         const char* name;
         QByteArray text;
-        QString cause; // empty: no warning
+        QString cause; // what the velocities are through most of the table; empty: no warning
     };
     const Case cases[] = {
         { "dense close orbit in km/s", circularOrbitTable(60.0, 200, 1.0), QString() },
@@ -164,9 +258,64 @@ TEST_F(SampledTableFiles, WarnsOfVelocitiesFarFromThePositionsMotion)
         { "close orbit just short of a period between records", circularOrbitTable(0.997 * period, 9, 1.0), QString() },
         { "a straight line in km/s", "2451545.0 0 0 0 7.5 0 0\n2451545.0006944444 450 0 0 7.5 0 0\n", QString() },
         { "a body at rest", "2451545.0 7000 0 0 0 0 0\n2451546.0 7000 0 0 0 0 0\n", QString() },
-        { "dense close orbit in m/s", circularOrbitTable(60.0, 200, 1000.0), fast },
-        { "sparse close orbit in m/s", circularOrbitTable(600.0, 20, 1000.0), fast },
-        { "dense close orbit without velocities", circularOrbitTable(60.0, 200, 0.0), slow },
+        // Orbits at every spacing of their records, the sparsest with chords
+        // across the motion or against it.
+        { "low orbit every 10 s", statesTable(onOrbit(low), 10.0, 300), QString() },
+        { "low orbit every 20 minutes", statesTable(onOrbit(low), 1200.0, 20), QString() },
+        { "low orbit every 0.37 revolution", statesTable(onOrbit(low), 0.37 * orbitPeriod(low), 20), QString() },
+        { "Molniya orbit every 5 minutes", statesTable(onOrbit(molniya), 300.0, 300), QString() },
+        { "Molniya orbit every 0.13 revolution", statesTable(onOrbit(molniya), 0.13 * orbitPeriod(molniya), 40),
+            QString() },
+        { "Molniya orbit every 0.61 revolution", statesTable(onOrbit(molniya), 0.61 * orbitPeriod(molniya), 40),
+            QString() },
+        { "transfer orbit every minute", statesTable(onOrbit(transfer), 60.0, 700), QString() },
+        { "transfer orbit every 0.29 revolution", statesTable(onOrbit(transfer), 0.29 * orbitPeriod(transfer), 40),
+            QString() },
+        // Positions that differ only by their rounding show no motion.
+        { "a lander at rest, positions differing in the last digit",
+            "2451545.0 1737.4 0 0 0 0 0\n2451545.0006944444 1737.4000000000003 0 0 0 0 0\n"
+            "2451545.0013888889 1737.4 0 0 0 0 0\n",
+            QString() },
+        { "a lander at rest, positions computed in full", landerTableInFull(site), QString() },
+        // Velocities of 0 at both ends of the one interval in which it moves.
+        { "a lander that hops once, at rest before and after",
+            "2451545.0 1737.400 0.000 0.000 0 0 0\n2451545.01 1737.400 0.000 0.000 0 0 0\n"
+            "2451545.02 1737.400 0.000 0.000 0 0 0\n2451545.03 1737.400 0.300 0.000 0 0 0\n"
+            "2451545.04 1737.400 0.300 0.000 0 0 0\n2451545.05 1737.400 0.300 0.000 0 0 0\n",
+            QString() },
+        { "a rover at 5 cm/s, positions to the metre, 0.1 s apart",
+            statesTable(rover, 0.1, 600, "%.3f %.3f %.3f %.9g %.9g %.9g"), QString() },
+        { "a rover at 5 cm/s, positions in full", statesTable(rover, 0.1, 600, "%.17g %.17g %.17g %.9g %.9g %.9g"),
+            QString() },
+
+        { "dense close orbit in m/s", circularOrbitTable(60.0, 200, 1000.0),
+            "the velocities are about 1000 times the positions' motion; " + metresPerSecond },
+        { "close orbit every 10 minutes in m/s", circularOrbitTable(600.0, 20, 1000.0),
+            "the velocities are about 1000 times the positions' motion; " + metresPerSecond },
+        { "close orbit every 15 minutes in m/s", circularOrbitTable(900.0, 20, 1000.0),
+            "the velocities are about 1000 times the positions' motion; " + metresPerSecond },
+        { "close orbit every 20 minutes in m/s", circularOrbitTable(1200.0, 20, 1000.0),
+            "the velocities are about 1000 times the positions' motion; " + metresPerSecond },
+        { "dense close orbit in km/day", circularOrbitTable(60.0, 200, kSecondsPerDay),
+            "the velocities are about 86400 times the positions' motion; " + perDay },
+        { "close orbit every 20 minutes in km/day", circularOrbitTable(1200.0, 20, kSecondsPerDay),
+            "the velocities are about 86400 times the positions' motion; " + perDay },
+        { "dense close orbit in cm/s", circularOrbitTable(60.0, 200, 1e5),
+            "the velocities are about 100000 times the positions' motion; the table takes km and km/s" },
+        { "dense close orbit with positions in m", circularOrbitTable(60.0, 200, 1.0, 1000.0),
+            "the velocities are about 1/1000 of the positions' motion; positions in m? the table takes km and km/s" },
+        // Half a revolution apart the chords are 2/π of the path.
+        { "close orbit every half period with positions in m", circularOrbitTable(0.5 * period, 9, 1.0, 1000.0),
+            "the velocities are about 1/637 of the positions' motion; the table takes km and km/s" },
+        { "dense close orbit without velocities", circularOrbitTable(60.0, 200, 0.0),
+            "the velocities are 0 where the positions move; velocities missing? the table takes km and km/s" },
+        { "close orbit every half period without velocities", circularOrbitTable(0.5 * period, 9, 0.0),
+            "the velocities are 0 where the positions move; velocities missing? the table takes km and km/s" },
+        { "Molniya orbit every 5 minutes in m/s", statesTable(inUnits(onOrbit(molniya), 1.0, 1000.0), 300.0, 300),
+            "the velocities are about 1000 times the positions' motion; " + metresPerSecond },
+        { "a rover at 5 cm/s in full, velocities in m/s",
+            statesTable(inUnits(rover, 1.0, 1000.0), 0.1, 600, "%.17g %.17g %.17g %.9g %.9g %.9g"),
+            "the velocities are about 1000 times the positions' motion; " + metresPerSecond },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,7 +329,8 @@ TEST_F(SampledTableFiles, WarnsOfVelocitiesFarFromThePositionsMotion)
         ASSERT_EQ(warnings.size(), 1);
         EXPECT_TRUE(warnings[0].startsWith("Warning in xyzv trajectory file, record 0 (line 2): "))
             << warnings[0].toStdString();
-        EXPECT_TRUE(warnings[0].endsWith(c.cause + ", and the velocities shape the path between records"))
+        EXPECT_TRUE(warnings[0].endsWith(
+            "through most of the table " + c.cause + ", and the velocities shape the path between records"))
             << warnings[0].toStdString();
     }
 
@@ -193,9 +343,91 @@ TEST_F(SampledTableFiles, WarnsOfVelocitiesFarFromThePositionsMotion)
     EXPECT_EQ(messages.warnings,
         QStringList { path
             + ": Warning in xyzv trajectory file, record 0 (line 2): to the next record the velocities give a speed "
-              "of 7500 km/s where the positions move at 7.5 km/s, and most of the table is as far off; velocities in "
-              "m/s? the table takes km/s, and the velocities shape the path between records" });
+              "of 7500 km/s where the positions move at 7.5 km/s, and through most of the table the velocities are "
+              "about 1000 times the positions' motion; velocities in m/s? the table takes km/s, and the velocities "
+              "shape the path between records" });
     EXPECT_EQ(log.messages(), QStringList());
+}
+
+// Tables of states of craft in low orbits that mission tools wrote into SPICE
+// kernels, sampled at every spacing: silent as they are, however rounded,
+// and each in other units warned of with those units.
+class RealOrbitTables : public testsupport::SpiceToolkitFixture {
+protected:
+    testsupport::ScratchDirectory m_scratch;
+};
+
+TEST_F(RealOrbitTables, AreSilentAtEverySpacingAndTheirUnitsAreNamed)
+{
+    ORRELIS_REQUIRE_SPICE_DATA();
+    struct Craft {
+        const char* kernel;
+        int target;
+        double start; // TDB seconds, within the kernel's coverage
+        double span; // s
+        double period; // s, of the orbit
+    };
+    const Craft crafts[] = {
+        { "curryer/tests/data/tsis1/iss_sc_v01.ephemeris.spk.20210610.bsp", -125544, 676591280.0, 7180.0, 5572.0 },
+        { "anise/variable-seg-size-hermite.bsp", -200000, 723106870.0, 86390.0, 5431.0 },
+        { "anise/gmat-hermite.bsp", -10000001, 40.0, 11990.0, 6060.0 },
+    };
+    struct Units {
+        const char* name;
+        double positionScale;
+        double velocityScale;
+        const char* format;
+        const char* cause; // the end of the warning; none: no warning
+        double sparsest; // revolutions between records up to which the warning names the unit
+    };
+    const char* const inFull = "%.17g %.17g %.17g %.17g %.17g %.17g";
+    const char* const toTheMillimetre = "%.6f %.6f %.6f %.9f %.9f %.9f";
+    const Units units[] = {
+        { "km and km/s in full", 1.0, 1.0, inFull, nullptr, 1.0 },
+        { "km and km/s to the millimetre", 1.0, 1.0, toTheMillimetre, nullptr, 1.0 },
+        { "velocities in m/s", 1.0, 1000.0, toTheMillimetre, "velocities in m/s? the table takes km/s", 0.3 },
+        { "velocities per day", 1.0, kSecondsPerDay, toTheMillimetre, "velocities per day? the table takes km/s",
+            0.3 },
+        { "positions in m", 1000.0, 1.0, toTheMillimetre, "positions in m? the table takes km and km/s", 0.3 },
+        { "no velocities", 1.0, 0.0, toTheMillimetre, "velocities missing? the table takes km and km/s", 1.0 },
+    };
+    const double fractions[] = { 0.002, 0.01, 0.1, 0.2, 0.3, 0.45, 0.5, 0.7, 0.994 };
+    for (const Craft& craft : crafts) {
+        ASSERT_TRUE(load(testsupport::spiceDataFile(craft.kernel)));
+        const auto stateAt = [&](double t) {
+            double state[6];
+            double lightTime = 0.0;
+            spkgeo_c(craft.target, t, "J2000", 399, state, &lightTime);
+            EXPECT_FALSE(failed_c());
+            return tavril::StateVector(
+                Eigen::Vector3d(state[0], state[1], state[2]), Eigen::Vector3d(state[3], state[4], state[5]));
+        };
+        for (const double fraction : fractions) {
+            const double step = fraction * craft.period;
+            const int records = int(craft.span / step) + 1;
+            for (const Units& unit : units) {
+                if (records < 3 || (unit.cause && fraction > unit.sparsest)) {
+                    continue;
+                }
+                SCOPED_TRACE(std::string(craft.kernel) + ", " + std::to_string(fraction) + " revolution, " + unit.name);
+                const QString path = m_scratch.write("real.xyzv",
+                    statesTable(inUnits(stateAt, unit.positionScale, unit.velocityScale), step, records, unit.format,
+                        craft.start));
+                testsupport::QtMessageCapture messages;
+                ASSERT_TRUE(loadXyzvFile(path));
+                if (!unit.cause) {
+                    EXPECT_EQ(messages.messages(), QStringList());
+                    continue;
+                }
+                const QStringList warnings = messages.messages(QtWarningMsg);
+                ASSERT_EQ(warnings.size(), 1);
+                EXPECT_TRUE(warnings[0].endsWith(
+                    QString::fromLatin1(unit.cause) + ", and the velocities shape the path between records"))
+                    << warnings[0].toStdString();
+            }
+        }
+        unload_c(testsupport::spiceDataFile(craft.kernel).c_str());
+    }
 }
 
 TEST_F(SampledTableFiles, RefusesBadRecordsByNumber)
