@@ -17,13 +17,6 @@ bool isNumber(TextTokenizer::TokenKind kind)
     return kind == TextTokenizer::Integer || kind == TextTokenizer::Real;
 }
 
-// The words C's printf and spreadsheets write for values that are no numbers.
-bool namesNoFiniteNumber(const QString& word)
-{
-    const QString lower = word.toLower();
-    return lower == QLatin1String("nan") || lower == QLatin1String("inf") || lower == QLatin1String("infinity");
-}
-
 // Why a token that should be a number is not.
 QString notANumber(const TextTokenizer& tokenizer)
 {
@@ -31,8 +24,8 @@ QString notANumber(const TextTokenizer& tokenizer)
     case TextTokenizer::Error:
         return tokenizer.errorMessage();
     case TextTokenizer::Name:
-        if (namesNoFiniteNumber(tokenizer.stringValue())) {
-            return QStringLiteral("\"%1\" is no number; each value is a finite number").arg(tokenizer.stringValue());
+        if (TextTokenizer::namesNonFiniteNumber(tokenizer.stringValue())) {
+            return TextTokenizer::nonFiniteNumberMessage(tokenizer.stringValue());
         }
         return QStringLiteral("\"%1\" is no number").arg(tokenizer.stringValue());
     case TextTokenizer::String:

@@ -51,7 +51,8 @@ struct TextTableMessages {
 // "Error in <name>, record 4 (line 7): <reason>", with the line of the fault
 // added where it lies further on: "record 4 (line 7), at line 8: ...".
 // A Julian date outside the program's dates, 0001-01-01 to 9999-01-01, is
-// refused, as is a value that is not finite or a word such as "nan".
+// refused, as is a value that is not finite, a word such as "nan" and what
+// only looks like a number (see TextTokenizer).
 //
 // When the numbers run out within a record, or a record reads wrong, in a
 // table laid out in lines (one of them holds whole records, or there is only

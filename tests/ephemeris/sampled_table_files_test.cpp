@@ -13,6 +13,17 @@
 
 namespace {
 
+// The UTF-16 (little-endian) bytes of an ASCII text.
+QByteArray utf16(const char* text)
+{
+    QByteArray bytes;
+    for (const char* c = text; *c; ++c) {
+        bytes += *c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
 class SampledTableFiles : public ::testing::Test {
 protected:
     QString write(const QByteArray& text) { return m_scratch.write("table", text); }
@@ -68,6 +79,7 @@ TEST_F(SampledTableFiles, ReadsEveryLayoutOfRecords)
             "\xEF\xBB\xBF"
             "2451545.0 1 2 3\n2451546.0 4 5 6\n" },
         { "a byte-order mark before a comment", "\xEF\xBB\xBF# probe\n2451545.0 1 2 3\n2451546.0\n4 5 6\n" },
+        { "a comment right after each date's point", "2451545.# noon\n1 2 3\n2451546.#\n4 5 6 # last\n" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,7 +275,36 @@ TEST_F(SampledTableFiles, RefusesBadRecordsByNumber)
         { "byte-order mark after the start", xyz,
             "2451545 1 2 3\n\xEF\xBB\xBF"
             "2451546 1 2 3\n",
-            "Error in xyz trajectory file, record 1 (line 2): Invalid character '239' in stream" },
+            "Error in xyz trajectory file, record 1 (line 2): UTF-8 byte-order mark in stream" },
+        { "text in UTF-16", xyz, QByteArray("\xFF\xFE", 2) + utf16("2451545 1 2 3\n"),
+            "Error in xyz trajectory file, record 0 (line 1): UTF-16 byte-order mark in stream; the text must be "
+            "ASCII or UTF-8" },
+        { "text in UTF-16 without a byte-order mark", xyz, utf16("2451545 1 2 3\n"),
+            "Error in xyz trajectory file, record 0 (line 1): NUL byte in stream (a binary file, or text in UTF-16?)" },
+        { "NUL byte", xyz, QByteArray("2451545 1 2 3\n2451546 1") + '\0' + " 2 3\n",
+            "Error in xyz trajectory file, record 1 (line 2): NUL byte in stream (a binary file, or text in UTF-16?)" },
+        // What only looks like a number: a sign for a missing value, an
+        // exponent without digits, infinities and NaN as C libraries print
+        // them, at the end of a line where "#" would begin a comment.
+        { "sign for a missing value", xyz, "2451545 1 2 3\n2451546 7000 - 0\n",
+            "Error in xyz trajectory file, record 1 (line 2): \"-\" is no number; a number has digits" },
+        { "point for a missing value", q, "2451545 1 0 0 .\n",
+            "Error in .q orientation file, record 0 (line 1): \".\" is no number; a number has digits" },
+        { "exponent without digits", xyz, "2451545 1 2 3e\n",
+            "Error in xyz trajectory file, record 0 (line 1): \"3e\" is no number; an exponent has digits" },
+        { "1.#INF", xyz, "2451545 1 2 3\n2451546 1 2 1.#INF\n2451547 1 2 3\n",
+            "Error in xyz trajectory file, record 1 (line 2): \"1.#INF\" is no number; each value is a finite "
+            "number" },
+        { "-1.#IND", xyzv, "2451545 1 2 3 4 5 -1.#IND\n",
+            "Error in xyzv trajectory file, record 0 (line 1): \"-1.#IND\" is no number; each value is a finite "
+            "number" },
+        { "1.#QNAN", q, "2451545 1 0 0 1.#QNAN\n",
+            "Error in .q orientation file, record 0 (line 1): \"1.#QNAN\" is no number; each value is a finite "
+            "number" },
+        { "-nan", q, "2451545 1 0 0 0\n2451546 -nan 0 0 0\n",
+            "Error in .q orientation file, record 1 (line 2): \"-nan\" is no number; each value is a finite number" },
+        { "-inf", xyz, "2451545 1 2 -inf\n",
+            "Error in xyz trajectory file, record 0 (line 1): \"-inf\" is no number; each value is a finite number" },
         { "lexical error", xyzv, "2451545 1 2 3 4 5 6x",
             "Error in xyzv trajectory file, record 0 (line 1): Invalid character in number" },
         { "0xFF byte is data, not the end", xyz, "2451545 1 2 3\n\xff 2451546 1 2 3",
