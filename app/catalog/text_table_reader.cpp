@@ -7,6 +7,7 @@
 #include <QIODevice>
 #include <QtDebug>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -57,6 +58,62 @@ void skipByteOrderMark(QIODevice& device)
         device.skip(byteOrderMark.size());
     }
 }
+
+// Holds a table to the bytes it was opened under: reads its source up to
+// maxBytes and fails the read past them while the source holds more, so a
+// file that grows while it is read is not read past its cap.
+class CappedDevice : public QIODevice {
+public:
+    CappedDevice(QIODevice& source, qint64 maxBytes)
+        : m_source(source)
+        , m_maxBytes(maxBytes)
+    {
+        open(QIODevice::ReadOnly);
+    }
+
+    bool isSequential() const override { return true; }
+    // A failed read is not the end of the table.
+    bool atEnd() const override { return !m_failed && QIODevice::atEnd(); }
+    bool failed() const { return m_failed; }
+
+protected:
+    qint64 readData(char* data, qint64 size) override
+    {
+        if (m_failed) {
+            return -1;
+        }
+        if (m_read == m_maxBytes) {
+            char byte = 0;
+            const qint64 beyond = m_source.read(&byte, 1);
+            if (beyond == 0) {
+                return 0;
+            }
+            return fail(beyond > 0 ? QStringLiteral("the file grew while it was read and is larger than %1 bytes")
+                                         .arg(m_maxBytes)
+                                   : m_source.errorString());
+        }
+        const qint64 got = m_source.read(data, std::min(size, m_maxBytes - m_read));
+        if (got < 0) {
+            return fail(m_source.errorString());
+        }
+        m_read += got;
+        return got;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 fail(const QString& reason)
+    {
+        m_failed = true;
+        setErrorString(reason);
+        return -1;
+    }
+
+    QIODevice& m_source;
+    qint64 m_maxBytes;
+    qint64 m_read = 0;
+    bool m_failed = false;
+};
 
 // Where the lines of a table stop following the layout of its records. Lines
 // are grouped from one that begins a record to the first that ends one: a
@@ -258,12 +315,13 @@ private:
 
 } // namespace
 
-QString readTextTable(QIODevice& device, const TextTableFormat& format, qint64 maxRecords,
+QString readTextTable(QIODevice& device, const TextTableFormat& format, qint64 maxRecords, qint64 maxBytes,
     const std::function<void(const TextTableRecord&)>& add, const std::function<void(const QString&)>& warn)
 {
     const int recordSize = format.valueCount + 1;
-    skipByteOrderMark(device);
-    TextTokenizer tokenizer(&device);
+    CappedDevice capped(device, maxBytes);
+    skipByteOrderMark(capped);
+    TextTokenizer tokenizer(&capped);
     LineLayout layout(recordSize);
     std::optional<double> previousTime;
     // Records read so far, those dropped included: the number of the next one.
@@ -358,7 +416,8 @@ QString readTextTable(QIODevice& device, const TextTableFormat& format, qint64 m
             }
             if (kind == TextTokenizer::Error) {
                 // The rest of the line is not read: its layout is not judged.
-                return refusal(recordsRead, recordLine, tokenizer.lineNumber(), notANumber(tokenizer));
+                return refusal(recordsRead, recordLine, tokenizer.lineNumber(),
+                    capped.failed() ? capped.errorString() : notANumber(tokenizer));
             }
             const int line = tokenizer.lineNumber();
             layout.count(line);
@@ -415,11 +474,11 @@ QString noRecordRefusal(const TextTableFormat& format)
 }
 
 bool readTextTableFile(QIODevice& file, const QString& path, const TextTableFormat& format, qint64 maxRecords,
-    const std::function<void(const TextTableRecord&)>& add, TextTableMessages* messages)
+    qint64 maxBytes, const std::function<void(const TextTableRecord&)>& add, TextTableMessages* messages)
 {
     bool anyRecord = false;
     const QString error = readTextTable(
-        file, format, maxRecords,
+        file, format, maxRecords, maxBytes,
         [&](const TextTableRecord& record) {
             anyRecord = true;
             add(record);

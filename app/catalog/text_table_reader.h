@@ -52,7 +52,9 @@ struct TextTableMessages {
 // added where it lies further on: "record 4 (line 7), at line 8: ...".
 // A Julian date outside the program's dates, 0001-01-01 to 9999-01-01, is
 // refused, as is a value that is not finite, a word such as "nan" and what
-// only looks like a number (see TextTokenizer).
+// only looks like a number (see TextTokenizer). At most maxBytes are read
+// from the device: one that holds more, a file that grew since it was
+// opened, is refused where the cap is reached.
 //
 // When a record reads wrong, or the numbers run out within one, the layout
 // of the lines before it is judged, and a line that breaks it is named
@@ -75,16 +77,16 @@ struct TextTableMessages {
 //   2 numbers each; a record of a .rad file holds 3".
 // No layout is named for a lexical error, whose line is not read to its end.
 // Warnings go to `warn`.
-QString readTextTable(QIODevice& device, const TextTableFormat& format, qint64 maxRecords,
+QString readTextTable(QIODevice& device, const TextTableFormat& format, qint64 maxRecords, qint64 maxBytes,
     const std::function<void(const TextTableRecord&)>& add, const std::function<void(const QString&)>& warn);
 
-// Reads the table at the open `file` as readTextTable does and hands its
-// messages on (see reportTextTableError); false after an error. A caller that
-// names the table's item, by giving `messages`, is refused a table without a
-// record, as it would show nothing of what the item claims; without one, such
-// a table reads as empty.
+// Reads the table at the open `file` as readTextTable does, at most maxBytes
+// of it, and hands its messages on (see reportTextTableError); false after
+// an error. A caller that names the table's item, by giving `messages`, is
+// refused a table without a record, as it would show nothing of what the
+// item claims; without one, such a table reads as empty.
 bool readTextTableFile(QIODevice& file, const QString& path, const TextTableFormat& format, qint64 maxRecords,
-    const std::function<void(const TextTableRecord&)>& add, TextTableMessages* messages);
+    qint64 maxBytes, const std::function<void(const TextTableRecord&)>& add, TextTableMessages* messages);
 
 // The refusal of a table without a record, for a caller that names its item.
 QString noRecordRefusal(const TextTableFormat& format);
