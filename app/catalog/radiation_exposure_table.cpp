@@ -101,7 +101,7 @@ tavril::CountedPtr<RadiationExposureTable> loadRadiationExposureFile(
 
     std::vector<RadiationSample> samples;
     const bool read = readTextTableFile(
-        file, path, format, maxRecords,
+        file, path, format, maxRecords, MaxRadiationFileBytes,
         [&samples](const TextTableRecord& record) {
             samples.push_back({ record.time, record.values[0], record.values[1] });
         },

@@ -65,11 +65,12 @@ inline constexpr qint64 MaxRadiationRecords = 1000000;
 
 // Reads a ".rad" file, as readTextTable reads a table: records of three
 // numbers (Julian date TDB, instant exposure, total exposure). Null when the
-// file cannot be opened, is larger than MaxRadiationFileBytes, holds more
-// than maxRecords records, or a record is bad. A file without a record (no
-// byte, or only comments) gives an empty table, or is refused when
-// `messages` is given: a caller that names the table's item is told that it
-// would show no dose. Its message goes to `messages` when it is given, a
-// record's after the file's path, and otherwise to the debug message log.
+// file cannot be opened, is larger than MaxRadiationFileBytes or grows past
+// it while it is read, holds more than maxRecords records, or a record is
+// bad. A file without a record (no byte, or only comments) gives an empty
+// table, or is refused when `messages` is given: a caller that names the
+// table's item is told that it would show no dose. Its message goes to
+// `messages` when it is given, a record's after the file's path, and
+// otherwise to the debug message log.
 tavril::CountedPtr<RadiationExposureTable> loadRadiationExposureFile(
     const QString& path, qint64 maxRecords = MaxRadiationRecords, TextTableMessages* messages = nullptr);

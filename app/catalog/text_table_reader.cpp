@@ -7,21 +7,16 @@
 #include <QIODevice>
 #include <QtDebug>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace {
 
 bool isNumber(TextTokenizer::TokenKind kind)
 {
     return kind == TextTokenizer::Integer || kind == TextTokenizer::Real;
-}
-
-// The words C's printf and spreadsheets write for values that are no numbers.
-bool namesNoFiniteNumber(const QString& word)
-{
-    const QString lower = word.toLower();
-    return lower == QLatin1String("nan") || lower == QLatin1String("inf") || lower == QLatin1String("infinity");
 }
 
 // Why a token that should be a number is not.
@@ -31,8 +26,8 @@ QString notANumber(const TextTokenizer& tokenizer)
     case TextTokenizer::Error:
         return tokenizer.errorMessage();
     case TextTokenizer::Name:
-        if (namesNoFiniteNumber(tokenizer.stringValue())) {
-            return QStringLiteral("\"%1\" is no number; each value is a finite number").arg(tokenizer.stringValue());
+        if (TextTokenizer::namesNonFiniteNumber(tokenizer.stringValue())) {
+            return TextTokenizer::nonFiniteNumberMessage(tokenizer.stringValue());
         }
         return QStringLiteral("\"%1\" is no number").arg(tokenizer.stringValue());
     case TextTokenizer::String:
@@ -64,20 +59,95 @@ void skipByteOrderMark(QIODevice& device)
     }
 }
 
-// The values of a table by line, to find where its lines stop making whole
-// records. Lines are grouped from one that begins a record to the first that
-// ends one (a record a line makes groups of one line, a record wrapped over
-// lines a group of its lines); a group that never closes began at the line to
-// name. That holds for a table laid out in lines, one with a line of whole
-// records or with a single line; in a table of records run on across lines
-// regardless of their ends, the group would name a line whose record is whole.
-// Lines without values are not counted.
+// Holds a table to the bytes it was opened under: reads its source up to
+// maxBytes and fails the read past them while the source holds more, so a
+// file that grows while it is read is not read past its cap.
+class CappedDevice : public QIODevice {
+public:
+    CappedDevice(QIODevice& source, qint64 maxBytes)
+        : m_source(source)
+        , m_maxBytes(maxBytes)
+    {
+        open(QIODevice::ReadOnly);
+    }
+
+    bool isSequential() const override { return true; }
+    // A failed read is not the end of the table.
+    bool atEnd() const override { return !m_failed && QIODevice::atEnd(); }
+    bool failed() const { return m_failed; }
+
+protected:
+    qint64 readData(char* data, qint64 size) override
+    {
+        if (m_failed) {
+            return -1;
+        }
+        if (m_read == m_maxBytes) {
+            char byte = 0;
+            const qint64 beyond = m_source.read(&byte, 1);
+            if (beyond == 0) {
+                return 0;
+            }
+            return fail(beyond > 0 ? QStringLiteral("the file grew while it was read and is larger than %1 bytes")
+                                         .arg(m_maxBytes)
+                                   : m_source.errorString());
+        }
+        const qint64 got = m_source.read(data, std::min(size, m_maxBytes - m_read));
+        if (got < 0) {
+            return fail(m_source.errorString());
+        }
+        m_read += got;
+        return got;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 fail(const QString& reason)
+    {
+        m_failed = true;
+        setErrorString(reason);
+        return -1;
+    }
+
+    QIODevice& m_source;
+    qint64 m_maxBytes;
+    qint64 m_read = 0;
+    bool m_failed = false;
+};
+
+// Where the lines of a table stop following the layout of its records. Lines
+// are grouped from one that begins a record to the first that ends one: a
+// line of whole records is a group of its own, a record wrapped over lines a
+// group of those lines. The first group tells the layout. When it is one
+// line, or one record over several, the table is laid out in lines: every
+// group must close, and every record wrapped over lines must lie over them
+// as the first such record does (as many lines, as many values on each). A
+// first group of several records over several lines runs its records on
+// regardless of line ends, and its lines are judged only where all of them
+// hold the same count, short of a record. Lines without values are not
+// counted.
 class LineLayout {
 public:
-    struct Line {
-        int line = 0;
+    enum class BreakKind {
+        // A line begins a record and is not made up to whole records by the
+        // lines after it.
+        NoWholeRecords,
+        // A line of a wrapped record departs from how the records before it lie.
+        UnlikeTheRecordsBefore,
+        // Every line holds the same count, short of a record.
+        LinesShortOfARecord,
+    };
+
+    struct Break {
+        BreakKind kind = BreakKind::NoWholeRecords;
+        int line = 0; // the line named: the one that breaks the layout, or the first of the short ones
         int values = 0;
-        qint64 record = 0; // the record under way at its start, begun on it where it opens a group
+        qint64 record = 0; // the record under way at the line's start
+        int recordLine = 0; // the line that record begins on
+        int expected = 0; // values the records before it hold on that line
+        std::vector<int> wrapped; // the values on each line of the records before it
+        int lastLine = 0; // the last of the short lines
+        qint64 lineCount = 0; // and how many there are
     };
 
     explicit LineLayout(int recordSize)
@@ -90,56 +160,168 @@ public:
     {
         if (line != m_current.line) {
             finishLine();
-            m_current = Line { line, 0, m_values / m_recordSize };
+            m_current = Line { line, 0, m_values / m_recordSize, m_values % m_recordSize == 0 ? line : m_recordLine };
+        }
+        if (m_values % m_recordSize == 0) {
+            m_recordLine = line;
         }
         ++m_current.values;
         ++m_values;
     }
 
-    // The first line of the group still open, counting the current line as
-    // whole; none when the lines counted end with a whole record or the table
-    // is not laid out in lines.
-    std::optional<Line> breakingLine() const
+    // The first line that breaks the layout, counting the current line as
+    // whole; none where the lines read follow it, or the table is not laid
+    // out in lines.
+    std::optional<Break> breakingLine() const
     {
         LineLayout finished = *this;
         finished.finishLine();
-        if (!finished.m_lineOfWholeRecords && finished.m_lines > 1) {
-            return std::nullopt;
-        }
-        return finished.m_open;
+        return finished.firstBreak();
     }
 
 private:
+    struct Line {
+        int line = 0;
+        int values = 0;
+        qint64 record = 0;
+        int recordLine = 0;
+    };
+
+    enum class Layout {
+        Unknown, // the first group is still open
+        InLines,
+        RunOn,
+    };
+
+    std::optional<Break> firstBreak() const
+    {
+        if (m_departure) {
+            return m_departure;
+        }
+        if (m_open && !m_followingWrapped) {
+            // A first group still open is one line short or long where the
+            // line after it holds whole records, or where it is the only one.
+            const bool inLines = m_layout == Layout::InLines
+                || (m_layout == Layout::Unknown && (m_lines == 1 || m_secondLineValues % m_recordSize == 0));
+            if (inLines) {
+                return Break { BreakKind::NoWholeRecords, m_open->line, m_open->values, m_open->record,
+                    m_open->recordLine, 0, {}, 0, 0 };
+            }
+        }
+        if (m_layout != Layout::InLines && m_lines > 1 && m_sameCount && m_firstLineValues < m_recordSize) {
+            return Break { BreakKind::LinesShortOfARecord, m_firstLine, m_firstLineValues, 0, m_firstLine, 0, {},
+                m_lastLine, m_lines };
+        }
+        return std::nullopt;
+    }
+
+    void depart(const Line& line, int expected)
+    {
+        if (!m_departure) {
+            m_departure = Break { BreakKind::UnlikeTheRecordsBefore, line.line, line.values, line.record,
+                line.recordLine, expected, m_wrapped, 0, 0 };
+        }
+        m_followingWrapped = 0;
+    }
+
     void finishLine()
     {
-        if (m_current.line == 0) {
+        const Line line = m_current;
+        if (line.line == 0) {
             return;
         }
+        m_current = Line {};
         ++m_lines;
-        m_lineOfWholeRecords = m_lineOfWholeRecords || m_current.values % m_recordSize == 0;
-        if (m_values % m_recordSize == 0) {
+        if (m_lines == 1) {
+            m_firstLine = line.line;
+            m_firstLineValues = line.values;
+        } else if (m_lines == 2) {
+            m_secondLineValues = line.values;
+        }
+        m_sameCount = m_sameCount && line.values == m_firstLineValues;
+        m_lastLine = line.line;
+
+        const bool beginsGroup = (m_values - line.values) % m_recordSize == 0;
+        const bool endsGroup = m_values % m_recordSize == 0;
+        if (beginsGroup) {
+            m_groupLines = 0;
+            m_groupValues = 0;
+            m_groupCounts.clear();
+            m_followingWrapped = 0;
+            if (!endsGroup && m_layout == Layout::InLines && !m_wrapped.empty()) {
+                if (line.values == m_wrapped[0]) {
+                    m_followingWrapped = 1;
+                } else {
+                    depart(line, m_wrapped[0]);
+                }
+            }
+        } else if (m_followingWrapped > 0) {
+            if (line.values == m_wrapped[std::size_t(m_followingWrapped)]) {
+                ++m_followingWrapped;
+            } else {
+                depart(line, m_wrapped[std::size_t(m_followingWrapped)]);
+            }
+        }
+        ++m_groupLines;
+        m_groupValues += line.values;
+        // Only a group of one record can set how wrapped records lie: no
+        // more lines than a record has values.
+        if (m_groupCounts.size() < std::size_t(m_recordSize)) {
+            m_groupCounts.push_back(line.values);
+        }
+
+        if (endsGroup) {
             m_open.reset();
+            m_followingWrapped = 0;
+            closeGroup();
         } else if (!m_open) {
-            m_open = m_current;
+            m_open = line;
+        }
+    }
+
+    void closeGroup()
+    {
+        const bool oneRecordWrapped = m_groupLines > 1 && m_groupValues == m_recordSize;
+        if (m_layout == Layout::Unknown) {
+            m_layout = m_groupLines == 1 || oneRecordWrapped ? Layout::InLines : Layout::RunOn;
+        }
+        if (m_layout == Layout::InLines && oneRecordWrapped && m_wrapped.empty()) {
+            m_wrapped = m_groupCounts;
         }
     }
 
     int m_recordSize;
     qint64 m_values = 0;
-    qint64 m_lines = 0;
-    bool m_lineOfWholeRecords = false;
+    int m_recordLine = 0;
     Line m_current;
+    Layout m_layout = Layout::Unknown;
+    qint64 m_lines = 0;
+    int m_firstLine = 0;
+    int m_firstLineValues = 0;
+    int m_secondLineValues = 0;
+    int m_lastLine = 0;
+    bool m_sameCount = true;
+    // The group under way.
+    qint64 m_groupLines = 0;
+    qint64 m_groupValues = 0;
+    std::vector<int> m_groupCounts;
     std::optional<Line> m_open;
+    // How many lines of the group under way lie as those of the first
+    // wrapped record, while they do; 0 otherwise.
+    int m_followingWrapped = 0;
+    std::vector<int> m_wrapped;
+    std::optional<Break> m_departure;
 };
 
 } // namespace
 
-QString readTextTable(QIODevice& device, const TextTableFormat& format, qint64 maxRecords,
+QString readTextTable(QIODevice& device, const TextTableFormat& format, qint64 maxRecords, qint64 maxBytes,
     const std::function<void(const TextTableRecord&)>& add, const std::function<void(const QString&)>& warn)
 {
     const int recordSize = format.valueCount + 1;
-    skipByteOrderMark(device);
-    TextTokenizer tokenizer(&device);
+    CappedDevice capped(device, maxBytes);
+    skipByteOrderMark(capped);
+    TextTokenizer tokenizer(&capped);
     LineLayout layout(recordSize);
     std::optional<double> previousTime;
     // Records read so far, those dropped included: the number of the next one.
@@ -155,16 +337,38 @@ QString readTextTable(QIODevice& device, const TextTableFormat& format, qint64 m
         }
         return message;
     };
+    const QString recordHolds
+        = QStringLiteral("a record of a %1 file holds %2").arg(QLatin1String(format.suffix), QString::number(recordSize));
     // The refusal of the first line that breaks the layout, if one does.
     const auto layoutRefusal = [&]() -> std::optional<QString> {
-        const std::optional<LineLayout::Line> open = layout.breakingLine();
-        if (!open) {
+        const std::optional<LineLayout::Break> broken = layout.breakingLine();
+        if (!broken) {
             return std::nullopt;
         }
-        return refusal(open->record, open->line, open->line,
-            QStringLiteral("line %1 holds %2; a record of a %3 file holds %4")
-                .arg(QString::number(open->line), numbersWords(open->values), QLatin1String(format.suffix),
-                    QString::number(recordSize)));
+        const QString line = QString::number(broken->line);
+        switch (broken->kind) {
+        case LineLayout::BreakKind::NoWholeRecords:
+            break;
+        case LineLayout::BreakKind::UnlikeTheRecordsBefore: {
+            QStringList counts;
+            for (int count : broken->wrapped) {
+                counts.append(QString::number(count));
+            }
+            const QString last = counts.takeLast();
+            return refusal(broken->record, broken->recordLine, broken->line,
+                QStringLiteral("line %1 holds %2 where the records before it hold %3: they lie over lines of %4 and "
+                               "%5 numbers; %6")
+                    .arg(line, numbersWords(broken->values), QString::number(broken->expected),
+                        counts.join(QStringLiteral(", ")), last, recordHolds));
+        }
+        case LineLayout::BreakKind::LinesShortOfARecord:
+            return refusal(broken->record, broken->recordLine, broken->recordLine,
+                QStringLiteral("lines %1 %2 %3 hold %4 each; %5")
+                    .arg(line, broken->lineCount == 2 ? QStringLiteral("and") : QStringLiteral("to"),
+                        QString::number(broken->lastLine), numbersWords(broken->values), recordHolds));
+        }
+        return refusal(broken->record, broken->recordLine, broken->recordLine,
+            QStringLiteral("line %1 holds %2; %3").arg(line, numbersWords(broken->values), recordHolds));
     };
     // Counts the values left on the line of a fault, words among them, so that
     // the layout is judged on whole lines; false when the rest of the line
@@ -212,7 +416,8 @@ QString readTextTable(QIODevice& device, const TextTableFormat& format, qint64 m
             }
             if (kind == TextTokenizer::Error) {
                 // The rest of the line is not read: its layout is not judged.
-                return refusal(recordsRead, recordLine, tokenizer.lineNumber(), notANumber(tokenizer));
+                return refusal(recordsRead, recordLine, tokenizer.lineNumber(),
+                    capped.failed() ? capped.errorString() : notANumber(tokenizer));
             }
             const int line = tokenizer.lineNumber();
             layout.count(line);
@@ -270,11 +475,11 @@ QString noRecordRefusal(const TextTableFormat& format)
 }
 
 bool readTextTableFile(QIODevice& file, const QString& path, const TextTableFormat& format, qint64 maxRecords,
-    const std::function<void(const TextTableRecord&)>& add, TextTableMessages* messages)
+    qint64 maxBytes, const std::function<void(const TextTableRecord&)>& add, TextTableMessages* messages)
 {
     bool anyRecord = false;
     const QString error = readTextTable(
-        file, format, maxRecords,
+        file, format, maxRecords, maxBytes,
         [&](const TextTableRecord& record) {
             anyRecord = true;
             add(record);

@@ -54,26 +54,42 @@ struct TextTableMessages {
 // "Error in <name>, record 4 (line 7): <reason>", with the line of the fault
 // added where it lies further on: "record 4 (line 7), at line 8: ...".
 // A Julian date outside the program's dates, 0001-01-01 to 9999-01-01, is
-// refused, as is a value that is not finite or a word such as "nan".
+// refused, as is a value that is not finite, a word such as "nan" and what
+// only looks like a number (see TextTokenizer). At most maxBytes are read
+// from the device: one that holds more, a file that grew since it was
+// opened, is refused where the cap is reached.
 //
-// When the numbers run out within a record, or a record reads wrong, in a
-// table laid out in lines (one of them holds whole records, or there is only
-// one) whose lines do not split into whole records, the message names the
-// first line that begins a record and that neither holds whole records nor
-// is made up to them by the lines after it, "record 4 (line 7): line 7 holds
-// 6 numbers; a record of a .xyzv file holds 7": in a table of a record a
-// line, or of records wrapped over a few lines, that is the short or long
-// one. Warnings go to `warn`.
-QString readTextTable(QIODevice& device, const TextTableFormat& format, qint64 maxRecords,
+// When a record reads wrong, or the numbers run out within one, the layout
+// of the lines before it is judged, and a line that breaks it is named
+// instead of the fault it led to. The first group of lines from one that
+// begins a record to the first that ends one tells the layout:
+// - one line of whole records, or one record wrapped over a few lines: the
+//   table is laid out in lines, and every line must begin and end with a
+//   record, save those of a record wrapped over lines, which must lie as the
+//   first such record does (as many lines, as many numbers on each). Named
+//   is the line that departs from that, "record 4 (line 10), at line 12:
+//   line 12 holds 2 numbers where the records before it hold 3: they lie
+//   over lines of 1, 3 and 3 numbers; a record of a .xyzv file holds 7", or
+//   else the first line that begins a record and is not made up to whole
+//   records by the lines after it, "record 4 (line 7): line 7 holds 6
+//   numbers; a record of a .xyzv file holds 7". So is the first line when
+//   the line after it holds whole records, or when it is the only one;
+// - several records over several lines: the records run on regardless of
+//   line ends, and the fault is named as it is, save where every line holds
+//   the same count short of a record: "record 0 (line 1): lines 1 to 3 hold
+//   2 numbers each; a record of a .rad file holds 3".
+// No layout is named for a lexical error, whose line is not read to its end.
+// Warnings go to `warn`.
+QString readTextTable(QIODevice& device, const TextTableFormat& format, qint64 maxRecords, qint64 maxBytes,
     const std::function<void(const TextTableRecord&)>& add, const std::function<void(const QString&)>& warn);
 
-// Reads the table at the open `file` as readTextTable does and hands its
-// messages on (see reportTextTableError); false after an error. A caller that
-// names the table's item, by giving `messages`, is refused a table without a
-// record, as it would show nothing of what the item claims; without one, such
-// a table reads as empty.
+// Reads the table at the open `file` as readTextTable does, at most maxBytes
+// of it, and hands its messages on (see reportTextTableError); false after
+// an error. A caller that names the table's item, by giving `messages`, is
+// refused a table without a record, as it would show nothing of what the
+// item claims; without one, such a table reads as empty.
 bool readTextTableFile(QIODevice& file, const QString& path, const TextTableFormat& format, qint64 maxRecords,
-    const std::function<void(const TextTableRecord&)>& add, TextTableMessages* messages);
+    qint64 maxBytes, const std::function<void(const TextTableRecord&)>& add, TextTableMessages* messages);
 
 // The refusal of a table without a record, for a caller that names its item.
 QString noRecordRefusal(const TextTableFormat& format);

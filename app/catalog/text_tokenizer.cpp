@@ -75,6 +75,22 @@ double numberFrom(double integerPart, double fraction, int fractionDigits, doubl
     return exponent < 0.0 ? mantissa / scale : mantissa * scale;
 }
 
+// Where a word quoted in a message ends.
+bool endsQuotedWord(int c)
+{
+    return c == kEndOfStream || isSpace(c) || c == '{' || c == '}' || c == '[' || c == ']' || c == '"';
+}
+
+QString noDigitsReason()
+{
+    return QStringLiteral("a number has digits");
+}
+
+QString noExponentDigitsReason()
+{
+    return QStringLiteral("an exponent has digits");
+}
+
 } // namespace
 
 TextTokenizer::TextTokenizer(QIODevice* source)
@@ -87,12 +103,66 @@ bool TextTokenizer::isDelimiter(int c)
     return !isLetter(c) && !isDigit(c) && c != '_' && c != '.';
 }
 
+bool TextTokenizer::namesNonFiniteNumber(const QString& word)
+{
+    const QString lower = word.toLower();
+    return lower == QLatin1String("nan") || lower == QLatin1String("inf") || lower == QLatin1String("infinity");
+}
+
+QString TextTokenizer::nonFiniteNumberMessage(const QString& text)
+{
+    return QStringLiteral("\"%1\" is no number; each value is a finite number").arg(text);
+}
+
 TextTokenizer::TokenKind TextTokenizer::fail(const QString& message)
 {
     m_errorMessage = message;
     m_tokenKind = Error;
     m_tokenLine = m_line;
     return Error;
+}
+
+void TextTokenizer::readRestOfNumberWord()
+{
+    // A delimiter ended the number where it stands; any other character
+    // carries the word on, within its line.
+    if (isDelimiter(m_character)) {
+        return;
+    }
+    keepNumberCharacter(m_character);
+    while (!m_numberTextCut && readCharacter() && !endsQuotedWord(m_character)) {
+        keepNumberCharacter(m_character);
+    }
+}
+
+QString TextTokenizer::numberText() const
+{
+    QString text = QString::fromLatin1(m_numberText, m_numberTextLength);
+    if (m_numberTextCut) {
+        text += QChar(0x2026);
+    }
+    return text;
+}
+
+TextTokenizer::TokenKind TextTokenizer::failOnNumberText(const QString& reason)
+{
+    return fail(QStringLiteral("\"%1\" is no number; %2").arg(numberText(), reason));
+}
+
+TextTokenizer::TokenKind TextTokenizer::failOnByte(int byte)
+{
+    if (byte == 0) {
+        return fail(QStringLiteral("NUL byte in stream (a binary file, or text in UTF-16?)"));
+    }
+    // Read on only as far as the mark goes; the error is final, whatever follows it.
+    const auto next = [this](int expected) { return readCharacter() && m_character == expected; };
+    if (byte == 0xEF && next(0xBB) && next(0xBF)) {
+        return fail(QStringLiteral("UTF-8 byte-order mark in stream"));
+    }
+    if ((byte == 0xFF && next(0xFE)) || (byte == 0xFE && next(0xFF))) {
+        return fail(QStringLiteral("UTF-16 byte-order mark in stream; the text must be ASCII or UTF-8"));
+    }
+    return fail(QStringLiteral("Invalid character '%1' in stream").arg(byte));
 }
 
 bool TextTokenizer::readCharacter()
@@ -129,13 +199,19 @@ TextTokenizer::TokenKind TextTokenizer::nextToken()
         return EndOfStream;
     }
 
-    State state = State::Start;
+    // A "#" that ended a number began a comment.
+    State state = m_resumeInComment ? State::Comment : State::Start;
+    m_resumeInComment = false;
     double sign = 1.0;
     double integerPart = 0.0;
     double fraction = 0.0;
     int fractionDigits = 0;
     double exponentSign = 1.0;
     double exponent = 0.0;
+    bool mantissaDigits = false;
+    bool exponentDigits = false;
+    m_numberTextLength = 0;
+    m_numberTextCut = false;
 
     auto finish = [this](TokenKind kind) {
         m_tokenKind = kind;
@@ -176,14 +252,19 @@ TextTokenizer::TokenKind TextTokenizer::nextToken()
             } else if (isSpace(c)) {
                 // White space separates tokens.
             } else if (isDigit(c)) {
+                keepNumberCharacter(c);
                 integerPart = c - '0';
+                mantissaDigits = true;
                 state = State::IntegerPart;
             } else if (c == '-') {
+                keepNumberCharacter(c);
                 sign = -1.0;
                 state = State::IntegerPart;
             } else if (c == '+') {
+                keepNumberCharacter(c);
                 state = State::IntegerPart;
             } else if (c == '.') {
+                keepNumberCharacter(c);
                 state = State::Fraction;
             } else if (isLetter(c) || c == '_') {
                 m_tokenText = QLatin1Char(char(c));
@@ -201,19 +282,38 @@ TextTokenizer::TokenKind TextTokenizer::nextToken()
             } else if (c == ']') {
                 return finish(CloseBracket);
             } else {
-                return fail(QStringLiteral("Invalid character '%1' in stream").arg(c));
+                return failOnByte(c);
             }
             break;
 
         case State::IntegerPart:
             if (isDigit(c)) {
+                keepNumberCharacter(c);
                 integerPart = integerPart * 10.0 + (c - '0');
+                mantissaDigits = true;
             } else if (c == '.') {
+                keepNumberCharacter(c);
                 state = State::Fraction;
-            } else if (c == 'E' || c == 'e') {
+            } else if ((c == 'E' || c == 'e') && mantissaDigits) {
+                keepNumberCharacter(c);
                 state = State::ExponentSign;
+            } else if (!mantissaDigits && (isDelimiter(c) || c == 'E' || c == 'e')) {
+                readRestOfNumberWord();
+                return failOnNumberText(noDigitsReason());
             } else if (isDelimiter(c)) {
                 return finishInteger();
+            } else if (!mantissaDigits && isLetter(c)) {
+                // A sign before a word: "-nan" is told as "nan" is.
+                const int signLength = m_numberTextLength;
+                readRestOfNumberWord();
+                int wordEnd = signLength;
+                while (wordEnd < m_numberTextLength && isLetter(m_numberText[wordEnd])) {
+                    ++wordEnd;
+                }
+                if (namesNonFiniteNumber(QString::fromLatin1(m_numberText + signLength, wordEnd - signLength))) {
+                    return fail(nonFiniteNumberMessage(numberText()));
+                }
+                return fail(QStringLiteral("Invalid character in number"));
             } else {
                 return fail(QStringLiteral("Invalid character in number"));
             }
@@ -221,12 +321,32 @@ TextTokenizer::TokenKind TextTokenizer::nextToken()
 
         case State::Fraction:
             if (isDigit(c)) {
+                keepNumberCharacter(c);
+                mantissaDigits = true;
                 if (fraction < kFractionLimit) {
                     fraction = fraction * 10.0 + (c - '0');
                     ++fractionDigits;
                 }
+            } else if (!mantissaDigits && (isDelimiter(c) || c == 'E' || c == 'e')) {
+                readRestOfNumberWord();
+                return failOnNumberText(noDigitsReason());
             } else if (c == 'E' || c == 'e') {
+                keepNumberCharacter(c);
                 state = State::ExponentSign;
+            } else if (c == '#' && fractionDigits == 0) {
+                // Some C libraries print infinities and NaN as "1.#INF",
+                // "-1.#IND", "1.#QNAN"; a "#" followed by no letter begins a
+                // comment after the number "5.".
+                keepNumberCharacter(c);
+                if (!readCharacter()) {
+                    return fail(QStringLiteral("Error reading stream."));
+                }
+                if (isLetter(m_character)) {
+                    readRestOfNumberWord();
+                    return fail(nonFiniteNumberMessage(numberText()));
+                }
+                m_resumeInComment = true;
+                return finishReal();
             } else if (isDelimiter(c)) {
                 return finishReal();
             } else {
@@ -236,15 +356,19 @@ TextTokenizer::TokenKind TextTokenizer::nextToken()
 
         case State::ExponentSign:
             if (c == '-') {
+                keepNumberCharacter(c);
                 exponentSign = -1.0;
                 state = State::ExponentDigits;
             } else if (c == '+') {
+                keepNumberCharacter(c);
                 state = State::ExponentDigits;
             } else if (isDigit(c)) {
+                keepNumberCharacter(c);
                 exponent = c - '0';
+                exponentDigits = true;
                 state = State::ExponentDigits;
             } else if (isDelimiter(c)) {
-                return finishReal();
+                return failOnNumberText(noExponentDigitsReason());
             } else {
                 return fail(QStringLiteral("Invalid character in exponent"));
             }
@@ -252,8 +376,13 @@ TextTokenizer::TokenKind TextTokenizer::nextToken()
 
         case State::ExponentDigits:
             if (isDigit(c)) {
+                keepNumberCharacter(c);
                 exponent = exponent * 10.0 + (c - '0');
+                exponentDigits = true;
             } else if (isDelimiter(c)) {
+                if (!exponentDigits) {
+                    return failOnNumberText(noExponentDigitsReason());
+                }
                 return finishReal();
             } else {
                 return fail(QStringLiteral("Invalid character in exponent"));

@@ -8,6 +8,15 @@ class QIODevice;
 // numbers and the four bracket characters; white space and "#" comments to
 // the end of the line are skipped. The device is read one byte at a time and
 // is not owned; it must stay open while the tokenizer is used.
+//
+// A number has digits: a sign or a point alone ("-", "+", ".", "-.") and an
+// exponent without digits ("1e", "1e+") are errors, as are the words some C
+// libraries print for infinities and NaN, signed ("-nan", "+inf") or glued
+// to a number ("1.#INF", "-1.#IND", "1.#QNAN"). A "#" right after a number's
+// point begins a comment only when no letter follows it ("5.# noon").
+// Bytes no text holds are named as what they are: a NUL byte (a binary file,
+// or text in UTF-16), a UTF-8 byte-order mark where a token would begin, a
+// UTF-16 one.
 class TextTokenizer {
 public:
     enum TokenKind {
@@ -49,10 +58,35 @@ public:
     // end of the stream (-1).
     static bool isDelimiter(int character);
 
+    // Whether a word is one that C libraries and spreadsheets print for a
+    // value that is no finite number: "nan", "inf" or "infinity", in any case.
+    static bool namesNonFiniteNumber(const QString& word);
+    // The message for such a word, as written ("-nan", "1.#INF").
+    static QString nonFiniteNumberMessage(const QString& text);
+
 private:
     // False when the read failed before the end of the stream.
     bool readCharacter();
     TokenKind fail(const QString& message);
+    // The error for a byte that begins no token: a NUL byte and byte-order
+    // marks by name, whose further bytes are read to tell them.
+    TokenKind failOnByte(int byte);
+    // Adds the rest of the word that the current character carries on to
+    // the number text; nothing where the character ended the number.
+    void readRestOfNumberWord();
+    // The number text read, marked where it was cut.
+    QString numberText() const;
+    // Fails with: "<number text>" is no number; <reason>.
+    TokenKind failOnNumberText(const QString& reason);
+    // Runs for every character of every number: inline.
+    void keepNumberCharacter(int character)
+    {
+        if (m_numberTextLength < kQuotedNumberLength) {
+            m_numberText[m_numberTextLength++] = char(character);
+        } else {
+            m_numberTextCut = true;
+        }
+    }
 
     QIODevice* m_source;
     TokenKind m_tokenKind = None;
@@ -67,4 +101,13 @@ private:
     double m_numberValue = 0.0;
     double m_numberResolution = 0.0;
     QString m_tokenText;
+    // The first characters of the number under way, for the messages that
+    // quote it; a fixed array, as the tokenizer runs a character at a time.
+    static constexpr int kQuotedNumberLength = 40;
+    char m_numberText[kQuotedNumberLength] = {};
+    int m_numberTextLength = 0;
+    // Whether the number went on past them.
+    bool m_numberTextCut = false;
+    // Set where "#" ended a number: the next token begins inside a comment.
+    bool m_resumeInComment = false;
 };

@@ -30,7 +30,7 @@ bool readTable(const QString& path, const TextTableFormat& format, const char* f
             QString(), messages);
         return false;
     }
-    return readTextTableFile(file, path, format, maxRecords, add, messages);
+    return readTextTableFile(file, path, format, maxRecords, MaxSampledTableBytes, add, messages);
 }
 
 constexpr const char* TrajectoryFileKind = "trajectory file";

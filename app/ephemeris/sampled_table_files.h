@@ -16,8 +16,8 @@
 // Times must not decrease; a record repeating the previous time is dropped
 // with a warning. Each reader returns null when the file cannot be opened, is
 // no regular file, is empty or larger than MaxSampledTableBytes (see
-// openDataFile), a record is bad, or the file holds more than maxRecords
-// records. Its messages go to `messages` when it is given, each after the
+// openDataFile) or grows past it while it is read, a record is bad, or the
+// file holds more than maxRecords records. Its messages go to `messages` when it is given, each after the
 // file's path, and otherwise one a line to the debug message log. A file
 // with no record, only comments and white space, gives an object without
 // samples, or is refused when `messages` is given: a caller that names the

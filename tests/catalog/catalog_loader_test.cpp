@@ -189,6 +189,8 @@ TEST_F(CatalogLoaderTest, CatalogLevelMessages)
 TEST_F(CatalogLoaderTest, AuthorsAreToldWhatTheirItemsCannotShow)
 {
     files.write("short.rad", "2461465.5 0.001 0.0\n2461466.5 0.004\n");
+    // The accumulated dose left out: each line holds a date and a dose rate.
+    files.write("rates.rad", "# JD rate\n2461465.5 0.001\n2461466.5 0.004\n2461467.5 0.002\n2461468.5 0.003\n");
     files.write("cut.xyzv", "# probe\n2461465.5 7000 0 0 0 7.5 0\n\n2461465.6 7000 0 0 0 7.5\n");
     files.write("none.xyz", "# probe: records to come\n");
     files.write("none.q", "# stage: records to come\n");
@@ -233,6 +235,12 @@ TEST_F(CatalogLoaderTest, AuthorsAreToldWhatTheirItemsCannotShow)
                   ".rad "
                   "file holds 3\n"
                   "Warning Item 'Dosed': The body is loaded without a radiation model.\n",
+            true },
+        { R"({"name": "Rated", "center": "Earth", "radiation": {"type": "Interpolated", "source": "rates.rad"}})",
+            "Warning Item 'Rated': " + dir
+                + "rates.rad: Error in rad expsoure file, record 0 (line 2): lines 2 to 4 hold 2 numbers each; a "
+                  "record of a .rad file holds 3\n"
+                  "Warning Item 'Rated': The body is loaded without a radiation model.\n",
             true },
         { R"({"name": "Tabled", "center": "Earth", "trajectory": {"type": "InterpolatedStates", "source": "cut.xyzv"}})",
             "Error Item 'Tabled': " + dir

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,13 @@ std::vector<std::string> tokens(const QByteArray& input)
     }
 }
 
+// The bytes of a literal, NUL bytes included.
+template <std::size_t N>
+QByteArray bytes(const char (&text)[N])
+{
+    return QByteArray(text, int(N - 1));
+}
+
 // Serves its bytes, then fails a read without being at its end.
 class FailingDevice : public QIODevice {
 public:
@@ -104,9 +112,53 @@ TEST(TextTokenizer, CutsInputIntoTokens)
         { "Body \"Earth\" \"Sol\" {\n  Radius 6378.14 # km\n  Mass [1 2]\n}",
             { "name Body", "string Earth", "string Sol", "{", "name Radius", "real 6378.1400000000003", "name Mass",
                 "[", "integer 1", "integer 2", "]", "}", "end" } },
-        { "- + . 5. .5 -.5e1 2e-3 1e 1e+ +7 -12",
-            { "integer 0", "integer 0", "real 0", "real 5", "real 0.5", "real -5", "real 0.002", "real 1", "real 1",
-                "integer 7", "integer -12", "end" } },
+        { "5. .5 -.5e1 2e-3 +7 -12 1E+2",
+            { "real 5", "real 0.5", "real -5", "real 0.002", "integer 7", "integer -12", "real 100", "end" } },
+        // A number has digits: a sign or a point alone, as a table may write
+        // for a missing value, and an exponent without digits are none.
+        { "1 -\n2", { "integer 1", "error \"-\" is no number; a number has digits" } },
+        { "+ 2", { "error \"+\" is no number; a number has digits" } },
+        { ".", { "error \".\" is no number; a number has digits" } },
+        { "-.}", { "error \"-.\" is no number; a number has digits" } },
+        { "-#", { "error \"-\" is no number; a number has digits" } },
+        { "-e5 6", { "error \"-e5\" is no number; a number has digits" } },
+        { ".E1", { "error \".E1\" is no number; a number has digits" } },
+        { "1e", { "error \"1e\" is no number; an exponent has digits" } },
+        { "2.5E+ 3", { "error \"2.5E+\" is no number; an exponent has digits" } },
+        { "1e-# comment", { "error \"1e-\" is no number; an exponent has digits" } },
+        { "1234567890123456789012345678901234567890123e",
+            { "error \"1234567890123456789012345678901234567890\u2026\" is no number; an exponent has digits" } },
+        // Infinities and NaN as C libraries print them, glued to a number or
+        // signed, are told as "nan" is.
+        { "7 1.#INF", { "integer 7", "error \"1.#INF\" is no number; each value is a finite number" } },
+        { "-1.#IND\n", { "error \"-1.#IND\" is no number; each value is a finite number" } },
+        { "1.#QNAN 2", { "error \"1.#QNAN\" is no number; each value is a finite number" } },
+        { "1.#INF00e+000}", { "error \"1.#INF00e+000\" is no number; each value is a finite number" } },
+        { "-nan", { "error \"-nan\" is no number; each value is a finite number" } },
+        { "+inf ", { "error \"+inf\" is no number; each value is a finite number" } },
+        { "-Infinity\r\n", { "error \"-Infinity\" is no number; each value is a finite number" } },
+        { "-nan(ind)", { "error \"-nan(ind)\" is no number; each value is a finite number" } },
+        { "-x", { "error Invalid character in number" } },
+        { "-infinite", { "error Invalid character in number" } },
+        // A "#" after a number's point begins a comment where no letter follows it.
+        { "5.# noon\n6.#\n7.#\r\n8.#", { "real 5", "real 6", "real 7", "real 8", "end" } },
+        { "2451545.#5 6", { "real 2451545", "end" } },
+        // Bytes no text holds, named as what they are, not as a character
+        // ("'0'" reads as the digit): a NUL byte, as in text in UTF-16
+        // without a mark, and byte-order marks.
+        { bytes("1\0"), { "integer 1", "error NUL byte in stream (a binary file, or text in UTF-16?)" } },
+        { bytes("2\0 \0"), { "integer 2", "error NUL byte in stream (a binary file, or text in UTF-16?)" } },
+        { "1 \xEF\xBB\xBF"
+          "2",
+            { "integer 1", "error UTF-8 byte-order mark in stream" } },
+        { bytes("\xFF\xFE"
+                "2\0"),
+            { "error UTF-16 byte-order mark in stream; the text must be ASCII or UTF-8" } },
+        { bytes("\xFE\xFF\0"
+                "2"),
+            { "error UTF-16 byte-order mark in stream; the text must be ASCII or UTF-8" } },
+        { "\xEF\xBB 1", { "error Invalid character '239' in stream" } },
+        { "\xFF\xFF", { "error Invalid character '255' in stream" } },
         { "3} true} name\"s\" 4[x]",
             { "integer 3", "}", "name true", "}", "name name", "string s", "integer 4", "[", "name x", "]", "end" } },
         { "_a1_b 2451545.5", { "name _a1_b", "real 2451545.5", "end" } },
@@ -192,6 +244,9 @@ TEST(TextTokenizer, TokensKnowTheLineTheyBeginOn)
         { "mixed, then a line end at the end", "\n\r\n\r{ 1\n2.5 }\n", { 4, 4, 5, 5, 5 } },
         { "comments count", "# one\n# two\nx # three\n\"y\"", { 3, 4, 4 } },
         { "an error on its line", "a\n\n1x", { 1, 3 } },
+        { "an error in a word read on to its end", "1\n-nan\n2", { 1, 2 } },
+        { "a comment begun after a number's point", "5.# noon\n7", { 1, 2, 2 } },
+        { "a UTF-8 byte-order mark", "1\n2 \xEF\xBB\xBF\n", { 1, 2, 2 } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -19,6 +19,33 @@
 
 namespace {
 
+// A .xyzv table of `records` records, each over three lines (its date, its
+// position, its velocity), of a craft moving at 7.5 km/s; line `line`
+// (from 1) reads `text` instead.
+QByteArray wrappedStates(int records, int line = 0, const QByteArray& text = QByteArray())
+{
+    QByteArray table;
+    for (int i = 0; i < records; ++i) {
+        const QByteArray lines[] = { QByteArray::number(2451545 + i),
+            "7000 " + QByteArray::number(648000 * i) + " 0", "0 7.5 0" };
+        for (int j = 0; j < 3; ++j) {
+            table += (3 * i + j + 1 == line ? text : lines[j]) + '\n';
+        }
+    }
+    return table;
+}
+
+// The UTF-16 (little-endian) bytes of an ASCII text.
+QByteArray utf16(const char* text)
+{
+    QByteArray bytes;
+    for (const char* c = text; *c; ++c) {
+        bytes += *c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
 class SampledTableFiles : public ::testing::Test {
 protected:
     QString write(const QByteArray& text) { return m_scratch.write("table", text); }
@@ -74,6 +101,8 @@ TEST_F(SampledTableFiles, ReadsEveryLayoutOfRecords)
             "\xEF\xBB\xBF"
             "2451545.0 1 2 3\n2451546.0 4 5 6\n" },
         { "a byte-order mark before a comment", "\xEF\xBB\xBF# probe\n2451545.0 1 2 3\n2451546.0\n4 5 6\n" },
+        { "each record over three lines alike", "2451545.0\n1 2\n3\n2451546.0\n4 5\n6\n" },
+        { "a comment right after each date's point", "2451545.# noon\n1 2 3\n2451546.#\n4 5 6 # last\n" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -495,7 +524,66 @@ TEST_F(SampledTableFiles, RefusesBadRecordsByNumber)
         { "byte-order mark after the start", xyz,
             "2451545 1 2 3\n\xEF\xBB\xBF"
             "2451546 1 2 3\n",
-            "Error in xyz trajectory file, record 1 (line 2): Invalid character '239' in stream" },
+            "Error in xyz trajectory file, record 1 (line 2): UTF-8 byte-order mark in stream" },
+        { "text in UTF-16", xyz, QByteArray("\xFF\xFE", 2) + utf16("2451545 1 2 3\n"),
+            "Error in xyz trajectory file, record 0 (line 1): UTF-16 byte-order mark in stream; the text must be "
+            "ASCII or UTF-8" },
+        { "text in UTF-16 without a byte-order mark", xyz, utf16("2451545 1 2 3\n"),
+            "Error in xyz trajectory file, record 0 (line 1): NUL byte in stream (a binary file, or text in UTF-16?)" },
+        { "NUL byte", xyz, QByteArray("2451545 1 2 3\n2451546 1") + '\0' + " 2 3\n",
+            "Error in xyz trajectory file, record 1 (line 2): NUL byte in stream (a binary file, or text in UTF-16?)" },
+        // What only looks like a number: a sign for a missing value, an
+        // exponent without digits, infinities and NaN as C libraries print
+        // them, at the end of a line where "#" would begin a comment.
+        { "sign for a missing value", xyz, "2451545 1 2 3\n2451546 7000 - 0\n",
+            "Error in xyz trajectory file, record 1 (line 2): \"-\" is no number; a number has digits" },
+        { "point for a missing value", q, "2451545 1 0 0 .\n",
+            "Error in .q orientation file, record 0 (line 1): \".\" is no number; a number has digits" },
+        { "exponent without digits", xyz, "2451545 1 2 3e\n",
+            "Error in xyz trajectory file, record 0 (line 1): \"3e\" is no number; an exponent has digits" },
+        { "1.#INF", xyz, "2451545 1 2 3\n2451546 1 2 1.#INF\n2451547 1 2 3\n",
+            "Error in xyz trajectory file, record 1 (line 2): \"1.#INF\" is no number; each value is a finite "
+            "number" },
+        { "-1.#IND", xyzv, "2451545 1 2 3 4 5 -1.#IND\n",
+            "Error in xyzv trajectory file, record 0 (line 1): \"-1.#IND\" is no number; each value is a finite "
+            "number" },
+        { "1.#QNAN", q, "2451545 1 0 0 1.#QNAN\n",
+            "Error in .q orientation file, record 0 (line 1): \"1.#QNAN\" is no number; each value is a finite "
+            "number" },
+        { "-nan", q, "2451545 1 0 0 0\n2451546 -nan 0 0 0\n",
+            "Error in .q orientation file, record 1 (line 2): \"-nan\" is no number; each value is a finite number" },
+        { "-inf", xyz, "2451545 1 2 -inf\n",
+            "Error in xyz trajectory file, record 0 (line 1): \"-inf\" is no number; each value is a finite number" },
+        // Records each over three lines alike: the line that departs from
+        // them is named, not the record whose numbers it shifts.
+        { "wrapped records, a line short", xyzv, wrappedStates(3, 6, "0 7.5"),
+            "Error in xyzv trajectory file, record 1 (line 4), at line 6: line 6 holds 2 numbers where the records "
+            "before it hold 3: they lie over lines of 1, 3 and 3 numbers; a record of a .xyzv file holds 7" },
+        { "twenty wrapped records, a line short", xyzv, wrappedStates(20, 6, "0 7.5"),
+            "Error in xyzv trajectory file, record 1 (line 4), at line 6: line 6 holds 2 numbers where the records "
+            "before it hold 3: they lie over lines of 1, 3 and 3 numbers; a record of a .xyzv file holds 7" },
+        { "wrapped records, a line long", xyzv, wrappedStates(20, 14, "7000 2592000 0 0"),
+            "Error in xyzv trajectory file, record 4 (line 13), at line 14: line 14 holds 4 numbers where the "
+            "records before it hold 3: they lie over lines of 1, 3 and 3 numbers; a record of a .xyzv file holds "
+            "7" },
+        { "wrapped records, a date line with more", xyzv, wrappedStates(20, 4, "2451546 7000"),
+            "Error in xyzv trajectory file, record 1 (line 4): line 4 holds 2 numbers where the records before it "
+            "hold 1: they lie over lines of 1, 3 and 3 numbers; a record of a .xyzv file holds 7" },
+        // The fault itself where the lines follow the layout.
+        { "wrapped records, a word", xyzv, wrappedStates(4, 8, "7000 nan 0"),
+            "Error in xyzv trajectory file, record 2 (line 7), at line 8: \"nan\" is no number; each value is a "
+            "finite number" },
+        { "wrapped records cut short by the end", xyzv, wrappedStates(3) + "2451548\n7000 0 0\n",
+            "Error in xyzv trajectory file, record 3 (line 10): the file ends within the record" },
+        { "records of every sound layout, then a time going back", xyz,
+            "2451545 1 2 3 2451546 1 2 3\n2451547\n1 2 3\n2451548 1 2 3\n2451549\n1 2 3\n2451548.5 1 2 3\n",
+            "Error in xyz trajectory file, record 5 (line 7): time earlier than the previous record's" },
+        // Records run on regardless of line ends, ten numbers a line: the
+        // last line, of whole records by chance, tells no layout.
+        { "ten numbers a line", xyz,
+            "2451545 1 2 3 2451546 1 2 3 2451547 1\n2 3 2451548 1 2 3 2451549 1 2 3\n"
+            "2451550 1 2 3 2451551 1 2 3 2451552 1\n2 3 2451553 1 2 3 2451554 1\n",
+            "Error in xyz trajectory file, record 9 (line 4): the file ends within the record" },
         { "lexical error", xyzv, "2451545 1 2 3 4 5 6x",
             "Error in xyzv trajectory file, record 0 (line 1): Invalid character in number" },
         { "0xFF byte is data, not the end", xyz, "2451545 1 2 3\n\xff 2451546 1 2 3",
