@@ -2,6 +2,7 @@
 
 #include "app/catalog/annotation_script.h"
 #include "app/catalog/body_info.h"
+#include "app/catalog/capped_device.h"
 #include "app/catalog/catalog_item_keys.h"
 #include "app/catalog/catalog_keys.h"
 #include "app/catalog/catalog_values.h"
@@ -188,9 +189,11 @@ std::unique_ptr<CatalogContents> CatalogLoader::loadJsonCatalogFile(
         return result;
     }
     const CurrentFileScope currentFile(*this, shownName, depth);
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() != file.size()) {
-        reportError(QStringLiteral("Cannot read catalog file %1: %2").arg(shownName, file.errorString()));
+    // The cap holds while the file is read: one that grows meanwhile is refused.
+    CappedDevice capped(file, MaxCatalogFileSize);
+    const QByteArray bytes = capped.readAll();
+    if (capped.failed()) {
+        reportError(QStringLiteral("Cannot read catalog file %1: %2").arg(shownName, capped.errorString()));
         return result;
     }
     file.close();

@@ -1,5 +1,6 @@
 #include "app/catalog/catalog_loader.h"
 
+#include "app/catalog/capped_device.h"
 #include "app/catalog/catalog_values.h"
 #include "app/catalog/ssc_parser.h"
 #include "app/catalog/ssc_translation.h"
@@ -34,7 +35,9 @@ QStringList CatalogLoader::loadSscCatalogFile(const QString& fileName, UniverseC
     m_texturesNextToMesh = false;
 
     QVariantList items;
-    SscParser parser(&file);
+    // The cap holds while the file is read: one that grows meanwhile is refused.
+    CappedDevice capped(file, MaxCatalogFileSize);
+    SscParser parser(&capped);
     for (;;) {
         const QVariant object = parser.readObject();
         if (object.type() != QVariant::Map) {
@@ -57,7 +60,8 @@ QStringList CatalogLoader::loadSscCatalogFile(const QString& fileName, UniverseC
     }
     if (parser.hasError()) {
         reportError(QStringLiteral("Error in %1, line %2: %3")
-                        .arg(path, QString::number(parser.errorLine()), parser.errorMessage()));
+                        .arg(path, QString::number(parser.errorLine()),
+                            capped.failed() ? capped.errorString() : parser.errorMessage()));
     }
     file.close();
 

@@ -1,5 +1,6 @@
 #include "app/catalog/text_table_reader.h"
 
+#include "app/catalog/capped_device.h"
 #include "app/catalog/catalog_values.h"
 #include "app/catalog/text_tokenizer.h"
 #include "common/constants.h"
@@ -58,62 +59,6 @@ void skipByteOrderMark(QIODevice& device)
         device.skip(byteOrderMark.size());
     }
 }
-
-// Holds a table to the bytes it was opened under: reads its source up to
-// maxBytes and fails the read past them while the source holds more, so a
-// file that grows while it is read is not read past its cap.
-class CappedDevice : public QIODevice {
-public:
-    CappedDevice(QIODevice& source, qint64 maxBytes)
-        : m_source(source)
-        , m_maxBytes(maxBytes)
-    {
-        open(QIODevice::ReadOnly);
-    }
-
-    bool isSequential() const override { return true; }
-    // A failed read is not the end of the table.
-    bool atEnd() const override { return !m_failed && QIODevice::atEnd(); }
-    bool failed() const { return m_failed; }
-
-protected:
-    qint64 readData(char* data, qint64 size) override
-    {
-        if (m_failed) {
-            return -1;
-        }
-        if (m_read == m_maxBytes) {
-            char byte = 0;
-            const qint64 beyond = m_source.read(&byte, 1);
-            if (beyond == 0) {
-                return 0;
-            }
-            return fail(beyond > 0 ? QStringLiteral("the file grew while it was read and is larger than %1 bytes")
-                                         .arg(m_maxBytes)
-                                   : m_source.errorString());
-        }
-        const qint64 got = m_source.read(data, std::min(size, m_maxBytes - m_read));
-        if (got < 0) {
-            return fail(m_source.errorString());
-        }
-        m_read += got;
-        return got;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    qint64 fail(const QString& reason)
-    {
-        m_failed = true;
-        setErrorString(reason);
-        return -1;
-    }
-
-    QIODevice& m_source;
-    qint64 m_maxBytes;
-    qint64 m_read = 0;
-    bool m_failed = false;
-};
 
 // Where the lines of a table stop following the layout of its records. Lines
 // are grouped from one that begins a record to the first that ends one: a
