@@ -149,6 +149,16 @@ TEST_F(FrameTransformsTest, FixedOffsetsInEveryFormAgree)
         EXPECT_TRUE(rotation("J2000", name.c_str(), -1e8).isApprox(m.transpose(), 1e-15));
         EXPECT_TRUE(rotation(name.c_str(), "BY_MATRIX", 0.0).isIdentity(1e-15));
         EXPECT_TRUE((stateTransform(name.c_str(), "J2000", 0.0).bottomLeftCorner<3, 3>().isZero(0.0)));
+        // tkfram_c gives the same definition: the frame it is fixed in and M.
+        SpiceInt code = 0;
+        namfrm_c(name.c_str(), &code);
+        double offset[3][3] = {};
+        SpiceInt relative = 0;
+        SpiceBoolean found = SPICEFALSE;
+        tkfram_c(code, offset, &relative, &found);
+        EXPECT_TRUE(found);
+        EXPECT_EQ(relative, 1);
+        EXPECT_TRUE((Eigen::Map<const Eigen::Matrix<double, 3, 3, Eigen::RowMajor>>(&offset[0][0]).isApprox(m, 1e-15)));
     }
 
     // The toolkit's example of an instrument mount: the frame kernel holds the opposite rotations, in reverse
@@ -431,6 +441,24 @@ TEST_F(FrameTransformsTest, MissingAndUnsoundDefinitionsAreNamed)
         SCOPED_TRACE(c.frame);
         const std::string message = failure(c.frame, "J2000", c.shortMessage);
         EXPECT_NE(message.find(c.inLongMessage), std::string::npos) << message;
+        // tkfram_c refuses a fixed-offset frame's own definition with the same error.
+        SpiceInt code = 0;
+        namfrm_c(c.frame, &code);
+        SpiceInt center = 0;
+        SpiceInt frameClass = 0;
+        SpiceInt classId = 0;
+        SpiceBoolean found = SPICEFALSE;
+        frinfo_c(code, &center, &frameClass, &classId, &found);
+        if (!found || frameClass != SPICE_FRMTYP_TK || std::string(c.frame) == "LOOP_A") {
+            continue;
+        }
+        double offset[3][3];
+        SpiceInt relative = 0;
+        found = SPICETRUE;
+        tkfram_c(code, offset, &relative, &found);
+        EXPECT_FALSE(found);
+        const std::string definition = expectError(c.shortMessage);
+        EXPECT_NE(definition.find(c.inLongMessage), std::string::npos) << definition;
     }
     EXPECT_TRUE(rotation("EME2000", "J2000", 0.0).isIdentity(0.0));
     EXPECT_TRUE(rotation("B1950", "EME2000", 0.0).isApprox(spice::InertialFrames::instance().rotation(2, 1), 1e-16));
