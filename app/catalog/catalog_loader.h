@@ -479,7 +479,8 @@ private:
     // Why the SPICE frame cannot be turned at any time and what follows, as
     // the rest of a sentence that names it (spiceClockGap's words and more
     // for a missing clock; the frames of a loop; the toolkit's reason for a
-    // definition it refuses); empty when spiceFrameFault finds no fault.
+    // definition it refuses or a chain longer than it follows); empty when
+    // spiceFrameFault finds no fault.
     static QString spiceFrameFaultText(const QString& frameName);
     // The warning of a Spice trajectory whose `center` names another body
     // than its arc's `center`: its positions would be drawn about the wrong
