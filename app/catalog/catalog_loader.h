@@ -164,7 +164,9 @@ public:
 
     // The resolved names of the list's strings; other elements are reported and skipped.
     QStringList spiceKernelFileNames(const QVariantList& list);
-    // Loads each kernel in order; a failure is reported and the next one loaded.
+    // Loads each kernel in order; a failure is reported and the next one
+    // loaded. A kernel that defines a built-in frame again is warned of, once
+    // for each frame it redefines anew.
     void loadSpiceKernels(const QStringList& fileNames);
     // Unloads the kernels from the last to the first; no toolkit error stays set.
     void unloadSpiceKernels(const QStringList& fileNames);

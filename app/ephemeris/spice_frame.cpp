@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -19,6 +20,8 @@ constexpr int kFixedOffsetFrameClass = 4;
 constexpr int kFrameNameLength = 33;
 // Fixed-offset frames are fixed at every time; chains are judged at this one.
 constexpr double kAnyTime = 0.0;
+// Room for the codes of the built-in frames; the toolkit has about 130.
+constexpr int kBuiltInFrameRoom = 1000;
 
 // The first value of a kernel pool variable, a number or a string; none when the variable is absent.
 struct PoolValue {
@@ -67,6 +70,31 @@ bool poolInteger(const std::string& name, int* value)
     }
     *value = int(pool.number);
     return true;
+}
+
+// The value as a kernel writes it: a whole number without a point, a string in quotes.
+std::string assignedText(const PoolValue& value)
+{
+    if (!value.isNumber) {
+        return "'" + value.text + "'";
+    }
+    if (value.number == std::floor(value.number) && std::abs(value.number) < 1e15) {
+        return std::to_string(static_cast<long long>(value.number));
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", value.number);
+    return text;
+}
+
+// A frame name as the toolkit matches it: without surrounding blanks, in capitals.
+std::string matchedName(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    const std::size_t last = text.find_last_not_of(' ');
+    std::string name = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    std::transform(name.begin(), name.end(), name.begin(),
+        [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; });
+    return name;
 }
 
 // The code of a frame name; 0 for a name the toolkit does not know.
@@ -222,4 +250,68 @@ std::optional<SpiceFrameFault> spiceFrameFault(const std::string& frameName)
         }
     }
     return std::nullopt;
+}
+
+std::vector<BuiltInFrameRedefinition> builtInFrameRedefinitions()
+{
+    std::vector<SpiceInt> storage(SPICE_CELL_CTRLSZ + kBuiltInFrameRoom);
+    SpiceCell codes { SPICE_INT, 0, kBuiltInFrameRoom, 0, SPICETRUE, SPICEFALSE, SPICEFALSE, storage.data(),
+        storage.data() + SPICE_CELL_CTRLSZ };
+    bltfrm_c(SPICE_FRMTYP_ALL, &codes);
+    if (failed_c()) {
+        reset_c();
+        return {};
+    }
+    std::vector<BuiltInFrameRedefinition> redefinitions;
+    for (int i = 0; i < card_c(&codes); ++i) {
+        const int code = SPICE_CELL_ELEM_I(&codes, i);
+        const std::string name = nameOfFrame(code);
+        SpiceInt center = 0;
+        SpiceInt frameClass = 0;
+        SpiceInt classId = 0;
+        SpiceBoolean found = SPICEFALSE;
+        frinfo_c(code, &center, &frameClass, &classId, &found);
+        if (failed_c()) {
+            reset_c();
+            continue;
+        }
+        if (name.empty() || !found) {
+            continue;
+        }
+        BuiltInFrameRedefinition redefinition;
+        redefinition.frame = name;
+        auto differs = [&](const std::string& variable, auto isBuiltIn) {
+            const PoolValue value = poolValue(variable);
+            if (value.present && !isBuiltIn(value)) {
+                redefinition.assignments.push_back(variable + " = " + assignedText(value));
+            }
+        };
+        auto isNumber = [](double number) {
+            return [number](const PoolValue& v) { return v.isNumber && v.number == number; };
+        };
+        differs("FRAME_" + name, isNumber(code));
+        differs("FRAME_" + std::to_string(code) + "_NAME",
+            [&](const PoolValue& v) { return !v.isNumber && matchedName(v.text) == name; });
+        for (const std::string& key : { std::to_string(code), name }) {
+            differs("FRAME_" + key + "_CLASS", isNumber(frameClass));
+            differs("FRAME_" + key + "_CLASS_ID", isNumber(classId));
+            differs("FRAME_" + key + "_CENTER", [&](const PoolValue& v) {
+                if (v.isNumber) {
+                    return v.number == center;
+                }
+                SpiceInt body = 0;
+                SpiceBoolean known = SPICEFALSE;
+                bodn2c_c(v.text.c_str(), &body, &known);
+                if (failed_c()) {
+                    reset_c();
+                    return false;
+                }
+                return known && body == center;
+            });
+        }
+        if (!redefinition.assignments.empty()) {
+            redefinitions.push_back(std::move(redefinition));
+        }
+    }
+    return redefinitions;
 }

@@ -66,3 +66,24 @@ struct SpiceFrameFault {
 // part alone, and for the whole chain where the frame it ends in turns at
 // J2000's epoch. Leaves no toolkit error set and logs nothing.
 std::optional<SpiceFrameFault> spiceFrameFault(const std::string& frameName);
+
+// A frame built into the toolkit that the kernel pool defines again, under
+// its name or its code, with values other than the built-in ones. The
+// toolkit keeps its own definition and ignores the pool's.
+struct BuiltInFrameRedefinition {
+    // The built-in frame's name.
+    std::string frame;
+    // The assignments that differ from it, as a kernel writes them
+    // ("FRAME_IAU_EARTH = 1400100", "FRAME_10013_CLASS = 4").
+    std::vector<std::string> assignments;
+
+    bool operator==(const BuiltInFrameRedefinition& other) const
+    {
+        return frame == other.frame && assignments == other.assignments;
+    }
+};
+
+// The built-in frames (bltfrm_c) that the loaded kernels define again, in
+// the order of their codes: FRAME_<name>, FRAME_<code>_NAME and the class,
+// class ID and centre under the code or the name. Leaves no toolkit error set.
+std::vector<BuiltInFrameRedefinition> builtInFrameRedefinitions();

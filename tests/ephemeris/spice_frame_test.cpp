@@ -163,6 +163,11 @@ namespace {
 
 using RealFrameKernels = testsupport::SpiceToolkitFixture;
 
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 std::string describe(const SpiceFrameFault& fault)
 {
     std::string text = fault.frame + " " + std::to_string(int(fault.kind)) + " " + fault.reason;
@@ -174,9 +179,31 @@ std::string describe(const SpiceFrameFault& fault)
 
 } // namespace
 
-TEST_F(RealFrameKernels, PublishedFramesHaveNoFault)
+TEST_F(RealFrameKernels, PublishedKernelsAreToldOfNothing)
 {
     ORRELIS_REQUIRE_SPICE_DATA();
+    // Each published text kernel alone defines no built-in frame again.
+    int kernels = 0;
+    for (const testsupport::SpiceDataFile& file : testsupport::spiceDataFiles()) {
+        if (!(endsWith(file.file, ".tf") || endsWith(file.file, ".ti") || endsWith(file.file, ".tpc")
+                || endsWith(file.file, ".tsc") || endsWith(file.file, ".tls"))) {
+            continue;
+        }
+        SCOPED_TRACE(file.file);
+        const std::string path = testsupport::spiceDataFile(file.file);
+        furnsh_c(path.c_str());
+        if (failed_c()) {
+            // A kernel the toolkit refuses (a line end of another system) defines nothing.
+            reset_c();
+            continue;
+        }
+        ++kernels;
+        EXPECT_TRUE(builtInFrameRedefinitions().empty());
+        unload_c(path.c_str());
+        EXPECT_FALSE(failed_c());
+    }
+    EXPECT_GT(kernels, 50);
+
     // Frame kernels with the clocks and constants their missions publish:
     // no frame they define has a fault, but a C-kernel frame's clock where
     // the clock's kernel is not among them.
@@ -227,6 +254,7 @@ TEST_F(RealFrameKernels, PublishedFramesHaveNoFault)
             EXPECT_TRUE(!fault || (!group.withClocks && fault->kind == Kind::UnloadedClock))
                 << name << ": " << describe(*fault);
         }
+        EXPECT_TRUE(builtInFrameRedefinitions().empty());
         for (const std::string& file : group.files) {
             unload_c(testsupport::spiceDataFile(file).c_str());
         }
