@@ -111,10 +111,20 @@ void frmnam_c(SpiceInt frcode, SpiceInt lenout, SpiceChar* frname);
 /* What the frame subsystem knows of a frame code: the body the frame is
    centred on, its class (SPICE_FRMTYP_...) and the ID by which its class's
    data refer to it. `found` is false, with nothing signalled, for a code that
-   no built-in frame or loaded frame kernel defines with a class and class ID.
-   A frame kernel whose FRAME_<code>_CENTER is missing or names no known body
-   leaves the centre 0: the subset turns such a frame all the same. */
+   no built-in frame or loaded frame kernel defines.
+   Where the toolkit signals an error, for a frame kernel's definition that
+   lacks the frame's class, class ID or centre, the subset signals nothing:
+   without a class or a class ID `found` is false; without a centre, or with
+   a FRAME_<code>_CENTER that names no known body, the centre is 0 and the
+   rest is given, since pxform_c turns such a frame all the same. */
 void frinfo_c(SpiceInt frcode, SpiceInt* cent, SpiceInt* frclss, SpiceInt* clssid, SpiceBoolean* found);
+/* A fixed-offset (TK) frame's definition: the code of the frame it is fixed
+   in (`frame`) and the rotation from the TK frame into it (v_frame = rot
+   v_tk, row by row), as the kernel pool gives them in TKFRAME_<code>_... or
+   TKFRAME_<name>_... variables. On a definition that is missing or not
+   sound it signals the error pxform_c gives for that frame and leaves
+   `found` false. */
+void tkfram_c(SpiceInt frcode, SpiceDouble rot[3][3], SpiceInt* frame, SpiceBoolean* found);
 void bltfrm_c(SpiceInt frmcls, SpiceCell* idset);
 void kplfrm_c(SpiceInt frmcls, SpiceCell* idset);
 void pxform_c(ConstSpiceChar* from, ConstSpiceChar* to, SpiceDouble et, SpiceDouble rotate[3][3]);

@@ -103,7 +103,7 @@ std::string ErrorSubsystem::explanation(const std::string& shortMessage)
         { "SPICE(SPKINSUFFDATA)", "Insufficient ephemeris data has been loaded" },
         { "SPICE(SPKTYPENOTSUPP)", "The SPK segment's data type is not supported" },
         { "SPICE(STRINGTOOSHORT)", "An output string is too short" },
-        { "SPICE(TOOMANYLEVELS)", "A chain of ephemeris centres is too long" },
+        { "SPICE(TOOMANYLEVELS)", "A chain of ephemeris centres or of frames is too long or loops" },
         { "SPICE(UNKNOWNFRAME)", "The reference frame is not known" },
         { "SPICE(UNKNOWNKERNELTYPE)", "The file is not a known kind of SPICE kernel" },
         { "SPICE(UNSUPPORTEDSPEC)", "The class of an instrument field of view definition is not supported" },

@@ -66,7 +66,9 @@ bool FixedOffsetFrames::offset(
 FixedOffsetFrames::Definition FixedOffsetFrames::read(const FrameInfo& frame)
 {
     Definition definition;
-    const std::string described = "the TK frame " + frame.name + " (code " + std::to_string(frame.code) + ")";
+    const std::string described = frame.name.empty()
+        ? "the TK frame with code " + std::to_string(frame.code)
+        : "the TK frame " + frame.name + " (code " + std::to_string(frame.code) + ")";
     auto fail = [&](const char* shortMessage, const std::string& reason) {
         definition.shortMessage = shortMessage;
         definition.problem = "The definition of " + described + " " + reason;

@@ -3,6 +3,7 @@
 #include "spice/api_arguments.h"
 #include "spice/body_name_table.h"
 #include "spice/error_subsystem.h"
+#include "spice/fixed_offset_frames.h"
 #include "spice/frame_table.h"
 #include "spice/frame_transforms.h"
 
@@ -160,6 +161,37 @@ void frinfo_c(SpiceInt frcode, SpiceInt* cent, SpiceInt* frclss, SpiceInt* clssi
     *cent = center;
     *frclss = frame->frameClass;
     *clssid = frame->classId;
+    *found = SPICETRUE;
+}
+
+void tkfram_c(SpiceInt frcode, SpiceDouble rot[3][3], SpiceInt* frame, SpiceBoolean* found)
+{
+    if (spice::returnOnEntry()) {
+        return;
+    }
+    spice::ModuleTrace trace("tkfram_c");
+    if (rot == nullptr || frame == nullptr || found == nullptr) {
+        spice::signalError("SPICE(NULLPOINTER)", "An output argument of tkfram_c is a null pointer.");
+        return;
+    }
+    *found = SPICEFALSE;
+    // The definition is read under the code, or the name the pool gives it: no class is needed.
+    spice::FrameInfo info;
+    info.code = frcode;
+    info.name = spice::FrameTable::instance().nameForCode(frcode);
+    int relative = 0;
+    Eigen::Matrix3d rotation;
+    spice::MissingLink missing;
+    if (!spice::FixedOffsetFrames::instance().offset(info, relative, rotation, missing.shortMessage, missing.reason)) {
+        spice::signalError(missing.shortMessage, missing.reason);
+        return;
+    }
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            rot[row][column] = rotation(row, column);
+        }
+    }
+    *frame = relative;
     *found = SPICETRUE;
 }
 

@@ -37,6 +37,8 @@ struct Chain {
     FrameRotation fromStart[FrameTransforms::kMaxChainLength + 1];
     int length = 1;
     bool ended = false;
+    // Ended short of J2000: a link is missing, the chain comes back to a frame
+    // it has passed, or it is longer than followed; `missing` says which.
     bool broken = false;
     MissingLink missing;
 };
@@ -150,12 +152,14 @@ bool FrameTransforms::transform(int from, int to, double et, bool withRates, Fra
             chain->ended = true;
             continue;
         }
+        // A chain that cannot go on ends here; the other one may still reach a frame it has passed.
         if (chain->length > kMaxChainLength) {
-            signalError("SPICE(TOOMANYLEVELS)",
+            chain->ended = true;
+            chain->broken = true;
+            chain->missing = { "SPICE(TOOMANYLEVELS)",
                 "The chain of frames from " + describe(chain->frames[0]) + " has more than "
-                    + std::to_string(kMaxChainLength) + " links at the ephemeris epoch " + describeEpoch(et)
-                    + "; the loaded frame definitions must refer back to themselves.");
-            return false;
+                    + std::to_string(kMaxChainLength) + " links, the most the frame subsystem follows." };
+            continue;
         }
         FrameLink next;
         const LinkStatus status = link(chain->last(), et, withRates, next, chain->missing);
@@ -165,6 +169,19 @@ bool FrameTransforms::transform(int from, int to, double et, bool withRates, Fra
         if (status == LinkStatus::Missing) {
             chain->ended = true;
             chain->broken = true;
+            continue;
+        }
+        // Each link is fixed by its frame and the epoch, so a frame met again begins the same links again.
+        const int seen = chain->indexOf(next.parent);
+        if (seen >= 0) {
+            chain->ended = true;
+            chain->broken = true;
+            const std::string loopStart = seen == 0 ? "itself" : describe(next.parent);
+            chain->missing = { "SPICE(TOOMANYLEVELS)",
+                "The chain of frames from " + describe(chain->frames[0]) + " comes back to " + loopStart + " after "
+                    + std::to_string(chain->length - seen)
+                    + (chain->length - seen == 1 ? " link" : " links")
+                    + ": the loaded frame definitions refer back to themselves." };
             continue;
         }
         chain->frames[chain->length] = next.parent;

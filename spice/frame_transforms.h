@@ -14,7 +14,10 @@ namespace spice {
 // two frames follows both chains of links to the first frame they share.
 class FrameTransforms {
 public:
-    // Chains longer than this stop with an error: the definitions must loop.
+    // The most links a chain follows, which bounds its fixed storage. A chain
+    // that is longer, or that comes back to a frame it has passed, ends
+    // without reaching J2000, and SPICE(TOOMANYLEVELS) says which when the
+    // other chain does not meet it.
     static constexpr int kMaxChainLength = 100;
 
     static FrameTransforms& instance();

@@ -14,6 +14,7 @@
 #include "app/catalog/viewpoint.h"
 #include "app/ephemeris/chebyshev_poly_trajectory.h"
 #include "app/ephemeris/spice_error.h"
+#include "app/ephemeris/spice_frame.h"
 #include "app/ephemeris/tle_trajectory.h"
 #include "app/textures/path_relative_texture_loader.h"
 #include "spice/SpiceUsr.h"
@@ -722,6 +723,8 @@ QStringList CatalogLoader::spiceKernelFileNames(const QVariantList& list)
 
 void CatalogLoader::loadSpiceKernels(const QStringList& fileNames)
 {
+    // A kernel's redefinitions of built-in frames are those it adds to the loaded kernels'.
+    std::vector<BuiltInFrameRedefinition> redefined = builtInFrameRedefinitions();
     for (const QString& name : fileNames) {
         // The file system's encoding: Latin-1 bytes of a non-ASCII name would name no file.
         furnsh_c(QFile::encodeName(name).constData());
@@ -730,6 +733,21 @@ void CatalogLoader::loadSpiceKernels(const QStringList& fileNames)
             reportError(QStringLiteral("Error loading kernel: '%1': %2").arg(name, SpiceError::toolkitMessage()));
             reset_c();
         }
+        std::vector<BuiltInFrameRedefinition> now = builtInFrameRedefinitions();
+        for (const BuiltInFrameRedefinition& redefinition : now) {
+            if (std::find(redefined.begin(), redefined.end(), redefinition) != redefined.end()) {
+                continue;
+            }
+            QStringList assignments;
+            for (const std::string& assignment : redefinition.assignments) {
+                assignments << messageQuote(QString::fromLatin1(assignment.c_str()));
+            }
+            reportWarning(QStringLiteral("Kernel '%1' defines again the frame %2, which is built into SPICE (%3): SPICE "
+                                         "ignores that definition and keeps its own.")
+                              .arg(name, QString::fromLatin1(redefinition.frame.c_str()),
+                                  assignments.join(QStringLiteral(", "))));
+        }
+        redefined = std::move(now);
     }
 }
 

@@ -164,7 +164,9 @@ public:
 
     // The resolved names of the list's strings; other elements are reported and skipped.
     QStringList spiceKernelFileNames(const QVariantList& list);
-    // Loads each kernel in order; a failure is reported and the next one loaded.
+    // Loads each kernel in order; a failure is reported and the next one
+    // loaded. A kernel that defines a built-in frame again is warned of, once
+    // for each frame it redefines anew.
     void loadSpiceKernels(const QStringList& fileNames);
     // Unloads the kernels from the last to the first; no toolkit error stays set.
     void unloadSpiceKernels(const QStringList& fileNames);
@@ -485,7 +487,8 @@ private:
     // Why the SPICE frame cannot be turned at any time and what follows, as
     // the rest of a sentence that names it (spiceClockGap's words and more
     // for a missing clock; the frames of a loop; the toolkit's reason for a
-    // definition it refuses); empty when spiceFrameFault finds no fault.
+    // definition it refuses or a chain longer than it follows); empty when
+    // spiceFrameFault finds no fault.
     static QString spiceFrameFaultText(const QString& frameName);
     // The warning of a Spice trajectory whose `center` names another body
     // than its arc's `center`: its positions would be drawn about the wrong

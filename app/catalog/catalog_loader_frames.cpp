@@ -203,9 +203,9 @@ QString CatalogLoader::spiceFrameFaultText(const QString& frameName)
             .arg(loop.join(QStringLiteral(", ")));
     }
     case SpiceFrameFault::Kind::ChainTooLong:
-        return QStringLiteral("is defined through more than %1 fixed-offset frames in a row, more than the program "
-                              "follows: whether its orientation can be computed is not checked.")
-            .arg(kMaxFollowedFrames);
+        return QStringLiteral("is defined through a chain of frames longer than SPICE follows, so its orientation "
+                              "cannot be computed: %1")
+            .arg(QString::fromStdString(fault->reason));
     }
     return QString();
 }

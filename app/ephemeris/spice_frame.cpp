@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -17,44 +18,83 @@ constexpr int kCkFrameClass = 3;
 constexpr int kFixedOffsetFrameClass = 4;
 // Frame names have at most 32 characters.
 constexpr int kFrameNameLength = 33;
-// Fixed-offset frames are fixed at every time; their links are checked at this one.
+// Fixed-offset frames are fixed at every time; chains are judged at this one.
 constexpr double kAnyTime = 0.0;
+// Room for the codes of the built-in frames; the toolkit has about 130.
+constexpr int kBuiltInFrameRoom = 1000;
+
+// The first value of a kernel pool variable, a number or a string; none when the variable is absent.
+struct PoolValue {
+    bool present = false;
+    bool isNumber = false;
+    double number = 0.0;
+    std::string text;
+};
+
+PoolValue poolValue(const std::string& name)
+{
+    PoolValue value;
+    SpiceInt count = 0;
+    SpiceBoolean found = SPICEFALSE;
+    gdpool_c(name.c_str(), 0, 1, &count, &value.number, &found);
+    if (failed_c()) {
+        reset_c();
+        return value;
+    }
+    if (found && count >= 1) {
+        value.present = true;
+        value.isNumber = true;
+        return value;
+    }
+    char text[kFrameNameLength] = "";
+    gcpool_c(name.c_str(), 0, 1, sizeof text, &count, text, &found);
+    if (failed_c()) {
+        reset_c();
+        return value;
+    }
+    if (found && count >= 1) {
+        value.present = true;
+        value.text = text;
+    }
+    return value;
+}
 
 // A whole number of the kernel pool; false when the variable is absent, holds
 // no number first, or not a whole one within an int.
 bool poolInteger(const std::string& name, int* value)
 {
-    SpiceInt count = 0;
-    SpiceDouble number = 0.0;
-    SpiceBoolean found = SPICEFALSE;
-    gdpool_c(name.c_str(), 0, 1, &count, &number, &found);
-    if (failed_c()) {
-        reset_c();
+    const PoolValue pool = poolValue(name);
+    if (!pool.isNumber || !(pool.number == std::floor(pool.number))
+        || std::abs(pool.number) > double(std::numeric_limits<int>::max())) {
         return false;
     }
-    if (!found || count < 1 || !(number == std::floor(number))
-        || std::abs(number) > double(std::numeric_limits<int>::max())) {
-        return false;
-    }
-    *value = int(number);
+    *value = int(pool.number);
     return true;
 }
 
-bool poolText(const std::string& name, std::string* value)
+// The value as a kernel writes it: a whole number without a point, a string in quotes.
+std::string assignedText(const PoolValue& value)
 {
-    SpiceInt count = 0;
-    char text[kFrameNameLength] = "";
-    SpiceBoolean found = SPICEFALSE;
-    gcpool_c(name.c_str(), 0, 1, sizeof text, &count, text, &found);
-    if (failed_c()) {
-        reset_c();
-        return false;
+    if (!value.isNumber) {
+        return "'" + value.text + "'";
     }
-    if (!found || count < 1) {
-        return false;
+    if (value.number == std::floor(value.number) && std::abs(value.number) < 1e15) {
+        return std::to_string(static_cast<long long>(value.number));
     }
-    *value = text;
-    return true;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", value.number);
+    return text;
+}
+
+// A frame name as the toolkit matches it: without surrounding blanks, in capitals.
+std::string matchedName(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    const std::size_t last = text.find_last_not_of(' ');
+    std::string name = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    std::transform(name.begin(), name.end(), name.begin(),
+        [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; });
+    return name;
 }
 
 // The code of a frame name; 0 for a name the toolkit does not know.
@@ -93,25 +133,18 @@ std::string refusal(const std::string& from, const std::string& to)
     return reason;
 }
 
-// The frame a fixed-offset frame is fixed in, as its definition names it
-// (TKFRAME_<code>_RELATIVE, or TKFRAME_<name>_RELATIVE with the name in
-// capitals, as pool variables are named); empty when it names none.
-std::string relativeFrame(int code, const std::string& name)
+// The toolkit's reason for an error it has signalled, which it then forgets.
+std::string signalledReason()
 {
-    std::string relative;
-    if (!poolText("TKFRAME_" + std::to_string(code) + "_RELATIVE", &relative) && !name.empty()) {
-        std::string capitals = name;
-        std::transform(capitals.begin(), capitals.end(), capitals.begin(),
-            [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; });
-        poolText("TKFRAME_" + capitals + "_RELATIVE", &relative);
-    }
-    return relative;
+    const std::string reason = SpiceError::toolkitMessage().toStdString();
+    reset_c();
+    return reason;
 }
 
-SpiceFrameFault refusedDefinition(const std::string& frame, const std::string& reason)
+SpiceFrameFault faultWithReason(SpiceFrameFault::Kind kind, const std::string& frame, const std::string& reason)
 {
     SpiceFrameFault fault;
-    fault.kind = SpiceFrameFault::Kind::RefusedDefinition;
+    fault.kind = kind;
     fault.frame = frame;
     fault.reason = reason;
     return fault;
@@ -136,19 +169,102 @@ Eigen::Vector3d SpiceFrame::angularVelocity(double t) const
 
 std::optional<SpiceFrameFault> spiceFrameFault(const std::string& frameName)
 {
+    using Kind = SpiceFrameFault::Kind;
+    // The fixed-offset frames followed, each once: the walk ends at the first
+    // frame of another class, or at one it has passed.
     std::vector<int> followed;
-    for (int code = frameCode(frameName); code != 0;) {
+    int code = frameCode(frameName);
+    if (code == 0) {
+        return std::nullopt;
+    }
+    SpiceInt frameClass = 0;
+    SpiceInt classId = 0;
+    for (;;) {
         const auto seen = std::find(followed.begin(), followed.end(), code);
         if (seen != followed.end()) {
             SpiceFrameFault fault;
-            fault.kind = SpiceFrameFault::Kind::Loop;
+            fault.kind = Kind::Loop;
             for (auto it = seen; it != followed.end(); ++it) {
                 fault.loop.push_back(nameOfFrame(*it));
             }
             return fault;
         }
+        const std::string name = nameOfFrame(code);
+        SpiceInt center = 0;
+        SpiceBoolean found = SPICEFALSE;
+        frinfo_c(code, &center, &frameClass, &classId, &found);
+        if (failed_c()) {
+            return faultWithReason(Kind::RefusedDefinition, name, signalledReason());
+        }
+        // A definition the toolkit does not complete: turning the frame says what it lacks.
+        const auto incomplete = [&name]() -> std::optional<SpiceFrameFault> {
+            const std::string reason = refusal(name, kInertialFrame);
+            return reason.empty() ? std::nullopt : std::optional(faultWithReason(Kind::RefusedDefinition, name, reason));
+        };
+        if (!found) {
+            return incomplete();
+        }
+        if (frameClass != kFixedOffsetFrameClass) {
+            break;
+        }
         followed.push_back(code);
+        double rotation[3][3];
+        SpiceInt relative = 0;
+        tkfram_c(code, rotation, &relative, &found);
+        if (failed_c()) {
+            return faultWithReason(Kind::RefusedDefinition, name, signalledReason());
+        }
+        if (!found) {
+            return incomplete();
+        }
+        code = relative;
+    }
 
+    // `code` is the frame the fixed-offset ones lead to. Their every link is
+    // sound; the toolkit may still not follow so many.
+    const std::string end = nameOfFrame(code);
+    const std::string start = followed.empty() ? end : nameOfFrame(followed.front());
+    if (!followed.empty()) {
+        const std::string reason = refusal(start, end);
+        if (!reason.empty()) {
+            return faultWithReason(Kind::ChainTooLong, start, reason);
+        }
+    }
+    if (frameClass == kCkFrameClass) {
+        int clock = classId / 1000;
+        poolInteger("CK_" + std::to_string(classId) + "_SCLK", &clock);
+        int clockType = 0;
+        if (!poolInteger("SCLK_DATA_TYPE_" + std::to_string(-static_cast<long long>(clock)), &clockType)) {
+            SpiceFrameFault fault;
+            fault.frame = end;
+            fault.clockId = clock;
+            return fault;
+        }
+    }
+    // The links above the chain rest on data; where the data give them at
+    // this time, the whole chain is judged.
+    if (!followed.empty() && refusal(end, kInertialFrame).empty()) {
+        const std::string reason = refusal(start, kInertialFrame);
+        if (!reason.empty()) {
+            return faultWithReason(Kind::ChainTooLong, start, reason);
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<BuiltInFrameRedefinition> builtInFrameRedefinitions()
+{
+    std::vector<SpiceInt> storage(SPICE_CELL_CTRLSZ + kBuiltInFrameRoom);
+    SpiceCell codes { SPICE_INT, 0, kBuiltInFrameRoom, 0, SPICETRUE, SPICEFALSE, SPICEFALSE, storage.data(),
+        storage.data() + SPICE_CELL_CTRLSZ };
+    bltfrm_c(SPICE_FRMTYP_ALL, &codes);
+    if (failed_c()) {
+        reset_c();
+        return {};
+    }
+    std::vector<BuiltInFrameRedefinition> redefinitions;
+    for (int i = 0; i < card_c(&codes); ++i) {
+        const int code = SPICE_CELL_ELEM_I(&codes, i);
         const std::string name = nameOfFrame(code);
         SpiceInt center = 0;
         SpiceInt frameClass = 0;
@@ -157,43 +273,45 @@ std::optional<SpiceFrameFault> spiceFrameFault(const std::string& frameName)
         frinfo_c(code, &center, &frameClass, &classId, &found);
         if (failed_c()) {
             reset_c();
-            return std::nullopt;
+            continue;
         }
-        if (!found) {
-            // A name without a complete definition: the toolkit says what it lacks.
-            const std::string reason = refusal(name, kInertialFrame);
-            return reason.empty() ? std::nullopt : std::optional(refusedDefinition(name, reason));
+        if (name.empty() || !found) {
+            continue;
         }
-        if (frameClass == kCkFrameClass) {
-            int clock = classId / 1000;
-            poolInteger("CK_" + std::to_string(classId) + "_SCLK", &clock);
-            int clockType = 0;
-            if (poolInteger("SCLK_DATA_TYPE_" + std::to_string(-static_cast<long long>(clock)), &clockType)) {
-                return std::nullopt;
+        BuiltInFrameRedefinition redefinition;
+        redefinition.frame = name;
+        auto differs = [&](const std::string& variable, auto isBuiltIn) {
+            const PoolValue value = poolValue(variable);
+            if (value.present && !isBuiltIn(value)) {
+                redefinition.assignments.push_back(variable + " = " + assignedText(value));
             }
-            SpiceFrameFault fault;
-            fault.frame = name;
-            fault.clockId = clock;
-            return fault;
+        };
+        auto isNumber = [](double number) {
+            return [number](const PoolValue& v) { return v.isNumber && v.number == number; };
+        };
+        differs("FRAME_" + name, isNumber(code));
+        differs("FRAME_" + std::to_string(code) + "_NAME",
+            [&](const PoolValue& v) { return !v.isNumber && matchedName(v.text) == name; });
+        for (const std::string& key : { std::to_string(code), name }) {
+            differs("FRAME_" + key + "_CLASS", isNumber(frameClass));
+            differs("FRAME_" + key + "_CLASS_ID", isNumber(classId));
+            differs("FRAME_" + key + "_CENTER", [&](const PoolValue& v) {
+                if (v.isNumber) {
+                    return v.number == center;
+                }
+                SpiceInt body = 0;
+                SpiceBoolean known = SPICEFALSE;
+                bodn2c_c(v.text.c_str(), &body, &known);
+                if (failed_c()) {
+                    reset_c();
+                    return false;
+                }
+                return known && body == center;
+            });
         }
-        if (frameClass != kFixedOffsetFrameClass) {
-            return std::nullopt;
+        if (!redefinition.assignments.empty()) {
+            redefinitions.push_back(std::move(redefinition));
         }
-        if (followed.size() > std::size_t(kMaxFollowedFrames)) {
-            SpiceFrameFault fault;
-            fault.kind = SpiceFrameFault::Kind::ChainTooLong;
-            fault.frame = name;
-            return fault;
-        }
-        // Turned into its relative frame, the link is checked alone; into
-        // J2000 when there is none to name, where the definition fails first.
-        const std::string relative = relativeFrame(code, name);
-        const int relativeCode = relative.empty() ? 0 : frameCode(relative);
-        const std::string reason = refusal(name, relativeCode != 0 ? relative : std::string(kInertialFrame));
-        if (!reason.empty()) {
-            return refusedDefinition(name, reason);
-        }
-        code = relativeCode;
     }
-    return std::nullopt;
+    return redefinitions;
 }

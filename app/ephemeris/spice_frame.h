@@ -36,35 +36,54 @@ struct SpiceFrameFault {
         RefusedDefinition,
         // Fixed-offset frames defined relative to each other in a loop.
         Loop,
-        // More fixed-offset frames in a row than the check follows.
+        // A chain of frames whose every definition the toolkit takes, but
+        // which is longer than the toolkit follows.
         ChainTooLong,
     };
     Kind kind = Kind::UnloadedClock;
-    // The C-kernel frame, the frame whose definition is refused, or the one
-    // the check gave up at (the given frame itself, or one that fixed-offset
-    // frames lead to).
+    // The C-kernel frame, the frame whose definition is refused, or the frame
+    // asked about for a chain too long.
     std::string frame;
     // UnloadedClock: the clock's SPICE code.
     int clockId = 0;
     // Loop: the frames of the loop, in the order followed, each once.
     std::vector<std::string> loop;
-    // RefusedDefinition: the toolkit's message, as SpiceError::toolkitMessage gives it.
+    // RefusedDefinition and ChainTooLong: the toolkit's message, as
+    // SpiceError::toolkitMessage gives it.
     std::string reason;
 };
-
-// The fixed-offset frames the check follows in a row before it gives up.
-constexpr int kMaxFollowedFrames = 64;
 
 // The fault that keeps the SPICE frame of that name, or the chain of
 // fixed-offset frames it is defined through, from being turned into J2000
 // at any time; none when the chain ends in a frame whose orientation rests
 // on data (an inertial, PCK, dynamic frame, or a C-kernel frame with its
 // clock), or when the loaded kernels do not define the frame. Frame names,
-// classes and class IDs are the toolkit's (namfrm_c, frinfo_c); a
-// fixed-offset frame's relative frame is read as the frames documentation
-// names it (TKFRAME_<code or name>_RELATIVE) and the toolkit itself
-// (pxform_c) judges each link; a C-kernel frame's clock is the one the
-// documentation names: CK_<structure>_SCLK, else the structure's code / 1000.
-// At most kMaxFollowedFrames fixed-offset frames are followed. Leaves no
-// toolkit error set and logs nothing.
+// classes and class IDs are the toolkit's (namfrm_c, frinfo_c), and so is
+// each fixed-offset frame's definition (tkfram_c); a C-kernel frame's clock
+// is the one the documentation names: CK_<structure>_SCLK, else the
+// structure's code / 1000. Whether the chain is longer than the toolkit
+// follows is the toolkit's judgement too (pxform_c): for the fixed-offset
+// part alone, and for the whole chain where the frame it ends in turns at
+// J2000's epoch. Leaves no toolkit error set and logs nothing.
 std::optional<SpiceFrameFault> spiceFrameFault(const std::string& frameName);
+
+// A frame built into the toolkit that the kernel pool defines again, under
+// its name or its code, with values other than the built-in ones. The
+// toolkit keeps its own definition and ignores the pool's.
+struct BuiltInFrameRedefinition {
+    // The built-in frame's name.
+    std::string frame;
+    // The assignments that differ from it, as a kernel writes them
+    // ("FRAME_IAU_EARTH = 1400100", "FRAME_10013_CLASS = 4").
+    std::vector<std::string> assignments;
+
+    bool operator==(const BuiltInFrameRedefinition& other) const
+    {
+        return frame == other.frame && assignments == other.assignments;
+    }
+};
+
+// The built-in frames (bltfrm_c) that the loaded kernels define again, in
+// the order of their codes: FRAME_<name>, FRAME_<code>_NAME and the class,
+// class ID and centre under the code or the name. Leaves no toolkit error set.
+std::vector<BuiltInFrameRedefinition> builtInFrameRedefinitions();

@@ -247,27 +247,47 @@ TEST_F(FrameItems, SpiceFramesThatCannotBeTurnedOrFollowedAreWarnedOf)
 {
     // A C-kernel frame named in lower case, its class given under its name in
     // capitals, whose clock no kernel defines, and chains of fixed-offset
-    // frames above it: one the check follows and one longer than it follows.
+    // frames above it; chains of fixed-offset frames down to J2000, as long
+    // as SPICE follows and one frame longer; and a loop of 100 frames.
     ASSERT_TRUE(load(writeFile("chains.tf",
         "KPL/FK\n\\begindata\n"
         "FRAME_LOWER_BUS = -99000\nFRAME_-99000_NAME = 'lower_bus'\nFRAME_LOWER_BUS_CLASS = 3\n"
         "FRAME_LOWER_BUS_CLASS_ID = -99000\n"
             + testsupport::fixedOffsetChain("SHORT", 1500000, 30, "LOWER_BUS")
-            + testsupport::fixedOffsetChain("LONG", 1600000, 70, "LOWER_BUS") + "\\begintext\n")));
+            + testsupport::fixedOffsetChain("LONG", 1600000, 70, "LOWER_BUS")
+            + testsupport::fixedOffsetChain("J64", 1700000, 64, "J2000")
+            + testsupport::fixedOffsetChain("J65", 1710000, 65, "J2000")
+            + testsupport::fixedOffsetChain("J100", 1720000, 100, "J2000")
+            + testsupport::fixedOffsetChain("J101", 1730000, 101, "J2000")
+            + testsupport::fixedOffsetChain("LOOP100", 1740000, 100, "LOOP100_1") + "\\begintext\n")));
+    const auto clockGap = [](const std::string& name, const std::string& turnsWith) {
+        return "name '" + name + "' of the Spice frame " + turnsWith
+            + " whose spacecraft clock -99 is not loaded: its orientation cannot be computed until the clock's "
+              "kernel (SCLK) is loaded; name it in spiceKernels.\n";
+    };
+    std::string loop;
+    for (int i = 1; i <= 100; ++i) {
+        loop += (i == 1 ? "'LOOP100_" : ", 'LOOP100_") + std::to_string(i) + "'";
+    }
     struct Case {
         const char* name;
-        const char* log;
+        std::string log;
     } cases[] = {
-        { "lower_bus",
-            "name 'lower_bus' of the Spice frame is a C-kernel frame whose spacecraft clock -99 is not loaded: its "
-            "orientation cannot be computed until the clock's kernel (SCLK) is loaded; name it in spiceKernels.\n" },
-        { "SHORT_1",
-            "name 'SHORT_1' of the Spice frame turns with the C-kernel frame 'lower_bus', whose spacecraft clock -99 is "
-            "not loaded: its orientation cannot be computed until the clock's kernel (SCLK) is loaded; name it in "
-            "spiceKernels.\n" },
-        { "LONG_1",
-            "name 'LONG_1' of the Spice frame is defined through more than 64 fixed-offset frames in a row, more than "
-            "the program follows: whether its orientation can be computed is not checked.\n" },
+        { "lower_bus", clockGap("lower_bus", "is a C-kernel frame") },
+        { "SHORT_1", clockGap("SHORT_1", "turns with the C-kernel frame 'lower_bus',") },
+        { "LONG_1", clockGap("LONG_1", "turns with the C-kernel frame 'lower_bus',") },
+        { "J64_1", "" },
+        { "J65_1", "" },
+        { "J100_1", "" },
+        { "J101_1",
+            "name 'J101_1' of the Spice frame is defined through a chain of frames longer than SPICE follows, so its "
+            "orientation cannot be computed: The transformation from J101_1 (frame code 1730001) to J2000 (frame code "
+            "1) at the ephemeris epoch 2000 JAN 01 12:00:00.000 TDB cannot be computed. The chain of frames from "
+            "J101_1 (frame code 1730001) has more than 100 links, the most the frame subsystem follows.\n" },
+        { "LOOP100_1",
+            "name 'LOOP100_1' of the Spice frame turns with fixed-offset frames defined relative to each other in a "
+            "loop ("
+                + loop + "), so its orientation cannot be computed.\n" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -678,6 +678,70 @@ TEST_F(CatalogLoaderTest, KernelsLoadInOrderAndFailuresAreReported)
     EXPECT_FALSE(found);
 }
 
+TEST_F(CatalogLoaderTest, KernelsThatDefineBuiltInFramesAgainAreToldOnce)
+{
+    // A kernel that takes IAU_EARTH's name for a frame of its own and gives
+    // J2000's code another name, class and centre; one that restates
+    // built-in frames as they are, gives EARTH_FIXED its offset and defines
+    // a frame of its own; and one loaded after them.
+    files.write("redefines.tf",
+        "KPL/FK\n\\begindata\n"
+        "FRAME_IAU_EARTH = 1400100\nFRAME_1400100_NAME = 'IAU_EARTH'\nFRAME_1400100_CLASS = 4\n"
+        "FRAME_1400100_CLASS_ID = 1400100\nFRAME_1400100_CENTER = 399\nTKFRAME_1400100_RELATIVE = 'J2000'\n"
+        "TKFRAME_1400100_SPEC = 'MATRIX'\nTKFRAME_1400100_MATRIX = ( 0 1 0 -1 0 0 0 0 1 )\n"
+        "FRAME_EME = 1\nFRAME_1_NAME = 'EME'\nFRAME_1_CLASS = 4\nFRAME_1_CLASS_ID = 1\nFRAME_1_CENTER = 399\n"
+        "TKFRAME_1_RELATIVE = 'ECLIPJ2000'\nTKFRAME_1_SPEC = 'MATRIX'\nTKFRAME_1_MATRIX = ( 0 1 0 -1 0 0 0 0 1 )\n"
+        "\\begintext\n");
+    files.write("restates.tf",
+        "KPL/FK\n\\begindata\n"
+        "FRAME_ITRF93 = 13000\nFRAME_13000_NAME = ' itrf93'\nFRAME_13000_CLASS = 2\nFRAME_13000_CLASS_ID = 3000\n"
+        "FRAME_13000_CENTER = 'EARTH'\nFRAME_J2000 = 1\nFRAME_J2000_CLASS = 1\nFRAME_J2000_CENTER = 0\n"
+        "TKFRAME_EARTH_FIXED_RELATIVE = 'IAU_EARTH'\nTKFRAME_EARTH_FIXED_SPEC = 'MATRIX'\n"
+        "TKFRAME_EARTH_FIXED_MATRIX = ( 1 0 0 0 1 0 0 0 1 )\n"
+        "FRAME_SITE = 1400200\nFRAME_1400200_NAME = 'SITE'\nFRAME_1400200_CLASS = 4\n"
+        "FRAME_1400200_CLASS_ID = 1400200\nFRAME_1400200_CENTER = 399\nTKFRAME_SITE_RELATIVE = 'IAU_EARTH'\n"
+        "TKFRAME_SITE_SPEC = 'MATRIX'\nTKFRAME_SITE_MATRIX = ( 1 0 0 0 1 0 0 0 1 )\n\\begintext\n");
+    files.write("later.tf", "KPL/FK\n\\begindata\nOBJECT_EARTH_FRAME = 'IAU_EARTH'\n\\begintext\n");
+    files.write("kernels.json",
+        R"({"version": "1.0", "spiceKernels": ["redefines.tf", "restates.tf", "later.tf"]})");
+    files.write("after.tf", "KPL/FK\n\\begindata\nOBJECT_MOON_FRAME = 'IAU_MOON'\n\\begintext\n");
+    files.write("more.json", R"({"version": "1.0", "spiceKernels": ["after.tf"]})");
+    const QString folder = QFileInfo(files.path("kernels.json")).absolutePath();
+
+    const auto contents = load("kernels.json");
+    EXPECT_EQ(loader.messageLog().toStdString(),
+        ("Kernel '" + folder
+            + "/redefines.tf' defines again the frame J2000, which is built into SPICE (FRAME_1_NAME = 'EME', "
+              "FRAME_1_CLASS = 4, FRAME_1_CENTER = 399): SPICE ignores that definition and keeps its own.\n"
+              "Kernel '"
+            + folder
+            + "/redefines.tf' defines again the frame IAU_EARTH, which is built into SPICE (FRAME_IAU_EARTH = "
+              "1400100): SPICE ignores that definition and keeps its own.\n")
+            .toStdString());
+    // A catalog loaded while those kernels are loaded is not told of them.
+    const auto more = load("more.json");
+    EXPECT_EQ(loader.messageLog().toStdString(), "");
+
+    // What the warning says: the built-in frames are as they were, and
+    // the name given to J2000's code is another name for J2000.
+    SpiceInt code = 0;
+    namfrm_c("IAU_EARTH", &code);
+    EXPECT_EQ(code, 10013);
+    SpiceInt center = 0;
+    SpiceInt frameClass = 0;
+    SpiceInt classId = 0;
+    SpiceBoolean found = SPICEFALSE;
+    frinfo_c(1, &center, &frameClass, &classId, &found);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(frameClass, SPICE_FRMTYP_INERTL);
+    EXPECT_EQ(center, 0);
+    EXPECT_TRUE(rotation("EME", "J2000", 0.0).isIdentity(0.0));
+    EXPECT_TRUE(rotation("SITE", "EARTH_FIXED", 0.0).isIdentity(0.0));
+    EXPECT_FALSE(failed_c());
+    loader.unloadSpiceKernels(more->spiceKernels);
+    loader.unloadSpiceKernels(contents->spiceKernels);
+}
+
 const char* const kSunAndEarth = R"({"version": "1.0", "name": "base", "items": [
     {"name": "Sun", "center": "SSB"},
     {"name": "Earth", "center": "Sun", "trajectory": {"type": "Keplerian", "semiMajorAxis": "1 au", "period": 365.25}},

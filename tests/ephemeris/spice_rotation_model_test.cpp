@@ -117,7 +117,8 @@ TEST_F(SpiceRotationModelTest, FailuresAreLoggedNamedAndReset)
 TEST_F(SpiceRotationModelTest, FramesThatCannotBeTurnedGiveNoAxesAndSayWhy)
 {
     // Fixed-offset frames relative to each other in a loop, one relative to a
-    // frame no kernel defines, and one whose angles have no unit.
+    // frame no kernel defines, one whose angles have no unit, a loop of 100
+    // frames, and chains of 100 and 101 frames down to J2000.
     ASSERT_TRUE(load(writeFile("broken.tf",
         std::string("KPL/FK\n\\begindata\n")
             + testsupport::fixedOffsetFrame("LOOP_A", 1400101, "LOOP_B")
@@ -126,15 +127,19 @@ TEST_F(SpiceRotationModelTest, FramesThatCannotBeTurnedGiveNoAxesAndSayWhy)
             + testsupport::fixedOffsetFrame("NO_UNITS", 1400104, "J2000",
                 "TKFRAME_1400104_SPEC = 'ANGLES'\nTKFRAME_1400104_ANGLES = ( 10 20 30 )\n"
                 "TKFRAME_1400104_AXES = ( 3 1 3 )\n")
-            + "\\begintext\n")));
+            + testsupport::fixedOffsetChain("LOOP100", 1410000, 100, "LOOP100_1")
+            + testsupport::fixedOffsetChain("CHAIN100", 1420000, 100, "J2000")
+            + testsupport::fixedOffsetChain("CHAIN101", 1430000, 101, "J2000") + "\\begintext\n")));
     struct Case {
         const char* frame;
         const char* reasonPart;
     };
     const Case cases[] = {
-        { "LOOP_A", "refer back to themselves" },
+        { "LOOP_A", "comes back to itself after 2 links: the loaded frame definitions refer back to themselves" },
         { "ORPHAN", "'NOWHERE'" },
         { "NO_UNITS", "TKFRAME_1400104_UNITS" },
+        { "LOOP100_1", "comes back to itself after 100 links: the loaded frame definitions refer back to themselves" },
+        { "CHAIN101_1", "has more than 100 links, the most the frame subsystem follows." },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frame);
@@ -157,6 +162,12 @@ TEST_F(SpiceRotationModelTest, FramesThatCannotBeTurnedGiveNoAxesAndSayWhy)
         EXPECT_TRUE(text.contains(c.reasonPart));
         error()->clearLog();
     }
+
+    // A chain of as many links as the toolkit follows turns.
+    const auto chain = makeCounted<SpiceFrame>("CHAIN100_1");
+    EXPECT_TRUE(chain->orientation(1e8).toRotationMatrix().isIdentity(1e-15));
+    EXPECT_TRUE(chain->angularVelocity(1e8).isZero(0.0));
+    EXPECT_EQ(error()->reportCount(), 0);
 }
 
 TEST_F(SpiceRotationModelTest, TheMoonsFrameAgreesWithTheLunarRotationSeries)

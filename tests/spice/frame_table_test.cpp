@@ -203,11 +203,16 @@ TEST_F(FrameTableTest, FrameInformationIsWhatTurningTheFrameRestsOn)
         int classId;
     };
     const Case cases[] = {
-        // The toolkit's answers in REFERENCE_VALUES.md (frinfo).
+        // The toolkit's answers in REFERENCE_VALUES.md (frinfo, A18 and B4).
         { 13000, true, 399, SPICE_FRMTYP_PCK, 3000 },
         { 10016, true, 699, SPICE_FRMTYP_PCK, 699 },
+        // Definitions as the frames documentation writes them: the items
+        // under the frame's name, a centre given by its body's name.
         { -99000, true, -99, SPICE_FRMTYP_CK, -99000 },
         { 1399017, true, 399, SPICE_FRMTYP_TK, 1399017 },
+        // The subset's own answers, with no reference value: where the
+        // toolkit signals an error for a definition without a centre or a
+        // class (SpiceUsr.h says so), and for a code nothing defines.
         { -99100, true, 0, SPICE_FRMTYP_TK, -99100 },
         { 1400004, false, 0, 0, 0 },
         { 2147483647, false, 0, 0, 0 },

@@ -6,6 +6,7 @@
 
 #include "tests/support/ck_segment_words.h"
 #include "tests/support/daf_writer.h"
+#include "tests/support/frame_kernel_text.h"
 #include "tests/support/spice_toolkit_fixture.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,16 @@ TEST_F(FrameTransformsTest, FixedOffsetsInEveryFormAgree)
         EXPECT_TRUE(rotation("J2000", name.c_str(), -1e8).isApprox(m.transpose(), 1e-15));
         EXPECT_TRUE(rotation(name.c_str(), "BY_MATRIX", 0.0).isIdentity(1e-15));
         EXPECT_TRUE((stateTransform(name.c_str(), "J2000", 0.0).bottomLeftCorner<3, 3>().isZero(0.0)));
+        // tkfram_c gives the same definition: the frame it is fixed in and M.
+        SpiceInt code = 0;
+        namfrm_c(name.c_str(), &code);
+        double offset[3][3] = {};
+        SpiceInt relative = 0;
+        SpiceBoolean found = SPICEFALSE;
+        tkfram_c(code, offset, &relative, &found);
+        EXPECT_TRUE(found);
+        EXPECT_EQ(relative, 1);
+        EXPECT_TRUE((Eigen::Map<const Eigen::Matrix<double, 3, 3, Eigen::RowMajor>>(&offset[0][0]).isApprox(m, 1e-15)));
     }
 
     // The toolkit's example of an instrument mount: the frame kernel holds the opposite rotations, in reverse
@@ -430,6 +441,24 @@ TEST_F(FrameTransformsTest, MissingAndUnsoundDefinitionsAreNamed)
         SCOPED_TRACE(c.frame);
         const std::string message = failure(c.frame, "J2000", c.shortMessage);
         EXPECT_NE(message.find(c.inLongMessage), std::string::npos) << message;
+        // tkfram_c refuses a fixed-offset frame's own definition with the same error.
+        SpiceInt code = 0;
+        namfrm_c(c.frame, &code);
+        SpiceInt center = 0;
+        SpiceInt frameClass = 0;
+        SpiceInt classId = 0;
+        SpiceBoolean found = SPICEFALSE;
+        frinfo_c(code, &center, &frameClass, &classId, &found);
+        if (!found || frameClass != SPICE_FRMTYP_TK || std::string(c.frame) == "LOOP_A") {
+            continue;
+        }
+        double offset[3][3];
+        SpiceInt relative = 0;
+        found = SPICETRUE;
+        tkfram_c(code, offset, &relative, &found);
+        EXPECT_FALSE(found);
+        const std::string definition = expectError(c.shortMessage);
+        EXPECT_NE(definition.find(c.inLongMessage), std::string::npos) << definition;
     }
     EXPECT_TRUE(rotation("EME2000", "J2000", 0.0).isIdentity(0.0));
     EXPECT_TRUE(rotation("B1950", "EME2000", 0.0).isApprox(spice::InertialFrames::instance().rotation(2, 1), 1e-16));
@@ -446,6 +475,67 @@ TEST_F(FrameTransformsTest, MissingAndUnsoundDefinitionsAreNamed)
     expectError("SPICE(NULLPOINTER)");
     sxform_c("J2000", "NOT_A_FRAME", 0.0, x);
     expectError("SPICE(UNKNOWNFRAME)");
+}
+
+TEST_F(FrameTransformsTest, ChainsAreFollowedUpToTheirLimitAndLoopsAreToldAsLoops)
+{
+    using testsupport::fixedOffsetChain;
+    static_assert(spice::FrameTransforms::kMaxChainLength == 100, "the cases below count 100 links");
+    // Chains of fixed-offset frames down to J2000, a loop of 100 frames, a
+    // frame fixed to it and a short chain leading into it, and a loop of 5
+    // frames with a short chain leading into it.
+    ASSERT_TRUE(loadFrames("chains.tf",
+        fixedOffsetChain("CHAIN64", 1410000, 64, "J2000") + fixedOffsetChain("CHAIN65", 1420000, 65, "J2000")
+            + fixedOffsetChain("CHAIN100", 1430000, 100, "J2000") + fixedOffsetChain("CHAIN101", 1440000, 101, "J2000")
+            + fixedOffsetChain("LOOP100", 1450000, 100, "LOOP100_1")
+            + testsupport::fixedOffsetFrame("ON_LOOP", 1460001, "LOOP100_60")
+            + fixedOffsetChain("TAIL", 1470000, 3, "LOOP100_40") + fixedOffsetChain("RING", 1480000, 5, "RING_1")
+            + fixedOffsetChain("INTO_RING", 1490000, 2, "RING_3")));
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* shortMessage; // none: the rotation is the identity
+        const char* inLongMessage;
+    };
+    const char* const tooLong = "The chain of frames from CHAIN101_1 (frame code 1440001) has more than 100 links, "
+                                "the most the frame subsystem follows.";
+    const Case cases[] = {
+        { "CHAIN64_1", "J2000", nullptr, "" },
+        { "CHAIN65_1", "J2000", nullptr, "" },
+        { "CHAIN100_1", "J2000", nullptr, "" },
+        { "J2000", "CHAIN100_1", nullptr, "" },
+        // 101 links, each sound: the chain is longer than followed, and says so.
+        { "CHAIN101_1", "J2000", "SPICE(TOOMANYLEVELS)", tooLong },
+        { "J2000", "CHAIN101_1", "SPICE(TOOMANYLEVELS)", tooLong },
+        { "CHAIN101_2", "J2000", nullptr, "" },
+        { "CHAIN101_1", "CHAIN101_101", nullptr, "" },
+        // A loop is told as a loop, from where the chain enters it.
+        { "LOOP100_1", "J2000", "SPICE(TOOMANYLEVELS)",
+            "The chain of frames from LOOP100_1 (frame code 1450001) comes back to itself after 100 links: the loaded "
+            "frame definitions refer back to themselves." },
+        { "J2000", "LOOP100_37", "SPICE(TOOMANYLEVELS)", "from LOOP100_37 (frame code 1450037) comes back to itself" },
+        { "INTO_RING_1", "J2000", "SPICE(TOOMANYLEVELS)",
+            "The chain of frames from INTO_RING_1 (frame code 1490001) comes back to RING_3 (frame code 1480003) after "
+            "5 links: the loaded frame definitions refer back to themselves." },
+        // Into a loop whose frames take the rest of the links: the limit is met first.
+        { "TAIL_1", "J2000", "SPICE(TOOMANYLEVELS)",
+            "The chain of frames from TAIL_1 (frame code 1470001) has more than 100 links" },
+        // Frames that lead into a loop turn into the loop's frames, whichever side loops.
+        { "TAIL_1", "LOOP100_1", nullptr, "" },
+        { "LOOP100_1", "TAIL_1", nullptr, "" },
+        { "LOOP100_70", "ON_LOOP", nullptr, "" },
+        { "ON_LOOP", "TAIL_2", nullptr, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " to " + c.to);
+        if (c.shortMessage == nullptr) {
+            EXPECT_TRUE(rotation(c.from, c.to, 0.0).isIdentity(0.0));
+            EXPECT_FALSE(failed_c());
+            continue;
+        }
+        const std::string message = failure(c.from, c.to, c.shortMessage);
+        EXPECT_NE(message.find(c.inLongMessage), std::string::npos) << message;
+    }
 }
 
 TEST_F(FrameTransformsTest, EpochsThatAreNotFiniteAreRefused)

@@ -259,6 +259,14 @@ TEST_F(RealOrientation, InstrumentMountsAreFixedOffsets)
     for (double et : { -1e9, 0.0, 3e8 }) {
         EXPECT_LT((rotation("CASSINI_SRU-A", "CASSINI_SC_COORD", et) - expected).cwiseAbs().maxCoeff(), 1.5e-6);
     }
+    // The same through the frame's definition, with the frame it is fixed in.
+    double offset[3][3] = {};
+    SpiceInt relative = 0;
+    SpiceBoolean found = SPICEFALSE;
+    tkfram_c(-82001, offset, &relative, &found);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(relative, -82000);
+    EXPECT_LT((Eigen::Map<const RowMajor3>(&offset[0][0]) - expected).cwiseAbs().maxCoeff(), 1.5e-6);
     double m[3][3];
     pxform_c("CASSINI_SRU-A", "J2000", 0.0, m);
     const std::string message = expectError("SPICE(NOFRAMECONNECT)");
