@@ -26,6 +26,17 @@ std::string describeBody(int code)
     return "body " + std::to_string(code);
 }
 
+// Where `body` stands among the first `count` of `bodies`, or -1.
+int indexOf(const int* bodies, int count, int body)
+{
+    for (int i = 0; i < count; ++i) {
+        if (bodies[i] == body) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 SpkEphemeris& SpkEphemeris::instance()
@@ -79,20 +90,27 @@ bool SpkEphemeris::geometricState(int target, double et, int frame, int observer
     double segmentStateValues[6];
     while (SpkSegment* segment = findSegment(targetBodies[chainLength - 1], et)) {
         if (chainLength > kMaxChainLength) {
-            return tooManyLevels(target, et);
+            return tooManyLevels(target, et, targetBodies, -1, chainLength);
+        }
+        const int center = segment->descriptor().center;
+        const int seen = indexOf(targetBodies, chainLength, center);
+        if (seen >= 0) {
+            return tooManyLevels(target, et, targetBodies, seen, chainLength - seen);
         }
         if (!segmentState(*segment, et, segmentStateValues)) {
             return false;
         }
         targetStates[chainLength] = targetStates[chainLength - 1] + State(segmentStateValues);
-        targetBodies[chainLength] = segment->descriptor().center;
+        targetBodies[chainLength] = center;
         ++chainLength;
     }
 
     // Walk the observer's chain up to the first centre the target's chain passes through.
     int body = observer;
+    int observerBodies[kMaxChainLength + 1];
     State observerState = State::Zero();
     for (int links = 0;; ++links) {
+        observerBodies[links] = body;
         for (int i = 0; i < chainLength; ++i) {
             if (targetBodies[i] != body) {
                 continue;
@@ -113,7 +131,11 @@ bool SpkEphemeris::geometricState(int target, double et, int frame, int observer
             return insufficientData(target, observer, et);
         }
         if (links >= kMaxChainLength) {
-            return tooManyLevels(observer, et);
+            return tooManyLevels(observer, et, observerBodies, -1, links + 1);
+        }
+        const int seen = indexOf(observerBodies, links + 1, segment->descriptor().center);
+        if (seen >= 0) {
+            return tooManyLevels(observer, et, observerBodies, seen, links + 1 - seen);
         }
         if (!segmentState(*segment, et, segmentStateValues)) {
             return false;
@@ -131,12 +153,20 @@ bool SpkEphemeris::insufficientData(int target, int observer, double et) const
     return false;
 }
 
-bool SpkEphemeris::tooManyLevels(int body, double et) const
+bool SpkEphemeris::tooManyLevels(int body, double et, const int* bodies, int loopStart, int links) const
 {
-    signalError("SPICE(TOOMANYLEVELS)",
-        "The chain of centres from " + describeBody(body) + " has more than " + std::to_string(kMaxChainLength)
-            + " links at the ephemeris epoch " + describeEpoch(et)
-            + "; the loaded SPK data must refer back to themselves.");
+    const std::string chain = "The chain of centres from " + describeBody(body);
+    const std::string epoch = " at the ephemeris epoch " + describeEpoch(et);
+    if (loopStart < 0) {
+        signalError("SPICE(TOOMANYLEVELS)",
+            chain + " has more than " + std::to_string(kMaxChainLength) + " links" + epoch
+                + ", the most the SPK subsystem follows.");
+    } else {
+        signalError("SPICE(TOOMANYLEVELS)",
+            chain + " comes back to " + (loopStart == 0 ? std::string("itself") : describeBody(bodies[loopStart]))
+                + " after " + std::to_string(links) + (links == 1 ? " link" : " links") + epoch
+                + ": the loaded SPK data refer back to themselves.");
+    }
     return false;
 }
 

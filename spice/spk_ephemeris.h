@@ -13,7 +13,8 @@ namespace spice {
 // segments from centre to centre to relate any two bodies.
 class SpkEphemeris {
 public:
-    // Chains longer than this stop with an error: the data must loop.
+    // Chains of centres longer than this stop with an error, as do chains
+    // that come back to a body they have passed.
     static constexpr int kMaxChainLength = 100;
 
     static SpkEphemeris& instance();
@@ -31,7 +32,10 @@ private:
     // A segment's state turned into J2000; false after signalling an error.
     bool segmentState(SpkSegment& segment, double et, double state[6]);
     bool insufficientData(int target, int observer, double et) const;
-    bool tooManyLevels(int body, double et) const;
+    // The error of a chain of centres from `body` that cannot end: it comes
+    // back to bodies[loopStart] after `links` links, or (loopStart < 0) it
+    // is longer than kMaxChainLength.
+    bool tooManyLevels(int body, double et, const int* bodies, int loopStart, int links) const;
 
     SegmentIndex<SpkSegment> m_segments;
 };

@@ -251,8 +251,30 @@ TEST_F(SpkEphemerisTest, BadArgumentsAndLoopingDataSignal)
     second.target = 1002;
     second.center = 1001;
     ASSERT_TRUE(load(spkFile("loop.bsp", { first, second })));
-    EXPECT_NE(failure(1001, 0.0, "J2000", 5, "SPICE(TOOMANYLEVELS)").find("100 links"), std::string::npos);
-    EXPECT_NE(failure(5, 0.0, "J2000", 1001, "SPICE(TOOMANYLEVELS)").find("100 links"), std::string::npos);
+    // A loop is told as one from either side, not as a chain longer than followed.
+    EXPECT_NE(failure(1001, 0.0, "J2000", 5, "SPICE(TOOMANYLEVELS)")
+                  .find("The chain of centres from body 1001 comes back to itself after 2 links at the ephemeris epoch"),
+        std::string::npos);
+    EXPECT_NE(failure(5, 0.0, "J2000", 1001, "SPICE(TOOMANYLEVELS)")
+                  .find("comes back to itself after 2 links"),
+        std::string::npos);
+
+    // A chain of 100 links ends at the barycentre; one of 101 is longer than
+    // followed and is told so, though nothing loops.
+    std::vector<Motion> chain;
+    for (int body = 2001; body <= 2101; ++body) {
+        Motion link = kEarth;
+        link.target = body;
+        link.center = body == 2101 ? 0 : body + 1;
+        chain.push_back(link);
+    }
+    ASSERT_TRUE(load(spkFile("chain.bsp", chain)));
+    EXPECT_NEAR(geometricState(2002, 0.0, "J2000", 0)[0], 100 * kEarth.position[0], 1e-6);
+    const std::string tooLong = failure(2001, 0.0, "J2000", 0, "SPICE(TOOMANYLEVELS)");
+    EXPECT_NE(tooLong.find("The chain of centres from body 2001 has more than 100 links"), std::string::npos) << tooLong;
+    EXPECT_NE(tooLong.find("the most the SPK subsystem follows"), std::string::npos) << tooLong;
+    EXPECT_NE(failure(0, 0.0, "J2000", 2001, "SPICE(TOOMANYLEVELS)").find("has more than 100 links"),
+        std::string::npos);
 
     double state[6];
     double lt = 0.0;
