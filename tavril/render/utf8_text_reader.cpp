@@ -96,6 +96,16 @@ bool Utf8TextReader::next(std::uint32_t& code)
                 return true;
             }
         }
+        // An ASCII character before another or the end is a cluster of its
+        // own: most text is read here, without the tables.
+        if (!m_hasLookahead && m_position < m_length && m_bytes[m_position] < 0x80
+            && (m_position + 1 == m_length || m_bytes[m_position + 1] < 0x80)) {
+            code = m_bytes[m_position++];
+            if (code >= 0x20 && code != 0x7F) {
+                return true;
+            }
+            continue;
+        }
         if (!readCluster()) {
             return false;
         }
@@ -159,6 +169,11 @@ bool Utf8TextReader::readCluster()
         return false;
     }
     appendDecomposed(code);
+    // A letter that stays whole before an ASCII character or the end takes
+    // no marks: most text ends its clusters here.
+    if (m_clusterLength == 1 && (m_position >= m_length || m_bytes[m_position] < 0x80)) {
+        return true;
+    }
     int marks = 0;
     while (marks < MaxMarkRun && decode(code)) {
         if (canonicalCombiningClass(code) == 0) {

@@ -62,8 +62,8 @@ private:
     bool m_hasLookahead = false;
     std::uint32_t m_lookahead = 0;
     // The letter and its marks, decomposed, ordered and then composed.
-    std::array<std::uint32_t, ClusterCapacity> m_cluster {};
-    std::array<std::uint8_t, ClusterCapacity> m_classes {};
+    std::array<std::uint32_t, ClusterCapacity> m_cluster;
+    std::array<std::uint8_t, ClusterCapacity> m_classes;
     int m_clusterLength = 0;
     int m_clusterNext = 0;
 };
