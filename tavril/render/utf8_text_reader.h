@@ -43,6 +43,8 @@ public:
     static constexpr int MaxMarkRun = 31;
 
     explicit Utf8TextReader(const std::string& text);
+    // A temporary text would be gone before it is read.
+    explicit Utf8TextReader(std::string&&) = delete;
 
     // The next character to draw; false at the end of the text.
     bool next(std::uint32_t& code);
