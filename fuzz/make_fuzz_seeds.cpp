@@ -231,6 +231,16 @@ const TextSeed kTextSeeds[] = {
         "# a catalog\n\"Probe\" \"Sol/Earth\"\n{\n  Class \"spacecraft\"\n  Radius 0.005\n"
         "  Trajectory { Type \"Keplerian\" Epoch 2451545.0 SemiMajorAxis 7.0e3 Eccentricity 1E-3 }\n"
         "  Colors [ 1 0.5 -.25 +2 ]\n  Label \"tab\\there \\\"quoted\\\" \\\\ end\\n\"\n}\n" },
+    { "utf8_text", "scripts",
+        u8"\u0141\u00f3d\u017a Probe \u041b\u0443\u043d\u0430-25 Chang\u2019e \u201c5\u201d \u2013 "
+        u8"\u03a6\u03ac\u03c3\u03b7 \u5ae6\u5a25 \u0642\u0645\u0631 Rocket \U0001F680" },
+    { "utf8_text", "marks", u8"Cafe\u0301 e\u0323\u0302 \u00e9\u0323 \u212b \u03c9\u0342\u0345 x\u0304 \u0301a" },
+    { "utf8_text", "invisible", u8"A\u200eB\u200dC\u2066D\ufeffE\ufe0fF\u00adG\U000E0100H\t\n" },
+    { "utf8_text", "long_run_of_marks",
+        u8"e\u0301\u0302\u0303\u0304\u0306\u0307\u0308\u030a\u030b\u030c\u0323\u0327\u0328\u0331"
+        u8"\u0301\u0302\u0303\u0304\u0306\u0307\u0308\u030a\u030b\u030c\u0323\u0327\u0328\u0331"
+        u8"\u0301\u0302\u0303\u0304\u0306\u0307\u0308\u030a\u030b\u030c\u0323\u0327\u0328\u0331 end" },
+    { "utf8_text", "malformed", "a\xf8\x88\x80\x80\x80\xf0\x80\x81\x81\xed\xa0\x80 \xe2\x80" },
     { "text_tokenizer", "bad_escape", "Name \"bad \\q escape\"" },
     { "text_tokenizer", "unterminated_string", "Name \"no end" },
     { "text_tokenizer", "bad_number", "Value 12x4" },
@@ -299,10 +309,12 @@ const TextSeed kTextSeeds[] = {
         "Axis \"x\" RelativePosition { Target \"Sol\" } } Secondary { Axis \"y\" ConstantVector { Vector [ 0 0 1 ] "
         "Frame { EquatorJ2000 { } } } } } } Sensor { HorizontalFOV 5 Target \"Sol/Earth\" } }\n"
         "Location \"Crater\" \"Sol/Earth/Moon\" { Size 10 }\n" },
-    { "ssc_parser", "errors.ssc", "\"X\" \"Sol\" { Radius 1 }\n\"Y\" \"Sol\" { Big 2147483648 List [ 1 2.5 [ 3 ] ] "
+    { "ssc_parser", "errors.ssc",
+        "\"X\" \"Sol\" { Radius 1 }\n\"Y\" \"Sol\" { Big 2147483648 List [ 1 2.5 [ 3 ] ] "
         "Name \"unterminated }\n" },
     { "ssc_parser", "nested.ssc", "\"X\" \"Sol\" { A [[[[{ B [ ] }]]]] }" },
-    { "radiation_exposure_file", "dose.rad", "# JD instant total\n2451545.0 1 0\n2451545.5 1.5 43200 # noon\n"
+    { "radiation_exposure_file", "dose.rad",
+        "# JD instant total\n2451545.0 1 0\n2451545.5 1.5 43200 # noon\n"
         "2451546 2 1e5\n" },
     { "radiation_exposure_file", "short.rad", "2451545.0 1 0\n2451546.0 1 5\n2451547.0 1\n" },
     { "radiation_exposure_file", "repeated.rad", "2451545.0 1 0\n2451545.0 2 3\n2451546 1 1e999\n" },

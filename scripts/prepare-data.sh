@@ -34,20 +34,26 @@
 # Usage: scripts/prepare-data.sh [BUILD_DIR]
 #        scripts/prepare-data.sh [BUILD_DIR] --constellation-table
 #        scripts/prepare-data.sh [BUILD_DIR] --builtin-font
+#        scripts/prepare-data.sh [BUILD_DIR] --composition-table
 # The second form regenerates the committed constellation figure table
 # (tavril/geometry/constellation_figure_table.cpp) instead, the third the
-# committed built-in texture font (tavril/render/builtin_font.cpp).
+# committed built-in texture font (tavril/render/builtin_font.cpp), the
+# fourth the committed table of the canonical compositions into the letters
+# the texture fonts hold (tavril/render/composition_table.cpp): regenerate it
+# when the fonts' characters change.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build
 regenerate_table=false
 regenerate_builtin_font=false
+regenerate_composition_table=false
 for argument in "$@"; do
   case $argument in
     --constellation-table) regenerate_table=true ;;
     --builtin-font) regenerate_builtin_font=true ;;
-    -*) echo "usage: $0 [BUILD_DIR] [--constellation-table | --builtin-font]" >&2; exit 2 ;;
+    --composition-table) regenerate_composition_table=true ;;
+    -*) echo "usage: $0 [BUILD_DIR] [--constellation-table | --builtin-font | --composition-table]" >&2; exit 2 ;;
     *) build=$argument ;;
   esac
 done
@@ -61,6 +67,7 @@ stars=$data/tycho2.stars
 names=$data/starnames.json
 table=tavril/geometry/constellation_figure_table.cpp
 builtin_font=tavril/render/builtin_font.cpp
+composition_table=tavril/render/composition_table.cpp
 fonts=()
 for name in sans-large sans-medium sans-label; do
   fonts+=("$data/$name-1x.txf" "$data/$name-2x.txf")
@@ -84,7 +91,7 @@ package_cache=${XDG_CACHE_HOME:-$HOME/.cache}/orrelis/packages
 # under $generator_stamps holds the version that made its files; files made
 # before the stamps existed count as version 1.
 declare -A generator_versions=(
-  [ephemeris]=1 [stars]=1 [names]=1 [fonts]=1 [kernel]=1 [textures]=2 [atmosphere]=1 [asteroids]=1
+  [ephemeris]=1 [stars]=1 [names]=1 [fonts]=2 [kernel]=1 [textures]=2 [atmosphere]=1 [asteroids]=1
   [addons]=1 [features]=2 [gallery]=2
 )
 generator_stamps=$data/.generator-versions
@@ -173,6 +180,13 @@ if $regenerate_builtin_font; then
   [ -x "$tools/make_texture_fonts" ] || die "$tools/make_texture_fonts is missing: build the project first (cmake --build $build)"
   [ -f "$font" ] || die "$font is missing (Debian package fonts-dejavu-core)"
   "$tools/make_texture_fonts" --font "$font" --builtin-font "$builtin_font"
+  exit 0
+fi
+
+if $regenerate_composition_table; then
+  [ -x "$tools/make_texture_fonts" ] || die "$tools/make_texture_fonts is missing: build the project first (cmake --build $build)"
+  [ -f "$font" ] || die "$font is missing (Debian package fonts-dejavu-core)"
+  "$tools/make_texture_fonts" --font "$font" --composition-table "$composition_table"
   exit 0
 fi
 

@@ -1,5 +1,7 @@
 #include "tools/texture_font_builder.h"
 
+#include "tavril/render/utf8_text_reader.h"
+
 #include <QDataStream>
 #include <QFile>
 
@@ -7,6 +9,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -29,6 +32,30 @@ struct FreeTypeLibrary {
             FT_Done_FreeType(library);
     }
 };
+
+// A font opened at a pixel size; false with error set otherwise.
+bool openFace(FreeTypeLibrary& freeType, const QString& fontPath, int pixelSize, QString& error)
+{
+    if (FT_Init_FreeType(&freeType.library) != 0) {
+        error = QStringLiteral("FreeType cannot start");
+        return false;
+    }
+    if (FT_New_Face(freeType.library, QFile::encodeName(fontPath).constData(), 0, &freeType.face) != 0) {
+        error = QStringLiteral("cannot read the font %1").arg(fontPath);
+        return false;
+    }
+    if (FT_Set_Pixel_Sizes(freeType.face, 0, FT_UInt(pixelSize)) != 0) {
+        error = QStringLiteral("the font %1 cannot be set to %2 pixels").arg(fontPath, QString::number(pixelSize));
+        return false;
+    }
+    return true;
+}
+
+// A TXF glyph record holds 16-bit codes.
+bool holds(FT_Face face, uint32_t code)
+{
+    return code <= 0xFFFF && FT_Get_Char_Index(face, code) != 0;
+}
 
 // Shelf packing in a texture of the given width; returns the height used.
 int pack(std::vector<RenderedGlyph>& glyphs, int textureWidth)
@@ -60,15 +87,23 @@ int powerOfTwoAtLeast(int value)
 
 std::vector<uint32_t> TextureFontBuilder::defaultCodes()
 {
+    // Latin-1, Latin Extended-A and -B, IPA (the small letters of Extended-B's
+    // capitals), spacing modifiers, combining marks, Greek and Coptic,
+    // Cyrillic and its supplement; Latin Extended Additional and Greek
+    // Extended; punctuation, super- and subscripts, currency, letterlike
+    // symbols, number forms, arrows and mathematical operators.
+    const struct {
+        uint32_t first;
+        uint32_t last;
+    } ranges[] = { { 0x20, 0x7E }, { 0xA0, 0x52F }, { 0x1E00, 0x1FFF }, { 0x2000, 0x22FF },
+        { tavril::ReplacementCharacter, tavril::ReplacementCharacter } };
     std::vector<uint32_t> codes;
-    for (uint32_t c = 32; c <= 126; ++c)
-        codes.push_back(c);
-    for (uint32_t c = 160; c <= 255; ++c)
-        codes.push_back(c);
-    for (uint32_t c = 0x391; c <= 0x3A9; ++c)
-        codes.push_back(c);
-    for (uint32_t c = 0x3B1; c <= 0x3C9; ++c)
-        codes.push_back(c);
+    for (const auto& range : ranges) {
+        for (uint32_t c = range.first; c <= range.last; ++c) {
+            if (!tavril::isInvisibleCharacter(c))
+                codes.push_back(c);
+        }
+    }
     return codes;
 }
 
@@ -90,22 +125,12 @@ QByteArray TextureFontBuilder::build(
     const QString& fontPath, int pixelSize, const std::vector<uint32_t>& codes, QString& error, int textureSize)
 {
     FreeTypeLibrary freeType;
-    if (FT_Init_FreeType(&freeType.library) != 0) {
-        error = QStringLiteral("FreeType cannot start");
+    if (!openFace(freeType, fontPath, pixelSize, error))
         return QByteArray();
-    }
-    if (FT_New_Face(freeType.library, QFile::encodeName(fontPath).constData(), 0, &freeType.face) != 0) {
-        error = QStringLiteral("cannot read the font %1").arg(fontPath);
-        return QByteArray();
-    }
-    if (FT_Set_Pixel_Sizes(freeType.face, 0, FT_UInt(pixelSize)) != 0) {
-        error = QStringLiteral("the font %1 cannot be set to %2 pixels").arg(fontPath, QString::number(pixelSize));
-        return QByteArray();
-    }
 
     std::vector<RenderedGlyph> glyphs;
     for (uint32_t code : codes) {
-        if (code > 0xFFFF || FT_Get_Char_Index(freeType.face, code) == 0)
+        if (!holds(freeType.face, code))
             continue;
         if (FT_Load_Char(freeType.face, code, FT_LOAD_RENDER) != 0) {
             error = QStringLiteral("cannot render character %1 of %2").arg(code).arg(fontPath);
@@ -173,6 +198,18 @@ QByteArray TextureFontBuilder::build(
     }
 
     return encode(width, height, maxAscent, maxDescent, std::vector<GlyphRecord>(glyphs.begin(), glyphs.end()), texture);
+}
+
+std::vector<uint32_t> TextureFontBuilder::heldCodes(
+    const QString& fontPath, const std::vector<uint32_t>& codes, QString& error)
+{
+    FreeTypeLibrary freeType;
+    std::vector<uint32_t> held;
+    if (!openFace(freeType, fontPath, 12, error))
+        return held;
+    std::copy_if(codes.begin(), codes.end(), std::back_inserter(held),
+        [&freeType](uint32_t code) { return holds(freeType.face, code); });
+    return held;
 }
 
 QByteArray TextureFontBuilder::encode(int width, int height, int maxAscent, int maxDescent,

@@ -29,12 +29,20 @@ public:
     static QByteArray build(const QString& fontPath, int pixelSize, const std::vector<uint32_t>& codes, QString& error,
         int textureSize = 0);
 
+    // The codes of the list that the font holds a glyph for (and that a TXF
+    // file can hold), in list order; empty with error set when the font
+    // cannot be read.
+    static std::vector<uint32_t> heldCodes(const QString& fontPath, const std::vector<uint32_t>& codes, QString& error);
+
     // The bytes of a TXF file: header, glyph records and the width × height
     // alpha bitmap (rows upward), big-endian unless littleEndian.
     static QByteArray encode(int width, int height, int maxAscent, int maxDescent,
         const std::vector<GlyphRecord>& glyphs, const std::vector<uint8_t>& bitmap, bool littleEndian = false);
 
-    // Latin-1 (32–126, 160–255) and the Greek letters.
+    // The view's fonts: every letter of the scripts they write left to right
+    // (Latin, Greek with its accents, Cyrillic), combining marks, the
+    // punctuation and symbols of names and notes, and the replacement mark
+    // U+FFFD; no invisible character.
     static std::vector<uint32_t> defaultCodes();
     // The built-in font's 380 codes within 32–974: Latin-1, Latin Extended-A
     // and Greek from Alpha to omega with tonos.

@@ -4,6 +4,7 @@
 #include "tavril/render/builtin_font.h"
 #include "tavril/render/data_chunk.h"
 #include "tavril/render/texture_properties.h"
+#include "tavril/render/utf8_text_reader.h"
 #include "tavril/scene/debug_log.h"
 
 #include <GL/glew.h>
@@ -242,61 +243,6 @@ void TextureFont::bind() const
     }
 }
 
-namespace {
-
-// Calls visit with the code of each UTF-8 sequence of up to three bytes
-// (continuation bytes are not checked); longer sequences are passed over. A
-// lead byte that starts no sequence, or a sequence cut by the end of the
-// text, ends the walk.
-template <typename Visit> void forEachUtf8Code(const std::string& text, Visit visit)
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t length = text.size();
-    std::size_t i = 0;
-    while (i < length) {
-        const unsigned char lead = bytes[i];
-        std::size_t count = 0;
-        if (lead < 0x80) {
-            count = 1;
-        } else if ((lead & 0xE0) == 0xC0) {
-            count = 2;
-        } else if ((lead & 0xF0) == 0xE0) {
-            count = 3;
-        } else if ((lead & 0xF8) == 0xF0) {
-            count = 4;
-        } else if ((lead & 0xFC) == 0xF8) {
-            count = 5;
-        } else if ((lead & 0xFE) == 0xFC) {
-            count = 6;
-        } else {
-            return;
-        }
-        if (count > length - i) {
-            return;
-        }
-        if (count >= 4) {
-            // A code point above U+FFFF, which no font's 16-bit character map
-            // holds: keeping its low 16 bits would draw another letter.
-            i += count;
-            continue;
-        }
-        const unsigned char* b = bytes + i;
-        std::uint32_t code = 0;
-        if (count == 1) {
-            code = lead;
-        } else if (count == 2) {
-            code = ((std::uint32_t(b[0]) << 6) & 0x7FF) | (b[1] & 0x3F);
-        } else {
-            code = ((std::uint32_t(b[1]) << 6) & 0xFFF) | (b[2] & 0x3F) | (std::uint32_t(b[0]) << 12);
-            code &= 0xFFFF;
-        }
-        visit(code);
-        i += count;
-    }
-}
-
-} // namespace
-
 void TextureFont::renderGlyph(const Glyph& glyph, Eigen::Vector2f& pen) const
 {
     const float x0 = pen.x() + glyph.xOffset;
@@ -331,11 +277,13 @@ Eigen::Vector2f TextureFont::renderUtf8(const std::string& text, const Eigen::Ve
 {
     Eigen::Vector2f pen = start;
     glBegin(GL_QUADS);
-    forEachUtf8Code(text, [&](std::uint32_t code) {
-        if (const Glyph* g = glyph(code)) {
+    Utf8TextReader reader(text);
+    std::uint32_t code = 0;
+    while (reader.next(code)) {
+        if (const Glyph* g = drawnGlyph(code)) {
             renderGlyph(*g, pen);
         }
-    });
+    }
     glEnd();
     return pen;
 }
@@ -368,11 +316,13 @@ float TextureFont::textWidth(const std::string& text) const
 float TextureFont::textWidthUtf8(const std::string& text) const
 {
     float width = 0.0f;
-    forEachUtf8Code(text, [&](std::uint32_t code) {
-        if (const Glyph* g = glyph(code)) {
+    Utf8TextReader reader(text);
+    std::uint32_t code = 0;
+    while (reader.next(code)) {
+        if (const Glyph* g = drawnGlyph(code)) {
             width += g->advance;
         }
-    });
+    }
     return width;
 }
 
@@ -390,6 +340,11 @@ void TextureFont::buildCharacterMap()
     for (std::size_t i = 0; i < m_glyphs.size(); ++i) {
         m_characterMap[m_glyphs[i].character] = static_cast<std::int32_t>(i);
     }
+    const Glyph* replacement = glyph(ReplacementCharacter);
+    if (!replacement) {
+        replacement = glyph('?');
+    }
+    m_replacementIndex = replacement ? static_cast<std::int32_t>(replacement - m_glyphs.data()) : -1;
 }
 
 const Glyph* TextureFont::glyph(std::uint32_t character) const
@@ -399,6 +354,14 @@ const Glyph* TextureFont::glyph(std::uint32_t character) const
     }
     const std::int32_t index = m_characterMap[character];
     return index < 0 ? nullptr : &m_glyphs[std::size_t(index)];
+}
+
+const Glyph* TextureFont::drawnGlyph(std::uint32_t character) const
+{
+    if (const Glyph* own = glyph(character)) {
+        return own;
+    }
+    return m_replacementIndex < 0 ? nullptr : &m_glyphs[std::size_t(m_replacementIndex)];
 }
 
 } // namespace tavril

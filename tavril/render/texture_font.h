@@ -67,8 +67,11 @@ public:
     // Draw one byte per character from start; return the pen position after
     // the string. Codes without a glyph are skipped and do not move the pen.
     Eigen::Vector2f render(const std::string& text, const Eigen::Vector2f& start) const;
-    // The same for UTF-8 text; a character above U+FFFF has no glyph in any
-    // font and is left out.
+    // The same for UTF-8 text, read as Utf8TextReader reads it: composed
+    // where the font holds the composed letter, invisible characters left
+    // out, and every other character without a glyph (beyond U+FFFF too)
+    // drawn as the font's replacement mark (drawnGlyph), so that no letter
+    // goes missing without a sign. A malformed lead byte ends the text.
     Eigen::Vector2f renderUtf8(const std::string& text, const Eigen::Vector2f& start) const;
     // An encoding other than the three writes "Unknown string encoding." and
     // returns start.
@@ -76,7 +79,7 @@ public:
 
     // Sum of the advances of the one-byte characters that have glyphs.
     float textWidth(const std::string& text) const;
-    // The same for UTF-8 text, decoded as renderUtf8 decodes it.
+    // The same for UTF-8 text: the advances of the glyphs renderUtf8 draws.
     float textWidthUtf8(const std::string& text) const;
     float maxAscent() const { return m_maxAscent; }
     float maxDescent() const { return m_maxDescent; }
@@ -87,6 +90,10 @@ public:
 
     // The glyph for a code, or null.
     const Glyph* glyph(std::uint32_t character) const;
+    // The glyph drawn for a character in UTF-8 text: its own, else the
+    // font's replacement mark (U+FFFD, or '?' in a font without it, as the
+    // built-in one); null when the font has neither.
+    const Glyph* drawnGlyph(std::uint32_t character) const;
     const std::vector<Glyph>& glyphs() const { return m_glyphs; }
     std::uint32_t maxCharacter() const { return m_maxCharacter; }
     TextureMap* glyphTexture() const { return m_glyphTexture.get(); }
@@ -97,6 +104,7 @@ private:
     CountedPtr<TextureMap> m_glyphTexture;
     std::vector<Glyph> m_glyphs;
     std::vector<std::int32_t> m_characterMap;
+    std::int32_t m_replacementIndex = -1;
     std::uint32_t m_maxCharacter = 0;
     float m_maxAscent = 0.0f;
     float m_maxDescent = 0.0f;

@@ -212,7 +212,7 @@ TEST_F(TextureFontTest, RenderSkipsCodesWithoutGlyphs)
     EXPECT_EQ(font->renderUtf8("\xc3\xa9" "a", start), Eigen::Vector2f(20.0f, 20.0f));
     EXPECT_EQ(font->renderUtf8("a\x80" "b", start), Eigen::Vector2f(13.0f, 20.0f));
     EXPECT_EQ(font->renderUtf8("a\xe0\x80", start), Eigen::Vector2f(13.0f, 20.0f)) << "sequence past the end";
-    // U+100E9 lies beyond the fonts' 16-bit codes: it is left out, not drawn as é (E9), its low 16 bits.
+    // U+100E9 is not é (E9), its low 16 bits; this font has no replacement mark to show it with.
     EXPECT_EQ(font->renderUtf8("\xf0\x90\x83\xa9" "a", start), Eigen::Vector2f(13.0f, 20.0f));
     // Widths of UTF-8 text decode it the same way; measured byte by byte, é has no glyphs.
     for (const char* text : { "\xc3\xa9" "a", "a\x80" "b", "a\xe0\x80", "\xf0\x90\x83\xa9" "a" }) {
@@ -225,6 +225,81 @@ TEST_F(TextureFontTest, RenderSkipsCodesWithoutGlyphs)
     DebugLogCapture log;
     EXPECT_EQ(font->renderText("ab", start, 3), start);
     EXPECT_EQ(log.messages(), std::vector<std::string> { "Unknown string encoding." });
+}
+
+namespace {
+
+// A font of solid glyphs told apart by their advances: 'a' 1, é 4 and the
+// replacement mark U+FFFD 16 pixels (each glyph 1 pixel narrower, 3 high),
+// and a combining acute with no advance, drawn 2 x 2 above the glyph before it.
+QByteArray markedFontBytes()
+{
+    std::vector<GlyphRecord> glyphs = { { 'a', 0, 3, 0, 0, 1, 0, 0 }, { 0xE9, 3, 3, 0, 0, 4, 0, 0 },
+        { 0xFFFD, 15, 3, 0, 0, 16, 0, 0 }, { 0x301, 2, 2, -3, 4, 0, 0, 0 } };
+    return TextureFontBuilder::encode(16, 4, 6, 0, glyphs, std::vector<std::uint8_t>(64, 255));
+}
+
+} // namespace
+
+// In UTF-8 text a character the font has no glyph for is drawn as its
+// replacement mark, one for each, and the width measures what is drawn; an
+// invisible character takes no room, a decomposed letter is drawn composed
+// where the font holds it, a mark it cannot compose with as its own glyph.
+TEST_F(TextureFontTest, CharactersWithoutGlyphsShowTheReplacementMark)
+{
+    const auto font = loadFont(markedFontBytes());
+    ASSERT_TRUE(font);
+    const struct Case {
+        const char* name;
+        std::string text;
+        float width;
+        int marks; // replacement marks drawn
+    } cases[] = {
+        { "held", "a\xc3\xa9", 5.0f, 0 },
+        { "composed", "e\xcc\x81", 4.0f, 0 },
+        { "mark over a letter", "\xc3\xa9\xcc\x81", 4.0f, 0 },
+        { "not held", "b", 16.0f, 1 },
+        { "CJK", "\xe5\xab\xa6\xe5\xa8\xa5", 32.0f, 2 },
+        { "above U+FFFF", u8"a\U0001F680a", 18.0f, 1 },
+        { "invisible", u8"a\u200da\ufe0f\u00ad", 2.0f, 0 },
+        { "malformed", std::string("a\x80") + "b", 1.0f, 0 },
+    };
+    const Eigen::Vector2f start(10.0f, 20.0f);
+    for (const Case& c : cases) {
+        EXPECT_EQ(font->textWidthUtf8(c.text), c.width) << c.name;
+        EXPECT_EQ(font->renderUtf8(c.text, start), start + Eigen::Vector2f(c.width, 0.0f)) << c.name;
+    }
+    EXPECT_EQ(font->drawnGlyph(0x5AE6), font->glyph(0xFFFD));
+    EXPECT_EQ(font->drawnGlyph('a'), font->glyph('a'));
+
+    // Drawn: the two marks of the CJK name light their 2 x 15 x 3 pixels, side by side.
+    auto rc = pixelContext(true);
+    ASSERT_TRUE(rc);
+    glClear(GL_COLOR_BUFFER_BIT);
+    rc->translateModelView(Eigen::Vector3f(99.5f, 60.5f, 0.0f));
+    rc->drawText(Eigen::Vector3f::Zero(), "\xe5\xab\xa6\xe5\xa8\xa5", font.get(), Spectrum(1.0f, 1.0f, 1.0f), 1.0f);
+    const LitBox box = litPixels();
+    EXPECT_EQ(box.count, 2 * 15 * 3);
+    EXPECT_EQ(box.left, 100);
+    EXPECT_EQ(box.right, 130);
+}
+
+// Fonts without U+FFFD, such as the built-in one, mark with '?'; one with
+// neither draws nothing for the character, as before.
+TEST_F(TextureFontTest, FontsWithoutTheMarkUseTheQuestionMark)
+{
+    DebugLogCapture log;
+    TextureFont* builtin = TextureFont::defaultFont();
+    ASSERT_NE(builtin, nullptr);
+    ASSERT_EQ(builtin->glyph(0xFFFD), nullptr);
+    ASSERT_NE(builtin->glyph('?'), nullptr);
+    for (std::uint32_t code : { 0x41Bu, 0x5AE6u, 0x1F680u }) {
+        EXPECT_EQ(builtin->drawnGlyph(code), builtin->glyph('?')) << code;
+    }
+    EXPECT_EQ(builtin->textWidthUtf8("\xd0\x9b\xd1\x83\xd0\xbd\xd0\xb0"), 4.0f * builtin->glyph('?')->advance);
+    const auto plain = loadFont(TestFont().bytes());
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->drawnGlyph(0x5AE6), nullptr);
 }
 
 TEST_F(TextureFontTest, SolidGlyphLightsExactlyItsPixels)

@@ -70,16 +70,39 @@ TxfFont readTxf(const QString& path)
     return font;
 }
 
+const char* const dejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// Letters of names and notes that the view writes: Polish, Russian, Greek
+// with accents, Vietnamese; dashes, curly quotes, ellipsis, bullet, prime,
+// degree, trade mark, numero sign, arrows, minus; the replacement mark.
+const char32_t namedCharacters[] = { U'Ł', U'ó', U'ź', U'Л', U'у', U'н', U'а', U'Ё', U'ά', U'ῷ', U'ΐ', U'ệ', U'Ǆ', U'–',
+    U'—', U'’', U'“', U'”', U'…', U'•', U'′', U'°', U'™', U'№', U'←', U'→', U'↑', U'↓', U'−', U'\uFFFD' };
+
 void expectViewFonts(const QDir& directory)
 {
+    QString error;
+    const std::vector<uint32_t> held
+        = TextureFontBuilder::heldCodes(QString::fromLatin1(dejaVuSans), TextureFontBuilder::defaultCodes(), error);
+    ASSERT_FALSE(held.empty()) << error.toStdString();
     for (const char* name : fontNames) {
         const TxfFont normal = readTxf(directory.filePath(QStringLiteral("%1-1x.txf").arg(QLatin1String(name))));
         const TxfFont doubled = readTxf(directory.filePath(QStringLiteral("%1-2x.txf").arg(QLatin1String(name))));
         for (int code = 32; code <= 255; ++code) {
-            if (code < 127 || code >= 160) {
+            if ((code < 127 || code >= 160) && code != 0xAD) {
                 EXPECT_TRUE(normal.glyphs.count(code)) << name << " lacks character " << code;
                 EXPECT_TRUE(doubled.glyphs.count(code)) << name << "-2x lacks character " << code;
             }
+        }
+        for (const char32_t code : namedCharacters) {
+            EXPECT_TRUE(normal.glyphs.count(int(code))) << name << " lacks U+" << std::hex << int(code);
+            EXPECT_TRUE(doubled.glyphs.count(int(code))) << name << "-2x lacks U+" << std::hex << int(code);
+        }
+        // Every character of the fonts' list that DejaVu Sans has, and nothing else.
+        EXPECT_EQ(normal.glyphs.size(), held.size()) << name;
+        EXPECT_EQ(doubled.glyphs.size(), held.size()) << name;
+        for (uint32_t code : held) {
+            ASSERT_TRUE(normal.glyphs.count(int(code)) && doubled.glyphs.count(int(code)))
+                << name << " lacks U+" << std::hex << code;
         }
         ASSERT_TRUE(normal.glyphs.count('V') && normal.glyphs.count(' ') && doubled.glyphs.count('V'));
         // Rows count upward: a V is wide at its top row and narrow at its bottom one.
@@ -142,6 +165,19 @@ TEST(TextureFontsTool, CommittedBuiltinFontIsWhatTheToolMakes)
     ASSERT_TRUE(made.open(QIODevice::ReadOnly) && committed.open(QIODevice::ReadOnly));
     EXPECT_TRUE(made.readAll() == committed.readAll())
         << "regenerate with scripts/prepare-data.sh --builtin-font";
+}
+
+TEST(TextureFontsTool, CommittedCompositionTableIsWhatTheToolMakes)
+{
+    QTemporaryDir directory;
+    const QString table = directory.filePath(QStringLiteral("composition_table.cpp"));
+    const datatest::ToolRun run = datatest::runTool(QStringLiteral("make_texture_fonts"),
+        { QStringLiteral("--font"), QString::fromLatin1(dejaVuSans), QStringLiteral("--composition-table"), table });
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    QFile made(table);
+    QFile committed(QStringLiteral(ORRELIS_DATA_DIR "/../tavril/render/composition_table.cpp"));
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly) && committed.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(made.readAll() == committed.readAll()) << "regenerate with scripts/prepare-data.sh --composition-table";
 }
 
 TEST(TextureFontsTool, BuiltinFontTextureHasAFixedSize)

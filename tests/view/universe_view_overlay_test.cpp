@@ -1195,6 +1195,107 @@ TEST_F(UniverseViewOverlay, TheSelectedBodysFactsStopShortOfTheTimeBlockAt800Pix
     EXPECT_FALSE(failed_c());
 }
 
+// Names in Polish, in Russian and with typographic punctuation are labelled,
+// and named in the selected body's heading, as wide as their ASCII twins in
+// the program's fonts, within 6 % (Л is wider than L): no letter is left out,
+// where one left out would take 10 % and more. A Chinese name shows one mark
+// for each of its letters, drawn as a name of four marks is.
+TEST_F(UniverseViewOverlay, NamesInOtherLettersAreWrittenWhole)
+{
+    constexpr int width = 640;
+    constexpr int height = 480;
+    constexpr double depth = 1000.0; // km in front of the camera
+    m_settings->setLabelsVisibility(true);
+    UniverseView& view = showWithRealFonts(width, height);
+    const struct Pair {
+        const char* name;
+        const char* twin;
+    } pairs[] = {
+        { "Łódź Probe", "Lodz Probe" },
+        { "Луна-25", "Luna-25" },
+        { "Chang’e “5” – Relay", "Chang'e \"5\" - Relay" },
+        { "嫦娥五号", "\uFFFD\uFFFD\uFFFD\uFFFD" },
+    };
+    // Names on the left, twins on the right, a row each below the overlay's lines.
+    const int columns[2] = { 60, 360 };
+    const auto rowOf = [](std::size_t pair) { return 280 + 45 * int(pair); };
+    const double kmPerPixel = std::tan(UniverseView::DefaultFovY / 2.0) * depth / (height / 2.0);
+    std::vector<CountedPtr<Entity>> bodies;
+    for (std::size_t i = 0; i < std::size(pairs); ++i) {
+        for (int side = 0; side < 2; ++side) {
+            const Eigen::Vector3d position((columns[side] - width / 2.0) * kmPerPixel,
+                (height / 2.0 - rowOf(i)) * kmPerPixel, kCameraDistance - depth);
+            bodies.push_back(testsupport::makeFixedEntity(side == 0 ? pairs[i].name : pairs[i].twin, position));
+            view.replaceEntity(bodies.back(), nullptr);
+        }
+    }
+    const QImage labels = view.grabFrame();
+    saveScreenshot(labels, "labels_in_other_letters");
+
+    // The first and last columns right of a label's icon lit white within 15 rows of its point.
+    const auto labelSpan = [&labels](int x, int y) {
+        std::pair<int, int> span(-1, -1);
+        for (int column = x + 4; column < x + 280; ++column) {
+            for (int row = y - 15; row <= y + 15; ++row) {
+                if (qRed(labels.pixel(column, row)) > 128) {
+                    span.first = span.first < 0 ? column : span.first;
+                    span.second = column;
+                    break;
+                }
+            }
+        }
+        return span.second - span.first + 1;
+    };
+    for (std::size_t i = 0; i + 1 < std::size(pairs); ++i) {
+        const int named = labelSpan(columns[0], rowOf(i));
+        const int twin = labelSpan(columns[1], rowOf(i));
+        EXPECT_GT(twin, 30) << pairs[i].twin;
+        EXPECT_NEAR(named, twin, 0.06 * twin) << pairs[i].name;
+    }
+    // The Chinese name: its four marks, pixel for pixel (within 2/255).
+    const int chinese = rowOf(std::size(pairs) - 1);
+    EXPECT_GT(labelSpan(columns[1], chinese), 30);
+    for (int row = chinese - 15; row <= chinese + 15; ++row) {
+        for (int dx = 4; dx < 100; ++dx) {
+            const QRgb named = labels.pixel(columns[0] + dx, row);
+            const QRgb marks = labels.pixel(columns[1] + dx, row);
+            ASSERT_NEAR(qRed(named), qRed(marks), 2) << dx << ", " << row;
+            ASSERT_NEAR(qBlue(named), qBlue(marks), 2) << dx << ", " << row;
+        }
+    }
+
+    // The heading of the selected body: the large font's highlight colour
+    // (green 0.75) above its baseline, left of the middle.
+    m_settings->setLabelsVisibility(false);
+    const int headingBaseline = lineHeightOf(view, 1) - 1; // image row
+    const auto headingWidth = [&](const char* name) {
+        const auto body = std::find_if(
+            bodies.begin(), bodies.end(), [name](const CountedPtr<Entity>& entity) { return entity->name() == name; });
+        view.setSelectedBody(body->get());
+        const QImage image = view.grabFrame();
+        int first = -1;
+        int last = -1;
+        for (int column = 0; column < width / 2; ++column) {
+            for (int row = 0; row <= headingBaseline; ++row) {
+                if (qGreen(image.pixel(column, row)) > 160) {
+                    first = first < 0 ? column : first;
+                    last = column;
+                    break;
+                }
+            }
+        }
+        EXPECT_TRUE(first >= 32 && first <= 36) << name << " starts at " << first;
+        return last - first + 1;
+    };
+    for (const Pair& pair : pairs) {
+        const int twin = headingWidth(pair.twin);
+        EXPECT_GT(twin, 60) << pair.twin;
+        EXPECT_NEAR(headingWidth(pair.name), twin, 0.06 * twin) << pair.name;
+    }
+    view.setSelectedBody(bodies.front().get());
+    saveScreenshot(view.grabFrame(), "heading_in_other_letters");
+}
+
 // In a view of 200 x 150 pixels a SPICE message and a status keep within
 // the view, below the time block (whose pixels stay as they are), cut to
 // fewer lines where six lines each would run over the time and off the
