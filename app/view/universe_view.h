@@ -109,6 +109,13 @@ QString fitTextToWidth(const QString& text, float maxWidth, const tavril::Textur
 // Tells through `cut`, when given, whether the text was cut.
 QStringList wrapTextToWidth(
     const QString& text, float maxWidth, const tavril::TextureFont& font, int maxLines, bool* cut = nullptr);
+// Where text of the box `facts`, laid out up to `right`, ends beside the
+// panels (boxes in the same pixels): `gap` before the leftmost one that
+// shares rows with it and starts right of its start but before right + gap;
+// a panel that would leave it ending before leastRight is passed by. `right`
+// where no panel is in its way.
+float factsRightBeside(const Eigen::AlignedBox2f& facts, float right, const std::vector<Eigen::AlignedBox2f>& panels,
+    float leastRight, float gap);
 // A line strip of segments + 1 points along the arc from startAngle to endAngle (radians).
 void drawArc(double startAngle, double endAngle, double radius, const Eigen::Vector2f& centre, int segments);
 // One quad from (x, y) at the bottom left, the texture upright on it.
@@ -939,11 +946,11 @@ private:
     double m_noteStartTime = 0.0;
     QString m_noteText;
     QVector<QRectF> m_panelAreas;
-    // The frame's messages and their opacities, the panels' boxes they keep
-    // clear of and where they go; kept for their capacity.
+    // The frame's messages and their opacities, the panels' boxes they and
+    // the facts keep clear of and where they go; kept for their capacity.
     std::vector<QString> m_shownMessages;
     std::vector<float> m_shownMessageAlphas;
-    std::vector<Eigen::AlignedBox2f> m_messagePanelBoxes;
+    std::vector<Eigen::AlignedBox2f> m_panelBoxes;
     MessageLayout m_messageLayout;
     SimulationSettings* m_settings = nullptr;
     FrameDialog m_frameDialog;
