@@ -448,6 +448,10 @@ signals:
     // of the old bodies goes onto its namesake. Sent before the bodiesRemoved
     // of the old bodies, which closes the panels left about them.
     void bodiesCarriedAcross();
+    // Bodies have come into the scene (replaceEntity): what names a body by
+    // what was typed looks again. Once the event loop runs again, however
+    // many came.
+    void bodiesArrived();
 
 public slots:
     void onTick();
@@ -689,6 +693,9 @@ private:
         return handle;
     }
     static void giveToQmlEngine(QObject* handle);
+    // Emits the signal once the event loop runs again, once however often
+    // this is called before; `queued` says that it is on its way.
+    void emitOnceLater(bool& queued, void (UniverseView::*signal)());
     static VisualizerObject* wrapVisualizer(const tavril::CountedPtr<tavril::Visualizer>& visualizer);
     void initializeObserver();
     void connectSettings();
@@ -894,8 +901,9 @@ private:
     bool m_firstTick = true;
     // Whether the last tick found the clock held at an end of the time range.
     bool m_clockHeldAtRangeEnd = false;
-    // A bodiesRemoved is on its way.
+    // A bodiesRemoved, a bodiesArrived is on its way.
     bool m_bodiesRemovedQueued = false;
+    bool m_bodiesArrivedQueued = false;
     double m_lastTickTime = 0.0;
     tavril::CountedPtr<tavril::TextureFont> m_largeFont;
     tavril::CountedPtr<tavril::TextureFont> m_mediumFont;

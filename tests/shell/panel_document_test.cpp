@@ -764,6 +764,19 @@ bool openBodyMenu(UniverseView* view, QQuickItem* menu, const QPoint& at)
     });
 }
 
+// Clicks the File menu's entry that unloads the catalog file, as the user does.
+void unloadFromTheFileMenu(Orrelis& window, const char* file)
+{
+    QMenu* menu = programrun::clickMenuTitle(window, QStringLiteral("&File"));
+    ASSERT_TRUE(menu);
+    QAction* unload = nullptr;
+    for (QAction* action : menu->actions()) {
+        unload = action->text() == QLatin1String("Unload Catalog ") + QLatin1String(file) ? action : unload;
+    }
+    ASSERT_TRUE(unload);
+    clickAt(menu->mapToGlobal(menu->actionGeometry(unload).center()));
+}
+
 // A body's menu, and a read-out of the body, close when its catalog is
 // unloaded while the menu is open (through the File menu, as the user does):
 // the keys come back to the view, so that Escape cancels a flight, and no
@@ -798,14 +811,7 @@ TEST_F(PanelDocument, ABodysMenuClosesWhenItsCatalogIsUnloaded)
         EXPECT_EQ(bodyMenu->property("selectionName").toString(), QLatin1String("Probe"));
         EXPECT_FALSE(keysAtTheView(view));
 
-        QMenu* file = programrun::clickMenuTitle(window, QStringLiteral("&File"));
-        ASSERT_TRUE(file);
-        QAction* unload = nullptr;
-        for (QAction* action : file->actions()) {
-            unload = action->text() == QLatin1String("Unload Catalog probe.json") ? action : unload;
-        }
-        ASSERT_TRUE(unload);
-        clickAt(file->mapToGlobal(file->actionGeometry(unload).center()));
+        unloadFromTheFileMenu(window, "probe.json");
         ASSERT_TRUE(waitUntil([&] { return !QApplication::activePopupWidget() && probe->isRemoved(); }));
         EXPECT_EQ(view->statusMessage(), QLatin1String("Unloaded probe.json: 1 body"));
         EXPECT_TRUE(waitUntil([&] { return !isOpen(bodyMenu) && !isOpen(distancePanel); }));
@@ -1125,6 +1131,63 @@ TEST_F(PanelDocument, TheRadiationGaugeAndSensorListStayAcrossTheSpiceSwitch)
         }
         // A sensor body looks from itself: unloaded, it is freed.
         EXPECT_TRUE(window.unloadCatalog(QStringLiteral("craft.json"), false));
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(panelWarnings, 0);
+}
+
+// The find panel keeps looking up what was typed as bodies leave and come:
+// once the catalog of the body it shows is unloaded (from the File menu, as
+// the user does), it says that no object has the name and shows no commands,
+// and a click where they were selects nothing; once the catalog is loaded
+// again, it shows the new body and its commands, which act on it.
+TEST_F(PanelDocument, TheFindPanelFollowsBodiesThatLeaveAndCome)
+{
+    writeProbeCatalog(m_scratch, QStringLiteral("Probe"));
+    const int status = runProgram(m_programDirectory, {}, [&](Orrelis& window) {
+        UniverseView* view = window.view();
+        loadProbeCatalog(window);
+        tavril::Entity* earth = window.catalog()->find(QStringLiteral("Earth"), UniverseCatalog::ExactMatch);
+        ASSERT_TRUE(earth);
+        view->setSelectedBody(earth);
+        view->findObject();
+        QQuickItem* field = item(view, "findObjectTextInput");
+        QQuickItem* information = item(view, "information");
+        QQuickItem* buttons = item(view, "buttons");
+        QQuickItem* select = item(view, "selectButton");
+        QQuickItem* goTo = item(view, "goToButton");
+        ASSERT_TRUE(field && information && buttons && select && goTo);
+        ASSERT_TRUE(waitUntil([&] { return item(view, "searchBox")->opacity() == 1.0; }));
+        clickAt(view->mapToGlobal(field->mapToScene(QPointF(20.0, field->height() / 2.0)).toPoint()));
+        ASSERT_TRUE(waitUntil([&] { return QGuiApplication::focusObject() == field; }));
+        pressKeys("ctrl+a");
+        runXdotool({ QStringLiteral("type"), QStringLiteral("probe") });
+        const auto shows = [&](const char* start, double opacity) {
+            return information->property("text").toString().startsWith(QString::fromUtf8(start))
+                && buttons->opacity() == opacity;
+        };
+        ASSERT_TRUE(waitUntil([&] { return shows("<b>Probe</b><br>", 1.0); }))
+            << information->property("text").toString().toStdString();
+
+        unloadFromTheFileMenu(window, "probe.json");
+        EXPECT_TRUE(waitUntil([&] { return shows("No object is named \u201cprobe\u201d.", 0.0); }))
+            << information->property("text").toString().toStdString();
+        for (QQuickItem* button : { select, goTo }) {
+            QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centreOf(button));
+            QTest::qWait(50);
+            EXPECT_EQ(view->selectedEntity(), earth) << button->objectName().toStdString();
+            EXPECT_FALSE(view->currentAction()) << button->objectName().toStdString();
+        }
+
+        window.loadCatalogFile(QStringLiteral("probe.json"));
+        EXPECT_TRUE(waitUntil([&] { return shows("<b>Probe</b><br>", 1.0); }))
+            << information->property("text").toString().toStdString();
+        tavril::Entity* probe = window.catalog()->find(QStringLiteral("Probe"), UniverseCatalog::ExactMatch);
+        ASSERT_TRUE(probe);
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centreOf(goTo));
+        EXPECT_TRUE(waitUntil([&] { return view->selectedEntity() == probe; }));
+        ASSERT_TRUE(view->currentAction());
+        EXPECT_EQ(view->currentAction()->target(), probe);
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(panelWarnings, 0);
