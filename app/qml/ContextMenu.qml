@@ -48,7 +48,7 @@ Item {
         rowHeight = probe.height + 3
         probe.destroy()
         rebuildEntries()
-        width = MenuWidth.fittingWidth(entries, labelProbe, labelLeft + labelMargins, titleProbe, labelMargins,
+        width = MenuWidth.fittingWidth(entries, labelProbe, labelLeft + labelMargins, title, labelMargins,
             200, parent ? parent.width : Infinity)
         height = entries.count * rowHeight + 55
         // The rows exist before the pointer looks for one.
@@ -254,22 +254,37 @@ Item {
         textFormat: Text.PlainText
     }
 
-    // The title as its text shows it, for the menu's width.
-    Text {
-        id: titleProbe
-        visible: false
-        text: menu.selectionShownName
-        font.family: "Arial"
-        font.pixelSize: 24
-        textFormat: Text.PlainText
-    }
-
     MenuDismissal {
         id: dismissal
         onDismissed: menu.hide()
     }
 
     PanelRectangle {
+    }
+
+    // The clicked body's name over the entries, in the room the list's
+    // header keeps; the menu's width is measured on it.
+    Text {
+        id: title
+        objectName: "title"
+        x: entryList.x
+        y: entryList.y
+        width: entryList.width
+        text: menu.selectionShownName
+        font.family: "Arial"
+        font.pixelSize: 24
+        color: "white"
+        elide: Text.ElideRight
+        textFormat: Text.PlainText
+    }
+
+    Rectangle {
+        x: entryList.x
+        y: entryList.y + 32
+        width: entryList.width
+        height: 1
+        color: "white"
+        opacity: 0.5
     }
 
     ListView {
@@ -287,23 +302,6 @@ Item {
         header: Item {
             width: entryList.width
             height: 40
-            Text {
-                width: parent.width
-                objectName: "title"
-                text: menu.selectionShownName
-                font.family: "Arial"
-                font.pixelSize: 24
-                color: "white"
-                elide: Text.ElideRight
-                textFormat: Text.PlainText
-            }
-            Rectangle {
-                y: 32
-                width: parent.width
-                height: 1
-                color: "white"
-                opacity: 0.5
-            }
         }
 
         highlight: Rectangle {

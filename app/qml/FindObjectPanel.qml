@@ -85,6 +85,19 @@ PanelFrame {
         input.focus = false
     }
 
+    // What the text names changes as bodies leave the scene (a catalog
+    // unloaded) or come into it: the panel looks it up again, so that it
+    // offers no commands on a body that has gone and shows one that came.
+    Connections {
+        target: universeView
+        function onBodiesRemoved() {
+            panel.lookUp(input.text)
+        }
+        function onBodiesArrived() {
+            panel.lookUp(input.text)
+        }
+    }
+
     TextMetrics {
         id: plainMetrics
         font: information.font
@@ -177,6 +190,9 @@ PanelFrame {
                 id: buttons
                 objectName: "buttons"
                 opacity: 0
+                // Hidden, as while the text names no body, they take no
+                // clicks: a command on a body nobody sees would act unseen.
+                enabled: opacity > 0
                 spacing: 25
 
                 Row {

@@ -39,7 +39,7 @@ Item {
         probe.destroy()
         targetVisualizerName = universeView.getSelectedVisualizerName()
         rebuildEntries()
-        width = MenuWidth.fittingWidth(entries, labelProbe, labelLeft + labelMargins, titleProbe, labelMargins,
+        width = MenuWidth.fittingWidth(entries, labelProbe, labelLeft + labelMargins, title, labelMargins,
             250, parent ? parent.width : Infinity)
         height = entries.count * rowHeight + 55
         // The rows exist before the pointer looks for one.
@@ -112,22 +112,28 @@ Item {
         textFormat: Text.PlainText
     }
 
-    // The title as its text shows it, for the menu's width.
-    Text {
-        id: titleProbe
-        visible: false
-        text: orrelApp.quotedText(menu.selectionName)
-        font.family: "Arial"
-        font.pixelSize: 24
-        textFormat: Text.PlainText
-    }
-
     MenuDismissal {
         id: dismissal
         onDismissed: menu.hide()
     }
 
     PanelRectangle {
+    }
+
+    // The arrow's name over the entries, in the room the list's header
+    // keeps; the menu's width is measured on it.
+    Text {
+        id: title
+        objectName: "title"
+        x: entryList.x
+        y: entryList.y
+        width: entryList.width
+        text: orrelApp.quotedText(menu.selectionName)
+        font.family: "Arial"
+        font.pixelSize: 24
+        color: "white"
+        elide: Text.ElideRight
+        textFormat: Text.PlainText
     }
 
     ListView {
@@ -146,16 +152,6 @@ Item {
         header: Item {
             width: entryList.width
             height: 40
-            Text {
-                width: parent.width
-                objectName: "title"
-                text: orrelApp.quotedText(menu.selectionName)
-                font.family: "Arial"
-                font.pixelSize: 24
-                color: "white"
-                elide: Text.ElideRight
-                textFormat: Text.PlainText
-            }
         }
 
         highlight: Rectangle {

@@ -536,8 +536,9 @@ Item {
         // The bodies were read again (the SPICE switch), and what the user put
         // on them is on the bodies of the same names: so go the read-outs of
         // a distance and of the angle between two arrows, the angle with its
-        // arrows. Those whose bodies or arrows did not come along keep the
-        // old ones, and close as the old ones leave.
+        // arrows, the radiation gauge and the sensor list. Those whose bodies
+        // or arrows did not come along keep the old ones, and close as the
+        // old ones leave.
         function onBodiesCarriedAcross() {
             function namesake(handle) {
                 return handle && handle.removed ? universeCatalog.findBody(handle.name) : handle;
@@ -554,6 +555,18 @@ Item {
                 var targetArrow = parentBody ? parentBody.arrow(anglePanel.targetName) : null;
                 if (sourceArrow && targetArrow)
                     anglePanel.show(parentBody, sourceArrow, anglePanel.sourceName, targetArrow, anglePanel.targetName);
+            }
+            if (geigerCounter.state === "visible") {
+                var measured = namesake(geigerCounter.body);
+                if (measured) {
+                    geigerCounter.show(measured);
+                    geigerCounter.update();
+                }
+            }
+            if (sensorList.state === "visible") {
+                var spacecraft = namesake(sensorList.body);
+                if (spacecraft)
+                    sensorList.show(spacecraft);
             }
         }
     }

@@ -313,7 +313,8 @@ private:
     QString takeBodiesOutOfScene(const std::vector<tavril::Entity*>& bodies, bool moveObserver);
     // Before the bodies leave: a selection among them moves to "Sun" (cleared
     // when the Sun is among them or there is none), and a camera centred on
-    // one of them is recentred as removeCatalogBody says; null bodies are
+    // one of them, or held waiting for one (UniverseView::viewCenter), is
+    // recentred as removeCatalogBody says; null bodies are
     // skipped. Returns what it said on the status line of where the camera
     // went; empty when the camera kept its centre.
     QString moveOffLeavingBodies(const std::vector<tavril::Entity*>& bodies, bool moveObserver);

@@ -239,7 +239,10 @@ QString Orrelis::moveOffLeavingBodies(const std::vector<Entity*>& bodies, bool m
     if (leaves(m_view->selectedEntity())) {
         m_view->setSelectedBody(sun);
     }
-    if (!leaves(m_view->observer()->center())) {
+    // A camera held while its centre has no position (past a probe's end)
+    // stands about another body and waits for that centre: the centre of
+    // the view all the same, which the camera can no longer go back to.
+    if (!leaves(m_view->observer()->center()) && !leaves(m_view->viewCenter())) {
         return QString();
     }
     // A selection drawn nowhere now cannot take the camera (the view refuses

@@ -84,6 +84,7 @@ QMLUniverseViewWrapper::QMLUniverseViewWrapper(UniverseView* view, SimulationSet
     connect(m_view, &UniverseView::panelAreasChanged, this, &QMLUniverseViewWrapper::panelAreasChanged);
     connect(m_view, &UniverseView::bodiesRemoved, this, &QMLUniverseViewWrapper::bodiesRemoved);
     connect(m_view, &UniverseView::bodiesCarriedAcross, this, &QMLUniverseViewWrapper::bodiesCarriedAcross);
+    connect(m_view, &UniverseView::bodiesArrived, this, &QMLUniverseViewWrapper::bodiesArrived);
 }
 
 double QMLUniverseViewWrapper::simulationTime() const

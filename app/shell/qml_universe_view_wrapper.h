@@ -287,6 +287,8 @@ signals:
     void bodiesRemoved();
     // The bodies were read again: a panel about one goes onto its namesake.
     void bodiesCarriedAcross();
+    // Bodies have come into the scene.
+    void bodiesArrived();
 
 private:
     // Runs the camera command on the body and selects the body when the

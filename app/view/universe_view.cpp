@@ -485,6 +485,7 @@ void UniverseView::replaceEntity(const CountedPtr<Entity>& body, BodyInfo* info)
         forgetRemovedBodies();
     }
     m_universe->addEntity(body);
+    emitOnceLater(m_bodiesArrivedQueued, &UniverseView::bodiesArrived);
 
     QString labelText = bodyShortName(*body);
     tavril::Spectrum labelColor = tavril::Spectrum::White();
@@ -539,17 +540,23 @@ QString UniverseView::removeEntity(const CountedPtr<Entity>& body)
         }
     }
     // One signal for a whole catalog's bodies: the panels look at their handles once.
-    if (!m_bodiesRemovedQueued) {
-        m_bodiesRemovedQueued = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_bodiesRemovedQueued = false;
-                emit bodiesRemoved();
-            },
-            Qt::QueuedConnection);
-    }
+    emitOnceLater(m_bodiesRemovedQueued, &UniverseView::bodiesRemoved);
     return cameraNote;
+}
+
+void UniverseView::emitOnceLater(bool& queued, void (UniverseView::*signal)())
+{
+    if (queued) {
+        return;
+    }
+    queued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, &queued, signal] {
+            queued = false;
+            emit(this->*signal)();
+        },
+        Qt::QueuedConnection);
 }
 
 bool UniverseView::setViewpoint(Viewpoint* viewpoint)

@@ -109,6 +109,13 @@ QString fitTextToWidth(const QString& text, float maxWidth, const tavril::Textur
 // Tells through `cut`, when given, whether the text was cut.
 QStringList wrapTextToWidth(
     const QString& text, float maxWidth, const tavril::TextureFont& font, int maxLines, bool* cut = nullptr);
+// Where text of the box `facts`, laid out up to `right`, ends beside the
+// panels (boxes in the same pixels): `gap` before the leftmost one that
+// shares rows with it and starts right of its start but before right + gap;
+// a panel that would leave it ending before leastRight is passed by. `right`
+// where no panel is in its way.
+float factsRightBeside(const Eigen::AlignedBox2f& facts, float right, const std::vector<Eigen::AlignedBox2f>& panels,
+    float leastRight, float gap);
 // A line strip of segments + 1 points along the arc from startAngle to endAngle (radians).
 void drawArc(double startAngle, double endAngle, double radius, const Eigen::Vector2f& centre, int segments);
 // One quad from (x, y) at the bottom left, the texture upright on it.
@@ -441,6 +448,10 @@ signals:
     // of the old bodies goes onto its namesake. Sent before the bodiesRemoved
     // of the old bodies, which closes the panels left about them.
     void bodiesCarriedAcross();
+    // Bodies have come into the scene (replaceEntity): what names a body by
+    // what was typed looks again. Once the event loop runs again, however
+    // many came.
+    void bodiesArrived();
 
 public slots:
     void onTick();
@@ -682,6 +693,9 @@ private:
         return handle;
     }
     static void giveToQmlEngine(QObject* handle);
+    // Emits the signal once the event loop runs again, once however often
+    // this is called before; `queued` says that it is on its way.
+    void emitOnceLater(bool& queued, void (UniverseView::*signal)());
     static VisualizerObject* wrapVisualizer(const tavril::CountedPtr<tavril::Visualizer>& visualizer);
     void initializeObserver();
     void connectSettings();
@@ -887,8 +901,9 @@ private:
     bool m_firstTick = true;
     // Whether the last tick found the clock held at an end of the time range.
     bool m_clockHeldAtRangeEnd = false;
-    // A bodiesRemoved is on its way.
+    // A bodiesRemoved, a bodiesArrived is on its way.
     bool m_bodiesRemovedQueued = false;
+    bool m_bodiesArrivedQueued = false;
     double m_lastTickTime = 0.0;
     tavril::CountedPtr<tavril::TextureFont> m_largeFont;
     tavril::CountedPtr<tavril::TextureFont> m_mediumFont;
@@ -939,11 +954,11 @@ private:
     double m_noteStartTime = 0.0;
     QString m_noteText;
     QVector<QRectF> m_panelAreas;
-    // The frame's messages and their opacities, the panels' boxes they keep
-    // clear of and where they go; kept for their capacity.
+    // The frame's messages and their opacities, the panels' boxes they and
+    // the facts keep clear of and where they go; kept for their capacity.
     std::vector<QString> m_shownMessages;
     std::vector<float> m_shownMessageAlphas;
-    std::vector<Eigen::AlignedBox2f> m_messagePanelBoxes;
+    std::vector<Eigen::AlignedBox2f> m_panelBoxes;
     MessageLayout m_messageLayout;
     SimulationSettings* m_settings = nullptr;
     FrameDialog m_frameDialog;

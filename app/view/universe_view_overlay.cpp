@@ -89,6 +89,19 @@ float alignedStart(float x, float textWidth, int alignment)
 
 } // namespace
 
+float factsRightBeside(const Eigen::AlignedBox2f& facts, float right, const std::vector<Eigen::AlignedBox2f>& panels,
+    float leastRight, float gap)
+{
+    for (const Eigen::AlignedBox2f& panel : panels) {
+        const bool besideRows = panel.min().y() < facts.max().y() && panel.max().y() > facts.min().y();
+        const float before = panel.min().x() - gap;
+        if (besideRows && before < right && before >= leastRight && panel.max().x() > facts.min().x()) {
+            right = before;
+        }
+    }
+    return right;
+}
+
 QString fitTextToWidth(const QString& text, float maxWidth, const TextureFont& font)
 {
     const auto width = [&font](const QString& part) { return font.textWidthUtf8(part.toUtf8().toStdString()); };
@@ -286,6 +299,14 @@ void UniverseView::drawOverlay()
     }
 
     beginPixelProjection();
+    // The open panels, in device pixels with the origin at the bottom left:
+    // the facts and the messages keep clear of them.
+    const float ratio = float(devicePixelRatio());
+    m_panelBoxes.clear();
+    for (const QRectF& area : m_panelAreas) {
+        m_panelBoxes.emplace_back(Eigen::Vector2f(float(area.left()) * ratio, float(h) - float(area.bottom()) * ratio),
+            Eigen::Vector2f(float(area.right()) * ratio, float(h) - float(area.top()) * ratio));
+    }
     const float textAlpha = float(std::clamp(m_realTime - TextFadeStart, 0.0, 1.0));
     glColorWithAlpha(kTextColor, textAlpha);
     glEnable(GL_TEXTURE_2D);
@@ -366,27 +387,48 @@ UniverseView::InfoTextBoxes UniverseView::drawInfoText(float alpha)
             y -= step;
         }
     };
-    y = nameBaseline;
-    drawFact(facts.name, kFactsLeft, m_largeFont.get(), kHighlightColor, float(largeLine));
-    // The medium lines follow one medium line below the name's last baseline.
-    y = std::min(y + float(largeLine), nameBaseline) - float(mediumLine);
-    drawFact(facts.distance + facts.coordinates, kFactsLeft, m_mediumFont.get(), kTextColor, float(mediumLine));
-    drawFact(facts.hold, kFactsLeft, m_mediumFont.get(), kTextColor, float(mediumLine));
-    drawFact(facts.radius, kFactsLeft, m_mediumFont.get(), kTextColor, float(mediumLine));
-    if (!facts.arcName.isEmpty()) {
-        drawBackedText(tr("Arc:"), Eigen::Vector2f(kFactsLeft, y), AlignTextStart, m_mediumFont.get(), kTextColor, alpha);
-        const float arcColor[3] = { facts.arcColored ? facts.arcColor.red() : kTextColor[0],
-            facts.arcColored ? facts.arcColor.green() : kTextColor[1],
-            facts.arcColored ? facts.arcColor.blue() : kTextColor[2] };
-        // The visualizer's name goes below rather than over the arc's.
-        drawFact(facts.arcName, kArcNameLeft, m_mediumFont.get(), arcColor, float(mediumLine));
-    }
-    if (m_selectedVisualizer && !m_selectedVisualizerName.empty()) {
-        drawFact(messageQuote(QString::fromStdString(m_selectedVisualizerName)), kFactsLeft, m_mediumFont.get(),
-            kTextColor, float(mediumLine));
-    }
-    for (auto line = m_backedTexts.cbegin() + std::ptrdiff_t(firstFact); line != m_backedTexts.cend(); ++line) {
-        boxes.facts.extend(textLineBox(line->start, line->width, *line->font));
+    // All the facts, wrapped at factsRight; returns their box.
+    const auto drawFacts = [&] {
+        y = nameBaseline;
+        drawFact(facts.name, kFactsLeft, m_largeFont.get(), kHighlightColor, float(largeLine));
+        // The medium lines follow one medium line below the name's last baseline.
+        y = std::min(y + float(largeLine), nameBaseline) - float(mediumLine);
+        drawFact(facts.distance + facts.coordinates, kFactsLeft, m_mediumFont.get(), kTextColor, float(mediumLine));
+        drawFact(facts.hold, kFactsLeft, m_mediumFont.get(), kTextColor, float(mediumLine));
+        drawFact(facts.radius, kFactsLeft, m_mediumFont.get(), kTextColor, float(mediumLine));
+        if (!facts.arcName.isEmpty()) {
+            drawBackedText(
+                tr("Arc:"), Eigen::Vector2f(kFactsLeft, y), AlignTextStart, m_mediumFont.get(), kTextColor, alpha);
+            const float arcColor[3] = { facts.arcColored ? facts.arcColor.red() : kTextColor[0],
+                facts.arcColored ? facts.arcColor.green() : kTextColor[1],
+                facts.arcColored ? facts.arcColor.blue() : kTextColor[2] };
+            // The visualizer's name goes below rather than over the arc's.
+            drawFact(facts.arcName, kArcNameLeft, m_mediumFont.get(), arcColor, float(mediumLine));
+        }
+        if (m_selectedVisualizer && !m_selectedVisualizerName.empty()) {
+            drawFact(messageQuote(QString::fromStdString(m_selectedVisualizerName)), kFactsLeft, m_mediumFont.get(),
+                kTextColor, float(mediumLine));
+        }
+        Eigen::AlignedBox2f box;
+        for (auto line = m_backedTexts.cbegin() + std::ptrdiff_t(firstFact); line != m_backedTexts.cend(); ++line) {
+            box.extend(textLineBox(line->start, line->width, *line->font));
+        }
+        return box;
+    };
+    boxes.facts = drawFacts();
+    // They wrap short of an open panel beside them as of the time block,
+    // where it leaves them their least room; narrower, they reach further
+    // down, beside more panels, so again until none is in their way. A
+    // panel that leaves them less room (one at the left edge) covers them.
+    for (std::size_t round = 0; round < m_panelBoxes.size(); ++round) {
+        const float right
+            = factsRightBeside(boxes.facts, factsRight, m_panelBoxes, kFactsLeft + kFactsLeastEms * em, em);
+        if (right >= factsRight) {
+            break;
+        }
+        factsRight = right;
+        m_backedTexts.resize(firstFact);
+        boxes.facts = drawFacts();
     }
     return boxes;
 }
@@ -424,15 +466,7 @@ int UniverseView::drawMessages(float textAlpha, const InfoTextBoxes& infoText)
         }
     }
 
-    const float ratio = float(devicePixelRatio());
-    m_messagePanelBoxes.clear();
-    for (const QRectF& area : m_panelAreas) {
-        m_messagePanelBoxes.emplace_back(
-            Eigen::Vector2f(float(area.left()) * ratio, float(h) - float(area.bottom()) * ratio),
-            Eigen::Vector2f(float(area.right()) * ratio, float(h) - float(area.top()) * ratio));
-    }
-    m_messageLayout.update(
-        m_shownMessages, infoText.timeBlock, infoText.facts, m_messagePanelBoxes, w, h, *m_mediumFont);
+    m_messageLayout.update(m_shownMessages, infoText.timeBlock, infoText.facts, m_panelBoxes, w, h, *m_mediumFont);
 
     int line = m_messageLayout.firstLine();
     for (std::size_t i = 0; i < m_shownMessages.size(); ++i) {

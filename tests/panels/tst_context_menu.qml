@@ -285,11 +285,12 @@ Item {
             grabImage(menu).save(panelScene.screenshotPath("context-menu-" + data.tag.replace(/[^a-z0-9]/g, "-")))
         }
 
-        // The menu is as wide as its title needs too: the clicked body's name,
-        // quoted (its line break as the code), reads whole above entries far
-        // shorter, ending inside the frame as the labels do, on pages 800 and
-        // 1,280 pixels wide. Only a page narrower than the title makes the
-        // menu narrower, as wide as the page, the title then elided.
+        // The menu is as wide as its title needs too, and no wider: the
+        // clicked body's name, quoted (its line break as the code), reads
+        // whole above entries far shorter, ending inside the frame as the
+        // labels do, on pages 800 and 1,280 pixels wide. Only a page narrower
+        // than the title makes the menu narrower, as wide as the page, the
+        // title then elided.
         function test_wideEnoughForItsTitle_data() {
             return [
                 { tag: "800", page: 800 },
@@ -314,6 +315,7 @@ Item {
                 verify(menu.width > 200 && menu.width < data.page, menu.width)
                 verify(!title.truncated)
                 verify(titleEnd <= menu.width - 10, "the title reads to " + titleEnd + " of " + menu.width)
+                verify(titleEnd > menu.width - 11, "the title reads to " + titleEnd + " of " + menu.width)
             }
             tryCompare(menu, "opacity", 1, 60000)
             grabImage(menu).save(panelScene.screenshotPath("context-menu-title-" + data.tag.replace(/[^a-z0-9]/g, "-")))

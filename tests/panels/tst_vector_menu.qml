@@ -115,8 +115,9 @@ Item {
             grabImage(menu).save(panelScene.screenshotPath("vector-menu-quoted-names"))
         }
 
-        // The menu is as wide as its title needs, the arrow's name quoted,
-        // above entries far shorter: the name reads whole inside the frame.
+        // The menu is as wide as its title needs, and no wider, the arrow's
+        // name quoted, above entries far shorter: the name reads whole inside
+        // the frame.
         function test_wideEnoughForItsTitle() {
             var clicked = "Line\nBreak Probe direction of the Orbiter"
             panelScene.addFixedArrow("Probe", clicked, 0, 0, 1)
@@ -126,6 +127,7 @@ Item {
             verify(!title.truncated)
             var titleEnd = title.mapToItem(menu, title.implicitWidth, 0).x
             verify(titleEnd <= menu.width - 10, "the title reads to " + titleEnd + " of " + menu.width)
+            verify(titleEnd > menu.width - 11, "the title reads to " + titleEnd + " of " + menu.width)
             verify(menu.width < page.width, menu.width)
         }
 

@@ -729,6 +729,75 @@ TEST_F(OrrelisUnloading, UnloadingTheCentreSaysWhereTheCameraWentWhateverTheSele
     EXPECT_EQ(status, 0);
 }
 
+// A camera held past a probe's end stands about the probe's centre, the
+// Earth, waiting to go back to the probe. Unloaded by hand, the probe's
+// catalog takes the view's centre with it: the camera goes where it goes
+// for an unloaded centre (the selection, the Sun when the probe itself was
+// selected), turns toward it and says so after what left, so that the facts
+// of the selection are about what the view shows. Unloading another catalog
+// leaves it held, waiting for the probe, and says nothing of it.
+TEST_F(OrrelisUnloading, UnloadingTheProbeAHeldCameraWaitsForSaysWhereTheCameraWent)
+{
+    m_scratch.write(QStringLiteral("root/data/probe.json"), R"({"name": "Probe", "version": "1.0",
+        "items": [{"name": "Probe", "center": "Earth", "startTime": "2000-01-01 12:00", "endTime": "2000-01-02 12:00",
+                   "trajectory": {"type": "FixedPoint", "position": [0, 0, 8000]}}]})");
+    const int status = run(true, [&](Orrelis& window) {
+        UniverseView* view = window.view();
+        window.settings()->setPauseState(true);
+        struct Case {
+            const char* unloaded; // the last catalog loaded, unloaded by hand
+            const char* selection;
+            const char* centre; // after the unload; null: held about the Earth, waiting for the probe
+            const char* status;
+        };
+        const Case cases[] = {
+            { "probe.json", "Probe", "Sun", "Unloaded probe.json: 1 body. Set center to Sun" },
+            { "probe.json", "Earth", "Earth", "Unloaded probe.json: 1 body. Set center to Earth" },
+            { "a.json", "Probe", nullptr, "Unloaded a.json: 1 body, 1 viewpoint and 2 SPICE kernels" },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.unloaded << ", selection " << c.selection);
+            window.loadCatalogFile(QStringLiteral("probe.json"));
+            if (QLatin1String(c.unloaded) == QLatin1String("a.json")) {
+                window.loadCatalogFile(QStringLiteral("a.json"));
+            }
+            tavril::Entity* earth = catalogBody(window, "Earth");
+            const tavril::CountedPtr<tavril::Entity> probe(catalogBody(window, "Probe"));
+            ASSERT_TRUE(earth && probe);
+            view->setSimulationTime(86400.0 * 0.5);
+            view->setBodyToObserverCenter(probe.get());
+            view->setSelectedBody(catalogBody(window, c.selection));
+            view->setSimulationTime(86400.0 * 2.0);
+            view->tick(0.0);
+            ASSERT_EQ(view->observer()->center(), earth);
+            ASSERT_EQ(view->viewCenter(), probe.get());
+            const double t = view->simulationTime();
+            const Eigen::Vector3d camera = view->observer()->absolutePosition(t);
+
+            window.unloadLastCatalog();
+            EXPECT_EQ(view->statusMessage().toStdString(), c.status);
+            EXPECT_LT((view->observer()->absolutePosition(t) - camera).norm(), 1e-6);
+            if (c.centre) {
+                tavril::Entity* centre = catalogBody(window, c.centre);
+                EXPECT_EQ(view->observer()->center(), centre);
+                EXPECT_EQ(view->viewCenter(), centre);
+                EXPECT_EQ(view->selectedEntity(), centre);
+                ASSERT_TRUE(view->currentAction());
+                EXPECT_EQ(view->currentAction()->target(), centre);
+                EXPECT_EQ(view->viewStateUrl().path().toStdString(), c.centre);
+            } else {
+                EXPECT_EQ(view->observer()->center(), earth);
+                EXPECT_EQ(view->viewCenter(), probe.get());
+                EXPECT_EQ(view->selectedEntity(), probe.get());
+                EXPECT_FALSE(view->currentAction());
+                window.unloadLastCatalog();
+            }
+            view->setCurrentAction(nullptr);
+        }
+    });
+    EXPECT_EQ(status, 0);
+}
+
 // A state URL places the camera as a whole: one that comes in while the
 // camera turns toward the centre that replaces an unloaded one ends the
 // turn, which would otherwise carry the camera away from the URL's view.

@@ -764,6 +764,19 @@ bool openBodyMenu(UniverseView* view, QQuickItem* menu, const QPoint& at)
     });
 }
 
+// Clicks the File menu's entry that unloads the catalog file, as the user does.
+void unloadFromTheFileMenu(Orrelis& window, const char* file)
+{
+    QMenu* menu = programrun::clickMenuTitle(window, QStringLiteral("&File"));
+    ASSERT_TRUE(menu);
+    QAction* unload = nullptr;
+    for (QAction* action : menu->actions()) {
+        unload = action->text() == QLatin1String("Unload Catalog ") + QLatin1String(file) ? action : unload;
+    }
+    ASSERT_TRUE(unload);
+    clickAt(menu->mapToGlobal(menu->actionGeometry(unload).center()));
+}
+
 // A body's menu, and a read-out of the body, close when its catalog is
 // unloaded while the menu is open (through the File menu, as the user does):
 // the keys come back to the view, so that Escape cancels a flight, and no
@@ -798,14 +811,7 @@ TEST_F(PanelDocument, ABodysMenuClosesWhenItsCatalogIsUnloaded)
         EXPECT_EQ(bodyMenu->property("selectionName").toString(), QLatin1String("Probe"));
         EXPECT_FALSE(keysAtTheView(view));
 
-        QMenu* file = programrun::clickMenuTitle(window, QStringLiteral("&File"));
-        ASSERT_TRUE(file);
-        QAction* unload = nullptr;
-        for (QAction* action : file->actions()) {
-            unload = action->text() == QLatin1String("Unload Catalog probe.json") ? action : unload;
-        }
-        ASSERT_TRUE(unload);
-        clickAt(file->mapToGlobal(file->actionGeometry(unload).center()));
+        unloadFromTheFileMenu(window, "probe.json");
         ASSERT_TRUE(waitUntil([&] { return !QApplication::activePopupWidget() && probe->isRemoved(); }));
         EXPECT_EQ(view->statusMessage(), QLatin1String("Unloaded probe.json: 1 body"));
         EXPECT_TRUE(waitUntil([&] { return !isOpen(bodyMenu) && !isOpen(distancePanel); }));
@@ -879,6 +885,54 @@ BodyObject* panelHandle(tavril::Entity* body)
     return handle;
 }
 
+// A solar system of a Sun at the origin, an Earth and a Moon at the places
+// given (kilometres, "x, y, z") and more items after them.
+void writeSolarSystem(
+    ScratchDirectory& scratch, const char* file, const char* earth, const char* moon, const char* more)
+{
+    scratch.write(QStringLiteral("root/data/%1").arg(QLatin1String(file)),
+        QStringLiteral(R"({"name": "Test system", "version": "1.0", "items": [
+          {"name": "Sun", "class": "star", "center": "SSB",
+           "trajectory": {"type": "FixedPoint", "position": [0, 0, 0]},
+           "geometry": {"type": "Globe", "radius": 696000.0, "emissive": true}},
+          {"name": "Earth", "class": "planet", "center": "Sun",
+           "trajectory": {"type": "FixedPoint", "position": [%1]}},
+          {"name": "Moon", "class": "moon", "center": "Earth",
+           "trajectory": {"type": "FixedPoint", "position": [%2]}} %3]})")
+            .arg(QLatin1String(earth), QLatin1String(moon), QLatin1String(more))
+            .toUtf8());
+}
+
+// The body's menu, opened as a right click on the body opens it, and one of
+// its entries clicked.
+void chooseFromBodyMenu(UniverseView* view, tavril::Entity* body, const char* label)
+{
+    QQuickItem* bodyMenu = item(view, "contextMenu");
+    ASSERT_TRUE(bodyMenu);
+    emit view->contextMenuTriggered(view->width() / 2, 40, panelHandle(body));
+    ASSERT_TRUE(waitUntil([&] { return isOpen(bodyMenu); }));
+    QQuickItem* row = menuRow(bodyMenu, label);
+    ASSERT_TRUE(row) << body->name() << ": " << label;
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centreOf(row));
+    ASSERT_TRUE(waitUntil([&] { return !isOpen(bodyMenu); }));
+}
+
+// The SPICE switch of the Settings panel, clicked as the user does; the
+// panel closed again after.
+void flipSpiceSwitch(Orrelis& window, bool spiceDriven)
+{
+    UniverseView* view = window.view();
+    QQuickItem* tabs = item(view, "settingsTabs");
+    QQuickItem* spiceSwitch = item(view, "bodiesSpiceDriven");
+    ASSERT_TRUE(tabs && spiceSwitch);
+    setActivePanel(view, "settingsPanel");
+    tabs->setProperty("current", 2);
+    ASSERT_TRUE(waitUntil([&] { return item(view, "settingsPanel")->opacity() == 1.0; }));
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centreOf(spiceSwitch));
+    ASSERT_EQ(window.settings()->bodiesSpiceDriven(), spiceDriven);
+    setActivePanel(view, "");
+}
+
 // The distance and angle read-outs open about bodies that both solar systems
 // have (the Moon, the Earth, the Sun and a probe of a catalog of the user's)
 // stay open across the SPICE switch, opened from the body menus and switched
@@ -888,23 +942,10 @@ BodyObject* panelHandle(tavril::Entity* body)
 // has, close with it. Each read-out reads the other solar system's figures.
 TEST_F(PanelDocument, DistanceAndAngleReadoutsStayAcrossTheSpiceSwitch)
 {
-    const auto writeSolarSystem = [&](const char* file, const char* earth, const char* moon, const char* more) {
-        m_scratch.write(QStringLiteral("root/data/%1").arg(QLatin1String(file)),
-            QStringLiteral(R"({"name": "Test system", "version": "1.0", "items": [
-              {"name": "Sun", "class": "star", "center": "SSB",
-               "trajectory": {"type": "FixedPoint", "position": [0, 0, 0]},
-               "geometry": {"type": "Globe", "radius": 696000.0, "emissive": true}},
-              {"name": "Earth", "class": "planet", "center": "Sun",
-               "trajectory": {"type": "FixedPoint", "position": [%1]}},
-              {"name": "Moon", "class": "moon", "center": "Earth",
-               "trajectory": {"type": "FixedPoint", "position": [%2]}} %3]})")
-                .arg(QLatin1String(earth), QLatin1String(moon), QLatin1String(more))
-                .toUtf8());
-    };
-    writeSolarSystem("solarsys.json", "0, 149597870.7, 0", "384400, 0, 0",
+    writeSolarSystem(m_scratch, "solarsys.json", "0, 149597870.7, 0", "384400, 0, 0",
         R"(, {"name": "Vulcan", "class": "planet", "center": "Sun",
               "trajectory": {"type": "FixedPoint", "position": [2e7, 0, 0]}})");
-    writeSolarSystem("solarsys_nospice.json", "0, 150597870.7, 0", "300000, -400000, 0", "");
+    writeSolarSystem(m_scratch, "solarsys_nospice.json", "0, 150597870.7, 0", "300000, -400000, 0", "");
     writeProbeCatalog(m_scratch, QStringLiteral("Probe"));
     const int status = runProgram(m_programDirectory, {}, [&](Orrelis& window) {
         UniverseView* view = window.view();
@@ -916,23 +957,13 @@ TEST_F(PanelDocument, DistanceAndAngleReadoutsStayAcrossTheSpiceSwitch)
         QQuickItem* vectorMenu = item(view, "vectorMenu");
         QQuickItem* distancePanel = item(view, "distancePanel");
         QQuickItem* anglePanel = item(view, "anglePanel");
-        QQuickItem* tabs = item(view, "settingsTabs");
-        QQuickItem* spiceSwitch = item(view, "bodiesSpiceDriven");
-        ASSERT_TRUE(bodyMenu && vectorMenu && distancePanel && anglePanel && tabs && spiceSwitch);
+        ASSERT_TRUE(bodyMenu && vectorMenu && distancePanel && anglePanel);
         QQuickItem* distance = namedItem(distancePanel, "firstLine");
         QQuickItem* angle = namedItem(anglePanel, "secondLine");
         ASSERT_TRUE(distance && angle);
-        const QPoint menuPlace(view->width() / 2, 40);
-        // The body's menu, opened as a right click on the body opens it, and
-        // one of its entries clicked.
         const auto choose = [&](const char* name, const char* label) {
             ASSERT_TRUE(body(name)) << name;
-            emit view->contextMenuTriggered(menuPlace.x(), menuPlace.y(), panelHandle(body(name)));
-            ASSERT_TRUE(waitUntil([&] { return isOpen(bodyMenu); }));
-            QQuickItem* row = menuRow(bodyMenu, label);
-            ASSERT_TRUE(row) << name << ": " << label;
-            QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centreOf(row));
-            ASSERT_TRUE(waitUntil([&] { return !isOpen(bodyMenu); }));
+            chooseFromBodyMenu(view, body(name), label);
         };
         // The arrow from the Earth toward the body, from the Earth's menu with the body selected.
         const auto showArrowToward = [&](const char* name) {
@@ -952,14 +983,6 @@ TEST_F(PanelDocument, DistanceAndAngleReadoutsStayAcrossTheSpiceSwitch)
                 Q_ARG(QVariant, QVariant::fromValue(sunArrow)), Q_ARG(QString, QStringLiteral("Sun direction")),
                 Q_ARG(QVariant, QVariant::fromValue(arrow)), Q_ARG(QString, tag)));
             ASSERT_TRUE(isOpen(anglePanel));
-        };
-        const auto flipSpiceSwitch = [&](bool spiceDriven) {
-            setActivePanel(view, "settingsPanel");
-            tabs->setProperty("current", 2);
-            ASSERT_TRUE(waitUntil([&] { return item(view, "settingsPanel")->opacity() == 1.0; }));
-            QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centreOf(spiceSwitch));
-            ASSERT_EQ(window.settings()->bodiesSpiceDriven(), spiceDriven);
-            setActivePanel(view, "");
         };
 
         showArrowToward("Sun");
@@ -985,7 +1008,7 @@ TEST_F(PanelDocument, DistanceAndAngleReadoutsStayAcrossTheSpiceSwitch)
             choose(round.measured, "Distance to Earth");
             ASSERT_TRUE(isOpen(distancePanel));
 
-            flipSpiceSwitch(round.spiceDriven);
+            flipSpiceSwitch(window, round.spiceDriven);
             if (round.distanceShown) {
                 EXPECT_TRUE(waitUntil([&] {
                     return distance->property("text").toString() == QString::fromUtf8(round.distanceShown);
@@ -1001,6 +1024,170 @@ TEST_F(PanelDocument, DistanceAndAngleReadoutsStayAcrossTheSpiceSwitch)
                 EXPECT_TRUE(waitUntil([&] { return !isOpen(distancePanel) && !isOpen(anglePanel); }));
             }
         }
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(panelWarnings, 0);
+}
+
+// The radiation gauge and the sensor list of a spacecraft that both solar
+// systems have (a catalog of the user's, read again at the switch), opened
+// from its menu, stay open across the SPICE switch and back, about the
+// spacecraft of the same name: its figures and its sensors. Those of a
+// spacecraft that only the SPICE-driven solar system has close with it.
+TEST_F(PanelDocument, TheRadiationGaugeAndSensorListStayAcrossTheSpiceSwitch)
+{
+    // A spacecraft of that name about the centre, with a radiation table and one sensor.
+    const auto spacecraft = [](const char* name, const char* center) {
+        return QStringLiteral(R"({"name": "%1", "class": "spacecraft", "center": "%2",
+              "trajectory": {"type": "FixedPoint", "position": [0, 0, 9000]},
+              "radiation": {"type": "Interpolated", "source": "dose.rad"}},
+             {"name": "%1 Camera", "class": "sensor", "parent": "%1", "center": "%1", "visible": false,
+              "trajectory": {"type": "FixedPoint", "position": [0, 0, 1]},
+              "geometry": {"type": "Sensor", "target": "%2", "range": "5000 km"}})")
+            .arg(QLatin1String(name), QLatin1String(center));
+    };
+    m_scratch.write(QStringLiteral("root/data/dose.rad"), "2451545.0 0.02 0\n2451546.0 0.02 1728\n");
+    writeSolarSystem(m_scratch, "solarsys.json", "0, 149597870.7, 0", "384400, 0, 0",
+        (QStringLiteral(", ") + spacecraft("Vulcan Probe", "Sun")).toUtf8().constData());
+    writeSolarSystem(m_scratch, "solarsys_nospice.json", "0, 150597870.7, 0", "300000, -400000, 0", "");
+    m_scratch.write(QStringLiteral("root/data/craft.json"),
+        (QStringLiteral(R"({"name": "Craft", "version": "1.0", "items": [)") + spacecraft("Craft", "Earth")
+            + QStringLiteral("]}"))
+            .toUtf8());
+    const int status = runProgram(m_programDirectory, {}, [&](Orrelis& window) {
+        UniverseView* view = window.view();
+        window.settings()->setPauseState(true);
+        activate(window);
+        setActivePanel(view, "");
+        window.loadCatalogFile(QStringLiteral("craft.json"));
+        ASSERT_TRUE(m_prompts.logs.isEmpty()) << m_prompts.logs.join('\n').toStdString();
+        // Half a day into the table: 0.02 rad/s, 864 rad so far.
+        view->setSimulationTime(43200.0);
+        QQuickItem* gauge = item(view, "geigerCounter");
+        QQuickItem* sensors = item(view, "sensorList");
+        ASSERT_TRUE(gauge && sensors);
+        QQuickItem* instant = namedItem(gauge, "instantText");
+        QQuickItem* total = namedItem(gauge, "totalText");
+        ASSERT_TRUE(instant && total);
+        const auto handleOf
+            = [](QQuickItem* panel) { return qobject_cast<BodyObject*>(panel->property("body").value<QObject*>()); };
+        // The panel is open about the body of that name now in the scene.
+        const auto expectOpenAbout = [&](QQuickItem* panel, const char* name) {
+            EXPECT_TRUE(isOpen(panel));
+            BodyObject* handle = handleOf(panel);
+            ASSERT_TRUE(handle);
+            EXPECT_EQ(handle->name(), QLatin1String(name));
+            EXPECT_FALSE(handle->isRemoved());
+        };
+        const auto gaugeReads = [&](const char* instantText, const char* totalText) {
+            return instant->property("text").toString() == QLatin1String(instantText)
+                && total->property("text").toString() == QLatin1String(totalText);
+        };
+
+        struct Round {
+            const char* spacecraft;
+            std::vector<bool> switches; // the SPICE switch after each flip
+            bool staysOpen;
+        };
+        const Round rounds[] = {
+            { "Craft", { false, true }, true },
+            { "Vulcan Probe", { false }, false },
+        };
+        for (const Round& round : rounds) {
+            SCOPED_TRACE(round.spacecraft);
+            tavril::Entity* body = window.catalog()->find(QLatin1String(round.spacecraft), UniverseCatalog::ExactMatch);
+            ASSERT_TRUE(body);
+            chooseFromBodyMenu(view, body, "Show Gieger Counter");
+            chooseFromBodyMenu(view, body, "Show Sensors");
+            view->setSimulationTime(43200.0);
+            ASSERT_TRUE(waitUntil([&] { return gaugeReads("Instant: 0.02 rad/s", "Total: 864 rad"); }))
+                << instant->property("text").toString().toStdString();
+            expectOpenAbout(gauge, round.spacecraft);
+            expectOpenAbout(sensors, round.spacecraft);
+            const QStringList sensorNames { QLatin1String(round.spacecraft) + QStringLiteral(" Camera") };
+            EXPECT_EQ(sensors->property("bodies").toStringList(), sensorNames);
+
+            for (const bool spiceDriven : round.switches) {
+                SCOPED_TRACE(spiceDriven ? "to SPICE-driven bodies" : "to default bodies");
+                flipSpiceSwitch(window, spiceDriven);
+                if (!round.staysOpen) {
+                    EXPECT_TRUE(waitUntil([&] { return !isOpen(gauge) && !isOpen(sensors); }));
+                    EXPECT_FALSE(gauge->isVisible());
+                    EXPECT_FALSE(sensors->isVisible());
+                    continue;
+                }
+                // Past the queued signal that closes what is left about the old bodies.
+                QTest::qWait(200);
+                expectOpenAbout(gauge, round.spacecraft);
+                expectOpenAbout(sensors, round.spacecraft);
+                EXPECT_TRUE(gauge->isVisible());
+                EXPECT_TRUE(sensors->isVisible());
+                EXPECT_TRUE(gaugeReads("Instant: 0.02 rad/s", "Total: 864 rad"))
+                    << instant->property("text").toString().toStdString();
+                EXPECT_EQ(sensors->property("bodies").toStringList(), sensorNames);
+                EXPECT_EQ(BodyObject::bodyOf(handleOf(gauge)),
+                    window.catalog()->find(QStringLiteral("Craft"), UniverseCatalog::ExactMatch));
+            }
+        }
+        // A sensor body looks from itself: unloaded, it is freed.
+        EXPECT_TRUE(window.unloadCatalog(QStringLiteral("craft.json"), false));
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(panelWarnings, 0);
+}
+
+// The find panel keeps looking up what was typed as bodies leave and come:
+// once the catalog of the body it shows is unloaded (from the File menu, as
+// the user does), it says that no object has the name and shows no commands,
+// and a click where they were selects nothing; once the catalog is loaded
+// again, it shows the new body and its commands, which act on it.
+TEST_F(PanelDocument, TheFindPanelFollowsBodiesThatLeaveAndCome)
+{
+    writeProbeCatalog(m_scratch, QStringLiteral("Probe"));
+    const int status = runProgram(m_programDirectory, {}, [&](Orrelis& window) {
+        UniverseView* view = window.view();
+        loadProbeCatalog(window);
+        tavril::Entity* earth = window.catalog()->find(QStringLiteral("Earth"), UniverseCatalog::ExactMatch);
+        ASSERT_TRUE(earth);
+        view->setSelectedBody(earth);
+        view->findObject();
+        QQuickItem* field = item(view, "findObjectTextInput");
+        QQuickItem* information = item(view, "information");
+        QQuickItem* buttons = item(view, "buttons");
+        QQuickItem* select = item(view, "selectButton");
+        QQuickItem* goTo = item(view, "goToButton");
+        ASSERT_TRUE(field && information && buttons && select && goTo);
+        ASSERT_TRUE(waitUntil([&] { return item(view, "searchBox")->opacity() == 1.0; }));
+        clickAt(view->mapToGlobal(field->mapToScene(QPointF(20.0, field->height() / 2.0)).toPoint()));
+        ASSERT_TRUE(waitUntil([&] { return QGuiApplication::focusObject() == field; }));
+        pressKeys("ctrl+a");
+        runXdotool({ QStringLiteral("type"), QStringLiteral("probe") });
+        const auto shows = [&](const char* start, double opacity) {
+            return information->property("text").toString().startsWith(QString::fromUtf8(start))
+                && buttons->opacity() == opacity;
+        };
+        ASSERT_TRUE(waitUntil([&] { return shows("<b>Probe</b><br>", 1.0); }))
+            << information->property("text").toString().toStdString();
+
+        unloadFromTheFileMenu(window, "probe.json");
+        EXPECT_TRUE(waitUntil([&] { return shows("No object is named \u201cprobe\u201d.", 0.0); }))
+            << information->property("text").toString().toStdString();
+        for (QQuickItem* button : { select, goTo }) {
+            QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centreOf(button));
+            QTest::qWait(50);
+            EXPECT_EQ(view->selectedEntity(), earth) << button->objectName().toStdString();
+            EXPECT_FALSE(view->currentAction()) << button->objectName().toStdString();
+        }
+
+        window.loadCatalogFile(QStringLiteral("probe.json"));
+        EXPECT_TRUE(waitUntil([&] { return shows("<b>Probe</b><br>", 1.0); }))
+            << information->property("text").toString().toStdString();
+        tavril::Entity* probe = window.catalog()->find(QStringLiteral("Probe"), UniverseCatalog::ExactMatch);
+        ASSERT_TRUE(probe);
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centreOf(goTo));
+        EXPECT_TRUE(waitUntil([&] { return view->selectedEntity() == probe; }));
+        ASSERT_TRUE(view->currentAction());
+        EXPECT_EQ(view->currentAction()->target(), probe);
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(panelWarnings, 0);

@@ -152,6 +152,22 @@ protected:
         return view;
     }
 
+    // A camera of a long name (cut at 60 characters where it is shown) on a
+    // probe that no longer exists: its facts are its name and the sentence of
+    // why it has no position. Added to the universe.
+    CountedPtr<Entity> addCameraOfAnEndedProbe(const UniverseView& view)
+    {
+        const double now = view.simulationTime();
+        const auto probe
+            = testsupport::makeFixedEntity("Lunar Probe", Eigen::Vector3d(0.0, 0.0, kCameraDistance - 4000.0));
+        testsupport::setLifetime(*probe, now - 2e4, now - 1e4);
+        const auto camera = testsupport::makeFixedEntity(
+            "Lunar Reconnaissance Orbiter Narrow Angle Camera Left Lens Unit", Eigen::Vector3d(10.0, 0.0, 0.0), probe);
+        m_universe->addEntity(probe);
+        m_universe->addEntity(camera);
+        return camera;
+    }
+
     // The line height of the view's font (0 label, 1 large, 2 medium) in pixels.
     static int lineHeightOf(const UniverseView& view, int which)
     {
@@ -1167,13 +1183,7 @@ TEST_F(UniverseViewOverlay, TheSelectedBodysFactsStopShortOfTheTimeBlockAt800Pix
     constexpr int width = 800;
     constexpr int height = 600;
     UniverseView& view = showWithRealFonts(width, height);
-    const double now = view.simulationTime();
-    const auto probe = testsupport::makeFixedEntity("Lunar Probe", Eigen::Vector3d(0.0, 0.0, kCameraDistance - 4000.0));
-    testsupport::setLifetime(*probe, now - 2e4, now - 1e4);
-    const auto camera = testsupport::makeFixedEntity(
-        "Lunar Reconnaissance Orbiter Narrow Angle Camera Left Lens Unit", Eigen::Vector3d(10.0, 0.0, 0.0), probe);
-    m_universe->addEntity(probe);
-    m_universe->addEntity(camera);
+    const CountedPtr<Entity> camera = addCameraOfAnEndedProbe(view);
     const QImage without = view.grabFrame();
     view.setSelectedBody(camera.get());
     const QImage with = view.grabFrame();
@@ -1294,6 +1304,66 @@ TEST_F(UniverseViewOverlay, NamesInOtherLettersAreWrittenWhole)
     }
     view.setSelectedBody(bodies.front().get());
     saveScreenshot(view.grabFrame(), "heading_in_other_letters");
+}
+
+// At 1,280 x 800 pixels the selected body's facts wrap short of an open
+// panel beside them as of the time block: the Sensors list, centred below
+// the top as the panel document places it, which they reach into without
+// it, covers none of them (its pixels and an "m" left of it stay as without
+// the facts) and they read on the lines below. Panels that leave them less
+// than their least room (a left-hand panel), that lie below them (the
+// distance read-out) or beyond the time block's start (the radiation gauge)
+// change nothing of them.
+TEST_F(UniverseViewOverlay, TheSelectedBodysFactsWrapShortOfAnOpenPanelBesideThem)
+{
+    constexpr int width = 1280;
+    constexpr int height = 800;
+    UniverseView& view = showWithRealFonts(width, height);
+    const CountedPtr<Entity> camera = addCameraOfAnEndedProbe(view);
+    const QImage without = view.grabFrame();
+    view.setSelectedBody(camera.get());
+    const QImage alone = view.grabFrame();
+    const int em = int(std::ceil(view.textFont(2)->textWidth("m")));
+
+    // The pixels of the rect that differ between the two frames.
+    const auto differing = [](const QImage& a, const QImage& b, const QRect& rect) {
+        int count = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                count += a.pixel(x, y) != b.pixel(x, y);
+            }
+        }
+        return count;
+    };
+    struct Case {
+        const char* name;
+        QRect panel;
+        bool beside;
+    };
+    const Case cases[] = {
+        { "sensors", QRect((width - 220) / 2, 30, 220, 90), true },
+        { "left_hand_panel", QRect(32, 100, 350, 300), false },
+        { "distance_readout", QRect((width - 400) / 2, height - 120, 400, 90), false },
+        { "radiation_gauge", QRect(width - 210, 100, 180, 220), false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.setPanelAreas({ QRectF(c.panel) });
+        const QImage image = view.grabFrame();
+        saveScreenshot(
+            image, QStringLiteral("overlay_facts_beside_%1").arg(QLatin1String(c.name)).toLatin1().constData());
+        if (!c.beside) {
+            EXPECT_EQ(differing(image, alone, image.rect()), 0);
+            continue;
+        }
+        const QRect covered = c.panel.adjusted(-em, 0, 0, 0);
+        ASSERT_GT(differing(alone, without, covered), 0) << "the facts do not reach the panel without it";
+        EXPECT_EQ(differing(image, without, covered), 0);
+        // The name on one line, the sentence of its absence on three at least.
+        EXPECT_GE(litBands(image, 32, covered.left(), height / 2), 4);
+        EXPECT_GT(litBands(image, 32, covered.left(), height / 2), litBands(alone, 32, covered.left(), height / 2));
+    }
+    EXPECT_FALSE(failed_c());
 }
 
 // In a view of 200 x 150 pixels a SPICE message and a status keep within
