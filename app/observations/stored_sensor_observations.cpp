@@ -13,6 +13,7 @@
 #include "tavril/scene/chronology.h"
 #include "tavril/scene/debug_log.h"
 #include "tavril/scene/entity.h"
+#include "tavril/scene/frame_axes.h"
 #include "tavril/scene/state_vector.h"
 #include "tavril/visualizers/frustum_shape.h"
 
@@ -338,7 +339,7 @@ int StoredSensorObservations::poseAt(double t, Family family, ObservationPose& o
     }
     // Axes that are no numbers are no pointing either: every point and the
     // reference orientation made from them would be NaN.
-    if (!observed.targetOrientation.coeffs().allFinite()) {
+    if (!tavril::hasAxes(observed.targetOrientation)) {
         noteUnplaced(*m_sensor->target(), t);
         return NoAxes;
     }

@@ -6,6 +6,7 @@
 #include "tavril/scene/chronology.h"
 #include "tavril/scene/entity.h"
 #include "tavril/scene/frame.h"
+#include "tavril/scene/frame_axes.h"
 #include "tavril/scene/trajectory.h"
 
 #include <QCoreApplication>
@@ -56,7 +57,7 @@ QString bodyAbsenceText(const tavril::Entity& body, double t)
         causeAbsence = QCoreApplication::translate("BodyPresence", "has no orientation at this time");
     }
     const tavril::Arc* arc = body.chronology()->activeArc(t);
-    const bool throughAxes = arc && !arc->trajectoryFrame()->orientation(t).coeffs().allFinite();
+    const bool throughAxes = arc && !tavril::hasAxes(arc->trajectoryFrame()->orientation(t));
     return (throughAxes
             ? QCoreApplication::translate(
                 "BodyPresence", "has no position at this time (it moves in axes that turn with %1, which %2)")

@@ -116,7 +116,7 @@ UniverseView::FrameLack UniverseView::frameLack(int mode, Entity* center, const 
         }
     }
     if (mode == SimulationSettings::BodyFixed && center
-        && !center->orientation(m_simulationTime).coeffs().allFinite()) {
+        && !tavril::hasAxes(center->orientation(m_simulationTime))) {
         return { center, tr("has no orientation at this time") };
     }
     return {};

@@ -177,7 +177,7 @@ UniverseView::StateUrlOutcome UniverseView::applyStateUrl(
         }
     }
     const Eigen::Quaterniond axes = frame->orientation(t);
-    if (!axes.coeffs().allFinite()) {
+    if (!tavril::hasAxes(axes)) {
         return refuse(tr("URL refused: that frame has no orientation at the URL's time"));
     }
     // A level frame whose up lies along the line to its target has no axes

@@ -46,11 +46,6 @@ Eigen::Vector3d noPosition()
 std::uint64_t openCache = 0;
 std::uint64_t lastCache = 0;
 
-bool hasAxes(const Eigen::Quaterniond& orientation)
-{
-    return orientation.coeffs().allFinite();
-}
-
 MissingEntity missingUnder(const Entity& entity, double t, int depth);
 
 // The entity missing at t under a frame without axes then; none where the

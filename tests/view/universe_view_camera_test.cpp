@@ -22,6 +22,7 @@
 #include "tavril/scene/chronology.h"
 #include "tavril/scene/constant_frame_direction.h"
 #include "tavril/scene/fixed_rotation_model.h"
+#include "tavril/scene/frame_axes.h"
 #include "tavril/scene/inertial_frame.h"
 #include "tavril/scene/intermediate_frame.h"
 #include "tavril/scene/observer.h"
@@ -887,7 +888,7 @@ namespace {
 // Whether the pose is a place and a rotation.
 bool finitePose(const Observer& observer, double t)
 {
-    return observer.absolutePosition(t).allFinite() && observer.absoluteOrientation(t).coeffs().allFinite();
+    return observer.absolutePosition(t).allFinite() && hasAxes(observer.absoluteOrientation(t));
 }
 
 } // namespace
