@@ -12,6 +12,7 @@
 #include "app/textures/network_texture_loader.h"
 #include "app/units/measurement_units.h"
 #include "app/view/body_label.h"
+#include "app/view/body_names.h"
 #include "app/view/body_presence.h"
 #include "app/view/constellation_info.h"
 #include "app/view/map_layer_settings.h"
@@ -464,11 +465,6 @@ void UniverseView::findObject()
 double UniverseView::recordedVideoLength() const
 {
     return m_recordingVideo ? m_realTime - m_recordingStartTime : 0.0;
-}
-
-QString UniverseView::entityDisplayName(const Entity& entity)
-{
-    return messageQuote(bodyShortName(entity));
 }
 
 void UniverseView::replaceEntity(const CountedPtr<Entity>& body, BodyInfo* info)

@@ -246,13 +246,6 @@ public:
     // being refreshed, a geometry that looks at one lets go of it (a
     // sensor's target), and such an arrow is no longer the selected one.
     void forgetRemovedBodies();
-    // The name as every text about the body shows it (status messages and
-    // the terminal's copy of them, read-outs, the overlay, the body's menu):
-    // its short name (bodyShortName) quoted as catalog keys and values are
-    // (messageQuote), on one line with line breaks and invisible characters
-    // escaped, and cut with "..." past 60 characters. Ordinary names read as
-    // they are.
-    static QString entityDisplayName(const tavril::Entity& entity);
 
     // The 2-D layer over the scene: time and rate, the selected body's facts,
     // messages, annotations, gallery, markers, the reticle after a change of

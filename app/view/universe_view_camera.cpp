@@ -3,6 +3,7 @@
 #include "app/catalog/universe_catalog.h"
 #include "app/shell/body_object.h"
 #include "app/view/body_counterparts.h"
+#include "app/view/body_names.h"
 #include "app/view/body_presence.h"
 #include "app/view/observer_action.h"
 #include "app/view/simulation_settings.h"

@@ -3,6 +3,7 @@
 #include "app/catalog/catalog_values.h"
 #include "app/catalog/universe_catalog.h"
 #include "app/units/measurement_units.h"
+#include "app/view/body_names.h"
 #include "app/view/body_presence.h"
 #include "app/view/observer_action.h"
 #include "app/view/simulation_settings.h"

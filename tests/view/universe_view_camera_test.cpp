@@ -7,6 +7,7 @@
 #include "app/shell/body_object.h"
 #include "app/shell/prompts.h"
 #include "app/shell/visualizer_object.h"
+#include "app/view/body_names.h"
 #include "app/view/body_presence.h"
 #include "app/view/observer_action.h"
 #include "app/view/overlay_text.h"
@@ -2244,7 +2245,7 @@ TEST_F(CameraCommandsTest, BodyNamesInStatusMessagesAreQuotedOnOneLine)
         forged, Eigen::Vector3d(1e8, 4e5, 0.0), makeCounted<testsupport::SphereGeometry>(1.0)));
     BodyObject probeHandle(probe);
     const QString shown = QStringLiteral("Probe\\nWarning Item 'Earth': FORGED terminal line") + QString(11, 'x') + "...";
-    EXPECT_EQ(UniverseView::entityDisplayName(*probe), shown);
+    EXPECT_EQ(entityDisplayName(*probe), shown);
     const double gone = testsupport::kArcBeginning + testsupport::kArcDuration + 1e6;
     const struct {
         const char* what;

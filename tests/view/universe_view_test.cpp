@@ -6,6 +6,7 @@
 #include "app/ephemeris/spice_error.h"
 #include "app/shell/prompts.h"
 #include "app/textures/network_texture_loader.h"
+#include "app/view/body_names.h"
 #include "app/view/observer_action.h"
 #include "app/view/simulation_settings.h"
 #include "common/constants.h"
@@ -618,8 +619,8 @@ TEST_F(UniverseViewTest, AdmissionReplacesByNameAndLightsTheSun)
     ASSERT_EQ(entities.size(), 4u);
     EXPECT_EQ(entities[0], moon.get());
     EXPECT_EQ(entities[1], secondMars.get());
-    EXPECT_EQ(UniverseView::entityDisplayName(*moon), "Moon");
-    EXPECT_EQ(UniverseView::entityDisplayName(*sun), "Sun");
+    EXPECT_EQ(entityDisplayName(*moon), "Moon");
+    EXPECT_EQ(entityDisplayName(*sun), "Sun");
 
     EXPECT_EQ(lowerSun->lightSource(), nullptr);
     LightSource* light = sun->lightSource();
