@@ -390,4 +390,9 @@ Eigen::Vector3d Entity::angularVelocity(double t) const
     return arc->bodyFrame()->orientation(t) * arc->rotationModel()->angularVelocity(t);
 }
 
+CountedPtr<Entity> replacementOf(const Entity* entity, const EntityReplacement& replace)
+{
+    return CountedPtr<Entity>(entity ? replace(*entity) : nullptr);
+}
+
 } // namespace tavril

@@ -80,6 +80,8 @@ public:
     }
     Eigen::Quaterniond orientation(double t) const override { return m_entity->orientation(t); }
     Eigen::Vector3d angularVelocity(double t) const override { return m_entity->angularVelocity(t); }
+    // Not carried to other bodies.
+    CountedPtr<Frame> withBodiesReplaced(const EntityReplacement&) override { return nullptr; }
 
 private:
     const Entity* m_entity; // not counted: the entity holds this frame
