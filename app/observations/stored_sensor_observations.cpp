@@ -48,6 +48,14 @@ constexpr GLuint kCountBits = 0x7F;
 constexpr GLuint kCarryBit = 0x80;
 constexpr int kVolumesPerBatch = 127;
 
+// Whether a pose has the positions and axes of both bodies: every point
+// made from one without them is NaN.
+bool isWhole(const ObservationPose& pose)
+{
+    return pose.separation.allFinite() && tavril::hasAxes(pose.targetOrientation)
+        && pose.instrumentToInertial.allFinite();
+}
+
 bool tracesRim(int shape)
 {
     return shape == tavril::Circle || shape == tavril::Elliptical;
@@ -795,7 +803,7 @@ void StoredSensorObservations::buildCurrentCap(double t, const SwathRecord& swat
 {
     m_currentCap.clear();
     if (!m_drawPoseValid || m_drawPoseTime != t) {
-        if (!pose(t, m_drawPose)) {
+        if (!pose(t, m_drawPose) || !isWhole(m_drawPose)) {
             return;
         }
         m_drawTrack = swathTrack(
