@@ -578,8 +578,9 @@ bool UniverseView::setViewpoint(const QString& name)
 
 void UniverseView::jumpToPointOfView()
 {
+    // A body without axes now has no fixed frame to stand the camera in.
     const CountedPtr<Entity> body = m_selectedEntity;
-    if (!body || refuseAbsentBody(body.get())) {
+    if (!body || refuseBodyWithoutAxes(body.get())) {
         return;
     }
     PointOfViewDialog dialog;
@@ -589,7 +590,8 @@ void UniverseView::jumpToPointOfView()
     // The camera stands in the body's fixed frame, which it keeps as the body
     // turns; the jump replaces any running action and happens at the next
     // tick. The clock ran while the dialog was open: the body is asked again.
-    if (!setCurrentAction(makeCounted<JumpToPovObserverAction>(
+    if (refuseBodyWithoutAxes(body.get())
+        || !setCurrentAction(makeCounted<JumpToPovObserverAction>(
             m_observer.get(), body, dialog.position(), dialog.lookDirection(), dialog.upVector()))) {
         return;
     }

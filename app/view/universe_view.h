@@ -734,6 +734,11 @@ private:
     // When the body is not null and drawn nowhere now, says so on the status
     // line (the camera stays) and gives true.
     bool refuseAbsentBody(const tavril::Entity* body);
+    // For a command that places or turns the camera in the body's axes:
+    // when the body has none now (it is drawn nowhere, or has no
+    // orientation: "Camera stays: Io has no orientation at this time"), says
+    // why on the status line and gives true; false for a null body.
+    bool refuseBodyWithoutAxes(tavril::Entity* body);
     // The mode, and the setting that stores it: the one setter of both, run
     // by every path that puts the camera in another frame.
     void setObserverFrameMode(int mode);

@@ -139,6 +139,15 @@ bool UniverseView::refuseAbsentBody(const Entity* body)
     return true;
 }
 
+bool UniverseView::refuseBodyWithoutAxes(Entity* body)
+{
+    if (!body || !frameLack(SimulationSettings::BodyFixed, body, nullptr).body) {
+        return false;
+    }
+    setStatusMessage(frameRefusedText(SimulationSettings::BodyFixed, body, nullptr));
+    return true;
+}
+
 void UniverseView::setObserverFrameMode(int mode)
 {
     m_observerFrameMode = mode;
@@ -469,7 +478,7 @@ void UniverseView::pointAtSelectedObject(double secs)
 void UniverseView::adjustObserverOrientation(
     Entity* body, const Eigen::Vector3d& lookDirection, const Eigen::Vector3d& upVector, double duration)
 {
-    if (!body) {
+    if (!body || refuseBodyWithoutAxes(body)) {
         return;
     }
     setCurrentAction(makeCounted<AdjustOrientationObserverAction>(
@@ -485,7 +494,7 @@ void UniverseView::adjustObserverOrientationOfSelectedObject(
 void UniverseView::moveToPointOfView(Entity* body, const Eigen::Vector3d& position,
     const Eigen::Vector3d& lookDirection, const Eigen::Vector3d& upVector, double duration)
 {
-    if (!body) {
+    if (!body || refuseBodyWithoutAxes(body)) {
         return;
     }
     setCurrentAction(makeCounted<MoveToPovObserverAction>(m_observer.get(), CountedPtr<Entity>(body), position,
