@@ -167,6 +167,11 @@ Eigen::Vector3d SpiceFrame::angularVelocity(double t) const
     return SpiceRotationModel::angularVelocityBetween(m_frameName, kInertialFrame, t);
 }
 
+tavril::CountedPtr<tavril::Frame> SpiceFrame::withBodiesReplaced(const tavril::EntityReplacement& /*replace*/)
+{
+    return tavril::CountedPtr<tavril::Frame>(this);
+}
+
 std::optional<SpiceFrameFault> spiceFrameFault(const std::string& frameName)
 {
     using Kind = SpiceFrameFault::Kind;

@@ -16,6 +16,8 @@ public:
 
     Eigen::Quaterniond orientation(double t) const override;
     Eigen::Vector3d angularVelocity(double t) const override;
+    // Itself: the kernels, not a body of the scene, turn it.
+    tavril::CountedPtr<tavril::Frame> withBodiesReplaced(const tavril::EntityReplacement& replace) override;
 
     const std::string& frameName() const { return m_frameName; }
 

@@ -13,6 +13,7 @@
 #include "tavril/scene/chronology.h"
 #include "tavril/scene/debug_log.h"
 #include "tavril/scene/entity.h"
+#include "tavril/scene/frame_axes.h"
 #include "tavril/scene/state_vector.h"
 #include "tavril/visualizers/frustum_shape.h"
 
@@ -46,6 +47,14 @@ constexpr float kFillGlobeScale = 1.01f;
 constexpr GLuint kCountBits = 0x7F;
 constexpr GLuint kCarryBit = 0x80;
 constexpr int kVolumesPerBatch = 127;
+
+// Whether a pose has the positions and axes of both bodies: every point
+// made from one without them is NaN.
+bool isWhole(const ObservationPose& pose)
+{
+    return pose.separation.allFinite() && tavril::hasAxes(pose.targetOrientation)
+        && pose.instrumentToInertial.allFinite();
+}
 
 bool tracesRim(int shape)
 {
@@ -338,7 +347,7 @@ int StoredSensorObservations::poseAt(double t, Family family, ObservationPose& o
     }
     // Axes that are no numbers are no pointing either: every point and the
     // reference orientation made from them would be NaN.
-    if (!observed.targetOrientation.coeffs().allFinite()) {
+    if (!tavril::hasAxes(observed.targetOrientation)) {
         noteUnplaced(*m_sensor->target(), t);
         return NoAxes;
     }
@@ -794,7 +803,7 @@ void StoredSensorObservations::buildCurrentCap(double t, const SwathRecord& swat
 {
     m_currentCap.clear();
     if (!m_drawPoseValid || m_drawPoseTime != t) {
-        if (!pose(t, m_drawPose)) {
+        if (!pose(t, m_drawPose) || !isWhole(m_drawPose)) {
             return;
         }
         m_drawTrack = swathTrack(

@@ -236,7 +236,9 @@ public:
     void fillPass(tavril::RenderContext& rc, double t, const tavril::Spectrum& fillColor);
     // Fills currentCap with the leading edge of an unfinished swath at t
     // (the end cap's construction at t); the pose at t is taken once per draw
-    // and shared by every swath.
+    // and shared by every swath. Empty where the pose has no position or no
+    // axes of the source or the target then: the swath shows up to its last
+    // step.
     void buildCurrentCap(double t, const SwathRecord& swath, bool scaled);
     const std::vector<Eigen::Vector3d>& currentCap() const { return m_currentCap; }
     // Where outlines go: GL (null) or a recorder.

@@ -2,7 +2,7 @@
 
 #include "app/shell/vector_visualizer_object.h"
 #include "app/shell/visualizer_object.h"
-#include "app/view/universe_view.h"
+#include "app/view/body_names.h"
 #include "tavril/geometry/planet_grid_layer.h"
 #include "tavril/geometry/world_geometry.h"
 #include "tavril/scene/entity.h"
@@ -56,7 +56,7 @@ QString BodyObject::name() const
 
 QString BodyObject::displayName() const
 {
-    return m_body ? UniverseView::entityDisplayName(*m_body) : QString();
+    return m_body ? entityDisplayName(*m_body) : QString();
 }
 
 bool BodyObject::isRemoved() const

@@ -44,7 +44,7 @@ public:
 
     // The body's name as UTF-8 text.
     QString name() const;
-    // The name as texts show it (UniverseView::entityDisplayName): quoted on one line.
+    // The name as texts show it (entityDisplayName): quoted on one line.
     QString displayName() const;
     // The handle's body has left the scene.
     bool isRemoved() const;

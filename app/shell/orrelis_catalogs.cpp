@@ -8,6 +8,7 @@
 #include "app/shell/prompts.h"
 #include "app/shell/stored_settings.h"
 #include "app/units/measurement_units.h"
+#include "app/view/body_names.h"
 #include "app/view/simulation_settings.h"
 #include "app/view/universe_view.h"
 #include "tavril/scene/entity.h"
@@ -258,7 +259,7 @@ QString Orrelis::moveOffLeavingBodies(const std::vector<Entity*>& bodies, bool m
     if (moveObserver) {
         m_view->pointAtObject(newCenter.get(), kTurnToNewCenterTime);
     }
-    const QString centerName = UniverseView::entityDisplayName(*newCenter);
+    const QString centerName = entityDisplayName(*newCenter);
     const QString note = selection && newCenter != selection
         ? tr("Set center to %1, as %2").arg(centerName, m_view->absenceText(*selection))
         : tr("Set center to %1").arg(centerName);
@@ -344,7 +345,7 @@ void Orrelis::onBodiesSpiceDrivenChanged(bool isSpiceDriven)
     // A camera about no body has no URL to come back by.
     const Entity* center = m_view->viewCenter();
     const QString centerName = center ? QString::fromStdString(center->name()) : QString();
-    const QString centerShown = center ? UniverseView::entityDisplayName(*center) : QString();
+    const QString centerShown = center ? entityDisplayName(*center) : QString();
     const Entity* selection = m_view->selectedEntity();
     const QString selectionName = selection ? QString::fromStdString(selection->name()) : QString();
     const QUrl saved = m_view->viewStateUrl();

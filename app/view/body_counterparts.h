@@ -1,8 +1,8 @@
 #pragma once
 
 #include "tavril/scene/counted_ptr.h"
+#include "tavril/scene/entity_predicate.h"
 
-#include <functional>
 #include <vector>
 
 namespace tavril {
@@ -13,12 +13,12 @@ class Visualizer;
 
 // The body that takes an old body's place once the catalogs that defined it
 // are read again (the body of the same name); null where none does.
-using BodyCounterpart = std::function<tavril::Entity*(const tavril::Entity*)>;
+using BodyCounterpart = tavril::EntityReplacement;
 
-// The frame turning with the counterparts of the bodies it turns with: the
-// frame itself where it turns with no body (inertial and SPICE frames), a
-// new frame of the same kind where it does. Null where one of its bodies has
-// no counterpart, and for a kind not known here.
+// The frame turning with the counterparts of the bodies it turns with
+// (Frame::withBodiesReplaced): the frame itself where it turns with no body
+// (inertial and SPICE frames), a new frame of the same kind where it does.
+// Null where one of its bodies has no counterpart, and for a null frame.
 tavril::CountedPtr<tavril::Frame> frameForCounterparts(tavril::Frame* frame, const BodyCounterpart& counterpart);
 
 // The bodies the frame follows, in the order Frame::visitBodies visits them;

@@ -1,20 +1,15 @@
 #include "app/view/body_presence.h"
 
+#include "app/view/body_names.h"
 #include "app/view/overlay_text.h"
-#include "app/view/universe_view.h"
 #include "tavril/scene/arc.h"
 #include "tavril/scene/chronology.h"
 #include "tavril/scene/entity.h"
 #include "tavril/scene/frame.h"
+#include "tavril/scene/frame_axes.h"
 #include "tavril/scene/trajectory.h"
 
 #include <QCoreApplication>
-
-QString bodyShortName(const tavril::Entity& body)
-{
-    const QString name = QString::fromStdString(body.name());
-    return name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
-}
 
 BodyPresence bodyPresenceAt(const tavril::Entity& body, double t)
 {
@@ -56,12 +51,12 @@ QString bodyAbsenceText(const tavril::Entity& body, double t)
         causeAbsence = QCoreApplication::translate("BodyPresence", "has no orientation at this time");
     }
     const tavril::Arc* arc = body.chronology()->activeArc(t);
-    const bool throughAxes = arc && !arc->trajectoryFrame()->orientation(t).coeffs().allFinite();
+    const bool throughAxes = arc && !tavril::hasAxes(arc->trajectoryFrame()->orientation(t));
     return (throughAxes
             ? QCoreApplication::translate(
                 "BodyPresence", "has no position at this time (it moves in axes that turn with %1, which %2)")
             : QCoreApplication::translate("BodyPresence", "has no position at this time (it moves about %1, which %2)"))
-        .arg(UniverseView::entityDisplayName(*cause), causeAbsence);
+        .arg(entityDisplayName(*cause), causeAbsence);
 }
 
 QString bodyHoldText(const tavril::Entity& body, double t)
@@ -77,7 +72,7 @@ QString bodyHoldText(const tavril::Entity& body, double t)
             ? QCoreApplication::translate("BodyPresence", "has its position held at the start of its data (%1)").arg(date)
             : QCoreApplication::translate("BodyPresence", "has its position held at the end of its data (%1)").arg(date);
     }
-    const QString center = UniverseView::entityDisplayName(*held.entity);
+    const QString center = entityDisplayName(*held.entity);
     return (beforeData ? QCoreApplication::translate(
                              "BodyPresence", "follows %1, whose position is held at the start of its data (%2)")
                        : QCoreApplication::translate(

@@ -18,10 +18,6 @@ enum class BodyPresence {
     WithoutPosition,
 };
 
-// The name a body goes by in the view, as its label shows it: the last part
-// of a path name ("Mars/Olympus Mons" gives "Olympus Mons").
-QString bodyShortName(const tavril::Entity& body);
-
 // t in TDB seconds; NaN is outside every lifetime.
 BodyPresence bodyPresenceAt(const tavril::Entity& body, double t);
 

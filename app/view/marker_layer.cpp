@@ -107,8 +107,8 @@ void MarkerLayer::expireMarkers(double now)
 void MarkerLayer::replaceBodies(const BodyCounterpart& counterpart)
 {
     for (std::size_t i = m_markers.size(); i-- > 0;) {
-        if (Entity* body = counterpart(m_markers[i]->body.get())) {
-            m_markers[i]->body = CountedPtr<Entity>(body);
+        if (CountedPtr<Entity> body = tavril::replacementOf(m_markers[i]->body.get(), counterpart)) {
+            m_markers[i]->body = std::move(body);
         } else {
             m_markers.erase(m_markers.begin() + std::ptrdiff_t(i));
         }

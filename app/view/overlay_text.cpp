@@ -4,9 +4,9 @@
 #include "app/catalog/arc_plots.h"
 #include "app/catalog/catalog_values.h"
 #include "app/units/measurement_units.h"
+#include "app/view/body_names.h"
 #include "app/view/body_presence.h"
 #include "app/view/planetographic_coordinates.h"
-#include "app/view/universe_view.h"
 #include "common/constants.h"
 #include "tavril/render/texture_font.h"
 #include "tavril/scene/aligned_ellipsoid.h"
@@ -281,7 +281,7 @@ std::vector<Eigen::Vector2f> arcPoints(
 SelectedBodyFacts selectedBodyFacts(const tavril::Entity& body, const Eigen::Vector3d& cameraPosition, double t)
 {
     SelectedBodyFacts facts;
-    facts.name = UniverseView::entityDisplayName(body);
+    facts.name = entityDisplayName(body);
     // A body drawn nowhere has no figure that would mean anything.
     const BodyPresence presence = bodyPresenceAt(body, t);
     if (presence != BodyPresence::Present) {

@@ -12,6 +12,7 @@
 #include "app/textures/network_texture_loader.h"
 #include "app/units/measurement_units.h"
 #include "app/view/body_label.h"
+#include "app/view/body_names.h"
 #include "app/view/body_presence.h"
 #include "app/view/constellation_info.h"
 #include "app/view/map_layer_settings.h"
@@ -466,11 +467,6 @@ double UniverseView::recordedVideoLength() const
     return m_recordingVideo ? m_realTime - m_recordingStartTime : 0.0;
 }
 
-QString UniverseView::entityDisplayName(const Entity& entity)
-{
-    return messageQuote(bodyShortName(entity));
-}
-
 void UniverseView::replaceEntity(const CountedPtr<Entity>& body, BodyInfo* info)
 {
     if (!body) {
@@ -589,8 +585,9 @@ bool UniverseView::setViewpoint(const QString& name)
 
 void UniverseView::jumpToPointOfView()
 {
+    // A body without axes now has no fixed frame to stand the camera in.
     const CountedPtr<Entity> body = m_selectedEntity;
-    if (!body || refuseAbsentBody(body.get())) {
+    if (!body || refuseBodyWithoutAxes(body.get())) {
         return;
     }
     PointOfViewDialog dialog;
@@ -600,7 +597,8 @@ void UniverseView::jumpToPointOfView()
     // The camera stands in the body's fixed frame, which it keeps as the body
     // turns; the jump replaces any running action and happens at the next
     // tick. The clock ran while the dialog was open: the body is asked again.
-    if (!setCurrentAction(makeCounted<JumpToPovObserverAction>(
+    if (refuseBodyWithoutAxes(body.get())
+        || !setCurrentAction(makeCounted<JumpToPovObserverAction>(
             m_observer.get(), body, dialog.position(), dialog.lookDirection(), dialog.upVector()))) {
         return;
     }

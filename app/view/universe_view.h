@@ -253,13 +253,6 @@ public:
     // being refreshed, a geometry that looks at one lets go of it (a
     // sensor's target), and such an arrow is no longer the selected one.
     void forgetRemovedBodies();
-    // The name as every text about the body shows it (status messages and
-    // the terminal's copy of them, read-outs, the overlay, the body's menu):
-    // its short name (bodyShortName) quoted as catalog keys and values are
-    // (messageQuote), on one line with line breaks and invisible characters
-    // escaped, and cut with "..." past 60 characters. Ordinary names read as
-    // they are.
-    static QString entityDisplayName(const tavril::Entity& entity);
 
     // The 2-D layer over the scene: time and rate, the selected body's facts,
     // messages, annotations, gallery, markers, the reticle after a change of
@@ -755,6 +748,11 @@ private:
     // When the body is not null and drawn nowhere now, says so on the status
     // line (the camera stays) and gives true.
     bool refuseAbsentBody(const tavril::Entity* body);
+    // For a command that places or turns the camera in the body's axes:
+    // when the body has none now (it is drawn nowhere, or has no
+    // orientation: "Camera stays: Io has no orientation at this time"), says
+    // why on the status line and gives true; false for a null body.
+    bool refuseBodyWithoutAxes(tavril::Entity* body);
     // The mode, and the setting that stores it: the one setter of both, run
     // by every path that puts the camera in another frame.
     void setObserverFrameMode(int mode);

@@ -3,6 +3,7 @@
 #include "app/catalog/universe_catalog.h"
 #include "app/shell/body_object.h"
 #include "app/view/body_counterparts.h"
+#include "app/view/body_names.h"
 #include "app/view/body_presence.h"
 #include "app/view/observer_action.h"
 #include "app/view/simulation_settings.h"
@@ -116,7 +117,7 @@ UniverseView::FrameLack UniverseView::frameLack(int mode, Entity* center, const 
         }
     }
     if (mode == SimulationSettings::BodyFixed && center
-        && !center->orientation(m_simulationTime).coeffs().allFinite()) {
+        && !tavril::hasAxes(center->orientation(m_simulationTime))) {
         return { center, tr("has no orientation at this time") };
     }
     return {};
@@ -135,6 +136,15 @@ bool UniverseView::refuseAbsentBody(const Entity* body)
         return false;
     }
     setStatusMessage(absentBodyText(CameraStays, *body));
+    return true;
+}
+
+bool UniverseView::refuseBodyWithoutAxes(Entity* body)
+{
+    if (!body || !frameLack(SimulationSettings::BodyFixed, body, nullptr).body) {
+        return false;
+    }
+    setStatusMessage(frameRefusedText(SimulationSettings::BodyFixed, body, nullptr));
     return true;
 }
 
@@ -468,7 +478,7 @@ void UniverseView::pointAtSelectedObject(double secs)
 void UniverseView::adjustObserverOrientation(
     Entity* body, const Eigen::Vector3d& lookDirection, const Eigen::Vector3d& upVector, double duration)
 {
-    if (!body) {
+    if (!body || refuseBodyWithoutAxes(body)) {
         return;
     }
     setCurrentAction(makeCounted<AdjustOrientationObserverAction>(
@@ -484,7 +494,7 @@ void UniverseView::adjustObserverOrientationOfSelectedObject(
 void UniverseView::moveToPointOfView(Entity* body, const Eigen::Vector3d& position,
     const Eigen::Vector3d& lookDirection, const Eigen::Vector3d& upVector, double duration)
 {
-    if (!body) {
+    if (!body || refuseBodyWithoutAxes(body)) {
         return;
     }
     setCurrentAction(makeCounted<MoveToPovObserverAction>(m_observer.get(), CountedPtr<Entity>(body), position,

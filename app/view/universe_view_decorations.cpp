@@ -93,7 +93,7 @@ void UniverseView::restoreUserDecorations(const UserDecorations& decorations)
     }
     const auto find = [this](const QString& name) { return m_catalog->find(name, UniverseCatalog::ExactMatch); };
     const BodyCounterpart counterpart
-        = [&find](const Entity* old) { return find(QString::fromStdString(old->name())); };
+        = [&find](const Entity& old) { return find(QString::fromStdString(old.name())); };
 
     for (const UserDecorations::GlobeLayer& layer : decorations.layers) {
         Entity* body = find(layer.body);

@@ -8,6 +8,7 @@
 #include "app/shell/body_object.h"
 #include "app/shell/color_scheme_object.h"
 #include "app/shell/vector_visualizer_object.h"
+#include "app/view/body_names.h"
 #include "app/view/gallery_overlay.h"
 #include "app/view/simulation_settings.h"
 #include "tavril/scene/arc.h"

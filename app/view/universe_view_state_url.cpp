@@ -3,6 +3,7 @@
 #include "app/catalog/catalog_values.h"
 #include "app/catalog/universe_catalog.h"
 #include "app/units/measurement_units.h"
+#include "app/view/body_names.h"
 #include "app/view/body_presence.h"
 #include "app/view/observer_action.h"
 #include "app/view/simulation_settings.h"
@@ -177,7 +178,7 @@ UniverseView::StateUrlOutcome UniverseView::applyStateUrl(
         }
     }
     const Eigen::Quaterniond axes = frame->orientation(t);
-    if (!axes.coeffs().allFinite()) {
+    if (!tavril::hasAxes(axes)) {
         return refuse(tr("URL refused: that frame has no orientation at the URL's time"));
     }
     // A level frame whose up lies along the line to its target has no axes

@@ -14,6 +14,7 @@
 #include "tavril/scene/body_fixed_frame.h"
 #include "tavril/scene/chronology.h"
 #include "tavril/scene/entity.h"
+#include "tavril/scene/frame_axes.h"
 #include "tavril/scene/geometry.h"
 #include "tavril/scene/inertial_frame.h"
 #include "tavril/scene/intermediate_frame.h"
@@ -330,7 +331,7 @@ void UniverseView::lookAlongVector(VisualizerObject* vector, bool lookOpposite)
     } else {
         frame = makeCounted<tavril::BodyFixedFrame>(m_selectedEntity);
     }
-    if (!frame->orientation(m_simulationTime).coeffs().allFinite()) {
+    if (!tavril::hasAxes(frame->orientation(m_simulationTime))) {
         setStatusMessage(frameRefusedText());
         return;
     }

@@ -14,6 +14,7 @@
 #include "tavril/scene/chronology.h"
 #include "tavril/scene/debug_log.h"
 #include "tavril/scene/entity.h"
+#include "tavril/scene/frame_axes.h"
 #include "tavril/scene/geometry.h"
 #include "tavril/scene/light_source.h"
 #include "tavril/scene/observer.h"
@@ -276,7 +277,7 @@ int UniverseRenderer::renderView(const EnvironmentMapList* environmentMaps, cons
             && m_lights.front().light->type() == LightSource::DistantLight;
         if (!small || castsShadow) {
             const Eigen::Quaterniond orientation = entity->orientation(t);
-            if (orientation.coeffs().allFinite()) {
+            if (hasAxes(orientation)) {
                 const Eigen::Quaternionf turn = orientation.cast<float>();
                 if (!small) {
                     addVisibleItem(entity.get(), geometry, position, cameraRelative, cameraSpace, turn, k);
@@ -304,7 +305,7 @@ int UniverseRenderer::renderView(const EnvironmentMapList* environmentMaps, cons
                     adjustedSpace *= scale;
                 }
                 const Eigen::Quaterniond visualizerOrientation = visualizer->orientation(entity.get(), t);
-                if (visualizerOrientation.coeffs().allFinite()) {
+                if (hasAxes(visualizerOrientation)) {
                     addVisibleItem(entity.get(), visualizer->geometry(), position, adjustedRelative, adjustedSpace,
                         visualizerOrientation.cast<float>(), k);
                 }

@@ -18,6 +18,12 @@ void BodyFixedFrame::visitBodies(const EntityVisitor& visit) const
     visitEntity(m_body.get(), visit);
 }
 
+CountedPtr<Frame> BodyFixedFrame::withBodiesReplaced(const EntityReplacement& replace)
+{
+    const CountedPtr<Entity> body = replacementOf(m_body.get(), replace);
+    return body ? makeCounted<BodyFixedFrame>(body) : nullptr;
+}
+
 std::string BodyFixedFrame::className() const
 {
     return "BodyFixedFrame";

@@ -21,6 +21,7 @@ public:
     Eigen::Vector3d angularVelocity(double t) const override;
     // The body.
     void visitBodies(const EntityVisitor& visit) const override;
+    CountedPtr<Frame> withBodiesReplaced(const EntityReplacement& replace) override;
 
     Entity* body() const { return m_body.get(); }
 

@@ -19,6 +19,12 @@ void ConstantFrameDirection::visitBodies(const EntityVisitor& visit) const
     }
 }
 
+CountedPtr<TwoVectorFrameDirection> ConstantFrameDirection::withBodiesReplaced(const EntityReplacement& replace)
+{
+    const CountedPtr<Frame> frame = m_frame ? m_frame->withBodiesReplaced(replace) : nullptr;
+    return frame ? makeCounted<ConstantFrameDirection>(frame, m_vector) : nullptr;
+}
+
 Eigen::Vector3d ConstantFrameDirection::direction(double t) const
 {
     return m_frame ? Eigen::Vector3d(m_frame->orientation(t) * m_vector) : Eigen::Vector3d::Zero();

@@ -17,6 +17,8 @@ public:
     Eigen::Vector3d direction(double t) const override;
     // The bodies of the frame.
     void visitBodies(const EntityVisitor& visit) const override;
+    // The vector in the frame about the replaced bodies.
+    CountedPtr<TwoVectorFrameDirection> withBodiesReplaced(const EntityReplacement& replace) override;
 
     Frame* frame() const { return m_frame.get(); }
     const Eigen::Vector3d& vector() const { return m_vector; }

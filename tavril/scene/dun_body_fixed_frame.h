@@ -12,6 +12,7 @@ public:
 
     std::string className() const override;
     Eigen::Quaterniond orientation(double t) const override;
+    CountedPtr<Frame> withBodiesReplaced(const EntityReplacement& replace) override;
 };
 
 } // namespace tavril

@@ -46,11 +46,6 @@ Eigen::Vector3d noPosition()
 std::uint64_t openCache = 0;
 std::uint64_t lastCache = 0;
 
-bool hasAxes(const Eigen::Quaterniond& orientation)
-{
-    return orientation.coeffs().allFinite();
-}
-
 MissingEntity missingUnder(const Entity& entity, double t, int depth);
 
 // The entity missing at t under a frame without axes then; none where the
@@ -393,6 +388,11 @@ Eigen::Vector3d Entity::angularVelocity(double t) const
         return noVector();
     }
     return arc->bodyFrame()->orientation(t) * arc->rotationModel()->angularVelocity(t);
+}
+
+CountedPtr<Entity> replacementOf(const Entity* entity, const EntityReplacement& replace)
+{
+    return CountedPtr<Entity>(entity ? replace(*entity) : nullptr);
 }
 
 } // namespace tavril

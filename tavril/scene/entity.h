@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tavril/scene/counted_ptr.h"
+#include "tavril/scene/entity_predicate.h"
 #include "tavril/scene/object.h"
 #include "tavril/scene/state_vector.h"
 
@@ -172,5 +173,9 @@ MissingEntity findMissingEntity(const Entity& entity, double t);
 // does nothing.
 void openPositionCache();
 void closePositionCache();
+
+// The replacement of an entity, held; null for a null entity and where
+// `replace` gives none.
+CountedPtr<Entity> replacementOf(const Entity* entity, const EntityReplacement& replace);
 
 } // namespace tavril

@@ -14,6 +14,11 @@ using EntityPredicate = std::function<bool(const Entity&)>;
 // Called with each entity of a walk over what something refers to.
 using EntityVisitor = std::function<void(Entity&)>;
 
+// The entity that takes an entity's place in what is rebuilt to follow
+// others (the body of the same name once catalogs are read again); null
+// where none does.
+using EntityReplacement = std::function<Entity*(const Entity&)>;
+
 // Whether the entity is there and passes the test.
 inline bool passes(const Entity* entity, const EntityPredicate& test)
 {

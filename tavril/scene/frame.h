@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tavril/scene/counted_ptr.h"
 #include "tavril/scene/entity_predicate.h"
 #include "tavril/scene/object.h"
 
@@ -30,6 +31,12 @@ public:
     virtual void visitBodies(const EntityVisitor& visit) const;
     // Whether a body that visitBodies visits passes the test.
     bool refersTo(const EntityPredicate& test) const;
+    // A frame of the same kind that follows, in place of each body that
+    // visitBodies visits, the body `replace` gives for it: the frame itself
+    // where it follows none; null where `replace` gives none for one of its
+    // bodies, or where a body it is built on is missing. Every kind answers
+    // (pure virtual), so that none is left behind when bodies are replaced.
+    virtual CountedPtr<Frame> withBodiesReplaced(const EntityReplacement& replace) = 0;
 
     // Turns an inertial (position, velocity) 6-vector into the frame's
     // coordinates at t: position A·p, velocity A·(v − ω × p).

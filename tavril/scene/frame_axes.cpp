@@ -16,6 +16,11 @@ Eigen::Quaterniond noAxes()
     return Eigen::Quaterniond(nan, nan, nan, nan);
 }
 
+bool hasAxes(const Eigen::Quaterniond& orientation)
+{
+    return orientation.coeffs().allFinite();
+}
+
 Eigen::Vector3d noVector()
 {
     return Eigen::Vector3d::Constant(std::numeric_limits<double>::quiet_NaN());

@@ -11,6 +11,11 @@ namespace tavril {
 // exist at that time): NaN, so that whatever is placed in it has no position
 // either, as where data fail.
 Eigen::Quaterniond noAxes();
+// Whether an orientation (of a body, a frame or the camera) gives axes at
+// all: false for noAxes() and for any quaternion with a component that is
+// not finite. The one test of "no axes", as position(t).allFinite() is of
+// "no position".
+bool hasAxes(const Eigen::Quaterniond& orientation);
 // The NaN vector: no position, spin or direction.
 Eigen::Vector3d noVector();
 

@@ -94,6 +94,11 @@ Eigen::Vector3d InertialFrame::angularVelocity(double /*t*/) const
     return Eigen::Vector3d::Zero();
 }
 
+CountedPtr<Frame> InertialFrame::withBodiesReplaced(const EntityReplacement& /*replace*/)
+{
+    return CountedPtr<Frame>(this);
+}
+
 InertialFrame* InertialFrame::icrf()
 {
     static InertialFrame* const frame = permanentFrame(Eigen::Quaterniond::Identity());

@@ -12,6 +12,8 @@ public:
     std::string className() const override;
     Eigen::Quaterniond orientation(double t) const override;
     Eigen::Vector3d angularVelocity(double t) const override;
+    // Itself: it follows no body.
+    CountedPtr<Frame> withBodiesReplaced(const EntityReplacement& replace) override;
 
     // The constant orientation, read without a time.
     const Eigen::Quaterniond& orientation() const { return m_orientation; }

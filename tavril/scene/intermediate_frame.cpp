@@ -19,6 +19,12 @@ void IntermediateFrame::visitBodies(const EntityVisitor& visit) const
     visitEntity(m_body.get(), visit);
 }
 
+CountedPtr<Frame> IntermediateFrame::withBodiesReplaced(const EntityReplacement& replace)
+{
+    const CountedPtr<Entity> body = replacementOf(m_body.get(), replace);
+    return body ? makeCounted<IntermediateFrame>(body) : nullptr;
+}
+
 const Frame* IntermediateFrame::activeBodyFrame(double t) const
 {
     const Arc* arc = m_body ? m_body->chronology()->activeArc(t) : nullptr;

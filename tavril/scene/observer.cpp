@@ -3,6 +3,7 @@
 #include "tavril/scene/debug_log.h"
 #include "tavril/scene/entity.h"
 #include "tavril/scene/frame.h"
+#include "tavril/scene/frame_axes.h"
 #include "tavril/scene/inertial_frame.h"
 
 #include <cmath>
@@ -162,7 +163,7 @@ bool Observer::updateReference(const CountedPtr<Entity>& center, const CountedPt
     if (pointingFrame != m_pointingFrame) {
         orientation = pointingFrame->orientation(t).conjugate() * m_pointingFrame->orientation(t) * m_orientation;
     }
-    if (!position.allFinite() || !orientation.coeffs().allFinite()) {
+    if (!position.allFinite() || !hasAxes(orientation)) {
         return refuse();
     }
     const bool sameReference
@@ -201,7 +202,7 @@ bool Observer::setPlacement(const ObserverPlacement& placement, double t)
         + placement.positionFrame->orientation(t) * placement.position;
     const Eigen::Quaterniond turned = placement.pointingFrame->orientation(t) * placement.orientation;
     const double norm = placement.orientation.norm();
-    if (!absolute.allFinite() || !turned.coeffs().allFinite() || !(norm > 0.0)) {
+    if (!absolute.allFinite() || !hasAxes(turned) || !(norm > 0.0)) {
         return refuse();
     }
     m_center = placement.center;
@@ -215,7 +216,7 @@ bool Observer::setPlacement(const ObserverPlacement& placement, double t)
 
 bool Observer::checkSoundAt(double t)
 {
-    if (!absolutePosition(t).allFinite() || !absoluteOrientation(t).coeffs().allFinite()) {
+    if (!absolutePosition(t).allFinite() || !hasAxes(absoluteOrientation(t))) {
         return false;
     }
     m_soundTime = t;

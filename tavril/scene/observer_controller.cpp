@@ -4,6 +4,7 @@
 #include "tavril/scene/chronology.h"
 #include "tavril/scene/entity.h"
 #include "tavril/scene/frame.h"
+#include "tavril/scene/frame_axes.h"
 #include "tavril/scene/geometry.h"
 #include "tavril/scene/inertial_frame.h"
 #include "tavril/scene/observer.h"
@@ -219,7 +220,7 @@ bool ObserverController::keepFinite(double t, ObserverPlacement* lost)
     if (std::isfinite(soundTime)) {
         const Eigen::Quaterniond position = before.positionFrame->orientation(soundTime);
         const Eigen::Quaterniond pointing = before.pointingFrame->orientation(soundTime);
-        if (position.coeffs().allFinite() && pointing.coeffs().allFinite()) {
+        if (hasAxes(position) && hasAxes(pointing)) {
             positionAxes = position;
             pointingAxes = pointing;
         }

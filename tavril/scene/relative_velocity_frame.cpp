@@ -20,6 +20,12 @@ void RelativeVelocityFrame::visitBodies(const EntityVisitor& visit) const
     visitEntity(m_body.get(), visit);
 }
 
+CountedPtr<Frame> RelativeVelocityFrame::withBodiesReplaced(const EntityReplacement& replace)
+{
+    const CountedPtr<Entity> body = replacementOf(m_body.get(), replace);
+    return body ? makeCounted<RelativeVelocityFrame>(body) : nullptr;
+}
+
 StateVector RelativeVelocityFrame::trajectoryState(double t) const
 {
     if (!m_body) {

@@ -18,6 +18,13 @@ void RelativeVelocityVector::visitBodies(const EntityVisitor& visit) const
     visitEntity(m_target.get(), visit);
 }
 
+CountedPtr<TwoVectorFrameDirection> RelativeVelocityVector::withBodiesReplaced(const EntityReplacement& replace)
+{
+    const CountedPtr<Entity> observer = replacementOf(m_observer.get(), replace);
+    const CountedPtr<Entity> target = replacementOf(m_target.get(), replace);
+    return observer && target ? makeCounted<RelativeVelocityVector>(observer, target) : nullptr;
+}
+
 Eigen::Vector3d RelativeVelocityVector::direction(double t) const
 {
     if (!m_observer || !m_target) {

@@ -17,6 +17,7 @@ public:
     Eigen::Vector3d direction(double t) const override;
     // The observer, then the target.
     void visitBodies(const EntityVisitor& visit) const override;
+    CountedPtr<TwoVectorFrameDirection> withBodiesReplaced(const EntityReplacement& replace) override;
 
     Entity* observer() const { return m_observer.get(); }
     Entity* target() const { return m_target.get(); }

@@ -19,6 +19,13 @@ void TwoBodyRotatingFrame::visitBodies(const EntityVisitor& visit) const
     visitEntity(m_secondary.get(), visit);
 }
 
+CountedPtr<Frame> TwoBodyRotatingFrame::withBodiesReplaced(const EntityReplacement& replace)
+{
+    const CountedPtr<Entity> primary = replacementOf(m_primary.get(), replace);
+    const CountedPtr<Entity> secondary = replacementOf(m_secondary.get(), replace);
+    return primary && secondary ? makeCounted<TwoBodyRotatingFrame>(primary, secondary) : nullptr;
+}
+
 std::string TwoBodyRotatingFrame::className() const
 {
     return "TwoBodyRotatingFrame";

@@ -20,6 +20,7 @@ public:
     Eigen::Vector3d angularVelocity(double t) const override;
     // The primary, then the secondary.
     void visitBodies(const EntityVisitor& visit) const override;
+    CountedPtr<Frame> withBodiesReplaced(const EntityReplacement& replace) override;
 
     Entity* primary() const { return m_primary.get(); }
     Entity* secondary() const { return m_secondary.get(); }

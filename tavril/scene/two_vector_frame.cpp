@@ -51,6 +51,14 @@ void TwoVectorFrame::visitBodies(const EntityVisitor& visit) const
     }
 }
 
+CountedPtr<Frame> TwoVectorFrame::withBodiesReplaced(const EntityReplacement& replace)
+{
+    const auto primary = m_primary ? m_primary->withBodiesReplaced(replace) : nullptr;
+    const auto secondary = m_secondary ? m_secondary->withBodiesReplaced(replace) : nullptr;
+    return primary && secondary ? makeCounted<TwoVectorFrame>(primary, m_primaryAxis, secondary, m_secondaryAxis)
+                                : nullptr;
+}
+
 Eigen::Quaterniond TwoVectorFrame::orientation(double t) const
 {
     if (!m_valid) {

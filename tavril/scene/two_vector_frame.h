@@ -35,6 +35,7 @@ public:
     Eigen::Vector3d angularVelocity(double t) const override;
     // The bodies of the primary direction, then those of the secondary.
     void visitBodies(const EntityVisitor& visit) const override;
+    CountedPtr<Frame> withBodiesReplaced(const EntityReplacement& replace) override;
 
     bool isValid() const { return m_valid; }
     TwoVectorFrameDirection* primary() const { return m_primary.get(); }

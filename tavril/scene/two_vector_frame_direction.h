@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tavril/scene/counted_ptr.h"
 #include "tavril/scene/entity_predicate.h"
 #include "tavril/scene/object.h"
 
@@ -19,6 +20,9 @@ public:
     virtual void visitBodies(const EntityVisitor& visit) const;
     // Whether a body that visitBodies visits passes the test.
     bool refersTo(const EntityPredicate& test) const;
+    // The direction of the same kind about the bodies `replace` gives, as
+    // Frame::withBodiesReplaced.
+    virtual CountedPtr<TwoVectorFrameDirection> withBodiesReplaced(const EntityReplacement& replace) = 0;
 
 protected:
     TwoVectorFrameDirection() = default;

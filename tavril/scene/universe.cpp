@@ -4,6 +4,7 @@
 #include "tavril/scene/chronology.h"
 #include "tavril/scene/debug_log.h"
 #include "tavril/scene/entity.h"
+#include "tavril/scene/frame_axes.h"
 #include "tavril/scene/geometry.h"
 #include "tavril/scene/pick_context.h"
 #include "tavril/scene/pick_result.h"
@@ -193,7 +194,7 @@ bool Universe::pickObject(const PickContext* context, double t, PickResult* resu
             // Without a finite orientation the geometry is not drawn either.
             const Eigen::Quaterniond toBody = entity->orientation(t).inverse();
             double distance = sphereDistance;
-            if (toBody.coeffs().allFinite()
+            if (hasAxes(toBody)
                 && geometry->rayPick(toBody * (origin - position), toBody * direction, t, distance)
                 && distance < nearest) {
                 nearest = distance;

@@ -5,6 +5,7 @@
 #include "tavril/render/render_context.h"
 #include "tavril/render/vertex_layout.h"
 #include "tavril/scene/entity.h"
+#include "tavril/scene/frame_axes.h"
 
 #include <GL/glew.h>
 
@@ -86,12 +87,19 @@ bool SensorFrustumGeometry::place(double t, Placement& placement) const
     if (!placement.separation.allFinite()) {
         return false;
     }
-    placement.inertialToTarget = m_target->orientation(t).conjugate().toRotationMatrix();
+    // Without the target's axes its surface is nowhere that rays could end
+    // on: they would pass through it to the range. Without the source's the
+    // frustum points nowhere.
+    const Eigen::Quaterniond targetOrientation = m_target->orientation(t);
+    placement.sourceOrientation = m_source->orientation(t);
+    if (!hasAxes(targetOrientation) || !hasAxes(placement.sourceOrientation)) {
+        return false;
+    }
+    placement.inertialToTarget = targetOrientation.conjugate().toRotationMatrix();
     placement.rayOrigin = -(placement.inertialToTarget * placement.separation);
     const Geometry* targetGeometry = m_target->geometry();
     placement.semiAxes = targetGeometry && targetGeometry->isEllipsoidal() ? targetGeometry->ellipsoid().semiAxes()
                                                                            : Eigen::Vector3d::Ones();
-    placement.sourceOrientation = m_source->orientation(t);
     placement.frustumToInertial = (placement.sourceOrientation * m_orientation).toRotationMatrix();
     return true;
 }

@@ -90,8 +90,10 @@ protected:
         Eigen::Matrix3d frustumToInertial;
     };
 
-    // False without a source or a target, or when the target has no position
-    // then (its separation is not finite): nothing is drawn.
+    // False without a source or a target, when either has no position then
+    // (the separation is not finite), or when either has no axes then (its
+    // orientation is NaN): nothing is drawn, as no footprint can be placed
+    // on a target whose surface cannot be turned into place.
     bool place(double t, Placement& placement) const;
     // How far along a frustum-axes direction (any length) its edge ray goes,
     // in units of that length: 0.9999 of the distance to the target's

@@ -5,6 +5,7 @@
 #include "tavril/render/render_context.h"
 #include "tavril/render/vertex_layout.h"
 #include "tavril/scene/frame.h"
+#include "tavril/scene/frame_axes.h"
 #include "tavril/scene/trajectory.h"
 
 #include <GL/glew.h>
@@ -285,7 +286,7 @@ void TrajectoryGeometry::render(RenderContext& rc, double t)
         const Eigen::Quaterniond axes = m_frame->orientation(t);
         // A frame without axes now (one turning with a body that does not
         // exist) places the path nowhere.
-        if (!axes.coeffs().allFinite()) {
+        if (!hasAxes(axes)) {
             return;
         }
         Eigen::Matrix4d rotation = Eigen::Matrix4d::Identity();

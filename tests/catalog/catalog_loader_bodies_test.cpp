@@ -26,6 +26,7 @@
 #include "tavril/scene/chronology.h"
 #include "tavril/scene/fixed_point_trajectory.h"
 #include "tavril/scene/fixed_rotation_model.h"
+#include "tavril/scene/frame_axes.h"
 #include "tavril/scene/inertial_frame.h"
 #include "tavril/scene/trajectory.h"
 #include "tavril/scene/universe.h"
@@ -305,7 +306,7 @@ TEST_F(CatalogLoaderBodiesTest, ModelsAreCheckedOverTheirArcsSpan)
     EXPECT_EQ(catalog.names(), QStringList({ "Brief", "Spinning" }));
     for (double t : { 0.0, 43200.0, 86400.0 }) {
         EXPECT_TRUE(body("Brief")->state(t).position.allFinite()) << t;
-        EXPECT_TRUE(body("Brief")->orientation(t).coeffs().allFinite()) << t;
+        EXPECT_TRUE(tavril::hasAxes(body("Brief")->orientation(t))) << t;
     }
     // Without its refused model the body keeps the identity rotation.
     EXPECT_EQ(body("Spinning")->orientation(1e9).coeffs(), Eigen::Quaterniond::Identity().coeffs());

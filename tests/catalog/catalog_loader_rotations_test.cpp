@@ -9,6 +9,7 @@
 #include "tests/support/scratch_directory.h"
 
 #include "tavril/scene/fixed_rotation_model.h"
+#include "tavril/scene/frame_axes.h"
 #include "tavril/scene/universe.h"
 
 #include <gtest/gtest.h>
@@ -169,7 +170,7 @@ TEST_F(RotationModelItems, UniformRotationsThatWouldOverflowInTheirSpanAreRefuse
             continue;
         }
         for (double t : { minimumSimulationTime(), 0.0, 1e9, maximumSimulationTime() }) {
-            EXPECT_TRUE(model->orientation(t).coeffs().allFinite()) << "at " << t;
+            EXPECT_TRUE(tavril::hasAxes(model->orientation(t))) << "at " << t;
             EXPECT_TRUE(model->angularVelocity(t).allFinite()) << "at " << t;
         }
     }

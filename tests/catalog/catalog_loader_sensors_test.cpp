@@ -9,6 +9,7 @@
 #include "tavril/scene/arc.h"
 #include "tavril/scene/body.h"
 #include "tavril/scene/chronology.h"
+#include "tavril/scene/frame_axes.h"
 #include "tavril/scene/inertial_frame.h"
 #include "tavril/scene/rotation_model.h"
 #include "tavril/scene/universe.h"
@@ -860,7 +861,7 @@ TEST_F(ObservationItems, FramesThatCannotBeTurnedAreToldAndPlaceNothing)
         ASSERT_NE(body("Marker"), nullptr);
         EXPECT_FALSE(body("Marker")->position(300.0).allFinite());
         ASSERT_NE(body("Camera"), nullptr);
-        EXPECT_FALSE(body("Camera")->orientation(300.0).coeffs().allFinite());
+        EXPECT_FALSE(tavril::hasAxes(body("Camera")->orientation(300.0)));
 
         const std::string refusal = observe(R"("sensor": "Camera", "startTime": "2000-01-01 12:00",
             "endTime": "2000-01-01 12:05")");

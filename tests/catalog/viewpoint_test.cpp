@@ -1,5 +1,6 @@
 #include "app/catalog/viewpoint.h"
 
+#include "tavril/scene/frame_axes.h"
 #include "tavril/scene/inertial_frame.h"
 #include "tavril/scene/observer.h"
 #include "tests/support/eigen_expect.h"
@@ -43,7 +44,7 @@ TEST(LookAtRotation, LooksAlongMinusZWithUpInTheYzPlane)
     };
     for (const Case& c : cases) {
         const Eigen::Quaterniond q = lookAtRotation(c.eye, c.target, c.up);
-        ASSERT_TRUE(q.coeffs().allFinite());
+        ASSERT_TRUE(tavril::hasAxes(q));
         EXPECT_NEAR(q.norm(), 1.0, 1e-12);
         const Eigen::Matrix3d m = q.toRotationMatrix();
         EXPECT_NEAR(m.determinant(), 1.0, 1e-12);
@@ -163,7 +164,7 @@ TEST_F(ViewpointApply, PoleTowardTheReferenceStillGivesTheFullDistance)
         viewpoint->apply(observer.get(), t);
         const Eigen::Vector3d position = observer->position();
         ASSERT_TRUE(position.allFinite());
-        ASSERT_TRUE(observer->orientation().coeffs().allFinite());
+        ASSERT_TRUE(tavril::hasAxes(observer->orientation()));
         EXPECT_NEAR(position.norm(), 1000.0, 1e-9);
         const Eigen::Vector3d toReference = c.reference->position(t).normalized();
         EXPECT_NEAR(position.normalized().dot(toReference),

@@ -11,6 +11,7 @@
 #include "tavril/scene/arc.h"
 #include "tavril/scene/body.h"
 #include "tavril/scene/fixed_rotation_model.h"
+#include "tavril/scene/frame_axes.h"
 
 #include "tests/support/debug_log_capture.h"
 #include "tests/support/eigen_expect.h"
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -306,6 +308,48 @@ TEST_F(ObservationDrawing, TheCurrentCapGrowsIntoTheEndCapWithOnePosePerDraw)
     observations->render(*rc, 0.0);
     EXPECT_EQ(sink.strips.size(), 2u);
     EXPECT_EQ(counting->evaluations, 1);
+}
+
+// Where the target has no axes at the time drawn (its attitude data have a
+// gap between the steps computed), the leading cap of a growing swath cannot
+// be placed: the outline closes across its last step shown, every vertex a
+// number, outlined or filled.
+TEST_F(ObservationDrawing, AGrowingSwathEndsAtItsLastStepWhileTheTargetHasNoAxes)
+{
+    setView();
+    testsupport::RecordingLineStripSink sink;
+    auto observations = observe();
+    observations->setLineStripSink(&sink);
+    observations->setAlongTrackDivisions(4);
+    ASSERT_EQ(observations->computeSwath(20.0, 60.0), 0);
+    const SwathRecord& swath = observations->swaths().at(0);
+    observations->render(*rc, 45.0);
+    ASSERT_EQ(sink.strips.size(), 1u);
+    ASSERT_FALSE(observations->currentCap().empty());
+
+    testsupport::arcOf(*target)->setRotationModel(makeCounted<tavril::FixedRotationModel>(tavril::noAxes()));
+    for (const bool filled : { false, true }) {
+        SCOPED_TRACE(filled ? "filled" : "outlined");
+        observations->setFillInObservations(filled);
+        sink.strips.clear();
+        drawFrame(*observations, 45.0);
+        EXPECT_TRUE(observations->currentCap().empty());
+        if (filled) {
+            continue;
+        }
+        // Steps at 30 and 40 s are shown at 45 s.
+        std::vector<Eigen::Vector3d> expected(swath.startCap.rbegin(), swath.startCap.rend());
+        expected.insert(expected.end(), swath.maxSideEdge.begin(), swath.maxSideEdge.begin() + 2);
+        expected.insert(expected.end(), std::make_reverse_iterator(swath.minSideEdge.begin() + 2),
+            swath.minSideEdge.rend());
+        expected.push_back(swath.startCap.back());
+        ASSERT_EQ(sink.strips.size(), 1u);
+        const std::vector<testsupport::StripVertex>& outline = sink.strips[0];
+        ASSERT_EQ(outline.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(outline[i].point, expected[i]) << i;
+        }
+    }
 }
 
 TEST_F(ObservationDrawing, FilledFootprintsPaintTheGlobeInTheirColour)

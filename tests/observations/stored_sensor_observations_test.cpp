@@ -8,6 +8,7 @@
 #include "tavril/scene/arc.h"
 #include "tavril/scene/body.h"
 #include "tavril/scene/body_fixed_frame.h"
+#include "tavril/scene/frame_axes.h"
 
 #include "tests/support/circular_trajectory.h"
 #include "tests/support/eigen_expect.h"
@@ -348,8 +349,8 @@ TEST_F(StoredObservations, AxesThatAreNoNumbersStoreNothingAndNameWhatIsMissing)
         EXPECT_EQ(observations->observationCount(), c.rate == 0.0 ? 1 : 0);
         EXPECT_FALSE(observations->labelAnchorSet());
         EXPECT_TRUE(observations->labelAnchor().allFinite());
-        EXPECT_TRUE(observations->footprintReferenceOrientation().coeffs().allFinite());
-        EXPECT_TRUE(observations->swathReferenceOrientation().coeffs().allFinite());
+        EXPECT_TRUE(tavril::hasAxes(observations->footprintReferenceOrientation()));
+        EXPECT_TRUE(tavril::hasAxes(observations->swathReferenceOrientation()));
         EXPECT_EQ(observations->unplacedBodyName(), c.unplaced);
         EXPECT_EQ(observations->missingBodyName(), c.missing);
         EXPECT_FALSE(observations->missingBodyExists());

@@ -7,6 +7,7 @@
 #include "tavril/scene/entity.h"
 #include "tavril/scene/fixed_point_trajectory.h"
 #include "tavril/scene/fixed_rotation_model.h"
+#include "tavril/scene/frame_axes.h"
 #include "tavril/scene/geometry.h"
 #include "tavril/scene/inertial_frame.h"
 #include "tavril/scene/intermediate_frame.h"
@@ -79,6 +80,8 @@ public:
     }
     Eigen::Quaterniond orientation(double t) const override { return m_entity->orientation(t); }
     Eigen::Vector3d angularVelocity(double t) const override { return m_entity->angularVelocity(t); }
+    // Not carried to other bodies.
+    CountedPtr<Frame> withBodiesReplaced(const EntityReplacement&) override { return nullptr; }
 
 private:
     const Entity* m_entity; // not counted: the entity holds this frame
@@ -467,7 +470,7 @@ TEST(Entity, ALoopsMessageSaysWhatTheLoopTakes)
             arcB->setBodyFrame(makeCounted<AttitudeOfFrame>(a.get()));
         }
         EXPECT_EQ(a->position(0.0).allFinite(), !c.throughCenters);
-        EXPECT_EQ(a->orientation(0.0).coeffs().allFinite(), c.throughCenters);
+        EXPECT_EQ(hasAxes(a->orientation(0.0)), c.throughCenters);
         ASSERT_EQ(log.messages().size(), 1u) << log.text();
         EXPECT_EQ(log.messages()[0], c.message);
         arcA->setCenter(nullptr);
@@ -533,7 +536,7 @@ TEST(Entity, ABodyInTheAxesOfABodyThatDoesNotExistHasNoPosition)
         for (const double t : { 0.0, 0.5 * kDay, kDay }) {
             SCOPED_TRACE(t);
             const Eigen::Quaterniond axes = f.frame->orientation(t);
-            ASSERT_TRUE(axes.coeffs().allFinite());
+            ASSERT_TRUE(hasAxes(axes));
             EXPECT_EQ(companion->position(t), earth->position(t) + axes * offset);
             EXPECT_TRUE(companion->state(t).position.allFinite());
             EXPECT_TRUE(rotationsNear(turned->orientation(t), axes, 1e-15));

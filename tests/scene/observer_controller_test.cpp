@@ -2,6 +2,7 @@
 
 #include "common/constants.h"
 #include "tavril/scene/body.h"
+#include "tavril/scene/frame_axes.h"
 #include "tavril/scene/geometry.h"
 #include "tavril/scene/inertial_frame.h"
 #include "tavril/scene/observer.h"
@@ -347,7 +348,7 @@ TEST(ObserverController, DegenerateInputLeavesTheObserverAlone)
         controller->applyOrbitTorque(Eigen::Vector3d(0.0, 1.0, 0.0));
         controller->tick(0.01);
         EXPECT_EQ(observer->position(), Eigen::Vector3d::Zero());
-        EXPECT_TRUE(observer->orientation().coeffs().allFinite());
+        EXPECT_TRUE(hasAxes(observer->orientation()));
     }
 
     // Without an observer a tick does nothing.
@@ -397,7 +398,7 @@ TEST(ObserverController, KeepsTheLastFinitePoseWhenItsCentreOrFrameOverflows)
         EXPECT_EQ(observer->center(), c.center.get());
 
         controller->applyYaw(1.0);
-        ASSERT_FALSE(observer->absolutePosition(later).allFinite() && observer->absoluteOrientation(later).coeffs().allFinite());
+        ASSERT_FALSE(observer->absolutePosition(later).allFinite() && hasAxes(observer->absoluteOrientation(later)));
         const ObserverPlacement before = observer->placement();
         ObserverPlacement lost;
         EXPECT_TRUE(controller->keepFinite(later, &lost));
@@ -448,8 +449,8 @@ TEST(ObserverController, HeldAtALostFrameOrCentreTheCameraKeepsTheLastPlaceItHad
     // Turns through an angle that overflows by the later time.
     const auto racing = makeCounted<testsupport::SpinningFrame>(
         Eigen::Quaterniond::Identity(), Eigen::Vector3d(0.0, 1.0, 1.0), 1e301);
-    ASSERT_FALSE(racing->orientation(later).coeffs().allFinite());
-    ASSERT_TRUE(racing->orientation(changed).coeffs().allFinite());
+    ASSERT_FALSE(hasAxes(racing->orientation(later)));
+    ASSERT_TRUE(hasAxes(racing->orientation(changed)));
     const CountedPtr<Frame> icrf(InertialFrame::icrf());
     const Eigen::Vector3d first(0.0, 3000.0, 4000.0);
     const Eigen::Vector3d second(-1200.0, 500.0, 9000.0);

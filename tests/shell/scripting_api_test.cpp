@@ -15,6 +15,7 @@
 #include "tavril/geometry/planet_grid_layer.h"
 #include "tavril/geometry/world_geometry.h"
 #include "tavril/scene/entity.h"
+#include "tavril/scene/frame_axes.h"
 #include "tavril/scene/observer.h"
 #include "tavril/visualizers/body_fixed_frame_visualizer.h"
 #include "tavril/visualizers/direction_vector_visualizer.h"
@@ -983,7 +984,7 @@ TEST_F(ScriptingApiCommands, EverySlotActsOnTheProgram)
             row.prepare();
             row.check(invokeSlot(api, row.slot, row.arguments));
             const Eigen::Quaterniond q = observer->orientation();
-            EXPECT_TRUE(q.coeffs().allFinite());
+            EXPECT_TRUE(tavril::hasAxes(q));
             EXPECT_NEAR(q.norm(), 1.0, 1e-12);
         }
     });

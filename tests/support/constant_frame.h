@@ -15,6 +15,10 @@ public:
 
     Eigen::Quaterniond orientation(double /*t*/) const override { return m_orientation; }
     Eigen::Vector3d angularVelocity(double /*t*/) const override { return Eigen::Vector3d::Zero(); }
+    tavril::CountedPtr<tavril::Frame> withBodiesReplaced(const tavril::EntityReplacement& /*replace*/) override
+    {
+        return tavril::CountedPtr<tavril::Frame>(this);
+    }
 
 private:
     Eigen::Quaterniond m_orientation;

@@ -21,6 +21,10 @@ public:
     }
 
     Eigen::Vector3d angularVelocity(double /*t*/) const override { return m_axis * m_rate; }
+    tavril::CountedPtr<tavril::Frame> withBodiesReplaced(const tavril::EntityReplacement& /*replace*/) override
+    {
+        return tavril::CountedPtr<tavril::Frame>(this);
+    }
 
 private:
     Eigen::Quaterniond m_initial;

@@ -50,8 +50,8 @@ protected:
     CountedPtr<Entity> old(const std::string& name) const { return m_oldBodies.at(name); }
     Entity* renewed(const std::string& name) const { return m_newBodies.at(name).get(); }
 
-    const BodyCounterpart counterpart = [this](const Entity* body) -> Entity* {
-        const auto found = m_newBodies.find(body->name());
+    const BodyCounterpart counterpart = [this](const Entity& body) -> Entity* {
+        const auto found = m_newBodies.find(body.name());
         return found == m_newBodies.end() ? nullptr : found->second.get();
     };
 

@@ -6,6 +6,7 @@
 #include "tavril/scene/body_fixed_frame.h"
 #include "tavril/scene/constant_frame_direction.h"
 #include "tavril/scene/fixed_rotation_model.h"
+#include "tavril/scene/frame_axes.h"
 #include "tavril/scene/inertial_frame.h"
 #include "tavril/scene/observer.h"
 #include "tavril/scene/two_vector_frame.h"
@@ -43,7 +44,7 @@ Eigen::Vector3d upDirection(const Observer& observer, double t)
 
 bool poseFinite(const Observer& observer, double t)
 {
-    return observer.absolutePosition(t).allFinite() && observer.absoluteOrientation(t).coeffs().allFinite();
+    return observer.absolutePosition(t).allFinite() && hasAxes(observer.absoluteOrientation(t));
 }
 
 // An entity at rest, turned by a fixed rotation from the ICRF axes.

@@ -7,6 +7,7 @@
 #include "app/shell/body_object.h"
 #include "app/shell/prompts.h"
 #include "app/shell/visualizer_object.h"
+#include "app/view/body_names.h"
 #include "app/view/body_presence.h"
 #include "app/view/observer_action.h"
 #include "app/view/overlay_text.h"
@@ -22,6 +23,7 @@
 #include "tavril/scene/chronology.h"
 #include "tavril/scene/constant_frame_direction.h"
 #include "tavril/scene/fixed_rotation_model.h"
+#include "tavril/scene/frame_axes.h"
 #include "tavril/scene/inertial_frame.h"
 #include "tavril/scene/intermediate_frame.h"
 #include "tavril/scene/observer.h"
@@ -887,7 +889,7 @@ namespace {
 // Whether the pose is a place and a rotation.
 bool finitePose(const Observer& observer, double t)
 {
-    return observer.absolutePosition(t).allFinite() && observer.absoluteOrientation(t).coeffs().allFinite();
+    return observer.absolutePosition(t).allFinite() && hasAxes(observer.absoluteOrientation(t));
 }
 
 } // namespace
@@ -2243,7 +2245,7 @@ TEST_F(CameraCommandsTest, BodyNamesInStatusMessagesAreQuotedOnOneLine)
         forged, Eigen::Vector3d(1e8, 4e5, 0.0), makeCounted<testsupport::SphereGeometry>(1.0)));
     BodyObject probeHandle(probe);
     const QString shown = QStringLiteral("Probe\\nWarning Item 'Earth': FORGED terminal line") + QString(11, 'x') + "...";
-    EXPECT_EQ(UniverseView::entityDisplayName(*probe), shown);
+    EXPECT_EQ(entityDisplayName(*probe), shown);
     const double gone = testsupport::kArcBeginning + testsupport::kArcDuration + 1e6;
     const struct {
         const char* what;

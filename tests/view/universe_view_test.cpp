@@ -6,6 +6,7 @@
 #include "app/ephemeris/spice_error.h"
 #include "app/shell/prompts.h"
 #include "app/textures/network_texture_loader.h"
+#include "app/view/body_names.h"
 #include "app/view/observer_action.h"
 #include "app/view/simulation_settings.h"
 #include "common/constants.h"
@@ -26,6 +27,7 @@
 #include "tavril/scene/body_fixed_frame.h"
 #include "tavril/scene/calendar_date.h"
 #include "tavril/scene/fixed_rotation_model.h"
+#include "tavril/scene/frame_axes.h"
 #include "tavril/scene/inertial_frame.h"
 #include "tavril/scene/light_source.h"
 #include "tavril/scene/observer.h"
@@ -60,6 +62,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -618,8 +621,8 @@ TEST_F(UniverseViewTest, AdmissionReplacesByNameAndLightsTheSun)
     ASSERT_EQ(entities.size(), 4u);
     EXPECT_EQ(entities[0], moon.get());
     EXPECT_EQ(entities[1], secondMars.get());
-    EXPECT_EQ(UniverseView::entityDisplayName(*moon), "Moon");
-    EXPECT_EQ(UniverseView::entityDisplayName(*sun), "Sun");
+    EXPECT_EQ(entityDisplayName(*moon), "Moon");
+    EXPECT_EQ(entityDisplayName(*sun), "Sun");
 
     EXPECT_EQ(lowerSun->lightSource(), nullptr);
     LightSource* light = sun->lightSource();
@@ -873,6 +876,9 @@ public:
     int runDialog(QDialog* dialog) override
     {
         ++openings;
+        if (whileOpen) {
+            whileOpen();
+        }
         for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
             QLineEdit* edit = dialog->findChild<QLineEdit*>(it.key());
             EXPECT_NE(edit, nullptr) << it.key().toStdString();
@@ -897,6 +903,8 @@ public:
     }
 
     QMap<QString, QString> fields;
+    // What happens in the program while the user fills the dialog in.
+    std::function<void()> whileOpen;
     int unitIndex = -1;
     int result = QDialog::Accepted;
     int openings = 0;
@@ -1000,6 +1008,109 @@ TEST_F(UniverseViewTest, JumpToPointOfViewPlacesTheCameraInTheSelectedBodysFrame
     EXPECT_TRUE(view.observer()->orientation().isApprox(orientation, 0.0));
     EXPECT_TRUE(view.statusMessage().isEmpty());
     EXPECT_EQ(answer.openings, 5);
+}
+
+namespace {
+
+// Attitude data that end: the body's axes until `end` (TDB seconds), none after.
+class AttitudeUntil : public RotationModel {
+public:
+    explicit AttitudeUntil(double end)
+        : m_end(end)
+    {
+    }
+    Eigen::Quaterniond orientation(double t) const override
+    {
+        return t <= m_end ? testsupport::rotationZ(kHalfPi) : tavril::noAxes();
+    }
+
+private:
+    double m_end;
+};
+
+} // namespace
+
+// The camera stands in the fixed frame of the body it jumps to: a body with
+// no axes now (a camera past its attitude data) is refused with that reason
+// before the dialog opens, as a body that does not exist or has no position
+// is, and so is one that loses them while the dialog is open. So are the
+// script's moves and turns in a body's axes. The camera stays where it was,
+// and no later message takes the refusal's place. The same body with axes
+// is jumped to.
+TEST_F(UniverseViewTest, JumpsAndTurnsInABodysAxesRefuseABodyWithoutAxesWithTheReason)
+{
+    UniverseView& view = makeView();
+    m_settings->setPauseState(true);
+    DialogAnswer answer;
+    const double attitudeEnd = 1000.0;
+    const auto withAttitude = [&](const std::string& name, const Eigen::Vector3d& position) {
+        auto body = testsupport::makeFixedEntity(name, position);
+        testsupport::arcOf(*body)->setRotationModel(makeCounted<AttitudeUntil>(attitudeEnd));
+        view.replaceEntity(body, nullptr);
+        return body;
+    };
+    const auto camera = withAttitude("Camera", Eigen::Vector3d(1e8, 0.0, 0.0));
+    const auto lost = withAttitude("Lost", Eigen::Vector3d(std::nan(""), 0.0, 0.0));
+    const auto departed = withAttitude("Departed", Eigen::Vector3d(1e8, 1e5, 0.0));
+    testsupport::setLifetime(*departed, -1e6, 100.0);
+    const auto jump = [&view] { view.jumpToPointOfView(); };
+    const auto scriptedMove = [&view, &camera] {
+        view.moveToPointOfView(camera.get(), Eigen::Vector3d(0.0, 0.0, 1e4), -Eigen::Vector3d::UnitZ(),
+            Eigen::Vector3d::UnitY(), 0.0);
+    };
+    const auto scriptedTurn = [&view, &camera] {
+        view.adjustObserverOrientation(camera.get(), -Eigen::Vector3d::UnitZ(), Eigen::Vector3d::UnitY(), 0.0);
+    };
+    const QString noOrientation = "Camera stays: Camera has no orientation at this time";
+
+    struct Case {
+        const char* what;
+        std::function<void()> command;
+        CountedPtr<Entity> body;
+        double time;
+        // Where the clock stands once the user closes the dialog.
+        double timeAtOk;
+        int openings;
+        QString status;
+    };
+    const Case cases[] = {
+        { "past its attitude data", jump, camera, 2000.0, 2000.0, 0, noOrientation },
+        { "attitude data end while the dialog is open", jump, camera, 500.0, 2000.0, 1, noOrientation },
+        { "no position", jump, lost, 500.0, 500.0, 0, "Camera stays: Lost has no position at this time" },
+        { "not existing", jump, departed, 500.0, 500.0, 0, "Camera stays: Departed does not exist at this time" },
+        { "script's move past its attitude data", scriptedMove, camera, 2000.0, 2000.0, 0, noOrientation },
+        { "script's turn past its attitude data", scriptedTurn, camera, 2000.0, 2000.0, 0, noOrientation },
+        { "within its attitude data", jump, camera, 500.0, 500.0, 1, "Jump to Camera Point of View" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.setSimulationTime(c.time);
+        view.setCurrentAction(nullptr);
+        view.releaseObserverCenter();
+        view.observer()->setPosition(Eigen::Vector3d(1e4, -2e4, 3e4));
+        view.setSelectedBody(c.body.get());
+        view.setStatusMessage(QString());
+        const Eigen::Vector3d position = view.observer()->position();
+        const Eigen::Quaterniond orientation = view.observer()->orientation();
+        const int openings = answer.openings;
+        answer.whileOpen = [&view, &c] { view.setSimulationTime(c.timeAtOk); };
+
+        c.command();
+        EXPECT_EQ(answer.openings, openings + c.openings);
+        EXPECT_EQ(view.statusMessage().toStdString(), c.status.toStdString());
+        view.tick(0.0);
+        EXPECT_EQ(view.statusMessage().toStdString(), c.status.toStdString());
+        if (c.status.startsWith("Jump")) {
+            EXPECT_EQ(view.observer()->center(), c.body.get());
+            EXPECT_EQ(view.observerFrameMode(), SimulationSettings::BodyFixed);
+            continue;
+        }
+        EXPECT_EQ(view.currentAction(), nullptr);
+        EXPECT_EQ(view.observer()->center(), nullptr);
+        EXPECT_EQ(view.observer()->position(), position);
+        EXPECT_EQ(view.observer()->orientation().coeffs(), orientation.coeffs());
+        EXPECT_EQ(view.observerFrameMode(), SimulationSettings::Inertial);
+    }
 }
 
 // However far the place typed, no length overflows: a place beyond the

@@ -3,7 +3,10 @@
 #include "common/constants.h"
 #include "tavril/render/render_context.h"
 #include "tavril/render/view_projection.h"
+#include "tavril/scene/arc.h"
 #include "tavril/scene/body.h"
+#include "tavril/scene/fixed_rotation_model.h"
+#include "tavril/scene/frame_axes.h"
 
 #include "tests/support/debug_log_capture.h"
 #include "tests/support/eigen_expect.h"
@@ -14,9 +17,11 @@
 #include "tests/support/screenshot.h"
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 using tavril::CountedPtr;
 using tavril::makeCounted;
@@ -122,6 +127,14 @@ CountedPtr<tavril::Body> sphere(const Eigen::Vector3d& position, double radius)
         "target", position, makeCounted<testsupport::EllipsoidGeometry>(Eigen::Vector3d::Constant(radius)));
 }
 
+// The entity turned by no axes at any time, as one whose attitude data have
+// a gap then.
+CountedPtr<tavril::Entity> withoutAxes(CountedPtr<tavril::Entity> entity)
+{
+    testsupport::arcOf(*entity)->setRotationModel(makeCounted<tavril::FixedRotationModel>(tavril::noAxes()));
+    return entity;
+}
+
 } // namespace
 
 TEST_F(SensorFrustumGLTest, EdgeRaysEndOnTheTargetOrAtTheRange)
@@ -159,6 +172,8 @@ TEST_F(SensorFrustumGLTest, EdgeRaysEndOnTheTargetOrAtTheRange)
         { "no target", nullptr, 20000.0, true, std::nullopt, std::nullopt },
         { "target with no position", sphere(Eigen::Vector3d(std::nan(""), 0.0, 1e4), 1000.0), 20000.0, true,
             std::nullopt, std::nullopt },
+        // Its surface cannot be turned into place: no ray may pass through it to the range.
+        { "target without axes", withoutAxes(sphere(ahead, 1000.0)), 20000.0, true, std::nullopt, std::nullopt },
         { "no source", sphere(ahead, 1000.0), 20000.0, false, std::nullopt, std::nullopt },
     };
     for (const Case& c : cases) {
@@ -195,6 +210,60 @@ TEST_F(SensorFrustumGLTest, EdgeRaysEndOnTheTargetOrAtTheRange)
         { std::pair { 0.3f, false }, std::pair { 0.99f, false }, std::pair { 0.995f, true } }) {
         frustum.setFrustumOpacity(opacity);
         EXPECT_EQ(frustum.isOpaque(), opaque) << opacity;
+    }
+}
+
+// A target without axes leaves the frustum nothing to end on, and a source
+// without axes nothing to point along: neither draws a pixel, where the same
+// bodies with axes draw the frustum, clipped by the target.
+TEST_F(SensorFrustumGLTest, NothingIsDrawnTowardATargetOrFromASourceWithoutAxes)
+{
+    // A globe of 70 km whose centre lies 75 km ahead catches the 120° cone's
+    // edge rays, 60° off the boresight, at its near root.
+    const Eigen::Vector3d ahead(0.0, 0.0, 75.0);
+    const double alpha = Scene::kWideFov / 2.0;
+    const double nearRoot = 75.0 * std::cos(alpha) - std::sqrt(70.0 * 70.0 - std::pow(75.0 * std::sin(alpha), 2));
+    struct Case {
+        const char* name;
+        bool targetTurns;
+        bool sourceTurns;
+        bool drawn;
+    };
+    const Case cases[] = {
+        { "both with axes", true, true, true },
+        { "target without axes", false, true, false },
+        { "source without axes", true, false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear();
+        placeView(*m_rc, 50.0);
+        Scene scene;
+        scene.makeWide(tavril::Elliptical, 1.0f);
+        const CountedPtr<tavril::Entity> target = sphere(ahead, 70.0);
+        scene.frustum->setTarget((c.targetTurns ? target : withoutAxes(target)).get());
+        if (!c.sourceTurns) {
+            scene.frustum->setSource(withoutAxes(scene.source).get());
+        }
+        for (int pass = 0; pass < 2; ++pass) {
+            m_rc->setRenderPass(pass);
+            scene.frustum->render(*m_rc, 0.0);
+        }
+        const std::vector<std::uint8_t> pixels = testsupport::readPixels(0, 0, kSize, kSize);
+        int lit = 0;
+        for (std::size_t i = 0; i < pixels.size(); i += 4) {
+            lit += pixels[i] > 0 ? 1 : 0;
+        }
+        if (!c.drawn) {
+            EXPECT_EQ(lit, 0);
+            EXPECT_TRUE(scene.frustum->footprintPoints().empty());
+            continue;
+        }
+        EXPECT_GT(lit, 500);
+        ASSERT_EQ(scene.frustum->footprintPoints().size(), 48u);
+        for (const Eigen::Vector3d& point : scene.frustum->footprintPoints()) {
+            EXPECT_NEAR(point.norm(), 0.9999 * nearRoot, 1e-9);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "tavril/scene/arc.h"
 #include "tavril/scene/body_fixed_frame.h"
 #include "tavril/scene/fixed_rotation_model.h"
+#include "tavril/scene/frame_axes.h"
 #include "tavril/scene/two_body_rotating_frame.h"
 #include "tavril/visualizers/body_fixed_frame_visualizer.h"
 #include "tavril/visualizers/direction_vector_visualizer.h"
@@ -191,9 +192,9 @@ TEST(VectorVisualizer, ArrowsWithoutADirectionHaveNoTurn)
     const auto lost = testsupport::makeFixedEntity("Lost", Eigen::Vector3d(std::nan(""), 0.0, 0.0));
     const auto toLost = makeCounted<DirectionVectorVisualizer>(1, lost);
     const auto toMoon = makeCounted<DirectionVectorVisualizer>(1, scene.moon);
-    EXPECT_FALSE(toLost->orientation(scene.origin.get(), 0.0).coeffs().allFinite());
-    EXPECT_FALSE(toMoon->orientation(lost.get(), 0.0).coeffs().allFinite());
-    EXPECT_TRUE(toMoon->orientation(scene.origin.get(), 0.0).coeffs().allFinite());
+    EXPECT_FALSE(tavril::hasAxes(toLost->orientation(scene.origin.get(), 0.0)));
+    EXPECT_FALSE(tavril::hasAxes(toMoon->orientation(lost.get(), 0.0)));
+    EXPECT_TRUE(tavril::hasAxes(toMoon->orientation(scene.origin.get(), 0.0)));
 }
 
 TEST(VectorVisualizer, RotationFromToTurnsOntoTheTarget)
