@@ -15,6 +15,11 @@
 
 namespace {
 
+// Lines read past a fault to find how the records after it lie: a record
+// wraps over at most as many lines as it has values, seven, and two of them
+// show the layout.
+constexpr std::size_t LookAheadLines = 16;
+
 bool isNumber(TextTokenizer::TokenKind kind)
 {
     return kind == TextTokenizer::Integer || kind == TextTokenizer::Real;
@@ -81,6 +86,8 @@ public:
         UnlikeTheRecordsBefore,
         // Every line holds the same count, short of a record.
         LinesShortOfARecord,
+        // A line of the first record departs from how the records after it lie.
+        UnlikeTheRecordsAfter,
     };
 
     struct Break {
@@ -89,8 +96,8 @@ public:
         int values = 0;
         qint64 record = 0; // the record under way at the line's start
         int recordLine = 0; // the line that record begins on
-        int expected = 0; // values the records before it hold on that line
-        std::vector<int> wrapped; // the values on each line of the records before it
+        int expected = 0; // values the records before (or after) it hold on that line
+        std::vector<int> wrapped; // the values on each line of those records
         int lastLine = 0; // the last of the short lines
         qint64 lineCount = 0; // and how many there are
     };
@@ -122,6 +129,68 @@ public:
         LineLayout finished = *this;
         finished.finishLine();
         return finished.firstBreak();
+    }
+
+    // Whether no line end has yet closed whole records, as where a line of
+    // the first record is short or long and every record after it reads
+    // shifted.
+    bool firstGroupOpen() const { return m_layout == Layout::Unknown && m_values % m_recordSize != 0; }
+
+    // Where the first group never closed: the lines after it (`later`, the
+    // values on each line read past the current one) may show how the table
+    // lies, each record over the same lines with the same counts, twice at
+    // least up to the last line read. The first line that departs from that
+    // is named; none where the lines show no such layout or hold whole
+    // records before it.
+    std::optional<Break> departureFromLaterLines(const std::vector<int>& later) const
+    {
+        LineLayout finished = *this;
+        finished.finishLine();
+        if (finished.m_unclosedCut) {
+            return std::nullopt;
+        }
+        std::vector<int> counts;
+        for (const Line& line : finished.m_unclosed) {
+            counts.push_back(line.values);
+        }
+        counts.insert(counts.end(), later.begin(), later.end());
+        const std::size_t known = finished.m_unclosed.size();
+        const std::size_t total = counts.size();
+        qint64 valuesBefore = 0;
+        for (std::size_t start = 1; start < total; ++start) {
+            valuesBefore += counts[start - 1];
+            std::vector<int> pattern;
+            int sum = 0;
+            for (std::size_t i = start; i < total && sum < m_recordSize; ++i) {
+                pattern.push_back(counts[i]);
+                sum += counts[i];
+            }
+            const std::size_t period = pattern.size();
+            if (sum != m_recordSize || total - start < 2 * period) {
+                continue;
+            }
+            bool repeats = true;
+            for (std::size_t i = start + period; i < total && repeats; ++i) {
+                repeats = counts[i] == pattern[(i - start) % period];
+            }
+            if (!repeats || valuesBefore % m_recordSize == 0) {
+                continue;
+            }
+            for (std::size_t i = 0; i < start && i < known; ++i) {
+                if (counts[i] == pattern[i % period]) {
+                    continue;
+                }
+                const Line& line = finished.m_unclosed[i];
+                if (period == 1) {
+                    return Break { BreakKind::NoWholeRecords, line.line, line.values, line.record, line.recordLine,
+                        0, {}, 0, 0 };
+                }
+                return Break { BreakKind::UnlikeTheRecordsAfter, line.line, line.values, line.record,
+                    line.recordLine, pattern[i % period], pattern, 0, 0 };
+            }
+            return std::nullopt;
+        }
+        return std::nullopt;
     }
 
 private:
@@ -185,6 +254,13 @@ private:
         }
         m_sameCount = m_sameCount && line.values == m_firstLineValues;
         m_lastLine = line.line;
+        if (m_layout == Layout::Unknown) {
+            if (m_unclosed.size() < MaxUnclosedLines) {
+                m_unclosed.push_back(line);
+            } else {
+                m_unclosedCut = true;
+            }
+        }
 
         const bool beginsGroup = (m_values - line.values) % m_recordSize == 0;
         const bool endsGroup = m_values % m_recordSize == 0;
@@ -256,6 +332,11 @@ private:
     int m_followingWrapped = 0;
     std::vector<int> m_wrapped;
     std::optional<Break> m_departure;
+    // The lines of the first group while it is open. A broken first record
+    // shows within a few lines; past this many the table runs on.
+    static constexpr std::size_t MaxUnclosedLines = 1024;
+    std::vector<Line> m_unclosed;
+    bool m_unclosedCut = false;
 };
 
 } // namespace
@@ -284,9 +365,30 @@ QString readTextTable(QIODevice& device, const TextTableFormat& format, qint64 m
     };
     const QString recordHolds
         = QStringLiteral("a record of a %1 file holds %2").arg(QLatin1String(format.suffix), QString::number(recordSize));
-    // The refusal of the first line that breaks the layout, if one does.
-    const auto layoutRefusal = [&]() -> std::optional<QString> {
-        const std::optional<LineLayout::Break> broken = layout.breakingLine();
+    // The refusal of the first line that breaks the layout, if one does;
+    // where no line end has closed whole records, the lines after the
+    // current one (up to LookAheadLines of them) may show the layout.
+    const auto layoutRefusal = [&](bool readAhead) -> std::optional<QString> {
+        std::optional<LineLayout::Break> broken = layout.breakingLine();
+        if (!broken && layout.firstGroupOpen()) {
+            // The token read last, past the line of the fault, is not counted yet.
+            std::vector<int> later;
+            int line = 0;
+            for (TextTokenizer::TokenKind kind = tokenizer.currentToken(); readAhead
+                 && kind != TextTokenizer::EndOfStream && kind != TextTokenizer::Error && later.size() <= LookAheadLines;
+                 kind = tokenizer.nextToken()) {
+                if (later.empty() || tokenizer.lineNumber() != line) {
+                    line = tokenizer.lineNumber();
+                    later.push_back(0);
+                }
+                ++later.back();
+            }
+            // The last line may be cut by the cap on lines read.
+            if (later.size() > LookAheadLines) {
+                later.pop_back();
+            }
+            broken = layout.departureFromLaterLines(later);
+        }
         if (!broken) {
             return std::nullopt;
         }
@@ -294,17 +396,20 @@ QString readTextTable(QIODevice& device, const TextTableFormat& format, qint64 m
         switch (broken->kind) {
         case LineLayout::BreakKind::NoWholeRecords:
             break;
-        case LineLayout::BreakKind::UnlikeTheRecordsBefore: {
+        case LineLayout::BreakKind::UnlikeTheRecordsBefore:
+        case LineLayout::BreakKind::UnlikeTheRecordsAfter: {
             QStringList counts;
             for (int count : broken->wrapped) {
                 counts.append(QString::number(count));
             }
             const QString last = counts.takeLast();
             return refusal(broken->record, broken->recordLine, broken->line,
-                QStringLiteral("line %1 holds %2 where the records before it hold %3: they lie over lines of %4 and "
-                               "%5 numbers; %6")
-                    .arg(line, numbersWords(broken->values), QString::number(broken->expected),
-                        counts.join(QStringLiteral(", ")), last, recordHolds));
+                QStringLiteral("line %1 holds %2 where the records %3 it hold %4: they lie over lines of %5 and "
+                               "%6 numbers; %7")
+                    .arg(line, numbersWords(broken->values),
+                        broken->kind == LineLayout::BreakKind::UnlikeTheRecordsBefore ? QStringLiteral("before")
+                                                                                      : QStringLiteral("after"),
+                        QString::number(broken->expected), counts.join(QStringLiteral(", ")), last, recordHolds));
         }
         case LineLayout::BreakKind::LinesShortOfARecord:
             return refusal(broken->record, broken->recordLine, broken->recordLine,
@@ -335,7 +440,7 @@ QString readTextTable(QIODevice& device, const TextTableFormat& format, qint64 m
     // records, else `reason` at `faultLine`.
     const auto faultRefusal = [&](int recordLine, int faultLine, const QString& reason) {
         if (countRestOfLine(tokenizer.lineNumber())) {
-            if (const std::optional<QString> message = layoutRefusal()) {
+            if (const std::optional<QString> message = layoutRefusal(true)) {
                 return *message;
             }
         }
@@ -356,7 +461,7 @@ QString readTextTable(QIODevice& device, const TextTableFormat& format, qint64 m
             const TextTokenizer::TokenKind kind = i == 0 ? tokenizer.currentToken() : tokenizer.nextToken();
             if (kind == TextTokenizer::EndOfStream) {
                 // A short record at the end leaves the last group of lines open.
-                return layoutRefusal().value_or(
+                return layoutRefusal(false).value_or(
                     refusal(recordsRead, recordLine, recordLine, QStringLiteral("the file ends within the record")));
             }
             if (kind == TextTokenizer::Error) {

@@ -74,6 +74,12 @@ struct TextTableMessages {
 //   records by the lines after it, "record 4 (line 7): line 7 holds 6
 //   numbers; a record of a .xyzv file holds 7". So is the first line when
 //   the line after it holds whole records, or when it is the only one;
+// - no line end closes whole records, as where the first record is the one
+//   broken and every record after it reads shifted: up to 16 lines after
+//   the fault are read, and where they lie alike, each record over the same
+//   lines with the same counts, the first line that departs from that is
+//   named: "record 0 (line 1), at line 2: line 2 holds 2 numbers where the
+//   records after it hold 3: they lie over lines of 4 and 3 numbers; ...";
 // - several records over several lines: the records run on regardless of
 //   line ends, and the fault is named as it is, save where every line holds
 //   the same count short of a record: "record 0 (line 1): lines 1 to 3 hold

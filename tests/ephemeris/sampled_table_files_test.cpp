@@ -480,6 +480,26 @@ TEST_F(SampledTableFiles, RefusesBadRecordsByNumber)
                                   "2451547 1 2 3 4 5 6\n2451548 1 2 3 4 5 6\n2451549 1 2 3 4 5\n"
                                   "2451550 1 2 3 4 5 6\n2451551 1 2 3 4 5 6\n";
     const Case cases[] = {
+        // The first record sets no layout when it is the one broken: the
+        // records after it show how the table lies, though each reads shifted.
+        { "first wrapped record a number short", xyzv,
+            "2451545 1 2 3\n4 5\n2451546 1 2 3\n4 5 6\n2451547 1 2 3\n4 5 6\n2451548 1 2 3\n4 5 6\n",
+            "Error in xyzv trajectory file, record 0 (line 1), at line 2: line 2 holds 2 numbers where the records "
+            "after it hold 3: they lie over lines of 4 and 3 numbers; a record of a .xyzv file holds 7" },
+        { "first wrapped record a number long", xyzv,
+            "2451545 1 2 3\n4 5 6 7\n2451546 1 2 3\n4 5 6\n2451547 1 2 3\n4 5 6\n2451548 1 2 3\n4 5 6\n",
+            "Error in xyzv trajectory file, record 0 (line 1), at line 2: line 2 holds 4 numbers where the records "
+            "after it hold 3: they lie over lines of 4 and 3 numbers; a record of a .xyzv file holds 7" },
+        { "first record over three lines a number short", xyzv,
+            "2451545 1 2\n3 4\n5\n2451546 1 2\n3 4\n5 6\n2451547 1 2\n3 4\n5 6\n",
+            "Error in xyzv trajectory file, record 0 (line 1), at line 3: line 3 holds 1 number where the records "
+            "after it hold 2: they lie over lines of 3, 2 and 2 numbers; a record of a .xyzv file holds 7" },
+        // Lines that close whole records before a fault keep its own reason,
+        // however the lines after them lie.
+        { "run-on records then a record a line", xyz,
+            "2451545 1 2 3 2451546 1 2\n3\n2451547 1 2 3\n2451548 1 2 3\n99999999999 1 2 3\n2451550 1 2 3\n",
+            "Error in xyz trajectory file, record 4 (line 5): Julian date 99999999999 lies outside the program's "
+            "dates, 0001-01-01 to 9999-01-01; a record begins with a Julian date (TDB)" },
         { "second record cut short", xyz, "2451545 1 2 3\n2451546 1 2",
             "Error in xyz trajectory file, record 1 (line 2): line 2 holds 3 numbers; a record of a .xyz "
             "file holds 4" },
