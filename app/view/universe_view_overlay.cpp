@@ -124,6 +124,13 @@ QString fitTextToWidth(const QString& text, float maxWidth, const TextureFont& f
             high = middle - 1;
         }
     }
+    // Cut between characters as drawn: never between the halves of a
+    // character above U+FFFF, nor between a letter and its accents.
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    characters.setPosition(low);
+    if (!characters.isAtBoundary()) {
+        low = std::max(characters.toPreviousBoundary(), 0);
+    }
     QString start = text.left(low);
     while (!start.isEmpty() && start.back().isSpace()) {
         start.chop(1);

@@ -126,6 +126,40 @@ TEST(FitTextToWidth, KeepsWhatFitsAndCutsTheRestWithDots)
     }
 }
 
+// The cut falls between characters as drawn: a letter keeps its accent or
+// goes with it, and a character above U+FFFF is never split into halves that
+// would each draw as something else.
+TEST(FitTextToWidth, CutsBetweenCharactersAsDrawn)
+{
+    tavril::TextureFont font;
+    const std::pair<char32_t, float> advances[]
+        = { { U'a', 5.0f }, { U'e', 5.0f }, { U'\u00e9', 7.0f }, { U'.', 2.0f }, { U'?', 4.0f }, { U'\uFFFD', 8.0f } };
+    for (const auto& [code, advance] : advances) {
+        tavril::Glyph glyph;
+        glyph.character = code;
+        glyph.advance = advance;
+        font.addGlyph(glyph);
+    }
+    font.buildCharacterMap();
+
+    struct Case {
+        const char* text;
+        float maxWidth;
+        const char* fitted;
+    };
+    const Case cases[] = {
+        { "ae\u0301aa", 22.0f, "ae\u0301aa" }, // drawn as a, é, a, a
+        { "ae\u0301aa", 17.0f, "a..." }, // not "ae...", which fits but shows e without its accent
+        { "ae\u0301aa", 19.0f, "ae\u0301..." },
+        { "a\U0001F680aa", 16.0f, "a..." }, // not the high half alone, drawn as another mark
+        { "a\U0001F680aa", 19.0f, "a\U0001F680..." },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fitTextToWidth(QString::fromUtf8(c.text), c.maxWidth, font), QString::fromUtf8(c.fitted))
+            << c.text << " in " << c.maxWidth;
+    }
+}
+
 // Each line as long as it can be, broken where text may break, inside a
 // word only where the word alone is wider than the line; the blanks at the
 // breaks go. At most maxLines lines, the last cut as fitTextToWidth cuts.
