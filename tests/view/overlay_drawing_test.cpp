@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -85,12 +86,9 @@ TEST_F(OverlayDrawingTest, AlignedTextStartsEndsOrCentresAtItsPoint)
     EXPECT_EQ(drawAlignedText(text, Eigen::Vector2f(5.0f, 5.0f), AlignTextStart, nullptr), Eigen::Vector2f(5.0f, 5.0f));
 }
 
-// A font of advances alone: a 5, b 6, the blank 3, the dot 2, the slash 4,
-// the hyphen 3, é 7 and Δ 9 pixels.
-void addAdvances(tavril::TextureFont& font)
+// Gives the font glyphs of these advances alone.
+void addAdvances(tavril::TextureFont& font, std::initializer_list<std::pair<char32_t, float>> advances)
 {
-    const std::pair<char32_t, float> advances[] = { { U'a', 5.0f }, { U'b', 6.0f }, { U' ', 3.0f }, { U'.', 2.0f },
-        { U'/', 4.0f }, { U'-', 3.0f }, { U'\u00e9', 7.0f }, { U'\u0394', 9.0f } };
     for (const auto& [code, advance] : advances) {
         tavril::Glyph glyph;
         glyph.character = code;
@@ -98,6 +96,15 @@ void addAdvances(tavril::TextureFont& font)
         font.addGlyph(glyph);
     }
     font.buildCharacterMap();
+}
+
+// A font of advances alone: a 5, b 6, the blank 3, the dot 2, the slash 4,
+// the hyphen 3, é 7 and Δ 9 pixels.
+void addAdvances(tavril::TextureFont& font)
+{
+    addAdvances(font,
+        { { U'a', 5.0f }, { U'b', 6.0f }, { U' ', 3.0f }, { U'.', 2.0f }, { U'/', 4.0f }, { U'-', 3.0f },
+            { U'\u00e9', 7.0f }, { U'\u0394', 9.0f } });
 }
 
 // Widths are the font's advances, summed per character however many bytes
@@ -132,15 +139,8 @@ TEST(FitTextToWidth, KeepsWhatFitsAndCutsTheRestWithDots)
 TEST(FitTextToWidth, CutsBetweenCharactersAsDrawn)
 {
     tavril::TextureFont font;
-    const std::pair<char32_t, float> advances[]
-        = { { U'a', 5.0f }, { U'e', 5.0f }, { U'\u00e9', 7.0f }, { U'.', 2.0f }, { U'?', 4.0f }, { U'\uFFFD', 8.0f } };
-    for (const auto& [code, advance] : advances) {
-        tavril::Glyph glyph;
-        glyph.character = code;
-        glyph.advance = advance;
-        font.addGlyph(glyph);
-    }
-    font.buildCharacterMap();
+    addAdvances(font,
+        { { U'a', 5.0f }, { U'e', 5.0f }, { U'\u00e9', 7.0f }, { U'.', 2.0f }, { U'?', 4.0f }, { U'\uFFFD', 8.0f } });
 
     struct Case {
         const char* text;
